@@ -476,9 +476,16 @@ void gui_object::if_call_waiting_info(const str& caller, const str& sip_call_id,
 }
 // The two texts that are no call's: a message-waiting summary for an
 // identity, a pushed minibrowser document.
+// A text message is kept for the identity its To names (-2 for none, which
+// message waiting refuses); the screen then tells of it.
 void gui_object::if_mwi_account(const str& to, const str& from_uri, const str& body) {
   const int identity = identity_for_address(to, false);
+  if (identity < 1) {
+    links_.mwi.AddMessage(-2, from_uri, body);
+    return;
+  }
   links_.mwi.AddMessage(identity - 1, from_uri, body);
+  DisplayState(false, false);
 }
 void gui_object::if_xml_notify(const str& body) { MbOpenUrl(body, true, WebUri()); }
 

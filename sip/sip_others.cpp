@@ -190,8 +190,8 @@ void sip::dispatch_notify_content(notify_context& c) {
     if (disposition.empty() || first_field(disposition) == "desktop")
       sip_call_events()->if_desktop_message(str(c.identity, 0), m.content_type,
                                           m.get_header(str("Content-Encoding"), str("e")), m.body, m.from, m.call_id);
-    else
-      sip_call_events()->if_mwi_account(m.from.to_string(), m.from.uri, m.body);
+    else  // a text message for the identity the To names, from the sender
+      sip_call_events()->if_mwi_account(m.to.to_string(), m.from.uri, m.body);
     return;
   }
   if (one_of(c.type, {"application/ciscoxml", "application/qeltxml"})) {

@@ -1,11 +1,23 @@
-// Message waiting: the message-summary and text-message callbacks, the Mwi
-// state with the current identity's summary, whether messages wait, and
-// calling an identity's voice mailbox.
+// Message waiting: the message-summary callback, the message keys with
+// the text messages they show, the Mwi state with the current identity's
+// summary, whether messages wait, and calling an identity's voice mailbox.
 
 #include "contacts/mwi.h"
 #include "core/message.h"
+#include "gui/base/status_message_id.h"
+#include "gui/base/status_messages.h"
 #include "gui/screens/screens.h"
 #include "settings/language.h"
+#include "settings/settings.h"
+
+namespace {
+
+// A text message stays on the screen this long.
+constexpr int kTextMessageMs = 60000;
+// The dial of a screen: the audio device the call finds.
+constexpr int kDialAnyDevice = 3;
+
+}  // namespace
 
 void gui_screens::message_summary(int identity, const str& body) {
   if (identity < 0 || identity >= kIdentities) return;
@@ -38,17 +50,52 @@ void gui_screens::dial_mailbox(int audio_device, int identity_index) {
   host_.dial(audio_device, target, host_.stored_identity_address(identity_index));
 }
 
-// The mailbox while voice messages wait for a known mailbox, else the
-// message-waiting summary.
+// The identity whose messages the key is for: the current one when any
+// wait for it; else, unless the mailbox key serves the active line alone
+// (mailbox_active), the first identity with any; -1 for none. Its voice
+// mail is called while the status line tells of voice messages, else its
+// oldest text message is shown; without such an identity the active
+// line's mailbox is called.
 bool gui_screens::message_key(const str& key) {
   if (!(key == "RETRIEVE" || key == "F_RETRIEVE" || key == "F_MESSAGE")) return false;
   // A defined key has run its own definition already.
   if (key == "RETRIEVE" && host_.fixed_key_is_configured(key)) return false;
-  int i = host_.current_identity();
-  bool mailbox = !host_.mwi().GetAccount(i).empty() || !setting(aid::user_mailbox, i + 1).empty();
-  if (mailbox && host_.mwi().GetNewCount(i) > 0) dial_mailbox(host_.audio_device_of_key(key), i);
-  else host_.goto_state(gui_state::mwi);
+  const Mwi& mwi = host_.mwi();
+  int n = -1;
+  if (has_new_messages()) {
+    n = host_.current_identity();
+  } else if (!parse_bool(setting(sid::mailbox_active), true)) {
+    for (int i = 0; i < kIdentities && n < 0; ++i)
+      if (mwi.HasMessage(i) || mwi.HasAccount(i)) n = i;
+  }
+  if (n < 0) {
+    const str mailbox = setting(aid::user_mailbox, setting(sid::active_line).to_int(0));
+    if (!mailbox.empty()) host_.dial(kDialAnyDevice, mailbox, host_.usable_identity_address());
+    return true;
+  }
+  const int pending = status_msgs_first_pending();
+  const bool voice_shown = pending == StatusMessageId::CurrentIdentityHasVoiceMessages ||
+                           pending == StatusMessageId::PhoneHasVoiceMessages;
+  if ((mwi.HasAccount(n) && voice_shown) || !mwi.HasMessage(n)) call_voice_mail(n);
+  else show_text_message(n);
   return true;
+}
+
+// The identity's mailbox; while no mailbox is known, its voice messages'
+// summary instead.
+void gui_screens::call_voice_mail(int identity_index) {
+  const bool known = !host_.mwi().GetAccount(identity_index).empty() ||
+                     !setting(aid::user_mailbox, identity_index + 1).empty();
+  if (known) dial_mailbox(kDialAnyDevice, identity_index);
+  else if (host_.mwi().HasAccount(identity_index)) host_.goto_state(gui_state::mwi);
+}
+
+void gui_screens::show_text_message(int identity_index) {
+  Mwi& mwi = host_.mwi();
+  if (!mwi.HasMessage(identity_index)) return;
+  const Mwi::text_message& m = mwi.GetMessage(identity_index);
+  host_.show_message(host_.uri_user_or_host(m.sender), m.text, kTextMessageMs, 0);
+  mwi.RemoveMessage(identity_index);
 }
 
 void gui_screens::enter_mwi() {
@@ -79,18 +126,19 @@ void gui_screens::display_mwi() {
   host_.selection_list().draw();
 }
 
+// A text message is never removed unread: OK shows it as the message key
+// does, CANCEL leaves it for later.
 bool gui_screens::key_on_mwi(const str& key) {
   int i = host_.current_identity();
-  bool has_text = !host_.mwi().GetMessageText(i).empty();
-  auto cancel = [&]() {
-    if (has_text) host_.mwi().RemoveMessage(i);
+  const bool has_text = !host_.mwi().GetMessageText(i).empty();
+  if (key == "CANCEL" || key == "F_CANCEL") {
     host_.goto_best_state();
     return false;
-  };
-  if (key == "CANCEL" || key == "F_CANCEL") return cancel();
+  }
   if (key == "ENTER" || key == "F_OK") {
     if (has_text) {
-      cancel();
+      host_.goto_best_state();
+      show_text_message(i);
       return true;
     }
     dial_mailbox(host_.audio_device_of_key(key), i);

@@ -271,6 +271,10 @@ class gui_screens_host {
   virtual void dial(int audio_device, const str& number, const str& local_address) = 0;
   virtual bool fixed_key_is_configured(const str& key) = 0;
   virtual int audio_device_of_key(const str& key) = 0;
+  // The address calls go out from; the user part of a URI (its host
+  // without one).
+  virtual str usable_identity_address() = 0;
+  virtual str uri_user_or_host(const str& uri) = 0;
 
   // Confirm: the conference, an outgoing call (and its remote party), the
   // question drawn, the settings reset and reboot, the Edit state opened,
@@ -545,6 +549,9 @@ class gui_screens {
   void dial_mailbox(int audio_device, int identity_index);
   // The message keys (RETRIEVE, F_RETRIEVE, F_MESSAGE): true when taken.
   bool message_key(const str& key);
+  // The identity's oldest text message shown for a minute, then removed.
+  void show_text_message(int identity_index);
+  void call_voice_mail(int identity_index);
   void enter_mwi();
   void display_mwi();
   bool key_on_mwi(const str& key);

@@ -28,12 +28,13 @@ def scripts(phone):
     return [b.decode(errors="replace") for w, _, b in phone.tap.sent_messages() if w == "SPEAKER SYNTH"]
 
 
-def notify(work, phone, failures, scenario="mwi_notify_uac.xml"):
-    """One message summary (the sipp scenario) to the phone's registered
-    contact; True when it got its 200."""
+def notify(work, phone, failures, scenario="mwi_notify_uac.xml", args=()):
+    """One request of the sipp scenario (a message summary unless named,
+    with further sipp `args`) to the phone's registered contact; True
+    when it got its 200."""
     sender = e2e.Sipp(scenario, work, ["127.0.0.1:%d" % phone.sip_port, "-s", "alice", "-key", "ruri",
                                        e2e.registered_contact(phone.registrar), "-m", "1",
-                                       "-timeout", "30s", "-timeout_error"])
+                                       "-timeout", "30s", "-timeout_error"] + list(args))
     try:
         status = sender.wait(30)
         if status != 0:

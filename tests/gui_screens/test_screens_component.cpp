@@ -170,7 +170,9 @@ class fake_host : public gui_screens_host {
   bool identity_is_ocs(int n) override { return n == ocs_identity; }
   int ocs_identity_state(int) override { return 1; }
   str limited_function_text(int) override { return str(); }
-  void show_message(const str&, const str&, int, int) override { log.push_back("MESSAGE"); }
+  void show_message(const str& title, const str& text, int ms, int) override {
+    log.push_back("MESSAGE " + title + "|" + text + "|" + str(ms, 0));
+  }
   void publish_presence(const str& activity, int index) override {
     log.push_back("PUBLISH " + activity + " " + str(index, 0));
   }
@@ -202,6 +204,11 @@ class fake_host : public gui_screens_host {
   }
   bool fixed_key_is_configured(const str& key) override { return key == defined_key; }
   int audio_device_of_key(const str& key) override { return key == "OFFHOOK" ? 2 : 0; }
+  str usable_identity_address() override { return str("usable"); }
+  str uri_user_or_host(const str& uri) override {
+    const int at = uri.find('@');
+    return at > 4 ? uri.substr(4, at - 4) : uri.substr(4);
+  }
   bool is_conference() override { return conference; }
   bool outgoing_call_active() override { return !outgoing.empty(); }
   bool outgoing_call_remote(str& remote) override {
@@ -1133,32 +1140,71 @@ TEST_F(screens_component, MessageSummaryFillsTheIdentitysData) {
   EXPECT_EQ(host.summaries.GetNewCount(0), 2);
 }
 
-// The message keys call the mailbox while new messages wait for a known
-// one, else show the summary; a RETRIEVE key with its own definition and
-// other keys are not taken.
-TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheSummary) {
+// The message keys. With nothing waiting for the current identity the
+// active line's mailbox is called. Its voice messages call its mailbox
+// (show their summary while none is known) while the status line tells of
+// them; else its oldest text message is shown for a minute, then removed.
+// Another identity's messages count only with mailbox_active off. A
+// RETRIEVE key with its own definition and other keys are not taken.
+TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheTextMessage) {
+  host.db.set_array_value(aid::user_mailbox, 1, "8000");
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
-  EXPECT_EQ(take(), "STATE " + str(gui_state_number(gui_state::mwi), 0));
+  EXPECT_EQ(take(), "DIAL 3 8000 usable");
+
+  host.summaries.AddMessage(0, "sip:bob@example.org", "lunch?");
+  host.summaries.AddMessage(0, "sip:carol@example.org", "later");
   host.summaries.ParseMessageSummary(0, "sip:vm@example.org", "yes", "2/0");
   EXPECT_TRUE(screens.message_key("F_RETRIEVE"));
-  EXPECT_EQ(take(), "DIAL 0 sip:vm@example.org id0");
+  EXPECT_EQ(take(), "MESSAGE bob|lunch?|60000");
+  EXPECT_EQ(host.summaries.GetMessageText(0), "later");
+  status_msgs_reset();
+  status_msgs_apply_show_directly(list<str>{str("CurrentIdentityHasVoiceMessages")});
+  status_msgs_raise(*status_msgs_entry(StatusMessageId::CurrentIdentityHasVoiceMessages), str("2 new"));
+  EXPECT_TRUE(screens.message_key("F_MESSAGE"));
+  EXPECT_EQ(take(), "DIAL 3 sip:vm@example.org id0");
+  status_msgs_reset();
+  EXPECT_TRUE(screens.message_key("F_MESSAGE"));
+  EXPECT_EQ(take(), "MESSAGE carol|later|60000");
+  EXPECT_TRUE(screens.message_key("F_MESSAGE"));
+  EXPECT_EQ(take(), "DIAL 3 sip:vm@example.org id0");
+
+  // Voice messages for no known mailbox: their summary.
+  host.summaries.RemoveAccount(0);
+  host.summaries.ParseMessageSummary(0, "", "yes", "1/0");
+  host.db.set_array_value(aid::user_mailbox, 1, "");
+  EXPECT_TRUE(screens.message_key("F_MESSAGE"));
+  EXPECT_EQ(take(), "STATE " + str(gui_state_number(gui_state::mwi), 0));
+  host.db.set_array_value(aid::user_mailbox, 1, "8000");
+  host.summaries.RemoveAccount(0);
+  host.summaries.AddMessage(4, "sip:dan@example.org", "for five");
+  EXPECT_TRUE(screens.message_key("F_MESSAGE"));
+  EXPECT_EQ(take(), "DIAL 3 8000 usable");
+  host.db.set_value(sid::mailbox_active, "off");
+  EXPECT_TRUE(screens.message_key("F_MESSAGE"));
+  EXPECT_EQ(take(), "MESSAGE dan|for five|60000");
+  EXPECT_FALSE(host.summaries.HasMessage(4));
+
   host.defined_key = "RETRIEVE";
   EXPECT_FALSE(screens.message_key("RETRIEVE"));
   EXPECT_FALSE(screens.message_key("ENTER"));
   EXPECT_EQ(take(), "");
+}
 
-  // The screen: OK and lifting the handset call the mailbox; a text
-  // message is read instead and OK removes it.
+// The Mwi screen: OK and lifting the handset call the mailbox; a text
+// message is never removed unread: OK shows it, CANCEL keeps it.
+TEST_F(screens_component, MwiScreenShowsTextMessagesBeforeTheyGo) {
+  host.summaries.ParseMessageSummary(0, "sip:vm@example.org", "yes", "2/0");
   screens.enter_mwi();
   EXPECT_GT(host.shown_list.size(), 4);
   EXPECT_TRUE(screens.key_on_mwi("OFFHOOK"));
   EXPECT_EQ(take(), "DIAL 2 sip:vm@example.org id0");
   host.summaries.AddMessage(0, "sip:a@example.org", "hello");
-  EXPECT_TRUE(screens.key_on_mwi("ENTER"));
-  EXPECT_FALSE(host.summaries.HasMessage(0));
-  EXPECT_EQ(take(), "BEST");
   EXPECT_FALSE(screens.key_on_mwi("CANCEL"));
   EXPECT_EQ(take(), "BEST");
+  EXPECT_TRUE(host.summaries.HasMessage(0));
+  EXPECT_TRUE(screens.key_on_mwi("ENTER"));
+  EXPECT_EQ(take(), "BEST | MESSAGE a|hello|60000");
+  EXPECT_FALSE(host.summaries.HasMessage(0));
 }
 
 // Each Confirm question's answer asks the host for its action: the
