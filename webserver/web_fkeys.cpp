@@ -260,12 +260,10 @@ str fkey_row_html(const webserver& ws, int index, bool blue, const str& label) {
   const str i = str(index, 0);
   const char* select = blue ? "select_blue" : "select_std";
   const str l = html_attr_escape(label);
-  str out;
-  if (blue)
-    out = str("<TR bgcolor=\"") + kBlue + "\"><TD bgcolor=\"" + kStd + "\"></TD><TD bgcolor=\"" + kStd +
-          "\"><img src=\"img/fkleft_off.gif\"></TD><TD class=\"normalText\">" + l + "</TD>\n";
-  else
-    out = "<TR><TD></TD><TD></TD><TD></TD>\n";
+  // Every key's row begins with its name, so that the fields beside a
+  // name are the fields of that key.
+  str out = str("<TR bgcolor=\"") + (blue ? kBlue : kStd) + "\"><TD bgcolor=\"" + kStd + "\"></TD><TD bgcolor=\"" +
+            kStd + "\"><img src=\"img/fkleft_off.gif\"></TD><TD class=\"normalText\">" + l + "</TD>\n";
   out += "<td class=\"normalText\"><select ";
   if (read_only) out += "disabled ";
   out += "name=\"fkey_context" + i + "\" size=\"1\" class=\"" + select + "\">\n";
@@ -276,17 +274,15 @@ str fkey_row_html(const webserver& ws, int index, bool blue, const str& label) {
   out += fkey_type_options_html(ws, type, "fieldOrCombo" + i, "f_arg" + i);
   out += "</select></td>\n";
   out += "<td class=\"normalText\" id=\"fieldOrCombo" + i + "\" bgcolor=\"" + (blue ? kBlue : kStd) + "\">";
-  const str right_label = "<TD width=\"3%\" class=\"normalText\">" + l + "</TD><td><img src=\"img/fkright_off.gif\"></td>";
   if (type == "keyevent") {
     out += "<select id=\"f_arg" + i + "\" name=\"f_arg" + i + "\" size=\"1\"";
     if (read_only) out += " disabled";
-    out += str(" class=\"") + select + "\">\n" + keyevent_options_html(ws, 1, index, 0, false) + "</select>";
-    if (!blue) out += right_label;
+    out += str(" class=\"") + select + "\">\n" + keyevent_options_html(ws, 1, index, 0, false) + "</select></td>";
   } else {
     out += "<input type=\"text\" id=\"f_arg" + i + "\" ";
     if (read_only) out += "disabled ";
     out += "name=\"f_arg" + i + "\" size=\"10\" value=\"" + argument;
-    out += blue ? "\" class=\"inputbig_blue\"></td>" : "\" class=\"inputbig_std\"></td>" + right_label;
+    out += blue ? "\" class=\"inputbig_blue\"></td>" : "\" class=\"inputbig_std\"></td>";
   }
   out += "</TR>\n";
   return out;
@@ -295,9 +291,9 @@ str fkey_row_html(const webserver& ws, int index, bool blue, const str& label) {
 str fkey_table_html(const webserver& ws) {
   const str spacer("<TR><TD></TD><TD class=\"normalText\">&nbsp;</TD></TR>\n");
   str out = spacer;
-  for (int i = 6; i <= 11; ++i) {
-    out += fkey_row_html(ws, i, false, "P" + str(i + 1, 0));
-    out += fkey_row_html(ws, i - 6, true, "P" + str(i - 5, 0));
+  for (int i = 0; i < 12; ++i) {
+    if (i == 6) out += spacer;
+    out += fkey_row_html(ws, i, i % 2 == 0, "P" + str(i + 1, 0));
   }
   gui_object& gui = ws.gui();
   if (gui.expansion_module_type.empty() || gui.expansion_module_count <= 0) return out;
@@ -306,16 +302,11 @@ str fkey_table_html(const webserver& ws) {
     out += "<TR><TD></TD><TD colspan=\"3\" class=\"normalText\"><B>" + get_web_text(836) + " " + str(m, 0) +
            "</B></TD></TR>\n" + spacer;
     const int base = 12 + 42 * (m - 1);
-    for (int j = 0; j <= 9; ++j) {
-      out += fkey_row_html(ws, base + j, true, "EK" + str(j + 1, 0));
-      out += fkey_row_html(ws, base + 11 + j, false, "EK" + str(j + 12, 0));
+    // EK1 to EK42 in order, a spacer after each column of 21 keys.
+    for (int j = 0; j < 42; ++j) {
+      out += fkey_row_html(ws, base + j, j % 2 == 0, "EK" + str(j + 1, 0));
+      if (j % 21 == 20) out += spacer;
     }
-    out += fkey_row_html(ws, base + 10, true, str("EK11")) + spacer;
-    for (int j = 0; j <= 9; ++j) {
-      out += fkey_row_html(ws, base + 21 + j, true, "EK" + str(j + 22, 0));
-      out += fkey_row_html(ws, base + 32 + j, false, "EK" + str(j + 33, 0));
-    }
-    out += fkey_row_html(ws, base + 31, true, str("EK32")) + spacer;
   }
   return out;
 }

@@ -23,9 +23,20 @@
 namespace {
 
 // The certificate links act as forms: they carry the session's tag.
+// The tag goes after the link's own query: a protected phone takes only
+// queries that begin with the action (del=, add=).
 str with_form_tag(const webserver& ws, const str& html) {
   if (!ws.token_required()) return html;
-  return html.replace_all(str("certificates.htm?"), "certificates.htm?hidden_tag=" + ws.hidden_tag + "&amp;");
+  static const str kLink("\"certificates.htm?");
+  str out;
+  int from = 0;
+  for (int at; (at = html.find(kLink, true, from)) >= 0;) {
+    const int end = html.find('"', at + kLink.length());
+    if (end < 0) break;
+    out += html.substr(from, end - from) + "&amp;hidden_tag=" + ws.hidden_tag;
+    from = end;
+  }
+  return out + html.substr(from);
 }
 
 str escaped_file(const char* path) { return html_attr_escape(file_read(str(path))); }
@@ -49,12 +60,15 @@ str stack_trace(const webserver& ws) {
   return out;
 }
 
+// One line each: the ring keeps the messages without a line end of their
+// own, or with it.
 str log_lines() {
   str out;
   for (int i = 0;; ++i) {
     const str line = log_get_line(i);
     if (line.empty()) break;
     out += html_attr_escape(line);
+    if (line[line.length() - 1] != '\n') out += "\n";
   }
   return out;
 }

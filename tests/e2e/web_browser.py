@@ -33,14 +33,16 @@ def ocr(png):
     return words(out.stdout.decode(errors="replace"))
 
 
-def browser(work):
+def browser(work, size="1100,1000", scale=2):
+    """Headless Chromium with a fresh profile under `work`, its window
+    `size` ("width,height") at device scale factor `scale`."""
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
-    for arg in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", "--window-size=1100,1000",
-                "--force-device-scale-factor=2", "--user-data-dir=" + os.path.join(work, "chrome")):
+    for arg in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", "--window-size=" + size,
+                "--force-device-scale-factor=%d" % scale, "--user-data-dir=" + os.path.join(work, "chrome")):
         options.add_argument(arg)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")
@@ -77,7 +79,8 @@ def run(work, lid, phoneapp):
         for name, texts in pages:
             driver.get(base + name)
             shot = os.path.join(work, name.replace(".htm", ".png"))
-            driver.save_screenshot(shot)
+            # The page's own part, without the navigation beside it.
+            driver.find_element(By.ID, "main").screenshot(shot)
             seen = ocr(shot)
             for t in texts:
                 if t not in seen:

@@ -178,12 +178,21 @@ TEST_F(web_test, FunctionKeyEditors) {
   set().set_array_value(aid::fkey, 3, str("keyevent F_CONFERENCE"));
   str table = command("fkeys");
   EXPECT_EQ(table.count_char('\n') > 0, true);
-  int rows = 0;
+  // P1 to P12 in order, each row with its name before its own fields, and
+  // a spacer before each column of keys.
+  int rows = 0, key = 0;
   for (int at = 0; (at = table.find(str("</TR>\n"), true, 0)) >= 0;) {
-    ++rows;
+    const str row = table.left(at);
     table = table.substr(at + 6);
+    ++rows;
+    if (!row.contains(str("fkey_context"))) continue;
+    ++key;
+    const int name = row.find(">P" + str(key, 0) + "</TD>", true);
+    EXPECT_GE(name, 0) << key;
+    EXPECT_GT(row.find("name=\"fkey_context" + str(key - 1, 0) + "\"", true), name) << key;
   }
-  EXPECT_EQ(rows, 13);  // the spacer and twelve keys
+  EXPECT_EQ(rows, 14);
+  EXPECT_EQ(key, 12);
   str conference = fkey_row_html(web(), 2, true, str("P3"));
   EXPECT_TRUE(conference.contains(str("<option value=\"conference\" onclick")));
   EXPECT_TRUE(conference.contains(str("value=\"2\" class=\"inputbig_blue\"")));
