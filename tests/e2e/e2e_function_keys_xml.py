@@ -13,14 +13,22 @@ a DTMF digit. By mode:
           fetches the release URL; in the call P2 sends its digit to the
           device daemon; after hanging up the phone is idle again.
 
-Usage: e2e_function_keys_xml.py <lid> <phoneapp> notify|press; exits 77
-when a program or sipp is missing. E2E_UPDATE_SCREENS=1 writes the screen
-pictures instead of comparing them.
+  targets  identity 1 registers at a sipp peer that also answers calls:
+          P1's dial action names a plain number, and the INVITE it sends
+          carries it as a full SIP URI, in the request line and the To,
+          with the identity in the From, as the peer parses them; after
+          hanging up the phone is idle again. P2, a key of type url, shows
+          the document it fetches; CANCEL leaves it for the idle screen.
+
+Usage: e2e_function_keys_xml.py <lid> <phoneapp> notify|press|targets;
+exits 77 when a program or sipp is missing. E2E_UPDATE_SCREENS=1 writes
+the screen pictures instead of comparing them.
 """
 import re
 import sys
 from xml.sax.saxutils import escape
 
+import idle_screens
 import phone_e2e as e2e
 import phone_calls
 
@@ -195,8 +203,83 @@ def press(lid, phoneapp, work, failures):
         peers.stop()
 
 
+DIAL_KEY = "<general type='dialer'/><action><dial target='7002' when='on press'/></action>"
+DESK = (b"<QeltIPPhoneText><Title>Front desk</Title>"
+        b"<Text>Visitor waiting at reception</Text></QeltIPPhoneText>")
+NAME_ADDR = re.compile(r'^\s*(?:"[^"]*"\s*|[^<"]*?\s*)?<([^<>\s]+)>\s*((?:;[^;]*)*)$')
+
+
+def name_addr(value):
+    """The URI and the parameters of a name-address header, as a peer
+    parses them; None when it is not one."""
+    m = NAME_ADDR.match(value or "")
+    if not m:
+        return None
+    params = dict((p.split("=", 1) + [""])[:2] for p in m.group(2).split(";") if p.strip())
+    return m.group(1), params
+
+
+def targets(lid, phoneapp, work, failures):
+    peer = e2e.Sipp("phone_book_peer_uas.xml", work, ["-timeout", "150s"])
+    http = e2e.HttpRecorder({"/desk.xml": DESK})
+    phone = None
+    try:
+        if not peer.wait_bound():
+            failures.append("the sipp peer did not start: " + peer.output())
+            return
+        keys = [("fkey", 0, escape(DIAL_KEY)), ("fkey", 1, "url http://127.0.0.1:%d/desk.xml" % http.port)]
+        phone = e2e.Phone(lid, phoneapp, [
+            ("network_id_port", None, e2e.free_port()), ("ntp_server", None, "127.0.0.1"),
+            ("user_host", 1, "127.0.0.1:%d" % peer.port), ("user_name", 1, "alice"), ("user_pass", 1, "secret"),
+            ("user_expiry", 1, 120), ("user_idle_text", 1, "Alice desk"), ("time_24_format", None, "on"),
+            ("ignore_security_warning", None, "on")] + keys, work)
+        if not phone.wait_ready() or not phone.wait_log(r"Registered at registrar as alice@", 20):
+            failures.append("the phone did not come up and register")
+            return
+        if not idle_screens.to_idle(phone):
+            failures.append("the phone did not take the hook back")
+            return
+        phone_calls.expect(failures, phone, "idle_registered", idle_screens.BODY_TOP, idle_screens.BODY_ROWS)
+        phone_calls.press(phone, "P1")
+        if not e2e.wait(lambda: received(peer, "INVITE"), 20):
+            failures.append("P1 sent no INVITE")
+            return
+        invite = received(peer, "INVITE")[0]
+        first = invite.split("\n", 1)[0].rstrip("\r")
+        line = re.match(r"^INVITE (\S+) SIP/2\.0$", first)
+        want = "sip:7002@127.0.0.1:%d;user=phone" % peer.port
+        if not line or line.group(1) != want:
+            failures.append("the request line is %r, not INVITE %s SIP/2.0" % (first, want))
+        to, sender = name_addr(e2e.header(invite, "To")), name_addr(e2e.header(invite, "From"))
+        if not to or to[0] != want or "tag" in to[1]:
+            failures.append("the To is %r" % e2e.header(invite, "To"))
+        if not sender or sender[0] != "sip:alice@127.0.0.1:%d" % peer.port or not sender[1].get("tag"):
+            failures.append("the From is %r" % e2e.header(invite, "From"))
+        if not e2e.wait(lambda: received(peer, "ACK"), 30):
+            failures.append("the call was not answered")
+            return
+        phone_calls.press(phone, "ONHOOK")
+        if not e2e.wait(lambda: received(peer, "BYE"), 30):
+            failures.append("hanging up sent no BYE")
+        phone_calls.expect(failures, phone, "idle_registered", idle_screens.BODY_TOP, idle_screens.BODY_ROWS)
+
+        before = phone_calls.frame(phone)
+        phone_calls.press(phone, "P2")
+        phone_calls.expect_settled(failures, phone, "e2e_function_keys_url_document",
+                                   lambda: http.got("/desk.xml"), before)
+        phone_calls.press(phone, "CANCEL")
+        phone_calls.expect(failures, phone, "idle_registered", idle_screens.BODY_TOP, idle_screens.BODY_ROWS)
+    finally:
+        for p in (phone, peer):
+            if p:
+                p.stop()
+        http.stop()
+        if phone and failures:
+            print(phone.tail())
+
+
 def main():
-    return e2e.run_modes("function_keys", {"notify": notify, "press": press}, __doc__)
+    return e2e.run_modes("function_keys", {"notify": notify, "press": press, "targets": targets}, __doc__)
 
 
 if __name__ == "__main__":

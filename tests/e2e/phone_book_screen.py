@@ -10,9 +10,13 @@
         column choices shows on the phone-book page and in the tbook.xml
         download; that download read by a second phone is written again
         byte for byte.
+  keys  with an empty book: the contact pool (the Contacts soft key)
+        opens the phone book through its "Phone book" item; lifting the
+        handset there, with no entry to dial, opens number entry; hanging
+        up, the phone is idle again.
 
-Usage: phone_book_screen.py <lid> <phoneapp> dial|web; exits 77 when a
-program, sipp or curl is missing.
+Usage: phone_book_screen.py <lid> <phoneapp> dial|web|keys; exits 77 when
+a program, sipp or curl is missing.
 """
 import os
 import re
@@ -141,6 +145,45 @@ def run_dial(lid, phoneapp, work, failures):
             print(phone.tail())
 
 
+def run_keys(lid, phoneapp, work, failures):
+    registrar = e2e.Sipp("register_uas.xml", work)
+    phone = None
+    try:
+        if not registrar.wait_bound():
+            failures.append("the sipp registrar did not start: " + registrar.output())
+            return
+        phone = e2e.Phone(lid, phoneapp, [
+            ("network_id_port", None, e2e.free_port()), ("ntp_server", None, "127.0.0.1"),
+            ("user_host", 1, "127.0.0.1:%d" % registrar.port), ("user_name", 1, "alice"),
+            ("user_pass", 1, "secret"), ("user_expiry", 1, 60), ("user_idle_text", 1, "Alice desk"),
+            ("time_24_format", None, "on"), ("ignore_security_warning", None, "on"),
+            ("gui_fkey2", None, "keyevent F_CONTACTPOOL"),
+        ], work, extra_xml=LANGUAGE)
+        if not phone.wait_ready() or not phone.wait_log(r"Registered at registrar as alice@", 20):
+            failures.append("the phone did not come up and register")
+            return
+        # The idle screen with the Contacts soft key.
+        if not expect(failures, phone, "phone_book_keys_idle", BODY_TOP, BODY_ROWS):
+            return
+        press(phone, "F2")
+        if not expect(failures, phone, "phone_book_pool"):
+            return
+        press(phone, "ENTER")
+        if not expect(failures, phone, "phone_book_empty"):
+            return
+        press(phone, "OFFHOOK")
+        if not expect(failures, phone, "phone_book_dialling"):
+            return
+        press(phone, "ONHOOK")
+        expect(failures, phone, "phone_book_keys_idle", BODY_TOP, BODY_ROWS)
+    finally:
+        for p in (phone, registrar):
+            if p:
+                p.stop()
+        if phone and failures:
+            print(phone.tail())
+
+
 def curl(args):
     cmd = [CURL, "-s", "-S", "--max-time", "20", "-u", "%s:%s" % (ADMIN, ADMIN_PASSWORD), "-w", "\n%{http_code}"] + args
     p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -218,7 +261,7 @@ def run_web(lid, phoneapp, work, failures):
 
 
 def main():
-    modes = {"dial": run_dial, "web": run_web}
+    modes = {"dial": run_dial, "web": run_web, "keys": run_keys}
     if len(sys.argv) == 4 and sys.argv[3] == "web" and not e2e.os.path.exists(CURL):
         print("SKIP: curl is missing")
         return 77
