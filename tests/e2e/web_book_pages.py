@@ -51,14 +51,27 @@ def phone_settings(port):
             ("callrecord_dialed_date", 0, "1/2/2027"), ("callrecord_dialed_time", 0, "10:05")]
 
 
+class Missing(Exception):
+    """A page lacks what a person would use on it."""
+
+
 class Web:
     """The browser on one phone's pages, logged in through the address."""
 
     def __init__(self, driver, port):
         self.driver, self.port = driver, port
+        self.page = ""
 
     def open(self, page):
+        self.page = page
         self.driver.get("http://%s:%s@127.0.0.1:%d/%s" % (ADMIN, PASSWORD, self.port, page))
+
+    def one(self, how, what):
+        """The first element found; Missing when there is none."""
+        found = self.driver.find_elements(how, what)
+        if not found:
+            raise Missing("%s has no %s" % (self.page, what))
+        return found[0]
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -112,7 +125,7 @@ def check_pages(web, failures, work):
             failures.append("%s shows fewer than %d edit and delete icons" % (page, least))
 
     web.open("log.htm")
-    lines = web.by(By.TAG_NAME, "pre")[0].text.splitlines() if web.by(By.TAG_NAME, "pre") else []
+    lines = web.one(By.TAG_NAME, "pre").text.splitlines()
     if len(lines) < 10 or not all(re.match(r"\d{4}-\d\d-\d\d ", l) for l in lines[:10]):
         failures.append("the Log page does not show one line per log line: %r" % lines[:3])
 
@@ -132,8 +145,8 @@ def check_pages(web, failures, work):
                     "-out", der, "-days", "30", "-subj", "/CN=trusted.test"], stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, check=True)
     web.open("certificates_server_certs.htm")
-    web.by(By.ID, "add_certificate")[0].send_keys(der)
-    web.by(By.NAME, "ADD_CERTIFICATE")[0].click()
+    web.one(By.ID, "add_certificate").send_keys(der)
+    web.one(By.NAME, "ADD_CERTIFICATE").click()
     wait(lambda: "trusted.test" in web.driver.page_source, 10)
     web.open("certificates_server_certs.htm")
     icons = web.by(By.CSS_SELECTOR, "a[href*='del='] img[alt=delete]")
@@ -177,7 +190,7 @@ def check_book(web, phone, failures, work):
     from selenium.webdriver.support.ui import Select
 
     def field(name):
-        return web.by(By.NAME, name)[0]
+        return web.one(By.NAME, name)
 
     # A new entry from the form.
     web.open("adr.htm")
@@ -193,8 +206,11 @@ def check_book(web, phone, failures, work):
         failures.append("the added entry was not stored:\n" + stored_book(phone))
 
     # Its edit icon loads it into the form; the form changes it.
-    row = [r for r in web.by(By.CSS_SELECTOR, "table.list tr") if "4711" in r.text][0]
-    row.find_element(By.CSS_SELECTOR, "img[alt=edit]").click()
+    row = next(r for r in web.by(By.CSS_SELECTOR, "table.list tr") if "4711" in r.text)
+    icons = row.find_elements(By.CSS_SELECTOR, "img[alt=edit]")
+    if not icons:
+        raise Missing("the entry's row has no edit icon")
+    icons[0].click()
     wait(lambda: field("tbook_name").get_attribute("value") == "Ann Lee", 10)
     shown = (field("tbook_name").get_attribute("value"), field("tbook_number").get_attribute("value"),
              Select(field("tbook_group")).first_selected_option.get_attribute("value"))
@@ -246,7 +262,7 @@ def check_book(web, phone, failures, work):
     if not web.by(By.NAME, "DEL_TBOOK"):
         failures.append("no question before the whole book is deleted")
         return
-    web.by(By.NAME, "DEL_TBOOK")[0].click()
+    web.one(By.NAME, "DEL_TBOOK").click()
     wait(lambda: "4711" not in table_text(web), 10)
     if any(n in table_text(web) for n in ("Anna", "4711", "456")):
         failures.append("entries left after deleting the whole book: %r" % table_text(web))
@@ -268,10 +284,14 @@ def run(work, lid, phoneapp, mode):
         driver = browser(work, "%d,%d" % (WIDTH, HEIGHT), 1)
         driver.set_page_load_timeout(30)
         web = Web(driver, port)
-        if mode == "pages":
-            check_pages(web, failures, work)
-        else:
-            check_book(web, phone, failures, work)
+        try:
+            if mode == "pages":
+                check_pages(web, failures, work)
+            else:
+                check_book(web, phone, failures, work)
+        except Missing as missing:
+            failures.append(str(missing))
+        if mode == "book" and not failures:
             # lid ended from outside, then both programs again on the root.
             phone.stop()
             again = Phone(lid, phoneapp, [], work, root=phone.root)
@@ -289,9 +309,13 @@ def run(work, lid, phoneapp, mode):
         for p in (again, phone):
             if p:
                 p.stop()
+    return report(failures, again or phone)
+
+
+def report(failures, phone):
     if failures:
         print("FAIL: " + "\n".join(failures))
-        print((again or phone).tail())
+        print(phone.tail())
         return 1
     print("PASS")
     return 0
