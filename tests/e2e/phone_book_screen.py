@@ -76,6 +76,25 @@ def got(peer, method):
     return any(d == "recv" and f.startswith(method + " ") for d, f, _, _ in peer.messages())
 
 
+def registered_book_phone(lid, phoneapp, work, registrar_port, failures, extra=(), files=None):
+    """The phone with the screen's texts, identity 1 (alice, "Alice desk")
+    registered at the registrar on `registrar_port`; None, with the reason
+    in `failures`, when it did not come up and register. The caller stops
+    it."""
+    phone = e2e.Phone(lid, phoneapp, [
+        ("network_id_port", None, e2e.free_port()), ("ntp_server", None, "127.0.0.1"),
+        ("user_host", 1, "127.0.0.1:%d" % registrar_port), ("user_name", 1, "alice"),
+        ("user_pass", 1, "secret"), ("user_expiry", 1, 60), ("user_idle_text", 1, "Alice desk"),
+        ("time_24_format", None, "on"), ("ignore_security_warning", None, "on"),
+    ] + list(extra), work, extra_xml=LANGUAGE, files=files)
+    if not phone.wait_ready() or not phone.wait_log(r"Registered at registrar as alice@", 20):
+        failures.append("the phone did not come up and register")
+        print(phone.tail())
+        phone.stop()
+        return None
+    return phone
+
+
 def run_dial(lid, phoneapp, work, failures):
     peer = e2e.Sipp("phone_book_peer_uas.xml", work, ["-timeout", "150s"])
     phone = None
@@ -83,14 +102,8 @@ def run_dial(lid, phoneapp, work, failures):
         if not peer.wait_bound():
             failures.append("the sipp peer did not start: " + peer.output())
             return
-        phone = e2e.Phone(lid, phoneapp, [
-            ("network_id_port", None, e2e.free_port()), ("ntp_server", None, "127.0.0.1"),
-            ("user_host", 1, "127.0.0.1:%d" % peer.port), ("user_name", 1, "alice"),
-            ("user_pass", 1, "secret"), ("user_expiry", 1, 60), ("user_idle_text", 1, "Alice desk"),
-            ("time_24_format", None, "on"), ("ignore_security_warning", None, "on"),
-        ], work, extra_xml=LANGUAGE, files={"qeltconfig/tbook.xml": BOOK})
-        if not phone.wait_ready() or not phone.wait_log(r"Registered at registrar as alice@", 20):
-            failures.append("the phone did not come up and register")
+        phone = registered_book_phone(lid, phoneapp, work, peer.port, failures, files={"qeltconfig/tbook.xml": BOOK})
+        if not phone:
             return
         if not expect(failures, phone, "idle_registered", BODY_TOP, BODY_ROWS):
             return
@@ -152,15 +165,9 @@ def run_keys(lid, phoneapp, work, failures):
         if not registrar.wait_bound():
             failures.append("the sipp registrar did not start: " + registrar.output())
             return
-        phone = e2e.Phone(lid, phoneapp, [
-            ("network_id_port", None, e2e.free_port()), ("ntp_server", None, "127.0.0.1"),
-            ("user_host", 1, "127.0.0.1:%d" % registrar.port), ("user_name", 1, "alice"),
-            ("user_pass", 1, "secret"), ("user_expiry", 1, 60), ("user_idle_text", 1, "Alice desk"),
-            ("time_24_format", None, "on"), ("ignore_security_warning", None, "on"),
-            ("gui_fkey2", None, "keyevent F_CONTACTPOOL"),
-        ], work, extra_xml=LANGUAGE)
-        if not phone.wait_ready() or not phone.wait_log(r"Registered at registrar as alice@", 20):
-            failures.append("the phone did not come up and register")
+        phone = registered_book_phone(lid, phoneapp, work, registrar.port, failures,
+                                      [("gui_fkey2", None, "keyevent F_CONTACTPOOL")])
+        if not phone:
             return
         # The idle screen with the Contacts soft key.
         if not expect(failures, phone, "phone_book_keys_idle", BODY_TOP, BODY_ROWS):
