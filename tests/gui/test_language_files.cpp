@@ -2,7 +2,10 @@
 // set-up reads them: every keyed item has its text, and the texts fit
 // where the GUI draws them.
 
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "gui_fixture.h"
@@ -26,12 +29,17 @@ class language_files_test : public gui_test {
       saved_.push_back(str(lang_key_of(id)));
       saved_.push_back(get_text(id));
     }
+    for (int id = 0; id < wlang_no_item; ++id) {
+      saved_web_.push_back(str(wlang_key_of(id)));
+      saved_web_.push_back(get_web_text(id));
+    }
   }
   void TearDown() override {
     set_text(saved_);
+    set_web_text(saved_web_);
     gui_test::TearDown();
   }
-  list<str> saved_;
+  list<str> saved_, saved_web_;
 };
 
 list<str> gui_pairs() { return read_xml(str(kGuiFile), str("phrases"), str("phrase"), str("n"), str("t"), true); }
@@ -98,4 +106,59 @@ TEST_F(language_files_test, SoftKeyLabelsFitTheirKeys) {
     EXPECT_LE(label.utf8_length(), 5) << id << " " << label.c_str();
     EXPECT_LE(Canvas::TextWidth(9, label), 30) << id << " " << label.c_str();
   }
+}
+
+namespace {
+
+const char kWebFile[] = PHONE_TEST_SOURCE_ROOT "/html/lang/web_lang_English.xml";
+
+list<str> web_pairs() {
+  return read_xml(str(kWebFile), str("w_phrases"), str("w_phrase"), str("n"), str("t"), true);
+}
+
+// The keys a page template names for its texts: <?lng key?> and the page
+// title <?ssi title key?> (a line page's "$l" read as line 1).
+std::set<std::string> page_keys(const std::string& page) {
+  std::set<std::string> keys;
+  const std::string marks[] = {"<?lng ", "<?ssi title "};
+  for (const std::string& mark : marks) {
+    for (size_t at = page.find(mark); at != std::string::npos; at = page.find(mark, at + 1)) {
+      size_t begin = at + mark.size();
+      size_t end = page.find("?>", begin);
+      if (end == std::string::npos) break;
+      std::string key = str(page.substr(begin, end - begin).c_str()).trim().c_str();
+      size_t line = key.find("$l");
+      if (line != std::string::npos) key.replace(line, 2, "1");
+      keys.insert(key);
+    }
+  }
+  return keys;
+}
+
+}  // namespace
+
+// An unknown key in the web file is an alert at every start, and a page
+// key without a text shows "..." or nothing.
+TEST_F(language_files_test, WebFileCoversThePages) {
+  list<str> pairs = web_pairs();
+  ASSERT_FALSE(pairs.empty());
+  for (auto it = pairs.begin(); it.valid(); ++it) {
+    EXPECT_NE(get_wlang_id(*it), wlang_no_item) << "unknown key " << it->c_str();
+    ++it;
+  }
+  set_web_text(pairs);
+  int pages = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(PHONE_TEST_SOURCE_ROOT "/html")) {
+    if (entry.path().extension() != ".htm") continue;
+    ++pages;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string page = entry.path().filename().string();
+    for (const std::string& key : page_keys(text.str())) {
+      EXPECT_NE(get_wlang_id(key.c_str()), wlang_no_item) << page << ": " << key;
+      EXPECT_FALSE(get_web_text_by_key(key.c_str()).empty()) << page << ": " << key;
+    }
+  }
+  EXPECT_GT(pages, 0);
 }
