@@ -371,7 +371,7 @@ void roda456_handle_kb(int raw) {
   e.key = press ? key : (key | 0x80);
   e.type = press ? 1 : 2;
   e.time = now;
-  lid_log(1, "roda456_handle_kb: key event: %lu\n", static_cast<unsigned long>(now.ms()));
+  lid_log(8, "roda456_handle_kb: key event: %lu\n", static_cast<unsigned long>(now.ms()));
   if (dial && dsp_audio_device() == 2 && g_speaker_switched) {
     if (press) {
       g_key_delay = 200;
