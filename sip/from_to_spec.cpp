@@ -249,9 +249,12 @@ namespace {
 
 // A name-address written bare: as assigned bare, without a display name,
 // and with no URI parameter part (";" after the host), which needs brackets.
+// Parameters after a bare URI are read back as such only behind a user
+// part: after a URI without "@" they would be read as part of it.
 bool written_bare(const from_to_spec& f) {
   if (f.name_addr_form != 0 || !f.display.empty()) return false;
   int at = f.uri.find('@', 0);
+  if (at < 0 && (!f.params.empty() || !f.tag.empty())) return false;
   return f.uri.find(';', at < 0 ? 0 : at) < 0;
 }
 
