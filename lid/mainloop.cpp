@@ -70,6 +70,24 @@ watch_set& loop_set() {
 
 }  // namespace
 
+namespace {
+
+// Tells lid that the machine without PHONE_ROOT is its device.
+const char kOnDeviceOption[] = "--on-device";
+
+// The kernel and network of the machine lid runs on are set up only on the
+// phone (its voice DSP is there) or when the command line says so; a
+// missing PHONE_ROOT alone never makes a host the device.
+bool may_act_on_this_machine(int argc, char** argv) {
+  if (platform::host_mode()) return true;  // everything goes under the root folder
+  if (access("/dev/oakcmd", F_OK) == 0) return true;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], kOnDeviceOption) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 void print_usage() {
   fputs(
       "usage: lid\n--device d: set audio device name (default is /dev/audio)\n--host <host>: work as client (use "
@@ -89,6 +107,7 @@ bool lid_parse_options(int argc, char** argv) {
       phadebug = 1;
       continue;
     }
+    if (opt.equals(kOnDeviceOption, static_cast<int>(sizeof kOnDeviceOption) - 1, true)) continue;
     if (!takes_value || i + 1 >= argc || argv[i + 1][0] == '\0') {
       print_usage();
       return false;
@@ -372,6 +391,12 @@ bool lid_loop_pass(int max_wait_ms) {
 }
 
 int lid_main(int argc, char** argv) {
+  if (!may_act_on_this_machine(argc, argv)) {
+    fputs("lid: this machine is no phone (it has no /dev/oakcmd): set PHONE_ROOT to run lid here in host mode, "
+          "or start it with --on-device to let it set up this machine's kernel and network\n",
+          stderr);
+    return 1;
+  }
   write_socket_buffer_limits();
   lid_install_crash_handlers();
   lid_sleep(1);

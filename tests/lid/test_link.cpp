@@ -25,6 +25,7 @@ TEST_F(LidTest, CommandLineOptions) {
       {{"--device"}, false, 1298, "", 0},
       {{"--bogus"}, false, 1298, "", 0},
       {{"--phadebug"}, true, 1298, "", 1},
+      {{"--on-device", "--port", "2001"}, true, 2001, "", 0},
       // The first value set with "RW" stays.
       {{"--host", "a", "--host", "b"}, true, 1298, "a", 0},
       {{"--port", "2000", "--keyboard", "k", "--device", "d"}, true, 2000, "", 0},
