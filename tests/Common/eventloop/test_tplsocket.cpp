@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <functional>
+#include <tuple>
 
 #include "Common/eventloop/eventloop.h"
 #include "Common/eventloop/timer.h"
@@ -361,6 +363,17 @@ TEST_F(Loopback, QueuedDatagramsArriveInOrderEachWithItsSender) {
   TplSocket a(nullptr, nullptr), b(nullptr, nullptr);
   ASSERT_EQ(a.send("open", &to), 1);
   ASSERT_EQ(b.send("open", &to), 1);
+  // The queue must hold every datagram, whatever the host's default
+  // buffer sizes: the sockets ask for room of their own (past the host's
+  // limit where they may).
+  for (auto [fd, kind, forced] : {std::tuple{server->fd(), SO_RCVBUF, SO_RCVBUFFORCE},
+                                  std::tuple{a.fd(), SO_SNDBUF, SO_SNDBUFFORCE},
+                                  std::tuple{b.fd(), SO_SNDBUF, SO_SNDBUFFORCE}}) {
+    const int room = 1 << 20;
+    if (setsockopt(fd, SOL_SOCKET, forced, &room, sizeof room) != 0) {
+      ASSERT_EQ(setsockopt(fd, SOL_SOCKET, kind, &room, sizeof room), 0);
+    }
+  }
   const int pa = a.localAddress().port(), pb = b.localAddress().port();
   str expected = str::format("%d:4:open;%d:4:open;", pa, pb);
   for (int i = 0; i < 9; ++i) {
