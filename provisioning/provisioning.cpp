@@ -24,9 +24,6 @@ const char kDefaultSettingsUrl[] = "";
 namespace {
 
 constexpr int kGuardMs = 300000;
-// A settings file is read whole into memory: a larger one is refused while
-// it arrives (the web interface takes uploads up to the same size).
-constexpr int kMaxSettingsFileBytes = 4 * 1024 * 1024;
 constexpr int kRetryPauseMs = 2000;
 const char kManualTag[] = "load_settings_manually";
 const char kDefaultFileName[] = "qelt456.htm";

@@ -121,6 +121,11 @@ str provisioning_status_text(provisioning_host& host);
 str provisioning_eta_text(provisioning_host& host);
 str provisioning_failed_text(provisioning_host& host);
 
+// A settings file (the firmware page too) is read whole into memory: a
+// larger one is refused while it arrives (the web interface takes uploads
+// up to the same size).
+constexpr int kMaxSettingsFileBytes = 4 * 1024 * 1024;
+
 // A received settings file: true when it redirected the phone.
 bool apply_provisioned_settings(provisioning_host& host, const str& text, bool manual);
 // A received XML settings document is checked whole before any of it is

@@ -136,7 +136,7 @@ void provisioning_check_firmware(provisioning_host& h) {
   url.NormalizeScheme(true);
   p.firmware_check_timer.stop();
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "Fetching FW URL: %s\n", url.ToString().c_str());
-  url_fetch(url, &on_firmware_info_fetched, str(), 0);
+  url_fetch_capped(url, &on_firmware_info_fetched, str(), kMaxSettingsFileBytes);
   str interval = host_setting(h, sid::firmware_interval);
   int64_t ms = 86400000;
   if (interval.is_number() || (interval.length() > 1 && interval[0] == '-' && interval.substr(1).is_number())) {
@@ -165,6 +165,9 @@ void on_firmware_info_fetched(const WebUri& url, const str&, int code, const str
   if (h == nullptr || code < 200 || code > 299) return;
   settings* set = h->store();
   if (set == nullptr) return;
+  // A page that is a settings document is applied only when it is whole
+  // and its values can be stored, as a provisioned settings file.
+  if (!provisioned_file_storable(*h, url, body)) return;
   str old = set->get_value(sid::firmware);
   str policy = set->get_value(sid::update_policy);
   str fresh;

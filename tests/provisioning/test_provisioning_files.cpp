@@ -168,6 +168,47 @@ TEST_F(provisioning_files_test, FirmwarePageFollowsTheUpdatePolicy) {
   EXPECT_EQ(value(sid::firmware), "http://10.0.0.8/image.bin");
 }
 
+int g_capped_at = -1;
+void record_capped(const WebUri& uri, fetch_callback cb, const str& tag, int max_body_bytes) {
+  g_capped_at = max_body_bytes;
+  record(uri, cb, tag, 0);
+}
+
+// The firmware page is a settings document as a settings file is: fetched
+// with the same cap, and applied only when it is whole and the store can
+// write back what it sets; a refused page changes nothing, and later
+// stores still work.
+TEST_F(provisioning_files_test, FirmwarePageIsCheckedAsASettingsFileIs) {
+  set_capped_url_fetcher(&record_capped);
+  set(sid::firmware_status, str("http://fw.example/page.htm"));
+  provisioning_check_firmware(*gui);
+  set_capped_url_fetcher(nullptr);
+  ASSERT_EQ(g_fetches.size(), 1u);
+  EXPECT_EQ(g_capped_at, kMaxSettingsFileBytes);
+
+  set(sid::update_policy, str("ask_for_update"));
+  set(sid::phone_name, str("desk seven"));
+  const std::string head = "<settings><phone-settings e=\"2\"><phone_name perm=\"\">";
+  const std::string whole = head + "desk eight</phone_name></phone-settings></settings>";
+  const std::string refused[] = {
+      whole.substr(0, head.size() + 4),
+      head + std::string(600000, 'x') + "</phone_name></phone-settings></settings>",
+  };
+  for (const std::string& page : refused) {
+    log_clear();
+    on_firmware_info_fetched(WebUri(str("http://fw/p")), str(), 200, str(page.data(), static_cast<int>(page.size())));
+    EXPECT_TRUE(value(sid::phone_name) == "desk seven") << page.size();
+    EXPECT_EQ(value(sid::firmware), "") << page.size();
+    EXPECT_TRUE(gui->prov.software_update_url.empty()) << page.size();
+    EXPECT_TRUE(logged("refusing the settings file from fw:80, nothing applied")) << page.size();
+  }
+  ASSERT_EQ(std::system(("mkdir -p " + root_ + "/qeltconfig").c_str()), 0);
+  EXPECT_TRUE(store->StoreToFlash());
+
+  on_firmware_info_fetched(WebUri(str("http://fw/p")), str(), 200, str(whole.data(), static_cast<int>(whole.size())));
+  EXPECT_EQ(value(sid::phone_name), "desk eight");
+}
+
 // Keeps the queries the resolver sends.
 struct query_recorder : dns_sender {
   std::vector<std::string> packets;
