@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "settings/settings_host.h"
 #include "settings/settings_private.h"
+#include "settings/stored_files.h"
 
 void split_indexed_name(const str& name, str& base, str& index) {
   if (name.empty()) {
@@ -207,11 +208,12 @@ void settings::factory_reset(bool keep_settings) {
   }
   if (!keep_settings) reset_to_defaults(str());
   if (host_ != nullptr) host_->reset_certificates();
-  write_file("/qeltconfig/config.xml", file_read("/qeltconfig/defaults.xml"));
-  write_file("/qeltconfig/fkeys.xml", str());
-  write_file("/qeltconfig/firmware.xml", str());
-  write_file("/qeltconfig/tbook.xml", str());
-  write_file("/qeltconfig/dialplan.xml", str());
+  // The good copies go with the files, so that none brings back what was
+  // reset.
+  write_stored_file("/qeltconfig/config.xml", file_read("/qeltconfig/defaults.xml"));
+  for (const char* path : {"/qeltconfig/fkeys.xml", "/qeltconfig/firmware.xml", "/qeltconfig/tbook.xml",
+                           "/qeltconfig/dialplan.xml"})
+    write_stored_file(path, str());
   file_remove("/qeltconfig/lldp_settings.txt");
   write_file("/tmp/network.xml", str());
   file_remove("/qeltconfig/param_map.xml");

@@ -4,6 +4,7 @@
 #include "settings/settings.h"
 #include "settings/settings_host.h"
 #include "settings/settings_private.h"
+#include "settings/stored_files.h"
 #include "xml/xml_tree.h"
 
 namespace {
@@ -22,9 +23,10 @@ bool settings::RequestStoreToFlash(bool immediate) {
   return true;
 }
 
-// Writes one file; a failure is logged and leaves the file due.
+// Writes one file with its good copy; a failure is logged and leaves the
+// file due.
 bool settings::write_due_file(const char* path, const str& text, const char* done_line) {
-  if (!write_file(path, text)) {
+  if (!write_stored_file(path, text)) {
     log_printf(LOG_ERROR, LOG_MOD_SETTINGS, "Settings: storing %s failed, kept for the next store\n",
                path);
     return false;
@@ -64,8 +66,13 @@ bool settings::StoreToFlash() {
     }
   }
   bool others_written = true;
-  if (extra_due && !write_due_file("/qeltconfig/extra.xml", write_extra_xml(true), "Settings: Extra stored\n"))
-    others_written = false;
+  // Read once at the next start and removed then: no copy of it is kept.
+  if (extra_due) {
+    if (write_file(str("/qeltconfig/extra.xml"), write_extra_xml(true)))
+      SET_LOG(LOG_NOTICE, "Settings: Extra stored\n");
+    else
+      others_written = false;
+  }
   if (!replacement_plan_stored && host_ != nullptr) {
     str text = host_->replacement_plan_xml();
     if (write_due_file("/qeltconfig/replacement_plan.xml", text, "Replacement Plan stored\n"))

@@ -1,17 +1,28 @@
 #pragma once
-// The phone's own settings files on flash at start-up: reading them so that
-// a damaged file keeps what it still holds, and clearing away the
-// temporary files of stores that a kill or power loss cut short.
+// The phone's own files on flash (config.xml, fkeys.xml, tbook.xml, ...):
+// each is written together with a good copy of itself, "<path>.good", so
+// that damage to one of the two never takes what they hold; at start-up a
+// damaged file is kept as "<path>.bad" and the phone starts from its good
+// copy. Stores cut short leave temporary files, cleared here too.
+
+#include "core/str.h"
 
 class settings;
 
-// Reads one stored settings file (config.xml, fkeys.xml, ...) into `set`
-// with the loading flag. A well-formed file is read as it stands. A damaged
-// one gives every setting that is well-formed on its own; where reading
-// stopped is logged and the file is copied to "<path>.bad", so what the
-// next store leaves out stays on flash. A file larger than a store may
-// write (write_file_limit) is not read: it is moved to "<path>.bad" with
-// an error line. False when nothing was read (no file, empty, refused).
+// Writes a stored file as write_file does (temporary file, fsync, rename)
+// and then its good copy. False when the file itself was not written; a
+// copy that fails is logged and written again with the next store.
+bool write_stored_file(const char* path, const str& text);
+
+// Reads one stored file into `set` with the loading flag (the settings
+// files and the phone book alike). A well-formed file is read as it
+// stands, and its good copy is brought up to date. A damaged one (not
+// well-formed, or larger than a store may write) is kept as "<path>.bad"
+// and, when its good copy is well-formed, replaced by it and the copy is
+// read. Without such a copy every entry that is well-formed on its own is
+// read, also when the damage took the document's start. An empty file was
+// emptied on purpose (a reset): nothing is read and its copy goes; so does
+// the copy of a file that was removed. False when nothing was read.
 bool read_stored_settings_file(settings& set, const char* path, int loading);
 
 // Removes the temporary files that write_file leaves in /qeltconfig when

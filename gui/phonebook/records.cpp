@@ -9,6 +9,7 @@
 #include "gui/phonebook/phonebook.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "settings/stored_files.h"
 
 namespace {
 
@@ -316,8 +317,8 @@ void gui_phonebook::tbook_reload() {
   // A change not stored yet is never lost to a reload.
   if (set == nullptr || set->tbook_changed) return;
   tbook_entries.clear();
-  str text = file_read(str(kTbookFile));
-  if (!text.empty()) set->read_xml_text(text, 1);
+  // A damaged file gives way to its good copy, or gives what it still holds.
+  read_stored_settings_file(*set, kTbookFile, 1);
   tbook_cursor = tbook_entries.begin();
 }
 

@@ -3,8 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/files.h"
 #include "gui_fixture.h"
@@ -358,6 +360,65 @@ TEST_F(tbook_file_test, ABookTooLargeForItsFileStaysMarkedChanged) {
   EXPECT_TRUE(the_phone->set.StoreToFlash());
   EXPECT_EQ(the_phone->set.tbook_changed, 0);
   EXPECT_NE(file_read("/qeltconfig/tbook.xml"), stored);
+}
+
+// Each entry of the book as one line of its values.
+std::vector<std::string> entry_lines(const list<tbook_entry>& book) {
+  std::vector<std::string> out;
+  for (const tbook_entry& e : book)
+    out.push_back(std::to_string(e.id) + "|" + e.name.c_str() + "|" + e.number.c_str() + "|" + e.email.c_str() +
+                  "|" + e.note.c_str() + "|" + e.context.c_str());
+  return out;
+}
+
+// 300 bad bytes at the start of tbook.xml: none of its intact rows were
+// read, no copy was kept, and the next change wrote a one-row file. The
+// book starts from the file's good copy now, the damaged one kept as .bad;
+// without a copy every row after the damage is read.
+TEST_F(tbook_file_test, DamageAtTheStartOfTheFileLosesNoRow) {
+  for (int i = 0; i < 20; ++i) {
+    auto e = g().tbook_make_record(str(2000 + i, 0));
+    e->name = str::format("Person %d", i);
+    e->email = str::format("p%d@example.test", i);
+    e->note = "note of a row long enough to make the file hold more than its start";
+  }
+  g().tbook_changed();
+  run_store();
+  const std::vector<std::string> before = entry_lines(g().phonebook_component().tbook_entries);
+  const str stored = file_read("/qeltconfig/tbook.xml");
+  std::string damaged(stored.data(), static_cast<size_t>(stored.length()));
+  for (size_t i = 0; i < 300; ++i) damaged[i] = static_cast<char>(0x5a ^ (i * 7));
+  const str damaged_text(damaged.data(), static_cast<int>(damaged.size()));
+  write_root_file("/qeltconfig/tbook.xml", damaged_text);
+
+  g().phonebook_component().tbook_entries.clear();
+  g().tbook_reload();
+  EXPECT_EQ(entry_lines(g().phonebook_component().tbook_entries), before);
+  EXPECT_EQ(file_read("/qeltconfig/tbook.xml.bad"), damaged_text);
+  g().tbook_make_record("3000")->name = "New";
+  g().tbook_changed();
+  run_store();
+  g().phonebook_component().tbook_entries.clear();
+  g().tbook_reload();
+  std::vector<std::string> after = entry_lines(g().phonebook_component().tbook_entries);
+  ASSERT_EQ(after.size(), before.size() + 1);
+  after.pop_back();
+  EXPECT_EQ(after, before);
+
+  // Without a good copy: the rows whose bytes the damage left whole.
+  std::vector<std::string> intact;
+  const std::string text(stored.data(), static_cast<size_t>(stored.length()));
+  size_t at = 0;
+  for (const std::string& line : before) {
+    at = text.find("<item ", at + 1);
+    if (at != std::string::npos && at >= 300) intact.push_back(line);
+  }
+  ASSERT_GE(intact.size(), 18u);
+  write_root_file("/qeltconfig/tbook.xml", damaged_text);
+  std::remove((root_ + "/qeltconfig/tbook.xml.good").c_str());
+  g().phonebook_component().tbook_entries.clear();
+  g().tbook_reload();
+  EXPECT_EQ(entry_lines(g().phonebook_component().tbook_entries), intact);
 }
 
 TEST_F(tbook_file_test, PhotosNoEntryNamesAreRemoved) {

@@ -361,6 +361,7 @@ TEST_F(FlashTest, DamagedConfigKeepsEveryWellFormedSettingAndTheFile) {
     std::string text = head + name + damage + user + pass + tail;
     std::ofstream(path("/qeltconfig/config.xml"), std::ios::binary) << text;
     std::remove(path("/qeltconfig/config.xml.bad").c_str());
+    std::remove(path("/qeltconfig/config.xml.good").c_str());  // as written before copies were kept
     set->reset_to_defaults(str());
     log_clear();
     EXPECT_TRUE(read_stored_settings_file(*set, "/qeltconfig/config.xml", 1)) << damage;
@@ -386,6 +387,84 @@ TEST_F(FlashTest, DamagedConfigKeepsEveryWellFormedSettingAndTheFile) {
   EXPECT_EQ(set->get_value(sid::phone_name), str("desk"));
   EXPECT_FALSE(exists("/qeltconfig/config.xml.bad"));
   EXPECT_FALSE(read_stored_settings_file(*set, "/qeltconfig/absent.xml", 1));
+}
+
+// Stored settings as a phone has them: 60 of them, an identity among them.
+void store_sixty(settings& set) {
+  for (int n = 1; n <= 12; ++n) {
+    set.set_array_value(aid::user_name, n, str::format("user%d", n));
+    set.set_array_value(aid::user_host, n, str::format("host%d.example", n));
+    set.set_array_value(aid::user_pass, n, str::format("pass%d", n));
+    set.set_array_value(aid::user_realname, n, str::format("Name %d", n));
+    set.set_array_value(aid::user_expiry, n, str::format("%d", 60 + n));
+  }
+}
+
+// Every value of the settings `store_sixty` sets.
+std::string sixty_values(settings& set) {
+  std::string out;
+  for (int n = 1; n <= 12; ++n)
+    for (int id : {aid::user_name, aid::user_host, aid::user_pass, aid::user_realname, aid::user_expiry})
+      out += std::string(set.get_array_value(id, n).c_str()) + "|";
+  return out;
+}
+
+// Damage at the start of a stored file (its first bytes overwritten) took
+// the document's root: three of sixty settings were read, the identity was
+// lost, and the next store wrote the loss down. Each store also writes a
+// good copy; the phone starts from it, keeping the damaged file as .bad.
+TEST_F(FlashTest, DamageAtTheStartOfAFileGivesWayToItsGoodCopy) {
+  store_sixty(*set);
+  ASSERT_TRUE(set->RequestStoreToFlash(true));
+  const std::string before = sixty_values(*set);
+  const str stored = file_read("/qeltconfig/config.xml");
+  EXPECT_EQ(file_read("/qeltconfig/config.xml.good"), stored);
+  std::string damaged(stored.data(), static_cast<size_t>(stored.length()));
+  for (int i = 0; i < 60; ++i) damaged[static_cast<size_t>(i)] = static_cast<char>(0xa5 ^ i);
+  std::ofstream(path("/qeltconfig/config.xml"), std::ios::binary) << damaged;
+
+  set->reset_to_defaults(str());
+  log_clear();
+  EXPECT_TRUE(read_stored_settings_file(*set, "/qeltconfig/config.xml", 1));
+  EXPECT_EQ(sixty_values(*set), before);
+  EXPECT_TRUE(logged("started from its good copy"));
+  EXPECT_EQ(file_read("/qeltconfig/config.xml.bad"), str(damaged.data(), static_cast<int>(damaged.size())));
+  EXPECT_EQ(file_read("/qeltconfig/config.xml"), stored);
+  set->set_value(sid::phone_name, "desk");
+  ASSERT_TRUE(set->RequestStoreToFlash(true));
+  settings again;
+  again.reset_to_defaults(str());
+  EXPECT_TRUE(read_stored_settings_file(again, "/qeltconfig/config.xml", 1));
+  EXPECT_EQ(sixty_values(again), before);
+  EXPECT_EQ(again.get_value(sid::phone_name), str("desk"));
+
+  // Without a good copy (a damaged one is no help) every setting after
+  // the damage is still read: the document is read under the root its
+  // end tag names.
+  std::ofstream(path("/qeltconfig/config.xml"), std::ios::binary) << damaged;
+  std::ofstream(path("/qeltconfig/config.xml.good"), std::ios::binary) << damaged.substr(0, 200);
+  set->reset_to_defaults(str());
+  EXPECT_TRUE(read_stored_settings_file(*set, "/qeltconfig/config.xml", 1));
+  EXPECT_EQ(sixty_values(*set), before);
+}
+
+// A reset empties or removes the files: their copies go with them, and no
+// later damage brings back what was reset.
+TEST_F(FlashTest, ResetFilesTakeTheirGoodCopiesAlong) {
+  store_sixty(*set);
+  ASSERT_TRUE(set->RequestStoreToFlash(true));
+  set->factory_reset(false);
+  EXPECT_EQ(file_read("/qeltconfig/tbook.xml.good"), str());
+  EXPECT_FALSE(file_read("/qeltconfig/config.xml.good").contains("user1", true));
+
+  ASSERT_TRUE(set->RequestStoreToFlash(true));
+  ASSERT_TRUE(exists("/qeltconfig/fkeys.xml.good"));
+  std::ofstream(path("/qeltconfig/fkeys.xml"), std::ios::binary);  // emptied
+  EXPECT_FALSE(read_stored_settings_file(*set, "/qeltconfig/fkeys.xml", 1));
+  EXPECT_FALSE(exists("/qeltconfig/fkeys.xml.good"));
+  std::remove(path("/qeltconfig/config.xml").c_str());
+  EXPECT_FALSE(read_stored_settings_file(*set, "/qeltconfig/config.xml", 1));
+  EXPECT_FALSE(exists("/qeltconfig/config.xml.good"));
 }
 
 // A value with control bytes was stored as "&#1;", which no XML reader
@@ -417,10 +496,21 @@ TEST_F(FlashTest, StoredFilesAreWellFormedAndWhatLoadsCanBeStored) {
   EXPECT_TRUE(file_read("/qeltconfig/config.xml").contains(">changed<", true));
   EXPECT_EQ(set->get_array_value(aid::user_realname, 12).length(), 25000);
 
-  // A file larger than a store may write is not read but moved aside.
-  std::ofstream(path("/qeltconfig/config.xml"), std::ios::binary)
-      << "<phone-settings>" << std::string(write_file_limit(str("/qeltconfig/config.xml")), ' ')
-      << "<phone_name>huge</phone_name></phone-settings>";
+  // A file larger than a store may write is not read but moved aside; the
+  // phone starts from its good copy, or without it from the defaults.
+  auto write_huge = [&] {
+    std::ofstream(path("/qeltconfig/config.xml"), std::ios::binary)
+        << "<phone-settings>" << std::string(write_file_limit(str("/qeltconfig/config.xml")), ' ')
+        << "<phone_name>huge</phone_name></phone-settings>";
+  };
+  write_huge();
+  set->reset_to_defaults(str());
+  EXPECT_TRUE(read_stored_settings_file(*set, "/qeltconfig/config.xml", 1));
+  EXPECT_EQ(set->get_value(sid::phone_name), str("changed"));
+  EXPECT_TRUE(exists("/qeltconfig/config.xml.bad"));
+  EXPECT_TRUE(file_read("/qeltconfig/config.xml").contains(">changed<", true));
+  std::remove(path("/qeltconfig/config.xml.good").c_str());
+  write_huge();
   set->reset_to_defaults(str());
   log_clear();
   EXPECT_FALSE(read_stored_settings_file(*set, "/qeltconfig/config.xml", 1));
