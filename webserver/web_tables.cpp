@@ -142,7 +142,11 @@ str webserver::tbook_import_table(const list<list<str>>& rows) {
                   {"value=\"photo\">", "adr_photo", nullptr},
                   {"value=\"number_type\">", nullptr, "Number Type"},
                   {"value=\"entry_id\">", nullptr, "Entry Id"}};
-  str out = html_table_row(*first, true);
+  str out;
+  if (!tbook_import_note.empty())
+    out += "<tr><td class=\"normalText\" colspan=\"" + str(first->count() > 0 ? first->count() : 1, 0) + "\"><b>" +
+           cell_text(tbook_import_note) + "</b></td></tr>\r\n";
+  out += html_table_row(*first, true);
   out += "<tr>";
   int i = 0;
   for (auto cell = first->begin(); cell.valid(); ++cell, ++i) {

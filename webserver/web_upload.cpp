@@ -208,34 +208,73 @@ str tbook_utf16_cut_field(str& line) {
   return field;
 }
 
-list<list<str>> tbook_parse_csv(const str& file, bool first_line) {
+namespace {
+
+// The rows of an import file within its bounds: `cut_line` cuts a line off
+// the text (none left when `more` is false), `cut_field` a field off a line.
+template <typename More, typename CutLine, typename CutField>
+list<list<str>> import_rows(str text, bool first_line, import_left_out* left_out, More more, CutLine cut_line,
+                            CutField cut_field) {
   list<list<str>> rows;
-  str text = file;
+  import_left_out left;
   bool first = true;
-  while (!text.empty()) {
-    str record = tbook_csv_cut_record(text);
+  while (more(text)) {
+    if (rows.count() >= kImportRows) {
+      left.rows = true;
+      break;
+    }
+    str line = cut_line(text);
     list<str> row;
-    while (!record.empty()) row.push_back(xml_unescape(tbook_csv_cut_field(record, ',')));
+    while (!line.empty()) {
+      if (row.count() >= kImportColumns) {
+        left.columns = true;
+        break;
+      }
+      row.push_back(cut_field(line));
+    }
     if (!(first && first_line)) rows.push_back(row);
     first = false;
   }
+  if (left_out != nullptr) *left_out = left;
   return rows;
 }
 
-list<list<str>> tbook_parse_unicode(const str& file, bool first_line) {
-  list<list<str>> rows;
+}  // namespace
+
+list<list<str>> tbook_parse_csv(const str& file, bool first_line, import_left_out* left_out) {
+  return import_rows(
+      file, first_line, left_out, [](const str& text) { return !text.empty(); },
+      [](str& text) { return tbook_csv_cut_record(text); },
+      [](str& record) { return xml_unescape(tbook_csv_cut_field(record, ',')); });
+}
+
+list<list<str>> tbook_parse_unicode(const str& file, bool first_line, import_left_out* left_out) {
   str text = file;
   if (!text.empty() && static_cast<unsigned char>(text[0]) == 0xff) text = text.substr(2);
-  bool first = true;
-  while (text.length() >= 2) {
-    str line = tbook_utf16_cut_line(text);
-    list<str> row;
-    while (!line.empty()) row.push_back(tbook_utf16_cut_field(line).ucs2_to_utf8());
-    if (!(first && first_line)) rows.push_back(row);
-    first = false;
-  }
-  return rows;
+  return import_rows(
+      text, first_line, left_out, [](const str& t) { return t.length() >= 2; },
+      [](str& t) { return tbook_utf16_cut_line(t); }, [](str& line) { return tbook_utf16_cut_field(line).ucs2_to_utf8(); });
 }
+
+namespace {
+
+// The preview's words for what an import left unread; empty when nothing.
+str import_note(const import_left_out& left) {
+  str note;
+  if (left.rows) {
+    note = str::format("The file holds more rows than the phone book's %d entries: only its first %d rows were read.",
+                       kImportRows, kImportRows);
+    WEB_LOG(LOG_NOTICE, "WEB: phone-book import: only the first %d rows were read\n", kImportRows);
+  }
+  if (left.columns) {
+    if (!note.empty()) note += " ";
+    note += str::format("Of rows with more than %d fields only the first %d were read.", kImportColumns, kImportColumns);
+    WEB_LOG(LOG_NOTICE, "WEB: phone-book import: only the first %d fields of a row were read\n", kImportColumns);
+  }
+  return note;
+}
+
+}  // namespace
 
 str webserver::parse_multipart_upload(str& page_name, const str& body, const str& boundary) {
   upload_refused = 0;
@@ -300,9 +339,12 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
     const bool header = parse_bool(first_line, true);
     const str type = file_type.trim();
     list<list<str>>& rows = gui().phonebook_component().tbook_upload_rows;
-    if (type == "csv" || type == "csvjis") rows = tbook_parse_csv(tbook_file, header);
-    else if (type == "unicode") rows = tbook_parse_unicode(tbook_file, header);
+    import_left_out left;
+    const bool known = type == "csv" || type == "csvjis" || type == "unicode";
+    if (type == "csv" || type == "csvjis") rows = tbook_parse_csv(tbook_file, header, &left);
+    else if (type == "unicode") rows = tbook_parse_unicode(tbook_file, header, &left);
     else WEB_LOG(LOG_CRITIC, "Unknown file type %s\n", type.c_str());
+    if (known) tbook_import_note = import_note(left);
   }
   return result;
 }

@@ -202,6 +202,8 @@ class webserver {
   // administrator, 3 its settings file (upload_refusal says why).
   int upload_refused = 0;
   str upload_refusal;
+  // What the preview of an imported phone-book file says it left out.
+  str tbook_import_note;
   // SRV names still to try for the outbound proxy of identity 1.
   list<str> srv_names;
   TplSocket pcap_socket;
@@ -301,9 +303,18 @@ void srv_outbound_callback(void* server, void* unused);
 str html_table_row(const list<str>& cells, bool bold);
 // Phone-book import files: rows of fields, the first line dropped as
 // column names with `first_line`. CSV fields are XML-decoded; UTF-16
-// little-endian text has tabs between fields.
-list<list<str>> tbook_parse_csv(const str& file, bool first_line);
-list<list<str>> tbook_parse_unicode(const str& file, bool first_line);
+// little-endian text has tabs between fields. A file is read up to as
+// many rows as the phone book holds entries and up to kImportColumns
+// fields of a row; what lies beyond is left unread, and `left_out` (when
+// given) says so.
+constexpr int kImportRows = 200;
+constexpr int kImportColumns = 128;
+struct import_left_out {
+  bool rows = false;     // more rows than kImportRows
+  bool columns = false;  // a row of more fields than kImportColumns
+};
+list<list<str>> tbook_parse_csv(const str& file, bool first_line, import_left_out* left_out = nullptr);
+list<list<str>> tbook_parse_unicode(const str& file, bool first_line, import_left_out* left_out = nullptr);
 // Each cuts one unit off the front of its input, which keeps the rest.
 str tbook_csv_cut_record(str& text);
 str tbook_csv_cut_field(str& record, char separator);

@@ -2,6 +2,7 @@
 // readers.
 
 #include "gui/gui_object.h"
+#include "support/heap_growth.h"
 #include "web_fixture.h"
 
 namespace {
@@ -112,6 +113,40 @@ TEST_F(upload_test, PhoneBookFilesAreReadAsCsvAndUtf16) {
   // An unknown type keeps the table.
   upload({{"user_file", csv}, {"file_type", "xls"}});
   EXPECT_EQ(rows_text(ph_->gui.phonebook_component().tbook_upload_rows), csv_rows);
+}
+
+// A file of 3 MB of commas (one row of three million empty fields) took
+// 1.5 GB, 100,000 rows stayed behind as 60 MB: a file is read within the
+// book's bounds, and the preview says what it left out.
+TEST_F(upload_test, PhoneBookFilesAreReadWithinTheBooksBounds) {
+  const std::string commas(3 * 1024 * 1024, ',');
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "Name " + std::to_string(i) + "," + std::to_string(1000 + i) + "\r\n";
+  std::string wide_utf16;
+  for (int i = 0; i < 300; ++i) wide_utf16 += "x\t";
+  const struct {
+    std::string file;
+    const char* type;
+    int rows;
+    int fields;
+    const char* note;
+  } cases[] = {
+      {commas, "csv", 1, kImportColumns, "Of rows with more than 128 fields only the first 128 were read."},
+      {many, "csv", kImportRows, 2, "only its first 200 rows were read."},
+      {utf16le(wide_utf16 + "\r\n"), "unicode", 1, kImportColumns, "Of rows with more than 128 fields"},
+      {"Ann,1\r\nBob,2\r\n", "csv", 2, 2, nullptr},
+  };
+  for (const auto& c : cases) {
+    const size_t growth = heap_growth_during(
+        [&] { EXPECT_EQ(status_of(upload({{"user_file", c.file}, {"file_type", c.type}})), "HTTP/1.1 200 Ok"); });
+    EXPECT_LT(growth, size_t{64} << 20) << c.file.size();
+    const list<list<str>>& rows = ph_->gui.phonebook_component().tbook_upload_rows;
+    ASSERT_EQ(rows.count(), c.rows) << c.file.size();
+    EXPECT_EQ(rows.front().count(), c.fields) << c.file.size();
+    const std::string preview(web().tbook_import_table(rows).c_str());
+    EXPECT_EQ(c.note != nullptr && preview.find(c.note) != std::string::npos, c.note != nullptr) << c.file.size();
+    EXPECT_LT(preview.size(), size_t{2} << 20);
+  }
 }
 
 TEST(tbook_import, CuttingRoutines) {
