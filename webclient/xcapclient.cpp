@@ -229,6 +229,11 @@ void XcapClient::Merge(const str& body, int interval_s) {
     StartResync(kLowMemoryRetryMs);
     return;
   }
+  if (body.length() > kMaxDocumentBytes) {
+    too_big = true;
+    log_printf(LOG_ALERT, LOG_MOD_PHN, "XCAPclient: received document is too big to sync it.\n");
+    return;
+  }
   std::unique_ptr<xcap_phone_book> book =
       links_.open_document != nullptr ? links_.open_document(body) : open_bria_document(body, links_.records);
   const int entries = book->CountEntries();

@@ -67,6 +67,9 @@ struct xcap_links {
 class XcapClient {
  public:
   static constexpr int kMaxEntries = 200;
+  // A document larger than its kMaxEntries entries may be (over 2 KB each)
+  // is too big without being parsed.
+  static constexpr int kMaxDocumentBytes = 512 * 1024;
   static constexpr uint64_t kMinFreeMemory = 300 * 1024;
 
   XcapClient();

@@ -43,7 +43,14 @@ struct fake_book : xcap_phone_book {
     if (on_change() != nullptr) on_change()();
     return xml_.replace_first("</list>", "<entry uri=\"sip:new@example.com\"/></list>");
   }
-  static std::unique_ptr<xcap_phone_book> open(const str& xml) { return std::make_unique<fake_book>(xml); }
+  static int& opened() {
+    static int n = 0;
+    return n;
+  }
+  static std::unique_ptr<xcap_phone_book> open(const str& xml) {
+    ++opened();
+    return std::make_unique<fake_book>(xml);
+  }
   str xml_;
 };
 
@@ -245,6 +252,20 @@ TEST_F(XcapTest, FailedGetsBackOffAndDocumentLimits) {
 
   answer_get(200, "<broken", "\"b\"");
   EXPECT_EQ(xcap->ResyncDelayMs(), 1000);
+
+  // 100,000 entries are too big before anything parses them; 200 entries
+  // of 2 KB each are merged.
+  str huge = "<resource-lists><list>";
+  for (int i = 0; i < 100000; ++i) huge += "<entry uri=\"sip:contact@example.com\"/>";
+  fake_book::opened() = 0;
+  answer_get(200, huge + "</list></resource-lists>", "\"huge\"");
+  EXPECT_TRUE(xcap->IsTooBig());
+  EXPECT_EQ(fake_book::opened(), 0);
+  const str full_entry = "<entry>" + str('n', 2000) + "</entry>";
+  answer_get(200, "<resource-lists><list>" + str::join(list<str>(200, full_entry), str()) + "</list></resource-lists>",
+             "\"full\"");
+  EXPECT_FALSE(xcap->IsTooBig());
+  EXPECT_EQ(fake_book::opened(), 1);
 }
 
 TEST_F(XcapTest, NotifiesDeletionsAndIdentityChanges) {
