@@ -111,6 +111,39 @@ bool connection_requests::blocked(const str& source) const {
   return s != nullptr && s->blocked_until_ms != 0 && clock_now_ms() < s->blocked_until_ms;
 }
 
+bool connection_requests::blocked_for_strangers() {
+  const int64_t now = clock_now_ms();
+  if (phone_blocked_until_ms_ != 0 && now >= phone_blocked_until_ms_) {
+    phone_blocked_until_ms_ = 0;
+    failures_ = 0;
+  }
+  if (phone_blocked_until_ms_ == 0 && failures_ > 0 && now - last_failure_ms_ >= kBlockMs) failures_ = 0;
+  return phone_blocked_until_ms_ != 0;
+}
+
+void connection_requests::count_failure() {
+  const int64_t now = clock_now_ms();
+  (void)blocked_for_strangers();
+  last_failure_ms_ = now;
+  if (++failures_ < kPhoneFailureLimit || phone_blocked_until_ms_ != 0) return;
+  phone_blocked_until_ms_ = now + kBlockMs;
+  log_printf(5, LOG_MOD_TR69,
+             "Received requests with invalid credentials %d times from anywhere. Blocking every address not "
+             "accepted before for a minute!\n",
+             failures_);
+}
+
+bool connection_requests::trusted(const str& address) const {
+  for (const str& a : trusted_)
+    if (a.equals(address, true)) return true;
+  return false;
+}
+
+void connection_requests::refuse(list<html_request>::iterator c) {
+  send_on_connection(c, kForbidden);
+  close_connection(c);
+}
+
 list<html_request>::iterator connection_requests::find_connection(int tunnel) {
   for (auto it = connections_.begin(); it != connections_.end(); ++it)
     if (it->tunnel_number == tunnel) return it;
@@ -140,6 +173,14 @@ void connection_requests::on_data(int tunnel, const str& data, const str& user, 
     if (accepted_) accepted_();
     return;
   }
+  // While guesses from anywhere block the strangers, nothing they send
+  // is looked at, not even the right credentials.
+  if (blocked_for_strangers() && !trusted(c->source)) {
+    log_printf(7, LOG_MOD_TR69, "Request of %s refused: too many invalid credentials from anywhere\n",
+               c->source.c_str());
+    refuse(c);
+    return;
+  }
   const str authorization = header_line(data, "Authorization");
   if (authorization.empty()) {
     challenge(c, realm);
@@ -152,11 +193,16 @@ void connection_requests::on_data(int tunnel, const str& data, const str& user, 
       s->attempts = 0;
       s->blocked_until_ms = 0;
     }
+    if (!trusted(c->source)) {
+      if (static_cast<int>(trusted_.size()) >= kMaxTrusted) trusted_.erase(trusted_.begin());
+      trusted_.push_back(c->source);
+    }
     send_on_connection(c, kOk);
     close_connection(c);
     if (accepted_) accepted_();
     return;
   }
+  count_failure();
   challenge(c, realm);
 }
 
@@ -221,8 +267,7 @@ void connection_requests::challenge(list<html_request>::iterator c, const str& r
   if (source.blocked_until_ms == 0) source.blocked_until_ms = now + kBlockMs;
   log_printf(5, LOG_MOD_TR69,
              "Received request with invalid credentials the %ith time. Blocking for a minute.!\n", kAttemptLimit);
-  send_on_connection(c, kForbidden);
-  close_connection(c);
+  refuse(c);
 }
 
 

@@ -29,6 +29,13 @@ class connection_requests {
   // Counted for each source address on its own, so that requests from
   // elsewhere never block the ACS's own.
   static constexpr int kAttemptLimit = 25;
+  // Wrong credentials are counted for the phone as a whole too, so that a
+  // guesser gains nothing by changing addresses: after this many from
+  // anywhere every address refused for kBlockMs, but for the addresses
+  // that were accepted before. A failure-free kBlockMs clears the count.
+  static constexpr int kPhoneFailureLimit = 25;
+  // Addresses remembered for having been accepted.
+  static constexpr int kMaxTrusted = 8;
   // Sources whose failures are remembered at most; the one seen longest
   // ago makes room.
   static constexpr int kMaxSources = 32;
@@ -57,8 +64,14 @@ class connection_requests {
   // Challenges without a success of the source (an address without port).
   int attempts(const str& source = str()) const;
   bool blocked(const str& source = str()) const;
+  // The phone-wide block of sources not accepted before holds now.
+  bool blocked_for_strangers();
   // Ends every block.
-  void end_block() { sources_.clear(); }
+  void end_block() {
+    sources_.clear();
+    failures_ = 0;
+    phone_blocked_until_ms_ = 0;
+  }
 
  private:
   struct issued_nonce {
@@ -78,12 +91,19 @@ class connection_requests {
   };
   source_record* source_of(const str& address, bool create);
   const source_record* find_source(const str& address) const;
+  void count_failure();
+  bool trusted(const str& address) const;
+  void refuse(list<html_request>::iterator c);
 
   lpcp_fn send_;
   std::function<void()> accepted_;
   list<html_request> connections_;  // newest first
   std::vector<issued_nonce> nonces_;  // newest last
   std::vector<source_record> sources_;
+  int failures_ = 0;  // wrong credentials from anywhere
+  int64_t last_failure_ms_ = 0;
+  int64_t phone_blocked_until_ms_ = 0;  // 0: not blocked
+  std::vector<str> trusted_;            // accepted before, oldest first
 };
 
 // The request text with the value of its Authorization line replaced by

@@ -117,7 +117,7 @@ TEST_F(ConnectionRequestTest, BlockedAfterTheAttemptLimit) {
             "minute. \r\n");
   EXPECT_EQ(out[26].words, "TUNNEL TCP CLOSE");
   EXPECT_EQ(out[26].tunnel, 200);
-  EXPECT_TRUE(cr.blocked());
+  EXPECT_TRUE(cr.blocked_for_strangers());  // 25 wrong credentials from anywhere
   cr.end_block();
   request(201, "GET / HTTP/1.1\r\n\r\n");
   EXPECT_EQ(out.back().body.rfind("HTTP/1.1 401", 0), 0u);
@@ -155,6 +155,47 @@ TEST_F(ConnectionRequestTest, FailuresBlockOnlyTheSourceThatFailed) {
   cr.on_data(302, str("GET / HTTP/1.1\r\n\r\n"), "acs", "Secret", "example.net");
   EXPECT_EQ(out.back().body.rfind("HTTP/1.1 401", 0), 0u);
   EXPECT_EQ(cr.attempts("10.0.0.9"), 1);
+  clock_set_manual(false);
+}
+
+// Guesses rotated over 40 addresses: after 25 wrong credentials from
+// anywhere no credentials of an address that was not accepted before are
+// looked at for a minute, not even the right ones; the ACS, accepted
+// before, still gets in.
+TEST_F(ConnectionRequestTest, WrongCredentialsCountForThePhoneAsAWhole) {
+  clock_set_manual(true);
+  auto get = [&](int tunnel, const char* source) {
+    cr.on_accept(tunnel, str(source) + ":4000");
+    cr.on_data(tunnel, str("GET /cr HTTP/1.1\r\n\r\n"), "acs", "Secret", "example.net");
+    return out.back().body.rfind("HTTP/1.1 401", 0) == 0;
+  };
+  auto answer = [&](int tunnel, const char* pass) {
+    cr.on_data(tunnel, str(authorized_get(challenge_param("nonce"), challenge_param("opaque"), "00000001", "acs", pass)),
+               "acs", "Secret", "example.net");
+    return out[out.size() - 2].body;
+  };
+  ASSERT_TRUE(get(1, "10.0.0.1"));
+  EXPECT_EQ(answer(1, "Secret"), "HTTP/1.1 200 Ok\r\n");
+  int tunnel = 100;
+  for (int i = 0; i < connection_requests::kPhoneFailureLimit; ++i) {
+    const std::string source = "10.0.1." + std::to_string(i % 40);
+    ASSERT_TRUE(get(++tunnel, source.c_str())) << i;
+    EXPECT_EQ(answer(tunnel, "guess").rfind("HTTP/1.1 401", 0), 0u) << i;
+  }
+  EXPECT_TRUE(cr.blocked_for_strangers());
+  const int before = accepted;
+  EXPECT_FALSE(get(++tunnel, "10.0.2.1"));
+  EXPECT_EQ(out[out.size() - 2].body.rfind("HTTP/1.1 403", 0), 0u);
+  cr.on_accept(++tunnel, "10.0.2.2:4000");
+  cr.on_data(tunnel, str(authorized_get(str("00000000000000000000000000000000"), str("0"), "00000001")), "acs", "Secret",
+             "example.net");
+  EXPECT_EQ(out[out.size() - 2].body.rfind("HTTP/1.1 403", 0), 0u);
+  ASSERT_TRUE(get(++tunnel, "10.0.0.1"));
+  EXPECT_EQ(answer(tunnel, "Secret"), "HTTP/1.1 200 Ok\r\n");
+  EXPECT_EQ(accepted, before + 1);
+  // A minute later strangers are challenged again.
+  clock_advance_ms(connection_requests::kBlockMs);
+  EXPECT_TRUE(get(++tunnel, "10.0.2.3"));
   clock_set_manual(false);
 }
 
