@@ -7,7 +7,12 @@
 // tries by changing addresses: five failures from anywhere block every
 // address for block_seconds, except the addresses that logged in since the
 // start (a guesser cannot join them without the password). A failure-free
-// block_seconds clears the phone-wide count.
+// block_seconds clears the phone-wide count. Each phone-wide block in a row
+// lasts twice as long as the one before, up to an hour, so that five
+// guesses an hour are all a guesser gets; a failure-free hour after a
+// block starts the row again.
+
+#include <algorithm>
 
 #include "core/clock.h"
 #include "core/encode.h"
@@ -27,6 +32,7 @@ constexpr int kMaxFailures = 5;
 constexpr int kMaxLogins = 32;
 // Addresses remembered for having logged in.
 constexpr int kMaxTrusted = 8;
+constexpr int64_t kMaxBlockMs = 3600000;
 
 }  // namespace
 
@@ -99,14 +105,34 @@ bool webserver::globally_blocked(int64_t now) {
   if (global_block_until_ms_ == 0 && failed_logins_ > 0 &&
       now - last_failure_ms_ >= static_cast<int64_t>(timeout_limit_secs(block_seconds)) * 1000)
     failed_logins_ = 0;
+  if (global_block_until_ms_ == 0 && global_blocks_ > 0 &&
+      now - std::max(last_failure_ms_, global_block_end_ms_) >= kMaxBlockMs)
+    global_blocks_ = 0;
   return global_block_until_ms_ != 0;
 }
 
 void webserver::count_failure(int64_t now) {
+  (void)globally_blocked(now);
   last_failure_ms_ = now;
   if (++failed_logins_ < kMaxFailures || global_block_until_ms_ != 0) return;
-  global_block_until_ms_ = now + static_cast<int64_t>(timeout_limit_secs(block_seconds)) * 1000;
-  WEB_LOG(LOG_NOTICE, "Login failed 3 times, blocked for a minute!\n");
+  int64_t ms = static_cast<int64_t>(timeout_limit_secs(block_seconds)) * 1000;
+  for (int i = 0; i < global_blocks_ && ms < kMaxBlockMs; ++i) ms *= 2;
+  if (ms > kMaxBlockMs) ms = kMaxBlockMs;
+  ++global_blocks_;
+  global_block_ms_ = ms;
+  global_block_until_ms_ = now + ms;
+  global_block_end_ms_ = global_block_until_ms_;
+  if (global_blocks_ == 1)
+    WEB_LOG(LOG_NOTICE, "Login failed 3 times, blocked for a minute!\n");
+  else
+    WEB_LOG(LOG_NOTICE, "Logins failed again from anywhere: block %d in a row, every address that has not logged in "
+                        "is blocked for %d s!\n",
+            global_blocks_, static_cast<int>(ms / 1000));
+}
+
+int webserver::current_block_seconds() {
+  if (!globally_blocked(clock_now_ms())) return block_seconds;
+  return static_cast<int>(global_block_ms_ / 1000);
 }
 
 namespace {

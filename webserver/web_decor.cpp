@@ -136,7 +136,7 @@ bool decor_command(webserver& ws, const web_command& c, str& skip, str& out) {
   } else if (k == "qelt_type_version") {
     out = html_attr_escape(ws.setting(sid::firmware_version));
   } else if (k == "qelt_reauthentication_time") {
-    out = str(ws.block_seconds / 60, 0);
+    out = str((ws.current_block_seconds() + 59) / 60, 0);
   } else if (k == "qelt_ip_blocked") {
     out = html_attr_escape(ws.blocked_address);
   } else if (k == "password_not_set") {

@@ -167,6 +167,9 @@ class webserver {
   int authenticated = 0;
   // Length of a login block in seconds.
   int block_seconds = 60;
+  // The seconds the phone-wide login block lasts now (block_seconds while
+  // none does).
+  int current_block_seconds();
   // The address shown by the login-failed page.
   str blocked_address;
   // The form-protection token of the request being handled: the tag of its
@@ -271,8 +274,8 @@ class webserver {
   // Set by the destructor: the objects around are going too.
   bool closing_ = false;
   // The phone-wide count of failed logins (whatever their address) and the
-  // block it leads to; the addresses that logged in during this run, which
-  // such a block does not shut out.
+  // block it leads to, longer for each block in a row; the addresses that
+  // logged in during this run, which such a block does not shut out.
   bool globally_blocked(int64_t now);
   void count_failure(int64_t now);
   bool trusted_address(const str& address) const;
@@ -280,6 +283,9 @@ class webserver {
   int failed_logins_ = 0;
   int64_t last_failure_ms_ = 0;
   int64_t global_block_until_ms_ = 0;  // 0: no block
+  int global_blocks_ = 0;              // blocks in a row
+  int64_t global_block_ms_ = 0;        // the length of the last one
+  int64_t global_block_end_ms_ = 0;    // when the last one ended or ends
   list<str> trusted_addresses_;
   list<login_state*> logins_;
   list<nonce_record*> nonces_;

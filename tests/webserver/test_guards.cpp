@@ -56,6 +56,40 @@ TEST_F(guard_test, FailedLoginsCountForThePhoneAsAWhole) {
   EXPECT_EQ(body_of(get(good, "127.0.0.20")), "<html>line 0</html>");
 }
 
+// A four-digit password fell to a guesser in a day, five guesses a minute:
+// each phone-wide block in a row lasts twice as long, up to an hour, and
+// the page says how long; the administrator who logged in before is let in
+// all the while. A failure-free hour after a block starts the row again.
+TEST_F(guard_test, ThePhoneWideBlockGrowsWithEachBlockInARow) {
+  page("login_failed.htm", "<html>blocked <?ssi qelt_reauthentication_time?></html>");
+  set().set_value(sid::http_pass, str("Pass"));
+  const std::string good = "GET / HTTP/1.0\r\n" + basic(":Pass") + "\r\n";
+  const std::string bad = "GET / HTTP/1.0\r\n" + basic(":0000") + "\r\n";
+  EXPECT_EQ(status_of(get(good, "127.0.0.1")), "HTTP/1.1 200 Ok");
+  clock_set_manual(true);
+  int guesser = 0;
+  auto guess_five = [&] {
+    for (int i = 0; i < 5; ++i) {
+      const std::string source = "127.0.1." + std::to_string(++guesser % 250);
+      EXPECT_EQ(status_of(get(bad, source.c_str())), "HTTP/1.1 401 Unauthorized") << guesser;
+    }
+  };
+  const int minutes[] = {1, 2, 4, 8, 16, 32, 60, 60};
+  for (int m : minutes) {
+    guess_five();
+    EXPECT_EQ(body_of(get(good, "127.0.2.1")), "<html>blocked " + std::to_string(m) + "</html>") << m;
+    clock_advance_ms(int64_t{m} * 60000 - 1000);
+    EXPECT_EQ(body_of(get(good, "127.0.2.2")), "<html>blocked " + std::to_string(m) + "</html>") << m;
+    EXPECT_EQ(body_of(get(good, "127.0.0.1")), "<html>line 0</html>") << m;
+    clock_advance_ms(1000);
+  }
+  // An hour without a failure: the next block is a minute again.
+  clock_advance_ms(3600000);
+  guess_five();
+  clock_advance_ms(60000);
+  EXPECT_EQ(body_of(get(good, "127.0.2.3")), "<html>line 0</html>");
+}
+
 // A source's connections beyond its share wait unread, and one is served
 // as soon as a slot of that source frees; other sources are served
 // meanwhile.
