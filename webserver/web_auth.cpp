@@ -32,6 +32,11 @@ constexpr int kMaxFailures = 5;
 constexpr int kMaxLogins = 32;
 // Addresses remembered for having logged in.
 constexpr int kMaxTrusted = 8;
+// A POST challenged for its login is taken with the tag of the page before
+// the login this long (a person types the password), and for so many
+// addresses at a time.
+constexpr int64_t kChallengedPostMs = 300000;
+constexpr int kMaxChallengedPosts = 8;
 constexpr int64_t kMaxBlockMs = 3600000;
 
 }  // namespace
@@ -241,6 +246,7 @@ bool webserver::check_login(TplSocket& connection, const str& method, const str&
     return false;
   }
   if (authorization.empty()) {
+    if (method == "POST") note_challenged_post();
     send_challenge(connection, false);
     return false;
   }
@@ -280,6 +286,37 @@ void webserver::offered_credentials(const str& method, const str& uri, const str
   if (stale) return;
   login_of(peer_address_, true)->failures++;
   count_failure(now);
+}
+
+void webserver::note_challenged_post() {
+  for (auto it = challenged_posts_.begin(); it.valid(); ++it)
+    if (it->address.equals(peer_address_, true)) {
+      challenged_posts_.erase(it);
+      break;
+    }
+  if (challenged_posts_.count() >= kMaxChallengedPosts) challenged_posts_.erase(challenged_posts_.begin());
+  challenged_posts_.push_back(challenged_post{peer_address_, clock_now_ms()});
+}
+
+bool webserver::take_challenged_post() {
+  for (auto it = challenged_posts_.begin(); it.valid(); ++it) {
+    if (!it->address.equals(peer_address_, true)) continue;
+    const bool recent = clock_now_ms() - it->at_ms <= kChallengedPostMs;
+    challenged_posts_.erase(it);
+    return recent;
+  }
+  return false;
+}
+
+bool webserver::form_tag_accepted(const str& tag) {
+  if (!token_required()) return true;
+  if (tag.empty()) return false;
+  if (web_secret_equal(tag, hidden_tag)) return true;
+  // The page was served before the browser was asked for the login: its
+  // form carries the tag of no login. That tag is anyone's, so it is taken
+  // only for the browser's answer to the challenge, from the phone's page.
+  if (authenticated == 0 || !from_own_page_ || !web_secret_equal(tag, form_tag(0))) return false;
+  return take_challenged_post();
 }
 
 void webserver::restart_session_timer() {

@@ -43,11 +43,7 @@ namespace {
 
 // The form's tag against the session's: exact, and never an empty tag.
 // Forms from every address need it, the local one too.
-bool tag_accepted(const webserver& ws, const form_call& f) {
-  if (!ws.token_required()) return true;
-  const str tag = f.field("hidden_tag");
-  return !tag.empty() && web_secret_equal(tag, ws.hidden_tag);
-}
+bool tag_accepted(webserver& ws, const form_call& f) { return ws.form_tag_accepted(f.field("hidden_tag")); }
 
 // The tag of a "csta" request travels in the page's query.
 str csta_query_tag(const str& page) {

@@ -156,18 +156,30 @@ str authority(const str& host, int port, bool tls) {
   return host.to_lower() + ":" + str(port != 0 ? port : (tls ? 443 : 80), 0);
 }
 
-// The Origin header (or, without one, the Referer) names another host
-// than the Host header; "null" is no host of ours either.
-bool foreign_origin(const str& headers, const str& host, bool tls) {
+// What the Origin header (or, without one, the Referer) says of the page
+// a request comes from.
+enum class request_origin { unnamed, own, foreign };
+
+request_origin origin_of(const str& headers, const str& host, bool tls) {
   str from = str::header_value(headers, str("Origin"));
   if (from.empty()) from = str::header_value(headers, str("Referer"));
-  if (from.empty() || host.empty()) return false;
+  if (from.empty() || host.empty()) return request_origin::unnamed;
+  // "null" is no host of ours.
+  if (from == "null") return request_origin::foreign;
   const WebUri source(from, true, true);
   const WebUri own(host, false, false);
   const bool source_tls = source.GetScheme().equals(str("https"), false);
-  if (!(from == "null") &&
-      authority(source.GetHost(), source.GetPort(), source_tls).equals(authority(own.GetHost(), own.GetPort(), tls), true))
-    return false;
+  return authority(source.GetHost(), source.GetPort(), source_tls).equals(authority(own.GetHost(), own.GetPort(), tls), true)
+             ? request_origin::own
+             : request_origin::foreign;
+}
+
+// The Origin header (or, without one, the Referer) names another host
+// than the Host header.
+bool foreign_origin(const str& headers, const str& host, bool tls) {
+  if (origin_of(headers, host, tls) != request_origin::foreign) return false;
+  str from = str::header_value(headers, str("Origin"));
+  if (from.empty()) from = str::header_value(headers, str("Referer"));
   WEB_LOG(LOG_NOTICE, "WEB: a request from another site (%s) refused\n", from.c_str());
   return true;
 }
@@ -327,6 +339,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
     offered_credentials(method, raw_target, values[kAuthorization]);
   }
   hidden_tag = form_tag(admin_login != 0 ? 2 : authenticated != 0 ? 1 : 0);
+  from_own_page_ = origin_of(headers, host, connection.isTls()) == request_origin::own;
   // A change asked for by a page of another site is refused, whatever it
   // carries (RFC 6454: browsers name the page's origin on every POST).
   if ((post || (has_query && !is_navigation_query(query))) && foreign_origin(headers, host, connection.isTls()))

@@ -289,7 +289,7 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
     if (p.name == "hidden_tag" && tag.empty()) tag = p.content.trim();
     admin_parts = admin_parts || is_admin_part(p.name);
   }
-  if (token_required() && (tag.empty() || !web_secret_equal(tag, hidden_tag))) {
+  if (!form_tag_accepted(tag)) {
     WEB_LOG(LOG_INFO, "Invalid request due to nonmatching tag! (Re)Authentication started!\n");
     upload_refused = 1;
     return str();

@@ -181,6 +181,11 @@ class webserver {
   // The tag of a session: who 0 not logged in, 1 the web user, 2 the
   // administrator user. A page served to one never carries another's.
   str form_tag(int who) const;
+  // Whether a form's tag lets the request change anything: the session's
+  // tag, or the tag of a page served before the login when this POST is
+  // the browser's answer to the login its first sending was asked for,
+  // from the phone's own page (its Origin or Referer).
+  bool form_tag_accepted(const str& tag);
   mutable str tags_key_;  // the key tags_ were made with
   mutable str tags_[3];
   timeout session_timer;
@@ -290,9 +295,20 @@ class webserver {
   list<login_state*> logins_;
   list<nonce_record*> nonces_;
   list<flash_download*> flash_downloads_;
-  // Set while a request is handled: its peer address and connection id.
+  // Set while a request is handled: its peer address and connection id,
+  // and whether its Origin (or Referer) names the phone itself.
   str peer_address_;
   int request_id_ = 0;
+  bool from_own_page_ = false;
+  // Addresses whose POST without credentials was answered with a login
+  // challenge, and when: the POST a browser sends again with the login.
+  struct challenged_post {
+    str address;
+    int64_t at_ms = 0;
+  };
+  list<challenged_post> challenged_posts_;
+  void note_challenged_post();
+  bool take_challenged_post();
 };
 
 // Multi-byte UTF-8 characters as decimal character references; a text

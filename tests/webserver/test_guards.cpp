@@ -202,6 +202,49 @@ TEST_F(guard_test, FormsNeedTheSessionsTagAndAPageOfThePhone) {
   EXPECT_EQ(set().get_value(sid::phone_name), str("Good"));
 }
 
+// A page loaded before the browser was asked for any login carries the
+// tag of no login; its form's POST is answered with the challenge, and the
+// browser sends it again with the login: that answer, from the phone's own
+// page, stores the change. The same tag without the challenge before, or
+// from no page of the phone's, changes nothing, and a challenge serves one
+// answer.
+TEST_F(guard_test, TheFirstFormOfASessionIsTakenWithItsLogin) {
+  const std::string page_tag = body_of(get("GET /form.htm HTTP/1.0\r\n\r\n"));
+  const std::string tag = page_tag.substr(page_tag.find("value=\"") + 7, 16);
+  ASSERT_EQ(tag, std::string(web().form_tag(0).c_str()));
+  const std::string own = "Origin: http://127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const std::string referer = "Referer: http://127.0.0.1:" + std::to_string(port_) + "/form.htm\r\n";
+  auto send = [&](const std::string& name, const std::string& login, const std::string& headers) {
+    const std::string form = "phone_name=" + name + "&SETTINGS=1&hidden_tag=" + tag;
+    const std::string r = get("POST /index.htm HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n" + login +
+                              headers + "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form);
+    web().reauth_required = 0;
+    return status_of(r);
+  };
+  const std::string admin = basic("diredover:Admin42");
+  const struct {
+    const char* name;
+    bool challenged;
+    std::string headers;
+    const char* status;
+  } cases[] = {
+      {"Evil1", false, own, "HTTP/1.1 403 Forbidden"},
+      {"Evil2", true, "", "HTTP/1.1 403 Forbidden"},
+      {"Evil3", true, "Origin: http://evil.example\r\n", "HTTP/1.1 403 Forbidden"},
+      {"Good1", true, own, "HTTP/1.1 200 Ok"},
+      {"Evil4", false, own, "HTTP/1.1 403 Forbidden"},
+      {"Good2", true, referer, "HTTP/1.1 200 Ok"},
+  };
+  for (const auto& c : cases) {
+    if (c.challenged) {
+      EXPECT_EQ(send(c.name, "", c.headers), "HTTP/1.1 401 Unauthorized") << c.name;
+    }
+    EXPECT_EQ(send(c.name, admin, c.headers), c.status) << c.name;
+    const bool taken = std::string(c.status) == "HTTP/1.1 200 Ok";
+    EXPECT_EQ(set().get_value(sid::phone_name) == str(c.name), taken) << c.name;
+  }
+}
+
 // Without a web password the pages need no login, but credentials a
 // browser sends along still pick the session's tag: wrong ones count as
 // failed logins, or the tag would tell a guesser when a password is right.
