@@ -1,5 +1,6 @@
 #include "webserver/web_slots.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -31,7 +32,23 @@ struct slot {
   phase waiting = phase::none;
   uint64_t order = 0;  // of arrival, for a waiting connection
   int requests = 0;    // served on the connection
+  // Since when the peer owes bytes (its accept, or its request's first
+  // byte; 0 once a request was served and none is pending), and how many
+  // of the request have come; the body's start and the bytes before it.
+  int64_t owes_since_ms = 0;
+  int bytes = 0;
+  int64_t body_start_ms = 0;
+  int body_base = 0;
+  bool taken_over = false;  // its release hands the slot to nobody
 };
+
+void (*after_sweep)() = nullptr;
+
+// How far the bytes of a slot lag behind the least rate, in ms.
+int64_t lag_ms(const slot& s, int64_t now) {
+  if (s.owes_since_ms == 0) return 0;
+  return now - s.owes_since_ms - static_cast<int64_t>(s.bytes) * 1000 / kMinBodyBytesPerSec;
+}
 
 uint64_t arrivals = 0;
 int waiting_connections = 0;
@@ -39,6 +56,8 @@ int waiting_connections = 0;
 void start_slot(TplSocket* connection, slot& s) {
   s.waiting = phase::none;
   s.deadline_ms = 0;
+  s.owes_since_ms = clock_now_ms();
+  s.bytes = 0;
   if (connection->isTls()) {
     s.deadline_ms = clock_now_ms() + kHandshakeMs;
     s.waiting = phase::handshake;
@@ -76,6 +95,7 @@ void sweep(void*, void*) {
     connection->disconnect(true);
   }
   keep_sweeping();
+  if (after_sweep != nullptr) after_sweep();
 }
 
 }  // namespace
@@ -163,6 +183,8 @@ void after_data(TplSocket* connection, int pending, bool headers_done) {
   if (pending == 0) {
     s.deadline_ms = 0;
     s.waiting = phase::none;
+    s.owes_since_ms = 0;
+    s.bytes = 0;
     return;
   }
   const int64_t now = clock_now_ms();
@@ -171,22 +193,49 @@ void after_data(TplSocket* connection, int pending, bool headers_done) {
   if (s.waiting == phase::none || s.waiting == phase::handshake) {
     s.deadline_ms = now + kHeaderMs;
     s.waiting = phase::header;
+    if (s.owes_since_ms == 0) s.owes_since_ms = now;
   }
+  s.bytes = pending;
   if (headers_done && s.waiting == phase::header) {
-    s.deadline_ms = now + kBodyMs;
     s.waiting = phase::body;
+    s.body_start_ms = now;
+    s.body_base = pending;
+  }
+  if (s.waiting == phase::body) {
+    // The grace time, and a second for each kMinBodyBytesPerSec bytes.
+    const int64_t earned = static_cast<int64_t>(pending - s.body_base) * 1000 / kMinBodyBytesPerSec;
+    s.deadline_ms = s.body_start_ms + std::min<int64_t>(kBodyMs, kBodyGraceMs + earned);
   }
 }
+
+TplSocket* trickling(const TplSocket* except, bool take) {
+  const int64_t now = clock_now_ms();
+  TplSocket* worst = nullptr;
+  int64_t worst_lag = kTrickleLagMs - 1;
+  for (auto& [c, s] : slots()) {
+    if (c == except || s.waiting == phase::slot || s.taken_over || c->deletePending()) continue;
+    const int64_t lag = lag_ms(s, now);
+    if (lag > worst_lag) {
+      worst = c;
+      worst_lag = lag;
+    }
+  }
+  if (worst != nullptr && take) slots()[worst].taken_over = true;
+  return worst;
+}
+
+void set_after_sweep(void (*hook)()) { after_sweep = hook; }
 
 TplSocket* release(TplSocket* connection) {
   auto it = slots().find(connection);
   if (it == slots().end()) return nullptr;
   const bool was_waiting = it->second.waiting == phase::slot;
+  const bool taken_over = it->second.taken_over;
   const str source = it->second.source;
   slots().erase(it);
   if (was_waiting) --waiting_connections;
   TplSocket* next = nullptr;
-  if (!was_waiting && waiting_connections > 0) {
+  if (!was_waiting && !taken_over && waiting_connections > 0) {
     // The longest waiting connection of the source takes the slot.
     uint64_t first = 0;
     for (auto& [c, s] : slots())

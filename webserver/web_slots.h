@@ -9,7 +9,11 @@
 // A peer beyond its source's share is not turned away: it waits, accepted
 // but unread, until a slot of its source frees (at most kMaxWaiting such
 // peers, each for at most kWaitMs). Beyond the shared cap the listeners
-// stop accepting, so further peers wait in the listen backlog.
+// stop accepting, so further peers wait in the listen backlog, unless a
+// slot is held by a peer that trickles (its request, or the bytes it owes
+// before one, far behind the least rate the server asks for): a new peer
+// takes that slot, so that a request sent whole is served while slow ones
+// hold every slot.
 
 #include "core/str.h"
 
@@ -32,6 +36,15 @@ constexpr int kMaxPerSource = kMaxConnections - kKeptFree;
 constexpr int kHeaderMs = 10000;
 constexpr int kBodyMs = 60000;
 constexpr int kHandshakeMs = 10000;
+// The body must come at the least rate after a grace time from the blank
+// line (as a hardened server's request time-outs ask): its time is the
+// grace and a second for each kMinBodyBytesPerSec bytes that arrived, up
+// to kBodyMs.
+constexpr int kBodyGraceMs = 10000;
+constexpr int kMinBodyBytesPerSec = 500;
+// A peer trickles when what it sent lags this far behind the least rate
+// (kMinBodyBytesPerSec from its accept or its request's first byte).
+constexpr int kTrickleLagMs = 2000;
 // Peers that wait for a slot of their source, and how long each may.
 constexpr int kMaxWaiting = 64;
 constexpr int kWaitMs = 30000;
@@ -65,5 +78,12 @@ constexpr int kYieldRequests = 100;
 // Counts a request of the connection; true when it is to be the last on
 // this connection, so that a waiting peer of its source gets the slot.
 [[nodiscard]] bool request_yields(TplSocket* connection);
+// The admitted connection that trickles most (other than `except`), null
+// when none does. With `take`, its slot is marked as taken over: its
+// release hands it to nobody waiting.
+TplSocket* trickling(const TplSocket* except, bool take);
+// Runs after each sweep of the deadlines (the listeners are looked at
+// again: a peer may trickle by now).
+void set_after_sweep(void (*hook)());
 
 }  // namespace web_slots

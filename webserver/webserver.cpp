@@ -84,13 +84,16 @@ void on_http_data(TplSocket* connection, str* received) {
   }
 }
 
+bool all_slots_taken() { return http_count + https_count >= web_slots::kMaxConnections; }
+
 // While every slot is taken the listeners accept nobody: further peers
-// wait in the listen backlog instead of being turned away.
+// wait in the listen backlog instead of being turned away; but while a
+// peer in a slot trickles, the next one is accepted and takes its slot.
 void update_listeners() {
   if (the_server == nullptr) return;
-  const bool full = http_count + https_count >= web_slots::kMaxConnections;
-  the_server->http_listener.pauseReading(full);
-  the_server->https_listener.pauseReading(full);
+  const bool closed = all_slots_taken() && web_slots::trickling(nullptr, false) == nullptr;
+  the_server->http_listener.pauseReading(closed);
+  the_server->https_listener.pauseReading(closed);
 }
 
 // A peer of the source waits: one of its connections that idles between
@@ -127,7 +130,8 @@ int on_http_event(TplSocket* connection, const TplAddress* peer) {
     case kTplAccepted: {
       WEB_LOG(LOG_DEBUG2, "WEB: HTTP %d/%d accepted from %s\n", id, port,
               connection->remoteAddress().key().c_str());
-      if (http_count + https_count >= web_slots::kMaxConnections) {
+      const bool full = all_slots_taken();
+      if (full && web_slots::trickling(nullptr, false) == nullptr) {
         // Only when the listeners could not be paused in time.
         WEB_LOG(LOG_NOTICE, "WEB: HTTP %d refused, %d connections open\n", id, http_count + https_count);
         connection->disconnect(true);
@@ -138,6 +142,14 @@ int on_http_event(TplSocket* connection, const TplAddress* peer) {
       connection->setSendBuffer(kBufferBytes);
       connection->setReceiveBuffer(kBufferBytes);
       const web_slots::admission admitted = web_slots::admit(connection);
+      if (full && admitted == web_slots::admission::admitted) {
+        // The peer that trickles most gives its slot up to this one.
+        if (TplSocket* slow = web_slots::trickling(connection, true)) {
+          WEB_LOG(LOG_NOTICE, "WEB: HTTP %d from %s takes the slot of %d from %s, which trickles\n", id,
+                  connection->remoteAddress().ipText().c_str(), slow->id(), web_slots::source_of(slow).c_str());
+          slow->disconnect(true);
+        }
+      }
       if (admitted == web_slots::admission::refused) {
         WEB_LOG(LOG_NOTICE, "WEB: HTTP %d refused, %s holds %d connections and %d wait already\n", id,
                 connection->remoteAddress().ipText().c_str(), web_slots::count_of_source(connection),
@@ -238,6 +250,7 @@ webserver::webserver(const webserver_links& links)
       https_listener(on_http_data, on_http_event),
       links_(links) {
   the_server = this;
+  web_slots::set_after_sweep(&update_listeners);
   static const char* const kKeyNames[] = {"f1_softkey", "f2_softkey", "f3_softkey", "f4_softkey", "upkey",
                                           "leftkey",    "rightkey",   "okkey",      "cancelkey",  "downkey"};
   for (const char* name : kKeyNames) key_names.push_back(str(name));
@@ -255,7 +268,10 @@ webserver::~webserver() {
   https_listener.disconnect(false);
   forget_connection(nullptr);
   clear_auth_state();
-  if (the_server == this) the_server = nullptr;
+  if (the_server == this) {
+    the_server = nullptr;
+    web_slots::set_after_sweep(nullptr);
+  }
 }
 
 void webserver::init() {

@@ -176,6 +176,66 @@ TEST_F(guard_test, ARequestThatTricklesLosesItsSlot) {
   EXPECT_EQ(status_of(quick.response()), "HTTP/1.1 200 Ok");
 }
 
+// A body may take 60 s: one that trickles (a byte every two seconds) is
+// closed once it falls behind the least rate after its grace time, while
+// a slow but steady upload goes on to its end.
+TEST_F(guard_test, ABodyThatTricklesLosesItsSlot) {
+  clock_set_manual(true);
+  const std::string head = "POST /index.htm HTTP/1.0\r\nContent-Length: 20000\r\n\r\n";
+  http_client slow;
+  ASSERT_TRUE(slow.connect_to(port_, "127.0.0.2"));
+  slow.send_text(head);
+  int waited_ms = 0;
+  for (bool closed = false; !closed && waited_ms < web_slots::kBodyMs; waited_ms += 2000) {
+    slow.send_text("x");
+    clock_advance_ms(2000);
+    passes(10);
+    closed = slow.closed_now();
+  }
+  EXPECT_LE(waited_ms, web_slots::kBodyGraceMs + 4000);
+
+  // 1000 bytes a second, twice the least rate: the body arrives whole.
+  http_client steady;
+  ASSERT_TRUE(steady.connect_to(port_, "127.0.0.3"));
+  steady.send_text(head);
+  for (int second = 0; second < 20; ++second) {
+    ASSERT_FALSE(steady.closed_now()) << second;
+    steady.send_text(std::string(1000, 'y'));
+    clock_advance_ms(1000);
+    passes(10);
+  }
+  EXPECT_EQ(status_of(steady.response()), "HTTP/1.1 401 Unauthorized");
+}
+
+// Slow requests from 32 addresses held every slot, so that the
+// administrator's request waited until theirs were late: once they
+// trickle, a new request takes the slot of the one that trickles most.
+TEST_F(guard_test, ANewRequestTakesTheSlotOfOneThatTrickles) {
+  clock_set_manual(true);
+  std::vector<std::unique_ptr<http_client>> slow;
+  for (int i = 0; i < web_slots::kMaxConnections; ++i) {
+    slow.push_back(std::make_unique<http_client>());
+    ASSERT_TRUE(slow.back()->connect_to(port_, ("127.0.3." + std::to_string(i + 1)).c_str()));
+    slow.back()->send_text("POST /index.htm HTTP/1.0\r\nContent-Length: 20000\r\n\r\nx");
+    passes(2);
+  }
+  EXPECT_EQ(webserver::http_connection_count(), web_slots::kMaxConnections);
+  // A request sent whole while none of them is behind yet waits.
+  http_client early;
+  ASSERT_TRUE(early.connect_to(port_, "127.0.4.1"));
+  early.send_text("GET / HTTP/1.0\r\n\r\n");
+  passes(10);
+  EXPECT_EQ(webserver::http_connection_count(), web_slots::kMaxConnections);
+  EXPECT_FALSE(early.closed_now());
+  clock_advance_ms(web_slots::kTrickleLagMs + 1000);
+  for (int k = 0; k < 500 && !early.closed_now(); ++k) EventLoop::pass(1);
+  clock_set_manual(false);
+  EXPECT_EQ(status_of(early.response()), "HTTP/1.1 200 Ok");
+  int closed = 0;
+  for (auto& c : slow) closed += c->closed_now() ? 1 : 0;
+  EXPECT_EQ(closed, 1);
+}
+
 // The tag of a page served without credentials does not carry a change of
 // the logged-in administrator, and a change asked for by another site's
 // page is refused whatever tag it has.
