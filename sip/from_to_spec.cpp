@@ -249,12 +249,18 @@ namespace {
 
 // A name-address written bare: as assigned bare, without a display name,
 // and with no URI parameter part (";" after the host), which needs brackets.
-// Parameters after a bare URI are read back as such only behind a user
-// part: after a URI without "@" they would be read as part of it.
+// A bare text reads back as it is written only where the reader cuts it:
+// at the first ";" after a user part ("@" past the first byte; without
+// one the parameters would be read as part of the URI); and without a
+// leading quote or any "<", which the reader takes for a display name.
 bool written_bare(const from_to_spec& f) {
   if (f.name_addr_form != 0 || !f.display.empty()) return false;
-  int at = f.uri.find('@', 0);
+  if (!f.uri.empty() && f.uri[0] == '"') return false;
+  const int at = f.uri.length() > 1 ? f.uri.find('@', 1) : -1;
   if (at < 0 && (!f.params.empty() || !f.tag.empty())) return false;
+  if (f.tag.find('<') >= 0) return false;
+  for (const name_value& nv : f.params)
+    if (nv.value.find('<') >= 0) return false;
   return f.uri.find(';', at < 0 ? 0 : at) < 0;
 }
 

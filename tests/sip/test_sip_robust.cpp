@@ -115,14 +115,16 @@ TEST_F(SipRobustTest, EdgeTexts) {
   for (const char* c : cases) exercise(str(c));
 }
 
-// A name-address with an empty display name and a URI without user part:
-// its parameters, the tag among them, stay parameters when it is written
-// again (the first input is the fuzzer's, a quoted parameter with a bare
+// A name-address with an empty display name and a URI without user part
+// (or an empty one), or with a "<" in a quoted parameter: its parameters,
+// the tag among them, stay parameters when it is written again (the first input is the fuzzer's, a quoted parameter with a bare
 // CR in a compact From header).
 TEST_F(SipRobustTest, ParametersAfterAUriWithoutUserPartStayParameters) {
   const std::string cases[] = {
       std::string("D \xda G\nf:\"\"<h>g=\"\tn\rt:\x03\ni:n\rCSeq:y"),
       std::string("D \xda G\nf:\"\"<h>;g=\"\tx\"\nt:a\ni:n\nCSeq:y"),
+      std::string("D \xda G\nf:\"\"<@h>;g=\"\tx\"\nt:a\ni:n\nCSeq:y"),
+      std::string("D \xda G\nf:\"\"<u@h>;g=\"\\\" 0<x\t:\"\nt:a\ni:n\nCSeq:y"),
       std::string("INVITE sip:a@b SIP/2.0\r\nf: \"\" <sip:example.com>;tag=ft\r\nt: <sip:b@c>\r\ni: n\r\n"
                   "CSeq: 1 INVITE\r\n\r\n"),
   };
