@@ -77,7 +77,7 @@ str closing_name(const str& text) {
 // damage took the root's start tag (the first start tag left is no
 // document's), the document is read under the root its end tag names, as
 // the phone writes it (UTF-8, e="2").
-bool read_damaged(settings& set, const char* path, const str& text, int damaged_at, int loading) {
+xml_recovery recover_entries(const str& text) {
   xml_recovery r = xml_recover_document(text);
   const str root = closing_name(text);
   const bool root_lost = !r.root.IsValid() || !is_settings_document_root(r.root.GetTagName());
@@ -87,10 +87,31 @@ bool read_damaged(settings& set, const char* path, const str& text, int damaged_
     if (!again.damaged) again.kept = again.root.ChildCount();
     if (again.root.IsValid()) r = again;
   }
+  return r;
+}
+
+// A damaged file without a good copy that is whole: what it still holds,
+// or what its damaged copy holds when that is more.
+bool read_damaged(settings& set, const char* path, const str& text, int damaged_at, const str& copy_text,
+                  int loading) {
+  // A document's root read beats any other; then more entries do.
+  auto score = [](const xml_recovery& x) {
+    if (!x.root.IsValid()) return -1L;
+    return (is_settings_document_root(x.root.GetTagName()) ? 1L << 32 : 0L) + x.kept;
+  };
+  xml_recovery r = recover_entries(text);
+  const char* from = "it";
+  if (!copy_text.empty()) {
+    xml_recovery other = recover_entries(copy_text);
+    if (score(other) > score(r)) {
+      r = other;
+      from = "its damaged good copy";
+    }
+  }
   log_printf(LOG_ERROR, LOG_MOD_SETTINGS,
-             "Settings: %s is damaged at byte %d (line %d) and has no good copy: %d elements read from it, %d "
-             "pieces passed over; the file is kept as %s.bad\n",
-             path, damaged_at, line_of(text, damaged_at), r.kept, r.skipped, path);
+             "Settings: %s is damaged at byte %d (line %d) and has no whole good copy: %d elements read from %s, "
+             "%d pieces passed over; the file is kept as %s.bad\n",
+             path, damaged_at, line_of(text, damaged_at), r.kept, from, r.skipped, path);
   if (!r.root.IsValid()) return false;
   int outer = set.loading;
   set.loading = loading;
@@ -150,8 +171,8 @@ bool read_stored_settings_file(settings& set, const char* path, int loading) {
     if (!write_file(str(path), good)) log_printf(LOG_ERROR, LOG_MOD_SETTINGS, "Settings: cannot restore %s\n", path);
     return read_whole(set, good, loading);
   }
-  if (text.empty()) return false;
-  return read_damaged(set, path, text, damaged_at, loading);
+  if (text.empty() && good.empty()) return false;
+  return read_damaged(set, path, text, damaged_at, good, loading);
 }
 
 int remove_stale_settings_temp_files() {

@@ -438,11 +438,16 @@ TEST_F(FlashTest, DamageAtTheStartOfAFileGivesWayToItsGoodCopy) {
   EXPECT_EQ(sixty_values(again), before);
   EXPECT_EQ(again.get_value(sid::phone_name), str("desk"));
 
-  // Without a good copy (a damaged one is no help) every setting after
-  // the damage is still read: the document is read under the root its
-  // end tag names.
+  // Without a whole good copy every setting after the damage is still
+  // read: the document is read under the root its end tag names.
   std::ofstream(path("/qeltconfig/config.xml"), std::ios::binary) << damaged;
   std::ofstream(path("/qeltconfig/config.xml.good"), std::ios::binary) << damaged.substr(0, 200);
+  set->reset_to_defaults(str());
+  EXPECT_TRUE(read_stored_settings_file(*set, "/qeltconfig/config.xml", 1));
+  EXPECT_EQ(sixty_values(*set), before);
+  // Both damaged: the one that still holds more is read.
+  std::ofstream(path("/qeltconfig/config.xml"), std::ios::binary) << damaged.substr(0, damaged.size() / 2);
+  std::ofstream(path("/qeltconfig/config.xml.good"), std::ios::binary) << damaged;
   set->reset_to_defaults(str());
   EXPECT_TRUE(read_stored_settings_file(*set, "/qeltconfig/config.xml", 1));
   EXPECT_EQ(sixty_values(*set), before);
