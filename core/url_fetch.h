@@ -20,6 +20,9 @@ using url_fetch_fn = void (*)(const WebUri& uri, fetch_callback callback, const 
 // Installs the fetch function (null removes it).
 void set_url_fetcher(url_fetch_fn fetcher);
 
+// What a fetch for a document shown on the display takes at most.
+constexpr int kMaxDocumentBytes = 512 * 1024;
+
 // A fetch whose body is refused as it arrives once it passes
 // `max_body_bytes` (the client's own code 4242, no body): for documents
 // that are read whole into memory.

@@ -41,7 +41,7 @@ class gui_fetch {
   // What an http or https fetch takes at most: a document, a picture or
   // the answer to a key's URL. A longer body is refused as it arrives,
   // with the web client's code 4242 and no body.
-  static constexpr int kMaxBodyBytes = 512 * 1024;
+  static constexpr int kMaxBodyBytes = kMaxDocumentBytes;
 
   // The callback (may be null) gets the result; a file always gives 200,
   // empty when the file is missing or outside the page folder. Without a

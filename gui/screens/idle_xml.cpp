@@ -71,7 +71,7 @@ void gui_screens::fetch_idle_screen(int i) {
   id.idle_screen_pending = true;
   ++id.idle_screen_requests;
   idle_screen_requester = this;
-  url_fetch(WebUri(id.display_text, true, true), idle_screen_answer, str(i, 0));
+  url_fetch_capped(WebUri(id.display_text, true, true), idle_screen_answer, str(i, 0), kMaxDocumentBytes);
 }
 
 void gui_screens::idle_screen_fetched(const WebUri& uri, const str& tag, int code, const str& body) {

@@ -11,6 +11,8 @@ macros: a text whose macro names itself 300 times (fed through the URL's
 size:   documents that announce 1 GB and 64 MB and then trickle, and one
         sent in chunks without end: each ends in the error page while it
         is still arriving, then the idle screen again.
+idle:   identity 1's XML idle screen announcing 64 MB and trickling: the
+        fetch is refused at its cap and tried again later.
 trust:  an untrusted document's link to a host named in mb_trusted_hosts,
         carrying "#set:admin_mode_password=2222&set:phone_name=pwned2",
         changes neither setting; a link held by that host's own document
@@ -41,6 +43,7 @@ ANSWER_SECONDS = 5
 WORD = "".join(chr(ord("a") + i % 26) for i in range(40000))
 # The rows above the soft-key bar: a text page's title and its lines.
 PAGE_ROWS = 40
+IDLE_SCREEN = "/announce-%d.xml" % (64 << 20)
 
 
 class HostileServer:
@@ -248,6 +251,14 @@ def run_size(failures, phone, server, trusted):
         back_to_idle(failures, phone)
 
 
+def run_idle(failures, phone, server, trusted):
+    path = IDLE_SCREEN
+    answers_while(failures, phone, server, path, "an idle screen that announces 64 MB")
+    if not phone.wait_log(r"Idle screen \S*%s failed with 4242" % path.replace(".", "\\."), 60):
+        failures.append("the idle screen that announces 64 MB was taken in")
+    back_to_idle(failures, phone)
+
+
 def run_trust(failures, phone, server, trusted):
     if push(phone, "http://127.0.0.1:%d/menu.xml" % server.port) != "200":
         failures.append("the minibrowser page refused the menu")
@@ -295,7 +306,7 @@ def pages(base, trusted_base):
     }
 
 
-MODES = {"wrap": run_wrap, "macros": run_macros, "size": run_size, "trust": run_trust}
+MODES = {"wrap": run_wrap, "macros": run_macros, "size": run_size, "idle": run_idle, "trust": run_trust}
 
 
 def run(lid, phoneapp, work, mode):
@@ -307,6 +318,8 @@ def run(lid, phoneapp, work, mode):
     rows = [("http_port", None, web_port), ("webserver_type", None, "http"), ("http_user", None, USER),
             ("http_pass", None, PASSWORD), ("use_hidden_tags", None, "off"),
             ("mb_trusted_hosts", None, "127.0.0.2"), ("phone_name", None, "desk-one")]
+    if mode == "idle":
+        rows.append(("user_xml_screen_url", 1, "http://127.0.0.1:%d%s" % (server.port, IDLE_SCREEN)))
 
     def steps(failures, phone):
         phone.web_port = web_port
