@@ -191,11 +191,11 @@ TEST_F(XcapTest, StaleEtagKeepsTheChangesForAFreshMerge) {
   EXPECT_EQ(marks_cleared, 1);
   peer.process().send_line("PUTS");
   std::vector<std::string> puts;
+  const std::string tail = path.c_str();
   for (std::string line = peer.process().line(); line != "END"; line = peer.process().line())
-    if (line.size() > path.length() && line.compare(line.size() - path.length(), path.length(), path.c_str()) == 0)
-      puts.push_back(line.substr(0, line.size() - path.length()));
+    if (line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+      puts.push_back(line.substr(0, line.size() - tail.size()));
   EXPECT_EQ(puts, (std::vector<std::string>{"PUT 412 \"s0\" ", "PUT 200 \"s9\" "}));
-
 }
 
 // The merge's own change of the phone book is stored as the phone book's
