@@ -10,6 +10,8 @@ namespace {
 using call = key_host::call;
 using screen = key_host::screen;
 
+constexpr int kNoCall = key_host::no_call;
+
 int count_in(const list<call>& calls, int a, int b) {
   int n = 0;
   for (const call& c : calls)
@@ -20,7 +22,7 @@ int count_in(const list<call>& calls, int a, int b) {
 int first_in(const list<call>& calls, int state) {
   for (const call& c : calls)
     if (c.state == state) return c.id;
-  return -1;
+  return kNoCall;
 }
 
 const call* call_of(const list<call>& calls, int id) {
@@ -40,9 +42,12 @@ bool far_end(const list<call>& calls, int id, str& name, str& uri) {
 
 int active_line(key_host& host) { return host.setting("active_line").to_int(0); }
 
+// An identity setting of the active line (numbered 1..12).
+str active_line_setting(key_host& host, const char* name) { return host.identity_setting(name, active_line(host) - 1); }
+
 void deny(key_host& host, int ringing) {
   const list<call> calls = host.calls();
-  if (ringing >= 0) {
+  if (ringing != kNoCall) {
     str name, uri;
     if (far_end(calls, ringing, name, uri)) host.block_number(name, uri);
   }
@@ -50,7 +55,7 @@ void deny(key_host& host, int ringing) {
 }
 
 void deny_key(key_host& host, int ringing) {
-  if (ringing >= 0) {
+  if (ringing != kNoCall) {
     host.reject_ringing_call();
     return;
   }
@@ -62,7 +67,7 @@ void deny_key(key_host& host, int ringing) {
 
 void mute_key(key_host& host, int ringing) {
   const list<call> calls = host.calls();
-  if (ringing >= 0 && count_in(calls, CallState::connected, CallState::on_hold) == 0) {
+  if (ringing != kNoCall && count_in(calls, CallState::connected, CallState::on_hold) == 0) {
     host.toggle_ringer_mute();
     return;
   }
@@ -72,7 +77,7 @@ void mute_key(key_host& host, int ringing) {
 }
 
 void conference_key(KeyHandler& handler, key_host& host) {
-  const str number = host.identity_setting("conferencing", active_line(host));
+  const str number = active_line_setting(host, "conferencing");
   if (!number.empty()) host.dial(number, str("CONFERENCE"));
   else if (host.is_conference()) handler.HandleHoldKey(KeyHandler::Hold, host);
   else (void)host.start_conference();
@@ -117,12 +122,12 @@ void phone_book_key(key_host& host) {
   const screen s = host.current_screen();
   if (s == screen::transfer) host.set_transfer_selection();
   const list<call> calls = host.calls();
-  int id = -1;
+  int id = kNoCall;
   if (s == screen::connected) id = first_in(calls, CallState::connected);
   else if (s == screen::ringing) id = host.ringing_call();
   else if (s == screen::calling) id = first_in(calls, CallState::ringback);
   str name, uri;
-  if (id >= 0 && far_end(calls, id, name, uri)) {
+  if (id != kNoCall && far_end(calls, id, name, uri)) {
     host.open_tbook_entry(name, uri);
     return;
   }
@@ -134,13 +139,13 @@ void transfer_key(KeyHandler& handler, key_host& host, int ringing) {
   int others = 0;
   for (const call& c : calls)
     if (c.state != CallState::ringing) ++others;
-  if (ringing >= 0 && !host.setting_on("disable_deflection") && (host.softkey_pressed() || others == 0)) {
+  if (ringing != kNoCall && !host.setting_on("disable_deflection") && (host.softkey_pressed() || others == 0)) {
     handler.DeflectCall(ringing, host);
     return;
   }
-  int id = host.current_screen() == screen::holding ? host.holding_selection() : -1;
-  if (id < 0) id = first_in(calls, CallState::ringback);
-  if (id < 0) id = first_in(calls, CallState::connected);
+  int id = host.current_screen() == screen::holding ? host.holding_selection() : kNoCall;
+  if (id == kNoCall) id = first_in(calls, CallState::ringback);
+  if (id == kNoCall) id = first_in(calls, CallState::connected);
   handler.TransferCall(id, host);
 }
 
@@ -256,7 +261,7 @@ int KeyHandler::Execute(ActionType type, key_host& host) {
       return 1;
     case SafeTransfer: {
       const int id = host.transfer_call();
-      if (id >= 0) host.set_safe_transfer(id);
+      if (id != kNoCall) host.set_safe_transfer(id);
       return host.edit_number_enter();
     }
     default:
@@ -280,7 +285,7 @@ void KeyHandler::HandleHoldKey(ActionType type, key_host& host) {
 }
 
 void KeyHandler::TransferCall(int id, key_host& host) {
-  if (id < 0) return;
+  if (id == kNoCall) return;
   const str target = host.preset_transfer_target();
   if (!target.empty()) {
     host.blind_transfer(id, target);
@@ -302,7 +307,7 @@ void KeyHandler::TransferCall(int id, key_host& host) {
 }
 
 void KeyHandler::DeflectCall(int id, key_host& host) {
-  if (id < 0) return;
+  if (id == kNoCall) return;
   const str target = host.preset_transfer_target();
   if (target.empty()) {
     host.set_transfer_call(id);

@@ -136,7 +136,7 @@ void KeyHandler::HandleOnOffKey(ActionType type, int settle, key_host& host) {
     host.set_audio_device(key_host::headset);
   }
   const int ringing = host.ringing_call();
-  if (ringing >= 0 && host.setting_on("offhook_accept_calls")) {
+  if (ringing != key_host::no_call && host.setting_on("offhook_accept_calls")) {
     host.answer_call(ringing);
     return;
   }
@@ -186,18 +186,19 @@ void KeyHandler::HangUp(const list<unsigned>& ids, key_host& host) {
     return;
   }
   list<unsigned> connected;
-  int outgoing = -1;
+  int outgoing = key_host::no_call;
   bool holding = false;
   for (const call& c : calls) {
     if (c.state == CallState::connected) connected.push_back(static_cast<unsigned>(c.id));
-    if (outgoing < 0 && (c.state == CallState::ringback || c.state == CallState::calling)) outgoing = c.id;
+    if (outgoing == key_host::no_call && (c.state == CallState::ringback || c.state == CallState::calling))
+      outgoing = c.id;
     if (c.state == CallState::holding) holding = true;
   }
   if (!connected.empty()) {
     HangUp(connected, host);
     return;
   }
-  if (outgoing >= 0) {
+  if (outgoing != key_host::no_call) {
     HangUp(list<unsigned>(static_cast<unsigned>(outgoing)), host);
   } else if (holding) {
     const bool to_headset = host.audio_device() == key_host::handset && headset_on(host);

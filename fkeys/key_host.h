@@ -2,8 +2,9 @@
 // key_host: what KeyHandler's key actions need of the GUI. The GUI
 // implements it (gui/key_glue.h); tests record the calls.
 //
-// Calls are named by their channel id; -1 is "no call". Identity indexes
-// are 0..11.
+// Calls are named by their channel id, no_call when there is none: the
+// phone's own calls count up from 2 and incoming ones down from -1, so no
+// call ever has 0. Identity indexes are 0..11.
 
 #include "core/list.h"
 #include "core/str.h"
@@ -33,8 +34,10 @@ class key_host {
   // Contact-list managers.
   enum manager : int { abs = 1, ldap = 3, ocip = 4 };
 
+  static constexpr int no_call = 0;
+
   struct call {
-    int id = -1;
+    int id = no_call;
     int state = CallState::connected;  // a CallState value
     bool incoming = false;
     str remote;  // name-addr of the far end
@@ -46,14 +49,14 @@ class key_host {
   // The channels in list order.
   virtual list<call> calls() = 0;
   // The ringing channel: the remembered one while it still rings, else the
-  // first ringing one; -1 when none.
+  // first ringing one; no_call when none.
   virtual int ringing_call() = 0;
   virtual screen current_screen() = 0;
   virtual void goto_screen(screen s) = 0;
   virtual void goto_best_state(bool force) = 0;
   virtual bool setting_on(const char* name) = 0;
   virtual str setting(const char* name) = 0;
-  // An identity setting of an index 0..11.
+  // An identity setting of an index 0..11 (identity index + 1).
   virtual str identity_setting(const char* name, int index) = 0;
   virtual void set_setting(const char* name, const str& value) = 0;
 
@@ -101,7 +104,7 @@ class key_host {
   virtual bool start_conference() = 0;
   // Dials with the key's own audio choice from the usable identity.
   virtual void dial(const str& number, const str& label) = 0;
-  // The message key: the mailbox or the message-waiting summary.
+  // The message key: the mailbox or the oldest text message.
   virtual void message_key(const str& key) = 0;
   virtual void answer_call(int id) = 0;
   // Holds every connected or on-hold call.
@@ -122,10 +125,10 @@ class key_host {
   virtual void clear_preset_transfer_target() = 0;
   virtual void blind_transfer(int id, const str& target) = 0;
   virtual void set_transfer_call(int id) = 0;
-  // The valid transfer channel; -1 when none.
+  // The valid transfer channel; no_call when none.
   virtual int transfer_call() = 0;
   virtual void set_safe_transfer(int id) = 0;
-  // The channel selected in the Holding screen; -1 when none.
+  // The channel selected in the Holding screen; no_call when none.
   virtual int holding_selection() = 0;
   virtual void attended_transfer(int held, int id) = 0;
   virtual void deflect_call(int id, const str& target) = 0;
@@ -151,4 +154,5 @@ class key_host {
   virtual void redirect(bool off) = 0;
   virtual void park_call() = 0;
   virtual void open_menu_page(int page) = 0;
+
 };

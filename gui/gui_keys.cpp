@@ -136,7 +136,7 @@ void gui_keys_adapter::delete_channels(int call_state, int reason) {
 str gui_keys_adapter::pin_editor_title() { return gui_.edit_title; }
 gui_state gui_keys_adapter::edit_return_state() { return gui_.edit_return_state; }
 void gui_keys_adapter::set_edit_return_state(gui_state s) { gui_.edit_return_state = s; }
-void gui_keys_adapter::set_edit_purpose(int purpose) { gui_.edit_purpose = purpose; }
+void gui_keys_adapter::set_confirm_action(int action) { gui_.confirm_action = action; }
 void gui_keys_adapter::set_edit_choice(int kind) { gui_.edit_choice = kind; }
 void gui_keys_adapter::set_input_mode(int mode) { gui_.input_mode = mode; }
 void gui_keys_adapter::set_pin_entry_active(bool on) { gui_.pin_entry_active = on; }

@@ -77,7 +77,7 @@ class gui_keys_adapter : public gui_keys_host {
   str pin_editor_title() override;
   gui_state edit_return_state() override;
   void set_edit_return_state(gui_state s) override;
-  void set_edit_purpose(int purpose) override;
+  void set_confirm_action(int action) override;
   void set_edit_choice(int kind) override;
   void set_input_mode(int mode) override;
   void set_pin_entry_active(bool on) override;

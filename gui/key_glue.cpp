@@ -52,7 +52,7 @@ list<key_host::call> gui_key_host::calls() {
 
 int gui_key_host::ringing_call() {
   gui_object::channel_iterator c = gui_.ringing_channel();
-  return c.valid() ? c->id : -1;
+  return c.valid() ? c->id : no_call;
 }
 
 key_host::screen gui_key_host::current_screen() {
@@ -197,7 +197,7 @@ void gui_key_host::set_transfer_call(int id) {
   if (c.valid()) gui_.transfer_source = c;
 }
 
-int gui_key_host::transfer_call() { return gui_.transfer_source.valid() ? gui_.transfer_source->id : -1; }
+int gui_key_host::transfer_call() { return gui_.transfer_source.valid() ? gui_.transfer_source->id : no_call; }
 
 void gui_key_host::set_safe_transfer(int id) {
   if (!safe_transfers_.contains(id)) safe_transfers_.push_back(id);
@@ -212,7 +212,7 @@ bool gui_key_host::take_safe_transfer(int id) {
   return false;
 }
 
-int gui_key_host::holding_selection() { return gui_.holding_call.valid() ? gui_.holding_call->id : -1; }
+int gui_key_host::holding_selection() { return gui_.holding_call.valid() ? gui_.holding_call->id : no_call; }
 
 void gui_key_host::attended_transfer(int held, int id) {
   gui_.attended_transfer(gui_.find_channel_by_id(held), gui_.find_channel_by_id(id));

@@ -169,6 +169,8 @@ bool gui_calls::key_on_ringing(const str& key) {
     if (changed) call_ticker.clear();
     return changed;
   }
+  // Ringing takes the audio keys whole: handed on to the key actions they
+  // would switch the device once more, and hang up the call just answered.
   if (key_is_one_of(key, {"SPEAKER", "HEADSET"})) {
     ringer_animation_timer.stop();
     channel_iterator call = ringing_channel();
@@ -182,7 +184,7 @@ bool gui_calls::key_on_ringing(const str& key) {
     } else if (key.equals(str("HEADSET"))) {
       host_.toggle_headset();
     }
-    return false;
+    return true;
   }
   if (is_dial_key(key)) return false;
   if (host_.is_function_key(key) && host_.handle_fkey(key, true)) return true;

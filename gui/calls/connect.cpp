@@ -14,9 +14,11 @@ void gui_calls::dial(int kind, const str& number, const str& local_address, cons
   channel_iterator transfer_source = host_.transfer_source_call();
   if (!find_channel(line_status::offhook).valid() && !number.empty() && transfer_source.valid()) {
     conference_pending = 1;
-    unsigned partner = static_cast<unsigned>(transfer_source->id);
+    // The partner by its own id text: an incoming call's id is negative.
+    const int partner = transfer_source->id;
     // A partner that went is not taken back with the other held calls.
-    if (host_.transfer_call(str(partner, 0), number, true, false) == 0) host_.forget_transfer_held_call(partner);
+    if (host_.transfer_call(transfer_source->id_text(), number, true, false) == 0)
+      host_.forget_transfer_held_call(static_cast<unsigned>(partner));
     conference_pending = 0;
     host_.finish_pending_conference();
     host_.goto_best_state(true);

@@ -24,6 +24,7 @@ constexpr int kCancelHoldMs = 2000;
 constexpr int kDndHoldMs = 2000;
 constexpr int kHashHoldMs = 500;
 constexpr int kOnhookDebounceMs = 150;
+constexpr int kLogoffAllQuestion = 2;  // the Confirm screen's question
 
 void* seconds_arg(int secs) { return reinterpret_cast<void*>(static_cast<intptr_t>(secs)); }
 
@@ -381,7 +382,7 @@ str gui_keys::translate_key(const str& key) {
     return key;
   }
   if (key == "F_LOGON_USER") {
-    host_.set_edit_purpose(2);
+    host_.set_confirm_action(kLogoffAllQuestion);
     host_.goto_state(gui_state::confirm);
     return str();
   }

@@ -155,8 +155,8 @@ class gui_keys_host {
   virtual str pin_editor_title() = 0;
   virtual gui_state edit_return_state() = 0;
   virtual void set_edit_return_state(gui_state s) = 0;
-  // What the Edit or Confirm screen is opened for.
-  virtual void set_edit_purpose(int purpose) = 0;
+  // The question the Confirm screen asks (its confirm_action).
+  virtual void set_confirm_action(int action) = 0;
   virtual void set_edit_choice(int kind) = 0;
   virtual void set_input_mode(int mode) = 0;
   virtual void set_pin_entry_active(bool on) = 0;

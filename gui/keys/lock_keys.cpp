@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kPinEditKind = 11;
-constexpr int kLockedPurpose = 8;
+constexpr int kUnlockQuestion = 8;  // the Confirm screen's unlock question
 
 bool key_in(const str& key, std::initializer_list<const char*> names) {
   for (const char* n : names)
@@ -86,7 +86,7 @@ int gui_keys::keyboard_lock_filter_key(const str& key, bool pin_entry) {
   if (!pin_entry) return 1;
   if (locked_emergency_dial(mapped)) return 0;
   if (confirm_screen) {
-    host_.set_edit_purpose(kLockedPurpose);
+    host_.set_confirm_action(kUnlockQuestion);
     pin_return_state = state;
     host_.goto_state(gui_state::confirm);
   }

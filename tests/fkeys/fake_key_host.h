@@ -13,19 +13,20 @@
 class fake_key_host : public key_host {
  public:
   std::vector<call> channels;
-  int ringing = -1;
+  int ringing = no_call;
   screen shown = screen::other;
   std::map<std::string, std::string> settings;
   int device = loudspeaker;
   bool lifted = false, mcpa = false, inactive = false, dual = false, softkey = false;
   bool selection = false, conference = false, ocs = false;
   int edit_result = 0;
-  int transfer_id = -1;
+  int transfer_id = no_call;
+
   std::vector<std::string> log;
 
   void add(int id, int state, bool incoming = false, const char* remote = "<sip:1@pbx>") {
     channels.push_back(call{id, state, incoming, str(remote)});
-    if (state == CallState::ringing && ringing < 0) ringing = id;
+    if (state == CallState::ringing && ringing == no_call) ringing = id;
   }
   bool did(const std::string& line) const {
     for (const std::string& l : log)
@@ -44,8 +45,9 @@ class fake_key_host : public key_host {
   void goto_best_state(bool force) override { note(force ? "best forced" : "best"); }
   bool setting_on(const char* name) override { return settings[name] == "on"; }
   str setting(const char* name) override { return str(settings[name].c_str()); }
+  // Stored under the identity number, as the settings store does.
   str identity_setting(const char* name, int index) override {
-    return str(settings[std::string(name) + std::to_string(index)].c_str());
+    return str(settings[std::string(name) + std::to_string(index + 1)].c_str());
   }
   void set_setting(const char* name, const str& value) override {
     settings[name] = std::string(value.view());
@@ -123,7 +125,7 @@ class fake_key_host : public key_host {
   void set_transfer_call(int id) override { transfer_id = id; }
   int transfer_call() override { return transfer_id; }
   void set_safe_transfer(int id) override { note("safe " + std::to_string(id)); }
-  int holding_selection() override { return -1; }
+  int holding_selection() override { return no_call; }
   void attended_transfer(int held, int id) override {
     note("attended " + std::to_string(held) + " " + std::to_string(id));
   }

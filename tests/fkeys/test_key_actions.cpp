@@ -61,13 +61,14 @@ TEST(KeyExecute, MuteTogglesDndInIdleTheRingerOrTheMicrophone) {
   EXPECT_EQ(run("F_MUTE", idle), 1);
   EXPECT_EQ(joined(idle.log), "dnd");
 
+  // The first incoming call after start-up has the id -1.
   fake_key_host ringing_only;
-  ringing_only.add(1, CallState::ringing);
+  ringing_only.add(-1, CallState::ringing);
   EXPECT_EQ(run("MUTE", ringing_only), 1);
   EXPECT_EQ(joined(ringing_only.log), "ringer mute");
 
   fake_key_host with_call;
-  with_call.add(1, CallState::ringing);
+  with_call.add(-1, CallState::ringing);
   with_call.add(2, CallState::connected);
   EXPECT_EQ(run("F_UNMUTE", with_call), 1);
   EXPECT_EQ(joined(with_call.log), "mic mute; tone");
@@ -75,7 +76,7 @@ TEST(KeyExecute, MuteTogglesDndInIdleTheRingerOrTheMicrophone) {
 
 TEST(KeyExecute, AbortBlocksTheRingingCallerThenRejects) {
   fake_key_host host;
-  host.add(4, CallState::ringing, true, "\"Bob\" <sip:200@pbx.example.com>");
+  host.add(-1, CallState::ringing, true, "\"Bob\" <sip:200@pbx.example.com>");
   EXPECT_EQ(run("F_ABORT", host), 1);
   EXPECT_EQ(joined(host.log), "block Bob sip:200@pbx.example.com; reject");
 
@@ -86,7 +87,7 @@ TEST(KeyExecute, AbortBlocksTheRingingCallerThenRejects) {
 
 TEST(KeyExecute, DenyRejectsCancelsTheConferenceOrEndsTheCall) {
   fake_key_host ringing;
-  ringing.add(1, CallState::ringing);
+  ringing.add(-1, CallState::ringing);
   ringing.add(2, CallState::connected);
   run("F_DENY", ringing);
   EXPECT_EQ(joined(ringing.log), "reject");
@@ -122,16 +123,24 @@ TEST(KeyExecute, TransferFromASoftKeyDeflectsTheRingingCall) {
   EXPECT_EQ(joined(fixed.log), go(screen::transfer));
 
   fake_key_host alone;
-  alone.add(2, CallState::ringing);
+  alone.add(-1, CallState::ringing);
   run("TRANSFER", alone);
-  EXPECT_EQ(alone.transfer_id, 2);
+  EXPECT_EQ(alone.transfer_id, -1);
+  EXPECT_EQ(joined(alone.log), go(screen::transfer));
+
+  // An answered incoming call is the one transferred.
+  fake_key_host answered;
+  answered.add(-1, CallState::connected);
+  run("TRANSFER", answered);
+  EXPECT_EQ(answered.transfer_id, -1);
+  EXPECT_EQ(joined(answered.log), go(screen::transfer));
 
   // With deflection disabled the ringing call is not taken.
   fake_key_host disabled;
   disabled.add(2, CallState::ringing);
   disabled.settings["disable_deflection"] = "on";
   run("TRANSFER", disabled);
-  EXPECT_EQ(disabled.transfer_id, -1);
+  EXPECT_EQ(disabled.transfer_id, key_host::no_call);
   EXPECT_TRUE(disabled.log.empty());
 }
 
@@ -227,6 +236,12 @@ TEST(KeyExecute, PhoneBookOpensTheCallersEntryOrTheBook) {
   connected.add(1, CallState::connected, false, "\"Ann\" <sip:201@pbx>");
   run("F_ADR_BOOK", connected);
   EXPECT_EQ(joined(connected.log), "entry Ann sip:201@pbx");
+
+  fake_key_host ringing;
+  ringing.shown = screen::ringing;
+  ringing.add(-1, CallState::ringing, true, "\"Bob\" <sip:200@pbx>");
+  run("PHONE_BOOK", ringing);
+  EXPECT_EQ(joined(ringing.log), "entry Bob sip:200@pbx");
 
   // In Transfer the list is opened to pick the target.
   fake_key_host transfer;

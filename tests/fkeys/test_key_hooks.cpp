@@ -116,13 +116,14 @@ TEST(KeyHooks, OffhookMovesTheCallToTheHandset) {
 }
 
 TEST(KeyHooks, OffhookAnswersARingingCallWithoutTheFinalRedraw) {
+  // The first incoming call after start-up has the id -1.
   fake_key_host host;
-  host.add(3, CallState::ringing);
+  host.add(-1, CallState::ringing);
   host.device = key_host::handset;
   host.settings["offhook_accept_calls"] = "on";
   KeyHandler handler;
   handler.HandleOnOffKey(KeyHandler::Offhook, 1, host);
-  EXPECT_EQ(joined(host.log), "device 2; answer 3");
+  EXPECT_EQ(joined(host.log), "device 2; answer -1");
 }
 
 TEST(KeyHooks, SpeakerInIdleOpensTheDialPromptOnlyWhenAsked) {

@@ -135,7 +135,12 @@ TEST_F(keyboard_lock_test, LockedKeysPassOrOpenTheConfirmScreen) {
   EXPECT_NE(gui->state, gui_state::confirm);
   EXPECT_EQ(gui->keyboard_lock_filter_key("5", true), 1);
   EXPECT_EQ(gui->state, gui_state::confirm);
-  EXPECT_EQ(gui->edit_purpose, 8);
+  // The Confirm screen asks to unlock: ENTER opens the PIN editor, no reboot.
+  EXPECT_EQ(gui->confirm_action, 8);
+  EXPECT_FALSE(gui->key_on_confirm("ENTER"));
+  EXPECT_EQ(gui->state, gui_state::edit);
+  EXPECT_EQ(gui->edit_name, str("_PIN_UNLOCK_"));
+  gui->goto_state(gui_state::idle);
   set(sid::keyboard_lock, "off");
   EXPECT_EQ(gui->keyboard_lock_filter_key("5", true), 0);
 }

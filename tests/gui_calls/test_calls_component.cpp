@@ -1588,10 +1588,11 @@ TEST_F(calls_component, NumberEntryBegunByAKeyOnAFreshChannel) {
 }
 
 TEST_F(calls_component, NumberTypedForAPendingTransferGoesToItsPartner) {
-  add_channel(3, line_status::holding);
-  host.transfer_source = 3;
+  // The first incoming call after start-up has the id -1.
+  add_channel(-1, line_status::holding);
+  host.transfer_source = -1;
   calls.dial(0, str("200"), str(), str(), false);
-  EXPECT_EQ(take(), "TRANSFER 3 200 joining | NOT TAKEN BACK 3 | CONFERENCE FINISHED | BEST");
+  EXPECT_EQ(take(), "TRANSFER -1 200 joining | NOT TAKEN BACK -1 | CONFERENCE FINISHED | BEST");
   EXPECT_EQ(calls.conference_pending, 0);
   EXPECT_EQ(calls.channels.count(), 1);
 

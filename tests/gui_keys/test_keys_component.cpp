@@ -121,7 +121,7 @@ class fake_host : public gui_keys_host {
   str pin_editor_title() override { return pin_title; }
   gui_state edit_return_state() override { return back; }
   void set_edit_return_state(gui_state s) override { back = s; }
-  void set_edit_purpose(int) override {}
+  void set_confirm_action(int) override {}
   void set_edit_choice(int) override {}
   void set_input_mode(int) override {}
   void set_pin_entry_active(bool on) override { pin_entry = on; }
