@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "csta/call_control.h"
 #include "emergency/emergency_calls.h"
+#include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
 #include "phone/device/media_interface.h"
 #include "sip/from_to_spec.h"
@@ -147,6 +148,10 @@ str gui_calls_adapter::remote_contact_text(const line_status& channel) { return 
 bool gui_calls_adapter::drives_audio() { return gui_.links().host.drives_audio(); }
 int gui_calls_adapter::current_synth_mode() { return gui_.current_synth_mode; }
 bool gui_calls_adapter::local_dtmf_tones() { return gui_.tone_scheme_local_dtmf != 0; }
+int gui_calls_adapter::document_key_tone_mode() {
+  return gui_.minibrowser_owns_screen() ? gui_.mb_component().browser.key_tone_mode() : -1;
+}
+void gui_calls_adapter::hold_keypad_dtmf(bool held) { gui_.links().sip.connections.hold_keypad_dtmf(held); }
 bool gui_calls_adapter::ringer_muted() { return gui_.ringer_muted != 0; }
 void gui_calls_adapter::unmute_ringer() { gui_.ringer_muted = 0; }
 int gui_calls_adapter::audio_device() { return gui_.audio_device; }

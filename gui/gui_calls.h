@@ -68,6 +68,8 @@ class gui_calls_adapter : public gui_calls_host {
   bool drives_audio() override;
   int current_synth_mode() override;
   bool local_dtmf_tones() override;
+  int document_key_tone_mode() override;
+  void hold_keypad_dtmf(bool held) override;
   bool ringer_muted() override;
   void unmute_ringer() override;
   int audio_device() override;

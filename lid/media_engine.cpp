@@ -343,12 +343,12 @@ bool stream_config(rtp_stream& record, const str& request, media_config& cfg, st
   return true;
 }
 
-// Whether a running channel can go on as it is (a change of flags or
-// peer, or a stream taken back from the kept list): same codec, packet,
-// SSRC and keys.
+// Whether a running channel can go on as it is (a change of flags, peer or
+// DTMF mode, or a stream taken back from the kept list): same codec,
+// packet, SSRC and keys.
 bool same_stream(const media_config& a, const media_config& b) {
   return a.codec == b.codec && a.payload_type == b.payload_type && a.packet_samples == b.packet_samples &&
-         a.ssrc == b.ssrc && a.dtmf_type == b.dtmf_type && a.comfort_noise == b.comfort_noise &&
+         a.ssrc == b.ssrc && a.comfort_noise == b.comfort_noise &&
          a.srtp_tx == b.srtp_tx && a.srtp_rx == b.srtp_rx && a.tx_key.master_key.equals(b.tx_key.master_key, true) &&
          a.tx_key.master_salt.equals(b.tx_key.master_salt, true) &&
          a.rx_key.master_key.equals(b.rx_key.master_key, true) &&
@@ -499,6 +499,10 @@ bool parse_codec_setup(rtp_stream& record, const str& request, bool read, bool w
       return false;
     }
     record.mic_pending.clear();
+  } else {
+    // A code typed on the keypad (or a locked keypad) keeps its digits
+    // from the far end; the stream runs on.
+    record.media.set_dtmf_type(cfg.dtmf_type);
   }
   record.paging = false;
   record.payload_type = cfg.payload_type;

@@ -495,7 +495,17 @@ connection* connection_list::find_by_identity(int identity) {
   return nullptr;
 }
 
-connection& connection_list::add_new() { return *legs.emplace_back(); }
+connection& connection_list::add_new() {
+  connection& leg = *legs.emplace_back();
+  leg.rtp.set_keypad_dtmf_held(keypad_dtmf_held_);
+  return leg;
+}
+
+void connection_list::hold_keypad_dtmf(bool held) {
+  if (keypad_dtmf_held_ == held) return;
+  keypad_dtmf_held_ = held;
+  for (connection& leg : legs) leg.rtp.set_keypad_dtmf_held(held);
+}
 
 void connection_list::add(connection& leg, void* stack) {
   legs.push_front(leg);

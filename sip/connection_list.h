@@ -378,9 +378,15 @@ class connection_list {
   void remove_by_sip_call_id(str sip_call_id);
   int count_by_sip_call_id(str sip_call_id) const;
   int count(bool calls_only) const;
+  // While held (the keypad is locked) no leg's stream carries the keypad's
+  // digits; legs added later take the flag too.
+  void hold_keypad_dtmf(bool held);
   bool empty() const { return legs.empty(); }
 
   list<connection> legs;
+
+ private:
+  bool keypad_dtmf_held_ = false;
 };
 
 // The next leg id that a new leg or a forked instance takes.

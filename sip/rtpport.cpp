@@ -284,13 +284,24 @@ void rtp_port::set_dtmf_payload_type(int pt) {
 }
 
 void rtp_port::set_dtmf_on() {
+  if (d_->dtmf_enabled) return;
   d_->dtmf_enabled = true;
   d_->changed = true;
+  update_stream();
 }
 
 void rtp_port::set_dtmf_off() {
+  if (!d_->dtmf_enabled) return;
   d_->dtmf_enabled = false;
   d_->changed = true;
+  update_stream();
+}
+
+void rtp_port::set_keypad_dtmf_held(bool held) {
+  if (d_->keypad_held == held) return;
+  d_->keypad_held = held;
+  d_->changed = true;
+  update_stream();
 }
 
 void rtp_port::set_codecs(const str& codec_list, int ptime_ms) {
@@ -334,8 +345,10 @@ void rtp_port::send_stream() {
   bool events = false;
   for (const payload_format& f : s.formats)
     if (f.codec_pt == 101 || f.negotiated_pt == 101) events = true;
-  s.dtmf_outband = d_->dtmf_enabled && events && d_->dtmf_payload_type != 0;
-  s.dtmf_inband = d_->dtmf_enabled && !s.dtmf_outband;
+  // lid sends the keypad's digits into the stream as the description says.
+  const bool dtmf = d_->dtmf_enabled && !d_->keypad_held;
+  s.dtmf_outband = dtmf && events && d_->dtmf_payload_type != 0;
+  s.dtmf_inband = dtmf && !s.dtmf_outband;
   s.dtmf_outband_pt = d_->dtmf_payload_type;
   s.srtp = d_->srtp;
   s.ssrtp = d_->ssrtp;

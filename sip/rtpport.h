@@ -102,6 +102,7 @@ struct rtp_port_data {
   bool symmetric = false;
   int dtmf_payload_type = 101;  // 0: none
   bool dtmf_enabled = true;
+  bool keypad_held = false;  // the keypad is locked: its keys send no DTMF
   bool g726_rfc3551 = false;
   int initial_keep_alives = 1;
   bool relay = false;  // media through the OCS relay (TCP)
@@ -197,8 +198,12 @@ class rtp_port {
                      int rx_mki_value, int tx_mki_length, int tx_mki_value);
   void set_symmetric_rtp(bool on);
   void set_dtmf_payload_type(int pt);
+  // DTMF of the keypad on the stream (off while a code is typed); each
+  // change reaches lid when the stream runs.
   void set_dtmf_on();
   void set_dtmf_off();
+  // Held while the keypad is locked, whatever set_dtmf_on/off say.
+  void set_keypad_dtmf_held(bool held);
   // The formats of a comma-separated codec list for that packet time.
   void set_codecs(const str& codec_list, int ptime_ms);
   void set_payload_formats(const payload_format_map& formats);

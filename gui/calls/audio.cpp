@@ -25,7 +25,11 @@ bool gui_calls::calling_has_early_dialog() {
 
 void gui_calls::update_audio_state() {
   if (!host_.drives_audio()) return;
+  // lid sends the keypad's digits into the calls itself: not while locked.
+  host_.hold_keypad_dtmf(host_.setting_bool(sid::keyboard_lock, -1));
+  const int document_mode = host_.document_key_tone_mode();
   if (pin_entry_active) key_tones_on = false;
+  else if (document_mode != -1) key_tones_on = document_mode == 1;
   else key_tones_on = find_channel(line_status::connected).valid() || calling_has_early_dialog() ||
                       host_.local_dtmf_tones();
 

@@ -187,7 +187,7 @@ class gui_calls_host {
 
   // The call audio controller: whether this process drives the audio; the
   // audio's state it reads (the tone generator's mode, local DTMF tones of
-  // the tone scheme, the ringer muted, the audio device, the handset
+  // the tone scheme, the screen's document and the locked keypad, the ringer muted, the audio device, the handset
   // lifted); the transfer going on and whether a channel is its source;
   // the screen shown; a failed registration of the current identity; the
   // typed dial text; the monitor screen due; the call states that make a
@@ -196,6 +196,11 @@ class gui_calls_host {
   virtual bool drives_audio() = 0;
   virtual int current_synth_mode() = 0;
   virtual bool local_dtmf_tones() = 0;
+  // The key-tone mode of the document that owns the screen (1 on, 0 off),
+  // -1 when it says none or no document owns the screen.
+  virtual int document_key_tone_mode() = 0;
+  // No call's stream carries the keypad's digits while held.
+  virtual void hold_keypad_dtmf(bool held) = 0;
   virtual bool ringer_muted() = 0;
   virtual void unmute_ringer() = 0;
   virtual int audio_device() = 0;

@@ -72,6 +72,9 @@ class browser {
   // True while the context is on the stack (callbacks may have closed it).
   bool holds(const mb_context* context) const;
   int next_context_id() { return next_context_id_++; }
+  // The key-tone mode the top document declares with its dtmf attribute:
+  // 1 on, 0 off, -1 none.
+  int key_tone_mode() const { return contexts_.empty() ? -1 : current().dtmf; }
 
   void MbOpenUrl(const str& text, bool new_context, const WebUri& uri);
   bool MbOpenXml(const str& path, bool new_context, const str& fragment, bool trusted);

@@ -178,9 +178,9 @@ void media_channel::reset() {
 }
 
 void media_channel::dtmf_key(bool press, char key) {
-  if (!running_ || config_.dtmf_type != 2) return;
+  if (!running_) return;
   int event = dtmf_event_of(key);
-  if (press && event >= 0) {
+  if (press && event >= 0 && config_.dtmf_type == 2) {
     // An event cut short by the next key still took its time.
     if (event_ >= 0) timestamp_ += static_cast<uint32_t>(event_elapsed_);
     event_ = event;

@@ -67,6 +67,10 @@ class media_channel {
   bool next_rtp_raw(const str& payload, str& packet);
   // A dial key pressed or released during the call.
   void dtmf_key(bool press, char key);
+  // How the running stream carries the keypad's digits (the stream's
+  // Dtmf-Type: 0 not at all, 1 in band, 2 as RTP events), changed in
+  // place; an event already sent still ends.
+  void set_dtmf_type(int type) { config_.dtmf_type = type; }
 
   // A received packet of the given internal codec number (the caller maps
   // the payload type). Decoded samples are appended to `out`; a received

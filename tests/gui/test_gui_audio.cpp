@@ -844,3 +844,29 @@ TEST_F(audio, CallAudioControllerKeyToneAndTransferPartner) {
   gui->update_audio_state();
   EXPECT_EQ(gui->current_synth_mode, 5);
 }
+
+// A document that owns the screen decides whether digits sound as key
+// tones: its dtmf attribute wins over the call, none leaves it to the call.
+TEST_F(audio, DocumentOnTheScreenChoosesTheKeyTones) {
+  world->host.audio = true;
+  call(-1, line_status::connected);
+  gui->update_audio_state();
+  EXPECT_TRUE(gui->key_tones_on);
+  struct {
+    const char* document;
+    bool key_tones;
+  } cases[] = {
+      {"<QeltIPPhoneText dtmf='off'><Text>t</Text></QeltIPPhoneText>", false},
+      {"<QeltIPPhoneText dtmf='on'><Text>t</Text></QeltIPPhoneText>", true},
+      {"<QeltIPPhoneText><Text>t</Text></QeltIPPhoneText>", true},  // the call's
+  };
+  for (const auto& c : cases) {
+    gui->MbOpenUrl(c.document, true, WebUri());
+    ASSERT_TRUE(gui->minibrowser_owns_screen()) << c.document;
+    gui->update_audio_state();
+    EXPECT_EQ(gui->key_tones_on, c.key_tones) << c.document;
+    gui->MbClose();
+  }
+  gui->update_audio_state();
+  EXPECT_TRUE(gui->key_tones_on);
+}

@@ -80,6 +80,8 @@ class quiet_calls_host : public gui_calls_host {
   bool drives_audio() override { return {}; }
   int current_synth_mode() override { return {}; }
   bool local_dtmf_tones() override { return {}; }
+  int document_key_tone_mode() override { return -1; }
+  void hold_keypad_dtmf(bool) override {}
   bool ringer_muted() override { return {}; }
   void unmute_ringer() override {}
   int audio_device() override { return {}; }

@@ -124,6 +124,11 @@ class fake_host : public gui_calls_host {
   bool drives_audio() override { return true; }
   int current_synth_mode() override { return synth_mode; }
   bool local_dtmf_tones() override { return false; }
+  int document_key_tone_mode() override { return key_tone_mode; }
+  void hold_keypad_dtmf(bool held) override {
+    if (held != keypad_held) add(held ? "KEYPAD DTMF HELD" : "KEYPAD DTMF FREE");
+    keypad_held = held;
+  }
   bool ringer_muted() override { return muted_ringer; }
   void unmute_ringer() override { muted_ringer = false; }
   int audio_device() override { return 0; }
@@ -341,6 +346,8 @@ class fake_host : public gui_calls_host {
   int synth_mode = 0;
   bool muted_ringer = false;
   int transfer_source = 0;
+  int key_tone_mode = -1;
+  bool keypad_held = false;
   gui_state shown = gui_state::idle;
   // Channel allocation: the function keys, the identities.
   const char* key_types[6] = {"", "mult", "line", "mult", "mult", "mult"};
@@ -885,6 +892,23 @@ TEST_F(calls_component, RingingCallRingsOnlyWhenNothingElseHasThePhone) {
         << c.name;
     calls.channels.clear();
   }
+}
+
+// lid sends the keypad's digits into the talking calls itself: while the
+// keypad is locked no call's stream may carry them.
+TEST_F(calls_component, LockedKeypadHoldsTheDigitsOfEveryCall) {
+  add_channel(-1, line_status::connected);
+  calls.update_audio_state();
+  EXPECT_FALSE(host.keypad_held);
+  take();
+  host.settings_on.push_back(sid::keyboard_lock);
+  calls.update_audio_state();
+  EXPECT_TRUE(take().starts_with("KEYPAD DTMF HELD"));
+  calls.update_audio_state();
+  EXPECT_FALSE(take().contains(str("KEYPAD")));
+  host.settings_on.clear();
+  calls.update_audio_state();
+  EXPECT_TRUE(take().starts_with("KEYPAD DTMF FREE"));
 }
 
 TEST_F(calls_component, CallWaitingToneRepeatsEveryTenthRunWhileTheCallKnocks) {

@@ -426,6 +426,26 @@ TEST_F(MediaTest, DialKeysInACallGoOutAsTelephoneEvents) {
   EXPECT_GE(events, 7);
   EXPECT_EQ(ends, 3);
   EXPECT_GE(voice_after, 1);
+
+  // The same stream described without DTMF (a code is typed): a key sends
+  // no event, and the stream runs on where it was, not started anew.
+  uint16_t last_sequence = rh.sequence;
+  std::vector<std::string> quiet = h;
+  for (std::string& line : quiet)
+    if (line == "Dtmf-Type: 2") line = "Dtmf-Type: 0";
+  request("TUNNEL UDP STREAM", quiet, pcmu_body() + std::string("\x65\x65\x0e\x01", 4));
+  media_dtmf_key(true, '7');
+  run_ms(100);
+  media_dtmf_key(false, '7');
+  run_ms(100);
+  bool first = true;
+  for (const str& p : drain(rtp_fd_)) {
+    ASSERT_TRUE(rtp_decode(p, rh));
+    EXPECT_EQ(rh.payload_type, 0);
+    if (first) EXPECT_EQ(static_cast<uint16_t>(rh.sequence - last_sequence), 1);
+    first = false;
+  }
+  EXPECT_FALSE(first);
 }
 
 TEST_F(MediaTest, SymmetricRtpAnswersWhereThePacketsComeFrom) {

@@ -91,6 +91,22 @@ TEST_F(FakeLid, SetupStreamAndCloseRequests) {
                           "Frame-Length: 160\r\nType: 0\r\nG726-Type: AAL2\r\nTos: 184\r\n"
                           "Initial-Keep-Alives: 1\r\nCSeq: 11\r\nContent-Length: 8\r\n\r\n") +
                   std::string("\x00\x00\x0e\x01\x65\x65\x0e\x01", 8));
+    // While a code is typed, or the keypad is locked, the running stream
+    // carries no digits of the keypad; each change reaches lid at once.
+    struct {
+      const char* step;
+      const char* dtmf_type;  // in the STREAM sent, or null for none
+    } steps[] = {{"code", "0"}, {"code again", nullptr}, {"code done", "2"},
+                 {"locked", "0"}, {"code done while locked", nullptr}, {"unlocked", "2"}};
+    for (const auto& s : steps) {
+      const std::string step = s.step;
+      if (step == "code" || step == "code again") port.set_dtmf_off();
+      else if (step.rfind("code done", 0) == 0) port.set_dtmf_on();
+      else port.set_keypad_dtmf_held(step == "locked");
+      const std::string sent = next(100);
+      if (s.dtmf_type == nullptr) EXPECT_EQ(sent, "") << step;
+      else EXPECT_NE(sent.find(std::string("\r\nDtmf-Type: ") + s.dtmf_type + "\r\n"), std::string::npos) << step << sent;
+    }
   }
   // The last handle went: stop, end the kept stream, close both tunnels.
   std::string stop = next();
@@ -99,7 +115,7 @@ TEST_F(FakeLid, SetupStreamAndCloseRequests) {
                        0),
             0u)
       << stop;
-  EXPECT_EQ(next(), "TUNNEL STREAM CLOSE LPCP/1.1\r\nSSRC: 01ab00ff\r\nCSeq: 13\r\nHold: 0\r\n\r\n");
+  EXPECT_EQ(next(), "TUNNEL STREAM CLOSE LPCP/1.1\r\nSSRC: 01ab00ff\r\nCSeq: 17\r\nHold: 0\r\n\r\n");
   EXPECT_EQ(next().rfind("TUNNEL UDP CLOSE LPCP/1.1\r\nName: RP7\r\n", 0), 0u);
   EXPECT_EQ(next().rfind("TUNNEL UDP CLOSE LPCP/1.1\r\nName: RC7\r\n", 0), 0u);
   EXPECT_EQ(next(100), "");
