@@ -16,8 +16,13 @@ void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id))
 
 bool invite_response(const connection& leg) { return leg.message.cseq_method == "INVITE"; }
 
-// The leg's INVITE has not been confirmed yet: the failure ends the set-up.
-bool setup_pending(const connection& leg) { return leg.dialog_state < dialog_phase::confirmed; }
+// The leg's INVITE has not been answered: the failure ends the set-up. The
+// dispatcher marks the dialog of a failed set-up terminated before the
+// handler runs, so a dialog that was never confirmed counts too.
+bool setup_pending(const connection& leg) {
+  return leg.dialog_state < dialog_phase::confirmed ||
+         (leg.dialog_state == dialog_phase::terminated && leg.connect_time.zero());
+}
 
 bool csta_dialog(const connection& leg) { return leg.content_type == "application/csta+xml"; }
 
@@ -66,9 +71,10 @@ void sip::process_failure(connection& leg, const str& token) {
 }
 
 void sip::process_404(connection& leg) {
-  // Only the set-up of a call ends here; a 404 to a request inside an
-  // established dialog leaves the call as it is.
-  if (!invite_response(leg) || !setup_pending(leg)) return;
+  // Whatever the state of its INVITE, the call ends: the dialog may be
+  // marked terminated already, and the dialog is gone for the peer too
+  // (RFC 5057, 404 ends the dialog usage).
+  if (!invite_response(leg)) return;
   gui_unreach(leg.call_id, leg.message.reason, error_info_none(leg));
   mark_for_deletion(leg, false);
 }
@@ -144,6 +150,11 @@ void sip::process_422(connection& leg) {
 
 void sip::process_491(connection& leg) {
   leg.offer_pending = 0;
+  // A call being set up is not repeated, and would wait for ever: it ends.
+  if (invite_response(leg) && setup_pending(leg)) {
+    process_failure(leg, str("UNREACH"));
+    return;
+  }
   const int t1 = get_sip_retry_t1();
   if (leg.deleting || leg.retry_offset >= 6 * t1 || leg.dialog_state != dialog_phase::confirmed) return;
   const int low = leg.retry_offset + (leg.outgoing ? 2100 : 200);

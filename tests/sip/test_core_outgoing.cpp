@@ -415,3 +415,26 @@ TEST_F(CoreOutgoing, CallWithAGivenFromDropsTheTags) {
 }
 
 }  // namespace
+
+// Every final failure to the INVITE of a call being set up ends it: the
+// GUI hears of it once, with or without a ringing report before, and the
+// leg goes (a 404 used to be dropped once its dialog was marked ended).
+TEST_F(CoreOutgoing, EveryFailureOfTheInviteEndsTheCall) {
+  for (int code = 400; code <= 699; ++code) {
+    // A 422 is answered with a longer session interval: the call goes on.
+    if (code == 422) continue;
+    for (bool rang : {false, true}) {
+      SCOPED_TRACE(std::to_string(code) + (rang ? " after 180" : ""));
+      gui_events.calls.clear();
+      connection& leg = place_call();
+      if (rang) receive(response(180, "Ringing", "t1"));
+      receive(response(code, "Failed", "t1"));
+      EXPECT_EQ(gui_calls("if_unreach") + gui_calls("if_busy"), 1);
+      advance(64 * 500);
+      EXPECT_EQ(legs_of_call(), 0);
+      (void)leg;
+      stack->connections.legs.clear();
+      sent.clear();
+    }
+  }
+}

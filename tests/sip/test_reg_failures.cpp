@@ -116,22 +116,28 @@ TEST_F(FailureTest, FailedInviteRestoresTheOfferedPayloadTable) {
 }
 
 TEST_F(FailureTest, EstablishedCallsSurviveMostFailures) {
-  for (int code : {486, 404, 488, 500}) {
+  for (int code : {486, 488, 500}) {
     connection& l = leg(dialog_phase::confirmed);
     fail(l, code, "Nope");
     EXPECT_TRUE(reports().empty()) << code;
     EXPECT_FALSE(l.deleting) << code;
     stack->connections.legs.clear();
   }
-  // 481 and 408 to a re-INVITE or BYE end the dialog.
+  // 481 and 408 to a re-INVITE or BYE end the dialog, and so does 404 to a
+  // re-INVITE (the GUI is told).
   for (const char* method : {"INVITE", "BYE"}) {
-    for (int code : {481, 408}) {
+    for (int code : {481, 408, 404}) {
+      if (code == 404 && std::string(method) == "BYE") continue;
       connection& l = leg(dialog_phase::confirmed, method);
       fail(l, code, "Gone");
       EXPECT_TRUE(l.deleting) << method << " " << code;
       stack->connections.legs.clear();
     }
   }
+  gui_events.calls.clear();
+  connection& l = leg(dialog_phase::confirmed);
+  fail(l, 404, "Not Found");
+  EXPECT_EQ(reports().size(), 1u);
 }
 
 TEST_F(FailureTest, NetworkBusyWarningIsKept) {
@@ -168,10 +174,11 @@ TEST_F(FailureTest, RequestPendingRepeats) {
   l.timer.stop();
   fail(l, 491, "Request Pending");
   EXPECT_FALSE(l.timer.armed());
-  // Not confirmed yet: not repeated.
+  // Not confirmed yet: not repeated, the call ends.
   connection& early = leg(dialog_phase::early);
   fail(early, 491, "Request Pending");
-  EXPECT_FALSE(early.timer.armed());
+  EXPECT_EQ(reports().size(), 1u);
+  EXPECT_TRUE(early.deleting);
 }
 
 }  // namespace
