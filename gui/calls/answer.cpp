@@ -49,6 +49,8 @@ bool gui_calls::auto_connect_allowed(int identity) {
 void gui_calls::reject_ringing_call() {
   channel_iterator ringing = ringing_channel();
   if (ringing.valid()) {
+    // The call list's own filters decide whether it is kept.
+    if (!host_.setting_bool(sid::ignore_missed_calls_on_busy, -1)) host_.add_missed_call(ringing);
     ringing->terminate(3);
     delete_channel(ringing, 3);
   }

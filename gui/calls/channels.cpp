@@ -185,19 +185,25 @@ str line_status::call_state_name(int value) const {
 
 int line_status::call_state_from_name(const str& name) { return name_index(kStateNames, 10, name, own_state); }
 
+bool line_status::talking() const { return call_state == connected || call_state == holding || call_state == on_hold; }
+
+void line_status::record_duration() {
+  if (owner != nullptr)
+    owner->host().record_call_duration(first_contact(), owner->host().identity_address(identity), direction == 0,
+                                       start_secs, start_usecs);
+}
+
 void line_status::terminate(int reason) {
   const str call_id = id_text();
-  bool talking = call_state == connected || call_state == holding || call_state == on_hold;
+  const bool talking_call = talking();
   bool outgoing = call_state == calling || call_state == ringback;
-  if (talking) {
-    if (owner != nullptr)
-      owner->host().record_call_duration(first_contact(), owner->host().identity_address(identity), direction == 0,
-                                         start_secs, start_usecs);
+  if (talking_call) {
+    record_duration();
     remote_held = 0;
   }
   if (outgoing && owner != nullptr) owner->host().send_action_url("disconnected", call_id);
   if (reason != 0 && reason != kReasonMarkOnly && owner != nullptr) {
-    if (talking) {
+    if (talking_call) {
       owner->host().hangup_call(call_id);
     } else if (call_state == ringing) {
       if (reason != kReasonQuiet) owner->host().deny_call(call_id, local_address, identity, reason == kReasonByUser);

@@ -56,6 +56,10 @@ struct line_status {
   static int call_state_from_name(const str& name);
   // On hold, or held by the phone while the far end holds too.
   bool is_on_hold() const { return call_state == on_hold || (call_state == holding && remote_held != 0); }
+  // Connected, or held by either side.
+  bool talking() const;
+  // The talk's duration into the call lists, from its start.
+  void record_duration();
   // Ends the call according to its state, then closes the channel.
   void terminate(int reason);
   void close(int reason);

@@ -184,6 +184,8 @@ void gui_calls::SipReportsEndOfIncomingCall(const str& call_id, const str& statu
     host_.send_action_url(kMissedEvent, call_id);
     host_.send_action_url(kDisconnectedEvent, call_id);
     channel->timer.stop();
+  } else if (channel->talking()) {
+    channel->record_duration();
   } else if (channel->call_state == line_status::calling || channel->call_state == line_status::ringback) {
     host_.send_action_url(kDisconnectedEvent, call_id);
   }

@@ -1390,6 +1390,8 @@ TEST_F(calls_component, FarEndEndingAnIncomingCallLeavesAMissedCallWhileItRang) 
   calls.SipReportsEndOfIncomingCall("4", "200", "", "", 0);
   log = take();
   EXPECT_FALSE(has(log, "MISSED")) << log.c_str();
+  // A call that talked keeps its duration, whichever side ended it.
+  EXPECT_TRUE(has(log, "DURATION sip:id1@pbx.example.com")) << log.c_str();
   EXPECT_TRUE(has(log, "CLOSE DOCUMENTS")) << log.c_str();
   EXPECT_FALSE(has(log, "BEST")) << log.c_str();
   EXPECT_TRUE(calls.holding_call == other);
@@ -1567,12 +1569,20 @@ TEST_F(calls_component, RejectingTheRingingCallDeniesAndDeletesIt) {
   add_channel(6, line_status::connected);
   calls.reject_ringing_call();
   str log = take();
-  EXPECT_TRUE(has(log, "DENY 5")) << log.c_str();
+  // It is a missed call first (CANCEL and the ring-time limit reject so).
+  EXPECT_TRUE(has(log, "MISSED CALL 5 | DENY 5")) << log.c_str();
   EXPECT_FALSE(calls.find_channel_by_id(5).valid());
   EXPECT_TRUE(calls.find_channel_by_id(6).valid());
   EXPECT_TRUE(has(log, "BEST")) << log.c_str();
   calls.reject_ringing_call();
   EXPECT_EQ(take(), "BEST");
+  // Unless busy refusals are kept out of the list.
+  add_channel(7, line_status::ringing);
+  host.settings_on.push_back(sid::ignore_missed_calls_on_busy);
+  calls.reject_ringing_call();
+  log = take();
+  EXPECT_TRUE(has(log, "DENY 7")) << log.c_str();
+  EXPECT_FALSE(has(log, "MISSED")) << log.c_str();
 }
 
 TEST_F(calls_component, NumberEntryBegunByAKeyOnAFreshChannel) {

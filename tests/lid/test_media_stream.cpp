@@ -442,7 +442,9 @@ TEST_F(MediaTest, DialKeysInACallGoOutAsTelephoneEvents) {
   for (const str& p : drain(rtp_fd_)) {
     ASSERT_TRUE(rtp_decode(p, rh));
     EXPECT_EQ(rh.payload_type, 0);
-    if (first) EXPECT_EQ(static_cast<uint16_t>(rh.sequence - last_sequence), 1);
+    if (first) {
+      EXPECT_EQ(static_cast<uint16_t>(rh.sequence - last_sequence), 1);
+    }
     first = false;
   }
   EXPECT_FALSE(first);
