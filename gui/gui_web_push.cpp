@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "utils/call_lists_utils.h"
+#include "utils/contact_utils.h"
 
 namespace {
 
@@ -60,6 +61,15 @@ void gui_web_push_adapter::set_call_picture(int id, const WebUri& picture) {
 }
 
 unsigned gui_web_status_adapter::mwi_count() { return static_cast<unsigned>(gui_.links().mwi.GetMessageCount()); }
+unsigned gui_web_status_adapter::call_list_size(int type) {
+  return static_cast<unsigned>(gui_.call_lists.Size(type));
+}
+unsigned gui_web_status_adapter::settings_url_count() { return static_cast<unsigned>(gui_.prov.queue.count()); }
+int gui_web_status_adapter::settings_finished() {
+  settings* store = gui_.store();
+  return store != nullptr ? store->finished : 0;
+}
+str gui_web_status_adapter::contact_statistics() { return ContactUtils::StatisticsText(); }
 unsigned gui_web_status_adapter::tbook_count() {
   return static_cast<unsigned>(gui_.phonebook_component().tbook_entries.count());
 }

@@ -40,7 +40,11 @@ class gui_web_status_adapter : public gui_web_status_host {
   gui_web_status_adapter& operator=(const gui_web_status_adapter&) = delete;
 
   unsigned mwi_count() override;
+  unsigned call_list_size(int type) override;
   unsigned tbook_count() override;
+  unsigned settings_url_count() override;
+  int settings_finished() override;
+  str contact_statistics() override;
   list<str> call_state_names() override;
   str presence_text() override;
   str state_name() override;

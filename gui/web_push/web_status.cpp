@@ -9,6 +9,11 @@
 
 namespace {
 
+// The call lists by their type numbers.
+constexpr int kMissedList = 1;
+constexpr int kDialedList = 2;
+constexpr int kReceivedList = 3;
+
 const char kRule[] =
     "##############################################################################\n";
 
@@ -42,14 +47,13 @@ const char* registration_word(int state) {
 
 }  // namespace
 
-// The GUI's lines of the phone's statistics. The call lists and the
-// contact statistics count nothing until they keep entries of their own.
+// The GUI's lines of the phone's statistics.
 str gui_web_status::memory_statistics() {
   const str crlf("\r\n");
   str out = str::format("gui.mwi: %u", host_.mwi_count()) + crlf;
-  out += str("gui.dialed_records: 0") + crlf;
-  out += str("gui.missed_records: 0") + crlf;
-  out += str("gui.received_records: 0") + crlf;
+  out += str::format("gui.dialed_records: %u", host_.call_list_size(kDialedList)) + crlf;
+  out += str::format("gui.missed_records: %u", host_.call_list_size(kMissedList)) + crlf;
+  out += str::format("gui.received_records: %u", host_.call_list_size(kReceivedList)) + crlf;
   out += str::format("gui.tbook_records: %u", host_.tbook_count()) + crlf;
   const list<str> calls = host_.call_state_names();
   out += str::format("gui.lines: %u", static_cast<unsigned>(calls.count()));
@@ -59,9 +63,9 @@ str gui_web_status::memory_statistics() {
     out += ")";
   }
   out += crlf;
-  out += str("gui.setting_urls: 0") + crlf;
-  out += str("settings.finished: 0") + crlf;
-  out += crlf + crlf;
+  out += str::format("gui.setting_urls: %u", host_.settings_url_count()) + crlf;
+  out += str::format("settings.finished: %d", host_.settings_finished()) + crlf;
+  out += crlf + host_.contact_statistics() + crlf;
   out += host_.presence_text() + crlf;
   return out;
 }

@@ -27,7 +27,14 @@ class gui_web_status_host {
  public:
   virtual ~gui_web_status_host() = default;
   virtual unsigned mwi_count() = 0;
+  // The entries of a call list (1 missed, 2 dialled, 3 received).
+  virtual unsigned call_list_size(int type) = 0;
   virtual unsigned tbook_count() = 0;
+  // Settings URLs still to fetch, and whether the settings files loaded.
+  virtual unsigned settings_url_count() = 0;
+  virtual int settings_finished() = 0;
+  // The contact managers' figures.
+  virtual str contact_statistics() = 0;
   // The state name of each call, in the calls' order.
   virtual list<str> call_state_names() = 0;
   virtual str presence_text() = 0;

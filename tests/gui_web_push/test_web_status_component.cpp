@@ -9,10 +9,14 @@ namespace {
 
 class fake_status_host : public gui_web_status_host {
  public:
-  unsigned mwi_count() override { return 0; }
-  unsigned tbook_count() override { return 0; }
-  list<str> call_state_names() override { return list<str>(); }
-  str presence_text() override { return str(); }
+  unsigned mwi_count() override { return 1; }
+  unsigned call_list_size(int type) override { return type == 1 ? 4 : type == 2 ? 2 : type == 3 ? 3 : 0; }
+  unsigned tbook_count() override { return 5; }
+  unsigned settings_url_count() override { return 2; }
+  int settings_finished() override { return 1; }
+  str contact_statistics() override { return str("Identity 1:\tMemory"); }
+  list<str> call_state_names() override { return calls; }
+  str presence_text() override { return str("presence"); }
   str state_name() override { return str("IDLE"); }
   str backlight_mode_name() override { return str(); }
   int backlight_level() override { return 0; }
@@ -30,7 +34,19 @@ class fake_status_host : public gui_web_status_host {
 
   web_status_identity identities[gui_web_status::kIdentities];
   list<web_status_leg> legs;
+  list<str> calls;
 };
+
+// The statistics report the figures as they stand, in their order.
+TEST(web_status_component, MemoryStatisticsReportTheRealFigures) {
+  fake_status_host host;
+  gui_web_status status(host);
+  host.calls = list<str>{str("connected"), str("holding")};
+  EXPECT_EQ(status.memory_statistics(),
+            str("gui.mwi: 1\r\ngui.dialed_records: 2\r\ngui.missed_records: 4\r\ngui.received_records: 3\r\n"
+                "gui.tbook_records: 5\r\ngui.lines: 2  ( connected holding )\r\ngui.setting_urls: 2\r\n"
+                "settings.finished: 1\r\n\r\nIdentity 1:\tMemory\r\npresence\r\n"));
+}
 
 TEST(web_status_component, RegistrationLineOfEachState) {
   struct {
