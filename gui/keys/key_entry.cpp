@@ -258,6 +258,10 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
       if (!name.empty() && name != "F_NONE2") key = name;
     }
   }
+  if (as_press && opens_settings(key)) {
+    toggle_settings_screen();
+    return true;
+  }
   if (!host_.fixed_key_is_configured(key) && as_press) {
     key = translate_key(key);
     if (key.empty()) return true;
@@ -304,6 +308,31 @@ bool gui_keys::deliver_press(const str& key_in) {
   return handled || mb_result;
 }
 
+// SETTINGS and F_SETTINGS, or a fixed key whose key event is one of them
+// (the SETTINGS key's own default).
+bool gui_keys::opens_settings(const str& key) {
+  str event = key;
+  if (host_.fixed_key_is_configured(key)) {
+    str type, value;
+    host_.fixed_key_definition(key, type, value);
+    if (type != "keyevent") return false;
+    event = value.field(0, ' ');
+  }
+  return event == "SETTINGS" || event == "F_SETTINGS";
+}
+
+// The settings screen opens afresh, or gives way to the best state when it
+// is shown.
+void gui_keys::toggle_settings_screen() {
+  if (host_.state() == gui_state::settings) {
+    host_.goto_best_state(true);
+    return;
+  }
+  host_.mb_clear_contexts();
+  host_.set_settings_screen_open(false);
+  host_.goto_state(gui_state::settings);
+}
+
 str gui_keys::translate_key(const str& key) {
   if (key == "UP") return "F_UP";
   if (key == "DOWN") return "F_DOWN";
@@ -312,16 +341,6 @@ str gui_keys::translate_key(const str& key) {
     return str();
   }
   const gui_state state = host_.state();
-  if (key == "SETTINGS" || key == "F_SETTINGS") {
-    if (state == gui_state::settings) {
-      host_.goto_best_state(true);
-    } else {
-      host_.mb_clear_contexts();
-      host_.set_settings_screen_open(false);
-      host_.goto_state(gui_state::settings);
-    }
-    return str();
-  }
   if (key == "MENU" || key == "QELT") return str();
   bool in_call_view = state == gui_state::connected || state == gui_state::conference;
   auto support = [this]() {

@@ -374,6 +374,8 @@ class gui_keys {
   // The key a press of a key without a fixed-key definition stands for;
   // empty when consumed.
   str translate_key(const str& key);
+  bool opens_settings(const str& key);
+  void toggle_settings_screen();
   // The held keys' timers: CANCEL (F_ABORT), DND (on the current
   // identity), "#" (F_BACK and "."), and the on-hook debounce.
   static void abort_key_timeout(void* keys, void*);

@@ -57,7 +57,9 @@ TEST_F(SettingsState, TheSettingsKeyOpensTheMenuAndAgainLeavesIt) {
   gui->state = gui_state::idle;
   gui->MbOpenUrl("<QeltIPPhoneText state=\"relevant\"><Text>x</Text></QeltIPPhoneText>", true, WebUri());
   EXPECT_EQ(gui->mb_stack_size(), 1);
-  EXPECT_TRUE(gui->translate_key("SETTINGS").empty());  // the document goes
+  // The SETTINGS key with its default definition "keyevent F_SETTINGS".
+  EXPECT_TRUE(gui->fixed_key_is_configured("SETTINGS"));
+  EXPECT_TRUE(gui->OnKey("SETTINGS", true));  // the document goes
   EXPECT_EQ(gui->state, gui_state::settings);
   EXPECT_TRUE(gui->screens_component().settings_screen_open);
   advance(300);
@@ -66,8 +68,13 @@ TEST_F(SettingsState, TheSettingsKeyOpensTheMenuAndAgainLeavesIt) {
   EXPECT_EQ(row("language"), "Language");
   EXPECT_TRUE(gui->minibrowser_owns_screen());
   EXPECT_TRUE(screen_is("settings_menu"));
-  EXPECT_TRUE(gui->translate_key("SETTINGS").empty());
+  gui->OnKey("SETTINGS", false);
+  advance(300);
+  EXPECT_TRUE(gui->OnKey("SETTINGS", true));
   EXPECT_EQ(gui->state, gui_state::idle);
+  // The bare key event does the same.
+  EXPECT_TRUE(gui->OnKey("F_SETTINGS", true));
+  EXPECT_EQ(gui->state, gui_state::settings);
 }
 
 TEST_F(SettingsState, EnteringAgainKeepsTheRegisteredActions) {
