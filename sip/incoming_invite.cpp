@@ -501,6 +501,8 @@ void answer_reinvite(sip& s, connection& leg, const caller_shown& c) {
   if (leg.srtp) leg.reset_srtp();
   if (leg.rtp_wait_200) return;
   leg.apply_hold_state();
+  // The far end holds the call, or takes it back: the GUI shows it.
+  s.update_hold_state(leg);
   s.send_ok_invite(leg, false);
 }
 

@@ -399,3 +399,30 @@ TEST_F(CoreIncoming, CallCentreLineFromTheMimePart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The far end holds an answered call with a re-INVITE and takes it back
+// with another: the GUI hears of each.
+TEST_F(CoreIncoming, FarEndHoldAndRetrieveReachTheGui) {
+  connection& leg = incoming();
+  leg.remote_target = str("<sip:alice@127.0.0.1:5062>");
+  gui_rings(leg);
+  leg.rtp_wait = 0;
+  stack->answer_call(leg.call_id);
+  const std::string tag = S(leg.local_party.tag);
+  receive(peer_request("ACK", "", "", "call-1", 1, tag));
+  std::string held = offer();
+  held.replace(held.find("o=alice 1 1"), 11, "o=alice 1 2");
+  held += "a=sendonly\r\n";
+  receive(peer_request("INVITE", "", held, "call-1", 2, tag, "z9hG4bK-peer2"));
+  EXPECT_EQ(gui_calls("if_hold"), 1);
+  receive(peer_request("ACK", "", "", "call-1", 2, tag, "z9hG4bK-peer2"));
+  std::string back = offer();
+  back.replace(back.find("o=alice 1 1"), 11, "o=alice 1 3");
+  receive(peer_request("INVITE", "", back, "call-1", 3, tag, "z9hG4bK-peer3"));
+  EXPECT_EQ(gui_calls("if_talkagain"), 1);
+  EXPECT_EQ(with_status(200).size(), 3u);
+}
+
+}  // namespace
