@@ -476,7 +476,11 @@ void SelectionListCtx::draw(bool from_timer) {
   c.Clear();
   apply_search();
   str status = gui->status_line_text();
-  bool status_line = !status.empty() && gui->list_gui_state() != gui_state::status_messages;
+  // The status line is no part of the status list itself, nor of an end
+  // screen or a message shown over the screen.
+  const gui_state shown = gui->list_gui_state();
+  bool status_line = !status.empty() && shown != gui_state::status_messages && shown != gui_state::terminated &&
+                     shown != gui_state::minibrowser_message;
   bool softkeys = gui->has_softkeys();
   visible = status_line ? 3 : 4;
   if (!softkeys && !keep_softkey_row) ++visible;
