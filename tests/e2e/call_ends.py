@@ -18,10 +18,11 @@ mode ends on the idle screen again. By mode:
   cc_ring      with call_completion on, a busy callee that the phone then
                watches reports that it talks: after the end screen the
                call-completion offer shows; a call that rings meanwhile
-               shows its Ringing screen; CANCEL refuses it (486).
+               shows its Ringing screen; CANCEL refuses it (486), and the
+               idle screen counts it as missed.
   diverted     a call whose History-Info names "Sales Desk" first rings
                (the bell off): the Ringing page shows the caller and
-               "Sales Desk"; CANCEL refuses it.
+               "Sales Desk"; CANCEL refuses it, a missed call.
   transfer     CSTA MakeCall to bob, HoldCall, MakeCall to carol, then
                TransferCall: bob gets a REFER to carol with a Replaces
                naming the call to carol.
@@ -319,7 +320,13 @@ def cc_ring(lid, phoneapp, work, failures, started):
                           30, 0, 10):
         return
     refuse_ringing(failures, phone, caller)
-    back_to_idle(failures, phone, 30, "after the refused call")
+    missed_on_idle(failures, phone)
+
+
+def missed_on_idle(failures, phone):
+    # The refused call is a missed one: the idle screen counts it.
+    if not expect(failures, phone, "idle_missed_1", BODY_TOP, BODY_ROWS, 30):
+        failures.append("the phone did not go back to idle after the refused call")
 
 
 def diverted(lid, phoneapp, work, failures, started):
@@ -336,7 +343,7 @@ def diverted(lid, phoneapp, work, failures, started):
                           before, 30, BODY_TOP, BODY_ROWS):
         return
     refuse_ringing(failures, phone, caller)
-    back_to_idle(failures, phone, 30, "after the refused call")
+    missed_on_idle(failures, phone)
 
 
 # ---- calls steered by CSTA requests to the web server ----------------------
