@@ -236,7 +236,9 @@ void from_to_spec::append_to(str& out) const {
   }
   if (!uri.empty()) {
     out.append('<');
-    if (uri.length() >= 2 && uri[0] == '"' && uri[uri.length() - 1] == '"')
+    // A quoted URI goes in without its quotes; an empty pair stays, as
+    // "<>" would read back as no URI at all.
+    if (uri.length() > 2 && uri[0] == '"' && uri[uri.length() - 1] == '"')
       out.append(uri.data() + 1, uri.length() - 2);
     else
       out.append(uri);

@@ -125,6 +125,7 @@ TEST_F(SipRobustTest, ParametersAfterAUriWithoutUserPartStayParameters) {
       std::string("D \xda G\nf:\"\"<h>;g=\"\tx\"\nt:a\ni:n\nCSeq:y"),
       std::string("D \xda G\nf:\"\"<@h>;g=\"\tx\"\nt:a\ni:n\nCSeq:y"),
       std::string("D \xda G\nf:\"\"<u@h>;g=\"\\\" 0<x\t:\"\nt:a\ni:n\nCSeq:y"),
+      std::string("D \xda \xe9\xe9\xc3\xe9G\nf:h<\"\">g=\"\tn\rt:\x03\ni:n\rCSeq:y"),
       std::string("INVITE sip:a@b SIP/2.0\r\nf: \"\" <sip:example.com>;tag=ft\r\nt: <sip:b@c>\r\ni: n\r\n"
                   "CSeq: 1 INVITE\r\n\r\n"),
   };
