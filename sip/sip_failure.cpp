@@ -12,6 +12,9 @@
 
 namespace {
 
+// The longest session interval a 422 without Min-SE doubles to, in seconds.
+constexpr int kMaxSessionExpires = 86400;
+
 void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
 
 bool invite_response(const connection& leg) { return leg.message.cseq_method == "INVITE"; }
@@ -133,11 +136,20 @@ void sip::process_422(connection& leg) {
   if (!value.empty() && value.is_number()) {
     const int v = value.to_int(0);
     if (leg.min_se < v) leg.min_se = v;
-    if (current < leg.min_se) {
-      leg.session_expires_text = with_params(v, old);
-      leg.session_expires = v;
+    // The INVITE is only repeated with a longer interval than it had: a
+    // peer that asks for no more than that would refuse it again.
+    if (current >= leg.min_se) {
+      process_failure(leg, str("UNREACH"));
+      return;
     }
+    leg.session_expires_text = with_params(leg.min_se, old);
+    leg.session_expires = leg.min_se;
   } else {
+    // No usable Min-SE: the interval doubles, up to a day.
+    if (current <= 0 || current > kMaxSessionExpires / 2) {
+      process_failure(leg, str("UNREACH"));
+      return;
+    }
     leg.session_interval *= 2;
     leg.session_expires_text = with_params(current * 2, old);
     leg.session_expires = current * 2;

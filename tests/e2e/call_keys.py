@@ -18,7 +18,12 @@ incoming calls are the first calls after start-up (channel id -1). By mode:
             unlocks and the call shows again; "9" then reaches the caller
             as an RTP event, and neither the locked digit nor the PIN did.
   abort     CANCEL held on the ringing call (F_ABORT) refuses it (486), it
-            counts as missed, and the phone book keeps the caller as "deny".
+            counts as missed, and the phone book keeps the caller as "deny";
+            the caller's next call is refused (486) without ringing.
+  held      an answered call that the caller holds (a=sendonly): the
+            Connected screen is titled "Held by"; the caller's resume
+            gives the Connected screen back; its BYE the end screen, and
+            ONHOOK the idle screen.
   ends      a ringing call refused by CANCEL and one refused by the ring
             time both count as missed on the idle screen; an answered call
             that the caller ends shows its end screen unchanged (the idle
@@ -52,7 +57,7 @@ PIN = "4812"
 # The call screens' rows above the duration, which runs.
 CALL_ROWS = 39
 # A status code of each handler of the failure answers to an INVITE.
-FAILURES = (400, 401, 403, 404, 407, 408, 415, 480, 481, 484, 486, 487, 488, 491, 499, 500, 503, 599, 600, 603,
+FAILURES = (400, 401, 403, 404, 407, 408, 415, 422, 480, 481, 484, 486, 487, 488, 491, 499, 500, 503, 599, 600, 603,
             606, 699)
 
 
@@ -111,19 +116,26 @@ def hold_key(failures, phone, key, logged):
     return ok
 
 
+def answer_with(failures, phone, caller, key):
+    """Answers the caller's ringing call with `key`: the caller's ACK and
+    the Connected screen."""
+    if not rings(caller):
+        failures.append("the phone did not ring")
+        return False
+    press(phone, key)
+    if not e2e.wait(lambda: bool(sent(caller, "ACK ")), 30):
+        failures.append("%s did not answer the call" % key)
+        return False
+    return expect(failures, phone, "connected_in", 0, CALL_ROWS)
+
+
 def speaker(lid, phoneapp, work, failures, started):
     phone = ready_phone(lid, phoneapp, work, failures, started)
     if not phone:
         return
     caller = call_in(phone, work, started, pause_ms=4000)
-    if not rings(caller):
-        failures.append("the phone did not ring")
+    if not answer_with(failures, phone, caller, "SPEAKER"):
         return
-    press(phone, "SPEAKER")
-    if not e2e.wait(lambda: bool(sent(caller, "ACK ")), 30):
-        failures.append("SPEAKER did not answer the call")
-        return
-    expect(failures, phone, "connected_in", 0, CALL_ROWS)
     # The call stays up until the caller ends it: the phone sends no BYE.
     end_screen_then_idle(failures, phone, "end_hung_up_speaker", lambda: bool(sent(caller, "BYE ")), frame(phone))
     if received(caller, "BYE "):
@@ -209,6 +221,74 @@ class RtpSink:
         self.sock.close()
 
 
+def go_ahead(failures, caller):
+    """Lets the caller's scenario take its next step: an INFO of its call
+    that it waits for (and does not answer)."""
+    invites = sent(caller, "INVITE ")
+    call_id = e2e.header(invites[0], "Call-ID") if invites else None
+    if not call_id:
+        failures.append("the caller sent no INVITE")
+        return False
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+        s.sendto(("INFO sip:300@127.0.0.1:{c} SIP/2.0\r\n"
+                  "Via: SIP/2.0/UDP 127.0.0.1:{p};branch=z9hG4bK-go-{p}-{n}\r\n"
+                  "From: <sip:test@127.0.0.1:{p}>;tag=go{p}\r\n"
+                  "To: <sip:300@127.0.0.1:{c}>\r\n"
+                  "Call-ID: {i}\r\n"
+                  "CSeq: {n} INFO\r\n"
+                  "Max-Forwards: 70\r\n"
+                  "Content-Length: 0\r\n\r\n").format(c=caller.port, p=port, i=call_id,
+                                                         n=len(received(caller, "INFO "))).encode(),
+                 ("127.0.0.1", caller.port))
+    return True
+
+
+def answered(failures, caller, cseq):
+    """Waits for the phone's 200 to the caller's INVITE of `cseq`."""
+    ok = e2e.wait(lambda: any(e2e.header(m, "CSeq") == "%d INVITE" % cseq for m in received(caller, "SIP/2.0 200")),
+                  30)
+    if not ok:
+        failures.append("the phone did not answer the caller's INVITE %d: %s" % (
+            cseq, [f for _, f, _, _ in caller.messages()]))
+    return ok
+
+
+def held(lid, phoneapp, work, failures, started):
+    phone = ready_phone(lid, phoneapp, work, failures, started)
+    if not phone:
+        return
+    caller = call_in(phone, work, started, "holding_caller_uac.xml", args=("-rtp_echo", "-key", "held", "sendonly"))
+    if not answer_with(failures, phone, caller, "OFFHOOK"):
+        return
+    talking = frame(phone)
+    # The caller holds the call.
+    if not go_ahead(failures, caller) or not answered(failures, caller, 2):
+        return
+    hold = received(caller, "SIP/2.0 200")[-1]
+    if "a=recvonly" not in hold:
+        failures.append("the phone's answer to the hold does not receive only:\n" + hold)
+    if not expect_settled(failures, phone, "connected_held", lambda: True, talking, 30, 0, CALL_ROWS):
+        return
+    holding = frame(phone)
+    # It resumes the call.
+    if not go_ahead(failures, caller) or not answered(failures, caller, 3):
+        return
+    if not expect_settled(failures, phone, "connected_in", lambda: True, holding, 30, 0, CALL_ROWS):
+        return
+    # It hangs up.
+    talking = frame(phone)
+    if not go_ahead(failures, caller):
+        return
+    if not expect_settled(failures, phone, "end_hung_up", lambda: bool(sent(caller, "BYE ")), talking, 30,
+                          BODY_TOP, BODY_ROWS):
+        return
+    press(phone, "ONHOOK")
+    back_to_idle(failures, phone, 20, "when the handset went down")
+    caller_done(failures, caller)
+
+
 def locked(lid, phoneapp, work, failures, started):
     phone = ready_phone(lid, phoneapp, work, failures, started,
                         [("keyboard_lock_pw", None, PIN), ("keyboard_lock_emergency", None, "")])
@@ -276,9 +356,21 @@ def abort(lid, phoneapp, work, failures, started):
         return
     # The caller is blocked: the phone book keeps it with the type "deny".
     book = lambda: e2e.read(phone.path("qeltconfig/tbook.xml"))
-    if not e2e.wait(lambda: re.search(r'type="deny"[^>]*>\s*<name>sipp</name>\s*<number>sipp@127\.0\.0\.1:%d<' % port,
-                                      book()), 30):
+    if not e2e.wait(lambda: re.search(r'type="deny"[^>]*>\s*<name>sipp</name>\s*<number>sipp@127\.0\.0\.1(:\d+)?<', book()),
+                    30):
         failures.append("F_ABORT did not block the caller in the phone book:\n" + book())
+        return
+    # The caller's next call, from another port, is refused without ringing.
+    missed = frame(phone)
+    caller = call_in(phone, work, started, "refused_caller_uac.xml")
+    if not e2e.wait(lambda: bool(received(caller, "SIP/2.0 486")), 20):
+        failures.append("the blocked caller's next call was not refused: %s" % [f for _, f, _, _ in caller.messages()])
+        return
+    if received(caller, "SIP/2.0 180"):
+        failures.append("the blocked caller's next call rang")
+    caller_done(failures, caller)
+    if frame(phone) != missed:
+        failures.append("the refused call changed the idle screen:\n" + text_of(phone))
 
 
 def web_page(http_port, page):
@@ -382,7 +474,10 @@ def failure_calls(lid, phoneapp, work, failures, started, scenario):
         # The scenario answers 400; each call gets its own code in its place.
         path = os.path.join(work, "%d-%s" % (code, scenario))
         with open(path, "w") as f:
-            f.write(template.replace("SIP/2.0 400 Call failed", "SIP/2.0 %d Call failed" % code))
+            # A 422 asks for no more than the phone's offer: no reason to
+            # send the INVITE again.
+            status = "SIP/2.0 %d Call failed" % code + ("\nMin-SE: 90" if code == 422 else "")
+            f.write(template.replace("SIP/2.0 400 Call failed", status))
         callee = e2e.Sipp(path, work, ["-m", "1", "-timeout", "60s", "-timeout_error"], port=callee_port)
         started.append(callee)
         if not callee.wait_bound():
@@ -404,7 +499,7 @@ def failure_calls(lid, phoneapp, work, failures, started, scenario):
 
 
 def main():
-    modes = {"speaker": speaker, "transfer": transfer, "locked": locked, "abort": abort, "ends": ends,
+    modes = {"speaker": speaker, "transfer": transfer, "locked": locked, "abort": abort, "held": held, "ends": ends,
              "failures": lambda l, p, w, f, s: failure_calls(l, p, w, f, s, "failing_callee_uas.xml"),
              "failures_ringing": lambda l, p, w, f, s: failure_calls(l, p, w, f, s, "ringing_failing_callee_uas.xml")}
     if len(sys.argv) != 4 or sys.argv[3] not in modes:

@@ -31,6 +31,7 @@ TEST_F(caller_class, EntriesMatchByAddressByPrefixAndLastByUserAlone) {
   entry("555", "friend");
   entry("sip:555@192.0.2.7", "deny");
   entry("0999", "deny");
+  entry("sip:700@192.0.2.9:5070", "deny");  // as F_ABORT keeps a caller
   const struct {
     const char* caller;
     const char* type;
@@ -42,6 +43,8 @@ TEST_F(caller_class, EntriesMatchByAddressByPrefixAndLastByUserAlone) {
       {"555@192.0.2.8", "friend"},      // no full match: the user-only entry
       {"09990@192.0.2.5", "-"},         // without "*" only the number itself
       {"300@192.0.2.10", "-"},
+      {"700@192.0.2.9", "deny"},        // the entry's port does not count
+      {"700@192.0.2.19", "-"},
   };
   for (const auto& c : cases) EXPECT_EQ(lookup(c.caller), str(c.type)) << c.caller;
   // The entry found is the one the phone book shows next.

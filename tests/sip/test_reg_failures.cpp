@@ -158,6 +158,41 @@ TEST_F(FailureTest, SessionIntervalTooSmall) {
   fail(m, 422, "Session Interval Too Small");
   EXPECT_EQ(S(m.session_expires_text), "600");
   EXPECT_EQ(m.session_interval, 600);
+  EXPECT_TRUE(reports().empty());
+  EXPECT_FALSE(l.deleting || m.deleting);
+}
+
+// A 422 that asks for no more than the INVITE offered, or doubles without
+// end, would repeat the INVITE for ever: the call fails instead.
+TEST_F(FailureTest, SessionIntervalTooSmallIsNotRepeatedForEver) {
+  struct refusal {
+    const char* sent;
+    const char* min_se;
+  };
+  const refusal cases[] = {
+      {"1800;refresher=uac", "Min-SE: 1800\r\n"},  // the same again
+      {"1800", "Min-SE: 900\r\n"},                 // less than offered
+      {"0", ""},                                    // nothing to double
+      {"86400", ""},                                // doubled past a day
+  };
+  for (const refusal& r : cases) {
+    gui_events.calls.clear();
+    connection& l = leg(dialog_phase::proceeding);
+    l.session_expires_text = str(r.sent);
+    l.session_interval = 3600;
+    fail(l, 422, "Session Interval Too Small", r.min_se);
+    EXPECT_TRUE(l.deleting) << r.sent << " " << r.min_se;
+    EXPECT_EQ(reports().size(), 1u) << r.sent << " " << r.min_se;
+    EXPECT_EQ(S(l.session_expires_text), r.sent);
+    stack->connections.legs.clear();
+  }
+  // The peer's Min-SE after an earlier, larger one: the larger one holds.
+  connection& l = leg(dialog_phase::proceeding);
+  l.session_expires_text = str("90");
+  l.min_se = 1800;
+  fail(l, 422, "Session Interval Too Small", "Min-SE: 1000\r\n");
+  EXPECT_EQ(S(l.session_expires_text), "1800");
+  EXPECT_FALSE(l.deleting);
 }
 
 TEST_F(FailureTest, RequestPendingRepeats) {
