@@ -53,11 +53,68 @@ int64_t lag_ms(const slot& s, int64_t now) {
 uint64_t arrivals = 0;
 int waiting_connections = 0;
 
+// What one source address holds: its admitted connections and those that
+// wait for a slot.
+struct source_count {
+  str source;
+  int held = 0;
+  int waiting = 0;
+};
+
+std::vector<source_count>& sources() {
+  static std::vector<source_count> all;
+  return all;
+}
+
+source_count& count_for(const str& source) {
+  for (source_count& c : sources())
+    if (c.source.equals(source, true)) return c;
+  sources().push_back(source_count{source, 0, 0});
+  return sources().back();
+}
+
+int held_by(const str& source) {
+  for (const source_count& c : sources())
+    if (c.source.equals(source, true)) return c.held;
+  return 0;
+}
+
+void forget_if_unused(const str& source) {
+  auto& all = sources();
+  for (auto it = all.begin(); it != all.end(); ++it)
+    if (it->source.equals(source, true)) {
+      if (it->held == 0 && it->waiting == 0) all.erase(it);
+      return;
+    }
+}
+
+// Admitted connections of all sources (a slot taken over is no longer
+// counted: its peer is on its way out).
+int active_connections = 0;
+
+// Whether a source holding `held` slots takes one more while `active`
+// slots are taken.
+bool source_may_take(int held, int active) {
+  if (active >= kMaxConnections) return false;
+  if (held < kSharePerSource) return true;
+  return held < kMaxPerSource && kMaxConnections - (active + 1) >= kKeptFree;
+}
+
+// Whether a connection of `source` takes a slot once `freed` (null: none)
+// has given its own up.
+bool may_take(const str& source, const slot* freed) {
+  const int active = active_connections - (freed != nullptr ? 1 : 0);
+  const int held = held_by(source) - (freed != nullptr && freed->source.equals(source, true) ? 1 : 0);
+  return source_may_take(held, active);
+}
+
 void start_slot(TplSocket* connection, slot& s) {
   s.waiting = phase::none;
   s.deadline_ms = 0;
   s.owes_since_ms = clock_now_ms();
   s.bytes = 0;
+  ++count_for(s.source).held;
+  ++active_connections;
   if (connection->isTls()) {
     s.deadline_ms = clock_now_ms() + kHandshakeMs;
     s.waiting = phase::handshake;
@@ -100,70 +157,51 @@ void sweep(void*, void*) {
 
 }  // namespace
 
-int count_of_source(const TplSocket* connection) {
-  const str source = connection->remoteAddress().ipText();
-  int n = 0;
-  for (const auto& [c, s] : slots())
-    if (s.waiting != phase::slot && s.source.equals(source, true) && !c->deletePending()) ++n;
-  return n;
-}
+int count_of_source(const TplSocket* connection) { return held_by(source_of(connection)); }
 
 int waiting_count() { return waiting_connections; }
-
-namespace {
-
-int active_count() {
-  int n = 0;
-  for (const auto& [c, s] : slots())
-    if (s.waiting != phase::slot && !c->deletePending()) ++n;
-  return n;
-}
-
-// Whether a source holding `held` slots takes one more now.
-bool source_may_take(int held) {
-  if (held < kSharePerSource) return true;
-  return held < kMaxPerSource && kMaxConnections - (active_count() + 1) >= kKeptFree;
-}
-
-}  // namespace
 
 str source_of(const TplSocket* connection) {
   auto it = slots().find(const_cast<TplSocket*>(connection));
   return it != slots().end() ? it->second.source : connection->remoteAddress().ipText();
 }
 
-namespace {
-
-bool waits_for(const str& source) {
-  for (const auto& [c, s] : slots())
-    if (s.waiting == phase::slot && s.source.equals(source, true) && !c->deletePending()) return true;
+bool slot_wanted(const TplSocket* connection) {
+  if (waiting_connections == 0) return false;
+  auto it = slots().find(const_cast<TplSocket*>(connection));
+  if (it == slots().end() || it->second.waiting == phase::slot) return false;
+  const slot& mine = it->second;
+  for (const source_count& c : sources())
+    if (c.waiting > 0 && may_take(c.source, &mine)) return true;
   return false;
 }
 
-}  // namespace
-
-bool source_waits(const TplSocket* connection) {
-  if (waiting_connections == 0) return false;
-  auto it = slots().find(const_cast<TplSocket*>(connection));
-  return it != slots().end() && waits_for(it->second.source);
+bool could_take(const TplSocket* waiting, const TplSocket* holder) {
+  auto w = slots().find(const_cast<TplSocket*>(waiting));
+  auto h = slots().find(const_cast<TplSocket*>(holder));
+  if (w == slots().end() || h == slots().end() || w->second.waiting != phase::slot ||
+      h->second.waiting == phase::slot || h->second.taken_over)
+    return false;
+  return may_take(w->second.source, &h->second);
 }
 
 bool request_yields(TplSocket* connection) {
   auto it = slots().find(connection);
   if (it == slots().end()) return false;
   ++it->second.requests;
-  return waiting_connections > 0 && it->second.requests >= kYieldRequests && waits_for(it->second.source);
+  return waiting_connections > 0 && it->second.requests >= kYieldRequests && slot_wanted(connection);
 }
 
 admission admit(TplSocket* connection) {
   slot s;
   s.source = connection->remoteAddress().ipText();
-  if (!source_may_take(count_of_source(connection))) {
+  if (!may_take(s.source, nullptr)) {
     if (waiting_connections >= kMaxWaiting) return admission::refused;
     s.waiting = phase::slot;
     s.deadline_ms = clock_now_ms() + kWaitMs;
     s.order = ++arrivals;
     ++waiting_connections;
+    ++count_for(s.source).waiting;
     slots()[connection] = s;
     keep_sweeping();
     return admission::waiting;
@@ -208,49 +246,77 @@ void after_data(TplSocket* connection, int pending, bool headers_done) {
   }
 }
 
-TplSocket* trickling(const TplSocket* except, bool take) {
+namespace {
+
+// The admitted connection that trickles most, null when none does.
+TplSocket* worst_trickler() {
   const int64_t now = clock_now_ms();
   TplSocket* worst = nullptr;
   int64_t worst_lag = kTrickleLagMs - 1;
   for (auto& [c, s] : slots()) {
-    if (c == except || s.waiting == phase::slot || s.taken_over || c->deletePending()) continue;
+    if (s.waiting == phase::slot || s.taken_over || c->deletePending()) continue;
     const int64_t lag = lag_ms(s, now);
     if (lag > worst_lag) {
       worst = c;
       worst_lag = lag;
     }
   }
-  if (worst != nullptr && take) slots()[worst].taken_over = true;
   return worst;
+}
+
+}  // namespace
+
+TplSocket* next_waiting(TplSocket** slow) {
+  *slow = nullptr;
+  if (waiting_connections == 0) return nullptr;
+  TplSocket* trickler = nullptr;
+  const slot* freed = nullptr;
+  if (active_connections >= kMaxConnections) {
+    trickler = worst_trickler();
+    if (trickler == nullptr) return nullptr;
+    freed = &slots()[trickler];
+  }
+  // The longest waiting connection whose source may take the slot.
+  TplSocket* next = nullptr;
+  uint64_t first = 0;
+  for (auto& [c, s] : slots())
+    if (s.waiting == phase::slot && !c->deletePending() && (next == nullptr || s.order < first) &&
+        may_take(s.source, freed)) {
+      next = c;
+      first = s.order;
+    }
+  if (next == nullptr) return nullptr;
+  if (trickler != nullptr) {
+    slot& t = slots()[trickler];
+    t.taken_over = true;
+    --count_for(t.source).held;
+    --active_connections;
+    *slow = trickler;
+  }
+  slot& s = slots()[next];
+  --waiting_connections;
+  --count_for(s.source).waiting;
+  start_slot(next, s);
+  return next;
 }
 
 void set_after_sweep(void (*hook)()) { after_sweep = hook; }
 
-TplSocket* release(TplSocket* connection) {
+void release(TplSocket* connection) {
   auto it = slots().find(connection);
-  if (it == slots().end()) return nullptr;
-  const bool was_waiting = it->second.waiting == phase::slot;
-  const bool taken_over = it->second.taken_over;
-  const str source = it->second.source;
+  if (it == slots().end()) return;
+  const slot s = it->second;
   slots().erase(it);
-  if (was_waiting) --waiting_connections;
-  TplSocket* next = nullptr;
-  if (!was_waiting && !taken_over && waiting_connections > 0) {
-    // The longest waiting connection of the source takes the slot.
-    uint64_t first = 0;
-    for (auto& [c, s] : slots())
-      if (s.waiting == phase::slot && s.source.equals(source, true) && !c->deletePending() &&
-          (next == nullptr || s.order < first)) {
-        next = c;
-        first = s.order;
-      }
-    if (next != nullptr) {
-      --waiting_connections;
-      start_slot(next, slots()[next]);
-    }
+  source_count& c = count_for(s.source);
+  if (s.waiting == phase::slot) {
+    --waiting_connections;
+    --c.waiting;
+  } else if (!s.taken_over) {
+    --c.held;
+    --active_connections;
   }
+  forget_if_unused(s.source);
   if (slots().empty()) sweep_timer.stop();
-  return next;
 }
 
 }  // namespace web_slots

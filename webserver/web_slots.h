@@ -6,14 +6,18 @@
 // handshake left half-open) are closed when their time is up, whatever
 // the idle time-out says.
 //
-// A peer beyond its source's share is not turned away: it waits, accepted
-// but unread, until a slot of its source frees (at most kMaxWaiting such
-// peers, each for at most kWaitMs). Beyond the shared cap the listeners
-// stop accepting, so further peers wait in the listen backlog, unless a
-// slot is held by a peer that trickles (its request, or the bytes it owes
-// before one, far behind the least rate the server asks for): a new peer
-// takes that slot, so that a request sent whole is served while slow ones
-// hold every slot.
+// A peer that finds no slot is not turned away: it waits, accepted but
+// unread, in a room of at most kMaxWaiting peers (each for at most
+// kWaitMs), until a slot frees that its source may take; the first in line
+// of such sources takes it, so a source beyond its share waits while peers
+// of other sources go ahead. While
+// peers wait, keep-alive connections whose slot one of them may take give
+// it up (an idle one soon, a busy one after some requests). Only when the
+// room is full do the listeners stop accepting, and further peers wait in
+// the listen backlog. A slot held by a peer that trickles (its request, or
+// the bytes it owes before one, far behind the least rate the server asks
+// for) is taken over by the first waiting peer while every slot is taken,
+// so that a request sent whole is served while slow ones hold every slot.
 
 #include "core/str.h"
 
@@ -45,44 +49,47 @@ constexpr int kMinBodyBytesPerSec = 500;
 // A peer trickles when what it sent lags this far behind the least rate
 // (kMinBodyBytesPerSec from its accept or its request's first byte).
 constexpr int kTrickleLagMs = 2000;
-// Peers that wait for a slot of their source, and how long each may.
-constexpr int kMaxWaiting = 64;
+// Peers that wait for a slot, and how long each may: room for one tool
+// that opens a few hundred connections at once.
+constexpr int kMaxWaiting = 256;
 constexpr int kWaitMs = 30000;
-// The listen backlog: room for the peers that arrive while all slots are
-// busy.
+// The listen backlog: room for the peers that arrive while the waiting
+// room is full.
 constexpr int kBacklog = 128;
 
 enum class admission { admitted, waiting, refused };
-// A connection just accepted: admitted to a slot, kept waiting for one of
-// its source (it must not be read meanwhile), or refused (nothing kept)
-// when even the waiting room is full.
+// A connection just accepted: admitted to a slot, kept waiting for one
+// (it must not be read meanwhile), or refused (nothing kept) when even the
+// waiting room is full.
 [[nodiscard]] admission admit(TplSocket* connection);
+// The waiting connection that takes a slot now, admitted to it (null when
+// none may). When every slot is taken, that is the slot of the connection
+// that trickles most, given in `slow`, which is to be closed: its release
+// frees nothing.
+[[nodiscard]] TplSocket* next_waiting(TplSocket** slow);
 // After the received bytes were served: `pending` bytes of an unfinished
 // request wait (0: none), `headers_done` when its blank line is among them.
 void after_data(TplSocket* connection, int pending, bool headers_done);
-// The connection goes. Returns the waiting connection of the same source
-// that takes its slot now (null when none waits or it was a waiting one).
-[[nodiscard]] TplSocket* release(TplSocket* connection);
+// The connection goes (admitted or waiting).
+void release(TplSocket* connection);
 // The source address of the connection as text (kept from its accept).
 str source_of(const TplSocket* connection);
 // Admitted connections of the source now.
 int count_of_source(const TplSocket* connection);
-// Connections waiting for a slot of their source.
+// Connections waiting for a slot.
 int waiting_count();
-// Another connection of this one's source waits for a slot: an idle
-// keep-alive connection of the source gives its slot up after kYieldMs,
-// a busy one after kYieldRequests requests.
-bool source_waits(const TplSocket* connection);
+// A waiting connection may take this admitted one's slot once it goes: an
+// idle keep-alive connection gives its slot up after kYieldMs, a busy one
+// after kYieldRequests requests.
+bool slot_wanted(const TplSocket* connection);
+// The `waiting` connection may take `holder`'s slot once it goes.
+bool could_take(const TplSocket* waiting, const TplSocket* holder);
 constexpr int kYieldMs = 50;
 constexpr int kYieldRequests = 100;
 // Counts a request of the connection; true when it is to be the last on
-// this connection, so that a waiting peer of its source gets the slot.
+// this connection, so that a waiting peer gets the slot.
 [[nodiscard]] bool request_yields(TplSocket* connection);
-// The admitted connection that trickles most (other than `except`), null
-// when none does. With `take`, its slot is marked as taken over: its
-// release hands it to nobody waiting.
-TplSocket* trickling(const TplSocket* except, bool take);
-// Runs after each sweep of the deadlines (the listeners are looked at
+// Runs after each sweep of the deadlines (waiting peers are looked at
 // again: a peer may trickle by now).
 void set_after_sweep(void (*hook)());
 

@@ -37,7 +37,7 @@ constexpr intptr_t kWaiting = 4;  // accepted, waits for a slot of its source
 constexpr int kBufferBytes = 65535;
 constexpr int kPushPort = 1800;
 // Open connections at most: web_slots::kMaxConnections (further peers
-// wait in the backlog). Push connections stay open by design, so they have
+// wait for a slot, unread). Push connections stay open by design, so they have
 // a cap of their own.
 constexpr int kMaxPushConnections = 8;
 
@@ -84,31 +84,6 @@ void on_http_data(TplSocket* connection, str* received) {
   }
 }
 
-bool all_slots_taken() { return http_count + https_count >= web_slots::kMaxConnections; }
-
-// While every slot is taken the listeners accept nobody: further peers
-// wait in the listen backlog instead of being turned away; but while a
-// peer in a slot trickles, the next one is accepted and takes its slot.
-void update_listeners() {
-  if (the_server == nullptr) return;
-  const bool closed = all_slots_taken() && web_slots::trickling(nullptr, false) == nullptr;
-  the_server->http_listener.pauseReading(closed);
-  the_server->https_listener.pauseReading(closed);
-}
-
-// A peer of the source waits: one of its connections that idles between
-// requests gives its slot up soon, unless a request arrives.
-void yield_idle_slot(const TplSocket* waiting) {
-  const str source = waiting->remoteAddress().ipText();
-  const std::pair<int, int> yielding(web_slots::kYieldMs, web_slots::kYieldMs);
-  for (TplSocket* c : webserver::http_connections)
-    if ((c->userValue() & kKeepAlive) != 0 && c->receiveBufferLength() == 0 && !web_files::streaming(c) &&
-        c->idleTimeouts() != yielding && c->remoteAddress().ipText().equals(source, true)) {
-      c->setIdleTimeout(web_slots::kYieldMs);
-      return;
-    }
-}
-
 // A connection given a slot: counted, listed, read from.
 void take_slot(TplSocket* connection) {
   if (connection->isTls()) ++https_count;
@@ -117,6 +92,41 @@ void take_slot(TplSocket* connection) {
   connection->setTimeouts(5000, 30000);
   connection->pauseReading(false);
   webserver::http_connections.push_back(connection);
+}
+
+// Waiting peers take the slots that are free, or those of peers that
+// trickle while every slot is taken. While the waiting room is full the
+// listeners accept nobody: further peers wait in the listen backlog.
+void serve_waiting() {
+  static bool serving = false;
+  if (the_server == nullptr || serving) return;
+  serving = true;
+  TplSocket* slow = nullptr;
+  while (TplSocket* next = web_slots::next_waiting(&slow)) {
+    if (slow != nullptr)
+      WEB_LOG(LOG_NOTICE, "WEB: HTTP %d from %s takes the slot of %d from %s, which trickles\n", next->id(),
+              web_slots::source_of(next).c_str(), slow->id(), web_slots::source_of(slow).c_str());
+    else
+      WEB_LOG(LOG_INFO, "WEB: HTTP %d takes a slot\n", next->id());
+    take_slot(next);
+    if (slow != nullptr) slow->disconnect(true);
+  }
+  serving = false;
+  const bool full = web_slots::waiting_count() >= web_slots::kMaxWaiting;
+  the_server->http_listener.pauseReading(full);
+  the_server->https_listener.pauseReading(full);
+}
+
+// A peer waits: a keep-alive connection that idles between requests and
+// whose slot it may take gives it up soon, unless a request arrives.
+void yield_idle_slot(const TplSocket* waiting) {
+  const std::pair<int, int> yielding(web_slots::kYieldMs, web_slots::kYieldMs);
+  for (TplSocket* c : webserver::http_connections)
+    if ((c->userValue() & kKeepAlive) != 0 && c->receiveBufferLength() == 0 && !web_files::streaming(c) &&
+        c->idleTimeouts() != yielding && web_slots::could_take(waiting, c)) {
+      c->setIdleTimeout(web_slots::kYieldMs);
+      return;
+    }
 }
 
 int on_http_event(TplSocket* connection, const TplAddress* peer) {
@@ -130,51 +140,34 @@ int on_http_event(TplSocket* connection, const TplAddress* peer) {
     case kTplAccepted: {
       WEB_LOG(LOG_DEBUG2, "WEB: HTTP %d/%d accepted from %s\n", id, port,
               connection->remoteAddress().key().c_str());
-      const bool full = all_slots_taken();
-      if (full && web_slots::trickling(nullptr, false) == nullptr) {
-        // Only when the listeners could not be paused in time.
-        WEB_LOG(LOG_NOTICE, "WEB: HTTP %d refused, %d connections open\n", id, http_count + https_count);
-        connection->disconnect(true);
-        connection->deleteLater();
-        update_listeners();
-        return 1;
-      }
       connection->setSendBuffer(kBufferBytes);
       connection->setReceiveBuffer(kBufferBytes);
-      const web_slots::admission admitted = web_slots::admit(connection);
-      if (full && admitted == web_slots::admission::admitted) {
-        // The peer that trickles most gives its slot up to this one.
-        if (TplSocket* slow = web_slots::trickling(connection, true)) {
-          WEB_LOG(LOG_NOTICE, "WEB: HTTP %d from %s takes the slot of %d from %s, which trickles\n", id,
-                  connection->remoteAddress().ipText().c_str(), slow->id(), web_slots::source_of(slow).c_str());
-          slow->disconnect(true);
-        }
+      switch (web_slots::admit(connection)) {
+        case web_slots::admission::refused:
+          // Only when the listeners could not be paused in time.
+          WEB_LOG(LOG_NOTICE, "WEB: HTTP %d refused, %d wait already\n", id, web_slots::waiting_count());
+          connection->disconnect(true);
+          connection->deleteLater();
+          break;
+        case web_slots::admission::waiting:
+          WEB_LOG(LOG_INFO, "WEB: HTTP %d waits, %s holds %d connections\n", id,
+                  connection->remoteAddress().ipText().c_str(), web_slots::count_of_source(connection));
+          connection->setUserValue(kWaiting);
+          connection->pauseReading(true);
+          yield_idle_slot(connection);
+          break;
+        case web_slots::admission::admitted:
+          take_slot(connection);
+          break;
       }
-      if (admitted == web_slots::admission::refused) {
-        WEB_LOG(LOG_NOTICE, "WEB: HTTP %d refused, %s holds %d connections and %d wait already\n", id,
-                connection->remoteAddress().ipText().c_str(), web_slots::count_of_source(connection),
-                web_slots::waiting_count());
-        connection->disconnect(true);
-        connection->deleteLater();
-        return 1;
-      }
-      if (admitted == web_slots::admission::waiting) {
-        WEB_LOG(LOG_INFO, "WEB: HTTP %d waits, %s holds %d connections already\n", id,
-                connection->remoteAddress().ipText().c_str(), web_slots::count_of_source(connection));
-        connection->setUserValue(kWaiting);
-        connection->pauseReading(true);
-        yield_idle_slot(connection);
-        return 1;
-      }
-      take_slot(connection);
-      update_listeners();
+      serve_waiting();
       return 1;
     }
     case kTplDisconnected:
       WEB_LOG(LOG_DEBUG2, "WEB: HTTP %d/%d disconnected\n", id, port);
       if (connection->userValue() & (kRegistered | kWaiting)) {
         const bool registered = (connection->userValue() & kRegistered) != 0;
-        TplSocket* next = web_slots::release(connection);
+        web_slots::release(connection);
         connection->setUserValue(0);
         if (registered) {
           if (connection->isTls()) --https_count;
@@ -183,11 +176,7 @@ int on_http_event(TplSocket* connection, const TplAddress* peer) {
           if (the_server != nullptr) the_server->forget_connection(connection);
         }
         connection->deleteLater();
-        if (next != nullptr) {
-          WEB_LOG(LOG_INFO, "WEB: HTTP %d takes the slot of %d\n", next->id(), id);
-          take_slot(next);
-        }
-        update_listeners();
+        serve_waiting();
       }
       return 1;
     default:
@@ -250,7 +239,7 @@ webserver::webserver(const webserver_links& links)
       https_listener(on_http_data, on_http_event),
       links_(links) {
   the_server = this;
-  web_slots::set_after_sweep(&update_listeners);
+  web_slots::set_after_sweep(&serve_waiting);
   static const char* const kKeyNames[] = {"f1_softkey", "f2_softkey", "f3_softkey", "f4_softkey", "upkey",
                                           "leftkey",    "rightkey",   "okkey",      "cancelkey",  "downkey"};
   for (const char* name : kKeyNames) key_names.push_back(str(name));
@@ -302,7 +291,7 @@ void webserver::listen_on(TplSocket& listener, uint16_t& port_member, const str&
   local.setAny();
   local.setPort(port_member);
   if (!listener.listen(local, web_slots::kBacklog)) WEB_LOG(LOG_FATAL, "Could not listen on %s\n", local.key().c_str());
-  update_listeners();
+  serve_waiting();
 }
 
 void webserver::listen_http(const str& port) { listen_on(http_listener, http_listen_port, port, TplAddress::kTcp); }
@@ -341,7 +330,7 @@ const char* webserver::connection_line(const TplSocket& connection, bool closing
 
 void webserver::finish_response(TplSocket& connection) {
   if (connection.userValue() & kKeepAlive) {
-    const int idle_ms = web_slots::source_waits(&connection) ? web_slots::kYieldMs
+    const int idle_ms = web_slots::slot_wanted(&connection) ? web_slots::kYieldMs
                         : connection.isTls()                   ? 10000
                                                                : 3000;
     // The request's bytes restarted the same time-out a moment ago.

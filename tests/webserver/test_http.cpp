@@ -410,10 +410,9 @@ TEST_F(http_test, FunctionKeyFormsStoreTypeArgumentIdentityAndKeyActions) {
   EXPECT_EQ(set().get_value(sid::dkey_menu), str("speed 9"));
 }
 
-// Peers beyond the shared slots are not turned away: the listener stops
-// accepting, they wait in its backlog and each is answered once a slot
-// frees.
-TEST_F(http_test, ConnectionsBeyondTheCapWaitInTheBacklog) {
+// Peers beyond the shared slots are not turned away: they wait, accepted
+// but unread, and each is answered once a slot frees.
+TEST_F(http_test, ConnectionsBeyondTheCapWaitForASlot) {
   std::vector<std::unique_ptr<http_client>> clients;
   // Sources of their own: one source holds only a share of the slots.
   const int total = web_slots::kMaxConnections + 8;
@@ -422,20 +421,47 @@ TEST_F(http_test, ConnectionsBeyondTheCapWaitInTheBacklog) {
     clients.push_back(std::make_unique<http_client>());
     ASSERT_TRUE(clients.back()->connect_to(port_, source.c_str())) << i;
   }
-  for (int k = 0; k < 500 && webserver::http_connection_count() < web_slots::kMaxConnections; ++k)
-    EventLoop::pass(2);
+  for (int k = 0; k < 500 && web_slots::waiting_count() < 8; ++k) EventLoop::pass(2);
   EXPECT_EQ(webserver::http_connection_count(), web_slots::kMaxConnections);
-  EXPECT_TRUE(web().http_listener.readingPaused());
+  EXPECT_EQ(web_slots::waiting_count(), 8);
   for (auto& c : clients) c->send_text("GET /style.css HTTP/1.0\r\n\r\n");
   for (int i = 0; i < total; ++i) {
     const std::string r = clients[static_cast<size_t>(i)]->response(10000);
     EXPECT_EQ(status_of(r), "HTTP/1.1 200 Ok") << i;
     EXPECT_EQ(body_of(r), "body{}") << i;
   }
+  clients.clear();
+  for (int k = 0; k < 200 && webserver::http_connection_count() > 0; ++k) EventLoop::pass(5);
+  EXPECT_EQ(webserver::http_connection_count(), 0);
+}
+
+// A tool that opens hundreds of keep-alive connections from one address:
+// beyond its slots they wait unread, beyond the waiting room in the listen
+// backlog, and every request is answered; none is closed unanswered.
+TEST_F(http_test, HundredsOfConnectionsFromOneSourceAreEachAnswered) {
+  std::vector<std::unique_ptr<http_client>> clients;
+  const int total = web_slots::kMaxPerSource + web_slots::kMaxWaiting + 40;
+  for (int i = 0; i < total; ++i) {
+    clients.push_back(std::make_unique<http_client>());
+    ASSERT_TRUE(clients.back()->connect_to(port_, "127.0.0.2")) << i;
+  }
+  for (int k = 0; k < 500 && web_slots::waiting_count() < web_slots::kMaxWaiting; ++k) EventLoop::pass(2);
+  EXPECT_EQ(webserver::http_connection_count(), web_slots::kMaxPerSource);
+  EXPECT_EQ(web_slots::waiting_count(), web_slots::kMaxWaiting);
+  EXPECT_TRUE(web().http_listener.readingPaused());
+  for (auto& c : clients) c->send_text("GET /style.css HTTP/1.1\r\nHost: phone\r\n\r\n");
+  int answered = 0;
+  for (int i = 0; i < total; ++i) {
+    const std::string r = clients[static_cast<size_t>(i)]->response(10000);
+    EXPECT_EQ(status_of(r), "HTTP/1.1 200 Ok") << i;
+    answered += body_of(r) == "body{}" ? 1 : 0;
+  }
+  EXPECT_EQ(answered, total);
   EXPECT_FALSE(web().http_listener.readingPaused());
   clients.clear();
   for (int k = 0; k < 200 && webserver::http_connection_count() > 0; ++k) EventLoop::pass(5);
   EXPECT_EQ(webserver::http_connection_count(), 0);
+  EXPECT_EQ(web_slots::waiting_count(), 0);
 }
 
 // A file larger than the cache keeps whole goes out as the client reads:
