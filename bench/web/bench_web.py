@@ -3,9 +3,13 @@
 files, in the same run, on loopback:
 
 - keep-alive requests/s for a 1.3 KB file (style.css) at concurrency 1,
-  10, 16 (what the phone serves at once from one source address) and 50
-  (wrk, which opens a new connection where the server closed an idle one,
-  and counts socket errors and other answers than 2xx/3xx);
+  10, 16 (what the phone serves at once from one source address), 50 and
+  200 (wrk, which opens a new connection where the server closed an idle
+  one, and counts socket errors and other answers than 2xx/3xx);
+- the same with 200 connections from 8 source addresses of 127/8 (eight
+  wrk of 25 connections each, summed), in a network namespace of the
+  bench's own whose loopback routes give each 127.0.0.x address itself
+  as source;
 - new connections at concurrency 50 (ab without keep-alive): requests/s
   and how many failed (a reset counts as failed);
 - 10 MB over http (curl): MB/s;
@@ -16,7 +20,8 @@ figure is the median of 3 runs, the two servers alternating.
 
 usage: bench_web [SECONDS]   (default 3 per keep-alive run)
 Run from the build tree (build/bench/web/bench_web); lid and phoneapp are
-taken from that tree.
+taken from that tree. Where no network namespace can be made, the row of
+8 addresses is left out.
 """
 import os
 import re
@@ -47,8 +52,14 @@ BULK = "bulk.png"
 BULK_BYTES = 10 * 1024 * 1024
 RUNS = 3
 # The connections the phone's web server serves at once from one source
-# address (webserver/web_slots.h).
+# address, and from all (webserver/web_slots.h).
 PER_SOURCE = 16
+ALL_SOURCES = 32
+# The source addresses of the row of several: 127.0.0.x, x from 10.
+SOURCES = 8
+FIRST_SOURCE = 10
+IP = "/usr/sbin/ip"
+UNSHARE = "/usr/bin/unshare"
 
 
 def wait_port(port, seconds):
@@ -126,18 +137,26 @@ class CpuPerRequest:
         return 1e6 * self.seconds / self.requests if self.requests else float("nan")
 
 
+def wrk_command(port, seconds, concurrency, host="127.0.0.1"):
+    threads = 1 if concurrency < 2 else 2
+    return [WRK, "-t%d" % threads, "-c%d" % concurrency, "-d%ds" % seconds, "http://%s:%d/%s" % (host, port, SMALL)]
+
+
 def wrk(port, seconds, concurrency, core, cpu=None):
     """(requests/s, failed) of one wrk run; `cpu` adds the server's CPU time
     and the requests served."""
-    threads = 1 if concurrency < 2 else 2
     before = cpu_seconds(cpu.pid) if cpu else 0.0
-    out = client([WRK, "-t%d" % threads, "-c%d" % concurrency, "-d%ds" % seconds,
-                  "http://127.0.0.1:%d/%s" % (port, SMALL)], core)
-    rate = re.search(r"Requests/sec:\s+([\d.]+)", out)
+    out = client(wrk_command(port, seconds, concurrency), core)
     served = re.search(r"(\d+) requests in", out)
     if cpu and served:
         cpu.seconds += cpu_seconds(cpu.pid) - before
         cpu.requests += int(served.group(1))
+    return wrk_figures(out)
+
+
+def wrk_figures(out):
+    """(requests/s, failed) of a wrk output."""
+    rate = re.search(r"Requests/sec:\s+([\d.]+)", out)
     if not rate:
         return 0.0, 1
     failed = 0
@@ -148,6 +167,39 @@ def wrk(port, seconds, concurrency, core, cpu=None):
     if non2xx:
         failed += int(non2xx.group(1))
     return float(rate.group(1)), failed
+
+
+def wrk_sources(port, seconds, core):
+    """(requests/s, failed) of SOURCES wrk runs at once, each with its
+    share of 200 connections from an address of its own, summed."""
+    each = 200 // SOURCES
+    runs = []
+    for i in range(SOURCES):
+        cmd = wrk_command(port, seconds, each, "127.0.0.%d" % (FIRST_SOURCE + i))
+        if core is not None:
+            cmd = ["taskset", "-c", str(core)] + cmd
+        runs.append(subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT))
+    figures = [wrk_figures(p.communicate(timeout=300)[0].decode()) for p in runs]
+    return sum(r for r, _ in figures), sum(f for _, f in figures)
+
+
+def own_network():
+    """True inside the bench's own network namespace; else runs this
+    script again in a new one (as root, or as a user mapped to root) and
+    exits with its status, or returns False where none can be made."""
+    if os.environ.get("BENCH_WEB_NETNS") == "1":
+        return True
+    routes = " && ".join("%s route add local 127.0.0.%d dev lo table local" % (IP, FIRST_SOURCE + i)
+                         for i in range(SOURCES))
+    for userns in ([], ["-r"]):
+        if subprocess.run([UNSHARE] + userns + ["--net", "true"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            continue
+        env = dict(os.environ, BENCH_WEB_NETNS="1")
+        script = '%s link set lo up && %s && exec "$@"' % (IP, routes)
+        sys.exit(subprocess.run([UNSHARE] + userns + ["--net", "sh", "-c", script, "sh", sys.executable,
+                                 os.path.abspath(__file__)] + sys.argv[1:], env=env).returncode)
+    return False
 
 
 def bulk(port, core):
@@ -199,6 +251,7 @@ def main():
         if not os.access(tool, os.X_OK):
             print("bench_web: %s is missing" % tool)
             return 0
+    sources = os.access(UNSHARE, os.X_OK) and os.access(IP, os.X_OK) and own_network()
     work = tempfile.mkdtemp(prefix="bench-web-")
     static = os.path.join(work, "static")
     phone_port, lighttpd_port = free_port(socket.SOCK_STREAM), free_port(socket.SOCK_STREAM)
@@ -229,7 +282,10 @@ def main():
             f.write(bulk_data)
         conf = os.path.join(work, "lighttpd.conf")
         with open(conf, "w") as f:
-            f.write('server.document-root = "%s"\nserver.bind = "127.0.0.1"\nserver.port = %d\n'
+            # In the bench's own namespace it listens on every address of
+            # the loopback there, for the row of several sources.
+            f.write(('' if sources else 'server.bind = "127.0.0.1"\n') +
+                    'server.document-root = "%s"\nserver.port = %d\n'
                     'server.max-keep-alive-requests = 100000\nserver.errorlog = "%s"\n'
                     'mimetype.assign = (".css" => "text/css", ".png" => "image/png")\n'
                     % (static, lighttpd_port, os.path.join(work, "lighttpd.err")))
@@ -258,12 +314,20 @@ def main():
         print("keep-alive runs come from one source address: the phone serves %d of its connections at once"
               % PER_SOURCE)
         cpu_rows = []
-        for c in (1, 10, PER_SOURCE, 50):
+        for c in (1, 10, PER_SOURCE, 50, 200):
             ours, theirs = CpuPerRequest(phoneapp), CpuPerRequest(lighttpd.pid)
             row("keep-alive req/s, %s, c=%d" % (SMALL, c),
                 *median_pair(lambda: wrk(phone_port, seconds, c, client_core, ours),
                              lambda: wrk(lighttpd_port, seconds, c, client_core, theirs)), "req/s")
             cpu_rows.append((c, ours.microseconds(), theirs.microseconds()))
+        if sources:
+            print("%d addresses: the phone serves %d connections at once of all sources"
+                  % (SOURCES, ALL_SOURCES))
+            row("keep-alive req/s, %d addresses, c=200" % SOURCES,
+                *median_pair(lambda: wrk_sources(phone_port, seconds, client_core),
+                             lambda: wrk_sources(lighttpd_port, seconds, client_core)), "req/s")
+        else:
+            print("keep-alive req/s from %d addresses: left out, no network namespace could be made" % SOURCES)
         row("new connections req/s, c=50",
             *median_pair(lambda: ab(phone_port, 5000, 50, False, client_core),
                          lambda: ab(lighttpd_port, 5000, 50, False, client_core)), "req/s")
