@@ -39,7 +39,7 @@ struct slot {
   int bytes = 0;
   int64_t body_start_ms = 0;
   int body_base = 0;
-  bool taken_over = false;  // its release hands the slot to nobody
+  bool taken_over = false;  // a waiting peer has its slot: no longer counted
 };
 
 void (*after_sweep)() = nullptr;
@@ -169,7 +169,7 @@ str source_of(const TplSocket* connection) {
 bool slot_wanted(const TplSocket* connection) {
   if (waiting_connections == 0) return false;
   auto it = slots().find(const_cast<TplSocket*>(connection));
-  if (it == slots().end() || it->second.waiting == phase::slot) return false;
+  if (it == slots().end() || it->second.waiting == phase::slot || it->second.taken_over) return false;
   const slot& mine = it->second;
   for (const source_count& c : sources())
     if (c.waiting > 0 && may_take(c.source, &mine)) return true;

@@ -9,15 +9,15 @@
 // A peer that finds no slot is not turned away: it waits, accepted but
 // unread, in a room of at most kMaxWaiting peers (each for at most
 // kWaitMs), until a slot frees that its source may take; the first in line
-// of such sources takes it, so a source beyond its share waits while peers
-// of other sources go ahead. While
-// peers wait, keep-alive connections whose slot one of them may take give
-// it up (an idle one soon, a busy one after some requests). Only when the
-// room is full do the listeners stop accepting, and further peers wait in
-// the listen backlog. A slot held by a peer that trickles (its request, or
-// the bytes it owes before one, far behind the least rate the server asks
-// for) is taken over by the first waiting peer while every slot is taken,
-// so that a request sent whole is served while slow ones hold every slot.
+// of such peers takes it, so a source beyond its share waits while peers
+// of other sources go ahead. While peers wait, keep-alive connections
+// whose slot one of them may take give it up (an idle one soon, a busy one
+// after some requests). Only when the room is full do the listeners stop
+// accepting, and further peers wait in the listen backlog. A slot held by
+// a peer that trickles (its request, or the bytes it owes before one, far
+// behind the least rate the server asks for) is taken over by the first
+// waiting peer while every slot is taken, so that a request sent whole is
+// served while slow ones hold every slot.
 
 #include "core/str.h"
 
