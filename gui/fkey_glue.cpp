@@ -9,7 +9,7 @@
 #include "gui/gui_object.h"
 #include "gui/base/status_message_id.h"
 #include "gui/base/status_messages.h"
-#include "phone/device/media_interface.h"
+#include "device/media_interface.h"
 #include "sip/sip_interface.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "emergency/emergency_calls.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
-#include "phone/device/media_interface.h"
+#include "device/media_interface.h"
 #include "sip/from_to_spec.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"

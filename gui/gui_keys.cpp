@@ -9,7 +9,7 @@
 #include "emergency/emergency_calls.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
-#include "phone/device/media_interface.h"
+#include "device/media_interface.h"
 #include "sip/sip_interface.h"
 #include "settings/language.h"
 

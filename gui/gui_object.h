@@ -55,7 +55,7 @@
 #include "provisioning/provisioning.h"
 #include "gui/gui_selection_list.h"
 #include "gui/base/settings_screen.h"
-#include "phone/device/canvas.h"
+#include "device/canvas.h"
 #include "gui/edit/challenge_entry.h"
 #include "settings/dialplan_template.h"
 #include "settings/setting_ids.h"

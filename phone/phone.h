@@ -41,8 +41,8 @@
 
 #include <memory>
 
-#include "phone/device/display_device.h"
-#include "phone/device/media_interface.h"
+#include "device/display_device.h"
+#include "device/media_interface.h"
 #include "phone/lower_hosts.h"
 #include "tls/tls_session.h"
 

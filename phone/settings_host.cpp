@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/base/status_messages.h"
-#include "phone/device/media_interface.h"
+#include "device/media_interface.h"
 #include "phone/phone.h"
 #include "phone/settings_wiring.h"
 #include "sip/codec_lists.h"

@@ -4,8 +4,8 @@
 
 #include "Common/dns/dns_resolver.h"
 #include "core/log.h"
+#include "device/media_interface.h"
 #include "gui/base/status_messages.h"
-#include "phone/device/media_interface.h"
 #include "phone/phone.h"
 #include "phone/settings_wiring.h"
 #include "settings/adapters.h"

@@ -23,8 +23,8 @@
 #include "core/log.h"
 #include "core/timeutil.h"
 #include "core/uri.h"
-#include "phone/device/canvas.h"
-#include "phone/device/media_interface.h"
+#include "device/canvas.h"
+#include "device/media_interface.h"
 #include "phone/phone.h"
 
 str html_dir = "html/";

@@ -4,7 +4,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core/url_fetch.h"
-#include "phone/device/media_interface.h"
+#include "device/media_interface.h"
 #include "provisioning/provisioning.h"
 #include "provisioning/provisioning_host.h"
 #include "provisioning/provisioning_lists.h"

@@ -8,7 +8,7 @@
 
 #include "core/encode.h"
 #include "core/log.h"
-#include "phone/device/media_interface.h"
+#include "device/media_interface.h"
 #include "settings/settings.h"
 #include "sip/rtpport.h"
 #include "sip/sdp.h"

@@ -6,7 +6,7 @@
 #include "core/encode.h"
 #include "core/log.h"
 #include "core/random.h"
-#include "phone/device/media_interface.h"
+#include "device/media_interface.h"
 #include "sip/sip_host.h"
 #include "settings/settings.h"
 #include "sip/ice_engine.h"

@@ -2,7 +2,7 @@
 // session timer (RFC 4028) they set up.
 
 #include "sip/call_events.h"
-#include "phone/device/media_interface.h"
+#include "device/media_interface.h"
 #include "settings/language.h"
 #include "settings/setting_ids.h"
 #include "sip/connection_list.h"

@@ -13,7 +13,7 @@
 #include "core/lpcp.h"
 #include "core/message.h"
 #include "core/pending.h"
-#include "phone/device/media_interface.h"
+#include "device/media_interface.h"
 #include "platform/platform.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"

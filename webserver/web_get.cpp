@@ -10,8 +10,8 @@
 #include <iterator>
 
 #include "core/uri.h"
+#include "device/canvas.h"
 #include "gui/gui_object.h"
-#include "phone/device/canvas.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "tr69/tr69.h"

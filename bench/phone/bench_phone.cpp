@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "core/log.h"
-#include "phone/device/canvas.h"
-#include "phone/device/display_device.h"
+#include "device/canvas.h"
+#include "device/display_device.h"
 #include "phone/phone.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
-#include "phone/device/canvas.h"
+#include "device/canvas.h"
 #include "settings/setting_ids.h"
 
 class settings;

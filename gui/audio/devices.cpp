@@ -4,8 +4,8 @@
 // microphone gain, and the speaker mixer source.
 
 #include "core/log.h"
+#include "device/media_interface.h"
 #include "gui/audio/audio.h"
-#include "phone/device/media_interface.h"
 #include "settings/settings.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "core/list.h"
 #include "core/log.h"
 #include "core/url_fetch.h"
+#include "device/media_interface.h"
 #include "gui/audio/audio.h"
-#include "phone/device/media_interface.h"
 #include "settings/settings.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "core/log.h"
 #include "core/uri.h"
+#include "device/media_interface.h"
 #include "gui/audio/audio.h"
-#include "phone/device/media_interface.h"
 #include "settings/settings.h"
 
 namespace {

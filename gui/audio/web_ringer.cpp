@@ -1,7 +1,7 @@
 // The ringer preview of the web pages and the local DTMF playback.
 
+#include "device/media_interface.h"
 #include "gui/audio/audio.h"
-#include "phone/device/media_interface.h"
 
 namespace {
 

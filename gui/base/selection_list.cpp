@@ -5,7 +5,7 @@
 #include "gui/base/selection_list.h"
 
 #include "core/var_set.h"
-#include "phone/device/canvas.h"
+#include "device/canvas.h"
 
 namespace {
 

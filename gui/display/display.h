@@ -22,8 +22,8 @@
 #include "core/list.h"
 #include "core/smap.h"
 #include "core/str.h"
+#include "device/canvas.h"
 #include "gui/base/gui_records.h"
-#include "phone/device/canvas.h"
 #include "settings/setting_ids.h"
 
 class DisplayDevice;

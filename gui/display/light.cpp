@@ -4,8 +4,8 @@
 
 #include "core/log.h"
 #include "core/lpcp_link.h"
+#include "device/display_device.h"
 #include "gui/display/display.h"
-#include "phone/device/display_device.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The blinking mark of a recorded call on the Connected screen, drawn with
 // every flush of the display.
 
+#include "device/bmp.h"
+#include "device/canvas.h"
 #include "gui/display/display.h"
-#include "phone/device/bmp.h"
-#include "phone/device/canvas.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
+#include "device/bmp.h"
+#include "device/canvas.h"
 #include "gui/display/display.h"
-#include "phone/device/bmp.h"
-#include "phone/device/canvas.h"
 
 namespace {
 

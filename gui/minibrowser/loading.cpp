@@ -8,9 +8,9 @@
 #include "core/log.h"
 #include "core/text_util.h"
 #include "core/var_set.h"
+#include "device/bmp.h"
+#include "device/canvas.h"
 #include "gui/minibrowser/browser.h"
-#include "phone/device/bmp.h"
-#include "phone/device/canvas.h"
 #include "settings/language.h"
 
 namespace minibrowser {

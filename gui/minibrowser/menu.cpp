@@ -3,9 +3,9 @@
 // document and the context's menu path names the level that is shown.
 
 #include "core/text_util.h"
+#include "device/canvas.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/private.h"
-#include "phone/device/canvas.h"
 #include "settings/settings.h"
 
 namespace minibrowser {

@@ -4,9 +4,9 @@
 
 #include "core/encode.h"
 #include "core/log.h"
+#include "device/canvas.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/private.h"
-#include "phone/device/canvas.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 

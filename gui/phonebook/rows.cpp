@@ -5,9 +5,9 @@
 
 #include "core/log.h"
 #include "core/text_util.h"
+#include "device/canvas.h"
 #include "gui/base/selection_list.h"
 #include "gui/phonebook/phonebook.h"
-#include "phone/device/canvas.h"
 #include "settings/language.h"
 
 namespace {

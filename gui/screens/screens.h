@@ -30,11 +30,11 @@
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
+#include "device/canvas.h"
 #include "gui/base/callback_map.h"
 #include "gui/base/selection_list.h"
 #include "gui/base/settings_screen.h"
 #include "gui/state/gui_state.h"
-#include "phone/device/canvas.h"
 #include "settings/setting_ids.h"
 
 class EmergencyCalls;

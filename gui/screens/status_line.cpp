@@ -3,10 +3,10 @@
 // the status line under lists.
 
 #include "core/timeutil.h"
+#include "device/bmp.h"
 #include "gui/base/gui_records.h"
 #include "gui/base/status_messages.h"
 #include "gui/screens/screens.h"
-#include "phone/device/bmp.h"
 #include "settings/language.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/encode.h"
-#include "phone/device/bmp.h"
+#include "device/bmp.h"
 #include "phone/sip_e2e_fixture.h"
 
 namespace {

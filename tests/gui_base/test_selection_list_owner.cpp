@@ -7,8 +7,8 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "device/canvas.h"
 #include "gui/base/selection_list.h"
-#include "phone/device/canvas.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include "core/log.h"
 #include "core/lpcp.h"
+#include "device/canvas.h"
+#include "device/display_device.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/base/status_messages.h"
 #include "gui/display/display.h"
 #include "gui/display/fkey_enum.h"
-#include "phone/device/canvas.h"
-#include "phone/device/display_device.h"
 #include "settings/settings.h"
 #include "support/manual_clock.h"
 

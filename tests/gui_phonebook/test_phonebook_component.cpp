@@ -8,9 +8,9 @@
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "device/canvas.h"
 #include "gui/phonebook/phonebook.h"
 #include "models/presence.h"
-#include "phone/device/canvas.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 

@@ -15,8 +15,8 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/smap.h"
+#include "device/canvas.h"
 #include "gui/minibrowser/browser.h"
-#include "phone/device/canvas.h"
 #include "support/logged.h"
 
 struct pending_fetch {

@@ -2,8 +2,8 @@
 // over them, BMP data checked against its header, and the loading screen.
 
 #include "core/encode.h"
+#include "device/bmp.h"
 #include "fake_host.h"
-#include "phone/device/bmp.h"
 #include "support/pbm_fixture.h"
 
 using namespace minibrowser;

@@ -1,6 +1,6 @@
 // Media requests and stream descriptions, byte for byte.
 
-#include "phone/device/media_interface.h"
+#include "device/media_interface.h"
 #include "phone_fixture.h"
 
 namespace {

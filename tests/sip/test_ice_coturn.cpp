@@ -10,7 +10,7 @@
 #include "coturn_fixture.h"
 #include "socket_media.h"
 #include "core/encode.h"
-#include "phone/device/media_interface.h"
+#include "device/media_interface.h"
 #include "sip/ice_engine.h"
 #include "sip/registrar.h"
 #include "sip/stun_codec.h"

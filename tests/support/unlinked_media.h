@@ -4,7 +4,7 @@
 // is not connected.
 
 #include "core/lpcp_link.h"
-#include "phone/device/media_interface.h"
+#include "device/media_interface.h"
 #include "settings/settings.h"
 
 // The link and store, made before the interface that refers to them.

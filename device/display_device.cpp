@@ -1,6 +1,6 @@
 // The display device over LPCP: changed 32x8 blocks as DISPLAY BITMAP.
 
-#include "phone/device/display_device.h"
+#include "device/display_device.h"
 
 #include "core/lpcp.h"
 #include "core/lpcp_link.h"

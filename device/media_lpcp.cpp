@@ -5,7 +5,7 @@
 #include "core/lpcp.h"
 #include "core/lpcp_link.h"
 #include "core/text_util.h"
-#include "phone/device/media_interface.h"
+#include "device/media_interface.h"
 #include "settings/settings.h"
 
 namespace {

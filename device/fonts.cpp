@@ -9,8 +9,8 @@
 #include "core/heap.h"
 #include "core/heap_pages.h"
 #include "core/log.h"
-#include "phone/device/bmp.h"
-#include "phone/device/canvas.h"
+#include "device/bmp.h"
+#include "device/canvas.h"
 #include "platform/bitmap_font.h"
 #include "platform/builtin_fonts.h"
 

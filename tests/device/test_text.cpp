@@ -1,8 +1,9 @@
 // Fonts, text measuring and drawing, shortening, and the BMP loader.
 
+#include <gtest/gtest.h>
+
 #include "core/log.h"
-#include "phone/device/canvas.h"
-#include "phone_fixture.h"
+#include "device/canvas.h"
 #include "support/logged.h"
 #include "support/pbm_fixture.h"
 
@@ -200,7 +201,7 @@ TEST_F(text, NamesInOtherScriptsDrawTheirLetters) {
   c.DrawText(0, 11, 9, "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd \xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1", false, false, -1);
   c.DrawText(0, 22, 9, "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 42", false, false, -1);
   c.DrawText(0, 34, 0, "Wi-Fi 0", false, false, -1);
-  EXPECT_TRUE(frame_matches_pbm(c.frame, PHONE_TEST_SOURCE_ROOT "/tests/phone/pictures/scripts.pbm"));
+  EXPECT_TRUE(frame_matches_pbm(c.frame, PHONE_TEST_SOURCE_ROOT "/tests/device/pictures/scripts.pbm"));
 }
 
 // Each glyph lands as its picture columns plus one gap column (dark in

@@ -1,12 +1,12 @@
 // The frame buffer: clipping, lines, pixels, images, flushing and the
 // screenshot.
 
-#include "phone/device/canvas.h"
+#include "device/canvas.h"
 
 #include <cstring>
 
-#include "phone/device/bmp.h"
-#include "phone/device/display_device.h"
+#include "device/bmp.h"
+#include "device/display_device.h"
 
 namespace {
 
