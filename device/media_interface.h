@@ -191,24 +191,6 @@ class MediaLpcp11 : public MediaInterface {
   void keep_unsent() { unsent_count_ = 0; }
 };
 
-// The media interface of the program: the running phone's, installed by a
-// media_interface_registration for its lifetime; null while there is none.
-extern MediaInterface* media_interface;
-
-// Makes an interface the program's one for its own lifetime and puts back
-// the one before.
-class media_interface_registration {
- public:
-  explicit media_interface_registration(MediaInterface& media);
-  ~media_interface_registration();
-  media_interface_registration(const media_interface_registration&) = delete;
-  media_interface_registration& operator=(const media_interface_registration&) = delete;
-
- private:
-  MediaInterface& media_;
-  MediaInterface* previous_;
-};
-
 // The codec catalogue the SDP layer reads.
 struct codec_entry {
   int pt;                // the phone's own (static) payload number

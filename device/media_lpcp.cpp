@@ -89,17 +89,6 @@ const char* bool_text(bool on) { return on ? "true" : "false"; }
 
 }  // namespace
 
-MediaInterface* media_interface = nullptr;
-
-media_interface_registration::media_interface_registration(MediaInterface& media)
-    : media_(media), previous_(media_interface) {
-  media_interface = &media;
-}
-
-media_interface_registration::~media_interface_registration() {
-  if (media_interface == &media_) media_interface = previous_;
-}
-
 int MediaLpcp11::Init(const str&) { return 1; }
 
 void MediaLpcp11::Shutdown(int) {}

@@ -155,9 +155,7 @@ WebUri gui_fkey_host::replace_query_variables(const WebUri& uri, const str& call
 void gui_fkey_host::fetch_url(const WebUri& uri, const str& context, int option) {
   gui_.fetch_url(uri, &MbOnActionUrl, context, option);
 }
-void gui_fkey_host::generate_keys(const str& keys) {
-  if (media_interface != nullptr) media_interface->GenerateKeys(keys);
-}
+void gui_fkey_host::generate_keys(const str& keys) { gui_.links().media.GenerateKeys(keys); }
 void gui_fkey_host::set_edit_buffer(const str& text, int cursor) {
   gui_.edit_buffer = text;
   gui_.edit_cursor = cursor;

@@ -89,7 +89,7 @@ void gui_calls_adapter::send_info_dtmf(const str& call_id, const str& digit) {
 }
 
 void gui_calls_adapter::play_dtmf_in_stream(const str& digits) {
-  if (media_interface != nullptr) media_interface->GenerateKeys(digits);
+  gui_.links().media.GenerateKeys(digits);
   gui_.edit_buffer += digits;
   gui_.DisplayState(false, false);
 }
@@ -168,7 +168,7 @@ bool gui_calls_adapter::monitor_screen_due() { return gui_.should_goto_monitor_s
 
 void gui_calls_adapter::sound_pending_dtmf_key() {
   if (gui_.pending_dtmf_key.empty()) return;
-  if (media_interface != nullptr) media_interface->DtmfKey(true, gui_.pending_dtmf_key[0]);
+  gui_.links().media.DtmfKey(true, gui_.pending_dtmf_key[0]);
   gui_.pending_dtmf_key.clear();
 }
 
@@ -271,9 +271,7 @@ void gui_calls_adapter::start_ring_timeout(channel_iterator channel) { gui_.star
 void gui_calls_adapter::set_audio_device(int device) { gui_.set_audio_device(device); }
 void gui_calls_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
 void gui_calls_adapter::close_minibrowser_documents() { gui_.MbClose(false, true); }
-void gui_calls_adapter::generate_keys(const str& keys) {
-  if (media_interface != nullptr) media_interface->GenerateKeys(keys);
-}
+void gui_calls_adapter::generate_keys(const str& keys) { gui_.links().media.GenerateKeys(keys); }
 void gui_calls_adapter::set_mic_gain(int level) { gui_.set_mic_gain(level); }
 void gui_calls_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
 void gui_calls_adapter::set_edit_text(const str& text) {

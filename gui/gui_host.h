@@ -16,6 +16,7 @@ class DisplayDevice;
 class EmergencyCalls;
 class EventMonitor;
 class KeyHandler;
+class MediaInterface;
 class Mwi;
 class Presence;
 class ReplacementPlan;
@@ -75,6 +76,8 @@ class gui_host {
 struct gui_links {
   gui_host& host;
   lpcp_link& lpcp;
+  // Where the media requests go.
+  MediaInterface& media;
   sip_interface& sip;
   EmergencyCalls& emergency;
   Presence& presence;

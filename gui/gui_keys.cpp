@@ -170,9 +170,7 @@ key_host& gui_keys_adapter::key_actions() { return gui_.key_glue; }
 int gui_keys_adapter::call_count() { return gui_.channels.count(); }
 int gui_keys_adapter::audio_device() { return gui_.audio_device; }
 
-void gui_keys_adapter::key_tone(bool on, char digit) {
-  if (media_interface != nullptr) media_interface->DtmfKey(on, digit);
-}
+void gui_keys_adapter::key_tone(bool on, char digit) { gui_.links().media.DtmfKey(on, digit); }
 bool gui_keys_adapter::key_tones_on() { return gui_.key_tones_on; }
 int gui_keys_adapter::synth_mode() { return gui_.current_synth_mode; }
 list<int> gui_keys_adapter::talking_call_ids() {

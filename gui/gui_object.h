@@ -1547,6 +1547,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void request_plug_and_play() override;
   void set_update_confirmation_pending(bool pending) override { links_.host.set_update_confirmation_pending(pending); }
   void reset_failed_update() override { links_.host.reset_failed_update(); }
+  void reload_moh_file() override;
   void clear_failed_update() override { links_.host.clear_failed_update(); }
 
   // ---- Members of the calls (gui_calls) ----
@@ -1736,7 +1737,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // forward to it (gui_audio.cpp).
   gui_audio& audio_component() { return audio_; }
   gui_audio_adapter audio_host_{*this};
-  gui_audio audio_{audio_host_};
+  gui_audio audio_{audio_host_, links_.media};
   // The component's state that the rest of the GUI reads and sets by name.
   int& audio_device = audio_.audio_device;  // 0 loudspeaker, 1 headset, 2 handset
   int& speaker_forced = audio_.speaker_forced;

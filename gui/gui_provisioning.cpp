@@ -3,6 +3,7 @@
 // the reload after provisioning changed the configuration, the languages.
 
 #include "core/log.h"
+#include "device/media_interface.h"
 #include "gui/gui_object.h"
 #include "sip/sip_interface.h"
 
@@ -21,6 +22,8 @@ void gui_object::gui_texts_changed(bool redraw) {
 }
 
 void gui_object::request_plug_and_play() { links_.sip.pnp_pending = 1; }
+
+void gui_object::reload_moh_file() { links_.media.ReloadMohFile(); }
 
 bool gui_object::cancel_provisioning_retries(bool go_to_wizard) {
   return provisioning_cancel_retries(*this, state_name(state), go_to_wizard);

@@ -317,9 +317,7 @@ void gui_screens_adapter::draw_title(const str& title) { gui_.draw_title(title);
 void gui_screens_adapter::draw_softkeys() { gui_.draw_softkeys(); }
 bool gui_screens_adapter::is_dial_char(const str& key) { return gui_object::is_dial_char(key); }
 
-void gui_screens_adapter::set_live_volume(int level) {
-  if (media_interface != nullptr) media_interface->SetSpeakerVolume(level, str());
-}
+void gui_screens_adapter::set_live_volume(int level) { gui_.links().media.SetSpeakerVolume(level, str()); }
 
 void gui_screens_adapter::set_display_contrast(int value) {
   if (DisplayDevice* display = gui_.links().host.display()) display->SetContrast(value);

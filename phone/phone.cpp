@@ -186,7 +186,7 @@ void phone::init() {
   read_stored_settings_file(set, "/qeltconfig/config.xml", 1);
   int level = set.get_value(sid::log_level).to_int(0);
   log_set_level(level);
-  if (media_interface != nullptr) media_interface->SetLogLevel(level);
+  media.SetLogLevel(level);
   read_stored_settings_file(set, "/tmp/network.xml", 1);
   read_stored_settings_file(set, "/qeltconfig/replacement_plan.xml", 1);
   read_stored_settings_file(set, "/qeltconfig/fkeys.xml", 1);

@@ -135,7 +135,6 @@ class phone : public lpcp_link {
   running_settings_registration running_set{&set};
   // The media requests go over this phone's link while it lives.
   MediaLpcp11 media{*this, set};
-  media_interface_registration media_registration{media};
   // Before the subsystems that resolve names through it, after them gone.
   dns_resolver dns;
   int& address_mode = set.address_mode;  // 1 IPv4, 2 IPv6
@@ -143,8 +142,8 @@ class phone : public lpcp_link {
   phone_settings_host settings_glue{*this};
   // What the GUI asks of the phone; the GUI is handed the members below it.
   phone_gui_host gui_glue{*this};
-  gui_object gui{&set, gui_links{gui_glue, *this, sip, emergency, presence, mwi, contacts, dns, ntp, event_monitor,
-                                 call_control, key_handler, replacement_plan}};
+  gui_object gui{&set, gui_links{gui_glue, *this, media, sip, emergency, presence, mwi, contacts, dns, ntp,
+                                 event_monitor, call_control, key_handler, replacement_plan}};
   // The GUI that callbacks without a context reach while this phone lives.
   running_gui_registration running_gui{&gui};
   // The TLS engine reads this store and alerts through the GUI.
@@ -170,7 +169,7 @@ class phone : public lpcp_link {
   // Connections on the TR-069 and socket-policy ports, closed when idle.
   side_port_connections side_ports{&phone::send_tunnel_close, this};
   phone_sip_host sip_glue{*this};
-  sip_interface sip{sip_glue, set, dns};
+  sip_interface sip{sip_glue, media, set, dns};
   phone_call_control_host call_host{gui};
   CallControl call_control{call_host};
   EventMonitor event_monitor;

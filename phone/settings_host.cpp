@@ -80,7 +80,7 @@ void phone_settings_host::apply_initially(settings& set) {
   send_lid_request("RTCP", sid::support_rtcp);
   send_lid_request("RTP_KEEPALIVE", sid::rtp_keepalive);
   send_lid_request("HANDSFREE_ROOMTYPE", sid::handsfree_mode);
-  if (media_interface) media_interface->AllowRtpOnMute(set.get_bool(sid::allow_rtp_on_mute, -1));
+  ph.media.AllowRtpOnMute(set.get_bool(sid::allow_rtp_on_mute, -1));
   if (!(v = set.get_value(sid::logon_wizard)).empty()) g.logon_wizard_enabled = parse_bool(v, true);
   if (!(v = set.get_value(sid::auto_logoff_time)).empty()) {
     int minutes = v.to_int(0);

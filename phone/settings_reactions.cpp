@@ -162,8 +162,8 @@ void watch_phone_settings(phone& ph) {
   set.on_change(sid::active_line, [&ph](settings&, int, const str& v) {
     if (!v.empty()) ph.xcap.ActiveIdentityChanged(v.to_int(0) - 1);
   });
-  set.on_change(sid::log_level, [](settings& s, int, const str&) {
-    if (media_interface) media_interface->SetLogLevel(s.get_value(sid::log_level).to_int(LOG_NOTICE));
+  set.on_change(sid::log_level, [&ph](settings& s, int, const str&) {
+    ph.media.SetLogLevel(s.get_value(sid::log_level).to_int(LOG_NOTICE));
   });
   set.on_change(sid::syslog_server, [&ph](settings& s, int, const str& v) { ph.syslog.setServer(v, s.address_mode); });
   set.on_change(sid::csta_control, [&ph](settings&, int, const str& v) { ph.csta_disabled = !parse_bool(v, true); });
@@ -178,8 +178,8 @@ void watch_phone_settings(phone& ph) {
   });
   set.on_change(sid::http_port, [&ph](settings&, int, const str& v) { ph.web.listen_http(v); });
   set.on_change(sid::https_port, [&ph](settings&, int, const str& v) { ph.web.listen_https(v); });
-  set.on_change(sid::allow_rtp_on_mute, [](settings& s, int, const str&) {
-    if (media_interface) media_interface->AllowRtpOnMute(s.get_bool(sid::allow_rtp_on_mute, -1));
+  set.on_change(sid::allow_rtp_on_mute, [&ph](settings& s, int, const str&) {
+    ph.media.AllowRtpOnMute(s.get_bool(sid::allow_rtp_on_mute, -1));
   });
   set.on_change(sid::dns_cache_clear_timeout, [&ph](settings&, int, const str&) {
     int secs = 0;

@@ -9,6 +9,7 @@ webserver_links web_server_links(phone& ph) {
   return webserver_links{.store = ph.set,
                          .gui = ph.gui,
                          .sip = ph.sip,
+                         .media = ph.media,
                          .dns = ph.dns,
                          .xcap = ph.xcap,
                          .ocip = ph.ocip,

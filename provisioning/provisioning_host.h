@@ -80,6 +80,8 @@ class provisioning_host {
   virtual void set_update_confirmation_pending(bool pending) = 0;
   virtual void reset_failed_update() = 0;
   virtual void clear_failed_update() = 0;
+  // A new music-on-hold file is in place: lid reads it again.
+  virtual void reload_moh_file() = 0;
 };
 
 // The running phone's host, registered by the phone's GUI for its

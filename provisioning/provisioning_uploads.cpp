@@ -4,7 +4,6 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core/url_fetch.h"
-#include "device/media_interface.h"
 #include "provisioning/provisioning.h"
 #include "provisioning/provisioning_host.h"
 #include "provisioning/provisioning_lists.h"
@@ -193,7 +192,7 @@ void forget_upload(UploadType type, const str& url_text) {
 void moh_file_stored(const str& url_text) {
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "OnFileUpload: Write Moh File.\n");
   if (settings* set = running_settings()) set->set_value(sid::upload_moh, url_text);
-  if (media_interface != nullptr) media_interface->ReloadMohFile();
+  if (provisioning_host* host = running_provisioning_host()) host->reload_moh_file();
 }
 
 // The end of an upload fetched straight into its file.

@@ -140,13 +140,14 @@ void rtp_port::set_port(const str& rtp_name, const str& rtcp_name, int first_por
   if (leg_id < 0 && !unbound_ports.contains(d_)) unbound_ports.push_back(d_);
   log_printf(LOG_INFO, LOG_MOD_SIP, "RTP: set_port - ports: %u %u, con %d\n", static_cast<unsigned>(first_port),
              static_cast<unsigned>(last_port), leg_id);
-  if (media_interface != nullptr)
-    media_interface->RtpSetup(protocol_of(*d_), str(d_->udp_cseq, 0), static_cast<uint16_t>(first_port),
-                              static_cast<uint16_t>(last_port), rtp_name, codec_tos_text(), rtcp_name);
+  if (MediaInterface* media = current_sip_media())
+    media->RtpSetup(protocol_of(*d_), str(d_->udp_cseq, 0), static_cast<uint16_t>(first_port),
+                    static_cast<uint16_t>(last_port), rtp_name, codec_tos_text(), rtcp_name);
 }
 
 void rtp_port::setup_tcp_port(const str& name, int rtp_port_number, int rtcp_port_number, int connection_number,
                               const list<str>& addresses, const str&, const str&) {
+  MediaInterface* media = current_sip_media();
   d_->name = name;
   d_->rtp_name = name;
   d_->connection_number = connection_number;
@@ -158,8 +159,7 @@ void rtp_port::setup_tcp_port(const str& name, int rtp_port_number, int rtcp_por
     d_->rtp_tcp_name = name;
     d_->remote_tcp_address = addresses.front();
     d_->tcp_state = kTcpConnecting;
-    if (media_interface != nullptr)
-      media_interface->TcpSetup(str(d_->tcp_cseq, 0), name, d_->remote_tcp_address, codec_tos_text());
+    if (media != nullptr) media->TcpSetup(str(d_->tcp_cseq, 0), name, d_->remote_tcp_address, codec_tos_text());
     return;
   }
   if (!valid_port(rtp_port_number)) {
@@ -169,9 +169,9 @@ void rtp_port::setup_tcp_port(const str& name, int rtp_port_number, int rtcp_por
   }
   d_->tcp_state = kTcpWaiting;
   int rtcp = valid_port(rtcp_port_number) ? rtcp_port_number : rtp_port_number;
-  if (media_interface != nullptr)
-    media_interface->RtpSetup("TCP", str(d_->tcp_cseq, 0), static_cast<uint16_t>(rtp_port_number),
-                              static_cast<uint16_t>(rtcp), name, codec_tos_text(), d_->rtcp_name);
+  if (media != nullptr)
+    media->RtpSetup("TCP", str(d_->tcp_cseq, 0), static_cast<uint16_t>(rtp_port_number), static_cast<uint16_t>(rtcp),
+                    name, codec_tos_text(), d_->rtcp_name);
 }
 
 void rtp_port::set_local_rtp_port(int port) {
@@ -274,8 +274,9 @@ void rtp_port::set_srtp_keys(bool client, const str& rx_key, const str& tx_key, 
 }
 
 void rtp_port::set_symmetric_rtp(bool on) {
+  MediaInterface* media = current_sip_media();
   d_->symmetric = on;
-  if (d_->rtp_received && media_interface != nullptr) media_interface->SetSymmetricRtp(d_->rtp_name, on);
+  if (d_->rtp_received && media != nullptr) media->SetSymmetricRtp(d_->rtp_name, on);
 }
 
 void rtp_port::set_dtmf_payload_type(int pt) {
@@ -327,8 +328,9 @@ void rtp_port::update_stream() {
 }
 
 void rtp_port::send_stream() {
+  MediaInterface* media = current_sip_media();
   d_->changed = false;
-  if (media_interface == nullptr) return;
+  if (media == nullptr) return;
   stream_description s;
   s.protocol = protocol_of(*d_);
   s.rtp_name = d_->transport_mode == kTransportTcp && !d_->rtp_tcp_name.empty() ? d_->rtp_tcp_name : d_->rtp_name;
@@ -369,15 +371,15 @@ void rtp_port::send_stream() {
   s.cseq = str(take_cseq(), 0);
   s.relay = d_->relay;
   if (log_get_level() >= 10) (void)rtpmap_packet(d_->formats);
-  if (media_interface->SetupStream(s)) d_->stream_described = true;
+  if (media->SetupStream(s)) d_->stream_described = true;
 }
 
 int rtp_port::get_stats(const str& vq_report_index, const str& report_block) {
-  if (!d_->stream_described || media_interface == nullptr) return 0;
+  MediaInterface* media = current_sip_media();
+  if (!d_->stream_described || media == nullptr) return 0;
   int cseq = take_cseq();
   d_->stats_cseq = cseq;
-  media_interface->GetCallStats(protocol_of(*d_), str(cseq, 0), d_->rtp_name, d_->stream, vq_report_index,
-                                report_block);
+  media->GetCallStats(protocol_of(*d_), str(cseq, 0), d_->rtp_name, d_->stream, vq_report_index, report_block);
   return cseq != 0 ? cseq : 1;
 }
 
@@ -396,7 +398,8 @@ void rtp_port::FilterCodecsByBandwidth(str& out, bool with_events) const {
 }
 
 void rtp_port::close() {
-  if (media_interface == nullptr) return;
+  MediaInterface* media = current_sip_media();
+  if (media == nullptr) return;
   str protocol = protocol_of(*d_);
   if (d_->stream_described) {
     if (d_->receive || d_->send) {
@@ -406,15 +409,13 @@ void rtp_port::close() {
       send_stream();
     }
     int hold = 0;
-    media_interface->CloseStream(d_->ssrc, &hold);
+    media->CloseStream(d_->ssrc, &hold);
     d_->stream_described = false;
   }
-  if (!d_->rtp_name.empty()) media_interface->CloseTunnel(protocol, d_->rtp_name);
-  if (!d_->rtcp_name.empty()) media_interface->CloseTunnel(protocol, d_->rtcp_name);
-  if (!d_->rtp_tcp_name.empty() && d_->rtp_tcp_name != d_->rtp_name)
-    media_interface->CloseTunnel("TCP", d_->rtp_tcp_name);
-  if (!d_->rtcp_tcp_name.empty() && d_->rtcp_tcp_name != d_->rtcp_name)
-    media_interface->CloseTunnel("TCP", d_->rtcp_tcp_name);
+  if (!d_->rtp_name.empty()) media->CloseTunnel(protocol, d_->rtp_name);
+  if (!d_->rtcp_name.empty()) media->CloseTunnel(protocol, d_->rtcp_name);
+  if (!d_->rtp_tcp_name.empty() && d_->rtp_tcp_name != d_->rtp_name) media->CloseTunnel("TCP", d_->rtp_tcp_name);
+  if (!d_->rtcp_tcp_name.empty() && d_->rtcp_tcp_name != d_->rtcp_name) media->CloseTunnel("TCP", d_->rtcp_tcp_name);
   d_->rtp_name = str();
   d_->rtcp_name = str();
   d_->rtp_tcp_name = str();
@@ -447,8 +448,9 @@ str rtp_port::take_tcp_packet(bool rtp) {
 }
 
 void rtp_port::on_rtp_tcp_accept(const str& name, const str& remote) {
+  MediaInterface* media = current_sip_media();
   if (d_->tcp_state == kTcpConnected && !d_->rtp_tcp_name.empty()) {
-    if (media_interface != nullptr) media_interface->CloseTunnel("TCP", name);
+    if (media != nullptr) media->CloseTunnel("TCP", name);
     return;
   }
   d_->rtp_tcp_name = name;
@@ -458,8 +460,9 @@ void rtp_port::on_rtp_tcp_accept(const str& name, const str& remote) {
 }
 
 void rtp_port::on_rtcp_tcp_accept(const str& name, const str&) {
+  MediaInterface* media = current_sip_media();
   if (!d_->rtcp_tcp_name.empty()) {
-    if (media_interface != nullptr) media_interface->CloseTunnel("TCP", name);
+    if (media != nullptr) media->CloseTunnel("TCP", name);
     return;
   }
   d_->rtcp_tcp_name = name;
@@ -488,21 +491,21 @@ void rtp_port::on_rtcp_tcp_close(const str& name) {
 }
 
 void rtp_port::send_rtp_pdu(const str& data, const host_port& destination, const str& wrapper_id) {
-  if (media_interface == nullptr) return;
+  MediaInterface* media = current_sip_media();
+  if (media == nullptr) return;
   if (d_->transport_mode == kTransportUdp || d_->transport_mode == kTransportUnset)
-    media_interface->SendUdpPdu(d_->rtp_name, ip_port_to_text(destination), data);
+    media->SendUdpPdu(d_->rtp_name, ip_port_to_text(destination), data);
   else
-    media_interface->SendTcpPdu(d_->rtp_tcp_name.empty() ? d_->rtp_name : d_->rtp_tcp_name,
-                                framed(wrapper_id, data));
+    media->SendTcpPdu(d_->rtp_tcp_name.empty() ? d_->rtp_name : d_->rtp_tcp_name, framed(wrapper_id, data));
 }
 
 void rtp_port::send_rtcp_pdu(const str& data, const host_port& destination, const str& wrapper_id) {
-  if (media_interface == nullptr) return;
+  MediaInterface* media = current_sip_media();
+  if (media == nullptr) return;
   if (d_->transport_mode == kTransportUdp || d_->transport_mode == kTransportUnset)
-    media_interface->SendUdpPdu(d_->rtcp_name, ip_port_to_text(destination), data);
+    media->SendUdpPdu(d_->rtcp_name, ip_port_to_text(destination), data);
   else
-    media_interface->SendTcpPdu(d_->rtcp_tcp_name.empty() ? d_->rtcp_name : d_->rtcp_tcp_name,
-                                framed(wrapper_id, data));
+    media->SendTcpPdu(d_->rtcp_tcp_name.empty() ? d_->rtcp_name : d_->rtcp_tcp_name, framed(wrapper_id, data));
 }
 
 str rtp_port::add_turn_wrapper(bool rtp, const str& data, host_port& destination, str& wrapper_id) {
@@ -566,6 +569,7 @@ void rtp_port::release_turn_resources() {
 }
 
 void media_hold_stream(const str& stream_name, int hold) {
-  if (media_interface == nullptr || stream_name.empty()) return;
-  media_interface->HoldStream("UDP", -1, stream_name, str(), hold);
+  MediaInterface* media = current_sip_media();
+  if (media == nullptr || stream_name.empty()) return;
+  media->HoldStream("UDP", -1, stream_name, str(), hold);
 }

@@ -28,6 +28,7 @@
 #include "sip/subscription.h"
 
 class dns_resolver;
+class MediaInterface;
 class sip_host;
 class xml_tree;
 class WebUri;
@@ -43,10 +44,11 @@ class sip {
   using keepalive_fn = void (*)(void* context, const str& transport, const str& host, int port, int seconds,
                                 int identity);
 
-  // A stack on its own: the quiet host of sip/sip_host.h.
-  sip();
+  // A stack on its own: the quiet host of sip/sip_host.h; media requests
+  // go to `media` (null: they are dropped).
+  explicit sip(MediaInterface* media = nullptr);
   // A stack that asks the host for what lies around it.
-  explicit sip(sip_host& host);
+  sip(sip_host& host, MediaInterface& media);
   sip(const sip&) = delete;
   sip& operator=(const sip&) = delete;
 
@@ -73,6 +75,8 @@ class sip {
   dns_resolver* dns();
   // What the stack asks of the program around it (sip/sip_host.h).
   sip_host& host() const { return host_; }
+  // Where the media requests go; null when they are dropped.
+  MediaInterface* media() const { return media_; }
   // The transport the routing asks for TCP and TLS connections.
   sip_interface* transport_layer = nullptr;
   // Sees every received message first (the SIP core's entry point).
@@ -878,4 +882,5 @@ class sip {
 
  private:
   sip_host& host_;
+  MediaInterface* media_;
 };

@@ -48,7 +48,7 @@ void sip::process_200(connection& leg) {
   if (!(method == "INVITE") || leg.cancelled) return;
 
   // The ringback fallback of early media is over.
-  if (media_interface != nullptr) media_interface->RingOrEarlyMedia(leg.rtp->ssrc, str(), str());
+  if (media() != nullptr) media()->RingOrEarlyMedia(leg.rtp->ssrc, str(), str());
   leg.redirect_history.clear();
   process_timer(leg);
   if (!m.asserted_sip.uri.empty()) leg.asserted_identity = m.asserted_sip;

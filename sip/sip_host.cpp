@@ -45,6 +45,11 @@ sip_host& current_sip_host() {
   return stack != nullptr ? stack->host() : quiet_sip_host();
 }
 
-sip::sip() : host_(quiet_sip_host()) {}
+MediaInterface* current_sip_media() {
+  sip* stack = core_stack();
+  return stack != nullptr ? stack->media() : nullptr;
+}
 
-sip::sip(sip_host& host) : host_(host) {}
+sip::sip(MediaInterface* media) : host_(quiet_sip_host()), media_(media) {}
+
+sip::sip(sip_host& host, MediaInterface& media) : host_(host), media_(&media) {}

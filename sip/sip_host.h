@@ -15,6 +15,8 @@
 #include "core/str.h"
 #include "sip/sip_interface.h"
 
+class MediaInterface;
+
 class sip_host : public sip_lpcp_port {
  public:
   // The TOS of media (the one learnt by LLDP, else the setting).
@@ -68,3 +70,6 @@ sip_host& quiet_sip_host();
 // The host of the process's stack (sip/sip_core.h core_stack); the quiet
 // stand-in while there is none.
 sip_host& current_sip_host();
+// The media interface the process's stack was handed; null while there is
+// no stack or it has none.
+MediaInterface* current_sip_media();

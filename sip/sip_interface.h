@@ -77,12 +77,13 @@ class sip_interface : public sip {
   static constexpr int kMaxStreamBuffer = 131072;
 
   // A stack on its own (tests): the quiet host; the settings a test
-  // installs with sip_use_settings.
-  sip_interface();
-  // The program's stack: asks the host, reads the store (the SIP settings
-  // while the stack lives) and resolves names through dns. All three
-  // outlive the stack.
-  sip_interface(sip_host& host, settings& store, dns_resolver& dns);
+  // installs with sip_use_settings; media requests to `media` (null: they
+  // are dropped).
+  explicit sip_interface(MediaInterface* media = nullptr);
+  // The program's stack: asks the host, sends media requests to media,
+  // reads the store (the SIP settings while the stack lives) and resolves
+  // names through dns. All four outlive the stack.
+  sip_interface(sip_host& host, MediaInterface& media, settings& store, dns_resolver& dns);
   ~sip_interface();
 
   int port_open = 0;

@@ -47,16 +47,16 @@ bool stun_message(const str& data) {
 
 }  // namespace
 
-sip_interface::sip_interface()
-    : udp_socket(&sip_interface::on_udp_pdu, &sip_interface::on_udp_listener_state), lpcp(&host()) {
+sip_interface::sip_interface(MediaInterface* media)
+    : sip(media), udp_socket(&sip_interface::on_udp_pdu, &sip_interface::on_udp_listener_state), lpcp(&host()) {
   udp_socket.setUserValue(reinterpret_cast<intptr_t>(this));
   transport_layer = this;
   // On the host the peers run on loopback.
   loopback_allowed = platform::host_mode();
 }
 
-sip_interface::sip_interface(sip_host& host, settings& store, dns_resolver& dns)
-    : sip(host),
+sip_interface::sip_interface(sip_host& host, MediaInterface& media, settings& store, dns_resolver& dns)
+    : sip(host, media),
       udp_socket(&sip_interface::on_udp_pdu, &sip_interface::on_udp_listener_state),
       lpcp(&host),
       settings_registration_(std::make_unique<sip_settings_registration>(store)) {
@@ -687,7 +687,7 @@ void sip_interface::open_multicast_ports() {
 
 void sip_interface::open_multicast_port(const str& port, const str& address, const str& name) {
   if (address.empty() || port.empty() || !sip_setting_on(sid::multicast_listen)) return;
-  if (media_interface != nullptr) media_interface->MulticastSetup(next_cseq(), name, address, port);
+  if (media() != nullptr) media()->MulticastSetup(next_cseq(), name, address, port);
   SIP_LOG(3, "pha:setup mc port %s %s:%s!\n", name.c_str(), address.c_str(), port.c_str());
   host().reset_mac_table();
 }
@@ -697,7 +697,7 @@ void sip_interface::close_multicast_ports() {
 }
 
 void sip_interface::close_multicast_port(const str& name) {
-  if (media_interface != nullptr) media_interface->CloseTunnel(str("UDP"), name);
+  if (media() != nullptr) media()->CloseTunnel(str("UDP"), name);
   SIP_LOG(5, "pha:closed mc port %s!\n", name.c_str());
 }
 

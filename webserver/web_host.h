@@ -9,6 +9,7 @@
 class settings;
 class gui_object;
 class sip_interface;
+class MediaInterface;
 class dns_resolver;
 class XcapClient;
 class ocip_client;
@@ -28,6 +29,8 @@ struct webserver_links {
   settings& store;
   gui_object& gui;
   sip_interface& sip;
+  // Where the media requests go (the keys a page sends as DTMF).
+  MediaInterface& media;
   dns_resolver& dns;
   XcapClient& xcap;
   ocip_client& ocip;

@@ -81,14 +81,14 @@ void queue_keys(gui_object& gui, const str& value) {
   start_key_step(gui.timers, 0, events);
 }
 
-void simulate_dtmf(gui_object& gui, const str& value) {
+void simulate_dtmf(gui_object& gui, MediaInterface& media, const str& value) {
   WEB_LOG(LOG_INFO, "webserver::post_file: simulating DTMF keys %s\n", value.c_str());
   for (int i = 0;; ++i) {
     const str word = value.field(i, ' ');
     if (word.empty()) break;
     gui.OnKey(word, true, false);
     gui.DisplayState(false, 0);
-    if (media_interface != nullptr) media_interface->GenerateKeys(word);
+    media.GenerateKeys(word);
   }
 }
 
@@ -108,7 +108,7 @@ void command_page(form_call& f) {
     acted = true;
   }
   if (f.set("KEY_DTMF")) {
-    simulate_dtmf(gui, f.field("KEY_DTMF"));
+    simulate_dtmf(gui, f.ws.links().media, f.field("KEY_DTMF"));
     acted = true;
   }
   if (f.set("DNS_CACHE_CLEAR")) {

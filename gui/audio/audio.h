@@ -5,7 +5,8 @@
 // tone schemes and the wireless headset link. It owns the audio state,
 // its flags and timers; what it needs of the rest of the GUI (settings,
 // calls, screens, keys, the phone book, lid) it asks of the host it is
-// handed at construction. Media requests go to `media_interface`.
+// handed at construction, and its media requests to the media interface
+// handed beside it.
 //
 // Its operations live in one file per facet:
 //   devices.cpp       device choice and routes
@@ -23,6 +24,7 @@
 #include "device/canvas.h"
 #include "settings/setting_ids.h"
 
+class MediaInterface;
 class settings;
 
 // The call that rings first, as the ringer choice reads it.
@@ -108,7 +110,8 @@ class gui_audio {
   static constexpr int kAudioIgnore = 3;
   static constexpr int kIdentities = 12;
 
-  explicit gui_audio(gui_audio_host& host);
+  // Media requests go to `media`.
+  gui_audio(gui_audio_host& host, MediaInterface& media);
 
   // ---- The canvas corner's icon (device_icon.cpp) ----
   // The audio device's icon: none on a screen without calls, when this
@@ -266,4 +269,5 @@ class gui_audio {
 
  private:
   gui_audio_host& host_;
+  MediaInterface& media_;
 };

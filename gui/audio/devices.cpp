@@ -41,10 +41,9 @@ void gui_audio::set_audio_device(int device) {
   if (device == kAudioHeadset && host_.has_calls() && ringing == 0) send_wireless_headset(str("Offhook"));
   if (device != kAudioHeadset && device != audio_device) send_wireless_headset(str("Onhook"));
   audio_device = device;
-  if (media_interface != nullptr)
-    media_interface->SetDefaultDestination(device == kAudioHeadset   ? kRouteHeadset
-                                           : device == kAudioHandset ? kRouteHandset
-                                                                     : kRouteSpeaker);
+  media_.SetDefaultDestination(device == kAudioHeadset   ? kRouteHeadset
+                               : device == kAudioHandset ? kRouteHandset
+                                                         : kRouteSpeaker);
   speaker_forced = 0;
   if (mcpa_active != 0 || host_.multicast_screen()) set_synth_mode(kSynthCallAudio, audio_device, false);
   else play_call_progress_tone(0);
@@ -136,11 +135,11 @@ void gui_audio::set_speaker_dest(int route) {
     tone_active = false;
   }
   log_printf(LOG_DEBUG1, LOG_MOD_GUI, "Speaker Dest %d\n", route);
-  if (media_interface != nullptr) media_interface->SetSpeakerDestination(route, 0);
+  media_.SetSpeakerDestination(route, 0);
   auto level = [this](sid::setting_name id) { return setting(id).to_int(0); };
   switch (route) {
     case kRouteNone:
-      if (media_interface != nullptr) media_interface->SetMicSource(0);
+      media_.SetMicSource(0);
       set_speaker_volume(0);
       set_mic_gain(0);
       break;
@@ -172,12 +171,12 @@ void gui_audio::set_speaker_dest(int route) {
 
 void gui_audio::set_speaker_volume(int level) {
   log_printf(LOG_DEBUG1, LOG_MOD_GUI, "Speaker Volume %d (%s)\n", level, "");
-  if (media_interface != nullptr) media_interface->SetSpeakerVolume(level, str());
+  media_.SetSpeakerVolume(level, str());
 }
 
 void gui_audio::set_mic_gain(int level) {
   if (host_.muted() != 0) level = 0;
-  if (media_interface != nullptr) media_interface->SetMicGain(level, setting_bool(sid::high_mic_gain) ? 1 : 0, str());
+  media_.SetMicGain(level, setting_bool(sid::high_mic_gain) ? 1 : 0, str());
 }
 
 void gui_audio::set_speaker_mixer(int source) {
@@ -191,7 +190,7 @@ void gui_audio::set_speaker_mixer(int source) {
   } else if (source == kMixerKnocking) {
     tone_active = true;
   }
-  if (media_interface != nullptr) media_interface->SetSpeakerMixer(source);
+  media_.SetSpeakerMixer(source);
 }
 
 bool gui_audio::audio_in_use() { return host_.has_calls() || mcpa_active != 0 || host_.multicast_screen(); }

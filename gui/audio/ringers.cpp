@@ -226,7 +226,7 @@ str host_of(const str& text) {
 
 }  // namespace
 
-gui_audio::gui_audio(gui_audio_host& host) : host_(host) {
+gui_audio::gui_audio(gui_audio_host& host, MediaInterface& media) : host_(host), media_(media) {
   ringer_script = ringer_melody(0);
   // A phone whose tone_scheme was never set still has its call-progress
   // tones; the local key tones stay off until a scheme asks for them.
@@ -259,7 +259,7 @@ str gui_audio::bellcore_melody(int index) {
 }
 
 void gui_audio::store_ringer_file(const str& data) {
-  if (media_interface != nullptr) media_interface->StoreRinger(data.empty() ? builtin_ringer_sample() : data);
+  media_.StoreRinger(data.empty() ? builtin_ringer_sample() : data);
 }
 
 void gui_audio::play_ringer() {

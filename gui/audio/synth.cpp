@@ -312,12 +312,12 @@ void gui_audio::play_synth(const str& script) {
     tone_active = true;
     tone_start_mode = current_synth_mode;
   }
-  if (media_interface != nullptr) media_interface->SpeakerSynth(script);
+  media_.SpeakerSynth(script);
 }
 
 void gui_audio::play_knocking_tone(const str& text) {
   tone_active = true;
-  if (media_interface != nullptr) media_interface->PlayOnSpeakerMixer(text);
+  media_.PlayOnSpeakerMixer(text);
 }
 
 void gui_audio::set_synth_mode(int mode, int audio, bool force) {

@@ -11,8 +11,7 @@ constexpr int kRingerSynthMode = 6;
 }  // namespace
 
 void gui_audio::send_dtmf_settings(bool on) {
-  if (media_interface == nullptr) return;
-  media_interface->PlayLocalDtmf(setting(sid::dtmf_volume).to_int(0), setting(sid::dtmf_micro_delay).to_int(0), on);
+  media_.PlayLocalDtmf(setting(sid::dtmf_volume).to_int(0), setting(sid::dtmf_micro_delay).to_int(0), on);
 }
 
 void gui_audio::update_local_dtmf() {

@@ -54,6 +54,7 @@ class gui_test : public ::testing::Test {
     // Without an identity the logon wizard would hold the idle screen.
     store->set_value(sid::logon_wizard, "off", true);
     world = std::make_unique<gui_world>();
+    if (gui_media != nullptr) world->media = gui_media;
     gui = std::make_unique<recording_gui>(store.get(), world->links());
     gui->logon_wizard_enabled = 0;
     Canvas::LoadFonts();
@@ -90,4 +91,7 @@ class gui_test : public ::testing::Test {
   // What the GUI is handed; it outlives every GUI of the test.
   std::unique_ptr<gui_world> world;
   std::unique_ptr<recording_gui> gui;
+  // Set before SetUp: the media interface the GUI is handed (it outlives
+  // the GUI); null: the world's, which drops every request.
+  MediaInterface* gui_media = nullptr;
 };

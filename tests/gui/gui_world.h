@@ -16,6 +16,7 @@
 #include "gui/gui_host.h"
 #include "models/presence.h"
 #include "sip/sip_interface.h"
+#include "support/unlinked_media.h"
 #include "utils/ntp.h"
 
 class quiet_gui_host : public gui_host {
@@ -90,9 +91,13 @@ struct gui_world {
   CallControl call_control{call_host};
   KeyHandler key_handler;
   ReplacementPlan replacement_plan;
+  // The GUI's media requests are dropped, unless a test points this at its
+  // own interface before the GUI is made.
+  unlinked_media quiet_media;
+  MediaInterface* media = &quiet_media;
 
   gui_links links() {
-    return gui_links{host,   lpcp,         sip,          emergency,  presence,        mwi, contacts, dns, ntp,
-                     events, call_control, key_handler, replacement_plan};
+    return gui_links{host,     lpcp, *media, sip,    emergency,    presence,    mwi,
+                     contacts, dns,  ntp,    events, call_control, key_handler, replacement_plan};
   }
 };

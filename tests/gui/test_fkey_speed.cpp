@@ -15,20 +15,12 @@ class generated_keys_media : public unlinked_media {
 class fkey_speed : public gui_test {
  protected:
   void SetUp() override {
+    gui_media = &media;
     gui_test::SetUp();
     gui->identities[0].address = "sip:100@pbx.example.com";
     set(sid::outgoing_identity, "1");
-    saved_ = media_interface;
-    media_interface = &media;
-  }
-  void TearDown() override {
-    media_interface = saved_;
-    gui_test::TearDown();
   }
   generated_keys_media media;
-
- private:
-  MediaInterface* saved_ = nullptr;
 };
 
 }  // namespace

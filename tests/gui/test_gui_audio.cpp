@@ -45,18 +45,16 @@ class audio : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     gui.reset();
+    world->media = &media;
     auto* g = new audio_gui(store.get(), world->links());
     g->log = &sent;
     gui.reset(g);
     media.log = &sent;
-    saved_ = media_interface;
-    media_interface = &media;
     fetches.clear();
     set_url_fetcher(&record_fetch);
   }
   void TearDown() override {
     set_url_fetcher(nullptr);
-    media_interface = saved_;
     gui_test::TearDown();
   }
   // The requests since the last call, joined by " | ".
@@ -75,7 +73,6 @@ class audio : public gui_test {
 
   list<str> sent;
   recording_media media;
-  MediaInterface* saved_ = nullptr;
 };
 
 // ---- devices and routes -------------------------------------------------------

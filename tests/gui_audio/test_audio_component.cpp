@@ -105,16 +105,13 @@ class audio_component : public ::testing::Test {
     clock_set_ms(1000000);
     host.db.reset_to_defaults(str());
     media.log = &host.log;
-    saved_ = media_interface;
-    media_interface = &media;
     pending_fetch = nullptr;
     set_url_fetcher(&keep_fetch);
-    audio = std::make_unique<gui_audio>(host);
+    audio = std::make_unique<gui_audio>(host, media);
   }
   void TearDown() override {
     audio.reset();
     set_url_fetcher(nullptr);
-    media_interface = saved_;
     clock_set_manual(false);
   }
   void advance(int ms) {
@@ -132,7 +129,6 @@ class audio_component : public ::testing::Test {
 
   fake_host host;
   recording_media media;
-  MediaInterface* saved_ = nullptr;
   std::unique_ptr<gui_audio> audio;
 };
 

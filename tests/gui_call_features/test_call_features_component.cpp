@@ -16,7 +16,6 @@
 #include "settings/settings.h"
 #include "sip/dialog.h"
 #include "sip/subscription.h"
-#include "support/unlinked_media.h"
 
 namespace {
 
@@ -724,9 +723,6 @@ TEST_F(call_features_component, ParkRetrieveEndsOnce) {
 // that runs no stream changes nothing; the last stream's end hands the
 // screen back to the GUI.
 TEST_F(call_features_component, MulticastStreamsStopByNameAndTheLastEndsThePage) {
-  unlinked_media media;
-  MediaInterface* saved = media_interface;
-  media_interface = &media;
   features.start_multicast("P1", "239.1.2.3:5004");
   features.start_multicast("P2", "239.1.2.4:5004");
   EXPECT_EQ(take(), "TONE | STREAMS | TONE | STREAMS");
@@ -745,15 +741,11 @@ TEST_F(call_features_component, MulticastStreamsStopByNameAndTheLastEndsThePage)
   features.stop_multicast(str());
   EXPECT_TRUE(features.multicast_ports.empty());
   EXPECT_EQ(take(), "TONE | STREAMS | ENDED");
-  media_interface = saved;
 }
 
 // The page lists the running streams, oldest first, and is empty once
 // they stopped.
 TEST_F(call_features_component, MulticastPageListsTheRunningStreams) {
-  unlinked_media media;
-  MediaInterface* saved = media_interface;
-  media_interface = &media;
   EXPECT_EQ(features.multicast_page_text(), "");
   features.start_multicast("P1", "239.1.2.3:5004");
   features.start_multicast("P2", "239.1.2.4:5006");
@@ -762,7 +754,6 @@ TEST_F(call_features_component, MulticastPageListsTheRunningStreams) {
   EXPECT_EQ(features.multicast_page_text(), "239.1.2.4:5006<br>");
   features.stop_multicast(str());
   EXPECT_EQ(features.multicast_page_text(), "");
-  media_interface = saved;
 }
 
 // A parked call's entry is kept by its Call-ID under the parking
@@ -1260,9 +1251,6 @@ TEST_F(call_features_component, ChargeReportWaitsForAScreenThatCanShowIt) {
 // without an address does nothing; leaving ends every page and listens to
 // other pages again.
 TEST_F(call_features_component, MulticastKeysToggleTheirOwnPageAndLeavingEndsAll) {
-  unlinked_media media;
-  MediaInterface* saved = media_interface;
-  media_interface = &media;
   features.enter_on_multicast();
   EXPECT_EQ(take(), "CLOSE PORTS | PAGE");
   EXPECT_TRUE(features.key_on_multicast("PKEY1"));
@@ -1280,7 +1268,6 @@ TEST_F(call_features_component, MulticastKeysToggleTheirOwnPageAndLeavingEndsAll
   EXPECT_EQ(host.tone, 0);
   EXPECT_TRUE(features.multicast_ports.empty());
   EXPECT_EQ(features.multicast_active, 0);
-  media_interface = saved;
 }
 
 // Client matter codes: the prompt opens only during a single call, framed

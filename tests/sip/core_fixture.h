@@ -55,7 +55,7 @@ class SipCoreTest : public SipLogTest {
     store->set_array_value(aid::user_name, 1, str("100"));
     store->set_array_value(aid::user_host, 1, str("127.0.0.1"));
     store->set_array_value(aid::user_sipusername_as_line, 1, str("on"));
-    stack = std::make_unique<sip>();
+    stack = std::make_unique<sip>(stack_media);
     stack->registrations[0].user_name = str("100");  // as registered
     stack->set_send_callback(&capture, this);
     gui_events.calls.clear();
@@ -141,6 +141,9 @@ class SipCoreTest : public SipLogTest {
 
   recorded_call_events gui_events;
   std::unique_ptr<settings> store;
+  // Set before SetUp: where the stack sends its media requests (null:
+  // they are dropped); it outlives the stack.
+  MediaInterface* stack_media = nullptr;
   std::unique_ptr<sip> stack;
   std::vector<wire_packet> sent;
 };

@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "support/unlinked_media.h"
 #include "sip/ice_engine.h"
+#include "sip/sip.h"
 #include "sip/stun_codec.h"
 
 struct ice_datagram {
@@ -57,15 +58,12 @@ class IceNetTest : public ::testing::Test {
     log_set_stderr(false);
     clock_set_manual(true);
     clock_set_ms(1000000);
-    saved_ = media_interface;
-    media_interface = &wire;
     saved_hook_ = IceInstance::report_hook;
     IceInstance::report_hook = &IceNetTest::record;
     reports().clear();
   }
   void TearDown() override {
     IceInstance::report_hook = saved_hook_;
-    media_interface = saved_;
     clock_set_manual(false);
     log_set_stderr(true);
   }
@@ -138,6 +136,7 @@ class IceNetTest : public ::testing::Test {
   }
 
   ice_wire wire;
-  MediaInterface* saved_ = nullptr;
+  // The media ports send through the stack's media interface: the wire.
+  sip stack{&wire};
   IceInstance::report_fn saved_hook_ = nullptr;
 };

@@ -50,7 +50,7 @@ class SipStackTest : public SipLogTest {
     sip_use_call_events(&gui_events);
     store->set_value(sid::sip_port, str("5060"));
     store->set_value(sid::ip_adr, str("192.0.2.5"));
-    stack = std::make_unique<sip_interface>();
+    stack = std::make_unique<sip_interface>(stack_media);
     stack->lpcp = &lpcp;
     stack->send_callback = &capture;
     stack->send_context = this;
@@ -93,6 +93,9 @@ class SipStackTest : public SipLogTest {
   const int64_t start_ms = 5000000;
   recorded_call_events gui_events;
   std::unique_ptr<settings> store;
+  // Set before SetUp: where the stack sends its media requests (null:
+  // they are dropped); it outlives the stack.
+  MediaInterface* stack_media = nullptr;
   std::unique_ptr<sip_interface> stack;
   recording_lpcp lpcp;
   std::vector<sent_pdu> sent;

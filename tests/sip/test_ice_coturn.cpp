@@ -13,6 +13,7 @@
 #include "device/media_interface.h"
 #include "sip/ice_engine.h"
 #include "sip/registrar.h"
+#include "sip/sip.h"
 #include "sip/stun_codec.h"
 
 namespace {
@@ -111,15 +112,11 @@ TEST_F(CoturnTest, MediaPortLearnsItsReflexiveAddresses) {
   // since the port sends each request once here (its retries run on timers).
   ASSERT_FALSE(exchange(stun_binding_request(make_stun_transaction_id())).empty());
   socket_media media;
-  MediaInterface* saved = media_interface;
-  media_interface = &media;
+  // The port sends through the stack's media interface.
+  sip stack{&media};
   struct restore {
-    MediaInterface* saved;
-    ~restore() {
-      rtp_port::set_allocated_handler(nullptr);
-      media_interface = saved;
-    }
-  } restore_media{saved};
+    ~restore() { rtp_port::set_allocated_handler(nullptr); }
+  } restore_handler;
   rtp_port::set_allocated_handler(on_allocated);
   allocated_leg = 0;
   const int rtp_socket_port = media.open("t-rtp").port;
@@ -176,16 +173,13 @@ bool has(const std::vector<int>& seen, int type) { return std::find(seen.begin()
 
 struct relay_port_setup {
   socket_media media;
-  MediaInterface* saved = media_interface;
+  // The ports send through the stack's media interface.
+  sip stack{&media};
   relay_port_setup() {
-    media_interface = &media;
     rtp_port::set_allocated_handler(on_allocated);
     allocated_leg = 0;
   }
-  ~relay_port_setup() {
-    rtp_port::set_allocated_handler(nullptr);
-    media_interface = saved;
-  }
+  ~relay_port_setup() { rtp_port::set_allocated_handler(nullptr); }
   // A port of the tunnels t-rtp and t-rtcp at coturn, with the credentials.
   void start(rtp_port& port, int server_port, const char* password) {
     media.open("t-rtp");

@@ -20,14 +20,9 @@ namespace {
 class IceOwnCall : public SipCoreTest {
  protected:
   void SetUp() override {
+    stack_media = &wire;
     SipCoreTest::SetUp();
-    saved_ = media_interface;
-    media_interface = &wire;
     store->set_array_value(aid::user_ice, 1, str("on"));
-  }
-  void TearDown() override {
-    media_interface = saved_;
-    SipCoreTest::TearDown();
   }
 
   // The caller's leg, its ports at 40000 and 40001.
@@ -115,7 +110,6 @@ class IceOwnCall : public SipCoreTest {
   }
 
   ice_wire wire;
-  MediaInterface* saved_ = nullptr;
 };
 
 TEST_F(IceOwnCall, CallerAndCalleeFindTheirPairAndTheCalleeTakesTheChoice) {

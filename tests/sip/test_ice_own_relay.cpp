@@ -17,23 +17,17 @@ namespace {
 class IceOwnRelay : public SipCoreTest {
  protected:
   void SetUp() override {
+    stack_media = &media;
     SipCoreTest::SetUp();
-    saved_ = media_interface;
     std::string why;
     if (!server.start("100", "secret", why)) {
       if (access("/usr/bin/turnserver", X_OK) != 0) GTEST_SKIP() << why;
       FAIL() << why;
     }
-    media_interface = &media;
     store->set_array_value(aid::user_ice, 1, str("on"));
     store->set_array_value(aid::user_pass, 1, str("secret"));
     store->set_array_value(aid::stun_server, 1, str(("127.0.0.1:" + std::to_string(server.port())).c_str()));
   }
-  void TearDown() override {
-    media_interface = saved_;
-    SipCoreTest::TearDown();
-  }
-
   // lid's reply for the leg's port: its two tunnels become sockets.
   void open_ports(connection& leg) {
     const int rtp_port_number = media.open(leg.rtp->rtp_name.c_str()).port;
@@ -66,7 +60,6 @@ class IceOwnRelay : public SipCoreTest {
 
   coturn_server server;
   socket_media media;
-  MediaInterface* saved_ = nullptr;
 };
 
 TEST_F(IceOwnRelay, OnlyTheRelayedPairsSucceedAndTheCallerUsesOne) {

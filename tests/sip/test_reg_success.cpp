@@ -148,17 +148,23 @@ class ring_media : public unlinked_media {
   std::vector<std::string> calls;
 };
 
-TEST_F(SuccessTest, InviteAnswerEndsTheRingbackFallback) {
+// The stack sends its media requests to a recorder.
+class SuccessRingbackTest : public SuccessTest {
+ protected:
+  void SetUp() override {
+    stack_media = &media;
+    SuccessTest::SetUp();
+  }
   ring_media media;
-  MediaInterface* saved = media_interface;
-  media_interface = &media;
+};
+
+TEST_F(SuccessRingbackTest, InviteAnswerEndsTheRingbackFallback) {
   connection& l = call();
   l.remote_sdp.absent = false;
   const std::string ssrc = S(l.rtp->ssrc);
   ASSERT_EQ(ssrc.size(), 4u);
   ok(l, "INVITE");
   ok(l, "INFO");  // only the answer to the INVITE
-  media_interface = saved;
   EXPECT_EQ(media.calls, (std::vector<std::string>{ssrc + "||"}));
 }
 

@@ -11,6 +11,7 @@
 #include "device/media_interface.h"
 #include "sip/rtpport.h"
 #include "sip/sdp.h"
+#include "sip/sip.h"
 
 namespace {
 
@@ -90,14 +91,11 @@ class RtpPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
     log_set_stderr(false);
-    saved_ = media_interface;
-    media_interface = &media;
     allocated_leg = 0;
     rtp_port::set_allocated_handler(on_allocated);
   }
   void TearDown() override {
     rtp_port::set_allocated_handler(nullptr);
-    media_interface = saved_;
     log_set_stderr(true);
   }
 
@@ -115,7 +113,8 @@ class RtpPortTest : public ::testing::Test {
   }
 
   RecordingMedia media;
-  MediaInterface* saved_ = nullptr;
+  // The ports send through the stack's media interface.
+  sip stack{&media};
 };
 
 TEST_F(RtpPortTest, AllocationAndStreamRequests) {

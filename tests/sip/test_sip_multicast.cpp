@@ -19,16 +19,10 @@ class recording_media : public unlinked_media {
 class SipMulticastTest : public SipStackTest {
  protected:
   void SetUp() override {
+    stack_media = &media;
     SipStackTest::SetUp();
-    saved = media_interface;
-    media_interface = &media;
-  }
-  void TearDown() override {
-    media_interface = saved;
-    SipStackTest::TearDown();
   }
   recording_media media;
-  MediaInterface* saved = nullptr;
 };
 
 TEST_F(SipMulticastTest, PortsFromTheSetting) {
