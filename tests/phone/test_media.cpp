@@ -2,6 +2,7 @@
 
 #include "device/media_interface.h"
 #include "phone_fixture.h"
+#include "provisioning/provisioning.h"
 
 namespace {
 
@@ -359,6 +360,14 @@ TEST_F(media_requests, SrtpStreamWithShortKeysIsRefused) {
   EXPECT_FALSE(media_.SetupStream(d));
   settle();
   EXPECT_EQ(lid_.count(), 0);
+}
+
+// The running phone's own media interface: a stored hold-music upload has
+// lid read the file again.
+TEST_F(media_requests, StoredHoldMusicIsReloadedByTheRunningPhone) {
+  OnFileUpload(WebUri(str("http://h/x/music.wav")), str("moh|http://h/x/music.wav"), 200, str(' ', 1000));
+  ASSERT_TRUE(until([&] { return !lid_.find("MOH RELOAD_FILE").empty(); }));
+  EXPECT_EQ(the_phone->set.get_value(sid::upload_moh), "http://h/x/music.wav");
 }
 
 TEST(codec_catalogue, RowsTheStreamBodyReads) {
