@@ -28,6 +28,7 @@
 #include "phone/side_ports.h"
 #include "phone/snmp_status.h"
 #include "phone/tr69_hosts.h"
+#include "phone/web_gui_view.h"
 #include "phone/web_server_host.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
@@ -153,6 +154,7 @@ class phone : public lpcp_link {
   ReplacementPlan replacement_plan;
   // The web server is handed the phone's objects (some made after it).
   phone_web_host web_glue{*this};
+  phone_web_gui web_gui{gui};
   webserver web{web_server_links(*this)};
   webclient web_client;
   XcapClient xcap;

@@ -7,7 +7,7 @@ str phone_web_host::statistics() { return ph_.statistics(); }
 
 webserver_links web_server_links(phone& ph) {
   return webserver_links{.store = ph.set,
-                         .gui = ph.gui,
+                         .gui = ph.web_gui.view(),
                          .sip = ph.sip,
                          .media = ph.media,
                          .dns = ph.dns,

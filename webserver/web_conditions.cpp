@@ -1,7 +1,6 @@
 // Page conditions and the skip commands that hide page regions by them.
 
 #include "contacts/ocip_client.h"
-#include "gui/gui_object.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "tls/certificates.h"
@@ -42,7 +41,7 @@ bool webserver::page_condition(const str& tag) {
   for (const char* t : kAlwaysTrue)
     if (tag == t) return true;
   settings& set = store();
-  if (tag == "NOT_EKB") return gui().expansion_module_type.empty() && gui().expansion_module_count < 1;
+  if (tag == "NOT_EKB") return device().expansion_module_type().empty() && device().expansion_module_count() < 1;
   if (tag == "WITHOUT_FLASH") return !setting_on(sid::with_flash);
   if (tag == "WITH_FLASH") return setting_on(sid::with_flash);
   if (tag == "SIPSTACK_ENABLED") return !links_.sip.is_stack_disabled();

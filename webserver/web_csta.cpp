@@ -10,7 +10,6 @@
 #include "core/timeutil.h"
 #include "core/uri.h"
 #include "csta/csta_monitor.h"
-#include "gui/gui_object.h"
 #include "settings/settings.h"
 #include "webserver/web_forms.h"
 #include "webserver/web_private.h"
@@ -31,37 +30,37 @@ bool successful(const str& status) { return status.equals(kSuccess, static_cast<
 
 str parameter(const str& name, const str& text) { return csta_soap_parameter(name, text); }
 
-str gui_command(gui_object& gui, int type, const str& call, const str& second = str(), const str& target = str()) {
-  return gui.remote_command(type, call, second, target, str());
+str call_command(web_calls& calls, int type, const str& call, const str& second = str(), const str& target = str()) {
+  return calls.remote_command(type, call, second, target, str());
 }
 
 // One call parameter; a missing one leaves the status empty.
-str one_call(gui_object& gui, int type, const str& params, const char* name) {
+str one_call(web_calls& calls, int type, const str& params, const char* name) {
   const str call = parameter(str(name), params);
-  return call.empty() ? str() : gui_command(gui, type, call);
+  return call.empty() ? str() : call_command(calls, type, call);
 }
 
-str two_calls(gui_object& gui, int type, const str& params, const char* call_name, const char* other_name,
+str two_calls(web_calls& calls, int type, const str& params, const char* call_name, const char* other_name,
               bool target) {
   const str call = parameter(str(call_name), params);
   const str other = parameter(str(other_name), params);
   if (call.empty() || other.empty()) return str();
-  return target ? gui_command(gui, type, call, str(), other) : gui_command(gui, type, call, other);
+  return target ? call_command(calls, type, call, str(), other) : call_command(calls, type, call, other);
 }
 
-str make_call(gui_object& gui, const str& params, str& content) {
+str make_call(webserver& ws, const str& params, str& content) {
   str status(kSuccess);
   const str calling = parameter(str("callingDevice"), params);
   const str called = parameter(str("calledDirectoryNumber"), params);
   if (!called.empty()) {
     if (!calling.empty()) {
-      gui.select_identity_for_address(calling);
-      if (!gui.usable_identity_address().equals(calling, false)) status = str("invalidCallingDeviceID");
+      ws.identities().select_identity_for_address(calling);
+      if (!ws.identities().usable_identity_address().equals(calling, false)) status = str("invalidCallingDeviceID");
     }
-    if (successful(status)) status = gui.remote_command(7, str(), str(), called, calling);
+    if (successful(status)) status = ws.calls().remote_command(7, str(), str(), called, calling);
   }
-  auto channel = gui.find_channel(line_status::ringback, line_status::calling);
-  if (channel.valid()) content = str(channel->id, 0);
+  int id = 0;
+  if (ws.calls().outgoing_call_id(id)) content = str(id, 0);
   return status;
 }
 
@@ -121,17 +120,17 @@ str set_settings(settings& set, const str& params) {
   return status;
 }
 
-str xml_push(gui_object& gui, const str& params) {
+str xml_push(web_screen& screen, const str& params) {
   const str document = parameter(str("document"), params).trim(str(" \t\r\n"));
   if (document.length() < 2 || document[0] != '"' || document[document.length() - 1] != '"')
     return str("Invalid XMLDocument");
-  gui.MbOpenUrl(document.substr(1, document.length() - 2), true, WebUri());
+  screen.mb_open_url(document.substr(1, document.length() - 2), true, WebUri());
   return str(kSuccess);
 }
 
 // Runs a recognised command; false when the name is none of them.
 bool run_command(webserver& ws, const str& name, const str& params, str& command, str& status, str& content) {
-  gui_object& gui = ws.gui();
+  web_calls& calls = ws.calls();
   const bool legacy = ws.setting(sid::csta_legacy_control).equals("0", 1, true);
   struct entry {
     const char* name;
@@ -146,15 +145,15 @@ bool run_command(webserver& ws, const str& name, const str& params, str& command
     if (e.legacy && !legacy) continue;
     if (!name.equals(e.name, static_cast<int>(strlen(e.name)), false)) continue;
     command = str(e.name);
-    if (command == "AnswerCall") status = one_call(gui, 0, params, "callToBeAnswered");
-    else if (command == "ClearConnection") status = one_call(gui, 1, params, "connectionToBeCleared");
-    else if (command == "HoldCall") status = one_call(gui, 3, params, "callToBeHeld");
-    else if (command == "RetrieveCall") status = one_call(gui, 4, params, "callToBeRetrieved");
-    else if (command == "TransferCall") status = two_calls(gui, 5, params, "activeCall", "heldCall", false);
-    else if (command == "MakeCall") status = make_call(gui, params, content);
-    else if (command == "ClearCall") status = one_call(gui, 2, params, "callToBeCleared");
+    if (command == "AnswerCall") status = one_call(calls, 0, params, "callToBeAnswered");
+    else if (command == "ClearConnection") status = one_call(calls, 1, params, "connectionToBeCleared");
+    else if (command == "HoldCall") status = one_call(calls, 3, params, "callToBeHeld");
+    else if (command == "RetrieveCall") status = one_call(calls, 4, params, "callToBeRetrieved");
+    else if (command == "TransferCall") status = two_calls(calls, 5, params, "activeCall", "heldCall", false);
+    else if (command == "MakeCall") status = make_call(ws, params, content);
+    else if (command == "ClearCall") status = one_call(calls, 2, params, "callToBeCleared");
     else if (command == "SingleStepTransferCall")
-      status = two_calls(gui, 6, params, "activeCall", "transferredTo", true);
+      status = two_calls(calls, 6, params, "activeCall", "transferredTo", true);
     else if (command == "GetId") {
       content = new_id();
       command = str("SingleStepTransferCall");
@@ -165,9 +164,9 @@ bool run_command(webserver& ws, const str& name, const str& params, str& command
     } else if (command == "SetSettings") {
       status = set_settings(ws.store(), params);
     } else if (command == "XmlPush") {
-      status = xml_push(gui, params);
+      status = xml_push(ws.screen(), params);
     } else {
-      gui.send_action_url(str("firewall_test"), str(), str(), 0);
+      ws.device().send_action_url(str("firewall_test"), str(), str(), 0);
       status = str(kSuccess);
     }
     return true;

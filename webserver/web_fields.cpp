@@ -4,7 +4,6 @@
 // in the page is escaped.
 
 #include "core/encode.h"
-#include "gui/gui_object.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/codecs.h"
@@ -171,8 +170,7 @@ str language_select(const webserver& ws, const str& which) {
   settings& set = ws.store();
   const int id = gui ? sid::language : sid::web_language;
   const str current = set.get_value(id);
-  const gui_object& g = ws.gui();
-  const int count = gui ? g.gui_languages.count() : g.web_languages.count();
+  const int count = gui ? ws.device().gui_language_count() : ws.device().web_language_count();
   str out("<select size=\"1\" ");
   if (!set.is_writable(id)) out += "disabled ";
   out += str("name=\"") + (gui ? "language" : "web_language") + "\" " + tabindex_attribute(ws) +

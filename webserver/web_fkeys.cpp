@@ -8,8 +8,8 @@
 // definition.
 
 #include "core/text_util.h"
+#include "fkeys/fkey_definition.h"
 #include "fkeys/replacement_plan.h"
-#include "gui/gui_object.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "webserver/web_private.h"
@@ -79,9 +79,8 @@ const char* const kStd = "#eae8d9";
 // The identity options of a context select.
 str identity_options(const webserver& ws, const str& current) {
   str out = option_html(str("active"), get_web_text(617), current, str(), str(), false);
-  gui_object& gui = ws.gui();
   for (int n = 1; n <= kIdentityCount; ++n) {
-    str address = gui.identity_address(n);
+    str address = ws.identities().identity_address(n);
     if (address.empty()) address = get_web_text_by_key("adr_lineid" + str(n, 0));
     out += option_html(str(n, 0), address, current, str(), str(), false);
   }
@@ -242,10 +241,10 @@ str fkey_row_html(const webserver& ws, int index, bool blue, const str& label) {
   str argument = html_attr_escape(is_xml_definition(text) ? text : key_value(text));
   // A definition made from a template of the replacement plan shows as
   // the template's type with the argument typed for it.
-  FkeyDefinition* key = ws.gui().get_fkey(index, 0);
+  FkeyDefinition* key = ws.device().get_fkey(index, 0);
   str plan_id, plan_argument, plan_label;
   if (key != nullptr && key->IsXmlDefinition() &&
-      ws.links().replacement_plan.GetKeyTexts(*key, ws.gui().fkey_glue, plan_id, plan_argument, plan_label)) {
+      ws.links().replacement_plan.GetKeyTexts(*key, ws.device().key_host(), plan_id, plan_argument, plan_label)) {
     type = plan_id;
     argument = html_attr_escape(plan_argument);
   }
@@ -295,10 +294,10 @@ str fkey_table_html(const webserver& ws) {
     if (i == 6) out += spacer;
     out += fkey_row_html(ws, i, i % 2 == 0, "P" + str(i + 1, 0));
   }
-  gui_object& gui = ws.gui();
-  if (gui.expansion_module_type.empty() || gui.expansion_module_count <= 0) return out;
+  web_device& device = ws.device();
+  if (device.expansion_module_type().empty() || device.expansion_module_count() <= 0) return out;
   out += spacer;
-  for (int m = 1; m <= gui.expansion_module_count; ++m) {
+  for (int m = 1; m <= device.expansion_module_count(); ++m) {
     out += "<TR><TD></TD><TD colspan=\"3\" class=\"normalText\"><B>" + get_web_text(836) + " " + str(m, 0) +
            "</B></TD></TR>\n" + spacer;
     const int base = 12 + 42 * (m - 1);

@@ -11,7 +11,6 @@
 
 #include "core/uri.h"
 #include "device/canvas.h"
-#include "gui/gui_object.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "tr69/tr69.h"
@@ -136,7 +135,7 @@ void webserver::send_admin_required(TplSocket& connection) {
 
 namespace {
 
-bool admin_rights(const webserver& ws) { return ws.gui().web_commands_component().admin_mode || ws.admin_login; }
+bool admin_rights(const webserver& ws) { return ws.device().admin_mode() || ws.admin_login; }
 
 }  // namespace
 
@@ -145,7 +144,6 @@ bool admin_rights(const webserver& ws) { return ws.gui().web_commands_component(
 void webserver::serve_special(TplSocket& connection, const str& name, str& content, str& type, bool& dated,
                               bool& handled) {
   settings& set = store();
-  gui_object& gui = this->gui();
   handled = false;
   dated = true;
   auto admin_only = [&](bool secret) {
@@ -158,7 +156,7 @@ void webserver::serve_special(TplSocket& connection, const str& name, str& conte
     return false;
   };
   if (name == "screen.bmp") {
-    if (admin_only(false)) content = display_screenshot_bmp(gui.canvas);
+    if (admin_only(false)) content = display_screenshot_bmp(screen().canvas());
   } else if (name == "trace.pcap") {
     // The frames may hold anything that crossed the wire.
     if (!admin_only(false)) return;
@@ -184,7 +182,7 @@ void webserver::serve_special(TplSocket& connection, const str& name, str& conte
     dated = false;
   } else if (name == "state_of_gui.htm" || name == "state_of_identity.htm") {
     if (!admin_only(false)) return;
-    content = name == "state_of_gui.htm" ? gui.html_state_dump() : gui.html_identities_dump();
+    content = name == "state_of_gui.htm" ? screen().html_state_dump() : identities().html_identities_dump();
     type = "text/plain; charset=UTF-8";
     dated = false;
   } else if (name == "dirty_hosts.htm") {

@@ -5,9 +5,9 @@
 // outlives the web server.
 
 #include "core/str.h"
+#include "webserver/web_view.h"
 
 class settings;
-class gui_object;
 class sip_interface;
 class MediaInterface;
 class dns_resolver;
@@ -27,7 +27,8 @@ class web_host {
 
 struct webserver_links {
   settings& store;
-  gui_object& gui;
+  // What the pages read and change of the GUI.
+  web_view gui;
   sip_interface& sip;
   // Where the media requests go (the keys a page sends as DTMF).
   MediaInterface& media;

@@ -11,7 +11,6 @@
 #include "core/files.h"
 #include "Common/dns/dns_resolver.h"
 #include "utils/contact_utils.h"
-#include "gui/gui_object.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
@@ -46,7 +45,7 @@ str reg_state_line(webserver& ws, const str& keyword) {
   if (keyword.length() > 14 && keyword[14] == '$') index = ws.line_index - 1;
   else index = keyword.substr(14).to_int(0) - 1;
   if (index < 0) return str();
-  return ws.gui().registrations_html(index, 0);
+  return ws.identities().registrations_html(index, 0);
 }
 
 str stack_trace(const webserver& ws) {
@@ -150,18 +149,18 @@ str xml_entities(const webserver& ws) {
     for (const key_group& k : kKeyGroups) out += str::format(" %d of type %S\n", k.keys, k.name);
     return html_attr_escape(out);
   }
-  gui_object& gui = ws.gui();
+  web_device& device = ws.device();
   const int index = webserver::request_query.index;
   str type, state;
   list<str> variables, arrays;
-  if (index < 0 || index >= g->keys || !gui.fkey_store(index, g->group, type, state, variables, arrays)) {
+  if (index < 0 || index >= g->keys || !device.fkey_store(index, g->group, type, state, variables, arrays)) {
     out = str("You may also view in greater details entity of a certain index: "
               "http://phoneIP/xml_entities.htm?type=") +
           g->name + "&index=...\n\n";
     for (int i = 0; i < g->keys && i < 999; ++i) {
       variables.clear();
       arrays.clear();
-      if (!gui.fkey_store(i, g->group, type, state, variables, arrays)) break;
+      if (!device.fkey_store(i, g->group, type, state, variables, arrays)) break;
       out += str::format(" %d: %s / %s (type/state)\n", i, &type, &state);
     }
     return html_attr_escape(out);
@@ -196,7 +195,7 @@ bool info_command(webserver& ws, const web_command& c, str& out) {
     out = html_attr_escape(set.get_value(id));
   } else if (k == "phastate") {
     const str state = set.get_value(sid::laststate);
-    out = html_attr_escape(gui_object::state_name(gui_state_of_number(state.to_int(-1))) + " " + state);
+    out = html_attr_escape(ws.screen().state_name(state.to_int(-1)) + " " + state);
   } else if (k == "stacktrace") {
     out = stack_trace(ws);
   } else if (k == "pcap_number") {
@@ -210,9 +209,11 @@ bool info_command(webserver& ws, const web_command& c, str& out) {
   } else if (k == "debuglog") {
     out = escaped_file("debug.log");
   } else if (k == "eth_net_state" || k == "eth_pc_state" || k == "eth_net_link" || k == "eth_pc_link") {
-    gui_object& gui = ws.gui();
-    out = html_attr_escape(k == "eth_net_state" ? gui.lan_port_speed_text : k == "eth_pc_state" ? gui.pc_port_speed_text
-                           : k == "eth_net_link" ? gui.lan_port_link_text : gui.pc_port_link_text);
+    web_device& device = ws.device();
+    out = html_attr_escape(k == "eth_net_state"  ? device.lan_port_speed_text()
+                           : k == "eth_pc_state" ? device.pc_port_speed_text()
+                           : k == "eth_net_link" ? device.lan_port_link_text()
+                                                 : device.pc_port_link_text());
   } else if (k == "dnscache") {
     out = ws.links().dns.status_html();
   } else if (k == "meminfo") {

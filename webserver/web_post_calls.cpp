@@ -3,7 +3,6 @@
 // call-list entries. The GUI's remote command decides whether a call may
 // be placed.
 
-#include "gui/gui_object.h"
 #include "settings/settings.h"
 #include "utils/call_lists_utils.h"
 #include "webserver/web_forms.h"
@@ -12,7 +11,7 @@
 namespace {
 
 void remote(const form_call& f, const char* command, const str& number, const str& identity) {
-  f.ws.gui().web_remote_command(str(command), number, identity, str());
+  f.ws.calls().web_remote_command(str(command), number, identity, str());
 }
 
 // The identity of a call: active_line as given, else the identity with
@@ -20,7 +19,7 @@ void remote(const form_call& f, const char* command, const str& number, const st
 str active_line(const form_call& f, const str& identity_address) {
   const str line = f.field("active_line");
   if (!line.empty() || identity_address.empty()) return line;
-  const int n = f.ws.gui().identity_for_address(identity_address, false);
+  const int n = f.ws.identities().identity_for_address(identity_address, false);
   return n < 0 ? str("1") : str(n, 0);
 }
 
@@ -38,7 +37,7 @@ bool dial_list_entry(form_call& f) {
   else if (type == "r") list_type = 3;
   if (list_type == 0 || id < 0) return false;
   call_list_entry entry;
-  if (!f.ws.gui().call_lists.GetEntryById(list_type, id, entry)) entry = call_list_entry();
+  if (!f.ws.calls().call_lists().GetEntryById(list_type, id, entry)) entry = call_list_entry();
   remote(f, "DIAL", entry.GetRemote(), active_line(f, entry.GetLocal()));
   f.redirect(str("index.htm"));
   return true;
@@ -106,10 +105,10 @@ bool call_list_delete_rows(form_call& f) {
     if (!f.set(l.field)) continue;
     const int id = f.number(l.field);
     if (id < 0) {
-      f.ws.gui().call_lists.Clear(l.list_type);
+      f.ws.calls().call_lists().Clear(l.list_type);
       CallListsUtils::ClearLists();
     } else {
-      f.ws.gui().call_lists.DeleteEntry(id, l.list_type);
+      f.ws.calls().call_lists().DeleteEntry(id, l.list_type);
     }
     f.redirect(str("index.htm"));
     return true;

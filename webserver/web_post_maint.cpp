@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "core/log.h"
-#include "gui/gui_object.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
@@ -37,11 +36,7 @@ void stop_capture(webserver& ws) {
   WEB_LOG(LOG_DEBUG2, "WEB: stop pcap trace\n");
 }
 
-void start_logon_wizard(webserver& ws) {
-  gui_object& gui = ws.gui();
-  gui.wizard_step = 10;
-  gui.goto_state(gui_state::wizard);
-}
+void start_logon_wizard(webserver& ws) { ws.screen().start_logon_wizard(); }
 
 void ask(webserver& ws, int question, const char* no_field, const str& yes_field) {
   ws.confirm_question = get_web_text(question);
@@ -55,14 +50,14 @@ void play_ringer(form_call& f) {
   f.ws.apply_settings_form(f.fields);
   str bare, query;
   if (!f.page.split_at(str("?"), bare, query) || query.empty()) {
-    f.ws.gui().play_web_ringer(f.number("PLAY_RINGER"), false);
+    f.ws.calls().play_web_ringer(f.number("PLAY_RINGER"), false);
     return f.serve(str("index.htm"));
   }
   query = query.field(0, '?');
   str before, after;
   query.split_at(str("="), before, after);
   const int n = form_decimal(after);
-  f.ws.gui().play_web_ringer(n, true);
+  f.ws.calls().play_web_ringer(n, true);
   f.serve("line_login.htm?l=" + str(n, 0) + f.ws.hidden_tag_suffix());
 }
 
@@ -87,10 +82,10 @@ void write_key_actions(form_call& f) {
 
 bool maintenance_trace_rows(form_call& f) {
   if (f.set("swload")) {
-    gui_object& gui = f.ws.gui();
-    gui.firmware_update_uri = f.field("firmware");
-    if (!gui.firmware_update_uri.empty()) f.ws.store().set_value(sid::update_host_f, str(), true);
-    gui.SoftwareUpdate();
+    const str firmware = f.field("firmware");
+    f.ws.device().set_firmware_update_uri(firmware);
+    if (!firmware.empty()) f.ws.store().set_value(sid::update_host_f, str(), true);
+    f.ws.device().software_update();
   } else if (f.set("cfm_no")) {
   } else if (f.set("cleartrace")) {
     f.ws.links().sip.clear_sip_trace();
@@ -132,9 +127,9 @@ bool maintenance_rows(form_call& f) {
   if (f.set("LOGOFFLINE")) {
     const int n = f.number("LOGOFFLINE");
     if (n >= 1 && n <= kIdentityCount) sip.unregister_identity(n - 1, true, 0);
-    gui_object& gui = f.ws.gui();
-    if (!gui.any_identity_usable()) start_logon_wizard(f.ws);
-    else if (n == set.get_value(sid::active_line).to_int(0)) gui.switch_identity(-1);
+    web_identities& identities = f.ws.identities();
+    if (!identities.any_identity_usable()) start_logon_wizard(f.ws);
+    else if (n == set.get_value(sid::active_line).to_int(0)) identities.switch_identity(-1);
     f.redirect(str("info.htm"));
     return true;
   }

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "gui/gui_object.h"
 #include "settings/settings.h"
+#include "settings/tbook_entry.h"
 #include "tls/certificates.h"
 #include "webserver/web_forms.h"
 #include "webserver/web_private.h"
@@ -33,7 +33,7 @@ bool prefixed_field(const form_call& f, const char* prefix, str& id, str& field_
 }
 
 bool add_or_change(form_call& f) {
-  gui_object& gui = f.ws.gui();
+  web_phonebook& book = f.ws.phonebook();
   enum { kAdd, kMember, kChange } action = kAdd;
   str id;
   if (!f.set("ADD_BOOK")) {
@@ -49,10 +49,10 @@ bool add_or_change(form_call& f) {
   const str outgoing = f.field("tbook_outgoingid");
   list<tbook_entry>::iterator entry;
   if (action == kChange) {
-    entry = gui.tbook_find_by_id(form_decimal(id));
-    gui.tbook_change_number(entry, number, kNumber);
+    entry = book.tbook_find_by_id(form_decimal(id));
+    book.tbook_change_number(entry, number, kNumber);
   } else {
-    gui.tbook_find_or_make_record(number, entry, outgoing);
+    book.tbook_find_or_make_record(number, entry, outgoing);
   }
   static const struct {
     const char* field;
@@ -63,20 +63,20 @@ bool add_or_change(form_call& f) {
                      {"tbook_organization", kOrganization},  {"tbook_email", kEmail},
                      {"tbook_note", kNote},                  {"tbook_birthday", kBirthday},
                      {"tbook_group", kGroup},                {"tbook_favorit", kFavorite}};
-  gui.tbook_change_number(entry, name, kName);
-  for (const auto& a : kAttributes) gui.tbook_change_number(entry, f.field(a.field), a.kind);
+  book.tbook_change_number(entry, name, kName);
+  for (const auto& a : kAttributes) book.tbook_change_number(entry, f.field(a.field), a.kind);
   const str& photo = f.ws.tbook_edit[webserver::kTbUploadedPhoto];
-  if (!photo.empty()) gui.tbook_change_number(entry, photo, kPhoto);
-  gui.tbook_change_number(entry, f.field("tbook_action_url"), kActionUrl);
-  if (action == kMember) gui.make_member(entry, gui.tbook_find_by_id(form_decimal(id)));
-  gui.tbook_changed();
+  if (!photo.empty()) book.tbook_change_number(entry, photo, kPhoto);
+  book.tbook_change_number(entry, f.field("tbook_action_url"), kActionUrl);
+  if (action == kMember) book.make_member(entry, book.tbook_find_by_id(form_decimal(id)));
+  book.tbook_changed();
   f.serve(f.page.field(0, '?'));
   return true;
 }
 
 void load_entry(webserver& ws, int id) {
-  gui_object& gui = ws.gui();
-  auto entry = gui.tbook_find_by_id(id);
+  web_phonebook& book = ws.phonebook();
+  auto entry = book.tbook_find_by_id(id);
   if (!entry.valid()) return;
   static const struct {
     int field;
@@ -98,20 +98,20 @@ void load_entry(webserver& ws, int id) {
                  {webserver::kTbPhoto, kPhoto, true},
                  {webserver::kTbActionUrl, kActionUrl, true}};
   for (const auto& k : kFields) {
-    const str value = gui.tbook_get_attribute(*entry, k.kind, false);
+    const str value = book.tbook_get_attribute(*entry, k.kind, false);
     ws.tbook_edit[k.field] = k.refs ? html_char_refs(value) : value;
   }
   ws.tbook_edit[webserver::kTbSearch] = html_char_refs(entry->search);
   ws.tbook_edit[webserver::kTbIndex] = str(entry->id, 0);
-  ws.tbook_favorite = gui.tbook_get_attribute(*entry, kFavorite, false).equals("true", 4, false) ? 1 : 0;
-  if (gui.tbook_entry_kind(*entry) == 2) ws.tbook_edit[webserver::kTbNumber] = str();
+  ws.tbook_favorite = book.tbook_get_attribute(*entry, kFavorite, false).equals("true", 4, false) ? 1 : 0;
+  if (book.tbook_entry_kind(*entry) == 2) ws.tbook_edit[webserver::kTbNumber] = str();
 }
 
 void prefill_entry(form_call& f) {
   webserver& ws = f.ws;
   ws.tbook_edit[webserver::kTbName] = html_char_refs(xml_unescape(f.field("name")));
   ws.tbook_edit[webserver::kTbNumber] = xml_unescape(f.field("nameadd"));
-  const int n = ws.gui().identity_for_address(f.field("outgoing"), false);
+  const int n = ws.identities().identity_for_address(f.field("outgoing"), false);
   ws.tbook_edit[webserver::kTbOutgoing] = n >= 0 ? "line" + str(n, 0) : str("active");
 }
 
@@ -151,7 +151,7 @@ bool tbook_apply_row(form_call& f) {
   // A pressed button counts whatever its label: a browser sends an
   // unlabelled one with an empty value.
   if (str::header_line(f.fields, str("SaveAP")).empty()) return false;
-  f.ws.gui().tbook_apply_web_form(f.fields);
+  f.ws.phonebook().tbook_apply_web_form(f.fields);
   f.serve(f.page);
   return true;
 }
@@ -160,13 +160,13 @@ bool tbook_entry_rows(form_call& f) {
   if (f.set("GET_PHOTO_URI")) {
     const int at = f.page.find(str("?l="), true);
     const int n = at >= 0 ? form_decimal(f.page.substr(at + 3)) : 0;
-    if (n > 0) f.ws.store().set_array_value(aid::user_pic, n, f.ws.gui().identity_photo_uri(n).ToString(true));
+    if (n > 0) f.ws.store().set_array_value(aid::user_pic, n, f.ws.identities().identity_photo_uri(n).ToString(true));
     f.serve(f.page);
     return true;
   }
   if (add_or_change(f)) return true;
   if (f.set("namedel")) {
-    f.ws.gui().tbook_delete_by_id(f.number("namedel"));
+    f.ws.phonebook().tbook_delete_by_id(f.number("namedel"));
     f.redirect(str("adr.htm"));
     return true;
   }
@@ -185,9 +185,9 @@ bool tbook_edit_rows(form_call& f) {
     return true;
   }
   if (f.set("DEL_TBOOK")) {
-    f.ws.gui().tbook_delete_all();
+    f.ws.phonebook().tbook_delete_all();
     // A person's delete: the empty book is stored like any other change.
-    f.ws.gui().tbook_changed();
+    f.ws.phonebook().tbook_changed();
     f.redirect(str("adr.htm"));
     return true;
   }

@@ -11,7 +11,6 @@
 #include "core/files.h"
 #include "core/uri.h"
 #include "device/media_interface.h"
-#include "gui/gui_object.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "webserver/web_forms.h"
@@ -33,10 +32,9 @@ bool is_function_key(const str& key) {
 }
 
 // One key event to the GUI as the keypad would send it for F1 to F5.
-void key_event(gui_object& gui, const str& key, bool pressed) {
-  gui.key_is_function_key = is_function_key(key) ? 1 : 0;
-  if (!key.empty() && (pressed || !(key == "OFFHOOK" || key == "ONHOOK"))) gui.OnKey(key, pressed, false);
-  gui.key_is_function_key = 0;
+void key_event(web_screen& screen, const str& key, bool pressed) {
+  if (!key.empty() && (pressed || !(key == "OFFHOOK" || key == "ONHOOK")))
+    screen.on_key(key, pressed, is_function_key(key));
 }
 
 // Starts the next step of a sequence under a new name with the list.
@@ -66,11 +64,11 @@ str masked_form(const str& fields) {
 
 // --- command.htm -------------------------------------------------------------------
 
-void queue_keys(gui_object& gui, const str& value) {
+void queue_keys(web_screen& screen, const str& value) {
   key_events events;
   events.push_back(pair<str, str>(str(), str()));
   for (const str& item : value.tokenize(str(";"), str(), true)) {
-    if (gui.mb_shows_context()) gui.mb_release_key_busy();
+    if (screen.mb_shows_context()) screen.mb_release_key_busy();
     str name, rest, hold, pause;
     if (!item.split_at(str(","), name, rest)) name = item;
     if (!rest.split_at(str(","), hold, pause)) hold = rest;
@@ -78,37 +76,37 @@ void queue_keys(gui_object& gui, const str& value) {
     events.push_back(pair<str, str>(name, hold));
     if (!pause.empty()) events.push_back(pair<str, str>(str(), pause));
   }
-  start_key_step(gui.timers, 0, events);
+  start_key_step(screen.timers(), 0, events);
 }
 
-void simulate_dtmf(gui_object& gui, MediaInterface& media, const str& value) {
+void simulate_dtmf(web_screen& screen, MediaInterface& media, const str& value) {
   WEB_LOG(LOG_INFO, "webserver::post_file: simulating DTMF keys %s\n", value.c_str());
   for (int i = 0;; ++i) {
     const str word = value.field(i, ' ');
     if (word.empty()) break;
-    gui.OnKey(word, true, false);
-    gui.DisplayState(false, 0);
+    screen.on_key(word, true, false);
+    screen.display_state();
     media.GenerateKeys(word);
   }
 }
 
 void command_page(form_call& f) {
   bool acted = false;
-  gui_object& gui = f.ws.gui();
+  web_calls& calls = f.ws.calls();
   if (f.set("HANGUP")) {
-    gui.web_remote_command(str("HANGUP"), str(), str(), str());
+    calls.web_remote_command(str("HANGUP"), str(), str(), str());
     acted = true;
   }
   if (f.set("DIAL")) {
-    gui.web_remote_command(str("DIAL"), f.field("DIAL"), str(), str());
+    calls.web_remote_command(str("DIAL"), f.field("DIAL"), str(), str());
     acted = true;
   }
   if (f.set("KEY")) {
-    queue_keys(gui, f.field("KEY"));
+    queue_keys(f.ws.screen(), f.field("KEY"));
     acted = true;
   }
   if (f.set("KEY_DTMF")) {
-    simulate_dtmf(gui, f.ws.links().media, f.field("KEY_DTMF"));
+    simulate_dtmf(f.ws.screen(), f.ws.links().media, f.field("KEY_DTMF"));
     acted = true;
   }
   if (f.set("DNS_CACHE_CLEAR")) {
@@ -118,8 +116,8 @@ void command_page(form_call& f) {
   }
   if (!str::header_line(f.fields, str("RELEASE_ALL_CALLS")).empty()) {
     WEB_LOG(LOG_DEBUG2, "WEB: request release all calls\n");
-    gui.terminate_all_channels();
-    gui.goto_best_state(true);
+    calls.terminate_all_channels();
+    f.ws.screen().goto_best_state(true);
     acted = true;
   }
   const str body(kCommandBody);
@@ -160,8 +158,7 @@ void minibrowser_page(form_call& f) {
   if (uri.IsSet()) {
     WEB_LOG(LOG_WARN, "Request : %s\n", masked_form(f.fields).c_str());
     if (f.set("settings")) store_minibrowser_settings(f.ws.store(), f.fields);
-    gui_object& gui = f.ws.gui();
-    gui.MbFetchDocument(uri);
+    f.ws.screen().mb_fetch_document(uri);
     status = str("HTTP/1.1 200 Ok\r\n");
   }
   f.raw_answer(status);
@@ -259,15 +256,15 @@ void webserver::play_key_events(const str& name, TimerManager* manager) {
   // The expired step is done; its successor carries the rest.
   manager->Stop(name);
   if (events.empty()) return;
-  gui_object& gui = ws->gui();
-  key_event(gui, events.begin()->first, false);
+  web_screen& screen = ws->screen();
+  key_event(screen, events.begin()->first, false);
   events.erase(events.begin());
   if (events.empty()) {
-    gui.DisplayState(false, 0);
+    screen.display_state();
     return;
   }
   const pair<str, str>& next = *events.begin();
-  key_event(gui, next.first, true);
+  key_event(screen, next.first, true);
   start_key_step(*manager, static_cast<int>(next.second.to_unsigned()), events);
-  gui.DisplayState(false, 0);
+  screen.display_state();
 }

@@ -5,7 +5,6 @@
 
 #include "core/text_util.h"
 #include "fkeys/replacement_plan.h"
-#include "gui/gui_object.h"
 #include "settings/settings.h"
 #include "webserver/web_private.h"
 #include "xml/xml_tree.h"
@@ -29,14 +28,13 @@ bool in_skip_list(const webserver& ws, const str& name) {
 
 // The stored argument of a number-like key: the number part becomes a dial
 // URI while the key's identity is registered; a "|" suffix is kept.
-str key_argument(gui_object& gui, const str& type, const str& argument, int key) {
+str key_argument(const webserver& ws, const str& type, const str& argument, int key) {
   if (argument.empty() || !number_like(type)) return argument;
-  const int identity = gui.fkey_identity_text(key).to_int(0);
-  if (identity < 1 || identity > kIdentityCount || gui.identities[identity - 1].registration_state != 0)
-    return argument;
+  const int identity = ws.device().fkey_identity_text(key).to_int(0);
+  if (identity < 1 || identity > kIdentityCount || !ws.identities().identity_registered(identity)) return argument;
   str number, suffix;
   const bool has_suffix = argument.split_at(str("|"), number, suffix);
-  str out = gui.make_dial_uri(number.trim(), identity - 1);
+  str out = ws.identities().make_dial_uri(number.trim(), identity - 1);
   suffix = suffix.trim();
   if (has_suffix && !suffix.empty()) out += "|" + suffix;
   return out;
@@ -51,7 +49,7 @@ str key_value(ReplacementPlan& plan, const str& type, const str& argument, const
 
 void write_function_key(webserver& ws, const str& form, const str& n, const str& type) {
   const str raw = str::header_value(form, "f_arg" + n);
-  const str argument = key_argument(ws.gui(), type, xml_unescape(raw), n.to_int(0));
+  const str argument = key_argument(ws, type, xml_unescape(raw), n.to_int(0));
   const str label = str::header_value(form, "fkey_label" + n);
   ws.store().set_array_value(aid::fkey, n.to_int(0),
                              key_value(ws.links().replacement_plan, type, argument, raw, label).trim());
@@ -135,6 +133,6 @@ str webserver::form_field_value(const str& name) {
   if (name.starts_with(str("d_op_"))) return part(setting_value_of(*this, name.substr(5)), 0);
   if (name.starts_with(str("d_arg_"))) return part(setting_value_of(*this, name.substr(6)), 1);
   if (name == "extension_board")
-    return str::format("%s (%d)", &gui().expansion_module_type, gui().expansion_module_count);
+    return str::format("%s (%d)", &device().expansion_module_type(), device().expansion_module_count());
   return setting_value_of(*this, name);
 }

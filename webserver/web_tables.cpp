@@ -4,7 +4,6 @@
 // uploaded file) is escaped; links carry the form tag.
 
 #include "core/encode.h"
-#include "gui/gui_object.h"
 #include "settings/language.h"
 #include "sip/sip_tools.h"
 #include "utils/call_lists_utils.h"
@@ -48,7 +47,7 @@ void webserver::call_list_row(const call_list_entry& entry, int list_type, const
     out += "</td><td class=\"normalText\">" + cell_text(entry.GetDuration());
     out += "</td><td class=\"normalText\">" + cell_text(entry.GetCosts());
   }
-  out += "</td><td class=\"normalText\">" + cell_text(gui_object::normalize_uri(entry.GetLocal())) +
+  out += "</td><td class=\"normalText\">" + cell_text(identities().normalize_uri(entry.GetLocal())) +
          "</td><td class=\"normalText\">";
   str user, host, port, name_part, outgoing_part;
   if (dialing_allowed()) {
@@ -63,7 +62,7 @@ void webserver::call_list_row(const call_list_entry& entry, int list_type, const
     if (!display.empty()) name_part = "&name=" + url_encode(display, true);
     if (!entry.GetLocal().empty()) outgoing_part = "&outgoing=" + url_encode(entry.GetLocal(), true);
   }
-  const list<str> lines = gui().contact_display_texts(entry.GetRemote());
+  const list<str> lines = calls().contact_display_texts(entry.GetRemote());
   if (!lines.empty()) {
     out += "<br>";
     for (const str& line : lines) out += cell_text(line) + " ";
@@ -98,7 +97,7 @@ str webserver::address_book_row(int& row, const str& display, const str& number,
   out += "<td class=\"form\" align=\"center\"><a href=\"adr.htm?namedel=" + id + tag +
          "\"><img src=\"img/delete.gif\" width=\"12\" height=\"12\" border=\"0\" alt=\"delete\"></a></td>\r\n";
   if (dialing_allowed()) {
-    const int identity_number = gui().identity_for_address(identity, false);
+    const int identity_number = identities().identity_for_address(identity, false);
     out += "<td class=\"form\" align=\"center\"><a href=\"adr.htm?adrnumber=" + html_escape(number, true) +
            "&outgoing=line" + str(identity_number, 0) + tag +
            "\"><img src=\"img/telephone.gif\" width=\"12\" height=\"12\" border=\"0\" alt=\"dial\"></a></td>\r\n";

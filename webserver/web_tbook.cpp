@@ -4,9 +4,9 @@
 
 #include "core/encode.h"
 #include "core/timeutil.h"
-#include "gui/gui_object.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "settings/tbook_entry.h"
 #include "utils/call_lists_utils.h"
 #include "webserver/web_private.h"
 
@@ -21,12 +21,12 @@ str decoded_text(int item) {
 str button(webserver& ws, const web_command& c) {
   const str name = c.word(1);
   const str& index = ws.tbook_edit[webserver::kTbIndex];
-  gui_object& gui = ws.gui();
   if (name == "get_photo_uri") {
+    web_phonebook& book = ws.phonebook();
     const str number = ws.array_setting(aid::user_name, ws.line_index) + "@" +
                        ws.array_setting(aid::user_host, ws.line_index);
-    auto entry = gui.tbook_find_by_number(number, true);
-    if (!entry.valid() || gui.tbook_get_attribute(*entry, 18, false).empty()) return str();
+    auto entry = book.tbook_find_by_number(number, true);
+    if (!entry.valid() || book.tbook_get_attribute(*entry, 18, false).empty()) return str();
   }
   if (name.starts_with(str("tbook"), true) && index.empty()) return str();
   str out("<input type=\"submit\" value=\"");
@@ -100,39 +100,39 @@ str list_include(webserver& ws, const str& which) {
   }
   ws.call_list_html = str();
   call_list_context data{&ws, context};
-  ws.gui().call_lists.ForEach(list_type, call_list_formatter, &data, -1);
+  ws.calls().call_lists().ForEach(list_type, call_list_formatter, &data, -1);
   return ws.call_list_html;
 }
 
-str identity_text(gui_object& gui, const tbook_entry& entry) {
-  const str context = gui.tbook_get_attribute(entry, 5, true);
+str identity_text(webserver& ws, const tbook_entry& entry) {
+  const str context = ws.phonebook().tbook_get_attribute(entry, 5, true);
   if (context.empty()) return get_web_text(617);
   int n = -1;
-  const str address = gui.identity_address_of_line(context, n);
+  const str address = ws.identities().identity_address_of_line(context, n);
   if (n < 1 || n > 12) return get_web_text(617);
   if (address.empty()) return get_web_text_by_key("adr_lineid" + str(n, 0));
   return address;
 }
 
-str type_text(gui_object& gui, const tbook_entry& entry) {
-  const str type = gui.tbook_get_attribute(entry, 4, true);
+str type_text(web_phonebook& book, const tbook_entry& entry) {
+  const str type = book.tbook_get_attribute(entry, 4, true);
   return get_web_text(type == "vip" ? 58 : type == "deny" ? 59 : 54);
 }
 
-str member_name(gui_object& gui, const tbook_entry& member) {
-  str name = gui.tbook_get_attribute(member, 1, false);
+str member_name(web_phonebook& book, const tbook_entry& member) {
+  str name = book.tbook_get_attribute(member, 1, false);
   if (!name.empty()) return name;
-  const str kind = gui.tbook_get_attribute(member, 8, false);
+  const str kind = book.tbook_get_attribute(member, 8, false);
   int item = kind == "sip" ? 1123 : kind == "mobile" ? 1124 : kind == "fixed" ? 1127 : kind == "home" ? 1125 : 1126;
   return get_web_text(item).trim_char(':');
 }
 
 str tbook_table(webserver& ws) {
-  gui_object& gui = ws.gui();
-  list<tbook_entry> copy = gui.phonebook_component().tbook_entries;
-  gui.tbook_filter_list(copy, 6, str("Member_Alias"), false);
+  web_phonebook& book = ws.phonebook();
+  list<tbook_entry> copy = book.tbook_entries();
+  book.tbook_filter_list(copy, 6, str("Member_Alias"), false);
   list<str> texts, indexes, extras;
-  gui.tbook_list_texts(copy, 2, texts, indexes, extras);
+  book.tbook_list_texts(copy, 2, texts, indexes, extras);
   int row = 1;
   str out;
   auto index = indexes.begin();
@@ -140,22 +140,22 @@ str tbook_table(webserver& ws) {
     const str index_text = index.valid() ? *index : str();
     if (index.valid()) ++index;
     if (index_text.empty()) continue;
-    auto entry = gui.tbook_find_by_id(index_text.to_int(-1));
+    auto entry = book.tbook_find_by_id(index_text.to_int(-1));
     if (!entry.valid()) continue;
-    const int kind = gui.tbook_entry_kind(*entry);
+    const int kind = book.tbook_entry_kind(*entry);
     str number, type, identity;
     if (kind != 2) {
-      number = gui.tbook_get_attribute(*entry, 2, true);
-      type = type_text(gui, *entry);
-      identity = kind == 1 ? identity_text(gui, *entry) : gui.tbook_get_attribute(*entry, 5, true);
+      number = book.tbook_get_attribute(*entry, 2, true);
+      type = type_text(book, *entry);
+      identity = kind == 1 ? identity_text(ws, *entry) : book.tbook_get_attribute(*entry, 5, true);
     }
     out += ws.address_book_row(row, display, number, type, identity, str(entry->id, 0));
     if (kind != 2) continue;
     list<tbook_entry> members;
-    gui.tbook_collect_members(*entry, members);
+    book.tbook_collect_members(*entry, members);
     for (const tbook_entry& m : members) {
-      out += ws.address_book_row(row, "- " + member_name(gui, m), gui.tbook_get_attribute(m, 2, true),
-                               type_text(gui, m), identity_text(gui, m), gui.tbook_get_attribute(m, 3, false));
+      out += ws.address_book_row(row, "- " + member_name(book, m), book.tbook_get_attribute(m, 2, true),
+                               type_text(book, m), identity_text(ws, m), book.tbook_get_attribute(m, 3, false));
     }
   }
   return out;
@@ -163,12 +163,11 @@ str tbook_table(webserver& ws) {
 
 str outgoing_line_options(webserver& ws) {
   str out;
-  gui_object& gui = ws.gui();
   for (int n = 1; n <= kIdentityCount; ++n) {
     const str value = "line" + str(n, 0);
     out += "<option value=" + value;
     if (ws.tbook_edit[webserver::kTbOutgoing] == value) out += " selected";
-    str address = gui.identity_address(n);
+    str address = ws.identities().identity_address(n);
     if (address.empty()) address = get_web_text_by_key("adr_lineid" + str(n, 0));
     out += ">" + html_attr_escape(address) + "</option>\n";
   }
@@ -201,7 +200,7 @@ bool tbook_command(webserver& ws, const web_command& c, str& out) {
       out += "\"><img src=\"img/telephone.gif\" width=\"12\" height=\"12\" border=\"0\" alt=\"dial\"></a>";
     }
   } else if (k == "adrpreview") {
-    out = ws.tbook_import_table(ws.gui().phonebook_component().tbook_upload_rows);
+    out = ws.tbook_import_table(ws.phonebook().tbook_upload_rows());
   } else if (k == "tbook_selection_outgoing_line") {
     out = outgoing_line_options(ws);
   } else if (k == "tbook") {

@@ -2,7 +2,7 @@
 
 #include "core/encode.h"
 #include "core/files.h"
-#include "gui/gui_object.h"
+#include "settings/tbook_entry.h"
 #include "xml/xml_tree.h"
 #include "webserver/web_private.h"
 
@@ -42,7 +42,7 @@ bool bare_file_name(const str& name) {
 
 str webserver::tbook_csv() {
   str out;
-  for (const tbook_entry& e : gui().phonebook_component().tbook_entries) {
+  for (const tbook_entry& e : phonebook().tbook_entries()) {
     str line;
     csv_field(line, e.name);
     csv_field(line, e.number);

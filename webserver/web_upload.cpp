@@ -10,7 +10,6 @@
 
 #include "core/message.h"
 #include "core/uri.h"
-#include "gui/gui_object.h"
 #include "provisioning/provisioning.h"
 #include "settings/document_check.h"
 #include "settings/settings.h"
@@ -81,7 +80,7 @@ bool load_settings_by_hand(webserver& ws, const str& content, str& refusal) {
   set.set_force_write(true);
   // The provisioning record knows its GUI once a cycle ran; an upload may
   // come before any.
-  ws.gui().prov.host = &ws.gui();
+  ws.device().claim_provisioning();
   on_settings_fetched(WebUri(), str("load_settings_manually"), 200, content);
   ws.links().sip.reboot_request(true, false);
   return true;
@@ -294,7 +293,7 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
     upload_refused = 1;
     return str();
   }
-  if (admin_parts && !(gui().web_commands_component().admin_mode || admin_login)) {
+  if (admin_parts && !(device().admin_mode() || admin_login)) {
     WEB_LOG(LOG_NOTICE, "WEB: upload refused, administrator rights needed\n");
     upload_refused = 2;
     return str();
@@ -338,7 +337,7 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
   if (have_tbook) {
     const bool header = parse_bool(first_line, true);
     const str type = file_type.trim();
-    list<list<str>>& rows = gui().phonebook_component().tbook_upload_rows;
+    list<list<str>>& rows = phonebook().tbook_upload_rows();
     import_left_out left;
     const bool known = type == "csv" || type == "csvjis" || type == "unicode";
     if (type == "csv" || type == "csvjis") rows = tbook_parse_csv(tbook_file, header, &left);

@@ -9,7 +9,6 @@
 #include "core/log.h"
 #include "core/message.h"
 #include "core/random.h"
-#include "gui/gui_object.h"
 #include "settings/settings.h"
 #include "tls/certificates.h"
 #include "webserver/web_files.h"
@@ -211,7 +210,7 @@ int on_push_event(TplSocket* connection, const TplAddress* peer) {
     case kTplConnected:
       // Sends work from here on: the new client hears of the calls there are.
       if ((connection->userValue() & kRegistered) != 0 && the_server != nullptr)
-        the_server->gui().push_web_line_state();
+        the_server->calls().push_web_line_state();
       return 1;
     case kTplDisconnected:
       WEB_LOG(LOG_DEBUG2, "WEB: Flash %d disconnected %s\n", id, connection->remoteAddress().key().c_str());
@@ -363,11 +362,11 @@ str webserver::statistics() const {
   out += str::format("authority certificates: %d\r\n", tls::authority_certificates.count());
   out += str::format("server certificates: %d\r\n", tls::server_certificates.count());
   out += str::format("unknown certificates: %d\r\n", tls::unknown_certificates.count());
-  const int stack = gui().mb_stack_size();
+  const int stack = screen().mb_stack_size();
   out += str::format("mb stack size: %u\r\n", static_cast<unsigned>(stack));
   if (stack > 0) {
-    out += str::format("mb url history: %u\r\n", static_cast<unsigned>(gui().mb_url_history_size()));
-    out += str::format("mb softkeys: %u\r\n", static_cast<unsigned>(gui().mb_softkey_count()));
+    out += str::format("mb url history: %u\r\n", static_cast<unsigned>(screen().mb_url_history_size()));
+    out += str::format("mb softkeys: %u\r\n", static_cast<unsigned>(screen().mb_softkey_count()));
   }
   return out;
 }

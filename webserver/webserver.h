@@ -32,7 +32,11 @@ class webserver {
   // --- the phone around it ----------------------------------------------------
   const webserver_links& links() const { return links_; }
   settings& store() const { return links_.store; }
-  gui_object& gui() const { return links_.gui; }
+  web_calls& calls() const { return links_.gui.calls; }
+  web_identities& identities() const { return links_.gui.identities; }
+  web_phonebook& phonebook() const { return links_.gui.phonebook; }
+  web_screen& screen() const { return links_.gui.screen; }
+  web_device& device() const { return links_.gui.device; }
   str setting(int id) const;
   str array_setting(int id, int index) const;
   // The setting read as on/off (parse_bool with the language words, on
