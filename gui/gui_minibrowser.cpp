@@ -6,7 +6,6 @@
 #include <map>
 
 #include "core/log.h"
-#include "core/pending.h"
 #include "gui/keys/fkey_type_names.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"

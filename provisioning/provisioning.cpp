@@ -8,7 +8,6 @@
 #include "core/files.h"
 #include "core/ip.h"
 #include "core/log.h"
-#include "core/pending.h"
 #include "core/url_fetch.h"
 #include "provisioning/provisioning_host.h"
 #include "provisioning/provisioning_lists.h"

@@ -3,7 +3,6 @@
 
 #include "sip/sip.h"
 
-#include "core/pending.h"
 #include "settings/setting_ids.h"
 #include "sip/sip_config.h"
 #include "sip/sip_interface.h"

@@ -137,8 +137,7 @@ class sip_interface : public sip {
   void start_pnp();
   static void on_pnp_timeout(void* self, void*);
   str status_text();
-  // The registration and dialog-subscription tables of the status pages
-  // (the SIP core's, not built yet).
+  // The registration and dialog-subscription tables of the status pages.
   str registration_html();
   str subscription_html();
   str sip_trace_html(int index);

@@ -2,7 +2,6 @@
 // remote-party updates, ringback and early media reports.
 
 #include "core/encode.h"
-#include "core/pending.h"
 #include "sip/call_events.h"
 #include "settings/setting_ids.h"
 #include "sip/connection_list.h"

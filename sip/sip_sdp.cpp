@@ -7,7 +7,6 @@
 #include "core/encode.h"
 #include "core/ip.h"
 #include "core/message.h"
-#include "core/pending.h"
 #include "core/random.h"
 #include "sip/call_events.h"
 #include "settings/setting_ids.h"
