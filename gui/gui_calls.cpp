@@ -161,7 +161,7 @@ bool gui_calls_adapter::is_transfer_source(int channel_id) {
 }
 gui_state gui_calls_adapter::screen() { return gui_.state; }
 bool gui_calls_adapter::registration_failed() {
-  return gui_.identities[gui_.current_identity()].registration_state == 1;
+  return gui_.identities[gui_.current_identity()].registration_state == reg_state::failed;
 }
 str gui_calls_adapter::dial_text() { return gui_.dial_text; }
 bool gui_calls_adapter::monitor_screen_due() { return gui_.should_goto_monitor_state(); }
@@ -172,7 +172,7 @@ void gui_calls_adapter::sound_pending_dtmf_key() {
   gui_.pending_dtmf_key.clear();
 }
 
-int gui_calls_adapter::registration_state(int identity) { return gui_.identities[identity - 1].registration_state; }
+reg_state gui_calls_adapter::registration_state(int identity) { return gui_.identities[identity - 1].registration_state; }
 bool gui_calls_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
 
 void gui_calls_adapter::set_outgoing_identity(int identity) {

@@ -118,7 +118,7 @@ bool gui_object::identity_is_active(int n) { return identities_.identity_is_acti
 bool gui_object::identity_is_selectable(int n) { return identities_.identity_is_selectable(n); }
 bool gui_object::identity_is_usable(int n) { return identities_.identity_is_usable(n); }
 bool gui_object::identity_is_ocs(int n) { return identities_.identity_is_ocs(n); }
-bool gui_object::identity_state_is(int index, int value) const { return identities_.identity_state_is(index, value); }
+bool gui_object::identity_state_is(int index, reg_state value) const { return identities_.identity_state_is(index, value); }
 bool gui_object::any_identity_usable() const { return identities_.any_identity_usable(); }
 bool gui_object::any_identity_configured() { return identities_.any_identity_configured(); }
 bool gui_object::touch_ocs_identity(int n) { return gui_identities::touch_ocs_identity(n); }

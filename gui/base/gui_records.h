@@ -5,6 +5,7 @@
 
 #include "core/list.h"
 #include "core/str.h"
+#include "gui/state/reg_state.h"
 
 // A time on the monotonic clock as seconds and microseconds.
 struct gui_time {
@@ -36,9 +37,7 @@ struct uri_normal_memo {
 
 // The GUI's view of one identity.
 struct identity_state {
-  // 0 registered, 1 failed, 2 registering, 3 closed, 4 inactive, 5 empty
-  // (after construction and every reset); 6 counts as configured.
-  int registration_state = 5;
+  reg_state registration_state = reg_state::empty;
   str status_text;         // the registrar's reason text of the last event
   list<str> number_rules;  // number-normalisation rules (regex substitutions)
   str dialplan_expression; // the identity's dial-plan expression text
@@ -65,10 +64,10 @@ struct identity_state {
   uri_normal_memo address_normal;
   uri_normal_memo composed_normal;
 
-  // State 5 and the status, rules, context and counter emptied; the rest
+  // State empty and the status, rules, context and counter emptied; the rest
   // keeps its values.
   void reset() {
-    registration_state = 5;
+    registration_state = reg_state::empty;
     status_text.clear();
     number_rules.clear();
     dialplan_expression.clear();

@@ -42,6 +42,7 @@
 #include "core/uri.h"
 #include "gui/calls/channels.h"
 #include "gui/state/gui_state.h"
+#include "gui/state/reg_state.h"
 #include "settings/setting_ids.h"
 
 class CallLists;
@@ -220,7 +221,7 @@ class gui_calls_host {
   // brought up to date; whether the identity's line-seize subscription
   // is still active; the SIP stack told of a channel it may not use; URI
   // normal forms.
-  virtual int registration_state(int identity) = 0;
+  virtual reg_state registration_state(int identity) = 0;
   virtual bool is_shared_line(int identity) = 0;
   virtual void set_outgoing_identity(int identity) = 0;
   virtual int identity_for_address(const str& address) = 0;

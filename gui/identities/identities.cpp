@@ -46,7 +46,7 @@ const str& gui_identities::memo_normal(uri_normal_memo& memo, const str& text) {
 
 bool gui_identities::identity_is_configured(int n) {
   if (!valid_number(n)) return false;
-  if (identities[n - 1].registration_state == 6) return true;
+  if (identities[n - 1].registration_state == reg_state::configured) return true;
   return !host_.setting(aid::user_name, n).empty() && !host_.setting(aid::user_host, n).empty();
 }
 
@@ -58,17 +58,17 @@ bool gui_identities::identity_is_selectable(int n) {
   return valid_number(n) && !host_.setting_bool(aid::hide_identity, n) && identity_is_active(n);
 }
 
-bool gui_identities::identity_is_usable(int n) { return valid_number(n) && identities[n - 1].registration_state == 0; }
+bool gui_identities::identity_is_usable(int n) { return valid_number(n) && identities[n - 1].registration_state == reg_state::registered; }
 
 bool gui_identities::identity_is_ocs(int n) { return valid_number(n) && host_.setting(aid::user_server_type, n) == "ocs"; }
 
-bool gui_identities::identity_state_is(int index, int value) const {
+bool gui_identities::identity_state_is(int index, reg_state value) const {
   return index >= 0 && index < kIdentities && identities[index].registration_state == value;
 }
 
 bool gui_identities::any_identity_usable() const {
   for (const identity_state& s : identities)
-    if (!s.address.empty() && s.registration_state == 0) return true;
+    if (!s.address.empty() && s.registration_state == reg_state::registered) return true;
   return false;
 }
 
@@ -107,7 +107,7 @@ str gui_identities::usable_identity_address() {
   const str& current = identities[current_identity()].address;
   if (!current.empty()) return current;
   for (const identity_state& s : identities)
-    if (!s.address.empty() && s.registration_state == 0) return s.address;
+    if (!s.address.empty() && s.registration_state == reg_state::registered) return s.address;
   return str();
 }
 
@@ -152,7 +152,7 @@ int gui_identities::identity_for_address(const str& address, bool strict) {
   str number = address.trim(kBlank);
   if (number.is_number() || (number.starts_with(kPlus) && number.substr(1).is_number())) {
     int n = number.to_int(0);
-    if (valid_number(n)) return strict && identities[n - 1].registration_state != 0 ? -1 : n;
+    if (valid_number(n)) return strict && identities[n - 1].registration_state != reg_state::registered ? -1 : n;
   }
   return -1;
 }
@@ -187,25 +187,25 @@ void gui_identities::on_registration_state(const str& type, const str& state_wor
     record.address = address;
     if (state_word == "REFUSED") {
       host_.send_action_url("reg_failed", str());
-      record.registration_state = 1;
+      record.registration_state = reg_state::failed;
     } else if (state_word == "INACTIVE" && registrar) {
-      record.registration_state = 4;
+      record.registration_state = reg_state::inactive;
     } else if (state_word == "CONFIRMED") {
       host_.send_action_url("log_on", index_text);
       host_.clear_temporary_credentials(index + 1);
       if (host_.edit_identity() == index + 1) host_.goto_best_state();
-      record.registration_state = 0;
+      record.registration_state = reg_state::registered;
     } else if (state_word == "CLOSED") {
       record.reset();
       if (!host_.ringing_shown()) host_.redraw();
       registration_pending = 0;
       return;
     } else {
-      record.registration_state = 1;
+      record.registration_state = reg_state::failed;
     }
     if (registrar) record.status_text = status_text;
     if (!host_.ringing_shown()) host_.redraw();
-    if (record.registration_state == 0) host_.update_redirection_state();
+    if (record.registration_state == reg_state::registered) host_.update_redirection_state();
   }
   registration_pending = 0;
   if (!any_identity_usable()) host_.identities_unregistered();

@@ -121,7 +121,7 @@ class gui_identities {
   bool identity_is_selectable(int n);
   bool identity_is_usable(int n);
   bool identity_is_ocs(int n);
-  bool identity_state_is(int index, int value) const;
+  bool identity_state_is(int index, reg_state value) const;
   // Some identity has a stored address and is registered.
   bool any_identity_usable() const;
   bool any_identity_configured();

@@ -28,16 +28,16 @@ int gui_identities::identity_choices(list<str>& texts, list<str>& numbers, list<
   for (int i = 0; i < kIdentities; ++i) {
     int n = i + 1;
     if (!identity_is_selectable(n)) continue;
-    int reg = identities[i].registration_state;
+    const reg_state reg = identities[i].registration_state;
     str icon;
-    if (reg == 0) icon = host_.dnd_allowed(n) ? kDndSign : (i == active ? kActivePhone : kOtherPhone);
-    else if (reg == 2 || reg == 5 || reg == 6) icon = kEmptyBox;
+    if (reg == reg_state::registered) icon = host_.dnd_allowed(n) ? kDndSign : (i == active ? kActivePhone : kOtherPhone);
+    else if (reg == reg_state::registering || reg == reg_state::empty || reg == reg_state::configured) icon = kEmptyBox;
     else icon = kCrossedBox;
     icons.push_back(icon);
     texts.push_back(host_.identity_display_text(n));
     numbers.push_back(str(n, 0));
     if (i == active) active_pos = pos;
-    if (reg == 0 && registered_pos < 0) {
+    if (reg == reg_state::registered && registered_pos < 0) {
       registered_pos = pos;
       registered_n = n;
     }

@@ -35,6 +35,7 @@
 #include "gui/base/selection_list.h"
 #include "gui/base/settings_screen.h"
 #include "gui/state/gui_state.h"
+#include "gui/state/reg_state.h"
 #include "settings/setting_ids.h"
 
 class EmergencyCalls;
@@ -313,7 +314,7 @@ class gui_screens_host {
   virtual bool ethernet_connected() = 0;
   virtual bool sip_stack_disabled() = 0;
   virtual bool identity_is_active(int n) = 0;
-  virtual bool identity_state_is(int index, int value) = 0;
+  virtual bool identity_state_is(int index, reg_state value) = 0;
   virtual str identity_display_text(int n) = 0;
   virtual str ocs_identity_status_text(int n) = 0;
   virtual void identity_desktop(int index, str& type, str& text) = 0;

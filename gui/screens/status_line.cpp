@@ -14,7 +14,6 @@ namespace {
 constexpr int kTextFont = 9;
 constexpr int kStatusHeight = 10;
 constexpr int kLanguageUnconfigured = 1251;
-constexpr int kConfiguredWord = 6;
 
 // The 9 x 9 padlock of call screens, decoded once.
 const Image& padlock_image() {
@@ -28,7 +27,7 @@ const Image& padlock_image() {
 
 str gui_screens::identity_display_text(int n) {
   if (n < 1 || n > kIdentities) return str();
-  if (host_.identity_record(n - 1).registration_state == kConfiguredWord) return get_text(kLanguageUnconfigured);
+  if (host_.identity_record(n - 1).registration_state == reg_state::configured) return get_text(kLanguageUnconfigured);
   str text = setting(aid::user_idle_text, n);
   if (!text.empty()) return text;
   text = setting(aid::user_realname, n);

@@ -20,7 +20,6 @@ constexpr int kMarkReadMs = 1000;
 constexpr int kPopupMs = 2000;
 constexpr int kLowMemoryKib = 200;
 constexpr int kDndRecord = 139;
-constexpr int kConfiguredWord = 6;
 const char kDefaultAdminPassword[] = "7391";
 const char kStatusScreen[] = "xml/gui/state_status_messages.xml";
 constexpr int kFirstDismissable = 1;  // the update message stays
@@ -66,7 +65,7 @@ void gui_screens::collect_status_pass() {
   clear_message(SM::PhoneRefusedHugeXcapSync);
   for (int k = 1; k <= kIdentities; ++k) {
     bool missing =
-        host.identity_is_active(k) && !host.identity_is_usable(k) && !host.identity_state_is(k - 1, kConfiguredWord);
+        host.identity_is_active(k) && !host.identity_is_usable(k) && !host.identity_state_is(k - 1, reg_state::configured);
     int own = SM::Identity01IsNotRegistered + k - 1;
     str text = get_text(1141) + " " + host.identity_display_text(k);
     if (missing && k == n) {

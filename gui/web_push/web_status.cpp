@@ -34,15 +34,17 @@ str page(const str& sections) {
          sections + "\n</pre></body>";
 }
 
-const char* registration_word(int state) {
+const char* registration_word(reg_state state) {
   switch (state) {
-    case 0: return "registered";
-    case 1: return "failed";
-    case 2: return "registering";
-    case 3: return "closed";
-    case 5: return "empty";
-    default: return "inactive";
+    case reg_state::registered: return "registered";
+    case reg_state::failed: return "failed";
+    case reg_state::registering: return "registering";
+    case reg_state::closed: return "closed";
+    case reg_state::empty: return "empty";
+    case reg_state::inactive:
+    case reg_state::configured: break;
   }
+  return "inactive";
 }
 
 }  // namespace
@@ -112,10 +114,10 @@ str gui_web_status::registrations_html(int index) {
   str status = html(id.status_text);
   if (status.empty()) {
     switch (id.registration_state) {
-      case 0: status = html(host_.text(172)); break;
-      case 1: status = "<FONT COLOR=\"#D20000\">" + html(host_.text(169)) + "</FONT>"; break;
-      case 2: status = html(host_.text(171)); break;
-      case 3: status = html(host_.text(170)); break;
+      case reg_state::registered: status = html(host_.text(172)); break;
+      case reg_state::failed: status = "<FONT COLOR=\"#D20000\">" + html(host_.text(169)) + "</FONT>"; break;
+      case reg_state::registering: status = html(host_.text(171)); break;
+      case reg_state::closed: status = html(host_.text(170)); break;
       default: break;
     }
   }

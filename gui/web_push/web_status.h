@@ -6,11 +6,12 @@
 
 #include "core/list.h"
 #include "core/str.h"
+#include "gui/state/reg_state.h"
 
 // An identity as the status pages show it.
 struct web_status_identity {
   str address;
-  int registration_state = 5;  // empty
+  reg_state registration_state = reg_state::empty;
   str status_text;
 };
 

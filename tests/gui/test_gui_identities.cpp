@@ -33,7 +33,7 @@ TEST_F(identities, AddressBelongsToAnIdentity) {
       {"", false, -1},
   };
   for (const auto& c : cases) EXPECT_EQ(gui->identity_for_address(c.address, c.strict), c.n) << c.address;
-  gui->identities[2].registration_state = 0;
+  gui->identities[2].registration_state = reg_state::registered;
   EXPECT_EQ(gui->identity_for_address("3", true), 3);
 
   gui->select_identity_for_address("bob@pbx.local:5070");
@@ -86,12 +86,12 @@ TEST_F(identities, AddressesAndPredicates) {
   EXPECT_FALSE(gui->any_identity_usable());
   EXPECT_EQ(gui->usable_identity_address(), "");
   gui->identities[11].address = "sip:dave@example.net";
-  gui->identities[11].registration_state = 0;
+  gui->identities[11].registration_state = reg_state::registered;
   EXPECT_TRUE(gui->any_identity_usable());
   EXPECT_EQ(gui->usable_identity_address(), "sip:dave@example.net");
   EXPECT_TRUE(gui->identity_is_usable(12));
-  EXPECT_TRUE(gui->identity_state_is(11, 0));
-  EXPECT_FALSE(gui->identity_state_is(12, 0));
+  EXPECT_TRUE(gui->identity_state_is(11, reg_state::registered));
+  EXPECT_FALSE(gui->identity_state_is(12, reg_state::registered));
   EXPECT_EQ(gui->ocs_identity_state(1), 1);
 }
 
@@ -99,10 +99,11 @@ TEST_F(identities, RegistrationEvents) {
   struct {
     const char* type;
     const char* word;
-    int state;
+    reg_state state;
   } cases[] = {
-      {"REGISTRAR", "CONFIRMED", 0}, {"REGISTRAR", "REFUSED", 1},  {"REGISTRAR", "INACTIVE", 4},
-      {"GATEWAY", "INACTIVE", 1},    {"gatekeeper", "whatever", 1}, {"REGISTRAR", "CLOSED", 5},
+      {"REGISTRAR", "CONFIRMED", reg_state::registered}, {"REGISTRAR", "REFUSED", reg_state::failed},
+      {"REGISTRAR", "INACTIVE", reg_state::inactive},    {"GATEWAY", "INACTIVE", reg_state::failed},
+      {"gatekeeper", "whatever", reg_state::failed},     {"REGISTRAR", "CLOSED", reg_state::empty},
   };
   for (const auto& c : cases) {
     gui->registration_pending = 1;
@@ -126,18 +127,18 @@ TEST_F(identities, RegistrationEvents) {
 
 TEST_F(identities, ResetKeepsTheExemptIdentities) {
   for (identity_state& s : gui->identities) {
-    s.registration_state = 0;
+    s.registration_state = reg_state::registered;
     s.missed_calls = 3;
     s.display_text = "shown";
   }
   gui->identities[4].no_auto_logoff = true;
   gui->reset_identity_states(true);
-  EXPECT_EQ(gui->identities[0].registration_state, 5);
+  EXPECT_EQ(gui->identities[0].registration_state, reg_state::empty);
   EXPECT_EQ(gui->identities[0].missed_calls, 0);
   EXPECT_EQ(gui->identities[0].display_text, "shown");
-  EXPECT_EQ(gui->identities[4].registration_state, 0);
+  EXPECT_EQ(gui->identities[4].registration_state, reg_state::registered);
   gui->reset_identity_states(false);
-  EXPECT_EQ(gui->identities[4].registration_state, 5);
+  EXPECT_EQ(gui->identities[4].registration_state, reg_state::empty);
 
   gui->identities[1].fetched_text = "fetched";
   gui->set_identity_display_text(1, "Reception");
@@ -152,7 +153,7 @@ TEST_F(identities_link, LastIdentityLeavingMakesAWaitingRebootHappenAtOnce) {
   connect_and_start();
   gui_object& gui = the_phone->gui;
   gui.identities[0].address = "sip:alice@example.com";
-  gui.identities[0].registration_state = 0;
+  gui.identities[0].registration_state = reg_state::registered;
   // A reboot that waits for the identities to unregister.
   TIMEOUT_START(the_phone->reboot_timer, 1000, phone::reboot_proc, 60, nullptr, nullptr);
   lid_.clear();

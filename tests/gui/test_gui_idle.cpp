@@ -14,7 +14,7 @@ class idle : public gui_test {
     gui_test::SetUp();
     gui->init_softkey_labels();
   }
-  void identity(int n, const char* user, const char* host, int registration) {
+  void identity(int n, const char* user, const char* host, reg_state registration) {
     set(aid::user_name, n, user);
     set(aid::user_host, n, host);
     gui->identities[n - 1].registration_state = registration;
@@ -42,15 +42,15 @@ TEST_F(idle, TextsOfTitleAndIdentities) {
     const char* realname;
     const char* user;
     const char* host;
-    int registration;
+    reg_state registration;
     const char* shown;
   } cases[] = {
-      {"", "", "alice", "example.com", 0, "alice@example.com"},
-      {"", "", "", "example.com", 0, "example.com"},
-      {"", "", "alice", "", 0, "alice"},
-      {"", "Alice A.", "alice", "example.com", 0, "Alice A."},
-      {"Front desk", "Alice A.", "alice", "example.com", 0, "Front desk"},
-      {"", "", "", "", 0, ""},
+      {"", "", "alice", "example.com", reg_state::registered, "alice@example.com"},
+      {"", "", "", "example.com", reg_state::registered, "example.com"},
+      {"", "", "alice", "", reg_state::registered, "alice"},
+      {"", "Alice A.", "alice", "example.com", reg_state::registered, "Alice A."},
+      {"Front desk", "Alice A.", "alice", "example.com", reg_state::registered, "Front desk"},
+      {"", "", "", "", reg_state::registered, ""},
   };
   for (const auto& c : cases) {
     set(aid::user_idle_text, 3, c.idle_text);
@@ -59,7 +59,7 @@ TEST_F(idle, TextsOfTitleAndIdentities) {
     EXPECT_EQ(gui->identity_display_text(3), c.shown) << c.user << "@" << c.host;
   }
   // The configured-only registration state shows the language text.
-  gui->identities[2].registration_state = 6;
+  gui->identities[2].registration_state = reg_state::configured;
   EXPECT_EQ(gui->identity_display_text(3), get_text(1251));
   EXPECT_EQ(gui->identity_display_text(13), "");
 }
@@ -87,11 +87,11 @@ TEST_F(idle, ClockInTwelveAndTwentyFourHours) {
 TEST_F(idle, IdentityLinesWithMarkers) {
   // Registered active, registered other, registering, failed; identity 5
   // is hidden. The title (date and clock) is left out of the comparison.
-  identity(1, "alice", "example.com", 0);
-  identity(2, "bob", "example.com", 0);
-  identity(3, "carol", "example.com", 2);
-  identity(4, "dave", "example.com", 1);
-  identity(5, "eve", "example.com", 0);
+  identity(1, "alice", "example.com", reg_state::registered);
+  identity(2, "bob", "example.com", reg_state::registered);
+  identity(3, "carol", "example.com", reg_state::registering);
+  identity(4, "dave", "example.com", reg_state::failed);
+  identity(5, "eve", "example.com", reg_state::registered);
   set(aid::hide_identity, 5, "on");
   set(sid::active_line, "1");
   gui->goto_state(gui_state::idle);
@@ -121,8 +121,8 @@ TEST_F(idle, StatusLineTextAndArea) {
 // lines and the status line (here the desktop text) are cut at their edge.
 TEST_F(idle, WideTextsAreScrolledOrCutAtTheEdge) {
   const char* wide = "Reception and front desk of building four";
-  identity(1, "alice", "example.com", 0);
-  identity(2, "bob", "example.com", 0);
+  identity(1, "alice", "example.com", reg_state::registered);
+  identity(2, "bob", "example.com", reg_state::registered);
   set(aid::user_idle_text, 1, wide);
   set(aid::user_idle_text, 2, wide);
   set(sid::active_line, "1");
@@ -144,7 +144,7 @@ TEST_F(idle, WideTextsAreScrolledOrCutAtTheEdge) {
 }
 
 TEST_F(idle, KeysOfTheIdleState) {
-  identity(1, "alice", "example.com", 0);
+  identity(1, "alice", "example.com", reg_state::registered);
   gui->goto_state(gui_state::idle);
   // A digit opens number entry with the digit typed.
   EXPECT_TRUE(gui->key_on_idle("5"));
@@ -162,7 +162,7 @@ TEST_F(idle, KeysOfTheIdleState) {
 }
 
 TEST_F(idle, OkWhileMonitoredCallsAreActiveTakesAChannel) {
-  identity(1, "alice", "example.com", 0);
+  identity(1, "alice", "example.com", reg_state::registered);
   gui->identities[0].address = "sip:alice@example.com";
   set(sid::active_line, "1");
   store->set_array_all(aid::fkey, "none");

@@ -7,7 +7,7 @@ namespace {
 
 class redirect : public gui_test {
  protected:
-  void registered() { gui->identities[0].registration_state = 0; }
+  void registered() { gui->identities[0].registration_state = reg_state::registered; }
 };
 
 }  // namespace

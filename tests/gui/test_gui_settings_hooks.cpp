@@ -62,7 +62,7 @@ TEST_F(SettingsHooks, SwitchIdentityTakesTheNextUsableOneRoundTheList) {
   for (int n : {2, 5, 11}) {
     set(aid::user_name, n, str("u") + str(n, 0));
     set(aid::user_host, n, "example.test");
-    gui->identities[n - 1].registration_state = 0;
+    gui->identities[n - 1].registration_state = reg_state::registered;
   }
   set(aid::hide_identity, 5, "on");
   struct switch_case {
@@ -81,15 +81,15 @@ TEST_F(SettingsHooks, SwitchIdentityTakesTheNextUsableOneRoundTheList) {
   }
   // With none usable the first identity is chosen; the active one itself
   // counts last.
-  gui->identities[10].registration_state = 1;
+  gui->identities[10].registration_state = reg_state::failed;
   set(sid::active_line, "2");
   gui->switch_identity(0);
   EXPECT_EQ(store->get_value(sid::active_line), "2");
-  gui->identities[1].registration_state = 1;
+  gui->identities[1].registration_state = reg_state::failed;
   gui->switch_identity(0);
   EXPECT_EQ(store->get_value(sid::active_line), "1");
   // Without scrolling nothing moves.
-  gui->identities[1].registration_state = 0;
+  gui->identities[1].registration_state = reg_state::registered;
   set(sid::scroll_outgoing, "off");
   set(sid::active_line, "11");
   gui->switch_identity(0);

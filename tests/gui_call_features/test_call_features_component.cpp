@@ -91,7 +91,7 @@ class quiet_calls_host : public gui_calls_host {
   str dial_text() override { return {}; }
   bool monitor_screen_due() override { return {}; }
   void sound_pending_dtmf_key() override {}
-  int registration_state(int) override { return {}; }
+  reg_state registration_state(int) override { return reg_state::registered; }
   bool is_shared_line(int) override { return {}; }
   void set_outgoing_identity(int) override {}
   int identity_for_address(const str&) override { return {}; }
@@ -282,7 +282,7 @@ class fake_host : public gui_call_features_host {
 
   int current_identity_number() override { return 1; }
   int ocs_identity_state(int) override { return 1; }
-  int registration_state(int) override { return 0; }
+  reg_state registration_state(int) override { return reg_state::registered; }
   bool identity_is_usable(int identity) override { return identity == 1; }
   bool identity_is_ocs(int) override { return false; }
   str usable_identity_address() override { return "sip:id1@pbx"; }

@@ -139,7 +139,9 @@ class fake_host : public gui_calls_host {
   str dial_text() override { return str(); }
   bool monitor_screen_due() override { return false; }
   void sound_pending_dtmf_key() override {}
-  int registration_state(int identity) override { return identity == unregistered ? 1 : 0; }
+  reg_state registration_state(int identity) override {
+    return identity == unregistered ? reg_state::failed : reg_state::registered;
+  }
   bool is_shared_line(int identity) override { return identity == shared; }
   void set_outgoing_identity(int identity) override { add("OUTGOING " + str(identity, 0)); }
   int identity_for_address(const str&) override { return 0; }

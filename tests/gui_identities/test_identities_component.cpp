@@ -146,7 +146,7 @@ TEST_F(identities_component, ARegistrationEventTellsTheHostWhatChanged) {
   for (const row& r : rows) {
     gui_identities fresh{host};
     fresh.identities[5].address = r.other_registered ? "sip:bob@pbx" : "";
-    fresh.identities[5].registration_state = r.other_registered ? 0 : 5;
+    fresh.identities[5].registration_state = r.other_registered ? reg_state::registered : reg_state::empty;
     host.editing = r.editing;
     host.ringing = r.ringing;
     fresh.on_registration_state(r.type, r.word, "2", "sip:eve@pbx", "OK");
@@ -187,7 +187,7 @@ TEST_F(identities_component, TheAddressLookUpParsesEachTextOnce) {
   EXPECT_EQ(ids.identity_for_address("DAVE@pbx:5070", false), 4);
   EXPECT_EQ(ids.identity_for_address("7", false), 7);
   EXPECT_EQ(ids.identity_for_address("7", true), -1);
-  ids.identities[6].registration_state = 0;
+  ids.identities[6].registration_state = reg_state::registered;
   EXPECT_EQ(ids.identity_for_address("+7", true), 7);
 }
 
@@ -358,7 +358,7 @@ TEST_F(identities_component, SettingsHooksRegisterAgainAndMoveTheOutgoingIdentit
   for (int n : {4, 9}) {
     host.db.set_array_value(aid::user_name, n, "u" + str(n, 0), true);
     host.db.set_array_value(aid::user_host, n, "pbx.example", true);
-    ids.identities[n - 1].registration_state = 0;
+    ids.identities[n - 1].registration_state = reg_state::registered;
   }
   host.db.set_value(sid::active_line, "4", true);
   host.db.set_value(sid::scroll_outgoing, "true", true);

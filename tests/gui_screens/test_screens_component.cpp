@@ -237,7 +237,7 @@ class fake_host : public gui_screens_host {
   bool ethernet_connected() override { return !flag("unplugged"); }
   bool sip_stack_disabled() override { return flag("sip off"); }
   bool identity_is_active(int n) override { return n <= 2; }
-  bool identity_state_is(int, int) override { return false; }
+  bool identity_state_is(int, reg_state) override { return false; }
   str identity_display_text(int n) override { return "line" + str(n, 0); }
   str ocs_identity_status_text(int) override { return "limited"; }
   void identity_desktop(int, str& type, str& text) override {
@@ -1543,7 +1543,7 @@ TEST_F(screens_component, IdentityDisplayTextFallsBackInOrder) {
     host.db.set_array_value(aid::user_host, 2, c.host);
     EXPECT_EQ(screens.identity_display_text(2), c.expected) << c.expected;
   }
-  host.records[1].registration_state = 6;
+  host.records[1].registration_state = reg_state::configured;
   EXPECT_EQ(screens.identity_display_text(2), get_text(1251));
   EXPECT_EQ(screens.identity_display_text(0), "");
   EXPECT_EQ(screens.identity_display_text(13), "");

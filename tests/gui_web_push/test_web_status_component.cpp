@@ -50,23 +50,23 @@ TEST(web_status_component, MemoryStatisticsReportTheRealFigures) {
 
 TEST(web_status_component, RegistrationLineOfEachState) {
   struct {
-    int state;
+    reg_state state;
     const char* status_text;
     const char* line;
   } cases[] = {
-      {0, "", "alice@pbx: T172"},
-      {1, "", "alice@pbx: <FONT COLOR=\"#D20000\">T169</FONT>"},
-      {2, "", "alice@pbx: T171"},
-      {3, "", "alice@pbx: T170"},
-      {5, "", "alice@pbx: "},
-      {1, "Forbidden", "alice@pbx: Forbidden"},  // the registrar's own text wins
+      {reg_state::registered, "", "alice@pbx: T172"},
+      {reg_state::failed, "", "alice@pbx: <FONT COLOR=\"#D20000\">T169</FONT>"},
+      {reg_state::registering, "", "alice@pbx: T171"},
+      {reg_state::closed, "", "alice@pbx: T170"},
+      {reg_state::empty, "", "alice@pbx: "},
+      {reg_state::failed, "Forbidden", "alice@pbx: Forbidden"},  // the registrar's own text wins
   };
   for (const auto& c : cases) {
     fake_status_host host;
     gui_web_status status(host);
     host.identities[0].registration_state = c.state;
     host.identities[0].status_text = c.status_text;
-    EXPECT_EQ(status.registrations_html(0), str(c.line)) << c.state << " " << c.status_text;
+    EXPECT_EQ(status.registrations_html(0), str(c.line)) << static_cast<int>(c.state) << " " << c.status_text;
   }
   fake_status_host host;
   gui_web_status status(host);
@@ -78,7 +78,7 @@ TEST(web_status_component, IdentitiesPageMarksTheActiveOneAndListsTheLegs) {
   fake_status_host host;
   gui_web_status status(host);
   host.identities[1].address = "sip:bob@pbx";
-  host.identities[1].registration_state = 0;
+  host.identities[1].registration_state = reg_state::registered;
   host.legs.push_back(web_status_leg{true, "c1", 1, "connected", "\"Eve\" <sip:eve@pbx>"});
   host.legs.push_back(web_status_leg{false, "c2", 0, "ringing", str()});
   const str page = status.html_identities_dump();
