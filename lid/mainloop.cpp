@@ -265,25 +265,16 @@ void supervise_host_watchdog() {
   g_host_watchdog_timer.start(static_cast<uint32_t>(state.timeout_s), host_watchdog_expired,
                               static_cast<uint32_t>(state.timeout_s), 0, 1);
 }
-}  // namespace
 
-bool lid_loop_pass(int max_wait_ms) {
-  release_unused_pages();
-  // The pings of the last pass count before a time-out can run out.
-  supervise_host_watchdog();
-  run_due_timers();
-  media_engine_settle();
-  if (shutdown_requested() && !shutdown_step()) return false;
-  if (lid_reboot_requested()) return false;
-  // What the timers queued goes out before the wait, not after it woke for room.
-  flush_lpcp_output();
-  watch_set& set = loop_set();
+// The descriptors a pass watches: phoneapp's exit and LPCP socket are
+// handed back. A phoneapp that is due is started here.
+void watch_descriptors(watch_set& set, int& exit_fd, int& lpcp_fd) {
   set.clear();
   set.add_read(g_oakcmd_fd);
   set.add_read(g_voice_fd[0]);
   set.add_read(g_voice_fd[1]);
   if (serial_fd > 0) set.add_read(serial_fd);
-  int exit_fd = phoneapp_exit_fd();
+  exit_fd = phoneapp_exit_fd();
   if ((exit_fd < 0 || g_phoneapp_exit_seen) && check_phoneapp_child()) lid_connected = 0;
   g_phoneapp_exit_seen = false;
   exit_fd = phoneapp_exit_fd();
@@ -295,7 +286,7 @@ bool lid_loop_pass(int max_wait_ms) {
   // A stopping lid starts no phoneapp.
   if (!lid_connected && boot_delay_over && !dhcp_inform_pending() && !shutdown_requested())
     lid_connected = connect_phoneapp();
-  int lpcp_fd = lpcp_socket().fd();
+  lpcp_fd = lpcp_socket().fd();
   if (lpcp_fd >= 0)
     set.add(lpcp_fd, true, lpcp_socket().pending_bytes() > 0 || lpcp_socket().state()->connecting);
   if (g_dhcp_active) set.add_read(dhcp_fd());
@@ -305,24 +296,26 @@ bool lid_loop_pass(int max_wait_ms) {
   set.add_read(ipv4_monitor_fd());
   add_netsvc_reads(set);
   tunnels_add_to_sets(set);
+}
 
-  int wait = -1;
+// How long a pass may wait in ms (-1 without end); false when a timer is
+// due now and the pass waits for nothing.
+bool pass_wait_ms(int max_wait_ms, int& wait) {
+  wait = -1;
   if (!lid::timeout::empty()) {
     timeval tv = lid::timeout::delay();
-    if (tv.tv_sec == 0 && tv.tv_usec == 0) return true;
+    if (tv.tv_sec == 0 && tv.tv_usec == 0) return false;
     wait = wait_ms(tv);
   }
   if (max_wait_ms >= 0 && (wait < 0 || max_wait_ms < wait)) wait = max_wait_ms;
   // A stop watches its time.
   if (shutdown_requested() && (wait < 0 || wait > kShutdownPollMs)) wait = kShutdownPollMs;
-  int n = set.wait(wait);
-  if (n < 0 && errno == EINTR) return true;
-  if (n == 0) return true;
-  if (n < 0) {
-    lid_exit(-1);
-    return false;
-  }
+  return true;
+}
 
+// Phoneapp's exit, the keys, the serial line, the network services, the
+// tunnels and the voice channels.
+void serve_local_reads(watch_set& set, int exit_fd) {
   if (set.readable(exit_fd)) g_phoneapp_exit_seen = true;
   // Before the requests of this pass, which may set a TOS.
   if (set.readable(lldp_stored_policy_watch_fd())) lldp_stored_policy_watch_read();
@@ -341,11 +334,22 @@ bool lid_loop_pass(int max_wait_ms) {
   if (set.readable(g_oakcmd_fd)) voice_command_read(g_oakcmd_fd);
   if (set.readable(g_voice_fd[0])) voice_channel_read(0, g_voice_fd[0]);
   if (set.readable(g_voice_fd[1])) voice_channel_read(1, g_voice_fd[1]);
+}
+
+// What serving the LPCP socket leaves the pass to do.
+enum class lpcp_outcome {
+  go_on,     // the rest of the pass runs
+  pass_over, // the pass ends; the loop goes on
+  stop,      // a reboot was asked for: the loop ends
+};
+
+// The LPCP socket's connect, its bytes in and its bytes out.
+lpcp_outcome serve_lpcp(watch_set& set, int lpcp_fd) {
   if ((set.writable(lpcp_fd) || set.readable(lpcp_fd)) && lpcp_socket().fd() == lpcp_fd &&
       lpcp_socket().state()->connecting) {
     if (lpcp_socket().connect_failed()) {
       reconnect_phoneapp();
-      return true;
+      return lpcp_outcome::pass_over;
     }
     lpcp_connection_established(lpcp_link_global());
   }
@@ -360,7 +364,7 @@ bool lid_loop_pass(int max_wait_ms) {
         break;
       }
       lpcp_receive(lpcp_link_global(), bytes);
-      if (lid_reboot_requested()) return false;
+      if (lid_reboot_requested()) return lpcp_outcome::stop;
       // A short read took all there was; what came since is for the next pass.
       if (bytes.length() < tcp_connection::kReceiveChunk) break;
     }
@@ -369,6 +373,11 @@ bool lid_loop_pass(int max_wait_ms) {
     lpcp_socket().flush(str());
     lpcp_update_room();
   }
+  return lpcp_outcome::go_on;
+}
+
+// The DHCP, EAPOL and LLDP sockets and the address monitor.
+void serve_network_reads(watch_set& set) {
   if (g_dhcp_active && set.readable(dhcp_fd())) {
     char buffer[2048];
     ssize_t r = recv(dhcp_fd(), buffer, sizeof buffer, MSG_DONTWAIT);
@@ -385,6 +394,38 @@ bool lid_loop_pass(int max_wait_ms) {
     if (r > 0) lldp_receive(str(buffer, static_cast<int>(r)));
   }
   if (set.readable(ipv4_monitor_fd())) ipv4_monitor_read();
+}
+}  // namespace
+
+bool lid_loop_pass(int max_wait_ms) {
+  release_unused_pages();
+  // The pings of the last pass count before a time-out can run out.
+  supervise_host_watchdog();
+  run_due_timers();
+  media_engine_settle();
+  if (shutdown_requested() && !shutdown_step()) return false;
+  if (lid_reboot_requested()) return false;
+  // What the timers queued goes out before the wait, not after it woke for room.
+  flush_lpcp_output();
+  watch_set& set = loop_set();
+  int exit_fd = -1, lpcp_fd = -1;
+  watch_descriptors(set, exit_fd, lpcp_fd);
+  int wait = -1;
+  if (!pass_wait_ms(max_wait_ms, wait)) return true;
+  int n = set.wait(wait);
+  if (n < 0 && errno == EINTR) return true;
+  if (n == 0) return true;
+  if (n < 0) {
+    lid_exit(-1);
+    return false;
+  }
+  serve_local_reads(set, exit_fd);
+  switch (serve_lpcp(set, lpcp_fd)) {
+    case lpcp_outcome::go_on: break;
+    case lpcp_outcome::pass_over: return true;
+    case lpcp_outcome::stop: return false;
+  }
+  serve_network_reads(set);
   // What this pass queued for phoneapp leaves now, not after one more poll().
   flush_lpcp_output();
   return !lid_reboot_requested();
