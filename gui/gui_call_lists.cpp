@@ -20,11 +20,9 @@ bool read_contact(gui_object& gui, const ContactId& id, Contact& out) {
 
 gui_call_lists::gui_call_lists(gui_object& gui) : gui_(gui) {
   gui_.call_lists.set_host(this);
-  CallListsUtils::Install(this);
 }
 
 gui_call_lists::~gui_call_lists() {
-  CallListsUtils::Install(nullptr);
   gui_.call_lists.set_host(nullptr);
 }
 
@@ -90,14 +88,17 @@ settings* gui_call_lists::store() { return gui_.store(); }
 
 bool gui_call_lists::has_function(const str& name) { return gui_.mb_component().browser.MbHasVar(str("$"), name); }
 
-void gui_call_lists::add_function(const str& name, str (*function)(const str& argument)) {
-  gui_.MbAddVar(name, str("$"), function, str(), true);
+void gui_call_lists::add_function(const str& name, std::function<str(const str& argument)> function) {
+  auto call = [function = std::move(function)](const str&, const str&, const str& arg, const str& arg2, str&) {
+    return function(arg.empty() ? arg2 : arg);
+  };
+  gui_.mb_component().browser.MbAddVar(str("$"), name, call, str(), true);
 }
 
 // The documents are the phone's own files: opened trusted, so that their
 // items may dial and their keys delete.
 bool gui_call_lists::open_document(const str& path, const str& fragment,
-                                   void (*listener)(int arg, const str& selected_value)) {
+                                   std::function<void(int arg, const str& selected_value)> listener) {
   if (!gui_.MbOpenXml(path, false, fragment, true)) return false;
   minibrowser::browser& b = gui_.mb_component().browser;
   if (b.has_context()) b.MbSetListCallback(b.current(), 100, listener);
@@ -195,8 +196,8 @@ bool gui_call_lists::transfer(const str& number, const str&) {
 }
 
 int gui_call_lists::request_presence(int identity, const str& address,
-                                     void (*changed)(unsigned, const str&, unsigned)) {
-  return static_cast<int>(gui_.links_.presence.Request(static_cast<unsigned>(identity), address, changed));
+                                     std::function<void(unsigned, const str&, unsigned)> changed) {
+  return static_cast<int>(gui_.links_.presence.Request(static_cast<unsigned>(identity), address, std::move(changed)));
 }
 
 void gui_call_lists::missed_calls_seen() { gui_.update_missed_calls_counter(1); }

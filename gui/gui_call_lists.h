@@ -2,6 +2,8 @@
 // The GUI's side of the call lists: what the lists and their screens ask
 // of the GUI, and the entry of a call channel.
 
+#include <functional>
+
 #include "contacts/call_lists.h"
 #include "utils/call_lists_utils.h"
 
@@ -14,6 +16,9 @@ class gui_call_lists : public call_lists_host, public call_list_screens {
   ~gui_call_lists() override;
   gui_call_lists(const gui_call_lists&) = delete;
   gui_call_lists& operator=(const gui_call_lists&) = delete;
+
+  // The call-list screens, which live as long as this side does.
+  CallListsUtils& screen() { return screen_; }
 
   // What a channel gives the lists (invalid for none).
   call_list_channel channel_of(const line_status* channel);
@@ -36,9 +41,9 @@ class gui_call_lists : public call_lists_host, public call_list_screens {
   CallLists& lists() override;
   settings* store() override;
   bool has_function(const str& name) override;
-  void add_function(const str& name, str (*function)(const str& argument)) override;
+  void add_function(const str& name, std::function<str(const str& argument)> function) override;
   bool open_document(const str& path, const str& fragment,
-                     void (*listener)(int arg, const str& selected_value)) override;
+                     std::function<void(int arg, const str& selected_value)> listener) override;
   bool document_shown(str& file_name, str& url) override;
   void close_document() override;
   void refresh_document() override;
@@ -60,9 +65,11 @@ class gui_call_lists : public call_lists_host, public call_list_screens {
   void make_call(const str& local, const str& number) override;
   void prepare_to_dial(const str& number) override;
   bool transfer(const str& number, const str& local) override;
-  int request_presence(int identity, const str& address, void (*changed)(unsigned, const str&, unsigned)) override;
+  int request_presence(int identity, const str& address,
+                       std::function<void(unsigned, const str&, unsigned)> changed) override;
   void missed_calls_seen() override;
 
  private:
   gui_object& gui_;
+  CallListsUtils screen_{*this};
 };

@@ -76,7 +76,7 @@ class contact_list_links final : public contact_list_host {
     str contact;
     return gui_.links().presence.Find(key, contact) != 0 ? contact : str();
   }
-  void register_call_list_functions(bool transfer) override { CallListsUtils::RegisterFunctions(0, transfer); }
+  void register_call_list_functions(bool transfer) override { gui_.call_list_screen().RegisterFunctions(0, transfer); }
 
  private:
   minibrowser::browser& browser() { return gui_.mb_component().browser; }

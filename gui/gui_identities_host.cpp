@@ -60,7 +60,7 @@ void gui_identities_adapter::remove_mwi(int index) {
   gui_.links().mwi.RemoveMessage(index);
 }
 void gui_identities_adapter::clear_call_lists() { gui_.call_lists.ClearAll(); }
-void gui_identities_adapter::clear_stored_call_lists() { CallListsUtils::ClearLists(); }
+void gui_identities_adapter::clear_stored_call_lists() { gui_.call_list_screen().ClearLists(); }
 void gui_identities_adapter::request_store_to_flash(bool now) { gui_.store()->RequestStoreToFlash(now); }
 void gui_identities_adapter::start_logon_wizard() { gui_.start_logon_wizard(); }
 void gui_identities_adapter::redraw_all() { gui_.DisplayState(false, true); }

@@ -343,22 +343,22 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
       gui_.barge_in_answered(value == "yes");
       return;
     case effect::call_list_prepare_to_dial:
-      CallListsUtils::OnCallListPrepare2Dial(value);
+      gui_.call_list_screen().OnCallListPrepare2Dial(value);
       return;
     case effect::call_list_dial:
-      CallListsUtils::OnCallListDial(value);
+      gui_.call_list_screen().OnCallListDial(value);
       return;
     case effect::call_list_transfer:
-      CallListsUtils::OnCallListTransfer(value);
+      gui_.call_list_screen().OnCallListTransfer(value);
       return;
     case effect::call_list_clear:
-      CallListsUtils::OnCallListClear(value);
+      gui_.call_list_screen().OnCallListClear(value);
       return;
     case effect::call_list_delete:
-      CallListsUtils::OnCallListDelete(value);
+      gui_.call_list_screen().OnCallListDelete(value);
       return;
     case effect::call_list_save:
-      CallListsUtils::OnCallListSave(value);
+      gui_.call_list_screen().OnCallListSave(value);
       return;
     case effect::contact_dial:
       ContactUtils::OnContactDial(value);

@@ -1511,6 +1511,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The lists' and their screens' side of the GUI, installed for the GUI's
   // lifetime; a channel's entries.
   gui_call_lists call_lists_glue{*this};
+  CallListsUtils& call_list_screen() { return call_lists_glue.screen(); }
   friend class gui_call_lists;
   int add_missed_call(channel_iterator channel);
   int add_channel_entry(int type, channel_iterator channel);

@@ -29,7 +29,7 @@ bool gui_web_push_adapter::has_web_push_clients() { return gui_.links().host.has
 void gui_web_push_adapter::push_web_status(const str& fragment) { gui_.links().host.push_web_status(fragment); }
 str gui_web_push_adapter::web_text(int id) { return get_web_text(id); }
 str gui_web_push_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
-str gui_web_push_adapter::call_lists_html() { return CallListsUtils::WebCallListsHtml(); }
+str gui_web_push_adapter::call_lists_html() { return gui_.call_list_screen().WebCallListsHtml(); }
 
 bool gui_web_push_adapter::call_by_id(int id, web_push_call& call) {
   gui_object::channel_iterator channel = gui_.find_channel_by_id(id);

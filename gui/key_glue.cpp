@@ -237,7 +237,7 @@ void gui_key_host::show_message(const str& title, const str& text, int ms) { gui
 
 void gui_key_host::open_contact_pool() { ContactUtils::OpenContactPool(); }
 
-void gui_key_host::open_call_lists(int type, bool) { CallListsUtils::OpenCallLists(type); }
+void gui_key_host::open_call_lists(int type, bool) { gui_.call_list_screen().OpenCallLists(type); }
 
 void gui_key_host::open_addressbook(int mode) { gui_.open_addressbook(mode); }
 

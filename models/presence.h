@@ -6,6 +6,7 @@
 // per pass of the event loop.
 
 #include <cstdint>
+#include <functional>
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -22,7 +23,7 @@ class Presence {
   };
   using request_callback = void (*)(unsigned identity, const list<str>& addresses);
   using agent_state_callback = void (*)(const str& state);
-  using change_callback = void (*)(unsigned identity, const str& address, unsigned state);
+  using change_callback = std::function<void(unsigned identity, const str& address, unsigned state)>;
   // OCS state word of an identity number (1..12); 1 for identities of
   // other server types.
   using ocs_state_fn = int (*)(int identity_number);

@@ -129,7 +129,7 @@ void phone::reboot(int delay_ms, bool reset) {
   log_printf(LOG_FATAL, LOG_MOD_PHN, "Reboot request(%d, %s)\n", delay_ms, reset ? "reset" : "no reset");
   gui.set_display_light(0);
   if (!reset) {
-    CallListsUtils::ClearLists();
+    gui.call_list_screen().ClearLists();
     set.RequestStoreToFlash(true);
   }
   if (delay_ms == kShortRebootMs)

@@ -200,7 +200,7 @@ void phone_settings_host::reset_codec_priority_lists() { ::reset_codec_priority_
 
 void phone_settings_host::reset_certificates() { tls::ResetCertificates(); }
 
-void phone_settings_host::clear_call_lists() { CallListsUtils::ClearLists(); }
+void phone_settings_host::clear_call_lists() { ph_.gui.call_list_screen().ClearLists(); }
 
 str phone_settings_host::html_escape(const str& text, bool encode_plus) { return ::html_escape(text, encode_plus); }
 

@@ -22,6 +22,7 @@ void phone_web_gui::terminate_all_channels() { gui_.terminate_all_channels(); }
 void phone_web_gui::play_web_ringer(int index, bool by_identity) { gui_.play_web_ringer(index, by_identity); }
 void phone_web_gui::push_web_line_state() { gui_.push_web_line_state(); }
 CallLists& phone_web_gui::call_lists() { return gui_.call_lists; }
+void phone_web_gui::clear_call_list_screens() { gui_.call_list_screen().ClearLists(); }
 list<str> phone_web_gui::contact_display_texts(const str& party) { return gui_.contact_display_texts(party); }
 
 // ---- web_identities ---------------------------------------------------------

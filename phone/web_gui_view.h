@@ -25,6 +25,7 @@ class phone_web_gui final : public web_calls,
   void play_web_ringer(int index, bool by_identity) override;
   void push_web_line_state() override;
   CallLists& call_lists() override;
+  void clear_call_list_screens() override;
   list<str> contact_display_texts(const str& party) override;
 
   // web_identities

@@ -5,12 +5,7 @@
 #include "settings/settings.h"
 #include "xml/xml_tree.h"
 
-bool CallListsUtils::transfer_mode = false;
-
 namespace {
-
-call_list_screens* screens = nullptr;
-timeout refresh_timer;
 
 const char* const kChoiceDocument = "xml/gui/call_lists.xml";
 const char* const kListDocument = "xml/gui/call_lists_list.xml";
@@ -39,43 +34,16 @@ void split_entry(const str& value, int& type, str& id) {
   type = call_list_type_by_name(name);
 }
 
-int entry_id(const str& id_text) {
-  if (id_text.trim() == "sel" && screens != nullptr) return screens->selected_item_id().to_int(-1);
-  return id_text.to_int(-1);
-}
-
-bool find_entry(const str& value, int& type, call_list_entry& entry) {
-  if (screens == nullptr) return false;
-  str id;
-  split_entry(value, type, id);
-  return screens->lists().GetEntryById(type, entry_id(id), entry) != 0;
-}
-
-// The short form of the date: time today, date without year this year,
-// only the year before.
-str when_text(const call_list_entry& e, bool detail) {
-  str time_now, date_now;
-  screens->now(time_now, date_now);
-  const str date = e.GetDate();
-  const str time = e.GetTime().trim();
-  if (date == date_now) return time;
-  if (date.right(4) == date_now.right(4)) {
-    const str shortened = date.find('/') > 0 ? date.left(date.length() - 5) : date.left(date.length() - 4);
-    return detail ? shortened + "  " + time : shortened;
-  }
-  return detail ? date + "  " + time : date.right(4);
-}
-
-str item_text(CallLists::iterator it, int type, int, void*) {
-  const str name = CallListsUtils::EntryName(*it);
-  const str command = CallListsUtils::transfer_mode ? str("calllisttransfer") : str("calllistdial");
-  const str url = "qelt://mb_exit/#" + command + "=" + call_list_type_name(type) + "," + str(it->GetId(), 0);
-  return "|" + list_field(when_text(*it, false) + " " + name) + "|" + str(it->GetId(), 0) + "|" + list_field(url);
-}
+// The call-record settings of one list and the store they go to.
+struct stored_records {
+  const int* ids;
+  settings* set;
+};
 
 str store_entry(CallLists::iterator it, int, int position, void* context) {
-  const int* ids = static_cast<const int*>(context);
-  settings* set = screens->store();
+  const stored_records* records = static_cast<const stored_records*>(context);
+  const int* ids = records->ids;
+  settings* set = records->set;
   set->set_array_value(ids[0], position, it->GetLocal());
   set->set_array_value(ids[1], position, it->GetRemote());
   set->set_array_value(ids[2], position, it->GetTime());
@@ -87,66 +55,102 @@ str store_entry(CallLists::iterator it, int, int position, void* context) {
 
 str html_text(const str& text) { return xml_escape(text, true); }
 
-str web_row(CallLists::iterator it, int type, int, void*) {
+}  // namespace
+
+CallListsUtils::CallListsUtils(call_list_screens& screens)
+    : screens_(screens), self_(std::make_shared<CallListsUtils*>(this)) {}
+
+CallListsUtils::~CallListsUtils() { refresh_timer_.stop(); }
+
+int CallListsUtils::EntryId(const str& id_text) {
+  if (id_text.trim() == "sel") return screens_.selected_item_id().to_int(-1);
+  return id_text.to_int(-1);
+}
+
+bool CallListsUtils::FindEntry(const str& value, int& type, call_list_entry& entry) {
+  str id;
+  split_entry(value, type, id);
+  return screens_.lists().GetEntryById(type, EntryId(id), entry) != 0;
+}
+
+// The short form of the date: time today, date without year this year,
+// only the year before.
+str CallListsUtils::WhenText(const call_list_entry& e, bool detail) {
+  str time_now, date_now;
+  screens_.now(time_now, date_now);
+  const str date = e.GetDate();
+  const str time = e.GetTime().trim();
+  if (date == date_now) return time;
+  if (date.right(4) == date_now.right(4)) {
+    const str shortened = date.find('/') > 0 ? date.left(date.length() - 5) : date.left(date.length() - 4);
+    return detail ? shortened + "  " + time : shortened;
+  }
+  return detail ? date + "  " + time : date.right(4);
+}
+
+str CallListsUtils::ItemText(CallLists::iterator it, int type, int, void* self) {
+  CallListsUtils& u = *static_cast<CallListsUtils*>(self);
+  const str name = u.EntryName(*it);
+  const str command = u.transfer_mode ? str("calllisttransfer") : str("calllistdial");
+  const str url = "qelt://mb_exit/#" + command + "=" + call_list_type_name(type) + "," + str(it->GetId(), 0);
+  return "|" + list_field(u.WhenText(*it, false) + " " + name) + "|" + str(it->GetId(), 0) + "|" + list_field(url);
+}
+
+str CallListsUtils::WebRow(CallLists::iterator it, int type, int, void* self) {
+  call_list_screens& screens = static_cast<CallListsUtils*>(self)->screens_;
   str row = html_text(it->GetDate()) + "\t" + html_text(it->GetTime()) + "\t";
   row += type == kCallListMissed ? str(it->GetCount(), 0) : html_text(it->GetDuration());
-  row += "\t" + html_text(screens->normalize(it->GetLocal())) + "\t<a href=\"index.htm?indexdial=" +
+  row += "\t" + html_text(screens.normalize(it->GetLocal())) + "\t<a href=\"index.htm?indexdial=" +
          str(it->GetId(), 0);
   row += type == kCallListDialed ? ";type=d\">" : type == kCallListMissed ? ";type=m\">" : ";type=r\">";
-  row += html_text(screens->normalize(it->GetRemote())) + "</a>\n";
+  row += html_text(screens.normalize(it->GetRemote())) + "</a>\n";
   return row;
 }
 
-}  // namespace
-
-void CallListsUtils::Install(call_list_screens* s) {
-  screens = s;
-  if (s == nullptr) refresh_timer.stop();
-}
-
 str CallListsUtils::EntryName(const call_list_entry& entry) {
-  if (screens == nullptr || !entry.GetContactId().IsValid()) return str();
-  return screens->entry_name(entry.GetContactId(), entry.GetRemote());
+  if (!entry.GetContactId().IsValid()) return str();
+  return screens_.entry_name(entry.GetContactId(), entry.GetRemote());
 }
 
 void CallListsUtils::RegisterFunctions(int type, bool transfer) {
-  if (screens == nullptr) return;
-  CallLists& lists = screens->lists();
+  CallLists& lists = screens_.lists();
   lists.ResetCursors();
   lists.SetCurrentType(type);
   transfer_mode = transfer;
-  if (screens->has_function(str("call_list"))) return;
-  screens->add_function(str("call_list"), GetCallList);
-  screens->add_function(str("call_list_details"), EntryDetailText);
-  screens->add_function(str("calllistpresence"), GetCallListPresence);
+  if (screens_.has_function(str("call_list"))) return;
+  screens_.add_function(str("call_list"),
+                        while_alive([](CallListsUtils& u, const str& a) { return u.GetCallList(a); }));
+  screens_.add_function(str("call_list_details"),
+                        while_alive([](CallListsUtils& u, const str& a) { return u.EntryDetailText(a); }));
+  screens_.add_function(str("calllistpresence"),
+                        while_alive([](CallListsUtils& u, const str& a) { return u.GetCallListPresence(a); }));
 }
 
 void CallListsUtils::OpenCallLists(int type, bool transfer) {
-  if (screens == nullptr) return;
   RegisterFunctions(type, transfer);
+  auto inform = while_alive([](CallListsUtils& u, int arg, const str& value) { u.OnListInform(arg, value); });
   if (type == kCallListNone) {
-    screens->open_document(str(kChoiceDocument), str(), OnListInform);
+    screens_.open_document(str(kChoiceDocument), str(), inform);
     return;
   }
-  const int current = screens->lists().GetCurrentType();
+  const int current = screens_.lists().GetCurrentType();
   const str fragment = "var:cancel=abort&var:calllist_type=" + call_list_type_name(current) +
                        "&var:calllist_title=" + call_list_title(current);
-  screens->open_document(str(kListDocument), fragment, OnListInform);
+  screens_.open_document(str(kListDocument), fragment, inform);
 }
 
 bool CallListsUtils::IsCallListScreenOpen() {
   str file, url;
-  if (screens == nullptr || !screens->document_shown(file, url) || file.empty()) return false;
+  if (!screens_.document_shown(file, url) || file.empty()) return false;
   return str(kListDocument).find(file, true) >= 0;
 }
 
 bool CallListsUtils::IsCallListScreenOpen(int& type) {
-  type = screens == nullptr ? 0 : screens->lists().GetCurrentType();
+  type = screens_.lists().GetCurrentType();
   return IsCallListScreenOpen();
 }
 
 void CallListsUtils::OnListInform(int, const str& selected_value) {
-  if (screens == nullptr) return;
   str url;
   for (const str& line : selected_value.tokenize(str("\n")))
     if (url.empty() && line.starts_with(str("_url:"), true)) url = line.substr(5);
@@ -155,41 +159,39 @@ void CallListsUtils::OnListInform(int, const str& selected_value) {
   str command, value, name, rest;
   url.substr(hash + 1).split_at(str("="), command, value);
   value.split_at(str(","), name, rest);
-  if (call_list_type_by_name(name) == kCallListMissed) screens->missed_calls_seen();
+  if (call_list_type_by_name(name) == kCallListMissed) screens_.missed_calls_seen();
 }
 
 str CallListsUtils::GetCallList(const str& type_name) {
-  if (screens == nullptr) return str();
-  CallLists& lists = screens->lists();
+  CallLists& lists = screens_.lists();
   const int type = call_list_type_by_name(type_name);
   if (type == kCallListMissed) lists.ResetMissedCounter();
-  lists.ForEach(type, item_text, nullptr, -1);
+  lists.ForEach(type, ItemText, this, -1);
   str text = lists.GetText();
   // The list opens focused on its newest entry: the missed calls are seen.
-  if (type == kCallListMissed && !text.empty()) screens->missed_calls_seen();
+  if (type == kCallListMissed && !text.empty()) screens_.missed_calls_seen();
   if (text.empty()) {
     str file, url;
-    screens->document_shown(file, url);
-    return "|" + list_field(screens->text_by_key(str("list_no_data"))) + "||" + list_field(url) + "|";
+    screens_.document_shown(file, url);
+    return "|" + list_field(screens_.text_by_key(str("list_no_data"))) + "||" + list_field(url) + "|";
   }
   return text + "|";
 }
 
 str CallListsUtils::EntryDetailText(const str& argument) {
-  if (screens == nullptr) return str();
   int type = 0;
   call_list_entry e;
-  const bool found = find_entry(argument, type, e);
-  const str no_data = screens->text_by_key(str("list_no_data"));
-  if (!found || type < kCallListMissed || type > kCallListParked || !screens->lists().HasCursor(type))
+  const bool found = FindEntry(argument, type, e);
+  const str no_data = screens_.text_by_key(str("list_no_data"));
+  if (!found || type < kCallListMissed || type > kCallListParked || !screens_.lists().HasCursor(type))
     return no_data;
-  auto t = [](const char* key) { return screens->text_by_key(str(key)); };
+  auto t = [this](const char* key) { return screens_.text_by_key(str(key)); };
   const str to = t("list_details_to"), from = t("list_details_from"), time = t("list_details_time"),
             duration = t("list_details_duration");
-  const str when = when_text(e, true).trim();
+  const str when = WhenText(e, true).trim();
   str out;
   if (type == kCallListParked) {
-    const str local = screens->format_party(e.GetLocal());
+    const str local = screens_.format_party(e.GetLocal());
     if (e.call_id.empty()) {
       const str label = t("call_unparked");
       if (!local.empty())
@@ -204,11 +206,11 @@ str CallListsUtils::EntryDetailText(const str& argument) {
   } else {
     str a, b, d_label = duration, d = e.GetDuration().trim(), costs = e.GetCosts();
     if (type == kCallListDialed) {
-      a = screens->format_party(e.GetRemote());
-      b = screens->format_party(e.GetLocal());
+      a = screens_.format_party(e.GetRemote());
+      b = screens_.format_party(e.GetLocal());
     } else {
-      a = screens->format_party(e.GetLocal());
-      b = screens->format_party(e.GetRemote());
+      a = screens_.format_party(e.GetLocal());
+      b = screens_.format_party(e.GetRemote());
     }
     if (type == kCallListMissed) {
       d_label = t("list_details_missed");
@@ -223,84 +225,82 @@ str CallListsUtils::EntryDetailText(const str& argument) {
 }
 
 str CallListsUtils::GetCallListPresence(const str& argument) {
-  if (screens == nullptr) return str();
   int type = 0;
   call_list_entry e;
-  if (!find_entry(argument, type, e)) return str();
-  str address = screens->contact_presence_address(e.GetContactId());
+  if (!FindEntry(argument, type, e)) return str();
+  str address = screens_.contact_presence_address(e.GetContactId());
   if (address.empty()) {
     str display;
-    screens->split_party(e.GetRemote(), display, address);
+    screens_.split_party(e.GetRemote(), display, address);
   }
   int identity = e.GetIdentityIndex();
-  if (identity == -1) identity = screens->identity_for_address(e.GetLocal()) - 1;
+  if (identity == -1) identity = screens_.identity_for_address(e.GetLocal()) - 1;
   if (identity < 0) return str("1");
-  return str(screens->request_presence(identity, address, PresenceRefresh), 0);
+  auto changed = while_alive([](CallListsUtils& u, unsigned, const str&, unsigned) { u.PresenceRefresh(); });
+  return str(screens_.request_presence(identity, address, changed), 0);
 }
 
-void CallListsUtils::PresenceRefresh(unsigned, const str&, unsigned) {
-  if (screens == nullptr) return;
-  if (!refresh_timer.armed()) TIMEOUT_START(refresh_timer, 250, OnRefreshTimer, 0, nullptr, nullptr);
-  screens->refresh_document();
+void CallListsUtils::PresenceRefresh() {
+  if (!refresh_timer_.armed()) TIMEOUT_START(refresh_timer_, 250, OnRefreshTimer, 0, this, nullptr);
+  screens_.refresh_document();
 }
 
-void CallListsUtils::OnRefreshTimer(void*, void*) {
+void CallListsUtils::OnRefreshTimer(void* self, void*) {
+  call_list_screens& screens = static_cast<CallListsUtils*>(self)->screens_;
   str file, url;
-  if (screens == nullptr || !screens->document_shown(file, url)) return;
-  screens->select_item_by_id(screens->selected_item_id());
-  screens->refresh_document();
+  if (!screens.document_shown(file, url)) return;
+  screens.select_item_by_id(screens.selected_item_id());
+  screens.refresh_document();
 }
 
 void CallListsUtils::OnCallListDial(const str& value) {
   int type = 0;
   call_list_entry e;
-  if (!find_entry(value, type, e)) return;
+  if (!FindEntry(value, type, e)) return;
   if (type == kCallListParked && e.call_id.empty()) {
-    screens->close_document();
-    screens->show_message(screens->text_by_key(str("call_unparked")), e.GetRemote() + " " + e.GetLocal(), 15000);
+    screens_.close_document();
+    screens_.show_message(screens_.text_by_key(str("call_unparked")), e.GetRemote() + " " + e.GetLocal(), 15000);
     return;
   }
   str number = e.GetRemote();
   if (type != kCallListParked && e.GetContactId().IsValid()) {
-    const str chosen = screens->contact_call_number(e.GetContactId());
+    const str chosen = screens_.contact_call_number(e.GetContactId());
     if (!chosen.empty()) number = chosen;
   }
-  screens->make_call(e.GetLocal(), number);
-  screens->close_document();
+  screens_.make_call(e.GetLocal(), number);
+  screens_.close_document();
 }
 
 void CallListsUtils::OnCallListPrepare2Dial(const str& value) {
   str file, url;
-  if (screens == nullptr || !screens->document_shown(file, url)) return;
+  if (!screens_.document_shown(file, url)) return;
   int type = 0;
   call_list_entry e;
-  if (!find_entry(value, type, e)) return;
-  screens->close_document();
-  screens->prepare_to_dial(e.GetRemote());
+  if (!FindEntry(value, type, e)) return;
+  screens_.close_document();
+  screens_.prepare_to_dial(e.GetRemote());
 }
 
 void CallListsUtils::OnCallListTransfer(const str& value) {
   int type = 0;
   call_list_entry e;
-  if (!find_entry(value, type, e)) return;
-  screens->transfer(e.GetRemote(), e.GetLocal());
-  screens->close_document();
+  if (!FindEntry(value, type, e)) return;
+  screens_.transfer(e.GetRemote(), e.GetLocal());
+  screens_.close_document();
 }
 
 void CallListsUtils::OnCallListClear(const str& value) {
-  if (screens == nullptr) return;
   str name, rest;
   value.split_at(str(","), name, rest);
-  screens->lists().Clear(call_list_type_by_name(name));
+  screens_.lists().Clear(call_list_type_by_name(name));
 }
 
 void CallListsUtils::OnCallListDelete(const str& value) {
-  if (screens == nullptr) return;
   int type = 0;
   str id;
   split_entry(value, type, id);
   if (id.trim().empty()) return;
-  screens->lists().DeleteEntry(entry_id(id), type);
+  screens_.lists().DeleteEntry(EntryId(id), type);
 }
 
 void CallListsUtils::OnCallListSave(const str& value) {
@@ -308,27 +308,27 @@ void CallListsUtils::OnCallListSave(const str& value) {
   call_list_entry e;
   str name, id;
   value.split_at(str(","), name, id);
-  if (id.trim().empty() || !find_entry(value, type, e)) return;
-  const str contact = e.GetContactId().IsValid() ? screens->contact_name(e.GetContactId()) : str();
+  if (id.trim().empty() || !FindEntry(value, type, e)) return;
+  const str contact = e.GetContactId().IsValid() ? screens_.contact_name(e.GetContactId()) : str();
   str display, uri;
-  screens->split_party(e.GetRemote(), display, uri);
+  screens_.split_party(e.GetRemote(), display, uri);
   if (!contact.empty()) display = contact;
   if (uri.empty()) return;
-  screens->save_to_phone_book(display, uri);
+  screens_.save_to_phone_book(display, uri);
 }
 
 void CallListsUtils::ClearLists() {
-  if (screens == nullptr || screens->store() == nullptr) return;
-  settings* set = screens->store();
+  if (screens_.store() == nullptr) return;
+  settings* set = screens_.store();
   if (!parse_bool(set->get_value(sid::save_latest_callrecords_to_flash), false)) return;
   for (int l = 0; l < 3; ++l) {
     for (int id : kRecordIds[l]) set->set_array_all(id, str());
-    screens->lists().ForEach(kStoredTypes[l], store_entry, const_cast<int*>(kRecordIds[l]), 5);
+    stored_records records{kRecordIds[l], set};
+    screens_.lists().ForEach(kStoredTypes[l], store_entry, &records, 5);
   }
 }
 
 str CallListsUtils::WebCallListsHtml() {
-  if (screens == nullptr) return str("</body>");
   static const struct {
     int type;
     const char* title;
@@ -336,15 +336,15 @@ str CallListsUtils::WebCallListsHtml() {
   } kSections[] = {{kCallListDialed, "index_dialednumbers", "index_duration"},
                    {kCallListMissed, "index_missedcalls", "index_missed"},
                    {kCallListReceived, "index_receivedcalls", "index_duration"}};
-  auto w = [](const char* key) { return screens->web_text_by_key(str(key)); };
+  auto w = [this](const char* key) { return screens_.web_text_by_key(str(key)); };
   str out;
   for (const auto& s : kSections) {
     out += "<br><br><p class='section'>" + html_text(w(s.title)) + "</p>\n";
     out += "<textformat tabstops='[90,160,250,420]'><span class='header'>" + html_text(w("index_date")) + "\t" +
            html_text(w("index_time")) + "\t" + html_text(w(s.third)) + "\t" + html_text(w("index_local_identity")) +
            "\t" + html_text(w("index_number")) + "</span>\n";
-    screens->lists().ForEach(s.type, web_row, nullptr, -1);
-    out += screens->lists().GetText();
+    screens_.lists().ForEach(s.type, WebRow, this, -1);
+    out += screens_.lists().GetText();
     out += "</textformat>\n";
   }
   return out + "</body>";

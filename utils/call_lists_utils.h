@@ -1,9 +1,13 @@
 #pragma once
 // The call lists on the display and the web pages: the `$` functions and
 // commands of the call-list documents, the store of the newest entries in
-// the call-record settings and the web call-list section. The GUI installs
-// its side (call_list_screens) once at start.
+// the call-record settings and the web call-list section. The GUI hands
+// its side (call_list_screens) in at construction.
 
+#include <functional>
+#include <memory>
+
+#include "Common/eventloop/timer.h"
 #include "contacts/call_lists.h"
 #include "core/str.h"
 
@@ -17,11 +21,11 @@ class call_list_screens {
   virtual settings* store() = 0;
   // --- the minibrowser ---------------------------------------------------------
   virtual bool has_function(const str& name) = 0;
-  virtual void add_function(const str& name, str (*function)(const str& argument)) = 0;
+  virtual void add_function(const str& name, std::function<str(const str& argument)> function) = 0;
   // Opens a built-in document in the current context; the list's
   // selection changes are reported to `listener`.
   virtual bool open_document(const str& path, const str& fragment,
-                             void (*listener)(int arg, const str& selected_value)) = 0;
+                             std::function<void(int arg, const str& selected_value)> listener) = 0;
   // A document is shown: the file name of its first URL (percent-decoded)
   // and its whole URL; empty when none is shown.
   virtual bool document_shown(str& file_name, str& url) = 0;
@@ -57,40 +61,67 @@ class call_list_screens {
   // Transfers the held (else the ringing) call; false when there is none.
   virtual bool transfer(const str& number, const str& local) = 0;
   // The presence state of the address (Presence::Request).
-  virtual int request_presence(int identity, const str& address, void (*changed)(unsigned, const str&, unsigned)) = 0;
+  virtual int request_presence(int identity, const str& address,
+                               std::function<void(unsigned, const str&, unsigned)> changed) = 0;
   virtual void missed_calls_seen() = 0;
 };
 
-struct CallListsUtils {
-  // The GUI's side; null uninstalls.
-  static void Install(call_list_screens* screens);
+// The call-list screens of one GUI.
+class CallListsUtils {
+ public:
+  explicit CallListsUtils(call_list_screens& screens);
+  ~CallListsUtils();
+  CallListsUtils(const CallListsUtils&) = delete;
+  CallListsUtils& operator=(const CallListsUtils&) = delete;
 
-  static void OpenCallLists(int type, bool transfer = false);
-  static void RegisterFunctions(int type, bool transfer);
-  static bool IsCallListScreenOpen();
+  void OpenCallLists(int type, bool transfer = false);
+  void RegisterFunctions(int type, bool transfer);
+  bool IsCallListScreenOpen();
   // The same, with the type of the list the screens opened last.
-  static bool IsCallListScreenOpen(int& type);
+  bool IsCallListScreenOpen(int& type);
   // Writes the newest entries into the call-record settings.
-  static void ClearLists();
-  static str WebCallListsHtml();
-  static void PresenceRefresh(unsigned, const str&, unsigned);
+  void ClearLists();
+  str WebCallListsHtml();
+  void PresenceRefresh();
 
   // The commands of the documents.
-  static void OnCallListDial(const str& value);
-  static void OnCallListPrepare2Dial(const str& value);
-  static void OnCallListTransfer(const str& value);
-  static void OnCallListClear(const str& value);
-  static void OnCallListDelete(const str& value);
-  static void OnCallListSave(const str& value);
+  void OnCallListDial(const str& value);
+  void OnCallListPrepare2Dial(const str& value);
+  void OnCallListTransfer(const str& value);
+  void OnCallListClear(const str& value);
+  void OnCallListDelete(const str& value);
+  void OnCallListSave(const str& value);
 
   // The `$` functions.
-  static str GetCallList(const str& type_name);
-  static str EntryDetailText(const str& argument);
-  static str GetCallListPresence(const str& argument);
+  str GetCallList(const str& type_name);
+  str EntryDetailText(const str& argument);
+  str GetCallListPresence(const str& argument);
 
-  static str EntryName(const call_list_entry& entry);
-  static void OnListInform(int arg, const str& selected_value);
-  static void OnRefreshTimer(void*, void*);
+  str EntryName(const call_list_entry& entry);
+  void OnListInform(int arg, const str& selected_value);
 
-  static bool transfer_mode;
+  bool transfer_mode = false;
+
+ private:
+  static void OnRefreshTimer(void* self, void*);
+  // The item text of an entry in the list documents.
+  static str ItemText(CallLists::iterator it, int type, int, void* self);
+  static str WebRow(CallLists::iterator it, int type, int, void* self);
+  int EntryId(const str& id_text);
+  bool FindEntry(const str& value, int& type, call_list_entry& entry);
+  str WhenText(const call_list_entry& e, bool detail);
+  // A handler that runs while these screens live: the minibrowser and the
+  // presence model keep what they are handed beyond them.
+  template <typename F>
+  auto while_alive(F f) {
+    return [alive = std::weak_ptr<CallListsUtils*>(self_), f](auto&&... args) {
+      using result = decltype(f(**alive.lock(), args...));
+      if (auto self = alive.lock()) return f(**self, args...);
+      return result();
+    };
+  }
+
+  call_list_screens& screens_;
+  std::shared_ptr<CallListsUtils*> self_;
+  timeout refresh_timer_;
 };

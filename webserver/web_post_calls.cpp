@@ -106,7 +106,7 @@ bool call_list_delete_rows(form_call& f) {
     const int id = f.number(l.field);
     if (id < 0) {
       f.ws.calls().call_lists().Clear(l.list_type);
-      CallListsUtils::ClearLists();
+      f.ws.calls().clear_call_list_screens();
     } else {
       f.ws.calls().call_lists().DeleteEntry(id, l.list_type);
     }

@@ -34,6 +34,8 @@ class web_calls {
   // Sends the line states to the push connections.
   virtual void push_web_line_state() = 0;
   virtual CallLists& call_lists() = 0;
+  // Empties the call-list screens shown (after a list was cleared).
+  virtual void clear_call_list_screens() = 0;
   // The display lines of a call party (name, number).
   virtual list<str> contact_display_texts(const str& party) = 0;
 };

@@ -269,6 +269,10 @@ class gui_keys_host {
   virtual void toggle_dnd(int identity) = 0;
   virtual void dial(int kind, const str& number, const str& tag) = 0;
   virtual bool awaiting_transfer_target() = 0;
+  // The call-list screens: opens a list (or the choice of lists); a list
+  // is on show, with the type of the list opened last.
+  virtual void open_call_lists(int type, bool transfer) = 0;
+  virtual bool call_list_shown(int& type) = 0;
 };
 
 class gui_keys {

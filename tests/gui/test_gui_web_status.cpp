@@ -43,7 +43,7 @@ TEST_F(web_status_test, FreePictureStaysWithTheCall) {
   EXPECT_TRUE(connected.contains(str("<img")) && connected.contains(str("/bob.png\"")));
   // No such call: only the call lists.
   EXPECT_EQ(push().web_call_fragment("CONNECTED", "8", str(), str(), str()),
-            "<body>" + CallListsUtils::WebCallListsHtml());
+            "<body>" + gui->call_list_screen().WebCallListsHtml());
   EXPECT_EQ(push().web_call_fragment("OTHER", "7", str(), str(), str()), str());
 }
 

@@ -238,6 +238,8 @@ class fake_host : public gui_keys_host {
     log.push_back(str("DIAL ") + str(kind, 0) + " " + number + " " + tag);
   }
   bool awaiting_transfer_target() override { return false; }
+  void open_call_lists(int, bool) override {}
+  bool call_list_shown(int&) override { return false; }
 
   settings db;
   bool free = true;

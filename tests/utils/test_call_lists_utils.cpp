@@ -24,10 +24,7 @@ class fake_screens : public call_lists_host, public call_list_screens {
   fake_screens() {
     set.reset_to_defaults(str());
     lists_.set_host(this);
-    CallListsUtils::Install(this);
-    CallListsUtils::transfer_mode = false;
   }
-  ~fake_screens() override { CallListsUtils::Install(nullptr); }
 
   // call_lists_host
   int call_list_identity(const str& local) override { return local == kLine ? 1 : -1; }
@@ -50,8 +47,8 @@ class fake_screens : public call_lists_host, public call_list_screens {
   CallLists& lists() override { return lists_; }
   settings* store() override { return &set; }
   bool has_function(const str& name) override { return functions.find(S(name) + ",") != std::string::npos; }
-  void add_function(const str& name, str (*)(const str&)) override { functions += S(name) + ","; }
-  bool open_document(const str& path, const str& fragment, void (*)(int, const str&)) override {
+  void add_function(const str& name, std::function<str(const str&)>) override { functions += S(name) + ","; }
+  bool open_document(const str& path, const str& fragment, std::function<void(int, const str&)>) override {
     opened = S(path) + "#" + S(fragment);
     return true;
   }
@@ -92,7 +89,7 @@ class fake_screens : public call_lists_host, public call_list_screens {
     log += "transfer " + S(number) + ";";
     return true;
   }
-  int request_presence(int, const str&, void (*)(unsigned, const str&, unsigned)) override { return 2; }
+  int request_presence(int, const str&, std::function<void(unsigned, const str&, unsigned)>) override { return 2; }
   void missed_calls_seen() override { ++seen; }
 
   ContactId contact() {
@@ -108,6 +105,7 @@ class fake_screens : public call_lists_host, public call_list_screens {
   str time = str("10:00"), date = str("12/30/2026");
   str shown_file, shown_url, selected;
   int seen = 0;
+  CallListsUtils utils{*this};
 };
 
 class CallListScreens : public ::testing::Test {
@@ -123,18 +121,18 @@ class CallListScreens : public ::testing::Test {
 };
 
 TEST_F(CallListScreens, OpeningRegistersOnceAndNamesTheList) {
-  CallListsUtils::OpenCallLists(kCallListMissed, false);
+  screens.utils.OpenCallLists(kCallListMissed, false);
   EXPECT_EQ(screens.opened,
             "xml/gui/call_lists_list.xml#var:cancel=abort&var:calllist_type=Missed&var:calllist_title=lang_list_missed");
-  CallListsUtils::OpenCallLists(kCallListNone, true);
+  screens.utils.OpenCallLists(kCallListNone, true);
   EXPECT_EQ(screens.opened, "xml/gui/call_lists.xml#");
   EXPECT_EQ(screens.functions, "call_list,call_list_details,calllistpresence,");
-  EXPECT_TRUE(CallListsUtils::transfer_mode);
+  EXPECT_TRUE(screens.utils.transfer_mode);
 
   screens.shown_file = str("call_lists.xml");
-  EXPECT_FALSE(CallListsUtils::IsCallListScreenOpen());
+  EXPECT_FALSE(screens.utils.IsCallListScreenOpen());
   screens.shown_file = str("call_lists_list.xml");
-  EXPECT_TRUE(CallListsUtils::IsCallListScreenOpen());
+  EXPECT_TRUE(screens.utils.IsCallListScreenOpen());
 }
 
 TEST_F(CallListScreens, ListTextShowsWhenAndNameWithItsExitUrl) {
@@ -142,23 +140,23 @@ TEST_F(CallListScreens, ListTextShowsWhenAndNameWithItsExitUrl) {
   add(kCallListMissed, "sip:year@far.test", "12/24/2026");
   add(kCallListMissed, "sip:today@far.test", "12/30/2026");
   screens.lists_.SetMissedCounter(3);
-  EXPECT_EQ(S(CallListsUtils::GetCallList(str("missed"))),
+  EXPECT_EQ(S(screens.utils.GetCallList(str("missed"))),
             "|10:00 sip:today@far.test |2|qelt://mb_exit/#calllistdial=Missed,2"
             "|12/24 sip:year@far.test |1|qelt://mb_exit/#calllistdial=Missed,1"
             "|2014 sip:old@far.test |0|qelt://mb_exit/#calllistdial=Missed,0|");
   EXPECT_EQ(screens.lists_.GetMissedCounter(), 0);
   EXPECT_EQ(screens.seen, 1);
 
-  CallListsUtils::RegisterFunctions(kCallListDialed, true);
+  screens.utils.RegisterFunctions(kCallListDialed, true);
   screens.date = str("24.12.2026");
   add(kCallListDialed, "sip:x@far.test", "20.12.2026");
-  EXPECT_EQ(S(CallListsUtils::GetCallList(str("Dialed"))),
+  EXPECT_EQ(S(screens.utils.GetCallList(str("Dialed"))),
             "|20.12. sip:x@far.test |0|qelt://mb_exit/#calllisttransfer=Dialed,0|");
 }
 
 TEST_F(CallListScreens, PartyTextsCannotBreakTheListOrTheDocument) {
   add(kCallListReceived, "\"A|B <x> & $(setting:pw)\" <sip:a@far.test>", "12/30/2026");
-  const std::string text = S(CallListsUtils::GetCallList(str("Received")));
+  const std::string text = S(screens.utils.GetCallList(str("Received")));
   EXPECT_EQ(text.find("A|B"), std::string::npos) << text;
   EXPECT_EQ(text.find("<x>"), std::string::npos) << text;
   EXPECT_EQ(text.find("$(setting"), std::string::npos) << text;
@@ -170,7 +168,7 @@ TEST_F(CallListScreens, AnEmptyListReopensItsDocument) {
   screens.shown_file = str("call_lists_list.xml");
   screens.shown_url = str("file:///xml/gui/call_lists_list.xml#var:calllist_type=Missed");
   screens.lists_.SetMissedCounter(2);
-  EXPECT_EQ(S(CallListsUtils::GetCallList(str("Missed"))),
+  EXPECT_EQ(S(screens.utils.GetCallList(str("Missed"))),
             "|&lt;list_no_data&gt;||file:///xml/gui/call_lists_list.xml#var:calllist_type=Missed|");
   EXPECT_EQ(screens.lists_.GetMissedCounter(), 0);
 }
@@ -178,17 +176,17 @@ TEST_F(CallListScreens, AnEmptyListReopensItsDocument) {
 TEST_F(CallListScreens, DetailTexts) {
   add(kCallListMissed, "sip:m@far.test", "12/24/2026");
   add(kCallListMissed, "sip:m@far.test", "12/24/2026");
-  EXPECT_EQ(S(CallListsUtils::EntryDetailText(str("Missed,0"))), "<list_no_data>");  // no saved position
+  EXPECT_EQ(S(screens.utils.EntryDetailText(str("Missed,0"))), "<list_no_data>");  // no saved position
   screens.lists_.ResetCursors();
-  EXPECT_EQ(S(CallListsUtils::EntryDetailText(str("Missed,0"))),
+  EXPECT_EQ(S(screens.utils.EntryDetailText(str("Missed,0"))),
             "<list_details_to> sip:100@pbx.test\n<list_details_from> sip:m@far.test\n"
             "<list_details_time> 12/24  10:00\n<list_details_missed> 2\n ");
-  EXPECT_EQ(S(CallListsUtils::EntryDetailText(str("Missed,9"))), "<list_no_data>");
+  EXPECT_EQ(S(screens.utils.EntryDetailText(str("Missed,9"))), "<list_no_data>");
 
   const int id = screens.lists_.AddEntry(kCallListParked, ContactId(), str(kLine), str("sip:p@far.test"), str("*77"));
   screens.lists_.FindById(kCallListParked, id)->call_id = str("park-1");
   screens.lists_.ResetCursors();
-  EXPECT_EQ(S(CallListsUtils::EntryDetailText(str("Parked,0"))),
+  EXPECT_EQ(S(screens.utils.EntryDetailText(str("Parked,0"))),
             "<unpark_with> sip:p@far.test\n<list_details_time> 10:00\n<on_behalf_of>: *77");
 }
 
@@ -196,42 +194,42 @@ TEST_F(CallListScreens, Commands) {
   add(kCallListMissed, "sip:1@far.test", "12/30/2026");
   add(kCallListMissed, "sip:2@far.test", "12/30/2026");
   add(kCallListMissed, "\"Ann\" <sip:3@far.test>", "12/30/2026");
-  CallListsUtils::OnCallListDelete(str("Missed,"));
+  screens.utils.OnCallListDelete(str("Missed,"));
   EXPECT_EQ(screens.lists_.Size(kCallListMissed), 3);
   EXPECT_EQ(screens.seen, 0);
   screens.selected = str("1");
-  CallListsUtils::OnCallListDelete(str("Missed,SEL"));
+  screens.utils.OnCallListDelete(str("Missed,SEL"));
   EXPECT_EQ(screens.lists_.Size(kCallListMissed), 2);
   EXPECT_EQ(screens.seen, 1);
 
-  CallListsUtils::OnCallListDial(str("Missed,0"));
-  CallListsUtils::OnCallListDial(str("Missed,5"));
-  CallListsUtils::OnCallListSave(str("Missed,2"));
-  CallListsUtils::OnCallListSave(str("Missed"));
-  CallListsUtils::OnCallListTransfer(str("Missed,2"));
+  screens.utils.OnCallListDial(str("Missed,0"));
+  screens.utils.OnCallListDial(str("Missed,5"));
+  screens.utils.OnCallListSave(str("Missed,2"));
+  screens.utils.OnCallListSave(str("Missed"));
+  screens.utils.OnCallListTransfer(str("Missed,2"));
   EXPECT_EQ(screens.log,
             "call sip:100@pbx.test sip:1@far.test;close;save Ann sip:3@far.test;transfer \"Ann\" <sip:3@far.test>;"
             "close;");
   screens.log.clear();
-  CallListsUtils::OnCallListPrepare2Dial(str("Missed,0"));
+  screens.utils.OnCallListPrepare2Dial(str("Missed,0"));
   EXPECT_EQ(screens.log, "");  // no document shown
   screens.shown_file = str("call_lists_list.xml");
-  CallListsUtils::OnCallListPrepare2Dial(str("Missed,0"));
+  screens.utils.OnCallListPrepare2Dial(str("Missed,0"));
   EXPECT_EQ(screens.log, "close;edit sip:1@far.test;");
 
   const int id = screens.lists_.AddEntry(kCallListParked, ContactId(), str(kLine), str("sip:p@far.test"), str());
   screens.log.clear();
-  CallListsUtils::OnCallListDial(str("Parked,") + str(id, 0));
+  screens.utils.OnCallListDial(str("Parked,") + str(id, 0));
   EXPECT_EQ(screens.log, "close;message <call_unparked>: sip:p@far.test sip:100@pbx.test 15000;");
 
-  CallListsUtils::OnCallListClear(str("Missed,7"));
+  screens.utils.OnCallListClear(str("Missed,7"));
   EXPECT_TRUE(screens.lists_.IsEmpty(kCallListMissed));
 }
 
 TEST_F(CallListScreens, TheFiveNewestEntriesAreStored) {
   for (int i = 0; i < 7; ++i) add(kCallListDialed, ("sip:" + std::to_string(i) + "@far.test").c_str(), "12/30/2026");
   screens.set.set_array_value(aid::callrecord_missed_remote, 3, str("stale"), true);
-  CallListsUtils::ClearLists();
+  screens.utils.ClearLists();
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(S(screens.set.get_array_value(aid::callrecord_dialed_remote, i)),
               "sip:" + std::to_string(6 - i) + "@far.test");
@@ -242,19 +240,19 @@ TEST_F(CallListScreens, TheFiveNewestEntriesAreStored) {
 
   screens.set.set_value(sid::save_latest_callrecords_to_flash, str("off"), true);
   add(kCallListReceived, "sip:r@far.test", "12/30/2026");
-  CallListsUtils::ClearLists();
+  screens.utils.ClearLists();
   EXPECT_EQ(S(screens.set.get_array_value(aid::callrecord_received_remote, 0)), "");
 }
 
 TEST_F(CallListScreens, WebSectionListsDialedMissedReceived) {
-  const std::string empty = S(CallListsUtils::WebCallListsHtml());
+  const std::string empty = S(screens.utils.WebCallListsHtml());
   EXPECT_EQ(empty.find("{index_dialednumbers}"), empty.find("<p class='section'>") + 19);
   EXPECT_LT(empty.find("{index_dialednumbers}"), empty.find("{index_missedcalls}"));
   EXPECT_LT(empty.find("{index_missedcalls}"), empty.find("{index_receivedcalls}"));
   EXPECT_EQ(empty.substr(empty.size() - 7), "</body>");
 
   add(kCallListMissed, "sip:<b>@far.test", "12/30/2026");
-  const std::string html = S(CallListsUtils::WebCallListsHtml());
+  const std::string html = S(screens.utils.WebCallListsHtml());
   EXPECT_NE(html.find("12/30/2026\t10:00\t1\t100@pbx.test\t<a href=\"index.htm?indexdial=0;type=m\">"
                       "&lt;b&gt;@far.test</a>\n"),
             std::string::npos)
