@@ -13,7 +13,6 @@
 #include "core/log.h"
 #include "core/lpcp.h"
 #include "core/message.h"
-#include "core/pending.h"
 #include "device/media_interface.h"
 #include "platform/platform.h"
 #include "settings/setting_ids.h"
