@@ -11,10 +11,11 @@
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
 #include "device/media_interface.h"
-#include "sip/from_to_spec.h"
+#include "sip/message/from_to_spec.h"
 #include "settings/settings.h"
+#include "sip/base/sip_tools.h"
+#include "sip/message/from_to_spec.h"
 #include "sip/sip_interface.h"
-#include "sip/sip_tools.h"
 
 // ---- The host ----------------------------------------------------------------
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
 #include "sip/event_packages.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
 #include "xml/xml_tree.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
-#include "sip/from_to_spec.h"
+#include "sip/message/from_to_spec.h"
 
 // One accepted subscriber to the dialog state of one identity. Timers name
 // it by `id`.

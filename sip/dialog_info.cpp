@@ -3,7 +3,7 @@
 
 #include "sip/sip_records.h"
 
-#include "sip/from_to_spec.h"
+#include "sip/message/from_to_spec.h"
 #include "xml/xml_tree.h"
 
 str dialog_info::replaces_header() const {

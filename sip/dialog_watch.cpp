@@ -8,10 +8,10 @@
 
 #include "core/random.h"
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
 #include "sip/call_events.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
 #include "xml/xml_tree.h"
 
 namespace dialog_package {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
 #include "xml/xml_tree.h"
 
 namespace {

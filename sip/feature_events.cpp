@@ -8,15 +8,15 @@
 #include <cstring>
 
 #include "models/presence.h"
-#include "sip/sip_host.h"
-#include "settings/settings.h"
 #include "settings/setting_ids.h"
+#include "settings/settings.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
 #include "sip/call_events.h"
 #include "sip/event_packages.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
 #include "sip/sip_core.h"
-#include "sip/sip_tools.h"
+#include "sip/sip_host.h"
 #include "xml/xml_tree.h"
 
 namespace {

@@ -5,9 +5,9 @@
 // carry the peer's integrity.
 
 #include "core/encode.h"
+#include "sip/base/sip_tools.h"
+#include "sip/ice/stun_codec.h"
 #include "sip/sip.h"
-#include "sip/sip_tools.h"
-#include "sip/stun_codec.h"
 
 namespace {
 
@@ -123,8 +123,8 @@ void connection::on_own_binding_response(const str& pdu, const host_port& source
   note_check_progress();
 }
 
-void IceEngine::OnOwnPathCheck(rtp_port& port, bool request, int leg_id, const str& pdu, const host_port& sender,
-                               bool rtp, bool log) {
+void connection::on_own_path_check(rtp_port& port, bool request, int leg_id, const str& pdu,
+                                   const host_port& sender, bool rtp, bool log) {
   sip* stack = core_stack();
   connection* leg = stack != nullptr ? stack->connections.find_by_id(leg_id) : nullptr;
   if (leg == nullptr || !leg->ice || leg->remote_ice) return;

@@ -11,11 +11,11 @@
 
 #include "core/encode.h"
 #include "settings/setting_ids.h"
-#include "sip/ice_peer_private.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/ice/ice_peer_private.h"
+#include "sip/ice/stun_codec.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
-#include "sip/stun_codec.h"
 
 using ice_peer_detail::kFirstRtoMs;
 using ice_peer_detail::kPacingMs;

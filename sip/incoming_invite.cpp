@@ -7,13 +7,13 @@
 #include "core/log.h"
 #include "core/message.h"
 #include "settings/language.h"
-#include "xml/xml_tree.h"
-#include "sip/call_events.h"
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/call_events.h"
+#include "sip/codecs/codecs.h"
 #include "sip/sip.h"
-#include "sip/codecs.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
+#include "xml/xml_tree.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // multicast group, and the NOTIFY that names the settings URL.
 
 #include "core/random.h"
-#include "sip/call_events.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/call_events.h"
+#include "sip/message/url.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
 #include "sip/sip_core.h"
-#include "sip/sip_tools.h"
-#include "sip/url.h"
 
 namespace {
 

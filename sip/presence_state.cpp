@@ -7,9 +7,9 @@
 #include "settings/presence_lists.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
 #include "webclient/webclient.h"
 #include "xml/xml_tree.h"
 

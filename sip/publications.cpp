@@ -6,12 +6,12 @@
 
 #include "core/uri.h"
 #include "emergency/emergency_calls.h"
-#include "sip/sip_host.h"
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
 #include "sip/call_events.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
+#include "sip/sip_host.h"
 
 namespace {
 

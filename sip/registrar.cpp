@@ -8,18 +8,18 @@
 #include "core/random.h"
 #include "core/uri.h"
 #include "crypto/hmac.h"
-#include "sip/call_events.h"
 #include "settings/language.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/call_events.h"
 #include "sip/connection_list.h"
+#include "sip/message/url.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
 #include "sip/sip_contact.h"
 #include "sip/sip_core.h"
 #include "sip/sip_interface.h"
-#include "sip/sip_tools.h"
-#include "sip/url.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "sip/dialog_boss_publication.h"
+#include "sip/message/sip_message.h"
 #include "sip/presence_state.h"
-#include "sip/sip_message.h"
 
 // A Call-ID and the CSeq number of the last request sent under it.
 struct request_sequence {

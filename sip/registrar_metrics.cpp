@@ -2,10 +2,10 @@
 
 #include "core/clock.h"
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
 #include "sip/registrar.h"
-#include "sip/sip_config.h"
 #include "sip/sip_core.h"
-#include "sip/sip_tools.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 // redirection, refusal, and the common tail.
 
 #include "core/ip.h"
-#include "sip/call_events.h"
-#include "sip/sip_host.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/call_events.h"
+#include "sip/message/url.h"
 #include "sip/registrar.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
 #include "sip/sip_contact.h"
 #include "sip/sip_core.h"
-#include "sip/sip_tools.h"
-#include "sip/url.h"
+#include "sip/sip_host.h"
 #include "webclient/xcapclient.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include "Common/dns/dns_resolver.h"
 #include "core/ip.h"
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/ice/stun_codec.h"
 #include "sip/registrar.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
-#include "sip/stun_codec.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include "core/encode.h"
 #include "settings/setting_ids.h"
-#include "sip/codecs.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/codecs/codecs.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
 #include "sip/sip_sdp.h"
-#include "sip/sip_tools.h"
 
 namespace {
 
@@ -37,12 +37,6 @@ int get_media_transport_offer(int identity) {
   if (v == "tcp") return 2;
   if (v == "udp") return 1;
   return 3;
-}
-
-const char* media_transport_name(int transport) {
-  if (transport == 1) return "UDP";
-  if (transport == 2) return "TCP";
-  return "";
 }
 
 int get_media_setup_offer(int identity) {

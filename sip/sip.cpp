@@ -4,9 +4,9 @@
 #include "sip/sip.h"
 
 #include "settings/setting_ids.h"
-#include "sip/sip_config.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
 #include "sip/sip_interface.h"
-#include "sip/sip_tools.h"
 
 
 // The RTCP stream of a call closed by lid: its statistics, then the port.

@@ -15,16 +15,16 @@
 #include "settings/presence_lists.h"
 #include "sip/connection_list.h"
 #include "sip/dialog.h"
+#include "sip/dialog_boss_publication.h"
+#include "sip/message/from_to_spec.h"
+#include "sip/message/sip_message.h"
+#include "sip/packets/route_plan.h"
+#include "sip/packets/sent_packets.h"
+#include "sip/packets/sip_trace.h"
+#include "sip/presence_state.h"
+#include "sip/registrar.h"
 #include "sip/sip_core.h"
 #include "sip/sip_records.h"
-#include "sip/from_to_spec.h"
-#include "sip/dialog_boss_publication.h"
-#include "sip/presence_state.h"
-#include "sip/sip_message.h"
-#include "sip/sip_trace.h"
-#include "sip/registrar.h"
-#include "sip/route_plan.h"
-#include "sip/sent_packets.h"
 #include "sip/subscription.h"
 
 class dns_resolver;
@@ -35,7 +35,7 @@ class WebUri;
 class sip_interface;
 
 // Call legs and their list: sip/connection_list.h; an identity's
-// registration record: sip/registrar.h; the sent packets: sip/sent_packets.h.
+// registration record: sip/registrar.h; the sent packets: sip/packets/sent_packets.h.
 
 class sip {
  public:

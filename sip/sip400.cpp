@@ -1,11 +1,11 @@
 // Answers to 401 and 407 challenges of the phone's own requests.
 
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
 #include "sip/connection_list.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
 #include "sip/sip_core.h"
-#include "sip/sip_tools.h"
 
 namespace {
 

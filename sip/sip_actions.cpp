@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-#include "sip/call_events.h"
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/call_events.h"
+#include "sip/message/url.h"
 #include "sip/sip.h"
 #include "sip/sip_host.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
-#include "sip/url.h"
 
 namespace {
 

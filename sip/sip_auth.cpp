@@ -5,9 +5,9 @@
 #include "core/random.h"
 #include "crypto/digest.h"
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
 
 namespace {
 

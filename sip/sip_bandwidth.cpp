@@ -1,12 +1,12 @@
 // Bandwidth admission of a call leg: the codecs fitted to what the relay
 // admitted, and the reservation committed once ICE has chosen the path.
 
-#include "sip/call_events.h"
 #include "settings/setting_ids.h"
-#include "sip/codecs.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/call_events.h"
+#include "sip/codecs/codecs.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
 
 namespace {
 

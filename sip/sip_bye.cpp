@@ -2,9 +2,9 @@
 // statistics and reason, and the completion of an answered INVITE.
 
 #include "core/timeutil.h"
+#include "sip/base/sip_tools.h"
 #include "sip/connection_list.h"
 #include "sip/sip.h"
-#include "sip/sip_tools.h"
 
 namespace {
 

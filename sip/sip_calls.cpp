@@ -2,11 +2,11 @@
 // ports of the legs as lid reports them.
 
 #include "core/log.h"
-#include "sip/call_events.h"
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/call_events.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
 
 namespace {
 

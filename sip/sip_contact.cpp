@@ -12,9 +12,9 @@
 #include "core/uri.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "core/list.h"
 #include "core/str.h"
-#include "sip/from_to_spec.h"
+#include "sip/message/from_to_spec.h"
 
 // True when a ';'-separated parameter of the text is named `name`.
 bool has_uri_param(const str& params, const str& name);

@@ -2,13 +2,13 @@
 // unsubscribing the identity's own resource list, and the NOTIFY hook that
 // names the changed document.
 
-#include "webclient/xcapclient.h"
-#include "sip/sip_host.h"
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
 #include "sip/sip_core.h"
-#include "sip/sip_tools.h"
+#include "sip/sip_host.h"
+#include "webclient/xcapclient.h"
 
 namespace {
 

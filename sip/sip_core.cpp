@@ -5,11 +5,11 @@
 
 #include "core/random.h"
 #include "core/timeutil.h"
-#include "sip/call_events.h"
 #include "settings/setting_ids.h"
-#include "sip/sip.h"
 #include "settings/settings.h"
-#include "sip/sip_config.h"
+#include "sip/base/sip_config.h"
+#include "sip/call_events.h"
+#include "sip/sip.h"
 
 const str kAllowHeader("Allow");
 const str kAllowValue("INVITE, ACK, CANCEL, BYE, REFER, OPTIONS, NOTIFY, SUBSCRIBE, PRACK, MESSAGE, INFO, UPDATE");

@@ -7,8 +7,8 @@
 #include "core/list.h"
 #include "core/smap.h"
 #include "core/str.h"
-#include "sip/arrival_table.h"
-#include "sip/sip_message.h"
+#include "sip/message/sip_message.h"
+#include "sip/packets/arrival_table.h"
 
 class sip;
 class connection;

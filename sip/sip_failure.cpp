@@ -2,13 +2,13 @@
 // call ends with the reason the GUI shows, or the request is repeated.
 
 #include "core/random.h"
-#include "sip/call_events.h"
 #include "settings/language.h"
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/call_events.h"
 #include "sip/connection_list.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
 
 namespace {
 

@@ -4,10 +4,11 @@
 #include "sip/sip_host.h"
 
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/ice/ice_engine.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
 #include "sip/sip_core.h"
-#include "sip/sip_tools.h"
 
 namespace {
 
@@ -49,6 +50,29 @@ MediaInterface* current_sip_media() {
   sip* stack = core_stack();
   return stack != nullptr ? stack->media() : nullptr;
 }
+
+namespace {
+
+void report_ice_to_stack(int leg_id, bool start) {
+  sip* s = core_stack();
+  if (s == nullptr) return;
+  if (start) s->OnIceStart(leg_id);
+  else s->on_ice_finished(leg_id);
+}
+
+media_port_host* media_host_of_stack() { return &current_sip_host(); }
+
+// The media ports and ICE code below the stack tell the process's stack
+// (linked with every stack made).
+[[maybe_unused]] const bool media_hooks_set = [] {
+  IceInstance::report_hook = &report_ice_to_stack;
+  IceEngine::own_path_check_hook = &connection::on_own_path_check;
+  rtp_port::set_host_source(&media_host_of_stack);
+  rtp_port::set_media_source(&current_sip_media);
+  return true;
+}();
+
+}  // namespace
 
 sip::sip(MediaInterface* media) : host_(quiet_sip_host()), media_(media) {}
 

@@ -13,16 +13,14 @@
 // uaCSTA request gets an empty answer.
 
 #include "core/str.h"
+#include "sip/ice/media_port_host.h"
 #include "sip/sip_interface.h"
 
 class MediaInterface;
 
-class sip_host : public sip_lpcp_port {
+// The media TOS and CSeqs are what its ports ask (media_port_host).
+class sip_host : public sip_lpcp_port, public media_port_host {
  public:
-  // The TOS of media (the one learnt by LLDP, else the setting).
-  virtual str codec_tos() = 0;
-  // The LPCP CSeq number of a media request; the counter moves on.
-  virtual int next_media_cseq() = 0;
   // The first answer of identity 1's registrar: its User-Agent and Server
   // headers decide whether a firmware update is looked for.
   virtual void check_firmware_update(const str& user_agent, const str& server) = 0;

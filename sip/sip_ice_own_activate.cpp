@@ -2,9 +2,9 @@
 // candidate pair: a relayed local candidate sends through a channel of the
 // port's relay.
 
+#include "sip/base/sip_tools.h"
 #include "sip/connection_list.h"
-#include "sip/ice_candidate.h"
-#include "sip/sip_tools.h"
+#include "sip/ice/ice_candidate.h"
 
 namespace {
 

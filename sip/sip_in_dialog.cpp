@@ -4,9 +4,9 @@
 
 #include "core/log.h"
 #include "settings/language.h"
+#include "sip/base/sip_tools.h"
 #include "sip/call_events.h"
 #include "sip/sip.h"
-#include "sip/sip_tools.h"
 #include "xml/xml_tree.h"
 
 namespace {

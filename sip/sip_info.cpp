@@ -4,11 +4,11 @@
 // engine produces later, sent as INFOs of their own from a 0 ms timer.
 
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
 #include "sip/call_events.h"
 #include "sip/sip.h"
 #include "sip/sip_host.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
 
 namespace {
 

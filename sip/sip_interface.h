@@ -11,8 +11,8 @@
 #include "Common/eventloop/tplsocket.h"
 #include "core/list.h"
 #include "core/str.h"
+#include "sip/base/sip_config.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
 
 class settings;
 class sip_host;

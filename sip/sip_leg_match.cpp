@@ -6,8 +6,8 @@
 #include "core/log.h"
 #include "core/sip_text.h"
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
 
 namespace {
 

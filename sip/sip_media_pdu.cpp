@@ -7,11 +7,11 @@
 #include "core/encode.h"
 #include "core/ip.h"
 #include "settings/setting_ids.h"
-#include "sip/ice_engine.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/ice/ice_engine.h"
+#include "sip/ice/stun_codec.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
-#include "sip/stun_codec.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ void media_pdu(sip& s, connection& leg, rtp_port& port, const str& pdu, host_por
     if (!(pdu == "ICMP")) return;
     if (log) SIP_LOG(5, "Received ICMP for %s from %s on %s\n", path_name(rtp), from.c_str(), port_name.c_str());
     if (!port.HandleTurnICMP(rtp, ip_to_text(sender.address)) && leg.remote_ice)
-      IceEngine::OnICMP(leg, local, sender, port);
+      IceEngine::OnICMP(leg.ice_instance, local, sender);
     return;
   }
   const int t = stun_get16(pdu, 0);
@@ -54,9 +54,9 @@ void media_pdu(sip& s, connection& leg, rtp_port& port, const str& pdu, host_por
         if (log)
           SIP_LOG(5, "Received STUN binding request %s for %s from %s on %s\n", transaction_id(pdu).c_str(),
                   path_name(rtp), from.c_str(), port_name.c_str());
-        IceEngine::OnBindingRequest(leg, pdu, local, sender, port);
+        IceEngine::OnBindingRequest(leg.ice_instance, pdu, local, sender, port);
       } else if (d >= 32 || !leg.checks_done) {
-        if (d >= 32 || IceEngine::CandidatePairCount(leg) > 0)
+        if (d >= 32 || leg.candidate_pairs.count() > 0)
           port.process_binding_request(leg.id, pdu, ip_to_text(sender.address), sender.port, rtp, log);
       }
       break;
@@ -71,7 +71,7 @@ void media_pdu(sip& s, connection& leg, rtp_port& port, const str& pdu, host_por
           SIP_LOG(5, "Received STUN binding error reponse %s error code %d for %s from %s on %s\n",
                   transaction_id(pdu).c_str(), error, path_name(rtp), from.c_str(), port_name.c_str());
         }
-        IceEngine::OnBindingResponse(leg, pdu, local, sender, port);
+        IceEngine::OnBindingResponse(leg.ice_instance, pdu, local, sender, port);
       } else if (d >= 32 || !leg.checks_done) {
         port.process_binding_response(leg.id, pdu, ip_to_text(sender.address), sender.port, rtp, log);
       }
@@ -136,7 +136,7 @@ void media_pdu(sip& s, connection& leg, rtp_port& port, const str& pdu, host_por
         break;
       }
       if (static_cast<uint8_t>(pdu[0]) == 0x80) {
-        IceEngine::OnTcpRelayMedia(leg, local, sender, port);
+        IceEngine::OnTcpRelayMedia(leg.ice_instance, local, sender, port);
       } else if (static_cast<uint8_t>(pdu[0]) == 0x16) {
         port.process_pseudo_tls_handshake(pdu, log);
       } else if (pdu.length() - 2 >= t) {

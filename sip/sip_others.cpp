@@ -10,13 +10,13 @@
 
 #include "core/ip.h"
 #include "core/message.h"
-#include "sip/sip_host.h"
-#include "settings/settings.h"
 #include "settings/setting_ids.h"
+#include "settings/settings.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
 #include "sip/call_events.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
+#include "sip/sip_host.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // park request naming the connected (or held) call.
 
 #include "core/random.h"
+#include "sip/base/sip_tools.h"
 #include "sip/call_events.h"
 #include "sip/sip.h"
 #include "sip/sip_contact.h"
-#include "sip/sip_tools.h"
 #include "xml/xml_tree.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include "core/ip.h"
 #include "core/log.h"
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/message/url.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
-#include "sip/url.h"
 
 namespace {
 

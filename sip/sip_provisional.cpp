@@ -4,10 +4,11 @@
 #include "core/encode.h"
 #include "sip/call_events.h"
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/call_events.h"
 #include "sip/connection_list.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The reboot gate, the sweep of idle call legs and the (re)registration of
 // the identities with the wait for the time from NTP.
 
-#include "sip/call_events.h"
-#include "sip/sip_host.h"
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/call_events.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
+#include "sip/sip_host.h"
 
 void sip::reboot_request(bool force, bool reset) {
   SIP_LOG(0, "SIP Reboot request(force %d, reset %d)\n", force ? 1 : 0, reset ? 1 : 0);

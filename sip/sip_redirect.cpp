@@ -2,10 +2,10 @@
 // a failure response's Error-Info does. The same leg sends a fresh INVITE.
 
 #include "core/encode.h"
+#include "sip/base/sip_tools.h"
 #include "sip/call_events.h"
 #include "sip/connection_list.h"
 #include "sip/sip.h"
-#include "sip/sip_tools.h"
 
 namespace {
 

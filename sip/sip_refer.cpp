@@ -6,11 +6,11 @@
 #include "core/ip.h"
 #include "core/text_util.h"
 #include "core/uri.h"
-#include "sip/call_events.h"
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/call_events.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
 
 namespace {
 

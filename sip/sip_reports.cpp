@@ -2,10 +2,10 @@
 // package "vq-rtcpxr" to the collector that vq_report_collector names.
 
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/message/url.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
-#include "sip/url.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "core/log.h"
 #include "core/regex.h"
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/message/url.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
 #include "sip/sip_interface.h"
-#include "sip/sip_tools.h"
-#include "sip/url.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
 #include "sip/connection_list.h"
+#include "sip/message/url.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
 #include "sip/sip_contact.h"
-#include "sip/sip_tools.h"
-#include "sip/url.h"
 
 void sip::take_route_set(connection& leg, bool append, bool freeze) {
   if (leg.route_set_frozen) return;

@@ -8,12 +8,12 @@
 #include "core/ip.h"
 #include "core/message.h"
 #include "core/random.h"
-#include "sip/call_events.h"
 #include "settings/setting_ids.h"
-#include "sip/codecs.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/call_events.h"
+#include "sip/codecs/codecs.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
-#include "sip/sip_tools.h"
 
 namespace {
 
@@ -486,6 +486,17 @@ void take_audio_line(sdp_pass& p, const sdp_media& m, const str& formats, const 
   p.accepted = true;
 }
 
+// Codec negotiation for an identity: the port's payload formats become the
+// accepted ones and its packet time the remote's ptime.
+str negotiate_port_codecs(payload_format_map& formats, const sdp_media& remote, int identity, settings& set,
+                          rtp_port& port) {
+  int ptime = port.get_ptime();
+  str items = negotiate_codecs(formats, remote, identity_codec_list(set, identity), &ptime);
+  port.set_payload_formats(formats);
+  port.set_ptime(ptime);
+  return items;
+}
+
 // One media line of the remote description.
 void weigh_media_line(sdp_pass& p, const sdp_media& m) {
   if (set_aside(p, m)) return;
@@ -497,7 +508,7 @@ void weigh_media_line(sdp_pass& p, const sdp_media& m) {
 
   payload_format_map negotiated;
   const str formats = p.store != nullptr && p.identity_ok
-                          ? negotiate_codecs(negotiated, m, leg.identity, *p.store, leg.rtp)
+                          ? negotiate_port_codecs(negotiated, m, leg.identity, *p.store, leg.rtp)
                           : str();
   const media_transport transport = read_media_transport(m);
   const bool savp_line = is_savp(m.profile);

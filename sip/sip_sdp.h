@@ -14,7 +14,5 @@ const char* media_setup_name(int role);
 const char* media_connection_name(int mode);
 // The identity's media transport offer: "tcp" 2, "udp" 1, anything else 3.
 int get_media_transport_offer(int identity);
-// "UDP" for 1, "TCP" for 2; empty otherwise.
-const char* media_transport_name(int transport);
 // The identity's TCP setup offer: "passive" 2, "any" 3, anything else 1.
 int get_media_setup_offer(int identity);

@@ -1,8 +1,8 @@
 // Status texts of the stack for the web pages: the sizes of its tables and
 // the rows of the subscription tables.
 
+#include "sip/message/url.h"
 #include "sip/sip.h"
-#include "sip/url.h"
 #include "xml/xml_tree.h"
 
 namespace {

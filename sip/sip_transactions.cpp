@@ -6,8 +6,8 @@
 
 #include "core/heap.h"
 #include "core/log.h"
+#include "sip/base/sip_tools.h"
 #include "sip/sip.h"
-#include "sip/sip_tools.h"
 
 namespace {
 

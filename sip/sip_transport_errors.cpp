@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "sip/base/sip_tools.h"
 #include "sip/sip.h"
-#include "sip/sip_tools.h"
 
 namespace {
 

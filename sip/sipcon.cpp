@@ -6,14 +6,14 @@
 
 #include "core/log.h"
 #include "core/random.h"
-#include "sip/call_events.h"
-#include "sip/sip_host.h"
 #include "settings/setting_ids.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
+#include "sip/call_events.h"
+#include "sip/codecs/codecs.h"
 #include "sip/sip.h"
-#include "sip/codecs.h"
-#include "sip/sip_config.h"
 #include "sip/sip_contact.h"
-#include "sip/sip_tools.h"
+#include "sip/sip_host.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include "platform/platform.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
+#include "sip/base/sip_config.h"
 #include "sip/call_events.h"
-#include "sip/sip_config.h"
 #include "sip/sip_host.h"
 #include "sip/sip_interface.h"
 
 #include "platform/platform.h"
-#include "sip/sip_tools.h"
+#include "sip/base/sip_tools.h"
 #include "sip/transport_private.h"
 
 namespace sip_transport {

@@ -7,8 +7,8 @@
 #include "core/list.h"
 #include "core/records.h"
 #include "core/str.h"
-#include "sip/from_to_spec.h"
-#include "sip/sip_tools.h"
+#include "sip/base/sip_tools.h"
+#include "sip/message/from_to_spec.h"
 
 struct subscription {
   unsigned int id = 0;      // from sip::next_subscription_id; timers find the record by it

@@ -13,11 +13,11 @@
 #include "core/uri.h"
 #include "settings/language.h"
 #include "settings/setting_ids.h"
-#include "sip/sip.h"
+#include "sip/base/sip_config.h"
+#include "sip/base/sip_tools.h"
 #include "sip/call_events.h"
-#include "sip/sip_config.h"
+#include "sip/sip.h"
 #include "sip/sip_contact.h"
-#include "sip/sip_tools.h"
 
 namespace {
 

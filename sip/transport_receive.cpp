@@ -13,7 +13,7 @@
 #include "core/lpcp.h"
 #include "core/message.h"
 #include "sip/sip_interface.h"
-#include "sip/sip_tools.h"
+#include "sip/base/sip_tools.h"
 #include "sip/transport_private.h"
 
 using namespace sip_transport;

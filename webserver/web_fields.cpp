@@ -6,7 +6,7 @@
 #include "core/encode.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "sip/codecs.h"
+#include "sip/codecs/codecs.h"
 #include "webserver/web_private.h"
 
 namespace {

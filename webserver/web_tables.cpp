@@ -5,7 +5,7 @@
 
 #include "core/encode.h"
 #include "settings/language.h"
-#include "sip/sip_tools.h"
+#include "sip/base/sip_tools.h"
 #include "utils/call_lists_utils.h"
 #include "webserver/web_private.h"
 

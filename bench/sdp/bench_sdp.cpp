@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/log.h"
-#include "sip/codecs.h"
-#include "sip/sdp.h"
+#include "sip/codecs/codecs.h"
+#include "sip/sdp/sdp.h"
 
 namespace {
 

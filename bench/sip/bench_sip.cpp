@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/log.h"
-#include "sip/sip_message.h"
+#include "sip/message/sip_message.h"
 
 namespace {
 

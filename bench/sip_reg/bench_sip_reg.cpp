@@ -11,8 +11,8 @@
 #include "core/log.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
+#include "sip/base/sip_config.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
 
 namespace {
 

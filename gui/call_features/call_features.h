@@ -32,7 +32,7 @@
 #include "gui/calls/calls.h"
 #include "gui/state/gui_state.h"
 #include "settings/setting_ids.h"
-#include "sip/rtpport.h"
+#include "sip/ice/rtpport.h"
 
 class CallLists;
 class SelectionListCtx;

@@ -14,7 +14,7 @@
 #include "gui/keys/key_records.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "sip/sip_tools.h"
+#include "sip/base/sip_tools.h"
 
 using dialog_texts::add_entry;
 using dialog_texts::block_has;

@@ -8,7 +8,7 @@
 #include "gui/call_features/call_features.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "sip/sip_tools.h"
+#include "sip/base/sip_tools.h"
 
 namespace {
 

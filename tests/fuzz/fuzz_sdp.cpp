@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "fuzz_common.h"
-#include "sip/sdp.h"
+#include "sip/sdp/sdp.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();

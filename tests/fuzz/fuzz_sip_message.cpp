@@ -5,7 +5,7 @@
 
 #include "fuzz_common.h"
 #include "fuzz_sip_stack.h"
-#include "sip/sip_message.h"
+#include "sip/message/sip_message.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();

@@ -6,8 +6,8 @@
 
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
+#include "sip/base/sip_config.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
 
 inline void fuzz_sip_settings() {
   static settings* store = [] {

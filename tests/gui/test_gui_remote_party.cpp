@@ -4,7 +4,7 @@
 
 #include "gui_fixture.h"
 #include "settings/language.h"
-#include "sip/from_to_spec.h"
+#include "sip/message/from_to_spec.h"
 
 namespace {
 

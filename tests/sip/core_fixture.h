@@ -9,12 +9,12 @@
 
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
-#include "support/recorded_call_events.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
+#include "sip/base/sip_config.h"
 #include "sip/sip.h"
-#include "sip/sip_config.h"
 #include "sip_test_util.h"
+#include "support/recorded_call_events.h"
 
 struct wire_packet {
   std::string text, transport, host;

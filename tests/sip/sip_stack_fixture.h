@@ -10,7 +10,7 @@
 #include "core/clock.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
-#include "sip/sip_config.h"
+#include "sip/base/sip_config.h"
 #include "sip/sip_interface.h"
 #include "sip_test_util.h"
 #include "support/recorded_call_events.h"

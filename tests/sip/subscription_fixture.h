@@ -7,7 +7,7 @@
 
 #include "core_fixture.h"
 #include "crypto/digest.h"
-#include "sip/sip_tools.h"
+#include "sip/base/sip_tools.h"
 
 class SubscriptionTest : public SipCoreTest {
  protected:

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core_fixture.h"
-#include "sip/codecs.h"
+#include "sip/codecs/codecs.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core_fixture.h"
-#include "sip/sip_tools.h"
+#include "sip/base/sip_tools.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include "Common/eventloop/eventloop.h"
 #include "core/clock.h"
-#include "support/recorded_call_events.h"
+#include "peer_stack_fixture.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
-#include "sip/sip_config.h"
+#include "sip/base/sip_config.h"
 #include "sip/sip_interface.h"
 #include "sip_peers.h"
-#include "peer_stack_fixture.h"
+#include "support/recorded_call_events.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "core_fixture.h"
-#include "sip/ice_engine.h"
+#include "sip/ice/ice_engine.h"
 
 namespace {
 

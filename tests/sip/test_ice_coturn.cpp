@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "coturn_fixture.h"
-#include "socket_media.h"
 #include "core/encode.h"
 #include "device/media_interface.h"
-#include "sip/ice_engine.h"
+#include "sip/ice/ice_engine.h"
 #include "sip/registrar.h"
 #include "sip/sip.h"
-#include "sip/stun_codec.h"
+#include "sip/ice/stun_codec.h"
+#include "tests/sip/coturn_fixture.h"
+#include "tests/sip/socket_media.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core_fixture.h"
-#include "ice_net_fixture.h"
-#include "sip/ice_engine.h"
+#include "sip/ice/ice_engine.h"
+#include "tests/sip/ice/ice_net_fixture.h"
 
 namespace {
 

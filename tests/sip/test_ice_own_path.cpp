@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sip/ice_engine.h"
+#include "sip/ice/ice_engine.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "core_fixture.h"
 #include "coturn_fixture.h"
-#include "sip/ice_engine.h"
+#include "sip/ice/ice_engine.h"
 #include "socket_media.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core_fixture.h"
 #include "crypto/digest.h"
 #include "peer_stack_fixture.h"
-#include "sip/sip_tools.h"
+#include "sip/base/sip_tools.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Digest checks of requests addressed to the phone.
 
 #include "crypto/digest.h"
-#include "sip/sip_tools.h"
 #include "reg_fixture.h"
+#include "sip/base/sip_tools.h"
 
 namespace {
 

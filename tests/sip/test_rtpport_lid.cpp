@@ -15,8 +15,8 @@
 #include "Common/eventloop/tplsocket.h"
 #include "core/log.h"
 #include "phone/phone.h"
-#include "sip/rtpport.h"
-#include "sip/sdp.h"
+#include "sip/ice/rtpport.h"
+#include "sip/sdp/sdp.h"
 
 namespace {
 

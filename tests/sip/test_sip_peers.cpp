@@ -10,7 +10,7 @@
 #include "crypto/digest.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
-#include "sip/sip_config.h"
+#include "sip/base/sip_config.h"
 #include "sip/sip_interface.h"
 #include "sip_peers.h"
 #include "sip_stack_fixture.h"

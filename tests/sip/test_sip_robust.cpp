@@ -5,11 +5,11 @@
 #include <string>
 
 #include "core/message.h"
-#include "sip/from_to_spec.h"
+#include "sip/base/sip_tools.h"
+#include "sip/message/from_to_spec.h"
+#include "sip/message/sip_message.h"
+#include "sip/message/url.h"
 #include "sip/sip_contact.h"
-#include "sip/sip_message.h"
-#include "sip/sip_tools.h"
-#include "sip/url.h"
 #include "sip_test_util.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "sip/sip_tools.h"
+#include "sip/base/sip_tools.h"
 #include "sip_stack_fixture.h"
 
 namespace {

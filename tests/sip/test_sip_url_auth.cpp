@@ -1,6 +1,6 @@
 #include "crypto/digest.h"
+#include "sip/message/url.h"
 #include "sip/sip_contact.h"
-#include "sip/url.h"
 #include "sip_stack_fixture.h"
 
 namespace {
