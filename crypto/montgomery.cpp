@@ -14,12 +14,13 @@
 #endif
 
 #include "crypto/bigint_priv.h"
+#include "crypto/montgomery_ifma.h"
 
 namespace {
 
 using u128 = unsigned __int128;
 constexpr int kMax = MONTGOMERY_MAX_WORDS;
-constexpr int kWindow = 5;
+constexpr int kWindow = MONTGOMERY_WINDOW;
 constexpr int kTable = 1 << kWindow;
 
 // Hides a value from the optimiser, so that a mask stays a mask and is not
@@ -214,14 +215,6 @@ void double_mod(const montgomery_modulus& mod, uint64_t* x) {
   final_subtract(t, carry, mod.m, n, x);
 }
 
-// The w bits of e from bit position `at` on; bits past the end are zero.
-uint64_t window_at(const uint64_t* e, int words, int at) {
-  const int word = at / 64, off = at % 64;
-  uint64_t v = e[word] >> off;
-  if (off + kWindow > 64 && word + 1 < words) v |= e[word + 1] << (64 - off);
-  return v & (kTable - 1);
-}
-
 // r = table[index], reading every entry; two words at a time.
 void select_entry(uint64_t* r, const uint64_t (&table)[kTable][kMax], int n, uint64_t index) {
   typedef uint64_t pair __attribute__((vector_size(16)));
@@ -330,6 +323,28 @@ void montgomery_mul(const montgomery_modulus& mod, uint64_t* r, const uint64_t* 
 
 void montgomery_allow_instructions(bool allowed) { instructions_allowed = allowed; }
 
+bool montgomery_instructions_allowed() { return instructions_allowed; }
+
+uint64_t montgomery_window(const uint64_t* e, int words, int at) {
+  const int word = at / 64, off = at % 64;
+  uint64_t v = word < words ? e[word] >> off : 0;
+  if (off + kWindow > 64 && word + 1 < words) v |= e[word + 1] << (64 - off);
+  return v & (kTable - 1);
+}
+
+void montgomery_two_power(const montgomery_modulus& mod, uint64_t* r, int e) {
+  // 2^e = (2^(e - 64n) in Montgomery form): 2^(e - 64n) = a 2^s with a odd
+  // by doublings of R mod m, then s squarings.
+  int a = e - 64 * mod.words, s = 0;
+  while (a > 0 && (a & 1) == 0) {
+    a >>= 1;
+    ++s;
+  }
+  memcpy(r, mod.one, sizeof(uint64_t) * size_t(mod.words));
+  for (int i = 0; i < a; ++i) double_mod(mod, r);
+  for (int i = 0; i < s; ++i) square(mod, r, r);
+}
+
 void montgomery_reduce_wide(const montgomery_modulus& mod, uint64_t* r, const uint64_t* x) { reduce_wide(mod, r, x); }
 
 void montgomery_to(const montgomery_modulus& mod, uint64_t* r, const uint64_t* x) {
@@ -361,8 +376,10 @@ void montgomery_sub(const montgomery_modulus& mod, uint64_t* r, const uint64_t* 
   }
 }
 
-void montgomery_pow(const montgomery_modulus& mod, uint64_t* r, const uint64_t* base, const uint64_t* e,
-                    int exp_words) {
+namespace {
+
+// The exponentiation on 64-bit words.
+void pow_words(const montgomery_modulus& mod, uint64_t* r, const uint64_t* base, const uint64_t* e, int exp_words) {
   const int n = mod.words;
   uint64_t table[kTable][kMax];
   memcpy(table[0], mod.one, sizeof(uint64_t) * size_t(n));
@@ -376,14 +393,57 @@ void montgomery_pow(const montgomery_modulus& mod, uint64_t* r, const uint64_t* 
   }
   const int windows = (64 * exp_words + kWindow - 1) / kWindow;
   uint64_t acc[kMax], entry[kMax];
-  select_entry(acc, table, n, window_at(e, exp_words, (windows - 1) * kWindow));
+  select_entry(acc, table, n, montgomery_window(e, exp_words, (windows - 1) * kWindow));
   for (int w = windows - 2; w >= 0; --w) {
     for (int i = 0; i < kWindow; ++i) square(mod, acc, acc);
-    select_entry(entry, table, n, window_at(e, exp_words, w * kWindow));
+    select_entry(entry, table, n, montgomery_window(e, exp_words, w * kWindow));
     montgomery_mul(mod, acc, acc, entry);
   }
   memcpy(r, acc, sizeof(uint64_t) * size_t(n));
   memset(table, 0, sizeof table);
+}
+
+// The exponentiation on 52-bit digits, count (1 or 2) at once: out of
+// Montgomery form and back.
+void pow_digits(int count, const montgomery_modulus* const mod[], uint64_t* const r[], const uint64_t* const base[],
+                const uint64_t* const e[], int exp_words) {
+  uint64_t plain[2][kMax];
+  uint64_t* out[2] = {plain[0], plain[1]};
+  const uint64_t* in[2] = {plain[0], plain[1]};
+  for (int k = 0; k < count; ++k) montgomery_from(*mod[k], plain[k], base[k]);
+  ifma_pow(count, mod, out, in, e, exp_words);
+  for (int k = 0; k < count; ++k) montgomery_mul(*mod[k], r[k], plain[k], mod[k]->rr);
+  memset(plain, 0, sizeof plain);
+}
+
+}  // namespace
+
+void montgomery_pow(const montgomery_modulus& mod, uint64_t* r, const uint64_t* base, const uint64_t* e,
+                    int exp_words) {
+  if (ifma_takes(mod)) {
+    const montgomery_modulus* mods[1] = {&mod};
+    uint64_t* out[1] = {r};
+    const uint64_t* in[1] = {base};
+    const uint64_t* exps[1] = {e};
+    pow_digits(1, mods, out, in, exps, exp_words);
+    return;
+  }
+  pow_words(mod, r, base, e, exp_words);
+}
+
+void montgomery_pow_pair(const montgomery_modulus& m1, uint64_t* r1, const uint64_t* base1, const uint64_t* e1,
+                         const montgomery_modulus& m2, uint64_t* r2, const uint64_t* base2, const uint64_t* e2,
+                         int exp_words) {
+  if (ifma_takes(m1) && ifma_takes(m2)) {
+    const montgomery_modulus* mods[2] = {&m1, &m2};
+    uint64_t* out[2] = {r1, r2};
+    const uint64_t* in[2] = {base1, base2};
+    const uint64_t* exps[2] = {e1, e2};
+    pow_digits(2, mods, out, in, exps, exp_words);
+    return;
+  }
+  montgomery_pow(m1, r1, base1, e1, exp_words);
+  montgomery_pow(m2, r2, base2, e2, exp_words);
 }
 
 void montgomery_pow_public(const montgomery_modulus& mod, uint64_t* r, const uint64_t* base, const bigint& e) {

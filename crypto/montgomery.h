@@ -13,6 +13,7 @@
 #include "crypto/bigint.h"
 
 constexpr int MONTGOMERY_MAX_WORDS = 64;  // moduli of up to 4096 bits
+constexpr int MONTGOMERY_WINDOW = 5;      // exponent bits a window
 
 struct montgomery_modulus {
   int words = 0;
@@ -54,6 +55,12 @@ void montgomery_sub(const montgomery_modulus& mod, uint64_t* r, const uint64_t* 
 // full at each window.
 void montgomery_pow(const montgomery_modulus& mod, uint64_t* r, const uint64_t* base, const uint64_t* e,
                     int exp_words);
+// The same for two moduli at once (r1 = base1^e1 mod m1, r2 = base2^e2
+// mod m2, both exponents of exp_words words), interleaved where the
+// processor allows it.
+void montgomery_pow_pair(const montgomery_modulus& m1, uint64_t* r1, const uint64_t* base1, const uint64_t* e1,
+                         const montgomery_modulus& m2, uint64_t* r2, const uint64_t* base2, const uint64_t* e2,
+                         int exp_words);
 // The same for a public exponent, by square and multiply (not
 // constant-time in e).
 void montgomery_pow_public(const montgomery_modulus& mod, uint64_t* r, const uint64_t* base, const bigint& e);
@@ -64,6 +71,14 @@ void montgomery_pow_public(const montgomery_modulus& mod, uint64_t* r, const uin
 // on success.
 [[nodiscard]] int bigint_pow_mod_ct(const bigint* g, const bigint* x, const bigint* p, bigint* y);
 
+// r = 2^e mod m (plain) for e >= 64 x words, in constant time for a
+// secret modulus of a given length.
+void montgomery_two_power(const montgomery_modulus& mod, uint64_t* r, int e);
+// The MONTGOMERY_WINDOW bits of e (words words) from bit position `at` on;
+// bits past the end are zero.
+uint64_t montgomery_window(const uint64_t* e, int words, int at);
+
 // False keeps to the portable code even where the processor has MULX,
 // ADCX and ADOX (tests run both); true (the start value) uses them there.
 void montgomery_allow_instructions(bool allowed);
+bool montgomery_instructions_allowed();

@@ -143,13 +143,20 @@ bool rsa_private_block_crt(const rsa_key& key, const bigint& x, unsigned char* o
     return false;
   }
   bigint_set_zero(&qinv);
-  // m1 = x^dP mod p, m2 = x^dQ mod q.
+  // m1 = x^dP mod p, m2 = x^dQ mod q, the two at once.
+  secret_words<kMax> base_p, base_q;
+  secret_words<kMax + 1> exponent_q;
   if (!words_from_bigint(wide, 2 * np, x)) return false;
-  blinded_exponent(P, exponent, dp);
-  pow_of_wide(P, m1, wide, exponent, np + 1);
+  montgomery_to(P, base_p, wide);
   if (!words_from_bigint(wide, 2 * nq, x)) return false;
-  blinded_exponent(Q, exponent, dq);
-  pow_of_wide(Q, m2, wide, exponent, nq + 1);
+  montgomery_to(Q, base_q, wide);
+  blinded_exponent(P, exponent, dp);
+  blinded_exponent(Q, exponent_q, dq);
+  // Both exponents as wide as the longer one.
+  const int exp_words = (np > nq ? np : nq) + 1;
+  montgomery_pow_pair(P, m1, base_p, exponent, Q, m2, base_q, exponent_q, exp_words);
+  montgomery_from(P, m1, m1);
+  montgomery_from(Q, m2, m2);
   // h = (m1 - m2) q^-1 mod p, with m2 (below q < R_p) taken mod p and the
   // coefficient in Montgomery form.
   for (int j = 0; j < 2 * np; ++j) wide[j] = j < nq ? m2[j] : 0;

@@ -82,8 +82,10 @@ TEST(Montgomery, KnownValuesAndRefusals) {
 TEST(Montgomery, RandomCasesAgreeWithPython) {
   std::mt19937_64 gen(20261230);
   std::ostringstream lines;
-  // Word boundaries, the unrolled 16- and 32-word forms and the general one.
-  const int mod_bits[] = {3, 63, 64, 65, 127, 521, 1023, 1024, 1025, 1536, 2047, 2048, 3072, 4096};
+  // Word boundaries, the 52-bit digit forms (up to 2078 bits: one to five
+  // vectors, their last digits full) and the words past them.
+  const int mod_bits[] = {3,    63,   64,   65,   127,  414,  415,  521,  1023, 1024,
+                          1025, 1246, 1536, 2047, 2048, 2078, 2079, 3072, 4096};
   for (int bits : mod_bits) {
     for (int i = 0; i < (bits > 2048 ? 2 : 4); ++i) {
       big p(random_hex_digits(gen, bits, true));
@@ -91,6 +93,7 @@ TEST(Montgomery, RandomCasesAgreeWithPython) {
       ASSERT_EQ(bigint_mod(&g, &p, &g), BIGINT_OK);
       if (i == 1) bigint_sub_digit(&p, 1, &g);  // g = p - 1
       if (i == 2) bigint_sub_digit(&p, 1, &x);  // x all the way up
+      if (i == 3) bigint_set_u32(&g, bits % 2);  // g = 0 or 1
       if (bigint_bit_length(&x) > bits) bigint_shift_bits_right(&x, bigint_bit_length(&x) - bits, &x, nullptr);
       ASSERT_EQ(bigint_pow_mod_ct(&g, &x, &p, &y), BIGINT_OK) << bits;
       ASSERT_EQ(bigint_pow_mod(&g, &x, &p, &ref), BIGINT_OK) << bits;
@@ -105,6 +108,60 @@ TEST(Montgomery, RandomCasesAgreeWithPython) {
     }
   }
   EXPECT_EQ(python_disagrees(lines.str()), "");
+}
+
+// Two exponentiations at once give what each gives alone, with and without
+// the processor's instructions: equal moduli of the CRT halves' sizes, and
+// two of different lengths.
+TEST(Montgomery, PairAgreesWithSingle) {
+  std::mt19937_64 gen(20270101);
+  const struct {
+    int bits1, bits2;
+  } cases[] = {{256, 256}, {512, 512}, {1024, 1024}, {1536, 1536}, {2048, 2048}, {1000, 1100}, {2048, 2100}};
+  for (const auto& c : cases) {
+    montgomery_modulus m1, m2;
+    big p1(random_hex_digits(gen, c.bits1, true)), p2(random_hex_digits(gen, c.bits2, true));
+    ASSERT_EQ(montgomery_set_modulus(m1, p1), BIGINT_OK);
+    ASSERT_EQ(montgomery_set_modulus(m2, p2), BIGINT_OK);
+    const int words = m1.words > m2.words ? m1.words : m2.words;
+    for (int edge = 0; edge < 4; ++edge) {
+      uint64_t wide[2 * MONTGOMERY_MAX_WORDS] = {}, b1[MONTGOMERY_MAX_WORDS], b2[MONTGOMERY_MAX_WORDS];
+      uint64_t e1[MONTGOMERY_MAX_WORDS + 1] = {}, e2[MONTGOMERY_MAX_WORDS + 1] = {};
+      big g1(random_hex_digits(gen, c.bits1 - 1, false)), g2(random_hex_digits(gen, c.bits2 - 1, false));
+      if (edge == 1) bigint_set_u32(&g1, 0), bigint_sub_digit(&p2, 1, &g2);  // 0 and p - 1
+      if (edge == 2) bigint_set_u32(&g1, 1), bigint_set_u32(&g2, 1);
+      ASSERT_TRUE(words_from_bigint(wide, 2 * m1.words, g1));
+      montgomery_to(m1, b1, wide);
+      ASSERT_TRUE(words_from_bigint(wide, 2 * m2.words, g2));
+      montgomery_to(m2, b2, wide);
+      for (int j = 0; j <= words; ++j) e1[j] = gen(), e2[j] = edge == 3 ? ~uint64_t(0) : gen();
+      uint64_t pair1[MONTGOMERY_MAX_WORDS], pair2[MONTGOMERY_MAX_WORDS];
+      uint64_t one1[MONTGOMERY_MAX_WORDS], one2[MONTGOMERY_MAX_WORDS];
+      uint64_t port1[MONTGOMERY_MAX_WORDS], port2[MONTGOMERY_MAX_WORDS];
+      montgomery_pow_pair(m1, pair1, b1, e1, m2, pair2, b2, e2, words + 1);
+      montgomery_pow(m1, one1, b1, e1, words + 1);
+      montgomery_pow(m2, one2, b2, e2, words + 1);
+      montgomery_allow_instructions(false);
+      montgomery_pow_pair(m1, port1, b1, e1, m2, port2, b2, e2, words + 1);
+      montgomery_allow_instructions(true);
+      for (uint64_t* r : {pair1, one1, port1}) montgomery_from(m1, r, r);
+      for (uint64_t* r : {pair2, one2, port2}) montgomery_from(m2, r, r);
+      // The reference: the general exponentiation.
+      big x1, x2, ref1, ref2, got;
+      words_to_bigint(e1, words + 1, x1);
+      words_to_bigint(e2, words + 1, x2);
+      ASSERT_EQ(bigint_pow_mod(&g1, &x1, &p1, &ref1), BIGINT_OK);
+      ASSERT_EQ(bigint_pow_mod(&g2, &x2, &p2, &ref2), BIGINT_OK);
+      for (const uint64_t* r : {pair1, one1, port1}) {
+        words_to_bigint(r, m1.words, got);
+        EXPECT_EQ(hex_of(&got), hex_of(&ref1)) << c.bits1 << " bits, case " << edge;
+      }
+      for (const uint64_t* r : {pair2, one2, port2}) {
+        words_to_bigint(r, m2.words, got);
+        EXPECT_EQ(hex_of(&got), hex_of(&ref2)) << c.bits2 << " bits, case " << edge;
+      }
+    }
+  }
 }
 
 TEST(Montgomery, WordsAndBytes) {
@@ -188,20 +245,21 @@ std::string ours_raw(const rsa_key& key, const std::string& input, bool is_publi
 
 TEST(RsaPrivate, AgreesWithOpenssl) {
   std::mt19937_64 gen(55);
-  for (int bits : {1024, 2048}) {
+  for (int bits : {1024, 2048, 4096}) {
     const openssl_key& k = key_of(bits);
     ASSERT_EQ(k.key.type, RSA_KEY_PRIVATE_CRT);
     const int len = bits / 8;
-    unsigned char nb[256];
+    unsigned char nb[512];
     bigint_to_bytes(&k.key.N, nb);
     std::string below_n(reinterpret_cast<char*>(nb), size_t(len));
     below_n[size_t(len) - 1] = char(below_n[size_t(len) - 1] - 1);  // N - 1
     std::string random_input(size_t(len), '\0');
     for (char& c : random_input) c = char(gen());
     random_input[0] = char(random_input[0] & 0x3F);
-    std::string small(size_t(len), '\0');
+    std::string small(size_t(len), '\0'), zero(size_t(len), '\0'), one(size_t(len), '\0');
     small[size_t(len) - 1] = 2;
-    for (const std::string& input : {random_input, below_n, small}) {
+    one[size_t(len) - 1] = 1;
+    for (const std::string& input : {random_input, below_n, small, zero, one}) {
       EXPECT_EQ(ours_raw(k.key, input), openssl_raw(k, input)) << bits;
       EXPECT_EQ(ours_raw(k.key, input, true), openssl_raw(k, input, true)) << bits << " public";
     }
