@@ -121,12 +121,19 @@ IFMA_TARGET void multiply(const digit_modulus* const* dm, digit_number* const* r
   for (int i = 0; i < digits; ++i) {
     #pragma GCC unroll 8
     for (int k = 0; k < K; ++k) {
-      const __m512i bi = _mm512_set1_epi64((long long)b[k]->d[i]);
+      // The lowest lane's new value is taken in a scalar register, beside
+      // the vector products.
+      const uint64_t bk = b[k]->d[i];
+      const uint64_t x0 = uint64_t(_mm_cvtsi128_si64(_mm512_maskz_extracti32x4_epi32(0xF, acc[k][0], 0))) +
+                          ((a[k]->d[0] * bk) & kDigitMask);
+      const __m512i bi = _mm512_set1_epi64((long long)bk);
       #pragma GCC unroll 8
       for (int v = 0; v < V; ++v) acc[k][v] = _mm512_madd52lo_epu64(acc[k][v], av[k][v], bi);
-      const uint64_t x0 = uint64_t(_mm_cvtsi128_si64(_mm512_maskz_extracti32x4_epi32(0xF, acc[k][0], 0)));
       const uint64_t y = (x0 * dm[k]->k0) & kDigitMask;
       const __m512i yv = _mm512_set1_epi64((long long)y);
+      // The lowest lane becomes a multiple of 2^52: its carry goes into the
+      // next lane, which becomes the lowest.
+      const uint64_t carry = (x0 + ((dm[k]->m[0] * y) & kDigitMask)) >> kDigitBits;
       __m512i hi[V];
       #pragma GCC unroll 8
       for (int v = 0; v < V; ++v) {
@@ -134,13 +141,10 @@ IFMA_TARGET void multiply(const digit_modulus* const* dm, digit_number* const* r
         hi[v] = _mm512_madd52hi_epu64(hi[v], mv[k][v], yv);
         acc[k][v] = _mm512_madd52lo_epu64(acc[k][v], mv[k][v], yv);
       }
-      // The lowest lane is now a multiple of 2^52: its carry goes into the
-      // next lane, which becomes the lowest.
-      const uint64_t carry = (x0 + ((dm[k]->m[0] * y) & kDigitMask)) >> kDigitBits;
+      hi[0] = _mm512_add_epi64(hi[0], _mm512_maskz_set1_epi64(1, (long long)carry));
       #pragma GCC unroll 8
       for (int v = 0; v + 1 < V; ++v) acc[k][v] = _mm512_maskz_alignr_epi64(0xFF, acc[k][v + 1], acc[k][v], 1);
       acc[k][V - 1] = _mm512_maskz_alignr_epi64(0xFF, zero, acc[k][V - 1], 1);
-      acc[k][0] = _mm512_add_epi64(acc[k][0], _mm512_maskz_set1_epi64(1, (long long)carry));
       #pragma GCC unroll 8
       for (int v = 0; v < V; ++v) acc[k][v] = _mm512_add_epi64(acc[k][v], hi[v]);
     }
