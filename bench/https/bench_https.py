@@ -62,13 +62,18 @@ def accepts(port):
         return False
 
 
-def handshakes_per_second(port, seconds):
-    """Full handshakes a second of openssl s_time against the port."""
+def handshakes_per_second(port, seconds, tally=None):
+    """Full handshakes a second of openssl s_time against the port; with a
+    tally, the server's CPU time for them is added to it."""
+    before = cpu_seconds(tally.pid) if tally else 0
     out = subprocess.run([OPENSSL, "s_time", "-connect", "127.0.0.1:%d" % port, "-new", "-time", str(seconds)] + TLS10,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=seconds * 4 + 60).stdout.decode()
     m = re.search(r"(\d+) connections in ([\d.]+) real seconds", out)
     if not m or float(m.group(2)) <= 0:
         raise RuntimeError("s_time gave no rate:\n" + out[-800:])
+    if tally:
+        tally.server += cpu_seconds(tally.pid) - before
+        tally.runs += int(m.group(1))
     return int(m.group(1)) / float(m.group(2))
 
 
@@ -278,9 +283,10 @@ def main():
                 print("bench_https: %s did not come up" % name)
                 print(phone.tail())
                 return 1
-        ours_hs, peer_hs = median_pair(lambda: handshakes_per_second(https_port, seconds),
-                                       lambda: handshakes_per_second(s_server_port, seconds))
         phoneapp = [p for p in phone.own_processes() if os.path.basename(os.readlink("/proc/%d/exe" % p)) == "phoneapp"]
+        ours_hs_cpu, peer_hs_cpu = CpuTally(phoneapp[0]), CpuTally(s_server.pid)
+        ours_hs, peer_hs = median_pair(lambda: handshakes_per_second(https_port, seconds, ours_hs_cpu),
+                                       lambda: handshakes_per_second(s_server_port, seconds, peer_hs_cpu))
         ours_tls_cpu, peer_tls_cpu = CpuTally(phoneapp[0]), CpuTally(s_server.pid)
         ours_http_cpu = CpuTally(phoneapp[0])
         ours_tls, peer_tls = median_pair(
@@ -305,6 +311,9 @@ def main():
         print("%-34s %12s %12s %-16s %7s" % ("figure", "phone", "peer", "(peer)", "ratio"))
         print("%-34s %10.0f/s %10.0f/s %-16s %7.2f" % ("new TLS handshakes", ours_hs, peer_hs, "openssl s_server",
                                                      ours_hs / peer_hs))
+        ours_hs_ms, peer_hs_ms = ours_hs_cpu.per_run_ms()[0], peer_hs_cpu.per_run_ms()[0]
+        print("%-34s %9.2f ms %9.2f ms %-16s %7.2f" % ("server CPU per new handshake", ours_hs_ms, peer_hs_ms,
+                                                      "openssl s_server", ours_hs_ms / max(peer_hs_ms, 0.001)))
         print("%-34s %7.0f MB/s %7.0f MB/s %-16s %7.2f" % ("10 MB over https", ours_tls, peer_tls, "openssl s_server",
                                                           ours_tls / peer_tls))
         print("%-34s %7.0f MB/s %7.0f MB/s %-16s %7.2f" % ("10 MB over http", ours_http, peer_http, "lighttpd",

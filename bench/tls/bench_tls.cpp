@@ -96,11 +96,14 @@ std::string take(tls_session& s) {
   return out;
 }
 
-// One full handshake with our server; the seconds spent in the server.
+// One full handshake with our server; the seconds spent in the server,
+// its set-up for the connection included (the phone makes a session, with
+// its certificate and key, for each connection it accepts).
 double our_handshake() {
   ossl_end client(client_ctx(), false);
+  auto start = clock_type::now();
   tls_session server(false, 0, true);
-  double spent = 0;
+  double spent = std::chrono::duration<double>(clock_type::now() - start).count();
   for (int i = 0; i < 20 && !(server.established() && SSL_is_init_finished(client.ssl)); ++i) {
     SSL_do_handshake(client.ssl);
     std::string hello = client.drain();
@@ -116,8 +119,9 @@ double our_handshake() {
 
 double openssl_handshake() {
   ossl_end client(client_ctx(), false);
+  auto start = clock_type::now();
   ossl_end server(server_ctx(), true);
-  double spent = 0;
+  double spent = std::chrono::duration<double>(clock_type::now() - start).count();
   for (int i = 0; i < 20 && !(SSL_is_init_finished(server.ssl) && SSL_is_init_finished(client.ssl)); ++i) {
     SSL_do_handshake(client.ssl);
     server.feed(client.drain());
