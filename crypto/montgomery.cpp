@@ -254,10 +254,11 @@ int montgomery_set_modulus(montgomery_modulus& mod, const bigint& m) {
   for (int j = 0; j < n; ++j) x[j] = 0;
   x[(bits - 1) / 64] = uint64_t(1) << ((bits - 1) % 64);
   for (int i = bits - 1; i < 64 * n; ++i) double_mod(mod, x);
-  // R^2 = R 2^(64n): 64n = a 2^s with a odd; R 2^a by doublings, then each
-  // Montgomery squaring doubles the power of two.
+  // R^2 = R 2^(64n): 64n = a 2^s; R 2^a by doublings, then each Montgomery
+  // squaring doubles the power of two. A doubling costs about a
+  // thirtieth of a squaring: a is kept at 32 or more.
   int a = 64 * n, s = 0;
-  while ((a & 1) == 0) {
+  while ((a & 1) == 0 && a > 32) {
     a >>= 1;
     ++s;
   }
@@ -333,9 +334,16 @@ uint64_t montgomery_window(const uint64_t* e, int words, int at) {
 }
 
 void montgomery_two_power(const montgomery_modulus& mod, uint64_t* r, int e) {
+  const int n = mod.words;
+  if (e >= 128 * n && e - 128 * n <= 128) {
+    // By doublings of R^2 mod m.
+    memcpy(r, mod.rr, sizeof(uint64_t) * size_t(n));
+    for (int i = 128 * n; i < e; ++i) double_mod(mod, r);
+    return;
+  }
   // 2^e = (2^(e - 64n) in Montgomery form): 2^(e - 64n) = a 2^s with a odd
   // by doublings of R mod m, then s squarings.
-  int a = e - 64 * mod.words, s = 0;
+  int a = e - 64 * n, s = 0;
   while (a > 0 && (a & 1) == 0) {
     a >>= 1;
     ++s;
@@ -448,6 +456,13 @@ void montgomery_pow_pair(const montgomery_modulus& m1, uint64_t* r1, const uint6
 
 void montgomery_pow_public(const montgomery_modulus& mod, uint64_t* r, const uint64_t* base, const bigint& e) {
   const int n = mod.words;
+  if (ifma_takes(mod)) {
+    uint64_t plain[kMax];
+    montgomery_from(mod, plain, base);
+    ifma_pow_public(mod, plain, plain, e);
+    montgomery_mul(mod, r, plain, mod.rr);
+    return;
+  }
   uint64_t acc[kMax];
   memcpy(acc, mod.one, sizeof(uint64_t) * size_t(n));
   for (int bit = bigint_bit_length(&e) - 1; bit >= 0; --bit) {

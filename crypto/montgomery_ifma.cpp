@@ -242,6 +242,31 @@ IFMA_TARGET void power(const digit_modulus* const* dm, uint64_t* const* r, const
   wipe(x, sizeof x);
 }
 
+template <int V>
+IFMA_TARGET void power_public(const digit_modulus& dm, uint64_t* r, const uint64_t* base, const bigint& e, int words) {
+  digit_number x, rr, one, acc;
+  memset(&one, 0, sizeof one);
+  one.d[0] = 1;
+  to_digits(x, dm.digits, base, words);
+  memcpy(rr.d, dm.rr, sizeof rr.d);
+  const digit_modulus* dms[1] = {&dm};
+  const auto run = [&](digit_number* o, const digit_number* a, const digit_number* b) {
+    digit_number* os[1] = {o};
+    const digit_number* as[1] = {a};
+    const digit_number* bs[1] = {b};
+    multiply<V, 1>(dms, os, as, bs);
+  };
+  run(&x, &x, &rr);    // base R
+  run(&acc, &rr, &one);  // R: 1 in Montgomery form
+  for (int bit = bigint_bit_length(&e) - 1; bit >= 0; --bit) {
+    run(&acc, &acc, &acc);
+    if ((e.digits[bit / BIGINT_DIGIT_BITS] >> (bit % BIGINT_DIGIT_BITS)) & 1) run(&acc, &acc, &x);
+  }
+  run(&acc, &acc, &one);
+  reduce_once(dm, acc);
+  from_digits(r, words, acc, dm.digits);
+}
+
 template <int K>
 void power_of(int vectors, const digit_modulus* const* dm, uint64_t* const* r, const uint64_t* const* base,
               const uint64_t* const* e, int exp_words, int words) {
@@ -253,6 +278,9 @@ void power_of(int vectors, const digit_modulus* const* dm, uint64_t* const* r, c
     default: return power<5, K>(dm, r, base, e, exp_words, words);
   }
 }
+
+// The vector count of a modulus' digits.
+int vectors_for(const digit_modulus& dm) { return (dm.digits + kLanes - 1) / kLanes; }
 
 bool processor_has_ifma() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma"); }
 #endif
@@ -279,7 +307,7 @@ void ifma_pow(int count, const montgomery_modulus* const mod[], uint64_t* const 
     for (int k = 0; k < 2; ++k) ifma_pow(1, mod + k, r + k, base + k, e + k, exp_words);
     return;
   }
-  const int vectors = (dm[0].digits + kLanes - 1) / kLanes;
+  const int vectors = vectors_for(dm[0]);
   if (count == 2) {
     power_of<2>(vectors, dms, r, base, e, exp_words, mod[0]->words);
   } else {
@@ -287,5 +315,21 @@ void ifma_pow(int count, const montgomery_modulus* const mod[], uint64_t* const 
   }
 #else
   (void)count, (void)mod, (void)r, (void)base, (void)e, (void)exp_words;
+#endif
+}
+
+void ifma_pow_public(const montgomery_modulus& mod, uint64_t* r, const uint64_t* base, const bigint& e) {
+#if defined(__x86_64__)
+  digit_modulus dm;
+  set_up(dm, mod);
+  switch (vectors_for(dm)) {
+    case 1: return power_public<1>(dm, r, base, e, mod.words);
+    case 2: return power_public<2>(dm, r, base, e, mod.words);
+    case 3: return power_public<3>(dm, r, base, e, mod.words);
+    case 4: return power_public<4>(dm, r, base, e, mod.words);
+    default: return power_public<5>(dm, r, base, e, mod.words);
+  }
+#else
+  (void)mod, (void)r, (void)base, (void)e;
 #endif
 }

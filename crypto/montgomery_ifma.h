@@ -22,3 +22,7 @@ bool ifma_takes(const montgomery_modulus& mod);
 // words.
 void ifma_pow(int count, const montgomery_modulus* const mod[], uint64_t* const r[], const uint64_t* const base[],
               const uint64_t* const e[], int exp_words);
+
+// r = base^e mod m by square and multiply (not constant-time in e), for a
+// modulus that ifma_takes; base (at most m) and r plain, r may be base.
+void ifma_pow_public(const montgomery_modulus& mod, uint64_t* r, const uint64_t* base, const bigint& e);

@@ -10,6 +10,7 @@
 #include "core/random.h"
 #include "crypto/bigint_priv.h"
 #include "crypto/montgomery.h"
+#include "crypto/montgomery_ifma.h"
 #include "crypto/rsa.h"
 
 namespace {
@@ -101,10 +102,15 @@ bool rsa_public_block(const rsa_key& key, const bigint& x, unsigned char* out, i
   if (bigint_is_zero(&key.e) || montgomery_set_modulus(mod, key.N) != BIGINT_OK) return false;
   const int n = mod.words;
   uint64_t wide[2 * kMax], base[kMax], y[kMax];
-  if (!words_from_bigint(wide, 2 * n, x)) return false;
-  montgomery_to(mod, base, wide);
-  montgomery_pow_public(mod, y, base, key.e);
-  montgomery_from(mod, y, y);
+  if (ifma_takes(mod) && bigint_compare(&x, &key.N) != BIGINT_GT && words_from_bigint(y, n, x)) {
+    // x <= N: no reduction first.
+    ifma_pow_public(mod, y, y, key.e);
+  } else {
+    if (!words_from_bigint(wide, 2 * n, x)) return false;
+    montgomery_to(mod, base, wide);
+    montgomery_pow_public(mod, y, base, key.e);
+    montgomery_from(mod, y, y);
+  }
   words_to_bytes(y, n, out, k);
   return true;
 }

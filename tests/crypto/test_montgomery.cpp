@@ -260,8 +260,14 @@ TEST(RsaPrivate, AgreesWithOpenssl) {
     small[size_t(len) - 1] = 2;
     one[size_t(len) - 1] = 1;
     for (const std::string& input : {random_input, below_n, small, zero, one}) {
-      EXPECT_EQ(ours_raw(k.key, input), openssl_raw(k, input)) << bits;
-      EXPECT_EQ(ours_raw(k.key, input, true), openssl_raw(k, input, true)) << bits << " public";
+      const std::string want = openssl_raw(k, input), want_public = openssl_raw(k, input, true);
+      EXPECT_EQ(ours_raw(k.key, input), want) << bits;
+      EXPECT_EQ(ours_raw(k.key, input, true), want_public) << bits << " public";
+      // The portable code too.
+      montgomery_allow_instructions(false);
+      EXPECT_EQ(ours_raw(k.key, input), want) << bits << " portable";
+      EXPECT_EQ(ours_raw(k.key, input, true), want_public) << bits << " public, portable";
+      montgomery_allow_instructions(true);
     }
   }
 }
