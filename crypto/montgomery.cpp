@@ -421,7 +421,8 @@ void pow_digits(int count, const montgomery_modulus* const mod[], uint64_t* cons
   for (int k = 0; k < count; ++k) montgomery_from(*mod[k], plain[k], base[k]);
   ifma_pow(count, mod, out, in, e, exp_words);
   for (int k = 0; k < count; ++k) montgomery_mul(*mod[k], r[k], plain[k], mod[k]->rr);
-  memset(plain, 0, sizeof plain);
+  volatile uint64_t* wipe = &plain[0][0];
+  for (size_t i = 0; i < sizeof plain / sizeof plain[0][0]; ++i) wipe[i] = 0;
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ void montgomery_sub(const montgomery_modulus& mod, uint64_t* r, const uint64_t* 
 // r = base^e (both in Montgomery form) by a fixed window over all
 // exp_bits bits of e (exp_words words), whatever e's value: the same
 // squarings and multiplications for every exponent, the table read in
-// full at each window.
+// full at each window. On 52-bit digits where the processor has IFMA
+// (crypto/montgomery_ifma.h), else on the words.
 void montgomery_pow(const montgomery_modulus& mod, uint64_t* r, const uint64_t* base, const uint64_t* e,
                     int exp_words);
 // The same for two moduli at once (r1 = base1^e1 mod m1, r2 = base2^e2

@@ -17,6 +17,7 @@
 
 namespace {
 
+#if defined(__x86_64__)
 constexpr int kDigitBits = 52;
 constexpr uint64_t kDigitMask = (uint64_t(1) << kDigitBits) - 1;
 constexpr int kLanes = 8;
@@ -98,7 +99,6 @@ void wipe(void* p, size_t size) {
   for (size_t i = 0; i < size; ++i) v[i] = 0;
 }
 
-#if defined(__x86_64__)
 #define IFMA_TARGET __attribute__((target("avx512f,avx512ifma")))
 
 // r[k] = a[k] b[k] / R mod m[k], below 2 m[k], for K moduli of one digit
@@ -240,6 +240,7 @@ IFMA_TARGET void power(const digit_modulus* const* dm, uint64_t* const* r, const
   wipe(entry, sizeof entry);
   wipe(acc, sizeof acc);
   wipe(x, sizeof x);
+  wipe(rr, sizeof rr);
 }
 
 template <int V>
@@ -304,6 +305,7 @@ void ifma_pow(int count, const montgomery_modulus* const mod[], uint64_t* const 
   const digit_modulus* dms[2] = {&dm[0], &dm[1]};
   for (int k = 0; k < count; ++k) set_up(dm[k], *mod[k]);
   if (count == 2 && (dm[0].digits != dm[1].digits || mod[0]->words != mod[1]->words)) {
+    wipe(dm, sizeof dm);
     for (int k = 0; k < 2; ++k) ifma_pow(1, mod + k, r + k, base + k, e + k, exp_words);
     return;
   }
@@ -313,6 +315,7 @@ void ifma_pow(int count, const montgomery_modulus* const mod[], uint64_t* const 
   } else {
     power_of<1>(vectors, dms, r, base, e, exp_words, mod[0]->words);
   }
+  wipe(dm, sizeof dm);  // the moduli are secret primes here
 #else
   (void)count, (void)mod, (void)r, (void)base, (void)e, (void)exp_words;
 #endif
