@@ -262,22 +262,21 @@ str not_found(const str& file) { return webserver::error_page("HTTP/1.1 404 Not 
 
 }  // namespace
 
-void webserver::handle_get(TplSocket& connection, const str& request, const str& target,
-                           const str& if_modified_since, bool redirect, const str& host) {
-  str file;
-  str name = target;  // the target within its folder
+bool webserver::get_target_file(TplSocket& connection, const str& request, const str& target, const str& host,
+                                str& file, str& name, bool& photo) {
   const str dir = html_dir();
-  const bool photo = target.starts_with(kPhotoPrefix, true);
+  photo = target.starts_with(kPhotoPrefix, true);
   if (photo) {
-    str photo = target.substr(kPhotoPrefix.length());
-    int q = photo.find('?');
-    if (q >= 0) photo = photo.substr(0, q);
-    if (photo.empty() || photo.find('/') >= 0) {
-      send_response(connection, not_found(str(kPhotoDir) + photo));
-      return finish_response(connection);
+    str picture = target.substr(kPhotoPrefix.length());
+    int q = picture.find('?');
+    if (q >= 0) picture = picture.substr(0, q);
+    if (picture.empty() || picture.find('/') >= 0) {
+      send_response(connection, not_found(str(kPhotoDir) + picture));
+      finish_response(connection);
+      return false;
     }
-    file = str(kPhotoDir) + photo;
-    name = photo;
+    file = str(kPhotoDir) + picture;
+    name = picture;
   } else {
     str page_name, query;
     if (target.find('?') >= 0 && target.split_at(str("?"), page_name, query)) {
@@ -285,64 +284,47 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
         WEB_LOG(LOG_ALERT, "This request isn't allowed with restricted queries: %s.\n", target.c_str());
         connection.disconnect(false);
         connection.deleteLater();
-        return;
+        return false;
       }
       post_file(connection, request, page_name, query, host);
-      return;
+      return false;
     }
     file = dir + target;
   }
-
   if (!photo && security_warning_pending && !setting_on(sid::ignore_security_warning) && !protected_condition()) {
     security_warning_pending = false;
     name = str("security.htm");
     file = dir + name;
   }
+  return true;
+}
 
-  str content;
-  str type;
-  bool dated = true;
-  bool special = !photo && is_special(name);
-  web_files::served_file found;
-  bool on_disk = false;
-  if (special) {
-    bool handled = false;
-    serve_special(connection, name, content, type, dated, handled);
-    if (handled) return;
-  } else if (web_files::find(file, photo ? str(kPhotoDir) : dir, found) && found.size > 0) {
-    on_disk = true;
-    content = found.content;
-  }
-
-  if (!on_disk && content.empty() && !(special && name == "dummy.htm") && !(name == "xml_entities.htm")) {
-    send_response(connection, not_found(file));
+void webserver::send_get_page(TplSocket& connection, const str& target, const str& host, bool redirect,
+                              const str& page) {
+  if (redirect) {
+    WebUri uri(host.empty() ? setting(sid::ip_adr) : host, false, false);
+    const bool tls = connection.isTls();
+    uri.SetScheme(str(tls ? "https" : "http"));
+    if (uri.GetPort() == 0) uri.SetPort(setting(tls ? sid::https_port : sid::http_port).to_int(0));
+    uri.SetFileName(target);
+    send_response(connection, "HTTP/1.1 302 Moved Temporarily\r\nLocation: " + uri.ToString(true) +
+                                  "\r\nContent-Length: 0\r\n\r\n");
     return finish_response(connection);
   }
+  str skip;
+  const str page_text = expand_template(page, skip);
+  send_response(connection, str::format(
+                                "HTTP/1.1 200 Ok\r\nServer: qelt embedded\r\nContent-Type: text/html\r\nCache-Control: "
+                                "no-cache\r\nCache-Control: no-store\r\nContent-Length: %d\r\n\r\n%s",
+                                page_text.length(), &page_text));
+  finish_response(connection);
+}
 
-  const bool htm = name.ends_with(str(".htm"));
-  const bool local_xml = !special && name.ends_with(str(".xml")) && connection.remoteAddress().isLoopback();
-  if ((htm && !special) || local_xml || (special && name == "dummy.htm")) {
-    if (redirect) {
-      WebUri uri(host.empty() ? setting(sid::ip_adr) : host, false, false);
-      const bool tls = connection.isTls();
-      uri.SetScheme(str(tls ? "https" : "http"));
-      if (uri.GetPort() == 0) uri.SetPort(setting(tls ? sid::https_port : sid::http_port).to_int(0));
-      uri.SetFileName(target);
-      send_response(connection, "HTTP/1.1 302 Moved Temporarily\r\nLocation: " + uri.ToString(true) +
-                      "\r\nContent-Length: 0\r\n\r\n");
-      return finish_response(connection);
-    }
-    str skip;
-    const str page_text = expand_template(on_disk ? web_files::whole_content(file, found) : content, skip);
-    send_response(connection, str::format(
-        "HTTP/1.1 200 Ok\r\nServer: qelt embedded\r\nContent-Type: text/html\r\nCache-Control: "
-        "no-cache\r\nCache-Control: no-store\r\nContent-Length: %d\r\n\r\n%s",
-        page_text.length(), &page_text));
-    return finish_response(connection);
-  }
-
+void webserver::send_get_file(TplSocket& connection, const get_answer& answer, const str& if_modified_since) {
+  str type = answer.type;
+  bool dated = answer.dated;
   for (const file_type& t : kFileTypes) {
-    if (has_extension(name, t.extension)) {
+    if (has_extension(answer.name, t.extension)) {
       type = t.type;
       dated = t.dated;
     }
@@ -351,8 +333,11 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
     send_response(connection, error_page("HTTP/1.1 415 Unsupported Media Type\r\n", "This type of file is not served"));
     return finish_response(connection);
   }
+  const web_files::served_file* found = answer.found;
+  const str& file = answer.file;
+  const str& content = answer.content;
   // Files are dated by their own modification time.
-  const time_t modified = on_disk ? found.modified : build_time();
+  const time_t modified = found != nullptr ? found->modified : build_time();
   const int64_t since = if_modified_since.empty() ? -1 : parse_http_date(if_modified_since);
   if (dated && since >= 0 && since >= static_cast<int64_t>(modified)) {
     send_response(connection, str("HTTP/1.1 304 Not Modified\r\n\r\n"));
@@ -360,26 +345,58 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
   }
   const char* line = connection_line(connection);
   // A plain file answered before on such a connection: the same bytes.
-  if (on_disk) {
-    const str& kept = web_files::kept_answer(found, line);
+  if (found != nullptr) {
+    const str& kept = web_files::kept_answer(*found, line);
     if (!kept.empty()) {
       connection.send(kept);
       return finish_response(connection);
     }
   }
-  const int64_t length = on_disk ? found.size : content.length();
+  const int64_t length = found != nullptr ? found->size : content.length();
   str head = file_head(line, length,
-                       dated ? (on_disk ? found.last_modified : web_files::http_date(modified)) : str(), type,
-                       on_disk && !found.whole ? 0 : content.length());
-  if (on_disk && !found.whole) {
-    if (!web_files::stream(connection, head, file, found.size, &finish_stream)) {
+                       dated ? (found != nullptr ? found->last_modified : web_files::http_date(modified)) : str(), type,
+                       found != nullptr && !found->whole ? 0 : content.length());
+  if (found != nullptr && !found->whole) {
+    if (!web_files::stream(connection, head, file, found->size, &finish_stream)) {
       send_response(connection, not_found(file));
       finish_response(connection);
     }
     return;
   }
   head += content;
-  if (on_disk) web_files::keep_answer(file, found, line, head);
+  if (found != nullptr) web_files::keep_answer(file, *found, line, head);
   connection.send(head);
   finish_response(connection);
+}
+
+void webserver::handle_get(TplSocket& connection, const str& request, const str& target,
+                           const str& if_modified_since, bool redirect, const str& host) {
+  get_answer answer;
+  answer.name = target;  // the target within its folder
+  bool photo = false;
+  if (!get_target_file(connection, request, target, host, answer.file, answer.name, photo)) return;
+  const str& name = answer.name;
+  const bool special = !photo && is_special(name);
+  web_files::served_file found;
+  if (special) {
+    bool handled = false;
+    serve_special(connection, name, answer.content, answer.type, answer.dated, handled);
+    if (handled) return;
+  } else if (web_files::find(answer.file, photo ? str(kPhotoDir) : html_dir(), found) && found.size > 0) {
+    answer.found = &found;
+    answer.content = found.content;
+  }
+  const bool on_disk = answer.found != nullptr;
+  if (!on_disk && answer.content.empty() && !(special && name == "dummy.htm") && !(name == "xml_entities.htm")) {
+    send_response(connection, not_found(answer.file));
+    return finish_response(connection);
+  }
+  const bool htm = name.ends_with(str(".htm"));
+  const bool local_xml = !special && name.ends_with(str(".xml")) && connection.remoteAddress().isLoopback();
+  if ((htm && !special) || local_xml || (special && name == "dummy.htm")) {
+    send_get_page(connection, target, host, redirect,
+                  on_disk ? web_files::whole_content(answer.file, found) : answer.content);
+    return;
+  }
+  send_get_file(connection, answer, if_modified_since);
 }

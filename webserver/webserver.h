@@ -19,6 +19,10 @@
 #include "core/str.h"
 #include "webserver/web_host.h"
 
+namespace web_files {
+struct served_file;
+}
+
 struct tbook_entry;
 class call_list_entry;
 
@@ -276,6 +280,20 @@ class webserver {
   login_state* login_of(const str& address, bool create);
   void serve_special(TplSocket& connection, const str& name, str& content, str& type, bool& dated,
                      bool& handled);
+  // What a GET is answered with: the file, its name within its folder,
+  // the content found (on disk when `found` is set) and its type.
+  struct get_answer {
+    str file, name, content, type;
+    bool dated = true;
+    const web_files::served_file* found = nullptr;
+  };
+  // The file a GET names (a photo, or a file of the page folder); false
+  // when the request was answered, refused or handed on here.
+  bool get_target_file(TplSocket& connection, const str& request, const str& target, const str& host, str& file,
+                       str& name, bool& photo);
+  // A page: its template filled in, or the redirection to it.
+  void send_get_page(TplSocket& connection, const str& target, const str& host, bool redirect, const str& page);
+  void send_get_file(TplSocket& connection, const get_answer& answer, const str& if_modified_since);
   void start_flash_download(TplSocket& connection);
   static void on_flash_timer(void* self, void* download);
 
