@@ -513,7 +513,7 @@ def single_step(lid, phoneapp, work, failures, started):
     finished(failures, caller, "the caller")
     # The redirected call counts as missed: idle shows it once the screen
     # has settled (a quick look can still catch the plain idle screen).
-    if not expect(failures, phone, "call_lists_idle_missed", BODY_TOP, BODY_ROWS, 30):
+    if not expect(failures, phone, "idle_missed_1", BODY_TOP, BODY_ROWS, 30):
         failures.append("the phone did not go back to idle after the redirection")
     carol.stop()
 

@@ -157,7 +157,7 @@ def transfer(lid, phoneapp, work, failures, started):
         return
     expect(failures, phone, "connected_in", 0, CALL_ROWS)
     press(phone, "TRANSFER")
-    expect(failures, phone, "transfer_number")
+    expect(failures, phone, "enter_number")
     press(phone, "2", "0", "0")
     before = frame(phone)
     press(phone, "ENTER")

@@ -77,7 +77,7 @@ def gone(lid, phoneapp, work, failures, started):
         failures.append("monitors of the ended dialogs were still reported to:\n" +
                         "\n".join(line for line in later.splitlines() if "uaCSTA" in line))
     # Idle, with the two calls that rang in vain.
-    screens.expect(failures, phone, "idle_missed_two", cc.BODY_TOP, cc.BODY_ROWS, 30)
+    screens.expect(failures, phone, "idle_missed_2", cc.BODY_TOP, cc.BODY_ROWS, 30)
 
 
 def digits(lid, phoneapp, work, failures, started):

@@ -96,7 +96,7 @@ def run(lid, phoneapp, work):
         started.append(caller)
         if caller.wait(90) != 0:
             failures.append("the cancelling caller's scenario failed: %s" % caller.output()[-800:])
-        screens.expect(failures, phone, "call_lists_idle_missed", idle_screens.BODY_TOP, idle_screens.BODY_ROWS)
+        screens.expect(failures, phone, "idle_missed_1", idle_screens.BODY_TOP, idle_screens.BODY_ROWS)
         screens.press(phone, "F2")
         screens.expect(failures, phone, "call_lists_choice")
         screens.press(phone, "ENTER")

@@ -265,7 +265,7 @@ def targets(lid, phoneapp, work, failures):
 
         before = phone_calls.frame(phone)
         phone_calls.press(phone, "P2")
-        phone_calls.expect_settled(failures, phone, "e2e_function_keys_url_document",
+        phone_calls.expect_settled(failures, phone, "front_desk_document",
                                    lambda: http.got("/desk.xml"), before)
         phone_calls.press(phone, "CANCEL")
         phone_calls.expect(failures, phone, "idle_registered", idle_screens.BODY_TOP, idle_screens.BODY_ROWS)

@@ -5,7 +5,7 @@ host mode.
 Identity 1 registers at a sipp registrar. Putting the handset down on the
 way to the idle screen requests the on-hook action URL from an HTTP server
 of the test's own on 127.0.0.1, which answers with a minibrowser text
-document: the display shows it (screens/leftovers_action_document.pbm).
+document: the display shows it (screens/front_desk_document.pbm).
 CANCEL closes it and the idle screen is back.
 
 Usage: e2e_gui_leftovers.py <lid> <phoneapp>; exits 77 when a program or
@@ -30,7 +30,7 @@ def run(lid, phoneapp, work):
         if not e2e.wait(lambda: web.got("/desk.xml"), 30):
             failures.append("putting the handset down requested no action URL")
             return
-        if not screens.expect(failures, phone, "leftovers_action_document"):
+        if not screens.expect(failures, phone, "front_desk_document"):
             return
         e2e.press_key(phone, "CANCEL")
         screens.expect(failures, phone, "idle_registered", idle.BODY_TOP, idle.BODY_ROWS, 30)

@@ -5,7 +5,7 @@ host mode, driven through the key FIFO.
 Identity 1 registers at a sipp registrar. Putting the handset down on the
 way to the idle screen requests the on-hook action URL from an HTTP server
 of the test's own on 127.0.0.1, which answers the first request with a text
-document: the display shows it (screens/leftovers_action_document.pbm).
+document: the display shows it (screens/front_desk_document.pbm).
 Lifting the handset then leaves the document for number entry
 (screens/dialling.pbm) and requests the off-hook action URL; putting it
 down brings back the idle screen. On the Settings document, UP moves the
@@ -72,7 +72,7 @@ def run(lid, phoneapp, work):
             return sum(1 for path, _ in web.requests if path == "/lifted")
 
     def steps(failures, phone):
-        if not screens.expect(failures, phone, "leftovers_action_document"):
+        if not screens.expect(failures, phone, "front_desk_document"):
             return
         before = lifted()
         e2e.press_key(phone, "OFFHOOK")

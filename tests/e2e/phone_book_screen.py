@@ -179,7 +179,7 @@ def run_keys(lid, phoneapp, work, failures):
         if not expect(failures, phone, "phone_book_empty"):
             return
         press(phone, "OFFHOOK")
-        if not expect(failures, phone, "phone_book_dialling"):
+        if not expect(failures, phone, "enter_number"):
             return
         press(phone, "ONHOOK")
         expect(failures, phone, "phone_book_keys_idle", BODY_TOP, BODY_ROWS)
