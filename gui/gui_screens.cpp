@@ -357,7 +357,6 @@ void gui_screens_adapter::dial(int audio_device, const str& number, const str& l
 bool gui_screens_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
 int gui_screens_adapter::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
 str gui_screens_adapter::usable_identity_address() { return gui_.usable_identity_address(); }
-str gui_screens_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
 
 void gui_object::if_message_summary(int identity, const str&, const str& body) {
   screens_.message_summary(identity, body);

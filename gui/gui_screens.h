@@ -154,7 +154,6 @@ class gui_screens_adapter : public gui_screens_host {
   bool fixed_key_is_configured(const str& key) override;
   int audio_device_of_key(const str& key) override;
   str usable_identity_address() override;
-  str uri_user_or_host(const str& uri) override;
   bool is_conference() override;
   bool outgoing_call_active() override;
   bool outgoing_call_remote(str& remote) override;

@@ -6,6 +6,7 @@
 #include "core/message.h"
 #include "gui/base/status_message_id.h"
 #include "gui/base/status_messages.h"
+#include "gui/base/text_forms.h"
 #include "gui/screens/screens.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -94,7 +95,7 @@ void gui_screens::show_text_message(int identity_index) {
   Mwi& mwi = host_.mwi();
   if (!mwi.HasMessage(identity_index)) return;
   const Mwi::text_message& m = mwi.GetMessage(identity_index);
-  host_.show_message(host_.uri_user_or_host(m.sender), m.text, kTextMessageMs, 0);
+  host_.show_message(gui_text::uri_user_or_host(m.sender), m.text, kTextMessageMs, 0);
   mwi.RemoveMessage(identity_index);
 }
 

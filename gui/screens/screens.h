@@ -272,10 +272,8 @@ class gui_screens_host {
   virtual void dial(int audio_device, const str& number, const str& local_address) = 0;
   virtual bool fixed_key_is_configured(const str& key) = 0;
   virtual int audio_device_of_key(const str& key) = 0;
-  // The address calls go out from; the user part of a URI (its host
-  // without one).
+  // The address calls go out from.
   virtual str usable_identity_address() = 0;
-  virtual str uri_user_or_host(const str& uri) = 0;
 
   // Confirm: the conference, an outgoing call (and its remote party), the
   // question drawn, the settings reset and reboot, the Edit state opened,

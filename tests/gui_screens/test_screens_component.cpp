@@ -205,10 +205,6 @@ class fake_host : public gui_screens_host {
   bool fixed_key_is_configured(const str& key) override { return key == defined_key; }
   int audio_device_of_key(const str& key) override { return key == "OFFHOOK" ? 2 : 0; }
   str usable_identity_address() override { return str("usable"); }
-  str uri_user_or_host(const str& uri) override {
-    const int at = uri.find('@');
-    return at > 4 ? uri.substr(4, at - 4) : uri.substr(4);
-  }
   bool is_conference() override { return conference; }
   bool outgoing_call_active() override { return !outgoing.empty(); }
   bool outgoing_call_remote(str& remote) override {
