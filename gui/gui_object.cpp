@@ -3,22 +3,23 @@
 
 #include "gui/gui_object.h"
 
-#include "gui/base/setting_reads.h"
 #include "settings/settings.h"
 #include "utils/contact_utils.h"
 
-gui_object::gui_object(settings* store, const gui_links& links) : store_(store), links_(links) { status_msgs_init(); }
-
-gui_object::~gui_object() = default;
-
-str gui_object::setting(sid::setting_name id) { return store_ != nullptr ? store_->get_value(id) : str(); }
-
-str gui_object::setting(aid::array_setting_name id, int index) {
-  return store_ != nullptr ? store_->get_array_value(id, index) : str();
+gui_object::gui_object(const gui_services& services)
+    : store_(services.settings.store()), links_(services) {
+  status_msgs_init();
 }
 
-str gui_object::setting_or_empty(int id, int index) { return gui_settings::setting_or_empty(store_, id, index); }
-bool gui_object::setting_bool(int id, int index) { return gui_settings::setting_bool(store_, id, index); }
+// The named timers are the phone's and outlive this GUI: none may fire into it.
+gui_object::~gui_object() {
+  while (!timers.timers().empty()) timers.Stop(timers.timers().begin()->key);
+}
+
+str gui_object::setting(sid::setting_name id) { return links_.settings.setting(id); }
+str gui_object::setting(aid::array_setting_name id, int index) { return links_.settings.setting(id, index); }
+str gui_object::setting_or_empty(int id, int index) { return links_.settings.setting_or_empty(id, index); }
+bool gui_object::setting_bool(int id, int index) { return links_.settings.setting_bool(id, index); }
 
 int gui_object::current_identity() { return identities_.current_identity(); }
 

@@ -97,9 +97,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
 
   using SelectionListCtx = ::SelectionListCtx;
 
-  // The settings store the GUI reads (null: every setting reads empty) and
-  // the objects it works with.
-  gui_object(settings* store, const gui_links& links);
+  // The settings the GUI reads and the services it works with.
+  explicit gui_object(const gui_services& services);
   ~gui_object() override;
   gui_object(const gui_object&) = delete;
   gui_object& operator=(const gui_object&) = delete;
@@ -122,7 +121,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void set_headset_inactive(bool inactive) { audio_.set_headset_inactive(inactive); }
   void set_audio_device_field(int device) { audio_device = device; }
   settings* store() const override { return store_; }
-  const gui_links& links() const { return links_; }
+  const gui_services& links() const { return links_; }
 
   // ---- Start-up (gui_startup.cpp) ------------------------------------------
   void init();
@@ -1465,7 +1464,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
 
  private:
   settings* store_ = nullptr;
-  gui_links links_;
+  gui_services links_;
   // What a state's key handler left for the key actions.
   bool unhandled_key(const str& key) { return keys_.unhandled_key(key); }
   // goto_best_state's handset-lifted rule.
@@ -1519,7 +1518,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int add_channel_entry(int type, channel_iterator channel);
   // The idle screen's line of unseen missed calls.
   str missed_calls_text(int missed);
-  TimerManager timers;
+  TimerManager& timers = links_.timers;
   // What the key definitions and the message LED ask of the phone.
   gui_fkey_host fkey_glue{*this};
   // ---- Key actions of the keys the states leave (gui/key_glue.cpp) ----

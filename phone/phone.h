@@ -143,8 +143,10 @@ class phone : public lpcp_link {
   phone_settings_host settings_glue{*this};
   // What the GUI asks of the phone; the GUI is handed the members below it.
   phone_gui_host gui_glue{*this};
-  gui_object gui{&set, gui_links{gui_glue, *this, media, sip, emergency, presence, mwi, contacts, dns, ntp,
-                                 event_monitor, call_control, key_handler, replacement_plan}};
+  // The GUI's named timers; the GUI stops them when it goes.
+  TimerManager gui_timers;
+  gui_object gui{gui_services{gui_settings_view{&set}, gui_glue, *this, gui_timers, media, sip, emergency, presence,
+                              mwi, contacts, dns, ntp, event_monitor, call_control, key_handler, replacement_plan}};
   // The GUI that callbacks without a context reach while this phone lives.
   running_gui_registration running_gui{&gui};
   // The TLS engine reads this store and alerts through the GUI.

@@ -55,7 +55,7 @@ class gui_test : public ::testing::Test {
     store->set_value(sid::logon_wizard, "off", true);
     world = std::make_unique<gui_world>();
     if (gui_media != nullptr) world->media = gui_media;
-    gui = std::make_unique<recording_gui>(store.get(), world->links());
+    gui = std::make_unique<recording_gui>(world->services(store.get()));
     gui->logon_wizard_enabled = 0;
     Canvas::LoadFonts();
   }

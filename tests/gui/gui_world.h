@@ -13,6 +13,7 @@
 #include "emergency/emergency_calls.h"
 #include "fkeys/key_handler.h"
 #include "fkeys/replacement_plan.h"
+#include "Common/eventloop/timer.h"
 #include "gui/gui_host.h"
 #include "models/presence.h"
 #include "sip/sip_interface.h"
@@ -96,8 +97,10 @@ struct gui_world {
   unlinked_media quiet_media;
   MediaInterface* media = &quiet_media;
 
-  gui_links links() {
-    return gui_links{host,     lpcp, *media, sip,    emergency,    presence,    mwi,
-                     contacts, dns,  ntp,    events, call_control, key_handler, replacement_plan};
+  TimerManager timers;
+
+  gui_services services(settings* store) {
+    return gui_services{gui_settings_view{store}, host, lpcp, timers, *media, sip, emergency, presence, mwi,
+                        contacts, dns, ntp, events, call_control, key_handler, replacement_plan};
   }
 };

@@ -11,7 +11,7 @@ class charge : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    gui.reset(new message_gui(store.get(), world->links()));
+    gui.reset(new message_gui(world->services(store.get())));
     set(sid::aoc_amount_display, "on");
   }
   message_gui& g() { return static_cast<message_gui&>(*gui); }

@@ -46,7 +46,7 @@ class audio : public gui_test {
     gui_test::SetUp();
     gui.reset();
     world->media = &media;
-    auto* g = new audio_gui(store.get(), world->links());
+    auto* g = new audio_gui(world->services(store.get()));
     g->log = &sent;
     gui.reset(g);
     media.log = &sent;

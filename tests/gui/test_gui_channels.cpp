@@ -144,7 +144,7 @@ class shared_line_gui : public recording_gui {
 }  // namespace
 
 TEST_F(channels, SharedLineWithoutItsKeyIsRefused) {
-  shared_line_gui shared(store.get(), world->links());
+  shared_line_gui shared(world->services(store.get()));
   EXPECT_FALSE(shared.allocate_channel(5, false, -1, "", "", -1).valid());
   EXPECT_TRUE(logged("No shared line key available"));
   EXPECT_TRUE(shared.channels.empty());

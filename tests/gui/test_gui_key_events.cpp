@@ -19,7 +19,7 @@ class key_events : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    gui.reset(new message_gui(store.get(), world->links()));
+    gui.reset(new message_gui(world->services(store.get())));
   }
   message_gui& g() { return static_cast<message_gui&>(*gui); }
   // Function key `k` of that definition text, loaded as the GUI loads it.

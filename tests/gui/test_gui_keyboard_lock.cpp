@@ -27,7 +27,7 @@ TEST_F(keyboard_lock_test, WrongPinsLockForGoodAndTheCountOutlivesTheProgram) {
   EXPECT_FALSE(unlock_with("2222"));
   // A restart does not give fresh tries.
   gui.reset();
-  gui = std::make_unique<recording_gui>(store.get(), world->links());
+  gui = std::make_unique<recording_gui>(world->services(store.get()));
   // The third wrong PIN closes the editor for good.
   EXPECT_TRUE(unlock_with("3333"));
   EXPECT_TRUE(gui->keyboard_permanently_locked());

@@ -15,7 +15,7 @@ class side_events : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    gui.reset(new message_gui(store.get(), world->links()));
+    gui.reset(new message_gui(world->services(store.get())));
   }
   message_gui& g() { return static_cast<message_gui&>(*gui); }
   bool ntp_messages(bool waiting, bool unreachable) {

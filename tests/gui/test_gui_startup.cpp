@@ -81,7 +81,7 @@ TEST_F(startup, InitChoosesTheFirstStateAndStartsItsTimers) {
   EXPECT_EQ(gui->softkey_label(1), "F_OK");
   EXPECT_EQ(gui->softkey_label_text(1), "Ok");
 
-  recording_gui fresh(store.get(), world->links());
+  recording_gui fresh(world->services(store.get()));
   set(sid::ip_adr, "");
   fresh.init();
   EXPECT_EQ(fresh.state, gui_state::wizard);
@@ -93,7 +93,7 @@ TEST_F(startup, KeyboardLockTimeoutIsLimitedToFourteenDays) {
     int delay_ms;  // 0: not armed
   } cases[] = {{"", 0}, {"0", 0}, {"30", 30000}, {"2000000", 1209600000}, {"-5", 1209600000}};
   for (const auto& c : cases) {
-    recording_gui g(store.get(), world->links());
+    recording_gui g(world->services(store.get()));
     set(sid::keyboard_lock_timeout, c.seconds);
     log_clear();
     g.init();

@@ -37,7 +37,7 @@ class state_machine : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    g = std::make_unique<watched_gui>(store.get(), world->links());
+    g = std::make_unique<watched_gui>(world->services(store.get()));
     g->logon_wizard_enabled = 0;
   }
   void TearDown() override {

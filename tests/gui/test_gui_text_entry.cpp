@@ -24,7 +24,7 @@ class text_entry : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    g = std::make_unique<editing_gui>(store.get(), world->links());
+    g = std::make_unique<editing_gui>(world->services(store.get()));
     g->state = gui_state::edit;
   }
   void TearDown() override {

@@ -23,7 +23,7 @@ class leds : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     for (int i = 0; i < gui_object::kFkeys; ++i) set(aid::fkey, i, str(""));
-    g = std::make_unique<led_gui>(store.get(), world->links());
+    g = std::make_unique<led_gui>(world->services(store.get()));
     conditions = std::make_unique<PhoneStateConditions>(*store, g->fkey_glue);
     conditions->Reload();
     g->set_message_led_conditions(conditions.get());

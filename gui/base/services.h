@@ -1,0 +1,126 @@
+#pragma once
+// What the GUI's components are handed that is not a GUI component: the
+// settings they read, the phone's host (lid's reports, the web server, the
+// update states), the link to lid, the named timers, the media requests,
+// the SIP stack's actions, the contacts and the phone's other services.
+// phone/ builds one gui_services and hands it to the GUI; tests build
+// theirs with a quiet host. Every object it names outlives the GUI.
+
+#include "core/lpcp_link.h"
+#include "core/str.h"
+#include "gui/state/gui_state.h"
+#include "settings/setting_ids.h"
+
+class CallControl;
+class ContactManagerRegistry;
+class DisplayDevice;
+class EmergencyCalls;
+class EventMonitor;
+class KeyHandler;
+class MediaInterface;
+class Mwi;
+class Presence;
+class ReplacementPlan;
+class TimerManager;
+class dns_resolver;
+class ntp_client;
+class settings;
+class sip_interface;
+
+// The settings the GUI reads: a small view over the store (null: every
+// setting reads empty, false or absent).
+class gui_settings_view {
+ public:
+  explicit gui_settings_view(settings* store) : store_(store) {}
+
+  // The text of a scalar setting, of an indexed one (per-identity settings
+  // take 1..12).
+  str setting(sid::setting_name id) const;
+  str setting(aid::array_setting_name id, int index) const;
+  // An indexed setting as stored, before its default or replacements.
+  str raw_setting(aid::array_setting_name id, int index) const;
+  // A negative index reads scalar `id` (0..548 by number, the store's
+  // range for setting_bool), else indexed `id` (0..140) at `index`; an id
+  // outside that gives the empty text, respectively false.
+  str setting_or_empty(int id, int index) const;
+  bool setting_bool(int id, int index = -1) const;
+  bool has_store() const { return store_ != nullptr; }
+  // The store itself, for the components that write settings; null when
+  // there is none.
+  settings* store() const { return store_; }
+
+ private:
+  settings* store_;
+};
+
+// What the GUI needs of the phone and of the layers above it (the web
+// server, the TR-069 client). The phone implements it (phone/gui_host.cpp);
+// tests hand a quiet one.
+class gui_host {
+ public:
+  virtual ~gui_host() = default;
+
+  // ---- lid -------------------------------------------------------------------
+  // A step of the state machine ("enter", "leave", "display", "key" ...)
+  // reported to lid as "STATE".
+  virtual void send_state(gui_state state, const char* method) = 0;
+  // The local time's offset from UTC to lid, after the time zone changed.
+  virtual void send_clock_offset() = 0;
+  // The display device; null until the phone's start-up has made it.
+  virtual DisplayDevice* display() = 0;
+  // Whether this GUI drives the tone generator and the audio paths: the
+  // phone's GUI does, a GUI on its own does not.
+  virtual bool drives_audio() const = 0;
+  // The web pages' directory.
+  virtual str page_dir() const = 0;
+
+  // ---- the web server ----------------------------------------------------------
+  // Whether web clients wait for pushed call states, and one push to them.
+  virtual bool has_web_push_clients() = 0;
+  virtual void push_web_status(const str& fragment) = 0;
+  // Whether the web page may dial.
+  virtual bool web_dialing_allowed() = 0;
+
+  // ---- the phone ---------------------------------------------------------------
+  virtual unsigned max_conference_members() const = 0;
+  // The SIP stack's reboot request (unregister first, then reboot).
+  virtual void request_reboot(bool force, bool reset) = 0;
+  // The last usable identity has left: a factory reset or reboot that
+  // waited for the identities to unregister happens now.
+  virtual void identities_unregistered() = 0;
+  // The update states the status messages show.
+  virtual bool update_failed() const = 0;
+  virtual bool update_confirmation_pending() const = 0;
+  virtual bool reboot_pending() const = 0;
+  virtual void set_update_confirmation_pending(bool pending) = 0;
+  // The failed update: its stored mark reset, and forgotten.
+  virtual void reset_failed_update() = 0;
+  virtual void clear_failed_update() = 0;
+  // The TR-069 client takes over provisioning.
+  virtual void start_tr69() = 0;
+  // A long piece of work ahead: lid's watchdog waits at least this long
+  // (at least a minute) for the next keep-alive.
+  virtual void pause_watchdog(int seconds) = 0;
+};
+
+struct gui_services {
+  gui_settings_view settings;
+  gui_host& host;
+  lpcp_link& lpcp;
+  // The GUI's named timers (their callbacks get this manager).
+  TimerManager& timers;
+  // Where the media requests go.
+  MediaInterface& media;
+  sip_interface& sip;
+  EmergencyCalls& emergency;
+  Presence& presence;
+  Mwi& mwi;
+  ContactManagerRegistry& contacts;
+  dns_resolver& dns;
+  ntp_client& ntp;
+  EventMonitor& events;
+  CallControl& call_control;
+  KeyHandler& key_handler;
+  // Turns the identities' plain event-list entries into key definitions.
+  ReplacementPlan& replacement_plan;
+};
