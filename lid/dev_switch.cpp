@@ -9,8 +9,8 @@
 #include "lid/devices.h"
 #include "lid/handlers.h"
 #include "lid/lidutil.h"
-#include "lid/lpcp_link.h"
-#include "lid/timer.h"
+#include "lid/phoneapp_link.h"
+#include "lid/timer_queue.h"
 #include "platform/devices.h"
 #include "platform/platform.h"
 

@@ -17,7 +17,7 @@
 #include "lid/media/tone.h"
 #include "lid/media_engine.h"
 #include "lid/settings_files.h"
-#include "lid/timer.h"
+#include "lid/timer_queue.h"
 #include "platform/devices.h"
 #include "platform/flash.h"
 #include "platform/platform.h"

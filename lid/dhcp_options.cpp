@@ -13,8 +13,8 @@
 #include "lid/devices.h"
 #include "lid/dhcp_private.h"
 #include "lid/lidutil.h"
-#include "lid/lpcp_link.h"
 #include "lid/netif.h"
+#include "lid/phoneapp_link.h"
 #include "lid/settings_files.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "lid/sockets.h"
-#include "lid/timer.h"
+#include "lid/timer_queue.h"
 
 enum class dhcp_state : int {
   selecting = 0,   // DHCPDISCOVER sent, waiting for an offer

@@ -3,8 +3,8 @@
 // notifications lid sends.
 
 #include "core/str.h"
-#include "lid/lpcp_link.h"
-#include "lid/timer.h"
+#include "lid/phoneapp_link.h"
+#include "lid/timer_queue.h"
 
 // Device requests.
 void lpcp_display(lpcp_link& link, const str& request);

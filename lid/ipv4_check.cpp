@@ -7,10 +7,10 @@
 #include "lid/dhcp_private.h"
 #include "lid/handlers.h"
 #include "lid/lidutil.h"
-#include "lid/lpcp_link.h"
+#include "lid/phoneapp_link.h"
 #include "lid/settings_files.h"
 #include "lid/startup_wait.h"
-#include "lid/timer.h"
+#include "lid/timer_queue.h"
 #include "platform/network.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "lid/devices.h"
-#include "lid/lpcp_link.h"
+#include "lid/phoneapp_link.h"
 #include "platform/platform.h"
 
 namespace {

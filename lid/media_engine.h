@@ -13,7 +13,7 @@
 #include "lid/media/channel.h"
 #include "lid/media/early_media.h"
 #include "lid/media/jitter_buffer.h"
-#include "lid/timer.h"
+#include "lid/timer_queue.h"
 
 class udp;
 struct udp_stream;

@@ -8,7 +8,7 @@
 #include "core/clock.h"
 #include "lid/handlers.h"
 #include "lid/lidutil.h"
-#include "lid/lpcp_link.h"
+#include "lid/phoneapp_link.h"
 #include "lid/settings_files.h"
 #include "lid/supervise.h"
 

@@ -7,7 +7,7 @@
 #include <netinet/in.h>
 
 #include "core/str.h"
-#include "lid/timer.h"
+#include "lid/timer_queue.h"
 
 extern int ipv6_mode;
 

@@ -4,7 +4,7 @@
 
 #include "lid/eapol.h"
 #include "lid/lldp.h"
-#include "lid/timer.h"
+#include "lid/timer_queue.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "lid/devices.h"
 #include "lid/handlers.h"
 #include "lid/lidutil.h"
-#include "lid/lpcp_link.h"
+#include "lid/phoneapp_link.h"
 #include "lid/settings_files.h"
-#include "lid/timer.h"
+#include "lid/timer_queue.h"
 #include "lid/tunnels.h"
 #include "platform/platform.h"
 

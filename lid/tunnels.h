@@ -5,7 +5,7 @@
 
 #include "core/list.h"
 #include "core/str.h"
-#include "lid/lpcp_link.h"
+#include "lid/phoneapp_link.h"
 #include "lid/sockets.h"
 
 class watch_set;

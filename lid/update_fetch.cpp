@@ -18,7 +18,7 @@
 #include "lid/handlers.h"
 #include "lid/identity.h"
 #include "lid/lidutil.h"
-#include "lid/lpcp_link.h"
+#include "lid/phoneapp_link.h"
 #include "lid/prompts.h"
 #include "lid/settings_files.h"
 #include "lid/sockets.h"

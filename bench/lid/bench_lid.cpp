@@ -20,8 +20,8 @@
 #include "bench/support/ratio.h"
 #include "core/message.h"
 #include "lid/lidutil.h"
-#include "lid/lpcp_link.h"
 #include "lid/mainloop.h"
+#include "lid/phoneapp_link.h"
 #include "lid/tunnels.h"
 
 namespace {

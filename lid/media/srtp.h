@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/str.h"
-#include "lid/media/aes.h"
+#include "lid/media/srtp_aes.h"
 
 struct srtp_params {
   str master_key;   // 16 bytes

@@ -3,7 +3,7 @@
 
 #include <netinet/tcp.h>
 
-#include "lid/timer.h"
+#include "lid/timer_queue.h"
 #include "media_fixture.h"
 
 namespace {

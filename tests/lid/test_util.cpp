@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 
 #include "lid/codec_tables.h"
-#include "lid/lpcp_link.h"
-#include "support/framer_cases.h"
+#include "lid/phoneapp_link.h"
 #include "lid_fixture.h"
+#include "support/framer_cases.h"
 
 namespace {
 

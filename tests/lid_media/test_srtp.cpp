@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "core/list.h"
-#include "lid/media/aes.h"
 #include "lid/media/rtp_packet.h"
 #include "lid/media/srtp.h"
+#include "lid/media/srtp_aes.h"
 
 #ifdef HAVE_LIBSRTP2
 #include <srtp2/srtp.h>

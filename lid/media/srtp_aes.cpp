@@ -1,6 +1,6 @@
 // AES-128 for SRTP on the cipher of crypto/aes, and the counter mode.
 
-#include "lid/media/aes.h"
+#include "lid/media/srtp_aes.h"
 
 #include <cstring>
 

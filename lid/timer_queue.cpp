@@ -1,4 +1,4 @@
-#include "lid/timer.h"
+#include "lid/timer_queue.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "lid/lpcp_link.h"
+#include "lid/phoneapp_link.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/message.h"
 #include "core/log.h"
 #include "core/lpcp.h"
+#include "core/message.h"
 #include "lid/devices.h"
 #include "lid/handlers.h"
 #include "lid/lidutil.h"
