@@ -12,7 +12,7 @@
 #include "lid/phoneapp_link.h"
 #include "lid/settings_files.h"
 #include "lid/timer_queue.h"
-#include "platform/devices.h"
+#include "platform/host_devices.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "lid/lidutil.h"
 #include "lid/phoneapp_link.h"
 #include "lid/timer_queue.h"
-#include "platform/devices.h"
+#include "platform/host_devices.h"
 #include "platform/platform.h"
 
 namespace {

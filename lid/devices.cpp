@@ -18,8 +18,8 @@
 #include "lid/media_engine.h"
 #include "lid/settings_files.h"
 #include "lid/timer_queue.h"
-#include "platform/devices.h"
 #include "platform/flash.h"
+#include "platform/host_devices.h"
 #include "platform/platform.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "lid/settings_files.h"
 #include "lid/supervise.h"
 #include "lid/watchdog.h"
-#include "platform/devices.h"
+#include "platform/host_devices.h"
 
 int serial_fd = -1;
 int key_fifo_fd = -1;

@@ -24,7 +24,7 @@
 #include "lid/tunnels.h"
 #include "lid/watch_set.h"
 #include "lid/watchdog.h"
-#include "platform/devices.h"
+#include "platform/host_devices.h"
 #include "platform/platform.h"
 
 int lid_connected = 0;

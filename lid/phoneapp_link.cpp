@@ -23,7 +23,7 @@
 #include "lid/shutdown.h"
 #include "lid/supervise.h"
 #include "lid/tunnels.h"
-#include "platform/devices.h"
+#include "platform/host_devices.h"
 
 int lid_cseq = 1;
 int watchdog_first_keepalive = 1;

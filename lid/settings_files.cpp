@@ -10,7 +10,7 @@
 #include "lid/devices.h"
 #include "lid/lidutil.h"
 #include "lid/lldp.h"
-#include "platform/devices.h"
+#include "platform/host_devices.h"
 #include "platform/platform.h"
 
 int setting_missing = 0;

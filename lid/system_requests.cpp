@@ -11,7 +11,7 @@
 #include "lid/netsvc.h"
 #include "lid/settings_files.h"
 #include "lid/supervise.h"
-#include "platform/devices.h"
+#include "platform/host_devices.h"
 
 int clock_offset = 0;
 str phoneapp_state_text;

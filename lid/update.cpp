@@ -21,8 +21,8 @@
 #include "lid/settings_files.h"
 #include "lid/update.h"
 #include "lid/watchdog.h"
-#include "platform/devices.h"
 #include "platform/flash.h"
+#include "platform/host_devices.h"
 #include "platform/platform.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "lid/phoneapp_link.h"
 #include "lid/settings_files.h"
 #include "lid/supervise.h"
-#include "platform/devices.h"
+#include "platform/host_devices.h"
 
 int jitter_buffer_on = 0;
 int jitter_drop_depth_ms = 40;

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/devices.h"
+#include "platform/host_devices.h"
 #include "platform/platform.h"
 #include "sip/sip_interface.h"
 #include "webserver/web_files.h"

@@ -4,7 +4,7 @@
 
 #include "lid/media/dsp.h"
 #include "lid_fixture.h"
-#include "platform/devices.h"
+#include "platform/host_devices.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "lid/dev_serial.h"
 #include "lid_fixture.h"
-#include "platform/devices.h"
+#include "platform/host_devices.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <termios.h>
 
 #include "lid_fixture.h"
-#include "platform/devices.h"
+#include "platform/host_devices.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "lid_fixture.h"
-#include "platform/devices.h"
+#include "platform/host_devices.h"
 
 namespace {
 

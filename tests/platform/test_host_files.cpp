@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/devices.h"
+#include "platform/host_devices.h"
 #include "platform/platform.h"
 
 namespace {

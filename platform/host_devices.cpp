@@ -1,4 +1,4 @@
-#include "platform/devices.h"
+#include "platform/host_devices.h"
 
 #include <fcntl.h>
 #include <signal.h>
