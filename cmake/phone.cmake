@@ -25,7 +25,7 @@ function(phone_library name)
 endfunction()
 
 # phone_text_order(<program>): in the release tree, the program's code is
-# linked in the order of text_order.txt beside its main.cpp (written by
+# linked in the order of text_order.txt beside its main source (written by
 # bench/calls/profile_calls --order). A name the link does not know is
 # skipped. gold pulls libgcc's CPU model in before the link-time code
 # asks for it, so it is named up front.

@@ -7,7 +7,7 @@
 // location, the XCAP client, the network time, the agent state, the CSTA
 // server and the call-event monitor).
 //
-// The phone implements it (phone/sip_host.cpp) and hands it to its stack
+// The phone implements it (phone/phone_sip_host.cpp) and hands it to its stack
 // at construction. A stack made on its own (tests) gets the quiet
 // stand-in: nothing is sent, nothing is known, nothing reboots, and a
 // uaCSTA request gets an empty answer.

@@ -54,7 +54,7 @@ class gui_settings_view {
 };
 
 // What the GUI needs of the phone and of the layers above it (the web
-// server, the TR-069 client). The phone implements it (phone/gui_host.cpp);
+// server, the TR-069 client). The phone implements it (phone/phone_gui_host.cpp);
 // tests hand a quiet one.
 class gui_host {
  public:

@@ -3,9 +3,9 @@
 // configuration.
 
 #include "core/log.h"
+#include "device/media_interface.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/base/status_messages.h"
-#include "device/media_interface.h"
 #include "phone/phone.h"
 #include "phone/settings_wiring.h"
 #include "provisioning/provisioning_lists.h"

@@ -1,7 +1,7 @@
 // What the phone's GUI asks of the phone, the web server and the TR-069
 // client.
 
-#include "phone/gui_host.h"
+#include "phone/phone_gui_host.h"
 
 #include "phone/phone.h"
 #include "phone/startup.h"
