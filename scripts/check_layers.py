@@ -172,7 +172,7 @@ def main():
         if source in layer and target in layer and layer[target] >= layer[source]:
             seen.add((source, target))
             if (source, target) not in GUI_EXCEPTIONS:
-                breaches.append(f"{why}: layer {layer[source]} reaches layer {layer[target]}")
+                breaches.append(f"{why}: layer {layer[source] + 1} reaches layer {layer[target] + 1}")
     for source, target in sorted(GUI_EXCEPTIONS - seen):
         print(f"note: the exception {source} -> {target} no longer holds and can go")
 
