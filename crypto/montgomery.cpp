@@ -473,6 +473,11 @@ void montgomery_pow_public(const montgomery_modulus& mod, uint64_t* r, const uin
   memcpy(r, acc, sizeof(uint64_t) * size_t(n));
 }
 
+void montgomery_wipe(montgomery_modulus& mod) {
+  volatile unsigned char* v = reinterpret_cast<volatile unsigned char*>(&mod);
+  for (size_t i = 0; i < sizeof mod; ++i) v[i] = 0;
+}
+
 int bigint_pow_mod_ct(const bigint* g, const bigint* x, const bigint* p, bigint* y) {
   montgomery_modulus mod;
   BI_TRY(montgomery_set_modulus(mod, *p));

@@ -25,6 +25,18 @@ struct montgomery_modulus {
   uint64_t rrr[MONTGOMERY_MAX_WORDS] = {};  // R^3 mod m
 };
 
+// Zeroes the whole record (words and bits too).
+void montgomery_wipe(montgomery_modulus& mod);
+
+// A record for a secret modulus (a prime of an RSA key): wiped when it
+// goes out of scope.
+struct secret_modulus : montgomery_modulus {
+  secret_modulus() = default;
+  secret_modulus(const secret_modulus&) = delete;
+  secret_modulus& operator=(const secret_modulus&) = delete;
+  ~secret_modulus() { montgomery_wipe(*this); }
+};
+
 // Sets up an odd modulus above 1 of at most MONTGOMERY_MAX_WORDS words;
 // BIGINT_ERR_VALUE otherwise (mod untouched). The set-up itself is
 // constant-time for a secret modulus of a given length.

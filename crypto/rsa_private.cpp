@@ -132,7 +132,7 @@ bool rsa_private_block_crt(const rsa_key& key, const bigint& x, unsigned char* o
   if (bigint_is_zero(&key.p) || bigint_is_zero(&key.q) || bigint_is_zero(&key.dP) || bigint_is_zero(&key.dQ)) {
     return false;
   }
-  montgomery_modulus P, Q;
+  secret_modulus P, Q;
   if (montgomery_set_modulus(P, key.p) != BIGINT_OK || montgomery_set_modulus(Q, key.q) != BIGINT_OK) return false;
   const int np = P.words, nq = Q.words;
   // x <= N = p q must be below p R_p and q R_q, and p x q must hold the
@@ -173,7 +173,7 @@ bool rsa_private_block_crt(const rsa_key& key, const bigint& x, unsigned char* o
   montgomery_to(P, coefficient, wide);
   montgomery_mul(P, h, h, coefficient);
   // y = m2 + h q.
-  uint64_t qw[kMax];
+  secret_words<kMax> qw;
   words_from_bigint(qw, nq, key.q);
   for (int j = 0; j < np + nq; ++j) y[j] = 0;
   for (int i = 0; i < np; ++i) {

@@ -23,13 +23,6 @@ namespace {
 
 int next_key_id = 1;
 
-const str kCertificateBegin("BEGIN CERTIFICATE");
-const str kCertificateEnd("END CERTIFICATE");
-const str kRsaKeyBegin("BEGIN RSA PRIVATE KEY");
-const str kRsaKeyEnd("END RSA PRIVATE KEY");
-const str kPkcs8Begin("BEGIN PRIVATE KEY");
-const str kPkcs8End("END PRIVATE KEY");
-
 void on_cache_lifetime(void* id, void*) { tls_session_cache_expire(int(reinterpret_cast<intptr_t>(id))); }
 
 }  // namespace
@@ -80,14 +73,6 @@ void cache_session(const tls_session& s, int64_t hello_ms) {
                  &on_cache_lifetime, 0, reinterpret_cast<void*>(intptr_t(stored.id)), nullptr);
 }
 
-// The DER RSAPrivateKey of a PEM text: its RSA PRIVATE KEY block, or the
-// key inside a PKCS #8 PRIVATE KEY block (what current tools write).
-str private_key_der(const str& pem_text) {
-  str der = pem_block(pem_text, kRsaKeyBegin, kRsaKeyEnd, true);
-  if (!der.empty()) return der;
-  return pkcs8_rsa_key(pem_block(pem_text, kPkcs8Begin, kPkcs8End, true));
-}
-
 }  // namespace tls_detail
 
 tls_session::tls_session(bool is_client, int tag_value, bool load) {
@@ -96,51 +81,8 @@ tls_session::tls_session(bool is_client, int tag_value, bool load) {
   rsa_key_clear(own_key);
   set_default_dh_group();
   set_version(0);
-  if (load) {
-    str configured = setting_text(sid::webserver_cert);
-    if (configured.empty()) {
-      str cert = pem_block(file_read(str(platform_path("/qeltconfig/certificate.cer"))), kCertificateBegin,
-                           kCertificateEnd, true);
-      own_certificate = client_certificate = cert;
-      if (!cert.empty()) {
-        tls::ReadOwnCertificateFacts(*this);
-        load_private_key(private_key_der(file_read(str(platform_path("/qeltconfig/private.pem")))));
-      }
-    } else {
-      load_credentials(configured);
-    }
-    if (own_certificate.empty()) {
-      load_credentials(setting_text(sid::tls_default_cert));
-      // The built-in authority goes with the certificate it issued.
-      x509_certificate own(own_certificate);
-      x509_certificate authority(tls::builtin_authority_certificate());
-      if (own.valid && own.issuer_key.equals(authority.subject_key, true)) second_certificate = authority.der;
-    }
-    if (!own_certificate.empty()) tls::localhost_fingerprint = md5_hex(own_certificate);
-  }
+  if (load) load_own_credentials();
   constructed = 1;
-}
-
-void tls_session::load_credentials(const str& pem_text) {
-  str cert = pem_block(pem_text, kCertificateBegin, kCertificateEnd, true);
-  str key = private_key_der(pem_text);
-  if (cert.empty() || key.empty()) {
-    client_certificate.clear();
-    own_common_name.clear();
-    own_not_before.clear();
-    own_not_after.clear();
-    own_key_present = 0;
-  } else {
-    client_certificate = cert;
-    tls::ReadOwnCertificateFacts(*this);
-    load_private_key(key);
-  }
-  own_certificate = client_certificate;
-}
-
-void tls_session::load_private_key(const str& der) {
-  own_key_present =
-      tls::ReadRsaKey(der, own_key, rsa_modulus, rsa_public_exponent, rsa_private_exponent, rsa_prime_p, rsa_prime_q);
 }
 
 void tls_session::start() {

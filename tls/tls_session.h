@@ -178,6 +178,10 @@ class tls_session {
   void answer_server_hello_done();
 
   // --- own key -----------------------------------------------------------
+  // The own certificate and key from their sources (see the constructor).
+  // The pair parsed last is shared while the settings' and files' texts
+  // stay byte for byte the same; a change of any of them is read afresh.
+  void load_own_credentials();
   void load_private_key(const str& der);
   void load_credentials(const str& pem_text);
 
@@ -247,6 +251,8 @@ class tls_session {
   void fail(int description);
   void key_direction(tls_record_cipher& cipher, bool own);
   void finish_handshake();
+  void parse_own_credentials(const str& configured, const str& flash_certificate, const str& flash_key,
+                             const str& fallback);
 
   int failed_ = 0;
   int resumed_ = 0;

@@ -5,6 +5,7 @@
 
 #include "core/encode.h"
 #include "core/files.h"
+#include "crypto/digest.h"
 #include "crypto/rsa.h"
 #include "settings/setting_ids.h"
 #include "tls/tls_builtin.h"
@@ -30,6 +31,10 @@ class TlsCredentials : public TlsTest {
     ASSERT_EQ(sh("openssl pkcs8 -topk8 -nocrypt -in rsa.pem -out pkcs8.pem"), 0);
     ASSERT_EQ(sh("openssl req -x509 -key rsa.pem -out cert.pem -days 30 -subj '/CN=flash.test'"), 0);
     ASSERT_EQ(sh("openssl rsa -in rsa.pem -traditional -outform DER -out rsa.der"), 0);
+    // A second pair of the same sizes: its files differ from the first in
+    // content only.
+    ASSERT_EQ(sh("openssl genrsa -traditional -out rsa2.pem 1024"), 0);
+    ASSERT_EQ(sh("openssl req -x509 -key rsa2.pem -out cert2.pem -days 30 -subj '/CN=flash.tost'"), 0);
   }
   void put_flash(const char* name, const str& content) {
     ASSERT_TRUE(file_write(str(platform_path(std::string("/qeltconfig/") + name)), content));
@@ -73,6 +78,46 @@ TEST_F(TlsCredentials, WhereTheOwnCertificateComesFrom) {
   tls_session bare(true, 0, false);
   EXPECT_TRUE(bare.own_certificate.empty());
   EXPECT_EQ(bare.own_key_present, 0);
+}
+
+// Every session takes the pair its sources hold now: a change of the
+// flash files or the settings between two connections is in force for the
+// next one, with the key that belongs to the certificate.
+TEST_F(TlsCredentials, EachSessionTakesTheCredentialsAsTheyStandNow) {
+  const str first_pair = file("cert.pem") + file("rsa.pem");
+  struct {
+    const char* step;
+    const char* certificate_file;  // null: no flash files
+    const char* key_file;
+    str configured;
+    const char* common_name;
+  } steps[] = {
+      {"flash files", "cert.pem", "rsa.pem", str(), "flash.test"},
+      {"the same again", "cert.pem", "rsa.pem", str(), "flash.test"},
+      {"flash files replaced", "cert2.pem", "rsa2.pem", str(), "flash.tost"},
+      {"the replaced ones again", "cert2.pem", "rsa2.pem", str(), "flash.tost"},
+      {"webserver_cert set", "cert2.pem", "rsa2.pem", first_pair, "flash.test"},
+      {"webserver_cert cleared", "cert2.pem", "rsa2.pem", str(), "flash.tost"},
+      {"flash files removed", nullptr, nullptr, str(), "qelt phone"},
+      {"flash files back", "cert.pem", "rsa.pem", str(), "flash.test"},
+  };
+  for (const auto& step : steps) {
+    if (step.certificate_file) {
+      put_flash("certificate.cer", file(step.certificate_file));
+      put_flash("private.pem", file(step.key_file));
+    } else {
+      file_remove(str(platform_path("/qeltconfig/certificate.cer")));
+      file_remove(str(platform_path("/qeltconfig/private.pem")));
+    }
+    store->set_value(sid::webserver_cert, step.configured);
+    tls_session client(true, 0, false), server(false, 0, true);
+    EXPECT_STREQ(server.own_common_name.c_str(), step.common_name) << step.step;
+    EXPECT_EQ(tls::localhost_fingerprint, md5_hex(server.own_certificate)) << step.step;
+    client.start();
+    exchange(client, server);
+    EXPECT_TRUE(server.established()) << step.step;
+    EXPECT_STREQ(client.peer_common_name.c_str(), step.common_name) << step.step;
+  }
 }
 
 // A server without a usable key refuses RSA handshakes instead of
