@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
 """Ring-and-cancel calls from sipp at 10, 50, 50 and 100 calls/s against
 lid and phoneapp (registered at a sipp registrar) and, when it is
-installed, against baresip (answer mode manual) in the same run, once with
-its stock modules and once without audio modules, all in a network
-namespace of their own with only its loopback.
+installed, against baresip (answer mode manual) in the same run, in three
+set-ups: its stock modules, without the audio device modules (menu and
+the other application modules kept), and with the codec and account
+modules only; all in a network namespace of their own with only its
+loopback.
 
 Per run: CPU per call (utime + stime of the callee's processes from
 /proc), INVITE->180 median and p95 (sipp's response times), failed calls
 and RSS before and after; after the runs the RSS once the packets'
-lifetimes have passed; and the ratios to each baresip set-up.
+lifetimes have passed; and the ratios to each baresip set-up. Then,
+against stock baresip: the highest rate of a rising sweep with no failed
+call, and the CPU of one answered G.711 call of 30 s with RTP both ways
+(sipp echoes what the callee sends; the phone answers by its hook key,
+baresip on its own and plays a tone).
 
 The idle RSS the rest is compared with is taken after one warm-up call:
 the first call brings in code pages and the maths library's tables (tone
@@ -16,6 +22,7 @@ and ringer synthesis) for good, which is not load. The RSS before any
 call is printed beside it.
 
 usage: bench_calls [CALLS [REST_SECONDS]]   (defaults 1000 and 80)
+With BENCH_CALLS_ONLY_RATES=1 the sweep and the answered call are left out.
 Run from the build tree (build/bench/calls/bench_calls); lid and
 phoneapp are taken from that tree.
 """
@@ -31,14 +38,18 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.normpath(os.path.join(HERE, "..", ".."))
 SOURCE = os.path.normpath(os.path.join(BUILD, ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-from phone_e2e import (SIPP, children, free_port, in_own_network, registered_contact,  # noqa: E402
+from phone_e2e import (SIPP, children, free_port, in_own_network, press_key, registered_contact,  # noqa: E402
                        registered_phone, stop_process, wait, udp_port_taken)
 
 LID = os.path.join(BUILD, "lid", "lid")
 PHONEAPP = os.path.join(BUILD, "phone", "phoneapp")
 BARESIP = "/usr/bin/baresip"
 SCENARIO = os.path.join(SOURCE, "bench", "calls", "ring_cancel_uac.xml")
+ANSWERED = os.path.join(SOURCE, "bench", "calls", "answered_uac.xml")
 RATES = (10, 50, 50, 100)
+# The rising sweep: two seconds of calls at each rate until one fails.
+SWEEP_RATES = (250, 500, 1000, 1500, 2000, 2500, 3000)
+SWEEP_SECONDS = 2
 TICK = os.sysconf("SC_CLK_TCK")
 
 
@@ -179,30 +190,42 @@ def phone_runs(work, calls, rest):
 
         def pids():
             return [phone.proc.pid] + children(phone.proc.pid)
-        return measure("phone", pids, ruri, work, calls, rest, split=("lid", "phoneapp"))
+        result = measure("phone", pids, ruri, work, calls, rest, split=("lid", "phoneapp"))
+        if os.environ.get("BENCH_CALLS_ONLY_RATES"):
+            return result, None, None
+        answered = answered_call("phone", pids, ruri, work, answer=lambda: press_key(phone, "OFFHOOK"))
+        press_key(phone, "ONHOOK")
+        return result, highest_rate("phone", ruri, work), answered
     finally:
         if phone:
             phone.stop()
         registrar.stop()
 
 
-# The two baresip set-ups the phone is measured against: its stock module
-# set (the one its first start writes into a fresh config, ringing through
-# ALSA's null device as no sound card is here) and a lean one with the
-# codec and the account only, no audio modules.
-BARESIP_SETUPS = (
-    ("stock", "audio_player alsa,null\naudio_source alsa,null\naudio_alert alsa,null\n"
-              "module g711.so\nmodule alsa.so\nmodule stun.so\nmodule turn.so\nmodule ice.so\n"
+# The baresip set-ups the phone is measured against: its stock module set
+# (the one its first start writes into a fresh config, ringing through
+# ALSA's null device as no sound card is here), the same without the audio
+# device modules (the menu and the other application modules kept), and a
+# lean one with the codec and the account only.
+STOCK_APPS = ("module g711.so\nmodule stun.so\nmodule turn.so\nmodule ice.so\n"
               "module_tmp uuid.so\nmodule_tmp account.so\nmodule_app auloop.so\nmodule_app contact.so\n"
-              "module_app debug_cmd.so\nmodule_app menu.so\nmodule_app vidloop.so\n"),
+              "module_app debug_cmd.so\nmodule_app menu.so\nmodule_app vidloop.so\n")
+STOCK_AUDIO = "audio_player alsa,null\naudio_source alsa,null\naudio_alert alsa,null\nmodule alsa.so\n"
+BARESIP_SETUPS = (
+    ("stock", STOCK_AUDIO + STOCK_APPS),
+    ("no-audio-dev", "audio_player\naudio_source\naudio_alert\n" + STOCK_APPS),
     ("lean", "module g711.so\nmodule account.so\naudio_player\naudio_source\naudio_alert\n"),
 )
+# Stock baresip answering by itself and sending a 440 Hz tone.
+BARESIP_TONE = ("audio_player alsa,null\naudio_source ausine,440\naudio_alert alsa,null\nmodule alsa.so\n"
+                "module ausine.so\n" + STOCK_APPS)
 
 
-def start_baresip(work, modules_conf, accounts=1):
+def start_baresip(work, modules_conf, accounts=1, answer_mode="manual", account=None):
     """baresip with `accounts` accounts (bench0, bench1, ...; answer mode
-    manual) on a free port of 127.0.0.1: (process, request URI of bench0),
-    or (None, reason). The caller stops the process."""
+    manual unless given; or the one `account` line) on a free port of
+    127.0.0.1: (process, request URI of bench0), or (None, reason). The
+    caller stops the process."""
     port = free_port()
     conf = tempfile.mkdtemp(prefix="baresip-", dir=work)
     modules = "/usr/lib/baresip/modules"
@@ -210,8 +233,9 @@ def start_baresip(work, modules_conf, accounts=1):
         f.write("poll_method epoll\nnet_interface 127.0.0.1\nsip_listen 127.0.0.1:%d\nmodule_path %s\n%s"
                 % (port, modules, modules_conf))
     with open(os.path.join(conf, "accounts"), "w") as f:
-        for n in range(accounts):
-            f.write("<sip:bench%d@127.0.0.1:%d>;regint=0;answermode=manual\n" % (n, port))
+        for n in range(0 if account else accounts):
+            f.write("<sip:bench%d@127.0.0.1:%d>;regint=0;answermode=%s\n" % (n, port, answer_mode))
+        f.write(account + "\n" if account else "")
     with open(os.path.join(conf, "contacts"), "w") as f:
         f.write("")
     with open(os.path.join(conf, "log"), "wb") as log:
@@ -234,9 +258,88 @@ def baresip_runs(work, calls, rest, setup):
         print("bench_calls: (%s) %s" % (name, ruri))
         return None
     try:
-        return measure("bs-" + name, lambda: [proc.pid], ruri, work, calls, rest)
+        result = measure("bs-" + name, lambda: [proc.pid], ruri, work, calls, rest)
+        if name != "stock" or os.environ.get("BENCH_CALLS_ONLY_RATES"):
+            return result, None, None
+        return result, highest_rate("bs-" + name, ruri, work), baresip_answered(work)
     finally:
         stop_process(proc)
+
+
+def baresip_answered(work):
+    proc, ruri = start_baresip(work, BARESIP_TONE, answer_mode="auto")
+    if proc is None:
+        print("bench_calls: (tone) %s" % ruri)
+        return None
+    try:
+        return answered_call("bs-tone", lambda: [proc.pid], ruri, work)
+    finally:
+        stop_process(proc)
+
+
+def highest_rate(name, ruri, work):
+    """(the highest rate of SWEEP_RATES with no failed call, the next rate,
+    its failed calls); the sweep stops at the first failure."""
+    best, next_rate, failed = 0, None, 0
+    for rate in SWEEP_RATES:
+        failed = sipp_calls(work, ruri, rate, rate * SWEEP_SECONDS)[0]
+        if failed:
+            next_rate = rate
+            break
+        best = rate
+        time.sleep(1)
+    print("%-8s highest rate with no failed call %d/s%s" % (
+        name, best, " (%d of %d failed at %d/s)" % (failed, next_rate * SWEEP_SECONDS, next_rate)
+        if next_rate else " (none failed up to the sweep's end)"), flush=True)
+    return best, next_rate, failed
+
+
+def udp_datagrams():
+    """Datagrams received in this network namespace so far."""
+    with open("/proc/net/snmp") as f:
+        rows = [line.split() for line in f if line.startswith("Udp:")]
+    return int(rows[1][rows[0].index("InDatagrams")])
+
+
+def answered_call(name, pids_of, ruri, work, answer=None):
+    """One answered call of answered_uac.xml with sipp echoing the callee's
+    RTP: (per cent of a core the callee used over the call, datagrams
+    received in the namespace meanwhile), or None when the call failed.
+    `answer` is called once the callee rings (without one it answers by
+    itself)."""
+    run = tempfile.mkdtemp(prefix="sipp-answered-", dir=work)
+    trace = os.path.join(run, "messages")
+    cmd = [SIPP, "-sf", ANSWERED, "-i", "127.0.0.1", "-p", str(free_port()), "-mp", str(free_port()),
+           "-key", "ruri", ruri, "-m", "1", "-rtp_echo", "-nostdin", "-timeout", "120", "-timeout_error",
+           "-trace_msg", "-message_file", trace, ruri.split("@", 1)[1].split(";", 1)[0].rstrip(">")]
+    pids = pids_of()
+    before_cpu, before_udp, started = cpu_seconds(pids), udp_datagrams(), time.time()
+    with open(os.path.join(run, "out"), "wb") as out:
+        proc = subprocess.Popen(cmd, stdout=out, stderr=subprocess.STDOUT, cwd=run)
+        if answer is not None:
+            def ringing():
+                try:
+                    with open(trace, errors="replace") as f:
+                        return "SIP/2.0 180" in f.read()
+                except OSError:
+                    return False
+            if wait(ringing, 30):
+                answer()
+        try:
+            code = proc.wait(timeout=120)
+        except subprocess.TimeoutExpired:
+            stop_process(proc)
+            code = -1
+    elapsed = time.time() - started
+    used = cpu_seconds(pids_of()) - before_cpu
+    datagrams = udp_datagrams() - before_udp
+    if code != 0:
+        print("%-8s answered call failed (sipp exit %d)" % (name, code), flush=True)
+        return None
+    share = used * 100.0 / elapsed
+    print("%-8s one answered G.711 call, %.1f s, RTP both ways: %.2f %% of a core (%d datagrams received in the "
+          "namespace)" % (name, elapsed, share, datagrams), flush=True)
+    return share, datagrams
 
 
 def ratio(a, b):
@@ -266,7 +369,9 @@ def main():
         peers = [(setup[0], baresip_runs(work, calls, rest, setup)) for setup in BARESIP_SETUPS]
         if ours is None:
             return 1
-        rows, (cold, idle, _, rested) = ours
+        (rows, (cold, idle, _, rested)), our_sweep, our_call = ours
+        stock = peers[0][1]
+        peers = [(name, theirs[0] if theirs else None) for name, theirs in peers]
         print("phone: second %d calls at 50/s against the first: cpu %.2f" % (calls, ratio(rows[2]["cpu"],
                                                                                  rows[1]["cpu"])))
         for name, theirs in peers:
@@ -286,6 +391,12 @@ def main():
                 print("%4d/s %7.2f ms %7.2f ms %10.2f %10.2f %10.2f   (phone / baresip %s)" % (
                     mine["rate"], mine["cpu"], other["cpu"], ratio(mine["cpu"], other["cpu"]),
                     ratio(mine["median"], other["median"]), ratio(mine["p95"], other["p95"]), name))
+        if stock and our_sweep and stock[1]:
+            print("highest rate with no failed call: phone %d/s, baresip stock %d/s, ratio %.2f (phone / baresip)" %
+                  (our_sweep[0], stock[1][0], ratio(our_sweep[0], stock[1][0])))
+        if stock and our_call and stock[2]:
+            print("one answered G.711 call, 30 s: phone %.2f %%, baresip playing a tone %.2f %% of a core, ratio %.2f "
+                  "(phone / baresip)" % (our_call[0], stock[2][0], ratio(our_call[0], stock[2][0])))
         return 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

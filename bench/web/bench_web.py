@@ -303,6 +303,11 @@ def main():
         time.sleep(1)  # the connections' deferred deletions
         after = status_kb(phoneapp, "VmRSS")
         peak = status_kb(phoneapp, "VmHWM")
+        fetch(lighttpd_port, SMALL)
+        their_before = status_kb(lighttpd.pid, "VmRSS")
+        their_got = [bulk(lighttpd_port, client_core) for _ in range(6)]
+        time.sleep(1)
+        their_after = status_kb(lighttpd.pid, "VmRSS")
 
         print("loopback, servers on core %s, client on core %s, median of %d alternated runs"
               % (server_core, client_core, RUNS))
@@ -343,6 +348,14 @@ def main():
         print("phoneapp RSS before / after six 10 MB downloads: %.1f / %.1f MB (+%.1f MB), peak %.1f MB%s"
               % (before / 1024.0, after / 1024.0, (after - before) / 1024.0, peak / 1024.0,
                  " (%d downloads failed)" % failed if failed else ""))
+        their_failed = sum(1 for g in their_got if g == 0.0)
+        print("lighttpd RSS before / after six 10 MB downloads: %.1f / %.1f MB (+%.1f MB)%s"
+              % (their_before / 1024.0, their_after / 1024.0, (their_after - their_before) / 1024.0,
+                 " (%d downloads failed)" % their_failed if their_failed else ""))
+        print("%-34s %9.0f kB %9.0f kB %7s" % ("RSS growth after six 10 MB gets", after - before,
+                                                their_after - their_before, "-"))
+        print("%-34s %9.1f MB %9.1f MB %7.2f" % ("RSS after six 10 MB gets", after / 1024.0, their_after / 1024.0,
+                                                  after / their_after if their_after else float("nan")))
         return 0
     finally:
         stop_process(lighttpd)
