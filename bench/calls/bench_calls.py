@@ -216,9 +216,10 @@ BARESIP_SETUPS = (
     ("no-audio-dev", "audio_player\naudio_source\naudio_alert\n" + STOCK_APPS),
     ("lean", "module g711.so\nmodule account.so\naudio_player\naudio_source\naudio_alert\n"),
 )
-# Stock baresip answering by itself and sending a 440 Hz tone.
-BARESIP_TONE = ("audio_player alsa,null\naudio_source ausine,440\naudio_alert alsa,null\nmodule alsa.so\n"
-                "module ausine.so\n" + STOCK_APPS)
+# Stock baresip answering by itself and sending a 440 Hz tone (the tone
+# source makes 48 kHz stereo only; baresip resamples it for the codec).
+BARESIP_TONE = ("audio_player alsa,null\naudio_source ausine,440\nausrc_srate 48000\nausrc_channels 2\n"
+                "audio_alert alsa,null\nmodule alsa.so\nmodule ausine.so\n" + STOCK_APPS)
 
 
 def start_baresip(work, modules_conf, accounts=1, answer_mode="manual", account=None):

@@ -136,6 +136,11 @@ def baresip_run(work, seconds):
         registrar.stop()
 
 
+def shown(ours, theirs):
+    """The ratio as printed; "-" where the peer's figure is zero."""
+    return "%.2f" % ratio(ours, theirs) if theirs > 0 else "-"
+
+
 def main():
     seconds = int(sys.argv[1]) if len(sys.argv) > 1 else 30
     status = enter_own_network("bench_idle", (LID, PHONEAPP, SIPP))
@@ -151,10 +156,10 @@ def main():
             print("bench_idle: baresip is not installed or did not come up; its figures are left out")
             return 0
         print("%-34s %12s %12s %7s" % ("figure", "phone", "baresip", "ratio"))
-        print("%-34s %10.1f s %10.1f s %7.2f" % ("start -> registered", ours[0], theirs[0], ratio(ours[0], theirs[0])))
-        print("%-34s %10.1f s %12s %7s" % ("start -> first idle picture", ours[1], "-", "-"))
-        print("%-34s %9.2f ms %9.2f ms %7.2f" % ("idle CPU a second", ours[2], theirs[1], ratio(ours[2], theirs[1])))
-        print("%-34s %10.2f/s %10.2f/s %7.2f" % ("idle wake-ups", ours[3], theirs[2], ratio(ours[3], theirs[2])))
+        print("%-34s %10.2f s %10.2f s %7s" % ("start -> registered", ours[0], theirs[0], shown(ours[0], theirs[0])))
+        print("%-34s %10.2f s %12s %7s" % ("start -> first idle picture", ours[1], "-", "-"))
+        print("%-34s %9.2f ms %9.2f ms %7s" % ("idle CPU a second", ours[2], theirs[1], shown(ours[2], theirs[1])))
+        print("%-34s %10.2f/s %10.2f/s %7s" % ("idle wake-ups", ours[3], theirs[2], shown(ours[3], theirs[2])))
         return 0
     finally:
         shutil.rmtree(work, ignore_errors=True)
