@@ -53,6 +53,7 @@ struct own_credentials {
   int key_present = 0;
   str modulus, public_exponent, private_exponent, prime_p, prime_q;
   str common_name, not_before, not_after;
+  str fingerprint;  // md5 of the own certificate, as tls::localhost_fingerprint holds it
 
   void take_from(const tls_session& s) {
     own_certificate = s.own_certificate;
@@ -117,17 +118,20 @@ void tls_session::load_own_credentials() {
   credential_cache& c = cache();
   if (c.filled && c.sources.same(sources)) {
     c.credentials.give_to(*this);
-  } else {
-    parse_own_credentials(sources.configured, sources.flash_certificate, sources.flash_key, sources.fallback);
-    // Only a usable pair is kept: a refused key is read (and logged) again
-    // by the next session.
-    c.filled = own_key_present != 0;
-    if (c.filled) {
-      c.sources = sources;
-      c.credentials.take_from(*this);
-    }
+    tls::localhost_fingerprint = c.credentials.fingerprint;
+    return;
   }
-  if (!own_certificate.empty()) tls::localhost_fingerprint = md5_hex(own_certificate);
+  parse_own_credentials(sources.configured, sources.flash_certificate, sources.flash_key, sources.fallback);
+  str fingerprint = own_certificate.empty() ? str() : md5_hex(own_certificate);
+  if (!fingerprint.empty()) tls::localhost_fingerprint = fingerprint;
+  // Only a usable pair is kept: a refused key is read (and logged) again
+  // by the next session.
+  c.filled = own_key_present != 0;
+  if (c.filled) {
+    c.sources = sources;
+    c.credentials.take_from(*this);
+    c.credentials.fingerprint = fingerprint;
+  }
 }
 
 void tls_session::parse_own_credentials(const str& configured, const str& flash_certificate, const str& flash_key,

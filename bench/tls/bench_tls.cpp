@@ -259,7 +259,17 @@ void print_ratios() {
 
 }  // namespace
 
+// What a server session's construction costs: the own certificate and key
+// it takes (the default pair here).
+void our_setup(benchmark::State& state) {
+  for (auto _ : state) {
+    tls_session server(false, 0, true);
+    benchmark::DoNotOptimize(server.own_key_present);
+  }
+}
+
 BENCHMARK_CAPTURE(handshake, ours, &our_handshake)->UseManualTime();
+BENCHMARK(our_setup)->Name("setup/ours");
 BENCHMARK_CAPTURE(handshake, openssl, &openssl_handshake)->UseManualTime();
 BENCHMARK(our_bulk)->Name("bulk/ours");
 BENCHMARK(openssl_bulk)->Name("bulk/openssl");
