@@ -48,7 +48,7 @@ SCENARIO = os.path.join(SOURCE, "bench", "calls", "ring_cancel_uac.xml")
 ANSWERED = os.path.join(SOURCE, "bench", "calls", "answered_uac.xml")
 RATES = (10, 50, 50, 100)
 # The rising sweep: two seconds of calls at each rate until one fails.
-SWEEP_RATES = (250, 500, 1000, 1500, 2000, 2500, 3000)
+SWEEP_RATES = (100, 250, 500, 1000, 1500, 2000, 2500, 3000)
 SWEEP_SECONDS = 2
 TICK = os.sysconf("SC_CLK_TCK")
 

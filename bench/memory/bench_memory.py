@@ -5,7 +5,8 @@ accounts), and the RSS after a sweep of ring-and-cancel calls up to 400
 calls/s, right after it and once the packets' lifetimes (70 s) have
 passed, with 12 identities, against the idle RSS right after the first
 call and once the idle traffic's own packets (re-registrations) have lived
-as long.
+as long. baresip's runs go on during the phone's rest after its sweep, so
+the two sweeps never overlap.
 
 usage: bench_memory [SECONDS_PER_RATE [REST_SECONDS]]   (defaults 4 and 75)
 Run from the build tree (build/bench/memory/bench_memory). With
@@ -16,6 +17,7 @@ import os
 import shutil
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -57,7 +59,7 @@ def settle(pids_of, seconds=3):
     return last
 
 
-def sweep(name, pids_of, ruri, work, per_rate, rest, started):
+def sweep(name, pids_of, ruri, work, per_rate, rest, started, swept=None):
     """(idle, after the sweep, after the rest, idle once the idle traffic's
     own packets have lived their lifetimes) in MB, and the failed calls."""
     after_start_up(started)
@@ -71,6 +73,8 @@ def sweep(name, pids_of, ruri, work, per_rate, rest, started):
     for rate in SWEEP:
         failed += sipp_calls(work, ruri, rate, rate * per_rate)[0]
     after = settle(pids_of)
+    if swept:
+        swept()
     time.sleep(rest)
     rested = settle(pids_of)
     print("%-10s idle %5.1f MB (%5.1f MB %d s later), after the sweep to %d calls/s %5.1f MB, after %d s rest "
@@ -80,7 +84,9 @@ def sweep(name, pids_of, ruri, work, per_rate, rest, started):
     return idle, after, rested, steady
 
 
-def phone(work, identities, per_rate, rest, programs=(LID, PHONEAPP, "phone")):
+def phone(work, identities, per_rate, rest, programs=(LID, PHONEAPP, "phone"), swept=None):
+    """The figures of sweep() (or the idle RSS alone without a rate); swept()
+    is called once the sweep is over, or when there is none."""
     lid, phoneapp, label = programs
     registrar = Sipp("register_uas.xml", work, port=free_port())
     ph = None
@@ -108,8 +114,10 @@ def phone(work, identities, per_rate, rest, programs=(LID, PHONEAPP, "phone")):
             idle = settle(pids)
             print("%-10s idle %5.1f MB" % (name, idle), flush=True)
             return idle, None, None, None
-        return sweep(name, pids, ruri, work, per_rate, rest, started)
+        return sweep(name, pids, ruri, work, per_rate, rest, started, swept)
     finally:
+        if swept:
+            swept()
         if ph:
             ph.stop()
         registrar.stop()
@@ -151,10 +159,19 @@ def main():
         base_one = phone(work, 1, 0, 0, base) if base else None
         one = phone(work, 1, 0, 0)
         base_many = phone(work, IDENTITIES, per_rate, rest, base) if base else None
-        many = phone(work, IDENTITIES, per_rate, rest)
+        # baresip's runs start once the phone's sweep is over: they run
+        # during the phone's rest, and the two sweeps never overlap.
+        swept = threading.Event()
+        figures = {}
+        ours = threading.Thread(target=lambda: figures.update(many=phone(work, IDENTITIES, per_rate, rest,
+                                                                         swept=swept.set)))
+        ours.start()
+        swept.wait()
         peer_one = baresip(work, 1, 0, 0) if have_peer else None
         peer_many = baresip(work, IDENTITIES, 0, 0) if have_peer else None
         peer_sweep = baresip(work, 1, per_rate, rest) if have_peer and per_rate > 0 else None
+        ours.join()
+        many = figures.get("many")
         if one is None or many is None:
             return 1
         if base_one and base_many:
