@@ -355,10 +355,6 @@ void gui_object::if_dialog(const str& name, const str& state_text, const str& en
   features_.if_dialog(name, state_text, entity);
 }
 
-void gui_object::enter_on_call_completion() {}
-void gui_object::leave_call_completion() {}
-void gui_object::user_input_on_call_completion() {}
-void gui_object::display_on_call_completion(bool) { features_.display_on_call_completion(); }
 bool gui_object::key_on_call_completion(const str& key) { return features_.key_on_call_completion(key); }
 
 // ---- Advice of charge ------------------------------------------------------------
@@ -377,14 +373,9 @@ bool gui_object::select_transfer_target(bool forwards) { return features_.select
 bool gui_object::check_transfer_partners() { return features_.check_transfer_partners(); }
 void gui_object::enter_transfer_number() { features_.enter_transfer_number(); }
 void gui_object::finish_pending_conference() { features_.finish_pending_conference(); }
-void gui_object::enter_on_transfer() { features_.enter_on_transfer(); }
-void gui_object::leave_transfer() { features_.leave_transfer(); }
-void gui_object::user_input_on_transfer() { features_.user_input_on_transfer(); }
 void gui_object::transfer_auto_dial_expired(void* gui, void*) {
   gui_call_features::transfer_auto_dial_expired(&static_cast<gui_object*>(gui)->features_, nullptr);
 }
-bool gui_object::key_on_transfer(const str& key) { return features_.key_on_transfer(key); }
-void gui_object::display_on_transfer(bool) { features_.display_on_transfer(); }
 int gui_object::InterfaceTransfer(const str& a, const str& b, bool a_is_channel, bool b_is_channel) {
   return features_.InterfaceTransfer(a, b, a_is_channel, b_is_channel);
 }
@@ -450,10 +441,6 @@ void gui_object::if_state(const str& call_id, const str& status_line) { features
 
 // ---- The Auto_redial screen ------------------------------------------------------
 
-void gui_object::enter_on_auto_redial() { features_.enter_on_auto_redial(); }
-void gui_object::leave_auto_redial() { features_.leave_auto_redial(); }
-void gui_object::user_input_on_auto_redial() {}
-void gui_object::display_on_auto_redial(bool) { features_.display_on_auto_redial(); }
 bool gui_object::key_on_auto_redial(const str& key) { return features_.key_on_auto_redial(key); }
 void gui_object::refresh_auto_redial(void* gui, void*) {
   gui_call_features::refresh_auto_redial(&static_cast<gui_object*>(gui)->features_, nullptr);
@@ -504,14 +491,9 @@ bool gui_object::conference_has_room(unsigned channels_count) { return features_
 void gui_object::recall_connection() { features_.recall_connection(); }
 bool gui_object::start_conference() { return features_.start_conference(); }
 bool gui_object::conference_key_action() { return features_.conference_key_action(); }
-void gui_object::enter_on_conference() { features_.enter_on_conference(); }
-void gui_object::leave_conference() { features_.leave_conference(); }
-void gui_object::user_input_on_conference() {}
 void gui_object::end_conference() { features_.end_conference(); }
 void gui_object::end_or_hold_conference(const str& key) { features_.end_or_hold_conference(key); }
 bool gui_object::cancel_in_conference(const str& key) { return features_.cancel_in_conference(key); }
-bool gui_object::key_on_conference(const str& key) { return features_.key_on_conference(key); }
-void gui_object::display_on_conference(bool) { features_.display_on_conference(); }
 
 // ---- The Dialog list and screen ---------------------------------------------------
 
@@ -524,9 +506,6 @@ void gui_object::add_remote_key_dialogs(list<str>& items, list<str>& values) {
   features_.add_remote_key_dialogs(items, values);
 }
 void gui_object::build_dialog_list(list<str>& items, list<str>& values) { features_.build_dialog_list(items, values); }
-void gui_object::enter_on_dialog() { features_.enter_on_dialog(); }
-void gui_object::leave_dialog() { features_.leave_dialog(); }
-void gui_object::user_input_on_dialog() {}
 void gui_object::dialog_refresh(void* gui, void*) { static_cast<gui_object*>(gui)->features_.refresh_dialog(); }
 void gui_object::display_on_dialog(bool full) { features_.display_on_dialog(full); }
 bool gui_object::key_on_dialog(const str& key) { return features_.key_on_dialog(key); }

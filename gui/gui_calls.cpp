@@ -495,12 +495,9 @@ void gui_object::if_xml_notify(const str& body) { MbOpenUrl(body, true, WebUri()
 
 // ---- The end-of-call screen ------------------------------------------------------
 
-void gui_object::user_input_on_terminated() {}
 void gui_object::press_cancel_key(void* gui, void*) {
   gui_calls::press_cancel_key(&static_cast<gui_object*>(gui)->calls_, nullptr);
 }
-void gui_object::enter_on_terminated() { calls_.enter_on_terminated(); }
-void gui_object::leave_terminated() { calls_.leave_terminated(); }
 void gui_object::display_on_terminated(bool) { calls_.display_on_terminated(); }
 bool gui_object::key_on_terminated(const str& key) { return calls_.key_on_terminated(key); }
 
@@ -584,15 +581,12 @@ void gui_object::call_refresh_tick(void* gui, void*) {
   gui_calls::call_refresh_tick(&static_cast<gui_object*>(gui)->calls_, nullptr);
 }
 void gui_object::cancel_outgoing_calls(int reason) { calls_.cancel_outgoing_calls(reason); }
-void gui_object::enter_on_calling() { calls_.enter_on_calling(); }
-void gui_object::leave_calling() { calls_.leave_calling(); }
 void gui_object::ringer_animation_tick(void* gui, void*) {
   gui_calls::ringer_animation_tick(&static_cast<gui_object*>(gui)->calls_, nullptr);
 }
 void gui_object::enter_on_ringing() { calls_.enter_on_ringing(); }
 void gui_object::leave_ringing() { calls_.leave_ringing(); }
 void gui_object::enter_on_connected() { calls_.enter_on_connected(); }
-void gui_object::leave_connected() { calls_.leave_connected(); }
 void gui_object::enter_on_holding() { calls_.enter_on_holding(); }
 
 // ---- Starting and taking calls ------------------------------------------------------
@@ -641,19 +635,14 @@ bool gui_object::retrieve_channel(channel_iterator channel, bool hold_others) {
 
 str gui_object::remote_contact_text(const line_status& channel) { return calls_.remote_contact_text(channel); }
 bool gui_object::call_key_fallback(const str& key) { return calls_.call_key_fallback(key); }
-void gui_object::user_input_on_calling() {}
 bool gui_object::key_on_calling(const str& key) { return calls_.key_on_calling(key); }
 void gui_object::display_on_calling(bool) { calls_.display_on_calling(); }
-void gui_object::user_input_on_ringing() {}
 bool gui_object::key_on_ringing(const str& key) { return calls_.key_on_ringing(key); }
 void gui_object::display_on_ringing(bool) { calls_.display_on_ringing(); }
-void gui_object::user_input_on_connected() {}
 bool gui_object::cancel_in_call() { return calls_.cancel_in_call(); }
 void gui_object::end_active_call() { calls_.end_active_call(); }
 void gui_object::hold_all_calls() { calls_.hold_all_calls(); }
 bool gui_object::key_on_connected(const str& key) { return calls_.key_on_connected(key); }
 void gui_object::display_on_connected(bool) { calls_.display_on_connected(); }
-void gui_object::leave_holding() {}
-void gui_object::user_input_on_holding() {}
 bool gui_object::key_on_holding(const str& key) { return calls_.key_on_holding(key); }
 void gui_object::display_on_holding(bool) { calls_.display_on_holding(); }

@@ -272,8 +272,6 @@ void gui_object::auto_dial_timeout(void* gui, void*) { gui_dialing::auto_dial_ti
 // ---- The dialling screen's entry, leaving and timers -------------------------------------------------
 
 void gui_object::enter_on_edit_number() { dialing_.enter_on_edit_number(); }
-void gui_object::leave_edit_number() { dialing_.leave_edit_number(); }
-void gui_object::user_input_on_edit_number() { dialing_.user_input_on_edit_number(); }
 void gui_object::edit_number_idle_timeout(void* gui, void*) {
   gui_dialing::edit_number_idle_timeout(&self(gui)->dialing_, nullptr);
 }

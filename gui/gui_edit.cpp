@@ -5,7 +5,6 @@
 #include "gui/gui_edit.h"
 
 #include "gui/gui_object.h"
-#include "gui/state/state_table.h"
 #include "sip/sip_interface.h"
 #include "webclient/webclient.h"
 
@@ -41,7 +40,7 @@ settings* gui_edit_adapter::store() { return gui_.store(); }
 bool gui_edit_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
 void gui_edit_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
 void gui_edit_adapter::goto_best_state() { gui_.goto_best_state(true); }
-bool gui_edit_adapter::has_state_handlers(gui_state state) { return gui_state_has_row(state); }
+bool gui_edit_adapter::has_state_handlers(gui_state state) { return is_gui_state(state); }
 void gui_edit_adapter::redraw_full() { gui_.DisplayState(true); }
 void gui_edit_adapter::redraw() { gui_.DisplayState(false, 0); }
 void gui_edit_adapter::close_channels() { gui_.delete_channels(line_status::closed, 3); }
@@ -111,11 +110,7 @@ void gui_edit_adapter::stop_number_entry_timer() { gui_.number_entry_timer.stop(
 
 // ---- The Edit state and the credential prompts on gui_object ------------------
 
-void gui_object::enter_on_edit() { edit_.enter_on_edit(); }
-void gui_object::user_input_on_edit() { edit_.user_input_on_edit(); }
-void gui_object::leave_edit() { edit_.leave_edit(); }
 bool gui_object::key_on_edit(const str& key) { return edit_.key_on_edit(key); }
-void gui_object::display_on_edit(bool full) { edit_.display_on_edit(full); }
 void gui_object::prompt_credentials(gui_state return_state, int n, const str& realm) {
   edit_.prompt_credentials(return_state, n, realm);
 }

@@ -387,6 +387,7 @@ gui_minibrowser& gui_object::mb_component() {
   if (!mb_component_) {
     mb_component_ = std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)>(
         new gui_minibrowser(*this), [](gui_minibrowser* p) { delete p; });
+    minibrowser::register_browser_states(screen_stack_, mb_component_->browser);
   }
   return *mb_component_;
 }
@@ -452,17 +453,6 @@ void gui_object::mb_release_key_busy() { mb_component().browser.release_key_busy
 void gui_object::MbClose(bool suspend, bool all) { mb_component().browser.MbClose(suspend, all); }
 void gui_object::MbRefresh() { mb_component().browser.MbRefresh(); }
 
-void gui_object::display_on_minibrowser(bool reparse, bool from_timer) {
-  mb_component().browser.display_on_minibrowser(reparse, from_timer);
-}
-
 int gui_object::mb_stack_size() { return mb_component_ ? mb_component_->browser.stack_size() : 0; }
 int gui_object::mb_url_history_size() { return mb_component_ ? mb_component_->browser.url_history_size() : 0; }
 int gui_object::mb_softkey_count() { return mb_component_ ? mb_component_->browser.softkey_count() : 0; }
-
-bool gui_object::key_on_minibrowser_message(const str& key) {
-  return mb_component().browser.key_on_minibrowser_message(key);
-}
-
-void gui_object::leave_minibrowser_message() { mb_component().browser.leave_minibrowser_message(); }
-void gui_object::enter_on_minibrowser_message() { mb_component().browser.enter_on_minibrowser_message(); }

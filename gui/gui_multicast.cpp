@@ -53,6 +53,3 @@ void gui_object::start_multicast(const str& name, const str& address) { features
 void gui_object::stop_multicast(const str& name) { features_.stop_multicast(name); }
 int gui_object::find_multicast_port(const str& name) { return features_.find_multicast_port(name); }
 bool gui_object::key_on_multicast(const str& key) { return features_.key_on_multicast(key); }
-void gui_object::enter_on_multicast() { features_.enter_on_multicast(); }
-void gui_object::leave_multicast() { features_.leave_multicast(); }
-void gui_object::display_on_multicast(bool) { features_.display_on_multicast(); }

@@ -8,6 +8,7 @@
 
 gui_object::gui_object(const gui_services& services)
     : store_(services.settings.store()), links_(services) {
+  register_states();
   status_msgs_init();
 }
 

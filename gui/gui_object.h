@@ -357,7 +357,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // stack (a state change away from it), with `all` every one goes.
   void MbClose(bool suspend = false, bool all = false);
   void MbRefresh();
-  void display_on_minibrowser(bool reparse = false, bool from_timer = false);
   // The status-message line under lists, and the clock of a title bar.
   str status_line_text();
   void draw_status_line(int y);
@@ -465,35 +464,40 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static str strip_ip_address(const str& text) { return gui_edit::strip_ip_address(text); }
   void edit_ip_address_key(const str& key, str& text, int& cursor) { edit_.edit_ip_address_key(key, text, cursor); }
 
-  // ---- State handlers, one row per state (gui/state/state_table.h) --
-  // Key handlers return true when they used the key; display handlers take
-  // `full`. States 25, 30 and 31 have none; 27 and 28 lack some. Those of
-  // Edit_number and the call states are declared with the call handling.
-#define GUI_STATE_HANDLERS(key, input, leave, enter, display) \
-  bool key(const str& k);                                     \
-  void input();                                               \
-  void leave();                                               \
-  void enter();                                               \
-  void display(bool full);
-  GUI_STATE_HANDLERS(key_on_menu, user_input_on_menu, leave_menu, enter_on_menu, display_on_menu)
-  GUI_STATE_HANDLERS(key_on_registrations, user_input_on_registrations, leave_registrations, enter_on_registrations,
-                     display_on_registrations)
-  GUI_STATE_HANDLERS(key_on_addressbook, user_input_on_addressbook, leave_on_addressbook, enter_on_addressbook,
-                     display_on_addressbook)
-  GUI_STATE_HANDLERS(key_on_tbook_entry, user_input_on_tbook_entry, leave_tbook_entry, enter_on_tbook_entry,
-                     display_on_tbook_entry)
-  GUI_STATE_HANDLERS(key_on_status_messages, user_input_on_status_messages, leave_status_messages,
-                     enter_on_status_messages, display_on_status_messages)
-  GUI_STATE_HANDLERS(key_on_status_msg_details, user_input_on_status_msg_details, leave_status_msg_details,
-                     enter_on_status_msg_details, display_on_status_msg_details)
-  GUI_STATE_HANDLERS(key_on_confirm, user_input_on_confirm, leave_confirm, enter_on_confirm, display_on_confirm)
-  GUI_STATE_HANDLERS(key_on_wizard, user_input_on_wizard, leave_wizard, enter_on_wizard, display_on_wizard)
-  GUI_STATE_HANDLERS(key_on_call_completion, user_input_on_call_completion, leave_call_completion,
-                     enter_on_call_completion, display_on_call_completion)
-  GUI_STATE_HANDLERS(key_on_transfer, user_input_on_transfer, leave_transfer, enter_on_transfer, display_on_transfer)
-  GUI_STATE_HANDLERS(key_on_terminated, user_input_on_terminated, leave_terminated, enter_on_terminated,
-                     display_on_terminated)
-  GUI_STATE_HANDLERS(key_on_edit, user_input_on_edit, leave_edit, enter_on_edit, display_on_edit)
+  // ---- State screens' handlers kept for the tests and the adapters ----
+  // The state machine calls the screens the components register on the
+  // screen stack (gui_state_machine.cpp); these forward to the same
+  // component handlers.
+  void display_on_calling(bool full);
+  void display_on_connected(bool full);
+  void display_on_dialog(bool full);
+  void display_on_edit_number(bool full);
+  void display_on_holding(bool full);
+  void display_on_ringing(bool full);
+  void display_on_terminated(bool full);
+  void display_on_wizard(bool full);
+  void enter_on_connected();
+  void enter_on_edit_number();
+  void enter_on_holding();
+  void enter_on_ringing();
+  bool key_on_addressbook(const str& key);
+  bool key_on_auto_redial(const str& key);
+  bool key_on_call_completion(const str& key);
+  bool key_on_calling(const str& key);
+  bool key_on_confirm(const str& key);
+  bool key_on_connected(const str& key);
+  bool key_on_dialog(const str& key);
+  bool key_on_edit(const str& key);
+  bool key_on_edit_number(const str& key);
+  bool key_on_holding(const str& key);
+  bool key_on_idle(const str& key);
+  bool key_on_multicast(const str& key);
+  bool key_on_registrations(const str& key);
+  bool key_on_ringing(const str& key);
+  bool key_on_ringtone(const str& key);
+  bool key_on_terminated(const str& key);
+  bool key_on_wizard(const str& key);
+  void leave_ringing();
   // ---- Credential prompts (forwards to the edit component, gui_edit.cpp) ----
   // identity index 0..11
   void challenge_user(int index, const str& realm) { edit_.challenge_user(index, realm); }
@@ -515,21 +519,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool edit_choice_is_selection() const { return edit_.edit_choice_is_selection(); }
   void start_edit_request(const challenge_entry& request) { edit_.start_edit_request(request); }
   void return_from_edit() { edit_.return_from_edit(); }
-  GUI_STATE_HANDLERS(key_on_change_volume, user_input_on_change_volume, leave_change_volume, enter_on_change_volume,
-                     display_on_change_volume)
-  GUI_STATE_HANDLERS(key_on_ringtone, user_input_on_ringtone, leave_ringtone, enter_on_ringtone, display_on_ringtone)
-  GUI_STATE_HANDLERS(key_on_settings, user_input_on_settings, leave_settings, enter_on_settings, display_on_settings)
-  GUI_STATE_HANDLERS(key_on_mwi, user_input_on_mwi, leave_mwi, enter_on_mwi, display_on_mwi)
-  GUI_STATE_HANDLERS(key_on_info, user_input_on_info, leave_info, enter_on_info, display_on_info)
-  GUI_STATE_HANDLERS(key_on_auto_redial, user_input_on_auto_redial, leave_auto_redial, enter_on_auto_redial,
-                     display_on_auto_redial)
-  GUI_STATE_HANDLERS(key_on_conference, user_input_on_conference, leave_conference, enter_on_conference,
-                     display_on_conference)
-  GUI_STATE_HANDLERS(key_on_change_presence, user_input_on_change_presence, leave_change_presence,
-                     enter_on_change_presence, display_on_change_presence)
-  GUI_STATE_HANDLERS(key_on_dialog, user_input_on_dialog, leave_dialog, enter_on_dialog, display_on_dialog)
-  GUI_STATE_HANDLERS(key_on_idle, user_input_on_idle, leave_idle, enter_on_idle, display_on_idle)
-#undef GUI_STATE_HANDLERS
   // ---- Dialog state (gui_call_features.cpp, gui/call_features/dialog_screen.cpp) ----
   static void dialog_refresh(void* gui, void*);
   // Header lines ("Name: value" CR LF) of the allowed fields of a URI's
@@ -578,13 +567,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void redial_offhook_instead(const str& key);
   // A fresh number entry that begins with a typed dial character.
   bool new_call_with_key(const str& key);
-  bool key_on_multicast(const str& k);
-  void leave_multicast();
-  void enter_on_multicast();
-  void display_on_multicast(bool full);
-  bool key_on_minibrowser_message(const str& k);
-  void leave_minibrowser_message();
-  void enter_on_minibrowser_message();
 
   // ---- Function keys and their LEDs (inline forwards to gui/keys and gui/fkey_actions) ----
   str fkey_setting_text(int index, int group) { return keys_.fkey_setting_text(index, group); }
@@ -1356,11 +1338,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void arm_auto_dial(int secs);
   void auto_dial_or_stop();
   static void auto_dial_timeout(void* gui, void*);
-  // Number entry.
-  void enter_on_edit_number();
-  void leave_edit_number();
-  void user_input_on_edit_number();
-  bool key_on_edit_number(const str& key);
   // The steps of the number entry's keys (the dial, character, cancel,
   // cursor and back steps and the picture forward to the component).
   void number_entry_dial(const str& key);
@@ -1372,7 +1349,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool start_test_call(const str& destination);
   void overlap_dial();
   void request_directory_lookup(const str& text, int kind);
-  void display_on_edit_number(bool full);
   bool is_dialing();
   str determine_guess_number(const str& prefix, bool guessing, bool next = false);
   // (forward to the dialling component, gui_dialing.cpp)
@@ -1428,27 +1404,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The call audio controller (gui/calls/audio.cpp).
   bool calling_has_early_dialog();
   void play_call_progress_tone(int kind);
-  // Handlers of the call states (dispatched by the state machine).
-  bool key_on_calling(const str& key);
-  void user_input_on_calling();
-  void leave_calling();
-  void enter_on_calling();
-  void display_on_calling(bool full);
-  bool key_on_ringing(const str& key);
-  void user_input_on_ringing();
-  void leave_ringing();
-  void enter_on_ringing();
-  void display_on_ringing(bool full);
-  bool key_on_connected(const str& key);
-  void user_input_on_connected();
-  void leave_connected();
-  void enter_on_connected();
-  void display_on_connected(bool full);
-  bool key_on_holding(const str& key);
-  void user_input_on_holding();
-  void leave_holding();
-  void enter_on_holding();
-  void display_on_holding(bool full);
   // Call-control services (gui_call_control.cpp).
   bool all_calls_exist(const list<unsigned>& ids);
   bool calls_in_states(const list<unsigned>& ids, const list<unsigned>& states, bool exclusive);
@@ -1469,17 +1424,22 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool unhandled_key(const str& key) { return keys_.unhandled_key(key); }
   // goto_best_state's handset-lifted rule.
   void goto_fresh_number_entry() { machine_.goto_fresh_number_entry(); }
+  // Each component's screens onto the screen stack (gui_state_machine.cpp).
+  void register_states();
 
  public:
   // ---- Members ---------------------------------------------------------------
   // ---- Members of the state machine (gui_state_machine) ----
-  // The current and previous state, the redraw timers and the screens'
-  // dispatch with their host on this GUI; the state-machine members above
-  // forward to it (gui_state_machine.cpp).
+  // The current and previous state, the redraw timers, and the screens the
+  // components register on the screen stack once they are built
+  // (register_states); the state-machine members above forward to it
+  // (gui_state_machine.cpp).
   gui_state_machine& state_machine() { return machine_; }
+  gui_screen_stack& screen_stack() { return screen_stack_; }
   friend class gui_state_machine_adapter;  // the machine hands the keys a screen leaves to unhandled_key
   gui_state_machine_adapter machine_host_{*this};
-  gui_state_machine machine_{machine_host_, gui_state_machine_adapter::rows(), this};
+  gui_screen_stack screen_stack_;
+  gui_state_machine machine_{machine_host_, screen_stack_};
   // The machine's state that the rest of the GUI reads and sets by name.
   gui_state& state = machine_.state;
   gui_state& previous_state = machine_.previous_state;

@@ -371,18 +371,9 @@ void gui_object::tbook_list_texts(const list<tbook_entry>& entries, int mode, li
 
 str gui_object::tbook_field_label(int kind) { return phonebook_.tbook_field_label(kind); }
 str gui_object::tbook_field_title(int attribute) { return phonebook_.tbook_field_title(attribute); }
-bool gui_object::key_on_tbook_entry(const str& key) { return phonebook_.key_on_tbook_entry(key); }
-void gui_object::user_input_on_tbook_entry() { phonebook_.user_input_on_tbook_entry(); }
-void gui_object::leave_tbook_entry() { phonebook_.leave_tbook_entry(); }
-void gui_object::enter_on_tbook_entry() { phonebook_.enter_on_tbook_entry(); }
-void gui_object::display_on_tbook_entry(bool full) { phonebook_.display_on_tbook_entry(full); }
 
 void gui_object::open_addressbook(int view) { phonebook_.open_addressbook(view); }
 bool gui_object::key_on_addressbook(const str& key) { return phonebook_.key_on_addressbook(key); }
-void gui_object::user_input_on_addressbook() { phonebook_.user_input_on_addressbook(); }
-void gui_object::leave_on_addressbook() { phonebook_.leave_on_addressbook(); }
-void gui_object::enter_on_addressbook() { phonebook_.enter_on_addressbook(); }
-void gui_object::display_on_addressbook(bool from_start) { phonebook_.display_on_addressbook(from_start); }
 
 void gui_object::tbook_entry_build_list(bool redraw) { phonebook_.tbook_entry_build_list(redraw); }
 bool gui_object::tbook_edit_next() { return phonebook_.tbook_edit_next(); }

@@ -205,10 +205,7 @@ void gui_screens_adapter::publish_presence(const str& activity, int index) {
 
 // ---- Idle screen -------------------------------------------------------------
 
-void gui_object::enter_on_idle() { screens_.enter_idle(); }
-void gui_object::leave_idle() { screens_.leave_idle(); }
 bool gui_object::key_on_idle(const str& key) { return screens_.key_on_idle(key); }
-void gui_object::display_on_idle(bool force) { screens_.display_idle(force); }
 void gui_object::toggle_seconds(void* gui, void*) { gui_screens::toggle_seconds(&self(gui)->screens_, nullptr); }
 void gui_object::reboot_after_nr_timeout(void* gui, void*) {
   gui_screens::reboot_after_nr_timeout(&self(gui)->screens_, nullptr);
@@ -230,23 +227,14 @@ void gui_object::draw_analog_clock_at(int x, int y, bool clear, int hour, int mi
 
 // ---- Menu and settings screens -------------------------------------------------
 
-void gui_object::enter_on_menu() { screens_.enter_menu(); }
-void gui_object::user_input_on_menu() { screens_.restart_inactivity(); }
-void gui_object::leave_menu() { screens_.leave_menu(); }
-void gui_object::user_input_on_settings() { screens_.restart_inactivity(); }
-void gui_object::leave_settings() { screens_.leave_settings(); }
-bool gui_object::key_on_menu(const str& key) { return screens_.key_on_menu(key); }
 bool gui_object::menu_page_action() { return screens_.menu_page_action(); }
 void gui_object::menu_exit() { screens_.menu_exit(); }
-bool gui_object::key_on_settings(const str& key) { return screens_.key_on_settings(key); }
 void gui_object::inactivity_timeout(void* gui, void*) { gui_screens::inactivity_timeout(&self(gui)->screens_, nullptr); }
 str gui_object::packet_count_text(uint64_t count) { return gui_screens::packet_count_text(count); }
 int gui_object::nominal_memory_mb(uint64_t total_bytes) { return gui_screens::nominal_memory_mb(total_bytes); }
 
 // ---- Wizard --------------------------------------------------------------------
 
-void gui_object::enter_on_wizard() { screens_.enter_wizard(); }
-void gui_object::leave_wizard() { screens_.leave_wizard(); }
 int gui_object::wizard_needed_page() { return screens_.wizard_needed_page(); }
 int gui_object::wizard_next_page() { return screens_.wizard_next_page(); }
 void gui_object::start_logon_wizard() { screens_.start_logon_wizard(); }
@@ -266,17 +254,11 @@ void gui_object::draw_startup_image() { screens_.draw_startup_image(); }
 
 void gui_object::draw_idle_screen(bool force) { screens_.draw_idle_screen(force); }
 void gui_object::build_menu_page() { screens_.build_menu_page(); }
-void gui_object::display_on_menu(bool) { screens_.display_menu(); }
 str gui_object::net_dev_field(const str& dev, int n) { return gui_screens::net_dev_field(dev, n); }
 void gui_object::build_info_page() { screens_.build_info_page(); }
 void gui_object::refresh_info_display(void* gui, void*) {
   gui_screens::refresh_info_display(&self(gui)->screens_, nullptr);
 }
-void gui_object::enter_on_info() { screens_.enter_info(); }
-void gui_object::display_on_info(bool full) { screens_.display_info(full); }
-bool gui_object::key_on_info(const str& key) { return screens_.key_on_info(key); }
-void gui_object::user_input_on_info() {}
-void gui_object::leave_info() { screens_.leave_info(); }
 
 // ---- The wizard's pages and lists ----------------------------------------------
 
@@ -293,11 +275,6 @@ str gui_object::wizard_country_key(int row) { return gui_screens::wizard_country
 
 // ---- Change_presence --------------------------------------------------------------
 
-void gui_object::enter_on_change_presence() { screens_.enter_change_presence(); }
-void gui_object::display_on_change_presence(bool) { screens_.display_change_presence(); }
-bool gui_object::key_on_change_presence(const str& key) { return screens_.key_on_change_presence(key); }
-void gui_object::user_input_on_change_presence() {}
-void gui_object::leave_change_presence() { screens_.leave_change_presence(); }
 
 // ---- Change_volume ----------------------------------------------------------------
 
@@ -324,11 +301,6 @@ void gui_screens_adapter::set_display_contrast(int value) {
 }
 
 void gui_object::set_contrast(int value) { screens_.set_contrast(value); }
-void gui_object::enter_on_change_volume() { screens_.enter_change_volume(); }
-void gui_object::user_input_on_change_volume() { screens_.restart_volume_timer(); }
-void gui_object::leave_change_volume() { screens_.leave_change_volume(); }
-void gui_object::display_on_change_volume(bool) { screens_.display_change_volume(); }
-bool gui_object::key_on_change_volume(const str& key) { return screens_.key_on_change_volume(key); }
 str gui_object::acd_states_function(const str& arguments) { return gui_screens::acd_states_function(arguments); }
 
 // ---- Settings hooks, time zone and language files ----------------------------------------------
@@ -366,11 +338,6 @@ void gui_object::dial_mailbox(int audio_device, int identity_index) {
   screens_.dial_mailbox(audio_device, identity_index);
 }
 bool gui_object::message_key(const str& key) { return screens_.message_key(key); }
-void gui_object::enter_on_mwi() { screens_.enter_mwi(); }
-void gui_object::user_input_on_mwi() {}
-void gui_object::leave_mwi() {}
-void gui_object::display_on_mwi(bool) { screens_.display_mwi(); }
-bool gui_object::key_on_mwi(const str& key) { return screens_.key_on_mwi(key); }
 
 // ---- Confirm ---------------------------------------------------------------------------
 
@@ -434,10 +401,6 @@ void gui_screens_adapter::end_conference(int reason) {
 void gui_screens_adapter::update_keyboard_lock(bool unlock) { gui_.update_keyboard_lock(unlock); }
 
 bool gui_object::confirm_still_valid() { return screens_.confirm_still_valid(); }
-void gui_object::enter_on_confirm() { screens_.enter_confirm(); }
-void gui_object::user_input_on_confirm() {}
-void gui_object::leave_confirm() { screens_.leave_confirm(); }
-void gui_object::display_on_confirm(bool) { screens_.display_confirm(); }
 bool gui_object::key_on_confirm(const str& key) { return screens_.key_on_confirm(key); }
 
 // ---- Status messages -------------------------------------------------------------------
@@ -495,24 +458,10 @@ void gui_object::collect_status_pass() { screens_.collect_status_pass(); }
 str gui_object::status_message_document_text(const str& empty_text) {
   return gui_screens::status_message_document_text(empty_text);
 }
-void gui_object::user_input_on_status_messages() { screens_.restart_inactivity(); }
-void gui_object::enter_on_status_messages() { screens_.enter_status_messages(); }
-void gui_object::leave_status_messages() { screens_.leave_status_messages(); }
-void gui_object::display_on_status_messages(bool) {}
-bool gui_object::key_on_status_messages(const str& key) { return screens_.key_on_status_messages(key); }
-void gui_object::user_input_on_status_msg_details() { screens_.restart_status_details_timer(); }
-bool gui_object::key_on_status_msg_details(const str&) { return false; }
-void gui_object::enter_on_status_msg_details() {}
-void gui_object::leave_status_msg_details() {}
-void gui_object::display_on_status_msg_details(bool) {}
 
 // ---- Registrations ---------------------------------------------------------------------
 
-void gui_object::enter_on_registrations() { screens_.restart_inactivity(); }
-void gui_object::user_input_on_registrations() { screens_.restart_inactivity(); }
-void gui_object::leave_registrations() { screens_.leave_registrations(); }
 bool gui_object::key_on_registrations(const str&) { return false; }
-void gui_object::display_on_registrations(bool) { screens_.display_registrations(); }
 
 // ---- Ringtone --------------------------------------------------------------------------
 
@@ -527,10 +476,6 @@ void gui_screens_adapter::play_custom_melody(const str& url, int ms) {
   gui_.play_custom_melody(WebUri(url), WebUri(), ms);
 }
 
-void gui_object::enter_on_ringtone() { screens_.setup_ringtone_list(); }
-void gui_object::user_input_on_ringtone() {}
-void gui_object::leave_ringtone() { screens_.leave_ringtone(); }
-void gui_object::display_on_ringtone(bool) { screens_.display_ringtone(); }
 bool gui_object::key_on_ringtone(const str& key) { return screens_.key_on_ringtone(key); }
 
 // ---- The XML idle screen ---------------------------------------------------------------
@@ -575,7 +520,6 @@ void gui_screens_adapter::arm_keyboard_lock(int ms, int secs) {
 }
 ocip_client* gui_screens_adapter::ocip_directory() { return gui_.links_.contacts.OcipDirectory(); }
 
-void gui_object::user_input_on_idle() { screens_.user_input_on_idle(); }
 bool gui_object::settings_loaded() const { return screens_.settings_loaded(); }
 void gui_object::mwi_indication() { screens_.mwi_indication(); }
 void gui_object::update_missed_calls_counter(int reset) { screens_.update_missed_calls_counter(reset); }
@@ -611,5 +555,3 @@ void gui_screens_adapter::start_new_pin_entry(bool flag) { gui_.start_new_pin_en
 
 const setting_choices& gui_object::find_setting_choices(int id) { return gui_screens::find_setting_choices(id); }
 str gui_object::setting_element_name(int id, int index) { return gui_screens::setting_element_name(store_, id, index); }
-void gui_object::enter_on_settings() { screens_.enter_settings(); }
-void gui_object::display_on_settings(bool) {}

@@ -1,5 +1,5 @@
 // The GUI's state machine: the host gui_state_machine works through, and
-// the table's rows on gui_object's handlers.
+// the components' screens registered on the screen stack.
 
 #include "gui/gui_state_machine.h"
 
@@ -11,8 +11,6 @@ namespace {
 
 using ls = line_status;
 constexpr int kReasonTidy = 6;
-
-static_assert(gui_state_rows_in_order<gui_object>());
 
 // The machine's call kinds are the calls' own states.
 constexpr bool same_call_states() {
@@ -35,27 +33,27 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 }  // namespace
 
-const gui_state_handlers* gui_state_machine_adapter::rows() { return gui_state_rows<gui_object>; }
+// The watchers run in this order: the selection list's, the display's,
+// then the calls' (the audio follows the new state). The minibrowser registers its own when it is first built
+// (mb_component).
+void gui_object::register_states() {
+  register_selection_states(screen_stack_, selection_list);
+  register_display_states(screen_stack_, display_);
+  register_key_states(screen_stack_, keys_);
+  register_screen_states(screen_stack_, screens_);
+  register_phonebook_states(screen_stack_, phonebook_);
+  register_edit_states(screen_stack_, edit_);
+  register_dialing_states(screen_stack_, dialing_);
+  register_call_states(screen_stack_, calls_);
+  register_feature_states(screen_stack_, features_);
+}
 
 void gui_state_machine_adapter::send_state_step(gui_state s, const char* method) { gui_.send_state_step(s, method); }
-bool gui_state_machine_adapter::unhandled_key(const str& key) { return gui_.unhandled_key(key); }
-bool gui_state_machine_adapter::handling_key() { return gui_.handling_key; }
 
-bool gui_state_machine_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
-void gui_state_machine_adapter::mb_refresh() { gui_.MbRefresh(); }
-void gui_state_machine_adapter::mb_suspend() { gui_.MbClose(true, false); }
-void gui_state_machine_adapter::display_on_minibrowser(bool full) { gui_.display_on_minibrowser(full, false); }
-bool gui_state_machine_adapter::display_disabled() { return gui_.display_disabled(); }
-
-void gui_state_machine_adapter::stop_selection_timers() { gui_.selection_list.stop_timers(); }
-void gui_state_machine_adapter::reset_selection_ticker() { gui_.selection_list.reset_ticker(); }
-void gui_state_machine_adapter::reset_softkey_page() { gui_.softkey_page = 0; }
-void gui_state_machine_adapter::restore_display_light() { gui_.restore_display_light(); }
 void gui_state_machine_adapter::update_local_dtmf() { gui_.update_local_dtmf(); }
 void gui_state_machine_adapter::send_dtmf_settings(bool on) { gui_.send_dtmf_settings(on); }
 bool gui_state_machine_adapter::has_channels() { return !gui_.channels.empty(); }
 int gui_state_machine_adapter::multicast_active() { return gui_.multicast_active; }
-void gui_state_machine_adapter::update_audio_state() { gui_.update_audio_state(); }
 
 bool gui_state_machine_adapter::has_channel(gui_call_kind a) { return gui_.find_channel(call_state(a)).valid(); }
 bool gui_state_machine_adapter::has_channel(gui_call_kind a, gui_call_kind b) {

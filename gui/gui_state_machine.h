@@ -1,8 +1,9 @@
 #pragma once
 // The GUI's side of the state machine: the host through which
-// gui_state_machine reaches the screens, the minibrowser, the calls and
-// the settings. gui_object owns one with the machine on it
-// (gui_object::state_machine) and its state-machine members forward to it.
+// gui_state_machine reaches the calls, the keys and the settings (the
+// screens and the minibrowser's document register on the screen stack).
+// gui_object owns one with the machine on it (gui_object::state_machine)
+// and its state-machine members forward to it.
 
 #include "gui/state/state_machine.h"
 
@@ -14,26 +15,11 @@ class gui_state_machine_adapter : public gui_state_machine_host {
   gui_state_machine_adapter(const gui_state_machine_adapter&) = delete;
   gui_state_machine_adapter& operator=(const gui_state_machine_adapter&) = delete;
 
-  // The table's rows on gui_object's handlers.
-  static const gui_state_handlers* rows();
-
   void send_state_step(gui_state s, const char* method) override;
-  bool unhandled_key(const str& key) override;
-  bool handling_key() override;
-  bool minibrowser_owns_screen() override;
-  void mb_refresh() override;
-  void mb_suspend() override;
-  void display_on_minibrowser(bool full) override;
-  bool display_disabled() override;
-  void stop_selection_timers() override;
-  void reset_selection_ticker() override;
-  void reset_softkey_page() override;
-  void restore_display_light() override;
   void update_local_dtmf() override;
   void send_dtmf_settings(bool on) override;
   bool has_channels() override;
   int multicast_active() override;
-  void update_audio_state() override;
   bool has_channel(gui_call_kind a) override;
   bool has_channel(gui_call_kind a, gui_call_kind b) override;
   int talking_channels() override;

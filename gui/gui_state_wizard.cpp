@@ -6,4 +6,3 @@
 
 void gui_object::refresh_forwarding_states() { features_.refresh_forwarding_states(); }
 
-void gui_object::user_input_on_wizard() {}

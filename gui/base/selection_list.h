@@ -176,3 +176,8 @@ class SelectionListCtx {
  private:
   int blank_width();
 };
+
+// Registers the selection list's steps around state changes
+// (selection_states.cpp).
+class gui_screen_stack;
+void register_selection_states(gui_screen_stack& stack, SelectionListCtx& list);

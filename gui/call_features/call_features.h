@@ -617,3 +617,7 @@ class gui_call_features {
   gui_call_features_host& host_;
   gui_calls& calls_;
 };
+
+// Registers the screens of the states this component owns (feature_states.cpp).
+class gui_screen_stack;
+void register_feature_states(gui_screen_stack& stack, gui_call_features& features);

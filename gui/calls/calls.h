@@ -753,3 +753,7 @@ class gui_calls {
   gui_calls_host& host_;
   ContactManagerRegistry& contacts_;
 };
+
+// Registers the screens of the states this component owns (call_states.cpp).
+class gui_screen_stack;
+void register_call_states(gui_screen_stack& stack, gui_calls& calls);

@@ -372,3 +372,7 @@ class gui_dialing {
   bool link_was_down_ = false;
   int link_down_message_id_ = -1;
 };
+
+// Registers the screens of the states this component owns (dialing_states.cpp).
+class gui_screen_stack;
+void register_dialing_states(gui_screen_stack& stack, gui_dialing& dialing);

@@ -193,3 +193,8 @@ class gui_display {
  private:
   gui_display_host& host_;
 };
+
+// Registers the display's steps around state changes and its switch
+// (display_states.cpp).
+class gui_screen_stack;
+void register_display_states(gui_screen_stack& stack, gui_display& display);

@@ -296,3 +296,7 @@ class gui_edit {
  private:
   gui_edit_host& host_;
 };
+
+// Registers the screens of the states this component owns (edit_states.cpp).
+class gui_screen_stack;
+void register_edit_states(gui_screen_stack& stack, gui_edit& edit);

@@ -568,3 +568,7 @@ class gui_keys {
  private:
   gui_keys_host& host_;
 };
+
+// Registers the keys behind the screens (key_states.cpp).
+class gui_screen_stack;
+void register_key_states(gui_screen_stack& stack, gui_keys& keys);

@@ -25,6 +25,8 @@
 #include "gui/minibrowser/host.h"
 #include "xml/xml_tree.h"
 
+class gui_screen_stack;
+
 namespace minibrowser {
 
 // Limits on what a document can make the browser build.
@@ -276,5 +278,9 @@ class browser {
   // answer after the browser is gone.
   std::shared_ptr<int> alive_;
 };
+
+// Registers the pop-up message's state and the document over the screens
+// (browser_states.cpp); `b` outlives the stack's use of them.
+void register_browser_states(gui_screen_stack& stack, browser& b);
 
 }  // namespace minibrowser

@@ -532,3 +532,7 @@ class gui_phonebook {
   SelectionListCtx& selection_list;
   std::unique_ptr<tbook_records> xcap_records_;
 };
+
+// Registers the screens of the states this component owns (phonebook_states.cpp).
+class gui_screen_stack;
+void register_phonebook_states(gui_screen_stack& stack, gui_phonebook& phonebook);

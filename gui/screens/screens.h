@@ -793,3 +793,7 @@ class gui_screens {
  private:
   gui_screens_host& host_;
 };
+
+// Registers the screens of the states this component owns (screen_states.cpp).
+class gui_screen_stack;
+void register_screen_states(gui_screen_stack& stack, gui_screens& screens);

@@ -1,7 +1,7 @@
 #pragma once
 // The screen states of the GUI. Their numbers are what lid sees in the
-// "STATE" reports and what the log lines show; state_table.h gives each
-// state its handlers.
+// "STATE" reports and what the log lines show; the components register
+// each state's screen on the screen stack (screen_stack.h).
 
 enum class gui_state : int {
   menu = 0,
@@ -43,8 +43,15 @@ enum class gui_state : int {
 // The state's number, for the reports to lid and the log lines.
 constexpr int gui_state_number(gui_state s) { return static_cast<int>(s); }
 
+// A state's value, not gui_state::unset (25, the number no state has,
+// counts: it is a state without a screen).
+constexpr bool is_gui_state(gui_state s) {
+  int n = static_cast<int>(s);
+  return n >= 0 && n < 32;
+}
+
 // The state of a number read from outside (a setting, a stored report);
-// unset for a number no state has. 25 gives the one row without handlers.
+// unset for a number outside 0..31. 25 gives the state without a screen.
 constexpr gui_state gui_state_of_number(int n) {
   return n >= 0 && n < 32 ? static_cast<gui_state>(n) : gui_state::unset;
 }

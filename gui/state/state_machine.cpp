@@ -52,15 +52,11 @@ bool call_driven_state(gui_state s) {
 
 }  // namespace
 
-gui_state_machine::gui_state_machine(gui_state_machine_host& host, const gui_state_handlers* rows, void* screens)
-    : host_(host), rows_(rows), screens_(screens) {}
-
-const gui_state_handlers* gui_state_machine::handlers(gui_state s) const {
-  return gui_state_has_row(s) ? &rows_[gui_state_number(s)] : nullptr;
-}
+gui_state_machine::gui_state_machine(gui_state_machine_host& host, const gui_screen_stack& screens)
+    : host_(host), screens_(screens) {}
 
 str gui_state_machine::state_name(gui_state s) {
-  return gui_state_has_row(s) ? str(kStateNames[gui_state_number(s)]) : str("unknown");
+  return is_gui_state(s) ? str(kStateNames[gui_state_number(s)]) : str("unknown");
 }
 
 bool gui_state_machine::is_navigation_key(const str& key) {
@@ -68,48 +64,47 @@ bool gui_state_machine::is_navigation_key(const str& key) {
 }
 
 bool gui_state_machine::on_key(const str& key) {
-  const gui_state_handlers* h = handlers(state);
   if (state == gui_state::none || state == gui_state::minibrowser) return false;
-  if (h == nullptr || h->key == nullptr) {
+  const gui_screen_handlers* h = handlers(state);
+  if (h == nullptr) {
     if (log_get_level(LOG_MOD_GUI) >= 9)
       log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::on_key: State %d not handled!\n", gui_state_number(state));
     return false;
   }
-  if (h->key(screens_, key)) return true;
-  return host_.unhandled_key(key);
+  if (h->key && h->key(key)) return true;
+  return screens_.unhandled_key(key);
 }
 
 void gui_state_machine::user_input() {
   host_.send_state_step(state, "user_input");
-  const gui_state_handlers* h = handlers(state);
-  if (h != nullptr && h->user_input != nullptr) h->user_input(screens_);
+  const gui_screen_handlers* h = handlers(state);
+  if (h != nullptr && h->user_input) h->user_input();
 }
 
 void gui_state_machine::goto_state(gui_state target) {
   if (blocked_states.contains(target)) return;
-  bool overlay = host_.minibrowser_owns_screen();
+  bool overlay = overlay_owns_screen();
   if (target == state && target != gui_state::menu && target != gui_state::ringing && target != gui_state::holding &&
       target != gui_state::idle) {
-    if (overlay) host_.mb_refresh();
+    if (overlay) screens_.overlay_refresh();
     else DisplayState(overlay_at_last_change, false);
     return;
   }
   overlay_at_last_change = overlay;
-  if (overlay && target != gui_state::minibrowser) host_.mb_suspend();
+  if (overlay && target != gui_state::minibrowser) screens_.overlay_suspend();
   gui_state old = state;
   host_.send_state_step(old, "leave");
-  const gui_state_handlers* h = handlers(old);
-  if (h != nullptr && h->leave != nullptr) h->leave(screens_);
-  host_.stop_selection_timers();
-  host_.reset_softkey_page();
+  const gui_screen_handlers* h = handlers(old);
+  if (h != nullptr && h->leave) h->leave();
+  screens_.notify_left(old);
   previous_state = old;
   state = target;
   host_.send_state_step(target, "enter");
-  if (host_.minibrowser_owns_screen()) host_.mb_refresh();
-  if (!(target == old && target == gui_state::idle)) host_.restore_display_light();
-  if (!host_.minibrowser_owns_screen()) {
+  if (overlay_owns_screen()) screens_.overlay_refresh();
+  screens_.notify_entering(target, old);
+  if (!overlay_owns_screen()) {
     h = handlers(target);
-    if (h != nullptr && h->enter != nullptr) h->enter(screens_);
+    if (h != nullptr && h->enter) h->enter();
   }
   switch (target) {
     case gui_state::edit_number:
@@ -127,9 +122,8 @@ void gui_state_machine::goto_state(gui_state target) {
       host_.send_dtmf_settings(!(!host_.has_channels() && host_.multicast_active() == 0 && state != gui_state::dialog));
       break;
   }
-  host_.reset_selection_ticker();
-  DisplayState(!host_.minibrowser_owns_screen(), false);
-  host_.update_audio_state();
+  DisplayState(!overlay_owns_screen(), false);
+  screens_.notify_entered(target);
 }
 
 bool gui_state_machine::goto_previous_state() {
@@ -221,22 +215,22 @@ void gui_state_machine::goto_best_state(bool force) {
 }
 
 void gui_state_machine::DisplayState(bool full, bool now) {
-  if (host_.display_disabled()) return;
+  if (screens_.display_disabled()) return;
   if (!now) {
     pending_full_redraw = pending_full_redraw || full;
     TIMEOUT_START(next_loop_timer, 0, DisplayStateCbAtNextLoop, 0, this,
-                  reinterpret_cast<void*>(static_cast<intptr_t>(host_.handling_key() ? 1 : 0)));
+                  reinterpret_cast<void*>(static_cast<intptr_t>(screens_.handling_key() ? 1 : 0)));
     return;
   }
   host_.send_state_step(state, "display");
   bool draw_full = pending_full_redraw || full;
   pending_full_redraw = false;
-  if (host_.minibrowser_owns_screen()) {
-    host_.display_on_minibrowser(draw_full);
+  if (overlay_owns_screen()) {
+    screens_.overlay_display(draw_full);
     return;
   }
-  const gui_state_handlers* h = handlers(state);
-  if (h != nullptr && h->display != nullptr) h->display(screens_, draw_full);
+  const gui_screen_handlers* h = handlers(state);
+  if (h != nullptr && h->display) h->display(draw_full);
 }
 
 void gui_state_machine::DisplayStateCbAtNextLoop(void* machine, void* fast_arg) {
@@ -265,7 +259,7 @@ bool gui_state_machine::is_conference() {
 }
 
 bool gui_state_machine::is_idle_state(gui_state s) {
-  if (host_.minibrowser_owns_screen()) return false;
+  if (overlay_owns_screen()) return false;
   return s == gui_state::idle || (state == gui_state::wizard && host_.wizard_step() == kWizardIdleStep);
 }
 

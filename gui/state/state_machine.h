@@ -1,14 +1,15 @@
 #pragma once
 // The screen state machine: the current and previous state, state changes
-// through the table's handlers, the best state for the calls in progress,
-// the key and user-input dispatch to the current screen, the coalesced and
-// throttled redraw, and the questions about the state.
+// through the screens registered on the screen stack, the best state for
+// the calls in progress, the key and user-input dispatch to the current
+// screen, the coalesced and throttled redraw, and the questions about the
+// state.
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
 #include "gui/state/gui_state.h"
-#include "gui/state/state_table.h"
+#include "gui/state/screen_stack.h"
 
 // The call states the best-state rules ask about; the values are the
 // calls' own (line_status::call_state_e).
@@ -31,29 +32,11 @@ class gui_state_machine_host {
 
   // A step of the machine for lid ("STATE").
   virtual void send_state_step(gui_state s, const char* method) = 0;
-  // What the keys do with a key the screen left.
-  virtual bool unhandled_key(const str& key) = 0;
-  // A key is being handled (the redraw comes sooner).
-  virtual bool handling_key() = 0;
-
-  // The minibrowser's document over the screen.
-  virtual bool minibrowser_owns_screen() = 0;
-  virtual void mb_refresh() = 0;
-  // The document is suspended (it stays on the browser's stack).
-  virtual void mb_suspend() = 0;
-  virtual void display_on_minibrowser(bool full) = 0;
-  virtual bool display_disabled() = 0;
-
-  // What a state change resets and updates.
-  virtual void stop_selection_timers() = 0;
-  virtual void reset_selection_ticker() = 0;
-  virtual void reset_softkey_page() = 0;
-  virtual void restore_display_light() = 0;
+  // What a state change updates beside the watchers on the screen stack.
   virtual void update_local_dtmf() = 0;
   virtual void send_dtmf_settings(bool on) = 0;
   virtual bool has_channels() = 0;
   virtual int multicast_active() = 0;
-  virtual void update_audio_state() = 0;
 
   // The calls.
   virtual bool has_channel(gui_call_kind a) = 0;
@@ -97,9 +80,9 @@ class gui_state_machine {
  public:
   static constexpr int kIdentities = 12;
 
-  // `rows` are the table's 32 rows, whose handlers are called with
-  // `screens`.
-  gui_state_machine(gui_state_machine_host& host, const gui_state_handlers* rows, void* screens);
+  // The screens are those registered on `screens`, which outlives the
+  // machine.
+  gui_state_machine(gui_state_machine_host& host, const gui_screen_stack& screens);
   gui_state_machine(const gui_state_machine&) = delete;
   gui_state_machine& operator=(const gui_state_machine&) = delete;
 
@@ -149,12 +132,11 @@ class gui_state_machine {
   bool overlay_at_last_change = false;
 
  private:
-  // Null for a value that is no state (gui_state::unset).
-  const gui_state_handlers* handlers(gui_state s) const;
+  const gui_screen_handlers* handlers(gui_state s) const { return screens_.handlers(s); }
+  bool overlay_owns_screen() const { return screens_.overlay_owns_screen(); }
   // goto_best_state's channel rules (true when one decided).
   bool goto_call_state();
 
   gui_state_machine_host& host_;
-  const gui_state_handlers* rows_;
-  void* screens_;
+  const gui_screen_stack& screens_;
 };

@@ -12,39 +12,37 @@
 namespace {
 
 // Screens whose handlers log what they are asked, with the state the
-// machine is in when they are.
+// machine is in when they are; registered for every state but None,
+// Minibrowser and 25, with the minibrowser's document over them.
 struct fake_screens {
   gui_state_machine* machine = nullptr;
   list<str> log;
   list<str> taken_keys;  // what the key handlers take
+  bool browser_open = false;  // the document owns the screen
 
   void note(const char* what) { log.push_back(str(what) + " " + str(gui_state_number(machine->state), 0)); }
-  static fake_screens& of(void* s) { return *static_cast<fake_screens*>(s); }
-  static bool key(void* s, const str& k) {
-    of(s).note("key");
-    return of(s).taken_keys.contains(k);
-  }
-  static void input(void* s) { of(s).note("input"); }
-  static void leave(void* s) { of(s).note("leave"); }
-  static void enter(void* s) { of(s).note("enter"); }
-  static void display(void* s, bool full) { of(s).note(full ? "full" : "draw"); }
-};
-
-// Every state handled but None and Minibrowser.
-struct fake_rows {
-  gui_state_handlers rows[32];
-  fake_rows() {
-    for (int n = 0; n < 32; ++n) {
+  void register_on(gui_screen_stack& stack) {
+    for (int n = 0; n < gui_screen_stack::kStates; ++n) {
       gui_state s = gui_state_of_number(n);
-      bool none = s == gui_state::none || s == gui_state::minibrowser;
-      rows[n] = none ? gui_state_handlers{s, nullptr, nullptr, nullptr, nullptr, nullptr}
-                     : gui_state_handlers{s,
-                                          &fake_screens::key,
-                                          &fake_screens::input,
-                                          &fake_screens::leave,
-                                          &fake_screens::enter,
-                                          &fake_screens::display};
+      if (s == gui_state::none || s == gui_state::minibrowser || n == 25) continue;
+      stack.register_state(s, {.key =
+                                   [this](const str& k) {
+                                     note("key");
+                                     return taken_keys.contains(k);
+                                   },
+                               .user_input = [this] { note("input"); },
+                               .leave = [this] { note("leave"); },
+                               .enter = [this] { note("enter"); },
+                               .display = [this](bool full) { note(full ? "full" : "draw"); }});
     }
+    stack.set_overlay({.owns_screen = [this] { return browser_open; },
+                       .refresh = [this] { log.push_back("mb refresh"); },
+                       .suspend =
+                           [this] {
+                             log.push_back("mb suspend");
+                             browser_open = false;
+                           },
+                       .display = [this](bool) { log.push_back("mb draw"); }});
   }
 };
 
@@ -54,28 +52,10 @@ class fake_host : public gui_state_machine_host {
  public:
   explicit fake_host(list<str>& log) : log_(log) {}
   void send_state_step(gui_state, const char*) override {}
-  bool unhandled_key(const str& key) override {
-    log_.push_back("unhandled " + key);
-    return true;
-  }
-  bool handling_key() override { return key_handled; }
-  bool minibrowser_owns_screen() override { return browser_open; }
-  void mb_refresh() override { log_.push_back("mb refresh"); }
-  void mb_suspend() override {
-    log_.push_back("mb suspend");
-    browser_open = false;
-  }
-  void display_on_minibrowser(bool) override { log_.push_back("mb draw"); }
-  bool display_disabled() override { return false; }
-  void stop_selection_timers() override {}
-  void reset_selection_ticker() override {}
-  void reset_softkey_page() override {}
-  void restore_display_light() override {}
   void update_local_dtmf() override {}
   void send_dtmf_settings(bool) override {}
   bool has_channels() override { return !calls.empty(); }
   int multicast_active() override { return 0; }
-  void update_audio_state() override {}
   bool has_channel(gui_call_kind a) override { return calls.contains(a); }
   bool has_channel(gui_call_kind a, gui_call_kind b) override { return calls.contains(a) || calls.contains(b); }
   int talking_channels() override { return talking; }
@@ -115,7 +95,6 @@ class fake_host : public gui_state_machine_host {
   list<gui_call_kind> calls;
   int talking = 0;
   bool off_hook = false;
-  bool browser_open = false;
   bool key_handled = false;
   int realm_identity = 0;
 
@@ -127,7 +106,14 @@ class state_machine_component : public ::testing::Test {
  protected:
   void SetUp() override {
     log_set_stderr(false);
-    machine = std::make_unique<gui_state_machine>(host, table.rows, &screens);
+    screens.register_on(stack);
+    stack.set_keys({.unhandled =
+                        [this](const str& key) {
+                          screens.log.push_back("unhandled " + key);
+                          return true;
+                        },
+                    .handling = [this] { return host.key_handled; }});
+    machine = std::make_unique<gui_state_machine>(host, stack);
     screens.machine = machine.get();
   }
   void TearDown() override { machine.reset(); }
@@ -141,7 +127,7 @@ class state_machine_component : public ::testing::Test {
 
   manual_clock clock;
   fake_screens screens;
-  fake_rows table;
+  gui_screen_stack stack;
   fake_host host{screens.log};
   std::unique_ptr<gui_state_machine> machine;
 };
@@ -164,15 +150,47 @@ TEST_F(state_machine_component, StateChangeLeavesThenEntersAndDrawsOnceInFull) {
   EXPECT_EQ(machine->state, gui_state::idle);
 }
 
+// The components' watchers run between the screens' steps, in the order
+// they were added; a request for the same state (not Idle) watches nothing.
+TEST_F(state_machine_component, WatchersRunAroundTheScreensInTheirOrder) {
+  for (const char* name : {"a", "b"}) {
+    str who(name);
+    stack.watch_states(
+        {.left = [this, who](gui_state old) { screens.log.push_back(who + " left " + str(gui_state_number(old), 0)); },
+         .entering =
+             [this, who](gui_state target, gui_state old) {
+               screens.log.push_back(who + " entering " + str(gui_state_number(target), 0) + " from " +
+                                     str(gui_state_number(old), 0));
+             },
+         .entered = [this, who](gui_state) { screens.log.push_back(who + " entered"); }});
+  }
+  machine->goto_state(gui_state::menu);
+  advance(10);
+  EXPECT_EQ(take(), "leave 29 | a left 29 | b left 29 | a entering 0 from 29 | b entering 0 from 29 | enter 0 | "
+                    "a entered | b entered | full 0");
+  machine->goto_state(gui_state::idle);
+  advance(300);
+  take();
+  machine->goto_state(gui_state::idle);
+  EXPECT_EQ(take(), "leave 29 | a left 29 | b left 29 | a entering 29 from 29 | b entering 29 from 29 | enter 29 | "
+                    "a entered | b entered");
+  machine->goto_state(gui_state::settings);
+  advance(300);
+  take();
+  machine->goto_state(gui_state::settings);
+  advance(300);
+  EXPECT_EQ(take(), "draw 19");
+}
+
 TEST_F(state_machine_component, DocumentOverTheScreenIsSuspendedOrRedrawnAndKeepsTheScreensOut) {
-  host.browser_open = true;
+  screens.browser_open = true;
   // Another state suspends the document; the new screen is entered.
   machine->goto_state(gui_state::menu);
   advance(10);
   EXPECT_EQ(take(), "mb suspend | leave 29 | enter 0 | full 0");
   // The document's own state: not suspended, its screen not entered, and
   // the redraw is the document's.
-  host.browser_open = true;
+  screens.browser_open = true;
   machine->goto_state(gui_state::minibrowser);
   advance(300);
   EXPECT_EQ(take(), "leave 0 | mb refresh | mb draw");
@@ -186,7 +204,13 @@ TEST_F(state_machine_component, KeysGoToTheScreenThenToTheKeysExceptWithoutAScre
   EXPECT_TRUE(machine->on_key("OK"));
   EXPECT_TRUE(machine->on_key("1"));
   EXPECT_EQ(take(), "key 29 | key 29 | unhandled 1");
-  for (gui_state s : {gui_state::none, gui_state::minibrowser, gui_state::unset}) {
+  // A screen without a key handler leaves every key to the keys; a state
+  // without a screen leaves them to nobody.
+  stack.register_state(gui_state::registrations, {.display = [](bool) {}});
+  machine->state = gui_state::registrations;
+  EXPECT_TRUE(machine->on_key("OK"));
+  EXPECT_EQ(take(), "unhandled OK");
+  for (gui_state s : {gui_state::none, gui_state::minibrowser, gui_state::unset, gui_state_of_number(25)}) {
     machine->state = s;
     EXPECT_FALSE(machine->on_key("1")) << gui_state_number(s);
   }
