@@ -44,8 +44,21 @@ void register_status_callbacks(gui_object& gui) {
   }
 }
 
+// What keeps the audio and LED refresh and the ring poll waking the
+// program: a call, a tone being played or a blinking LED. Without one, a
+// refresh changes nothing until something else has happened.
+bool refresh_due(void* gui_ptr) {
+  gui_object& gui = *static_cast<gui_object*>(gui_ptr);
+  if (!gui.channels.empty() || gui.current_synth_mode != 0) return true;
+  for (int state : gui.led_states)
+    if (state == gui_keys::kLedBlink || state == gui_keys::kLedFastBlink || state == gui_keys::kLedSlowBlink)
+      return true;
+  return false;
+}
+
 // The keyboard lock's first wait, the headset's ring check and the
-// periodic audio, LED and status timers.
+// periodic audio, LED and status timers. The refreshes rest while nothing
+// is due (the status poll never is).
 void start_timers(gui_object& gui) {
   int lock_secs = gui.setting(sid::keyboard_lock_timeout).to_int(0);
   if (lock_secs != 0 && gui.state != gui_state::connected && gui.state != gui_state::conference) {
@@ -56,12 +69,17 @@ void start_timers(gui_object& gui) {
   const str audio =
       gui.timers.Start("audio_controller", 500, gui_object::audio_controller_timer, -1, &gui.fkey_actions_, nullptr, true);
   gui.fkey_actions_.set_refresh_timer_name(audio);
-  gui.timers.Start("led_controller", 500, gui_object::led_controller_timer, -1, &gui.fkey_actions_, nullptr, true);
-  gui.timers.Start("status_polling", 1000, gui_object::collect_status_messages, -1, &gui, nullptr, true);
+  const str leds =
+      gui.timers.Start("led_controller", 500, gui_object::led_controller_timer, -1, &gui.fkey_actions_, nullptr, true);
+  const str status =
+      gui.timers.Start("status_polling", 1000, gui_object::collect_status_messages, -1, &gui, nullptr, true);
   // The ring poll fires with the refresh timers, in one wake-up.
   timeout::startAlong(gui.headset_ring_timer, gui.timers.Find(audio)->timer, __FILE__, __LINE__, __func__, 500,
                       gui_object::HeadsetRinging, &gui, nullptr);
   gui.headset_ring_timer.setQuiet(false);
+  for (const str& name : {audio, leds}) gui.timers.Find(name)->timer.setRestful(refresh_due, &gui);
+  gui.headset_ring_timer.setRestful(refresh_due, &gui);
+  gui.timers.Find(status)->timer.setRestful(nullptr, nullptr);
 }
 
 }  // namespace

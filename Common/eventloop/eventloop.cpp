@@ -208,6 +208,7 @@ bool EventLoop::passFrom(int max_wait_ms, int64_t& clock) {
     p->revents_ = static_cast<short>(pass_events[i].events);
     const int fd = p->fd_;
     p->cb_(p, p->arg_);
+    timeout::noteActivity();
     ++callbacks_run;
     const int64_t after = clock_now_ms();
     const int64_t took = after - mark;

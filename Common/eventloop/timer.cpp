@@ -98,12 +98,21 @@ struct timer_queue {
     if (capacity > kMinCapacity && size < capacity / 4) resize(capacity / 2);
   }
   static timeout* first() { return heap[0].t; }
+  // The earliest expiry below slot i (i included) of a timer that is not
+  // resting: a timer's subtree expires no sooner than it, so only resting
+  // timers are looked beneath.
+  static int64_t first_waking(int i, int64_t best) {
+    if (i >= size || heap[i].expiry_ms >= best) return best;
+    if (!heap[i].t->resting()) return heap[i].expiry_ms;
+    return first_waking(2 * i + 2, first_waking(2 * i + 1, best));
+  }
 };
 
 timer_queue::slot* timer_queue::heap = nullptr;
 int timer_queue::size = 0;
 int timer_queue::capacity = 0;
 timeout* timeout::firing_ = nullptr;
+uint64_t timeout::activity_ = 0;
 
 timeout::timeout() = default;
 
@@ -133,6 +142,11 @@ void timeout::copyFrom(const timeout& o) {
   function_ = o.function_;
   line_ = o.line_;
   name_ = o.name_;
+  restful_ = o.restful_;
+  rest_quiet_ = o.rest_quiet_;
+  rest_seen_ = o.rest_seen_;
+  rest_due_ = o.rest_due_;
+  rest_arg_ = o.rest_arg_;
   armed_ = o.armed_;
   ++generation_;
   if (armed_) enqueue();
@@ -158,7 +172,7 @@ void timeout::startCoarse(timeout& t, const char* file, int line, const char* fu
 void timeout::restartOnPhase(timeout& t, const char* file, int line, const char* function, int ms, callback cb,
                              void* first, void* second) {
   const int64_t now = clock_now_ms();
-  const int64_t at = t.firing() ? t.expiry_ms_ + (ms < 0 ? 0 : ms) : now + ms;
+  const int64_t at = t.firing() ? t.next_on_phase(t.expiry_ms_ + (ms < 0 ? 0 : ms), ms, now) : now + ms;
   armAt(t, file, line, function, ms, cb, 0, first, second, at < now ? now : at);
 }
 
@@ -279,8 +293,25 @@ int64_t timeout::msToNext() { return timer_queue::size == 0 ? -1 : msToNext(cloc
 
 int64_t timeout::msToNext(int64_t now) {
   if (timer_queue::size == 0) return -1;
-  int64_t left = timer_queue::heap[0].expiry_ms - now;
+  int64_t first = timer_queue::heap[0].expiry_ms;
+  if (timer_queue::heap[0].t->resting()) {
+    first = timer_queue::first_waking(0, INT64_MAX);
+    if (first == INT64_MAX) return -1;
+  }
+  int64_t left = first - now;
   return left < 0 ? 0 : left;
+}
+
+void timeout::setRestful(bool (*due)(void*), void* arg) {
+  restful_ = true;
+  rest_due_ = due;
+  rest_arg_ = arg;
+  rest_quiet_ = false;
+  rest_seen_ = activity_;
+}
+
+bool timeout::resting() const {
+  return restful_ && rest_quiet_ && rest_seen_ == activity_ && (rest_due_ == nullptr || !rest_due_(rest_arg_));
 }
 
 int timeout::runDue() {
@@ -319,6 +350,12 @@ void timeout::fire(int64_t now, int64_t& mark) {
     return;
   }
   if (!quiet_) log_printf(LOG_DEBUG2, LOG_MOD_PHN, "timeout: %s\n", label().c_str());
+  if (restful_) {
+    rest_quiet_ = rest_seen_ == activity_;
+    rest_seen_ = activity_;
+  } else {
+    ++activity_;
+  }
   timeout* outer = firing_;
   firing_ = this;
   cb(first, second);
@@ -338,9 +375,16 @@ void timeout::fire(int64_t now, int64_t& mark) {
   firing_ = outer;
   if (last || generation_ != gen) return;  // done, or stopped / restarted
   if (repeat_ > 0) --repeat_;
-  int64_t next = expiry_ms_ + delay_ms_;
+  int64_t next = next_on_phase(expiry_ms_ + delay_ms_, delay_ms_, now);
   expiry_ms_ = next < now ? now : next;
   enqueue();
+}
+
+int64_t timeout::next_on_phase(int64_t next, int period, int64_t now) const {
+  // A refresh runs late mostly because it rested: it keeps its phase, so
+  // that the timers that shared its passes share them again.
+  if (!restful_ || next >= now || period <= 0) return next;
+  return next + (now - next + period - 1) / period * period;
 }
 
 // --- TimerManager ----------------------------------------------------------

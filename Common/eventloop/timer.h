@@ -151,14 +151,29 @@ class timeout {
   void setQuiet(bool quiet) { quiet_ = quiet; }
   bool quiet() const { return quiet_; }
 
+  // For a timer that only refreshes what the program's state shows: the
+  // loop does not wake for it while it rests, and runs it, overdue, in the
+  // next pass it takes for anything else (re-armed on its phase, not from
+  // that run). It rests once a run of it found
+  // nothing else run since its run before (or since setRestful): no
+  // descriptor callback, no timer that is not restful; and while due(arg)
+  // says nothing of its own is due (a null `due` never is). Kept across
+  // starts and copies; restful timers' runs count as nothing run.
+  void setRestful(bool (*due)(void*), void* arg);
+  void clearRestful() { restful_ = false; }
+  bool restful() const { return restful_; }
+  bool resting() const;
+  // The loop ran a descriptor's callback: restful timers wake again.
+  static void noteActivity() { ++activity_; }
+
   // --- the queue, for the event loop ---------------------------------------
   // Number of queued timers.
   static int count();
   // Room the queue holds (it grows and shrinks with the count).
   static int queueCapacity();
   static bool empty() { return count() == 0; }
-  // Milliseconds until the first queued timer is due (0 when overdue, -1
-  // when none is queued).
+  // Milliseconds until the first queued timer that is not resting is due
+  // (0 when overdue, -1 when there is none).
   static int64_t msToNext();
   // The same from a clock reading the caller just took.
   static int64_t msToNext(int64_t now);
@@ -185,6 +200,9 @@ class timeout {
   void dequeue();
   void copyFrom(const timeout& o);
   void fire(int64_t now, int64_t& mark);
+  // For a restful timer, the first expiry on the phase of `next` and
+  // `period` that is not before now; `next` for any other.
+  int64_t next_on_phase(int64_t next, int period, int64_t now) const;
 
   callback cb_ = nullptr;
   void* first_ = nullptr;
@@ -201,8 +219,14 @@ class timeout {
   const char* function_ = "";
   int line_ = 0;
   str name_;
+  bool restful_ = false;
+  bool rest_quiet_ = false;       // its last run had nothing else run since the one before
+  uint64_t rest_seen_ = 0;        // activity_ at its last run
+  bool (*rest_due_)(void*) = nullptr;
+  void* rest_arg_ = nullptr;
 
   static timeout* firing_;
+  static uint64_t activity_;      // descriptor callbacks and runs of timers that are not restful
   friend struct timer_queue;
 };
 

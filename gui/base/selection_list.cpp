@@ -47,7 +47,11 @@ int round_pixels(float v) { return static_cast<int>(v + 0.5f); }
 
 }  // namespace
 
-SelectionListCtx::SelectionListCtx(selection_list_owner* owner) : gui(owner) { clear(); }
+SelectionListCtx::SelectionListCtx(selection_list_owner* owner) : gui(owner) {
+  clear();
+  // Its redraws are always due, and no sign that the other refreshes are.
+  redraw_timer.setRestful([](void*) { return true; }, nullptr);
+}
 
 SelectionListCtx::~SelectionListCtx() { stop_timers(); }
 

@@ -76,10 +76,13 @@ void gui_screens::enter_idle() {
   // In a pass of the repeating timers (the clock redraw is not armed yet).
   timeout::startBeside(clock_timer, __FILE__, __LINE__, __func__, kClockMs, kClockMs / 2, toggle_seconds, this,
                        nullptr);
+  // Only a poll for what changed: it runs in passes taken for anything else.
+  clock_timer.setRestful(nullptr, nullptr);
 }
 
 void gui_screens::leave_idle() {
   clock_timer.stop();
+  clock_timer.clearRestful();
   auto_logoff_timer.stop();
   reboot_nr_timer.stop();
   host_.stop_mwi_beep();

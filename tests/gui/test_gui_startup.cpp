@@ -210,6 +210,33 @@ TEST_F(startup, TheRingPollKeepsToTheRefreshTimersPhase) {
   EXPECT_EQ(gui->headset_ring_timer.delay(), 500);
 }
 
+// On an idle phone with steady LEDs the audio and LED refresh and the ring
+// poll let the loop sleep; a call, a tone or a blinking LED keeps them
+// waking it.
+TEST_F(startup, TheRefreshesRestUnlessACallAToneOrABlinkingLedIsDue) {
+  set(sid::ip_adr, "192.0.2.10");
+  gui->init();
+  advance(3000);
+  const timeout* refreshes[] = {&gui->timers.Find("audio_controller42")->timer,
+                                &gui->timers.Find("led_controller43")->timer, &gui->headset_ring_timer};
+  for (const timeout* t : refreshes) EXPECT_TRUE(t->resting()) << t->label().c_str();
+  EXPECT_TRUE(gui->timers.Find("status_polling44")->timer.resting());
+  struct {
+    const char* what;
+    std::function<void()> make, undo;
+  } cases[] = {
+      {"call", [&] { gui->channels.push_back(line_status()); }, [&] { gui->channels.clear(); }},
+      {"tone", [&] { gui->current_synth_mode = 1; }, [&] { gui->current_synth_mode = 0; }},
+      {"blinking LED", [&] { gui->led_states[3] = gui_keys::kLedSlowBlink; }, [&] { gui->led_states[3] = 0; }},
+  };
+  for (const auto& c : cases) {
+    c.make();
+    for (const timeout* t : refreshes) EXPECT_FALSE(t->resting()) << c.what << " " << t->label().c_str();
+    c.undo();
+    for (const timeout* t : refreshes) EXPECT_TRUE(t->resting()) << c.what << " " << t->label().c_str();
+  }
+}
+
 // The list's clock redraw and the idle screen's clock poll run in passes of
 // the audio and LED refresh, however far from its phase idle began, also
 // after a late pass.

@@ -2,6 +2,7 @@
 // manual clock.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "support/logged.h"
+#include "support/test_pipe.h"
 
 namespace {
 
@@ -269,6 +271,76 @@ TEST_F(ManualClock, RestartOnPhaseKeepsThePhaseOfALateTimer) {
   EXPECT_EQ(o.runs, 3);
   EXPECT_EQ(o.t.remainingMs(), 500);
   o.t.stop();
+}
+
+struct Refresh {
+  bool due = false;
+  static bool is_due(void* self) { return static_cast<Refresh*>(self)->due; }
+  static void on_fire(void* self, void*) { ++*static_cast<int*>(self); }
+  static void on_ready(Pollset* p, void*) {
+    char c;
+    while (read(p->fd(), &c, 1) == 1) {
+    }
+  }
+};
+
+// A restful refresh stops waking the loop once a run of it followed nothing
+// else; another timer, a descriptor's callback or its own due work wake it
+// again. Resting, it still runs in passes the loop takes, and keeps its
+// phase.
+TEST_F(ManualClock, ARestfulTimerWakesTheLoopOnlyAfterActivityOrWhenDue) {
+  Refresh refresh;
+  int runs = 0, other_runs = 0;
+  timeout t, other;
+  TIMEOUT_START(t, 100, &Refresh::on_fire, -1, &runs, nullptr);
+  t.setRestful(&Refresh::is_due, &refresh);
+  EXPECT_EQ(timeout::msToNext(), 100);
+  step(100);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(t.resting());
+  EXPECT_EQ(timeout::msToNext(), -1);
+  step(250);  // a pass taken for anything else runs it, overdue
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(t.remainingMs(), 50);  // on its phase
+  EXPECT_EQ(timeout::msToNext(), -1);
+
+  // Another timer: waited for past the resting one, and after its run the
+  // refresh wakes the loop for two runs.
+  TIMEOUT_START(other, 150, &Refresh::on_fire, 0, &other_runs, nullptr);
+  EXPECT_EQ(timeout::msToNext(), 150);
+  step(150);
+  EXPECT_EQ(other_runs, 1);
+  EXPECT_FALSE(t.resting());
+  EXPECT_EQ(timeout::msToNext(), t.remainingMs());
+  step(static_cast<int>(t.remainingMs()));
+  EXPECT_FALSE(t.resting());
+  step(100);
+  EXPECT_TRUE(t.resting());
+
+  // A descriptor's callback.
+  TestPipe pipe;
+  Pollset p;
+  p.setFd(pipe.read_end());
+  p.setEvents(POLLIN);
+  p.setCallback(&Refresh::on_ready, nullptr);
+  p.enable(true);
+  pipe.put();
+  EventLoop::pass(0);
+  EXPECT_FALSE(t.resting());
+  for (int i = 0; i < 2; ++i) step(100);
+  EXPECT_TRUE(t.resting());
+
+  // Its own due work, and a copy that keeps the rule.
+  refresh.due = true;
+  EXPECT_FALSE(t.resting());
+  EXPECT_EQ(timeout::msToNext(), t.remainingMs());
+  refresh.due = false;
+  timeout copy(t);
+  EXPECT_TRUE(copy.restful());
+  copy.stop();
+  t.clearRestful();
+  EXPECT_FALSE(t.resting());
+  t.stop();
 }
 
 // A one-shot started along a repeating timer fires in its pass, after it,
