@@ -82,10 +82,6 @@ bool gui_fkey_host::status_message_shown(int id) {
 }
 
 // ---- gui_fkey_actions_host: one-line forwards to the GUI ----
-str gui_fkey_host::setting(sid::setting_name id) { return gui_.setting(id); }
-str gui_fkey_host::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
-bool gui_fkey_host::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
-settings* gui_fkey_host::store() { return gui_.store(); }
 gui_state gui_fkey_host::state() { return gui_.state; }
 bool gui_fkey_host::is_idle_state() { return gui_.is_idle_state(); }
 void gui_fkey_host::goto_best_state(bool force) { gui_.goto_best_state(force); }
@@ -162,7 +158,6 @@ void gui_fkey_host::set_edit_buffer(const str& text, int cursor) {
 }
 bool gui_fkey_host::hold_other_channels(channel_iterator keep) { return gui_.hold_other_channels(keep); }
 void gui_fkey_host::set_intercom_audio_device() { gui_.set_intercom_audio_device(); }
-str gui_fkey_host::setting_or_empty(int id, int index) { return gui_.setting_or_empty(id, index); }
 str gui_fkey_host::setting_element_name(int id, int index) { return gui_.setting_element_name(id, index); }
 bool gui_fkey_host::OnKey(const str& key, bool pressed, bool keypad) { return gui_.OnKey(key, pressed, keypad); }
 void gui_fkey_host::redraw() { gui_.DisplayState(false, false); }

@@ -37,13 +37,7 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   bool status_message_shown(int id) override;
 
   // gui_fkey_actions_host
-  str setting(sid::setting_name id) override;
-  str setting(aid::array_setting_name id, int index) override;
-  bool setting_bool(int id, int index) override;
-  using gui_fkey_actions_host::setting_bool;
-  str setting_or_empty(int id, int index) override;
   str setting_element_name(int id, int index) override;
-  settings* store() override;
   fkey_host& definitions() override { return *this; }
   str apply_replacement_plan(const str& setting_name, const str& value, int number) override;
   str make_dial_uri(const str& text, int identity) override;

@@ -23,9 +23,6 @@ void MbOnActionUrl(const WebUri& uri, const str& tag, int status, const str& bod
   else log_printf(LOG_NOTICE, LOG_MOD_PHN, "Server rejected Action URL request with %d >%s<\n", status, body.c_str());
 }
 
-str gui_action_urls_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
-str gui_action_urls_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
-settings* gui_action_urls_adapter::store() { return gui_.store(); }
 
 const line_status* gui_action_urls_adapter::find_channel_by_id(const str& call_id) {
   return gui_.find_channel_by_id(call_id);

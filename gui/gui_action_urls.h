@@ -19,9 +19,6 @@ class gui_action_urls_adapter : public gui_action_urls_host {
   gui_action_urls_adapter(const gui_action_urls_adapter&) = delete;
   gui_action_urls_adapter& operator=(const gui_action_urls_adapter&) = delete;
 
-  str setting(sid::setting_name id) override;
-  str setting(aid::array_setting_name id, int index) override;
-  settings* store() override;
   const line_status* find_channel_by_id(const str& call_id) override;
   const line_status* find_channel(const list<int>& states, bool reverse, bool negate) override;
   int channel_count() override;

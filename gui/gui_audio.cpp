@@ -14,10 +14,6 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 // ---- The host ----------------------------------------------------------------
 
-str gui_audio_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
-str gui_audio_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
-bool gui_audio_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
-settings* gui_audio_adapter::store() { return gui_.store(); }
 int gui_audio_adapter::current_identity() { return gui_.current_identity(); }
 
 bool gui_audio_adapter::has_calls() { return !gui_.channels.empty(); }

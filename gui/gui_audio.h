@@ -14,10 +14,6 @@ class gui_audio_adapter : public gui_audio_host {
   gui_audio_adapter(const gui_audio_adapter&) = delete;
   gui_audio_adapter& operator=(const gui_audio_adapter&) = delete;
 
-  str setting(sid::setting_name id) override;
-  str setting(aid::array_setting_name id, int index) override;
-  bool setting_bool(int id, int index) override;
-  settings* store() override;
   int current_identity() override;
 
   bool has_calls() override;

@@ -20,9 +20,6 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 // ---- The host ----------------------------------------------------------------
 
-str gui_dialing_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
-str gui_dialing_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
-bool gui_dialing_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
 str gui_dialing_adapter::identity_address(int identity) { return gui_.identity_address(identity); }
 int gui_dialing_adapter::current_identity_number() { return gui_.current_identity_number(); }
 
@@ -174,10 +171,6 @@ bool gui_dialing_adapter::offhook_call_on_behalf() {
 }
 
 int gui_dialing_adapter::appearance_state(int index) { return gui_.key_dialog_states[index].state; }
-bool gui_dialing_adapter::has_store() { return gui_.store() != nullptr; }
-str gui_dialing_adapter::raw_setting(aid::array_setting_name id, int index) {
-  return gui_.store()->get_array_raw_value(id, index);
-}
 void gui_dialing_adapter::set_setting_for_now(aid::array_setting_name id, int index, const str& value) {
   gui_.store()->set_array_value(id, index, value, true, false, true);
 }

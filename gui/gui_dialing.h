@@ -15,9 +15,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   gui_dialing_adapter(const gui_dialing_adapter&) = delete;
   gui_dialing_adapter& operator=(const gui_dialing_adapter&) = delete;
 
-  str setting(sid::setting_name id) override;
-  str setting(aid::array_setting_name id, int index) override;
-  bool setting_bool(int id, int index) override;
   str identity_address(int identity) override;
   int current_identity_number() override;
 
@@ -88,8 +85,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   bool line_seized(int index) override;
   bool offhook_call_on_behalf() override;
   int appearance_state(int index) override;
-  bool has_store() override;
-  str raw_setting(aid::array_setting_name id, int index) override;
   void set_setting_for_now(aid::array_setting_name id, int index, const str& value) override;
   void drop_first_offhook_call(int reason) override;
   bool allocate_call_channel() override;

@@ -14,8 +14,6 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 // ---- The host ----------------------------------------------------------------
 
-str gui_display_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
-bool gui_display_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
 bool gui_display_adapter::idle_screen() { return gui_.is_idle_state(); }
 DisplayDevice* gui_display_adapter::display() { return gui_.links().host.display(); }
 str gui_display_adapter::next_cseq_text() { return gui_.links().lpcp.next_cseq_text(); }

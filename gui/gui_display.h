@@ -14,8 +14,6 @@ class gui_display_adapter : public gui_display_host {
   gui_display_adapter(const gui_display_adapter&) = delete;
   gui_display_adapter& operator=(const gui_display_adapter&) = delete;
 
-  str setting(sid::setting_name id) override;
-  bool setting_bool(int id, int index) override;
   bool idle_screen() override;
   DisplayDevice* display() override;
   str next_cseq_text() override;

@@ -10,8 +10,6 @@
 
 // ---- The host ----------------------------------------------------------------
 
-str gui_edit_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
-str gui_edit_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
 
 edit_key_pair gui_edit_adapter::last_keys() {
   return {gui_.last_key.key,      gui_.last_key.pressed,      gui_.last_key.event,
@@ -36,8 +34,6 @@ bool gui_edit_adapter::guessing() { return gui_.guess_active != 0; }
 str gui_edit_adapter::dial_text() { return gui_.dial_text; }
 void gui_edit_adapter::set_dial_text(const str& text) { gui_.dial_text = text; }
 
-settings* gui_edit_adapter::store() { return gui_.store(); }
-bool gui_edit_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
 void gui_edit_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
 void gui_edit_adapter::goto_best_state() { gui_.goto_best_state(true); }
 bool gui_edit_adapter::has_state_handlers(gui_state state) { return is_gui_state(state); }

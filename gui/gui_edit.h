@@ -15,8 +15,6 @@ class gui_edit_adapter : public gui_edit_host {
   gui_edit_adapter(const gui_edit_adapter&) = delete;
   gui_edit_adapter& operator=(const gui_edit_adapter&) = delete;
 
-  str setting(sid::setting_name id) override;
-  str setting(aid::array_setting_name id, int index) override;
 
   edit_key_pair last_keys() override;
   void back_key() override;
@@ -30,8 +28,6 @@ class gui_edit_adapter : public gui_edit_host {
   str dial_text() override;
   void set_dial_text(const str& text) override;
 
-  settings* store() override;
-  bool setting_bool(int id, int index) override;
   void goto_state(gui_state state) override;
   void goto_best_state() override;
   bool has_state_handlers(gui_state state) override;

@@ -7,10 +7,6 @@
 #include "provisioning/provisioning.h"
 #include "settings/language.h"
 
-str gui_fetch_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
-void gui_fetch_adapter::note_tftp_fetch() { gui_.prov.tftp_fetch_made = true; }
-bool gui_fetch_adapter::mb_shows_context() { return gui_.mb_shows_context(); }
-void gui_fetch_adapter::close_minibrowser() { gui_.MbClose(false, true); }
 void gui_fetch_adapter::close_message(int id, bool stay) { gui_.close_message(id, stay); }
 void gui_fetch_adapter::show_message(const str& title, const str& text, int ms, int id) {
   gui_.show_message(title, text, ms, id);

@@ -1,8 +1,6 @@
 #pragma once
-// The GUI's side of its fetches: the host through which gui_fetch reads
-// the proxy setting, tells provisioning of a TFTP fetch, closes the
-// minibrowser, shows the provisioning pop-up and starts the software
-// update. gui_object owns it with its component
+// The GUI's side of its fetches: the host through which gui_fetch shows
+// the provisioning pop-up and starts the software update. gui_object owns it with its component
 // (gui_object::fetch_component) and its fetch members forward to it.
 
 #include "gui/fetch/fetch.h"
@@ -15,10 +13,6 @@ class gui_fetch_adapter : public gui_fetch_host {
   gui_fetch_adapter(const gui_fetch_adapter&) = delete;
   gui_fetch_adapter& operator=(const gui_fetch_adapter&) = delete;
 
-  str setting(sid::setting_name id) override;
-  void note_tftp_fetch() override;
-  bool mb_shows_context() override;
-  void close_minibrowser() override;
   void close_message(int id, bool stay) override;
   void show_message(const str& title, const str& text, int ms, int id) override;
   str text_by_key(const str& key) override;

@@ -16,12 +16,6 @@
 
 // ---- The host ----------------------------------------------------------------
 
-str gui_identities_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
-str gui_identities_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
-bool gui_identities_adapter::setting_bool(aid::array_setting_name id, int index) {
-  return gui_.setting_bool(id, index);
-}
-bool gui_identities_adapter::has_store() { return gui_.store() != nullptr; }
 void gui_identities_adapter::store_value(sid::setting_name id, const str& value) { gui_.store()->set_value(id, value); }
 str gui_identities_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
 int gui_identities_adapter::ocs_available(int n) { return gui_.links().sip.registrations[n - 1].ocs_state.available; }
@@ -47,7 +41,6 @@ void gui_identities_adapter::update_redirection_state() { gui_.update_redirectio
 void gui_identities_adapter::identities_unregistered() { gui_.links().host.identities_unregistered(); }
 bool gui_identities_adapter::dnd_allowed(int n) { return gui_.dnd_allowed(n); }
 str gui_identities_adapter::identity_display_text(int n) { return gui_.identity_display_text(n); }
-bool gui_identities_adapter::setting_bool(sid::setting_name id) { return gui_.setting_bool(id); }
 void gui_identities_adapter::store_array_value(aid::array_setting_name id, int index, const str& value) {
   gui_.store()->set_array_value(id, index, value);
 }

@@ -14,10 +14,6 @@ class gui_identities_adapter : public gui_identities_host {
   gui_identities_adapter(const gui_identities_adapter&) = delete;
   gui_identities_adapter& operator=(const gui_identities_adapter&) = delete;
 
-  str setting(sid::setting_name id) override;
-  str setting(aid::array_setting_name id, int index) override;
-  bool setting_bool(aid::array_setting_name id, int index) override;
-  bool has_store() override;
   void store_value(sid::setting_name id, const str& value) override;
   str normalize_uri(const str& uri) override;
   int ocs_available(int n) override;
@@ -33,7 +29,6 @@ class gui_identities_adapter : public gui_identities_host {
   void identities_unregistered() override;
   bool dnd_allowed(int n) override;
   str identity_display_text(int n) override;
-  bool setting_bool(sid::setting_name id) override;
   void store_array_value(aid::array_setting_name id, int index, const str& value) override;
   void services_logoff(int n) override;
   int fkey_count() override;

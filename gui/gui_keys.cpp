@@ -32,10 +32,6 @@ void gui_object::edit_mode_timer_fired(const str& name, TimerManager* manager) {
 
 // ---- The host of the keys and LEDs -------------------------------------------
 
-str gui_keys_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
-str gui_keys_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
-bool gui_keys_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
-settings* gui_keys_adapter::store() { return gui_.store(); }
 
 bool gui_keys_adapter::lines_free() {
   return gui_.channels.empty() ||

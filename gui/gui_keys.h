@@ -15,10 +15,6 @@ class gui_keys_adapter : public gui_keys_host {
   gui_keys_adapter(const gui_keys_adapter&) = delete;
   gui_keys_adapter& operator=(const gui_keys_adapter&) = delete;
 
-  str setting(sid::setting_name id) override;
-  str setting(aid::array_setting_name id, int index) override;
-  bool setting_bool(int id, int index) override;
-  settings* store() override;
 
   bool lines_free() override;
   void update_keyboard_lock(bool unlock) override;

@@ -7,7 +7,7 @@
 #include "utils/contact_utils.h"
 
 gui_object::gui_object(const gui_services& services)
-    : store_(services.settings.store()), links_(services) {
+    : links_(services), store_(links_.settings.store()) {
   register_states();
   status_msgs_init();
 }

@@ -1418,8 +1418,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
                                       const str& extra_headers, channel_iterator channel);
 
  private:
-  settings* store_ = nullptr;
   gui_services links_;
+  settings* store_ = nullptr;
   // What a state's key handler left for the key actions.
   bool unhandled_key(const str& key) { return keys_.unhandled_key(key); }
   // goto_best_state's handset-lifted rule.
@@ -1595,7 +1595,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // dial-plan and completion members above forward to it (gui_dialing.cpp).
   gui_dialing& dialing_component() { return dialing_; }
   gui_dialing_adapter dialing_host_{*this};
-  gui_dialing dialing_{dialing_host_};
+  gui_dialing dialing_{dialing_host_, links_.settings};
   // The component's state that the rest of the GUI reads and sets by name.
   dialplan_template (&dialplan)[kDialplanSlots] = dialing_.dialplan;
   bool& second_dialtone_active = dialing_.second_dialtone_active;
@@ -1629,7 +1629,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // members above forward to it (gui_identities_host.cpp).
   gui_identities& identities_component() { return identities_; }
   gui_identities_adapter identities_host_{*this};
-  gui_identities identities_{identities_host_};
+  gui_identities identities_{identities_host_, links_.settings};
   // The component's state that the rest of the GUI reads and sets by name.
   identity_state (&identities)[kIdentities] = identities_.identities;
   int& registration_pending = identities_.registration_pending;
@@ -1642,7 +1642,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_edit& edit_component() { return edit_; }
   friend class gui_edit_adapter;  // the editor hands the keys it leaves to unhandled_key
   gui_edit_adapter edit_host_{*this};
-  gui_edit edit_{edit_host_};
+  gui_edit edit_{edit_host_, links_.settings};
   // The component's state that the rest of the GUI reads and sets by name.
   str& edit_buffer = edit_.edit_buffer;
   int& edit_cursor = edit_.edit_cursor;
@@ -1677,7 +1677,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_phonebook& phonebook_component() { return phonebook_; }
   friend class gui_phonebook_adapter;  // the screens hand the keys they leave to unhandled_key
   gui_phonebook_adapter phonebook_host_{*this};
-  gui_phonebook phonebook_{phonebook_host_};
+  gui_phonebook phonebook_{phonebook_host_, links_.settings};
   // The component's state that the rest of the GUI reads and sets by name.
   list<tbook_entry>::iterator& tbook_cursor = phonebook_.tbook_cursor;
   int& tbook_sort = phonebook_.tbook_sort;
@@ -1699,7 +1699,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // forward to it (gui_audio.cpp).
   gui_audio& audio_component() { return audio_; }
   gui_audio_adapter audio_host_{*this};
-  gui_audio audio_{audio_host_, links_.media};
+  gui_audio audio_{audio_host_, links_.settings, links_.media};
   // The component's state that the rest of the GUI reads and sets by name.
   int& audio_device = audio_.audio_device;  // 0 loudspeaker, 1 headset, 2 handset
   int& speaker_forced = audio_.speaker_forced;
@@ -1718,7 +1718,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // the soft-key and display members above forward to it (gui_display.cpp).
   gui_display& display_component() { return display_; }
   gui_display_adapter display_host_{*this};
-  gui_display display_{display_host_};
+  gui_display display_{display_host_, links_.settings};
   // The component's state that the rest of the GUI reads and sets by name.
   display_light_mode_t& display_light = display_.display_light;
   int& backlight_level = display_.backlight_level;
@@ -1739,7 +1739,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // PIN-store, record and LED members above forward to it (gui_keys.cpp).
   gui_keys& keys_component() { return keys_; }
   gui_keys_adapter keys_host_{*this};
-  gui_keys keys_{keys_host_};
+  gui_keys keys_{keys_host_, links_.settings};
   // The component's state that the rest of the GUI reads and sets by name.
   timeout& keyboard_lock_timer = keys_.keyboard_lock_timer;
   int& onhook_delivered = keys_.onhook_delivered;
@@ -1772,7 +1772,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // What the configurable keys do, with its host on this GUI (fkey_glue);
   // the function-key action members above forward to it.
   gui_fkey_actions& fkey_actions_component() { return fkey_actions_; }
-  gui_fkey_actions fkey_actions_{fkey_glue};
+  gui_fkey_actions fkey_actions_{fkey_glue, links_.settings};
 
   // ---- Members of the idle, menu, settings and wizard screens (gui_screens) ----
   // The resting and setup screens with their host on this GUI; the idle,
@@ -1780,7 +1780,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_screens& screens_component() { return screens_; }
   friend class gui_screens_adapter;  // the wizard hands its other keys to unhandled_key
   gui_screens_adapter screens_host_{*this};
-  gui_screens screens_{screens_host_};
+  gui_screens screens_{screens_host_, links_.settings};
   // The component's state that the rest of the GUI reads and sets by name.
   timeout& clock_timer = screens_.clock_timer;
   timeout& reboot_nr_timer = screens_.reboot_nr_timer;
@@ -1858,7 +1858,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // forward to them (gui_action_urls.cpp).
   gui_action_urls& action_urls_component() { return action_urls_; }
   gui_action_urls_adapter action_urls_host_{*this};
-  gui_action_urls action_urls_{action_urls_host_};
+  gui_action_urls action_urls_{action_urls_host_, links_.settings};
 
   // ---- Members of the GUI's fetches (gui_fetch) ----
   // The fetches by scheme, the provisioning pop-up and the software update
@@ -1866,7 +1866,13 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // SoftwareUpdate forward to them (gui_fetch_host.cpp).
   gui_fetch& fetch_component() { return fetch_; }
   gui_fetch_adapter fetch_host_{*this};
-  gui_fetch fetch_{fetch_host_};
+  gui_fetch fetch_{fetch_host_, links_.settings};
+  // Provisioning notes TFTP fetches; qelt://mb_exit closes the document
+  // the minibrowser shows.
+  event_subscription<> tftp_fetch_noted_{fetch_.tftp_fetch_made, [this] { prov.tftp_fetch_made = true; }};
+  event_subscription<> minibrowser_exit_{fetch_.minibrowser_exit, [this] {
+    if (mb_shows_context()) MbClose(false, true);
+  }};
   // The pop-up's id and the pending firmware address, read by name by the
   // provisioning, the minibrowser and the web forms.
   int& provisioning_message_id = fetch_.provisioning_message_id;

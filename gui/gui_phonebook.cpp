@@ -14,9 +14,6 @@
 
 // ---- The host ----------------------------------------------------------------
 
-settings* gui_phonebook_adapter::store() { return gui_.store(); }
-str gui_phonebook_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
-str gui_phonebook_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
 
 int gui_phonebook_adapter::current_identity() { return gui_.current_identity(); }
 int gui_phonebook_adapter::current_identity_number() { return gui_.current_identity_number(); }
@@ -65,7 +62,6 @@ void gui_phonebook_adapter::rename_memory_contact(const str& number, const str& 
   memory.UpdateDetail(id, detail);
 }
 
-bool gui_phonebook_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
 ContactManagerRegistry& gui_phonebook_adapter::contact_registry() { return gui_.contact_registry(); }
 Presence& gui_phonebook_adapter::presence() { return gui_.links().presence; }
 gui_phonebook_host::presence_callback_fn gui_phonebook_adapter::presence_callback() {

@@ -16,9 +16,6 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   gui_phonebook_adapter(const gui_phonebook_adapter&) = delete;
   gui_phonebook_adapter& operator=(const gui_phonebook_adapter&) = delete;
 
-  settings* store() override;
-  str setting(sid::setting_name id) override;
-  str setting(aid::array_setting_name id, int index) override;
 
   int current_identity() override;
   int current_identity_number() override;
@@ -37,7 +34,6 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   void rename_memory_contact(const str& number, const str& name) override;
   SelectionListCtx& selection_list() override;
 
-  bool setting_bool(int id, int index) override;
   ContactManagerRegistry& contact_registry() override;
   Presence& presence() override;
   presence_callback_fn presence_callback() override;

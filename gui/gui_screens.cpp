@@ -19,10 +19,6 @@
 
 // ---- The host ----------------------------------------------------------------
 
-str gui_screens_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
-str gui_screens_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
-bool gui_screens_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
-settings* gui_screens_adapter::store() { return gui_.store(); }
 bool gui_screens_adapter::settings_loaded() { return gui_.settings_loaded(); }
 int gui_screens_adapter::language_count() { return gui_.gui_language_count; }
 
@@ -544,7 +540,6 @@ void gui_object::idle_screen_fetched(const WebUri& uri, const str& tag, int code
 
 // ---- The Settings document -------------------------------------------------------------
 
-str gui_screens_adapter::setting_or_empty(int id, int index) { return gui_.setting_or_empty(id, index); }
 void gui_screens_adapter::set_edit_choices(const setting_choice* choices, int count) {
   gui_.edit_choice_list = choices;
   gui_.edit_choice_count = count;

@@ -16,10 +16,6 @@ class gui_screens_adapter : public gui_screens_host {
   gui_screens_adapter(const gui_screens_adapter&) = delete;
   gui_screens_adapter& operator=(const gui_screens_adapter&) = delete;
 
-  str setting(sid::setting_name id) override;
-  str setting(aid::array_setting_name id, int index) override;
-  bool setting_bool(int id, int index) override;
-  settings* store() override;
   bool settings_loaded() override;
   int language_count() override;
 
@@ -235,7 +231,6 @@ class gui_screens_adapter : public gui_screens_host {
   bool keyboard_lock_armed() override;
   void arm_keyboard_lock(int ms, int secs) override;
   ocip_client* ocip_directory() override;
-  str setting_or_empty(int id, int index) override;
   void set_edit_choices(const setting_choice* choices, int count) override;
   void toggle_dnd() override;
   void handle_redirect_key() override;

@@ -58,7 +58,7 @@ int action_url_setting(const str& event) {
 void gui_action_urls::send_action_url(const str& event, const str& call_id, const str& parameter) {
   const int id = action_url_setting(event);
   if (id < 0) return;
-  const str text = host_.setting(static_cast<sid::setting_name>(id));
+  const str text = settings_.setting(static_cast<sid::setting_name>(id));
   if (text.empty()) return;
   post_action_url(WebUri(text, true, true), call_id, parameter);
 }

@@ -9,6 +9,7 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "gui/base/services.h"
 #include "gui/calls/channels.h"
 #include "settings/setting_ids.h"
 
@@ -17,11 +18,6 @@ class settings;
 class gui_action_urls_host {
  public:
   virtual ~gui_action_urls_host() = default;
-
-  virtual str setting(sid::setting_name id) = 0;
-  virtual str setting(aid::array_setting_name id, int index) = 0;
-  // The settings store the "$" setting values come from (may be null).
-  virtual settings* store() = 0;
 
   // ---- The calls ----
   // The call a Call-ID text names; null when none.
@@ -50,7 +46,7 @@ class gui_action_urls {
  public:
   static constexpr int kIdentities = 12;
 
-  explicit gui_action_urls(gui_action_urls_host& host) : host_(host) {}
+  gui_action_urls(gui_action_urls_host& host, gui_settings_view& settings) : host_(host), settings_(settings) {}
   gui_action_urls(const gui_action_urls&) = delete;
   gui_action_urls& operator=(const gui_action_urls&) = delete;
 
@@ -68,7 +64,9 @@ class gui_action_urls {
                               const list<str>& led_fields, str& value);
 
   gui_action_urls_host& host() { return host_; }
+  gui_settings_view& settings() const { return settings_; }
 
  private:
   gui_action_urls_host& host_;
+  gui_settings_view& settings_;
 };

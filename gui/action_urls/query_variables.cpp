@@ -20,7 +20,7 @@ str gui_variable(void* context, const str& name) {
   gui_context& c = *static_cast<gui_context*>(context);
   str value;
   if (c.urls->call_or_phone_variable(name, c.channel, *c.csta_id, c.led_fields, value)) return value;
-  return query_setting_value(c.urls->host().store(), name);
+  return query_setting_value(c.urls->settings().store(), name);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ bool gui_action_urls::call_or_phone_variable(const str& name, const line_status*
         if (parse_contact(channel->remote, display, uri, params, true)) value = display;
         break;
       }
-      case 4: value = host_.setting(aid::user_realname, channel->identity); break;
+      case 4: value = settings_.setting(aid::user_realname, channel->identity); break;
       case 5: value = channel->line_key >= 0 ? str(channel->line_key + 1, 0) : str(); break;
       default: value = channel->end_reason; break;
     }
@@ -100,13 +100,13 @@ bool gui_action_urls::call_or_phone_variable(const str& name, const line_status*
   } else if (name.equals(str("active_url"), false)) {
     value = host_.identity_address(current);
   } else if (name.equals(str("active_user"), false)) {
-    value = host_.setting(aid::user_name, current);
+    value = settings_.setting(aid::user_name, current);
   } else if (name.equals(str("active_host"), false)) {
-    value = host_.setting(aid::user_host, current);
+    value = settings_.setting(aid::user_host, current);
   } else if (name.equals(str("expansion_module"), false)) {
     value = str(host_.expansion_module_count(), 0);
   } else if (name.equals(str("phone_ip"), false)) {
-    value = host_.setting(sid::ip_adr);
+    value = settings_.setting(sid::ip_adr);
   } else {
     return false;
   }

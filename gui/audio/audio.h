@@ -22,6 +22,7 @@
 #include "core/str.h"
 #include "core/uri.h"
 #include "device/canvas.h"
+#include "gui/base/services.h"
 #include "settings/setting_ids.h"
 
 class MediaInterface;
@@ -48,11 +49,6 @@ class gui_audio_host {
  public:
   virtual ~gui_audio_host() = default;
 
-  // Settings as the GUI reads them (empty without a store).
-  virtual str setting(sid::setting_name id) = 0;
-  virtual str setting(aid::array_setting_name id, int index) = 0;
-  virtual bool setting_bool(int id, int index) = 0;
-  virtual settings* store() = 0;
   // The identity index 0..11 used for outgoing calls.
   virtual int current_identity() = 0;
 
@@ -111,7 +107,7 @@ class gui_audio {
   static constexpr int kIdentities = 12;
 
   // Media requests go to `media`.
-  gui_audio(gui_audio_host& host, MediaInterface& media);
+  gui_audio(gui_audio_host& host, gui_settings_view& settings, MediaInterface& media);
 
   // ---- The canvas corner's icon (device_icon.cpp) ----
   // The audio device's icon: none on a screen without calls, when this
@@ -223,10 +219,10 @@ class gui_audio {
 
   gui_audio_host& host() { return host_; }
   // The host's settings, read as the GUI reads them.
-  str setting(sid::setting_name id) { return host_.setting(id); }
-  str setting(aid::array_setting_name id, int index) { return host_.setting(id, index); }
-  bool setting_bool(int id, int index = -1) { return host_.setting_bool(id, index); }
-  settings* store() { return host_.store(); }
+  str setting(sid::setting_name id) { return settings_.setting(id); }
+  str setting(aid::array_setting_name id, int index) { return settings_.setting(id, index); }
+  bool setting_bool(int id, int index = -1) { return settings_.setting_bool(id, index); }
+  settings* store() { return settings_.store(); }
   int current_identity() { return host_.current_identity(); }
 
   // ---- State ----
@@ -269,5 +265,6 @@ class gui_audio {
 
  private:
   gui_audio_host& host_;
+  gui_settings_view& settings_;
   MediaInterface& media_;
 };

@@ -5,20 +5,20 @@
 #include "gui/base/setting_reads.h"
 #include "settings/settings.h"
 
-str gui_settings_view::setting(sid::setting_name id) const {
+str gui_settings_view::setting(sid::setting_name id) {
   return store_ != nullptr ? store_->get_value(id) : str();
 }
 
-str gui_settings_view::setting(aid::array_setting_name id, int index) const {
+str gui_settings_view::setting(aid::array_setting_name id, int index) {
   return store_ != nullptr ? store_->get_array_value(id, index) : str();
 }
 
-str gui_settings_view::raw_setting(aid::array_setting_name id, int index) const {
+str gui_settings_view::raw_setting(aid::array_setting_name id, int index) {
   return store_ != nullptr ? store_->get_array_raw_value(id, index) : str();
 }
 
-str gui_settings_view::setting_or_empty(int id, int index) const {
+str gui_settings_view::setting_or_empty(int id, int index) {
   return gui_settings::setting_or_empty(store_, id, index);
 }
 
-bool gui_settings_view::setting_bool(int id, int index) const { return gui_settings::setting_bool(store_, id, index); }
+bool gui_settings_view::setting_bool(int id, int index) { return gui_settings::setting_bool(store_, id, index); }

@@ -28,29 +28,34 @@ class settings;
 class sip_interface;
 
 // The settings the GUI reads: a small view over the store (null: every
-// setting reads empty, false or absent).
+// setting reads empty, false or absent). Tests that fake a few settings
+// override the reads.
 class gui_settings_view {
  public:
+  gui_settings_view() = default;
   explicit gui_settings_view(settings* store) : store_(store) {}
+  virtual ~gui_settings_view() = default;
+  gui_settings_view(const gui_settings_view&) = default;
+  gui_settings_view& operator=(const gui_settings_view&) = default;
 
   // The text of a scalar setting, of an indexed one (per-identity settings
   // take 1..12).
-  str setting(sid::setting_name id) const;
-  str setting(aid::array_setting_name id, int index) const;
+  virtual str setting(sid::setting_name id);
+  virtual str setting(aid::array_setting_name id, int index);
   // An indexed setting as stored, before its default or replacements.
-  str raw_setting(aid::array_setting_name id, int index) const;
+  virtual str raw_setting(aid::array_setting_name id, int index);
   // A negative index reads scalar `id` (0..548 by number, the store's
   // range for setting_bool), else indexed `id` (0..140) at `index`; an id
   // outside that gives the empty text, respectively false.
-  str setting_or_empty(int id, int index) const;
-  bool setting_bool(int id, int index = -1) const;
-  bool has_store() const { return store_ != nullptr; }
+  virtual str setting_or_empty(int id, int index);
+  virtual bool setting_bool(int id, int index = -1);
+  virtual bool has_store() { return store_ != nullptr; }
   // The store itself, for the components that write settings; null when
   // there is none.
-  settings* store() const { return store_; }
+  virtual settings* store() { return store_; }
 
  private:
-  settings* store_;
+  settings* store_ = nullptr;
 };
 
 // What the GUI needs of the phone and of the layers above it (the web

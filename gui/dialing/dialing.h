@@ -25,6 +25,7 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "gui/base/services.h"
 #include "gui/calls/channels.h"
 #include "settings/dialplan_template.h"
 #include "settings/setting_ids.h"
@@ -41,10 +42,6 @@ class gui_dialing_host {
  public:
   virtual ~gui_dialing_host() = default;
 
-  // Settings as the GUI reads them (empty without a store).
-  virtual str setting(sid::setting_name id) = 0;
-  virtual str setting(aid::array_setting_name id, int index) = 0;
-  virtual bool setting_bool(int id, int index) = 0;
   // The address of identity 1..12, and the number of the one in use.
   virtual str identity_address(int identity) = 0;
   virtual int current_identity_number() = 0;
@@ -160,12 +157,9 @@ class gui_dialing_host {
   virtual bool line_seized(int index) = 0;
   virtual bool offhook_call_on_behalf() = 0;
   virtual int appearance_state(int index) = 0;
-  // The test call and overlap dialling: whether a settings store is there,
-  // an identity's setting as stored, one changed for now only (not
-  // written), the first call off hook dropped, a new call channel (false
+  // The test call and overlap dialling: an identity's setting changed for
+  // now only (not written), the first call off hook dropped, a new call channel (false
   // when none was free), and the call off hook sent again with `number`.
-  virtual bool has_store() = 0;
-  virtual str raw_setting(aid::array_setting_name id, int index) = 0;
   virtual void set_setting_for_now(aid::array_setting_name id, int index, const str& value) = 0;
   virtual void drop_first_offhook_call(int reason) = 0;
   virtual bool allocate_call_channel() = 0;
@@ -215,7 +209,7 @@ class gui_dialing {
   static constexpr int kIdentities = 12;
   using channel_iterator = list<line_status>::iterator;
 
-  explicit gui_dialing(gui_dialing_host& host);
+  gui_dialing(gui_dialing_host& host, gui_settings_view& settings);
   gui_dialing(const gui_dialing&) = delete;
   gui_dialing& operator=(const gui_dialing&) = delete;
 
@@ -324,9 +318,9 @@ class gui_dialing {
   static str ip_from_star_notation(const str& text);
 
   gui_dialing_host& host() { return host_; }
-  str setting(sid::setting_name id) { return host_.setting(id); }
-  str setting(aid::array_setting_name id, int index) { return host_.setting(id, index); }
-  bool setting_bool(int id, int index = -1) { return host_.setting_bool(id, index); }
+  str setting(sid::setting_name id) { return settings_.setting(id); }
+  str setting(aid::array_setting_name id, int index) { return settings_.setting(id, index); }
+  bool setting_bool(int id, int index = -1) { return settings_.setting_bool(id, index); }
 
   // ---- State ----
   dialplan_template dialplan[kDialplanSlots];
@@ -367,6 +361,7 @@ class gui_dialing {
 
  private:
   gui_dialing_host& host_;
+  gui_settings_view& settings_;
   // The link went down since the last replug, and the id of the message
   // that says so (-1 none).
   bool link_was_down_ = false;

@@ -104,7 +104,8 @@ gui_dialing* self(void* dialing) { return static_cast<gui_dialing*>(dialing); }
 
 }  // namespace
 
-gui_dialing::gui_dialing(gui_dialing_host& host) : host_(host) {
+gui_dialing::gui_dialing(gui_dialing_host& host, gui_settings_view& settings)
+    : host_(host), settings_(settings) {
   for (dialplan_template& d : dialplan) d.identity = 0;
 }
 

@@ -28,7 +28,7 @@ void gui_dialing::draw_guess_list() {
   host_.clear_canvas();
   SelectionListCtx& selection_list = host_.selection_list();
   selection_list.set_title(host_.text(kGuessTitleText));
-  const int mode_key = host_.setting_bool(sid::block_url_dialing, -1) ? 0 : host_.input_mode_softkey();
+  const int mode_key = settings_.setting_bool(sid::block_url_dialing, -1) ? 0 : host_.input_mode_softkey();
   host_.set_softkeys(list<int>{mode_key, fkey_enum::back, fkey_enum::cancel, fkey_enum::ok});
   selection_list.draw();
 }

@@ -238,8 +238,8 @@ bool gui_dialing::start_test_call(const str& destination) {
   host_.set_edit_buffer(destination);
   host_.set_edit_cursor(destination.length());
   const int identity = host_.current_identity_number();
-  const bool ice = host_.has_store() && parse_bool(setting(aid::user_ice, identity), false);
-  const str kept = ice ? host_.raw_setting(aid::user_ice, identity) : str();
+  const bool ice = settings_.has_store() && parse_bool(setting(aid::user_ice, identity), false);
+  const str kept = ice ? settings_.raw_setting(aid::user_ice, identity) : str();
   if (ice) host_.set_setting_for_now(aid::user_ice, identity, str("off"));
   host_.drop_first_offhook_call(6);
   const bool allocated = host_.allocate_call_channel();

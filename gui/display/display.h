@@ -23,6 +23,7 @@
 #include "core/smap.h"
 #include "core/str.h"
 #include "device/canvas.h"
+#include "gui/base/services.h"
 #include "gui/base/gui_records.h"
 #include "settings/setting_ids.h"
 
@@ -36,8 +37,6 @@ class gui_display_host {
  public:
   virtual ~gui_display_host() = default;
 
-  virtual str setting(sid::setting_name id) = 0;
-  virtual bool setting_bool(int id, int index) = 0;
   virtual bool idle_screen() = 0;
   // Null while there is no display device.
   virtual DisplayDevice* display() = 0;
@@ -89,7 +88,7 @@ class gui_display {
   static constexpr int kSoftkeyRow = 24;
   static constexpr int kIdentities = 12;
 
-  explicit gui_display(gui_display_host& host) : host_(host) {}
+  gui_display(gui_display_host& host, gui_settings_view& settings) : host_(host), settings_(settings) {}
   gui_display(const gui_display&) = delete;
   gui_display& operator=(const gui_display&) = delete;
 
@@ -192,6 +191,7 @@ class gui_display {
 
  private:
   gui_display_host& host_;
+  gui_settings_view& settings_;
 };
 
 // Registers the display's steps around state changes and its switch

@@ -18,12 +18,12 @@ bool in_list(const str& items, const str& name) {
 }  // namespace
 
 list<int> gui_display::idle_softkeys() {
-  int status_index = host_.setting(sid::idle_status_btn_index).to_int(0);
+  int status_index = settings_.setting(sid::idle_status_btn_index).to_int(0);
   list<int> active = status_msgs_active();
   bool lone_essential =
       active.count() == 1 && status_msgs_is_essential(active.front()) && !status_msgs_current_text().empty();
   bool status_allowed = status_index >= 1 && status_index <= 4 && !active.empty() && !lone_essential;
-  bool fourth_free = host_.setting(sid::dkey_fkey4).empty();
+  bool fourth_free = settings_.setting(sid::dkey_fkey4).empty();
   list<int> ids;
   for (int i = 1; i <= 4; ++i) {
     if (status_allowed && i == status_index && fourth_free) {
@@ -64,7 +64,7 @@ int gui_display::softkey_for_key_action(const str& action) {
     case fkey_enum::redial:
     case fkey_enum::contactpool: {
       int n = host_.call_count();
-      str limit = host_.setting(sid::number_simultaneous_calls);
+      str limit = settings_.setting(sid::number_simultaneous_calls);
       bool room = n < kIdentities && (limit == "off" || static_cast<unsigned>(n) < limit.to_unsigned());
       return room ? id : 0;
     }
@@ -72,7 +72,7 @@ int gui_display::softkey_for_key_action(const str& action) {
       return host_.redirect_always_active() ? fkey_enum::redirect_off : fkey_enum::redirect_on;
     case 0:
       if (name == "F_REC") {
-        if (host_.setting(sid::recording_mechanism) == "NONE") return 0;
+        if (settings_.setting(sid::recording_mechanism) == "NONE") return 0;
         int recording = 0;
         if (!host_.connected_call_recording(recording)) return 0;
         return recording != 0 ? fkey_enum::rec_stop : fkey_enum::rec_start;

@@ -18,7 +18,7 @@ gui_display* self(void* display) { return static_cast<gui_display*>(display); }
 }  // namespace
 
 void gui_display::set_display_light(int mode) {
-  if (host_.setting(sid::use_backlight) == "off") mode = constant_off;
+  if (settings_.setting(sid::use_backlight) == "off") mode = constant_off;
   if (mode < temporarily_on || mode > constant_off) mode = constant_off;
   display_light = static_cast<display_light_mode_t>(mode);
   switch (display_light) {

@@ -52,13 +52,13 @@ const str& bell_bmp(int frame) {
 }  // namespace
 
 void gui_display::draw_ringer_animation() {
-  if (host_.setting_bool(sid::ringer_animation, -1)) {
+  if (settings_.setting_bool(sid::ringer_animation, -1)) {
     canvas.ClearArea(0, 10, Canvas::kWidth, 39);
     draw_ringer_frame(bell_bmp(ringer_frame));
     ringer_frame = (ringer_frame + 1) % kFrames;
   }
   // The cleared rows hold the audio-device indicator: it is drawn again.
-  host_.flush(host_.setting_bool(sid::ringer_animation, -1));
+  host_.flush(settings_.setting_bool(sid::ringer_animation, -1));
 }
 
 void gui_display::draw_ringer_frame(const str& bmp) {

@@ -271,7 +271,7 @@ void gui_display::draw_call_screen(const str& title, const str& main, const str&
     canvas.DrawText(0, 40, kTextFont, left, false, true, -1);
     if (host_.connected_screen() && !typed.empty()) host_.clear_edit_text();
   } else if (host_.connected_screen() && !typed.empty()) {
-    str digits = host_.setting_bool(sid::show_ivr_digits, -1) ? typed : str('*', typed.length());
+    str digits = settings_.setting_bool(sid::show_ivr_digits, -1) ? typed : str('*', typed.length());
     canvas.DrawText(0, 40, kTextFont, digits.right(14), false, true, -1);
   }
   if (keys[0] != -1) set_softkeys(key_list(keys), false);

@@ -207,7 +207,7 @@ void gui_display::set_softkeys(const list<int>& ids, bool from_start) {
 }
 
 void gui_display::set_softkeys(int id, bool from_start) {
-  if (host_.setting_bool(sid::show_redundant_context_keys, -1))
+  if (settings_.setting_bool(sid::show_redundant_context_keys, -1))
     set_softkeys(list<int>{fkey_enum::cancel, fkey_enum::down, fkey_enum::up, id}, from_start);
   else if (id == fkey_enum::ok)
     set_softkeys(list<int>(), from_start);
@@ -216,7 +216,7 @@ void gui_display::set_softkeys(int id, bool from_start) {
 }
 
 void gui_display::set_softkey_row(int id, bool from_start) {
-  if (host_.setting_bool(sid::show_redundant_context_keys, -1))
+  if (settings_.setting_bool(sid::show_redundant_context_keys, -1))
     set_softkeys(list<int>{0, 0, 0, id}, from_start);
   else
     set_softkeys(list<int>(), from_start);
@@ -255,7 +255,7 @@ void gui_display::draw_softkeys() {
     }
     return;
   }
-  bool all_text = host_.setting_bool(sid::text_softkey, -1);
+  bool all_text = settings_.setting_bool(sid::text_softkey, -1);
   bool as_text[4];
   str glyphs;
   for (int i = 0; i < 4; ++i) {

@@ -20,7 +20,7 @@ bool valid_identity(int n) { return n >= 1 && n <= gui_edit::kIdentities; }
 void gui_edit::challenge_user(int index, const str& realm) {
   if (index < 0 || index >= kIdentities) return;
   const str text = realm.empty() ? str(kEmptyRealm) : realm;
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (store != nullptr) store->set_array_value(aid::auth_tmp_realm, index + 1, text);
   const gui_state state = host_.state();
   if (state != gui_state::wizard && state != gui_state::edit) {
@@ -50,7 +50,7 @@ void gui_edit::prompt_credentials(gui_state return_state, int n, const str& real
 // The typed password becomes the identity's digest hash for the realm
 // that asked; the clear text never reaches the stored settings.
 void gui_edit::apply_realm_credentials(int n) {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (!valid_identity(n) || store == nullptr) return;
   const str realm = setting(aid::auth_tmp_realm, n);
   if (realm.empty()) {

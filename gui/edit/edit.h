@@ -17,6 +17,7 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "Common/eventloop/timer.h"
+#include "gui/base/services.h"
 #include "gui/base/gui_records.h"
 #include "gui/base/selection_list.h"
 #include "gui/base/settings_screen.h"
@@ -61,10 +62,6 @@ class gui_edit_host {
  public:
   virtual ~gui_edit_host() = default;
 
-  // Settings as the GUI reads them (empty without a store).
-  virtual str setting(sid::setting_name id) = 0;
-  virtual str setting(aid::array_setting_name id, int index) = 0;
-
   // ---- Typing a key ----
   // The last two key events; the key before the cursor removed as by the
   // F_BACK key (a multi-tap step back).
@@ -85,8 +82,6 @@ class gui_edit_host {
   virtual void set_dial_text(const str& text) = 0;
 
   // ---- The Edit screen ----
-  virtual settings* store() = 0;
-  virtual bool setting_bool(int id, int index) = 0;
   // The state machine: a state, the best one, whether a state has
   // handlers; the screen drawn again in full.
   virtual void goto_state(gui_state state) = 0;
@@ -151,7 +146,7 @@ class gui_edit_host {
 
 class gui_edit {
  public:
-  explicit gui_edit(gui_edit_host& host) : host_(host) {}
+  gui_edit(gui_edit_host& host, gui_settings_view& settings) : host_(host), settings_(settings) {}
   gui_edit(const gui_edit&) = delete;
   gui_edit& operator=(const gui_edit&) = delete;
   // The GUI starts: nothing typed.
@@ -256,8 +251,8 @@ class gui_edit {
   void request_login(const str& context, bool (*callback)(const str& text, const str& tag, int confirmed));
 
   gui_edit_host& host() { return host_; }
-  str setting(sid::setting_name id) { return host_.setting(id); }
-  str setting(aid::array_setting_name id, int index) { return host_.setting(id, index); }
+  str setting(sid::setting_name id) { return settings_.setting(id); }
+  str setting(aid::array_setting_name id, int index) { return settings_.setting(id, index); }
 
   // ---- State of the text entry ----
   str edit_buffer;
@@ -295,6 +290,7 @@ class gui_edit {
 
  private:
   gui_edit_host& host_;
+  gui_settings_view& settings_;
 };
 
 // Registers the screens of the states this component owns (edit_states.cpp).

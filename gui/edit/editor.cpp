@@ -179,7 +179,7 @@ bool gui_edit::edit_cancel() {
   host_.set_dial_text(str());
   edit_cursor = 0;
   if (starts(edit_name, "auth_tmp")) {
-    settings* store = host_.store();
+    settings* store = settings_.store();
     for (int i = 1; i <= kIdentities; ++i) {
       if (store == nullptr || !(edit_name == auth_tmp_pass_name(i))) continue;
       store->set_array_value(aid::auth_tmp_pass, i, str(), true, false, true);
@@ -212,7 +212,7 @@ bool gui_edit::run_edit_callback(const str& text, bool confirmed) {
 }
 
 void gui_edit::request_flash_store() {
-  if (host_.store() != nullptr) host_.store()->RequestStoreToFlash(false);
+  if (settings_.store() != nullptr) settings_.store()->RequestStoreToFlash(false);
 }
 
 // The selection value of choice 7: a state number within the state table
@@ -234,7 +234,7 @@ bool gui_edit::edit_selection_action(const str& value) {
 
 // Stores the text into the setting the key names (scalar, else indexed).
 void gui_edit::store_edit_setting(const str& key, const str& text) {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (store == nullptr || key.empty()) return;
   int id = store->find_setting(key);
   if (id != sid::no_setting) {
@@ -248,7 +248,7 @@ void gui_edit::store_edit_setting(const str& key, const str& text) {
 }
 
 void gui_edit::finish_edit() {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (store != nullptr && starts(edit_name, "vlan") && setting(sid::vlan_id).empty() && !setting(sid::vlan_qos).empty())
     store->set_value(sid::vlan_id, "0");
   if (starts(edit_name, "auth_tmp") && store != nullptr) {
@@ -261,14 +261,14 @@ void gui_edit::finish_edit() {
 
 // The administrator login or reset prompt: true keeps the editor open.
 bool gui_edit::edit_admin_password(const str& text) {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   int failures = host_.read_count_file(kAdminFailuresFile);
   const bool refused = failures >= kAdminRefuseFailures && admin_refused_until > clock_now_ms();
   const str password = setting(sid::admin_mode_password);
   if (!refused && !text.empty() && text.equals(password, true)) {
     host_.write_count_file(kAdminFailuresFile, 0);
     if (store != nullptr && edit_name == "admin_mode_login" &&
-        !host_.setting_bool(sid::admin_mode, -1))
+        !settings_.setting_bool(sid::admin_mode, -1))
       store->set_value(sid::admin_mode, "on");
     edit_buffer.clear();
     edit_cursor = 0;
@@ -289,7 +289,7 @@ bool gui_edit::edit_admin_password(const str& text) {
 }
 
 void gui_edit::edit_redirect_target(const str& text) {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   redirect_entry_active = false;
   if (store == nullptr || text.trim().empty()) return;
   if (edit_name == "redirect_number") {
@@ -310,7 +310,7 @@ void gui_edit::edit_redirect_target(const str& text) {
 // A user name element: "user@host" splits into name and host. True when
 // the split went to the best state.
 bool gui_edit::edit_user_name(const str& text) {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   str base, index;
   split_indexed_name(edit_name, base, index);
   if (store == nullptr || base.empty() || store->find_array_setting(base) == aid::no_array_setting) return false;
@@ -332,7 +332,7 @@ bool gui_edit::edit_user_name(const str& text) {
 }
 
 void gui_edit::edit_fkey_value(const str& text) {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   const int n = edit_name.substr(4).to_int(-1);
   if (n < 0 || n >= host_.fkey_count() || store == nullptr) return;
   const str type = host_.fkey_type(n);
@@ -439,7 +439,7 @@ bool gui_edit::edit_confirm_http_client(const str& text) {
 // The selection kinds: an IP address (10), a choice or list (5 to 7), on
 // or off (8, 9); 18 only confirms.
 bool gui_edit::edit_confirm_choice(const str& text) {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (edit_choice == 10) {
     edit_store_address(text);
   } else if (edit_choice >= 5 && edit_choice <= 7) {
@@ -468,7 +468,7 @@ bool gui_edit::edit_confirm_choice(const str& text) {
 
 // An address setting; "0.0.0.0" for an unset one leaves it unset.
 void gui_edit::edit_store_address(const str& text) {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (store == nullptr) return;
   int id = store->find_setting(edit_name);
   if (id == sid::no_setting) return;
@@ -478,7 +478,7 @@ void gui_edit::edit_store_address(const str& text) {
 
 // A scalar setting takes "true" or "false", an indexed one "on" or "off".
 void gui_edit::edit_store_on_off(bool on) {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (store == nullptr) return;
   int id = store->find_setting(edit_name);
   if (id != sid::no_setting) {
@@ -495,7 +495,7 @@ void gui_edit::edit_store_on_off(bool on) {
 // meanings of key labels and values, account names, PINs, the
 // administrator password, forwarding targets and realm passwords.
 bool gui_edit::edit_confirm_setting(const str& text) {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (starts(edit_name, "fkey_label")) {
     const int n = edit_name.substr(10).to_int(-1);
     if (store != nullptr && n >= 0) store->set_array_value(aid::fkey_label, n, text);

@@ -281,7 +281,7 @@ void gui_edit::edit_ip_address_key(const str& key, str& text, int& cursor) {
 }
 
 void gui_edit::load_input_mode() {
-  if (host_.setting_bool(sid::block_url_dialing, -1)) {
+  if (settings_.setting_bool(sid::block_url_dialing, -1)) {
     input_mode = 0;
     return;
   }
@@ -294,7 +294,7 @@ void gui_edit::load_input_mode() {
 }
 
 void gui_edit::store_input_mode() {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (store == nullptr) return;
   store->set_value(sid::edit_alpha_mode, input_mode == 1 ? "abc" : input_mode == 2 ? "ABC" : "123");
 }
@@ -318,7 +318,7 @@ int gui_edit::input_mode_softkey() const {
 }
 
 void gui_edit::edit_mode_timeout() {
-  if (!(host_.setting_bool(sid::block_url_dialing, -1) && host_.state() == gui_state::edit_number))
+  if (!(settings_.setting_bool(sid::block_url_dialing, -1) && host_.state() == gui_state::edit_number))
     cycle_input_mode();
   host_.redraw();
 }

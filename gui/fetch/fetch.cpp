@@ -38,7 +38,7 @@ void fetch_file(const WebUri& uri, fetch_callback callback, const str& context) 
 }  // namespace
 
 void gui_fetch::fetch_url(const WebUri& uri, fetch_callback callback, const str& context, int option) {
-  str proxy = host_.setting(sid::http_proxy);
+  str proxy = settings_.setting(sid::http_proxy);
   str shown = webclient::uri_for_log(uri);
   if (uri.IsLocal() || proxy.empty())
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "Fetching URL: %s\n", shown.c_str());
@@ -50,12 +50,12 @@ void gui_fetch::fetch_url(const WebUri& uri, fetch_callback callback, const str&
   } else if (scheme == "file") {
     fetch_file(uri, callback, context);
   } else if (scheme == "tftp") {
-    host_.note_tftp_fetch();
+    tftp_fetch_made.raise();
     tftpclient* client = tftpclient::instance();
     if (client != nullptr) client->fetch(uri, callback, context);
     else if (callback != nullptr) callback(uri, context, kNoClient, str());
   } else if (scheme == "qelt") {
-    if (uri.GetHost().starts_with(str("mb_exit"), true) && host_.mb_shows_context()) host_.close_minibrowser();
+    if (uri.GetHost().starts_with(str("mb_exit"), true)) minibrowser_exit.raise();
   } else {
     log_printf(LOG_ERROR, LOG_MOD_GUI, "unsupported scheme in URL: %s\n", shown.c_str());
   }

@@ -4,23 +4,18 @@
 // phone's own qelt scheme), the one provisioning pop-up and the software
 // update of the pending firmware address. It owns the pop-up's id and
 // that address; what it asks of the rest of the GUI goes through the host
-// it is handed at construction.
+// it is handed at construction, and what it tells goes out as events.
 
+#include "core/event_list.h"
 #include "core/str.h"
 #include "core/uri.h"
 #include "core/url_fetch.h"
+#include "gui/base/services.h"
 #include "settings/setting_ids.h"
 
 class gui_fetch_host {
  public:
   virtual ~gui_fetch_host() = default;
-
-  virtual str setting(sid::setting_name id) = 0;
-  // Provisioning is told that a TFTP fetch was made.
-  virtual void note_tftp_fetch() = 0;
-  // True while the minibrowser shows its front context; closing it.
-  virtual bool mb_shows_context() = 0;
-  virtual void close_minibrowser() = 0;
 
   // ---- Pop-up messages ----
   virtual void close_message(int id, bool stay) = 0;
@@ -34,7 +29,7 @@ class gui_fetch_host {
 
 class gui_fetch {
  public:
-  explicit gui_fetch(gui_fetch_host& host) : host_(host) {}
+  gui_fetch(gui_fetch_host& host, gui_settings_view& settings) : host_(host), settings_(settings) {}
   gui_fetch(const gui_fetch&) = delete;
   gui_fetch& operator=(const gui_fetch&) = delete;
 
@@ -53,6 +48,11 @@ class gui_fetch {
   // Starts the software update from firmware_update_uri (may defer it).
   void software_update();
 
+  // Raised when a TFTP fetch is made (provisioning notes it), and by
+  // qelt://mb_exit (the minibrowser closes the document it shows).
+  event_list<> tftp_fetch_made;
+  event_list<> minibrowser_exit;
+
   // The id of the provisioning pop-up shown last.
   int provisioning_message_id = 0;
   // The id of the pop-up message shown last (a counter).
@@ -62,4 +62,5 @@ class gui_fetch {
 
  private:
   gui_fetch_host& host_;
+  gui_settings_view& settings_;
 };

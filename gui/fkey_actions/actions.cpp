@@ -47,7 +47,7 @@ bool gui_fkey_actions::handle_fkey(const str& key, bool pressed) {
     if (type.starts_with(str("conference"), true)) return handle_fkey_conference(value);
     if (type == "transfer") return handle_fkey_transfer(value);
     if (type == "redirect")
-      return handle_fkey_redirect(value, index >= 0 ? host_.setting(aid::fkey_context, index) : str(), index, false);
+      return handle_fkey_redirect(value, index >= 0 ? settings_.setting(aid::fkey_context, index) : str(), index, false);
     if (type == "auto_answer") return handle_fkey_auto_answer(value);
     if (type == "dtmf") return handle_fkey_dtmf(key);
   }

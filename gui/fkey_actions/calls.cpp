@@ -44,7 +44,7 @@ void gui_fkey_actions::handle_line_key_channel(channel_iterator channel) {
   switch (channel->call_state) {
     case line_status::connected:
     case line_status::on_hold:
-      if (host_.setting_bool(aid::user_enable_hookflash, channel->get_identity())) {
+      if (settings_.setting_bool(aid::user_enable_hookflash, channel->get_identity())) {
         host_.send_cmc_info(id, str("application/broadsoft"), str("event flashhook\r\n"));
         return;
       }
@@ -95,7 +95,7 @@ static void answer_from_key(gui_fkey_actions_host& host, gui_fkey_actions::chann
 
 bool gui_fkey_actions::handle_fkey_line(const str& key) {
   call_key k = read_call_key(*this, host_, key);
-  if (host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, k.identity_text);
+  if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, k.identity_text);
   channel_iterator own = host_.find_channel_by_line_key(k.index);
   if (own.valid()) {
     handle_line_key_channel(own);
@@ -138,7 +138,7 @@ bool gui_fkey_actions::handle_fkey_dest(const str& key) {
 bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& target, const str& identity_text) {
   int n = identity_text.to_int(0);
   if (n < 1 || n > kIdentities) n = host_.current_identity_number();
-  if (host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, str(n, 0));
+  if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, str(n, 0));
   if (target.empty()) {
     if (type == "icom") {
       host_.intercom_pending() = true;
@@ -152,7 +152,7 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
     if (ringing.valid()) {
       if (host_.uri_user_or_host(ringing->remote) == host_.uri_user_or_host(target) && type == "dest") {
         if (!host_.find_channel(line_status::calling, line_status::ringback).valid()) answer_from_key(host_, ringing);
-      } else if (host_.setting_bool(sid::redirect_ringing)) {
+      } else if (settings_.setting_bool(sid::redirect_ringing)) {
         host_.deflect_call(ringing, target);
       }
     }
@@ -206,7 +206,7 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
     if (host_.ignore_park_key() != 0) return false;
     host_.start_ignoring_park_key();
   }
-  if (host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, str(k.identity, 0));
+  if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, str(k.identity, 0));
   if (k.target.empty()) return true;
   if (host_.state() == gui_state::ringing) {
     for (channel_iterator c = host_.channels().begin(); c.valid(); ++c)
@@ -291,16 +291,16 @@ bool gui_fkey_actions::park_call() {
 }
 
 bool gui_fkey_actions::handle_fkey_orbit(const str& key) {
-  if (host_.setting(aid::user_server_type, host_.current_identity_number()) == "ocs") {
+  if (settings_.setting(aid::user_server_type, host_.current_identity_number()) == "ocs") {
     park_call();
     return true;
   }
   call_key k = read_call_key(*this, host_, key);
-  if (host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, str(k.identity, 0));
+  if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, str(k.identity, 0));
   if (k.target.empty()) return true;
   if (host_.state() == gui_state::ringing || host_.awaiting_transfer_target()) {
     channel_iterator ringing = host_.ringing_channel();
-    if (ringing.valid() && host_.setting_bool(sid::redirect_ringing)) host_.deflect_call(ringing, k.target);
+    if (ringing.valid() && settings_.setting_bool(sid::redirect_ringing)) host_.deflect_call(ringing, k.target);
     host_.goto_best_state(false);
     return true;
   }
@@ -333,7 +333,7 @@ bool gui_fkey_actions::handle_fkey_recorder(const str& key) {
   } else {
     line_key = parse_fkey_index(key);
     value = host_.fkey_value(line_key);
-    if (host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, host_.fkey_identity_text(line_key));
+    if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, host_.fkey_identity_text(line_key));
   }
   if (value.empty()) return true;
   channel_iterator own = line_key >= 0 ? host_.find_channel_by_line_key(line_key) : channel_iterator();

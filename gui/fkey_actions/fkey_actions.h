@@ -26,6 +26,7 @@
 #include "core/str.h"
 #include "core/uri.h"
 #include "core/records.h"
+#include "gui/base/services.h"
 #include "gui/calls/channels.h"
 #include "gui/keys/keys.h"
 #include "gui/state/gui_state.h"
@@ -42,16 +43,8 @@ class gui_fkey_actions_host {
   using channel_iterator = list<line_status>::iterator;
   virtual ~gui_fkey_actions_host() = default;
 
-  // Settings as the GUI reads them (empty without a store), and the store
-  // keys write to (null: nothing is stored).
-  virtual str setting(sid::setting_name id) = 0;
-  virtual str setting(aid::array_setting_name id, int index) = 0;
-  virtual bool setting_bool(int id, int index) = 0;
-  bool setting_bool(int id) { return setting_bool(id, -1); }
-  virtual str setting_or_empty(int id, int index) = 0;
   // The element name of a setting, as the Edit state stores it.
   virtual str setting_element_name(int id, int index) = 0;
-  virtual settings* store() = 0;
   // What the key definitions ask of the phone.
   virtual fkey_host& definitions() = 0;
   // The replacement plan's definition of a plain entry of a setting.
@@ -208,7 +201,7 @@ class gui_fkey_actions {
   static constexpr int kFkeys = gui_keys::kFkeys;
   static constexpr int kRemoteKeys = gui_keys::kRemoteKeys;
 
-  explicit gui_fkey_actions(gui_fkey_actions_host& host) : host_(host) {}
+  gui_fkey_actions(gui_fkey_actions_host& host, gui_settings_view& settings) : host_(host), settings_(settings) {}
   gui_fkey_actions(const gui_fkey_actions&) = delete;
   gui_fkey_actions& operator=(const gui_fkey_actions&) = delete;
 
@@ -299,5 +292,6 @@ class gui_fkey_actions {
 
  private:
   gui_fkey_actions_host& host_;
+  gui_settings_view& settings_;
   str refresh_timer_name_;
 };

@@ -36,10 +36,10 @@ bool gui_fkey_actions::handle_fkey_keyevent(const str& key) {
   } else {
     index = parse_fkey_index(key);
     value = host_.fkey_value(index);
-    if (index >= 0) identity = host_.setting(aid::fkey_context, index);
+    if (index >= 0) identity = settings_.setting(aid::fkey_context, index);
   }
-  if (!identity.empty() && host_.store() != nullptr)
-    host_.store()->set_value(sid::outgoing_identity,
+  if (!identity.empty() && settings_.store() != nullptr)
+    settings_.store()->set_value(sid::outgoing_identity,
                              identity == "active" ? str(host_.current_identity_number(), 0) : identity);
   if (value.empty()) return false;
   str name = value.field(0, ':', false, true, true);
@@ -53,7 +53,7 @@ bool gui_fkey_actions::handle_fkey_keyevent(const str& key) {
   if (name == "F_LOGOFF_ALL") {
     if (host_.find_channel(line_status::connected, line_status::holding).valid()) {
       log_printf(LOG_INFO, LOG_MOD_GUI, "F_LOGOFF_ALL: still connected/hold lines available\n");
-    } else if (host_.setting_bool(sid::logoff_all_no_confirm)) {
+    } else if (settings_.setting_bool(sid::logoff_all_no_confirm)) {
       log_printf(LOG_INFO, LOG_MOD_GUI, "logoff all confirmation skipped\n");
       host_.unregister_all_identities();
     } else {
@@ -80,7 +80,7 @@ bool gui_fkey_actions::handle_fkey_keyevent(const str& key) {
 }
 
 bool gui_fkey_actions::handle_fkey_conference(const str& value) {
-  str uri = host_.setting(aid::conferencing, host_.setting(sid::active_line).to_int(1));
+  str uri = settings_.setting(aid::conferencing, settings_.setting(sid::active_line).to_int(1));
   if (value.empty() && uri.empty()) {
     if (host_.OnKey(str(host_.is_conference() ? "F_HOLD" : "F_CONF_ON"), true, false)) host_.redraw();
     return true;
@@ -112,7 +112,7 @@ bool gui_fkey_actions::handle_fkey_transfer(const str& value) {
   channel_iterator channel = host_.find_channel(line_status::connected, line_status::on_hold);
   channel_iterator ringing = host_.ringing_channel();
   if (channel.valid()) host_.blind_transfer_channel(&channel, value);
-  else if (ringing.valid() && host_.setting_bool(sid::redirect_ringing)) host_.deflect_call(ringing, value);
+  else if (ringing.valid() && settings_.setting_bool(sid::redirect_ringing)) host_.deflect_call(ringing, value);
   host_.goto_best_state(true);
   return false;
 }
@@ -121,24 +121,24 @@ bool gui_fkey_actions::redirect_status(const str& target, const str& identity_te
                                  int& number_setting, int& identity_index) {
   int given = identity_number(identity_text);
   int n = given != 0 ? given : host_.current_identity_number();
-  if (host_.setting_bool(aid::using_server_managed_fwd_all, n)) {
+  if (settings_.setting_bool(aid::using_server_managed_fwd_all, n)) {
     state_setting = aid::server_managed_fwd_all_state;
     number_setting = aid::server_managed_fwd_all_nr;
     identity_index = n;
-    return host_.setting_bool(aid::server_managed_fwd_all_state, n) &&
-           (target.empty() || target == host_.setting(aid::server_managed_fwd_all_nr, n));
+    return settings_.setting_bool(aid::server_managed_fwd_all_state, n) &&
+           (target.empty() || target == settings_.setting(aid::server_managed_fwd_all_nr, n));
   }
   if (given == 0) {
     state_setting = sid::redirect_allways;
     number_setting = sid::redirect_number;
     identity_index = -1;
-    return host_.setting_bool(sid::redirect_allways) &&
-           (target.empty() || target == host_.setting(sid::redirect_number));
+    return settings_.setting_bool(sid::redirect_allways) &&
+           (target.empty() || target == settings_.setting(sid::redirect_number));
   }
   state_setting = -1;
   number_setting = aid::redirect_identity_allways;
   identity_index = n;
-  str number = host_.setting(aid::redirect_identity_allways, n);
+  str number = settings_.setting(aid::redirect_identity_allways, n);
   return !number.empty() && (target.empty() || target == number);
 }
 
@@ -158,18 +158,18 @@ bool gui_fkey_actions::handle_fkey_redirect(const str& target, const str& identi
   bool k_active = redirect_status(target, identity_text, ks, kn, ki);
   bool c_active = redirect_status(target, str(host_.current_identity_number(), 0), cs, cn, ci);
   if (force || k_active || c_active) {
-    if (in_settings_screens(host_.state()) && host_.store() != nullptr) host_.store()->RequestStoreToFlash(false);
-    switch_forwarding_off(host_.store(), ks, kn, ki);
+    if (in_settings_screens(host_.state()) && settings_.store() != nullptr) settings_.store()->RequestStoreToFlash(false);
+    switch_forwarding_off(settings_.store(), ks, kn, ki);
     if (identity_number(identity_text) == 0 && target.empty() && c_active)
-      switch_forwarding_off(host_.store(), cs, cn, ci);
+      switch_forwarding_off(settings_.store(), cs, cn, ci);
     return true;
   }
   if (target.empty()) {
     open_redirect_target_editor(host_.setting_element_name(kn, ki));
     return true;
   }
-  if (!host_.setting_bool(sid::redirect_ringing)) return true;
-  if (settings* store = host_.store(); store != nullptr) {
+  if (!settings_.setting_bool(sid::redirect_ringing)) return true;
+  if (settings* store = settings_.store(); store != nullptr) {
     store->set_any_value(target, kn, ki);
     if (in_settings_screens(host_.state())) store->RequestStoreToFlash(false);
     if (ks >= 0) store->set_any_value(str("on"), ks, ki);
@@ -202,14 +202,14 @@ void gui_fkey_actions::redirect_ringing_calls() {
 }
 
 bool gui_fkey_actions::handle_fkey_auto_answer(const str& value) {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (store == nullptr) return false;
   if (value.empty()) {
-    bool b = host_.setting_bool(aid::user_auto_connect, 1);
+    bool b = settings_.setting_bool(aid::user_auto_connect, 1);
     for (int n = 1; n <= kIdentities; ++n) store->set_array_value(aid::user_auto_connect, n, str(b ? "off" : "on"));
   } else if (int n = identity_number(value); n != 0 && value.trim() == value) {
     store->set_array_value(aid::user_auto_connect, n,
-                           str(host_.setting_bool(aid::user_auto_connect, n) ? "off" : "on"));
+                           str(settings_.setting_bool(aid::user_auto_connect, n) ? "off" : "on"));
   }
   if (in_settings_screens(host_.state())) store->RequestStoreToFlash(false);
   host_.redraw();
@@ -217,13 +217,13 @@ bool gui_fkey_actions::handle_fkey_auto_answer(const str& value) {
 }
 
 bool gui_fkey_actions::redirect_key_active(const str& target, int index) {
-  str context = index >= 0 && index < kFkeys ? host_.setting(aid::fkey_context, index) : str();
+  str context = index >= 0 && index < kFkeys ? settings_.setting(aid::fkey_context, index) : str();
   int n =
       context == "active" || identity_number(context) == 0 ? host_.current_identity_number() : identity_number(context);
-  if (host_.setting(aid::user_server_type, n) == "ocs") {
+  if (settings_.setting(aid::user_server_type, n) == "ocs") {
     int ks = -1, kn = -1, ki = -1;
     redirect_status(str(), str(n, 0), ks, kn, ki);
-    return target == host_.setting_or_empty(kn, ki) && host_.redirect_always_active(n);
+    return target == settings_.setting_or_empty(kn, ki) && host_.redirect_always_active(n);
   }
   int ks = -1, kn = -1, ki = -1;
   return redirect_status(target, context, ks, kn, ki);
@@ -232,9 +232,9 @@ bool gui_fkey_actions::redirect_key_active(const str& target, int index) {
 bool gui_fkey_actions::auto_answer_key_active(const str& value) {
   if (!value.empty()) {
     int n = identity_number(value);
-    return n != 0 && host_.setting_bool(aid::user_auto_connect, n);
+    return n != 0 && settings_.setting_bool(aid::user_auto_connect, n);
   }
   for (int n = 1; n <= kIdentities; ++n)
-    if (!host_.setting_bool(aid::user_auto_connect, n)) return false;
+    if (!settings_.setting_bool(aid::user_auto_connect, n)) return false;
   return true;
 }

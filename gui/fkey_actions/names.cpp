@@ -77,7 +77,7 @@ void gui_fkey_actions::fixed_key_definition(const str& key, str& type, str& valu
   for (const key_setting& k : kFixedKeys)
     if (found == nullptr && key == k.key) found = &k;
   if (found == nullptr) return;
-  str text = host_.setting(found->setting);
+  str text = settings_.setting(found->setting);
   type = definition_field(text, 0);
   value = definition_field(text, 1);
   if (type.trim().starts_with("<")) type = text.trim();
@@ -89,7 +89,7 @@ bool gui_fkey_actions::fixed_key_is_configured(const str& key) {
   return !type.empty() || !value.empty();
 }
 
-str gui_fkey_actions::fkey_type(int index) { return definition_field(host_.setting(aid::fkey, index), 0); }
+str gui_fkey_actions::fkey_type(int index) { return definition_field(settings_.setting(aid::fkey, index), 0); }
 
 int gui_fkey_actions::parse_led_key(const str& text) {
   if (text == "dnd") return kDndLed;
@@ -102,26 +102,26 @@ int gui_fkey_actions::parse_led_key(const str& text) {
 int gui_fkey_actions::fkey_identity(int index, int group) {
   if (index < 0 || (group != kFunctionKeyGroup && group != kNoIdentityGroup)) return 0;
   if (group == kNoIdentityGroup) return 0;
-  str text = host_.setting(aid::fkey_context, index);
+  str text = settings_.setting(aid::fkey_context, index);
   if (!text.is_number()) return 0;
   int n = text.to_int(0);
   return n >= 1 && n <= kIdentities ? n : 0;
 }
 
 void gui_fkey_actions::set_fkey_identity(int index, int group, int identity) {
-  if (index < 0 || group != kFunctionKeyGroup || identity < 0 || identity > kIdentities || host_.store() == nullptr)
+  if (index < 0 || group != kFunctionKeyGroup || identity < 0 || identity > kIdentities || settings_.store() == nullptr)
     return;
-  host_.store()->set_array_value(aid::fkey_context, index, identity == 0 ? str("active") : str(identity, 0));
+  settings_.store()->set_array_value(aid::fkey_context, index, identity == 0 ? str("active") : str(identity, 0));
 }
 
 bool gui_fkey_actions::run_fkey_action_as_identity(FkeyDefinition& definition, int event) {
   int identity = definition.GetIdentity();
   str remembered;
-  if (identity >= 1 && identity <= kIdentities && host_.store() != nullptr) {
-    remembered = host_.setting(sid::outgoing_identity);
-    host_.store()->set_value(sid::outgoing_identity, str(identity, 0));
+  if (identity >= 1 && identity <= kIdentities && settings_.store() != nullptr) {
+    remembered = settings_.setting(sid::outgoing_identity);
+    settings_.store()->set_value(sid::outgoing_identity, str(identity, 0));
   }
   definition.RunAction(static_cast<KeyEvent>(event), host_.definitions(), host_.usable_identity_address());
-  if (!remembered.empty() && host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, remembered);
+  if (!remembered.empty() && settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, remembered);
   return true;
 }

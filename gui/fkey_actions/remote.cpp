@@ -46,11 +46,11 @@ str bare_host(const str& server) {
 
 // A URL from a remote key record is fetched only from a server the phone
 // is configured for.
-bool configured_host(gui_fkey_actions_host& gui, const str& host) {
+bool configured_host(gui_settings_view& settings, const str& host) {
   if (host.empty()) return false;
   for (int n = 1; n <= gui_fkey_actions::kIdentities; ++n) {
-    if (host == bare_host(gui.setting(aid::user_host, n))) return true;
-    str outbound = gui.setting(aid::user_outbound, n);
+    if (host == bare_host(settings.setting(aid::user_host, n))) return true;
+    str outbound = settings.setting(aid::user_outbound, n);
     if (!outbound.empty() && host == bare_host(outbound)) return true;
   }
   return false;
@@ -87,7 +87,7 @@ bool gui_fkey_actions::handle_fkey_button(const str& key) {
     identity = host_.fkey_identity_text(key_index);
   }
   if (record < 0 || record >= kRemoteKeys) return false;
-  if (!identity.empty() && host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, identity);
+  if (!identity.empty() && settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, identity);
   const fkey_remote_state& r = host_.remote_key(record);
   if (!(r.e == "push") || r.action.empty()) return false;
   int identity_index = identity.to_int(0) - 1;
@@ -110,7 +110,7 @@ bool gui_fkey_actions::handle_fkey_button(const str& key) {
                       extra);
   } else if (r.action == "actionurl") {
     WebUri uri(r.n, true, true);
-    if (configured_host(host_, uri.GetHost())) post_action_url(uri);
+    if (configured_host(settings_, uri.GetHost())) post_action_url(uri);
   } else if (r.action == "message") {
     send_button_event(record, identity_index, 0);
     channel_iterator c = host_.find_channel_by_line_key(key_index);

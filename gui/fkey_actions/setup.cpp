@@ -19,9 +19,9 @@ bool complete(const SubscriptionKey& k) {
   return k.identity != 0 && !k.event.empty() && !k.target.empty() && !k.contact.empty();
 }
 
-bool event_list_server(gui_fkey_actions_host& host, int identity) {
-  str type = host.setting(aid::user_server_type, identity);
-  return (type == "broadsoft" || type == "metaswitch") && !host.setting(aid::user_event_list_uri, identity).empty();
+bool event_list_server(gui_settings_view& settings, int identity) {
+  str type = settings.setting(aid::user_server_type, identity);
+  return (type == "broadsoft" || type == "metaswitch") && !settings.setting(aid::user_event_list_uri, identity).empty();
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ void gui_fkey_actions::SetupKey(int index, int group) {
   str text = host_.fkey_setting_text(index, group);
   int k = fkey_identity(index, group);
   int c = host_.current_identity_number();
-  bool event_list = event_list_server(host_, k != 0 ? k : c);
+  bool event_list = event_list_server(settings_, k != 0 ? k : c);
   FkeyDefinition loaded(1);
   loaded.Load(text, k, c, event_list, host_.definitions());
   complete_key_subscription(loaded);

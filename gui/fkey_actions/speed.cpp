@@ -62,11 +62,11 @@ bool gui_fkey_actions::handle_fkey_speed(const str& key) {
       }
   }
   speed_value v = parse_speed_value(value);
-  if (!context.empty() && host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, context);
+  if (!context.empty() && settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, context);
   if (v.target.empty()) return false;
 
   channel_iterator ringing = host_.ringing_channel();
-  if (ringing.valid() && (action == "speed" || action == "blf") && host_.setting_bool(sid::redirect_ringing, -1)) {
+  if (ringing.valid() && (action == "speed" || action == "blf") && settings_.setting_bool(sid::redirect_ringing, -1)) {
     host_.deflect_call(ringing, v.target);
     host_.goto_best_state(false);
     return false;

@@ -3,8 +3,8 @@
 #include "gui/identities/identities.h"
 
 int gui_identities::current_identity() {
-  str text = host_.setting(sid::outgoing_identity);
-  if (text.empty()) text = host_.setting(sid::active_line);
+  str text = settings_.setting(sid::outgoing_identity);
+  if (text.empty()) text = settings_.setting(sid::active_line);
   int n = text.to_int(0);
   return n >= 1 && n <= kIdentities ? n - 1 : 0;
 }

@@ -47,20 +47,20 @@ const str& gui_identities::memo_normal(uri_normal_memo& memo, const str& text) {
 bool gui_identities::identity_is_configured(int n) {
   if (!valid_number(n)) return false;
   if (identities[n - 1].registration_state == reg_state::configured) return true;
-  return !host_.setting(aid::user_name, n).empty() && !host_.setting(aid::user_host, n).empty();
+  return !settings_.setting(aid::user_name, n).empty() && !settings_.setting(aid::user_host, n).empty();
 }
 
 bool gui_identities::identity_is_active(int n) {
-  return valid_number(n) && host_.setting_bool(aid::user_active, n) && identity_is_configured(n);
+  return valid_number(n) && settings_.setting_bool(aid::user_active, n) && identity_is_configured(n);
 }
 
 bool gui_identities::identity_is_selectable(int n) {
-  return valid_number(n) && !host_.setting_bool(aid::hide_identity, n) && identity_is_active(n);
+  return valid_number(n) && !settings_.setting_bool(aid::hide_identity, n) && identity_is_active(n);
 }
 
 bool gui_identities::identity_is_usable(int n) { return valid_number(n) && identities[n - 1].registration_state == reg_state::registered; }
 
-bool gui_identities::identity_is_ocs(int n) { return valid_number(n) && host_.setting(aid::user_server_type, n) == "ocs"; }
+bool gui_identities::identity_is_ocs(int n) { return valid_number(n) && settings_.setting(aid::user_server_type, n) == "ocs"; }
 
 bool gui_identities::identity_state_is(int index, reg_state value) const {
   return index >= 0 && index < kIdentities && identities[index].registration_state == value;
@@ -100,7 +100,7 @@ str gui_identities::stored_identity_address(int index) const {
 str gui_identities::identity_address(int n) {
   if (!valid_number(n)) return str();
   if (!identities[n - 1].address.empty()) return identities[n - 1].address;
-  return composed_address(host_.setting(aid::user_name, n), host_.setting(aid::user_host, n));
+  return composed_address(settings_.setting(aid::user_name, n), settings_.setting(aid::user_host, n));
 }
 
 str gui_identities::usable_identity_address() {
@@ -141,9 +141,9 @@ int gui_identities::identity_for_address(const str& address, bool strict) {
     // the composed address is empty.
     str composed[kIdentities];
     for (int n = 1; n <= kIdentities; ++n) {
-      str user = host_.setting(aid::user_name, n);
+      str user = settings_.setting(aid::user_name, n);
       if (user.empty()) continue;
-      composed[n - 1] = composed_address(user, host_.setting(aid::user_host, n));
+      composed[n - 1] = composed_address(user, settings_.setting(aid::user_host, n));
       if (address == composed[n - 1]) return n;
     }
     for (int n = 1; n <= kIdentities; ++n)
@@ -158,11 +158,11 @@ int gui_identities::identity_for_address(const str& address, bool strict) {
 }
 
 void gui_identities::select_identity_for_address(const str& address) {
-  if (!host_.has_store()) return;
+  if (!settings_.has_store()) return;
   int n = identity_for_address(address, false);
   if (valid_number(n)) host_.store_value(sid::outgoing_identity, str(n, 0));
-  else if (host_.setting(sid::outgoing_identity).empty())
-    host_.store_value(sid::outgoing_identity, host_.setting(sid::active_line));
+  else if (settings_.setting(sid::outgoing_identity).empty())
+    host_.store_value(sid::outgoing_identity, settings_.setting(sid::active_line));
 }
 
 void gui_identities::set_identity_display_text(int index, const str& text) {

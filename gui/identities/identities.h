@@ -20,6 +20,7 @@
 
 #include "core/list.h"
 #include "core/str.h"
+#include "gui/base/services.h"
 #include "gui/base/gui_records.h"
 #include "settings/setting_ids.h"
 
@@ -29,12 +30,7 @@ class gui_identities_host {
  public:
   virtual ~gui_identities_host() = default;
 
-  // Settings as the GUI reads them (empty without a store), whether there
-  // is a store, and a value stored.
-  virtual str setting(sid::setting_name id) = 0;
-  virtual str setting(aid::array_setting_name id, int index) = 0;
-  virtual bool setting_bool(aid::array_setting_name id, int index) = 0;
-  virtual bool has_store() = 0;
+  // A value stored.
   virtual void store_value(sid::setting_name id, const str& value) = 0;
   // The normal form of an address (its comparison key).
   virtual str normalize_uri(const str& uri) = 0;
@@ -63,7 +59,6 @@ class gui_identities_host {
   // A log-off: a value stored, the web services told, the key count, the
   // mailbox of identity 0..11 dropped, the call lists cleared (and their
   // stored copy), the settings written, the logon wizard, a full redraw.
-  virtual bool setting_bool(sid::setting_name id) = 0;
   virtual void store_array_value(aid::array_setting_name id, int index, const str& value) = 0;
   virtual void services_logoff(int n) = 0;
   virtual int fkey_count() = 0;
@@ -111,7 +106,7 @@ class gui_identities {
  public:
   static constexpr int kIdentities = 12;
 
-  explicit gui_identities(gui_identities_host& host) : host_(host) {}
+  gui_identities(gui_identities_host& host, gui_settings_view& settings) : host_(host), settings_(settings) {}
   gui_identities(const gui_identities&) = delete;
   gui_identities& operator=(const gui_identities&) = delete;
 
@@ -206,4 +201,5 @@ class gui_identities {
   const str& memo_normal(uri_normal_memo& memo, const str& text);
 
   gui_identities_host& host_;
+  gui_settings_view& settings_;
 };

@@ -18,7 +18,7 @@ str gui_identities::display_light_mode_name(int mode) {
 }
 
 int gui_identities::identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) {
-  int active = host_.setting(sid::active_line).to_int(0) - 1;
+  int active = settings_.setting(sid::active_line).to_int(0) - 1;
   texts.clear();
   numbers.clear();
   icons.clear();
@@ -51,6 +51,6 @@ int gui_identities::identity_choices(list<str>& texts, list<str>& numbers, list<
   int chosen_pos = registered_pos >= 0 ? registered_pos : first_pos;
   int chosen_n = registered_pos >= 0 ? registered_n : first_n;
   if (chosen_pos < 0) return -1;
-  if (host_.has_store()) host_.store_value(sid::active_line, str(chosen_n, 0));
+  if (settings_.has_store()) host_.store_value(sid::active_line, str(chosen_n, 0));
   return chosen_pos;
 }

@@ -31,12 +31,12 @@ void gui_identities::If_logoff(int index, int no_wizard) {
   log_printf(LOG_DEBUG2, LOG_MOD_GUI, "If_logoff(%d)\n", index);
   if (index < 0 || index >= kIdentities) return;
   const int n = index + 1;
-  if (host_.has_store())
+  if (settings_.has_store())
     for (aid::array_setting_name id : kLogoffSettings) host_.store_array_value(id, n, str());
   host_.services_logoff(n);
-  if (host_.has_store()) {
+  if (settings_.has_store()) {
     for (int key = 0; key < host_.fkey_count(); ++key) {
-      str context = host_.setting(aid::fkey_context, key);
+      str context = settings_.setting(aid::fkey_context, key);
       if (context.equals(str("active")) || !context.trim().is_number() || context.to_int(0) != n) continue;
       host_.store_array_value(aid::fkey_context, key, str("active"));
       host_.store_array_value(aid::fkey, key, str("line"));
@@ -44,11 +44,11 @@ void gui_identities::If_logoff(int index, int no_wizard) {
   }
   host_.remove_mwi(index);
   host_.clear_call_lists();
-  if (host_.setting_bool(sid::save_latest_callrecords_to_flash)) host_.clear_stored_call_lists();
+  if (settings_.setting_bool(sid::save_latest_callrecords_to_flash)) host_.clear_stored_call_lists();
   if (any_identity_configured()) {
-    if (host_.has_store()) host_.request_store_to_flash(false);
+    if (settings_.has_store()) host_.request_store_to_flash(false);
   } else {
-    if (host_.has_store()) host_.request_store_to_flash(true);
+    if (settings_.has_store()) host_.request_store_to_flash(true);
     if (no_wizard == 0) host_.start_logon_wizard();
   }
   host_.redraw_all();

@@ -28,16 +28,16 @@ void gui_identities::set_identity_dialplan(int setting_id, int identity, const s
 
 void gui_identities::init_regex_dialplan() {
   for (int n = 1; n <= kIdentities; ++n) {
-    set_identity_dialplan(aid::user_dp_str, n, host_.setting(aid::user_dp_str, n));
-    set_identity_dialplan(aid::user_dp_exp, n, host_.setting(aid::user_dp_exp, n));
+    set_identity_dialplan(aid::user_dp_str, n, settings_.setting(aid::user_dp_str, n));
+    set_identity_dialplan(aid::user_dp_exp, n, settings_.setting(aid::user_dp_exp, n));
   }
   log_printf(LOG_INFO, LOG_MOD_GUI, "RE dialplan initialized\n");
 }
 
 void gui_identities::switch_identity(int previous) {
-  if (!host_.has_store() || !host_.setting_bool(sid::scroll_outgoing)) return;
+  if (!settings_.has_store() || !settings_.setting_bool(sid::scroll_outgoing)) return;
   int step = previous != 0 ? -1 : 1;
-  int a = host_.setting(sid::active_line).to_int(0);
+  int a = settings_.setting(sid::active_line).to_int(0);
   if (a > kIdentities || a < 1) a = previous != 0 ? 1 : kIdentities;
   int chosen = 1;
   // Each identity once, from the neighbour of the active one round to it.

@@ -15,7 +15,7 @@ constexpr int kNtpMessageMs = 15000;
 void gui_identities::if_challenge(const str& identity, const str& realm, const str& user) {
   log_printf(LOG_DEBUG2, LOG_MOD_GUI, "if_challenge(%s, %s, %s)\n", identity.c_str(), realm.c_str(), user.c_str());
   const int index = identity.is_number() ? identity.to_int(-1) : -1;
-  if (host_.challenge_may_prompt() && host_.setting_bool(sid::challenge_response) && index >= 0 &&
+  if (host_.challenge_may_prompt() && settings_.setting_bool(sid::challenge_response) && index >= 0 &&
       index < kIdentities)
     host_.challenge_user(index, realm);
   host_.goto_best_state_quietly();

@@ -127,7 +127,7 @@ str gui_keys::fkey_setting_text(int index, int group) {
   int element = -1;
   int id = fkey_setting_id(index, group, element);
   str out;
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (id < 0 || store == nullptr) return out;
   store->get_any_value(id, element, out);
   return out;
@@ -136,7 +136,7 @@ str gui_keys::fkey_setting_text(int index, int group) {
 void gui_keys::set_fkey_setting_text(int index, int group, const str& text) {
   int element = -1;
   int id = fkey_setting_id(index, group, element);
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (id < 0 || store == nullptr) return;
   store->set_any_value(text, id, element);
 }
@@ -144,7 +144,7 @@ void gui_keys::set_fkey_setting_text(int index, int group, const str& text) {
 bool gui_keys::fkey_setting_has_macro(int index, int group) {
   int element = -1;
   int id = fkey_setting_id(index, group, element);
-  settings* store = host_.store();
+  settings* store = settings_.store();
   return id >= 0 && store != nullptr && store->needs_expansion(id, element);
 }
 

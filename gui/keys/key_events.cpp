@@ -79,8 +79,8 @@ void gui_keys::if_fkey_notify(const xml_tree& body, const str& part) {
   if (action.starts_with("<")) {
     FkeyDefinition& definition = received_notify_definition();
     definition.Load(action, 0, host_.current_identity_number(), false, host_.fkey_actions());
-    if (host_.store() != nullptr)
-      host_.store()->set_value(sid::action_received_subscr_notify_url, definition.GetSettingText());
+    if (settings_.store() != nullptr)
+      settings_.store()->set_value(sid::action_received_subscr_notify_url, definition.GetSettingText());
     (void)offer_notify(definition, body, headers);
   } else if (!action.empty()) {
     host_.post_action_url(action);

@@ -47,7 +47,8 @@ void store_pin_tries(int n) { gui_keys::write_count_file(kPinTriesFile, n); }
 
 }  // namespace
 
-gui_keys::gui_keys(gui_keys_host& host) : host_(host) {}
+gui_keys::gui_keys(gui_keys_host& host, gui_settings_view& settings)
+    : host_(host), settings_(settings) {}
 
 int gui_keys::read_count_file(const char* path) { return file_read(str(path)).trim().to_int(0); }
 
@@ -82,21 +83,21 @@ int gui_keys::stored_pin_length() {
 }
 
 void gui_keys::store_pin(const str& pin) {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (store == nullptr) return;
   store->set_value(sid::keyboard_lock_pw, pin.empty() ? str() : hash_pin(pin));
   store->RequestStoreToFlash(false);
 }
 
 void gui_keys::store_lock(bool on) {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (store == nullptr) return;
   store->set_bool(sid::keyboard_lock, on);
   store->RequestStoreToFlash(false);
 }
 
 void gui_keys::set_lock_off() {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (store != nullptr) store->set_bool(sid::keyboard_lock, false);
 }
 
@@ -173,7 +174,7 @@ bool gui_keys::check_pin_with_wait(const str& typed) {
 void gui_keys::lock_permanently() {
   log_printf(LOG_NOTICE, LOG_MOD_GUI, "Keyboard permanently locked.\n");
   store_lock(true);
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (store != nullptr) {
     store->set_value(sid::keyboard_lock_pw, str(kPermanentLockMarker));
     store->RequestStoreToFlash(false);

@@ -37,6 +37,7 @@
 #include "core/smap.h"
 #include "core/str.h"
 #include "fkeys/fkey_definition.h"
+#include "gui/base/services.h"
 #include "gui/keys/key_records.h"
 #include "gui/keys/led_names.h"
 #include "gui/state/gui_state.h"
@@ -58,13 +59,6 @@ struct line_status;
 class gui_keys_host {
  public:
   virtual ~gui_keys_host() = default;
-
-  // Settings as the GUI reads them (empty without a store), and the store
-  // the lock and the PIN are written to (null: nothing is stored).
-  virtual str setting(sid::setting_name id) = 0;
-  virtual str setting(aid::array_setting_name id, int index) = 0;
-  virtual bool setting_bool(int id, int index) = 0;
-  virtual settings* store() = 0;
 
   // No call but at most one line lifted off hook.
   virtual bool lines_free() = 0;
@@ -293,7 +287,7 @@ class gui_keys {
   static constexpr int kLedOrange = 2;
   static constexpr int kLedGreenOrange = 5;
 
-  explicit gui_keys(gui_keys_host& host);
+  gui_keys(gui_keys_host& host, gui_settings_view& settings);
   gui_keys(const gui_keys&) = delete;
   gui_keys& operator=(const gui_keys&) = delete;
 
@@ -496,9 +490,9 @@ class gui_keys {
   gui_state line_key_led_state(bool& changed);
 
   gui_keys_host& host() { return host_; }
-  str setting(sid::setting_name id) { return host_.setting(id); }
-  str setting(aid::array_setting_name id, int index) { return host_.setting(id, index); }
-  bool setting_bool(int id, int index = -1) { return host_.setting_bool(id, index); }
+  str setting(sid::setting_name id) { return settings_.setting(id); }
+  str setting(aid::array_setting_name id, int index) { return settings_.setting(id, index); }
+  bool setting_bool(int id, int index = -1) { return settings_.setting_bool(id, index); }
 
   // ---- State ----
   // The keyboard lock and the PIN editor.
@@ -567,6 +561,7 @@ class gui_keys {
 
  private:
   gui_keys_host& host_;
+  gui_settings_view& settings_;
 };
 
 // Registers the keys behind the screens (key_states.cpp).

@@ -40,6 +40,7 @@
 #include "gui/edit/edit.h"
 #include "gui/phonebook/tbook_filter.h"
 #include "gui/state/gui_state.h"
+#include "gui/base/services.h"
 #include "gui/base/selection_list.h"
 #include "gui/base/settings_screen.h"
 #include "settings/setting_ids.h"
@@ -73,11 +74,6 @@ class gui_phonebook_host {
  public:
   virtual ~gui_phonebook_host() = default;
 
-  // The settings store (null without one) and its values (empty without).
-  virtual settings* store() = 0;
-  virtual str setting(sid::setting_name id) = 0;
-  virtual str setting(aid::array_setting_name id, int index) = 0;
-
   // The identity in use (0 to 11), its number (1 to 12), the display text
   // of identity 1 to 12, the address of an entry's context ("line3") with
   // its number, the identity a call's local address names, and a number as
@@ -108,8 +104,6 @@ class gui_phonebook_host {
   // ---- What the remote parties ask ----
   using channel_iterator = list<line_status>::iterator;
   using presence_callback_fn = void (*)(unsigned identity, const str& address, unsigned state);
-  // An indexed setting as a flag (index -1: a plain one).
-  virtual bool setting_bool(int id, int index) = 0;
   // The contact store, presence, and the callbacks that bring presence
   // changes and directory answers back to the GUI.
   virtual ContactManagerRegistry& contact_registry() = 0;
@@ -213,7 +207,7 @@ class gui_phonebook {
  public:
   using entry_it = list<tbook_entry>::iterator;
 
-  explicit gui_phonebook(gui_phonebook_host& host);
+  gui_phonebook(gui_phonebook_host& host, gui_settings_view& settings);
   gui_phonebook(const gui_phonebook&) = delete;
   gui_phonebook& operator=(const gui_phonebook&) = delete;
   ~gui_phonebook();
@@ -517,18 +511,19 @@ class gui_phonebook {
   void tbook_master_from_single(entry_it single, const str* values);
 
   // The host's answers under the names the moved code uses.
-  settings* store() { return host_.store(); }
-  str setting(sid::setting_name id) { return host_.setting(id); }
-  str setting(aid::array_setting_name id, int index) { return host_.setting(id, index); }
+  settings* store() { return settings_.store(); }
+  str setting(sid::setting_name id) { return settings_.setting(id); }
+  str setting(aid::array_setting_name id, int index) { return settings_.setting(id, index); }
   int current_identity() { return host_.current_identity(); }
   int current_identity_number() { return host_.current_identity_number(); }
   str identity_display_text(int identity) { return host_.identity_display_text(identity); }
   str normalize_uri(const str& uri) { return host_.normalize_uri(uri); }
   str uri_user_or_host(const str& uri) { return host_.uri_user_or_host(uri); }
-  bool setting_bool(int id, int index = -1) { return host_.setting_bool(id, index); }
+  bool setting_bool(int id, int index = -1) { return settings_.setting_bool(id, index); }
   ContactManagerRegistry& contact_registry() { return host_.contact_registry(); }
 
   gui_phonebook_host& host_;
+  gui_settings_view& settings_;
   SelectionListCtx& selection_list;
   std::unique_ptr<tbook_records> xcap_records_;
 };

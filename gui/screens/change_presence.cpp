@@ -77,7 +77,7 @@ bool gui_screens::key_on_change_presence(const str& key) {
       log_printf(LOG_ERROR, LOG_MOD_GUI, "No active line: %d\n", n);
       return true;
     }
-    if (host_.store() != nullptr) host_.store()->set_array_value(aid::presence_state, n, value, false);
+    if (settings_.store() != nullptr) settings_.store()->set_array_value(aid::presence_state, n, value, false);
     host_.publish_presence(value, n - 1);
     host_.set_home_state(gui_state::idle);
     host_.goto_best_state();

@@ -49,7 +49,7 @@ void gui_screens::enter_confirm() {
 }
 
 void gui_screens::leave_confirm() {
-  if (settings* store = host_.store()) store->need_reboot_pending = 0;
+  if (settings* store = settings_.store()) store->need_reboot_pending = 0;
 }
 
 bool gui_screens::confirm_still_valid() {

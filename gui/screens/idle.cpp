@@ -60,7 +60,8 @@ void draw_face(Canvas& canvas, int left, int top) {
 
 }  // namespace
 
-gui_screens::gui_screens(gui_screens_host& host) : host_(host) {}
+gui_screens::gui_screens(gui_screens_host& host, gui_settings_view& settings)
+    : host_(host), settings_(settings) {}
 
 // ---- State handlers ---------------------------------------------------------
 

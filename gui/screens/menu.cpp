@@ -51,7 +51,7 @@ bool gui_screens::key_on_menu(const str& key) {
       host_.goto_best_state();
       return false;
     }
-    if (menu_page == 3 && host_.store() != nullptr) host_.store()->notify_identities();
+    if (menu_page == 3 && settings_.store() != nullptr) settings_.store()->notify_identities();
     menu_exit();
     return false;
   }
@@ -73,7 +73,7 @@ bool gui_screens::menu_page_action() {
   str item, value;
   host_.list_selected(item, value);
   int v = value.to_int(0);
-  settings* store = host_.store();
+  settings* store = settings_.store();
   switch (menu_page) {
     case 1: {
       str base, index;

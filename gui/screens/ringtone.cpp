@@ -51,7 +51,7 @@ int gui_screens::ringtone_selected_ringer() {
 void gui_screens::leave_ringtone() {
   host_.stop_ring_timer();
   host_.stop_synth();
-  if (settings* set = host_.store()) set->RequestStoreToFlash(true);
+  if (settings* set = settings_.store()) set->RequestStoreToFlash(true);
 }
 
 void gui_screens::display_ringtone() {
@@ -93,8 +93,8 @@ bool gui_screens::key_on_ringtone(const str& key) {
   }
   if (key.equals(str("ENTER")) || key.equals(str("F_OK"))) {
     const int index = ringtone_selected_ringer();
-    if (index >= 0 && host_.store() != nullptr)
-      host_.store()->set_array_value(aid::user_ringer, n, host_.ringer_name(index));
+    if (index >= 0 && settings_.store() != nullptr)
+      settings_.store()->set_array_value(aid::user_ringer, n, host_.ringer_name(index));
     host_.goto_state(gui_state::menu);
     return false;
   }

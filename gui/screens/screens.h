@@ -31,6 +31,7 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "device/canvas.h"
+#include "gui/base/services.h"
 #include "gui/base/callback_map.h"
 #include "gui/base/selection_list.h"
 #include "gui/base/settings_screen.h"
@@ -69,12 +70,6 @@ class gui_screens_host {
  public:
   virtual ~gui_screens_host() = default;
 
-  // Settings as the GUI reads them (empty without a store); the store
-  // itself, null without one.
-  virtual str setting(sid::setting_name id) = 0;
-  virtual str setting(aid::array_setting_name id, int index) = 0;
-  virtual bool setting_bool(int id, int index) = 0;
-  virtual settings* store() = 0;
   // The stored settings are read to their end.
   virtual bool settings_loaded() = 0;
   // The GUI languages to choose from.
@@ -394,10 +389,8 @@ class gui_screens_host {
   virtual void arm_keyboard_lock(int ms, int secs) = 0;
   virtual ocip_client* ocip_directory() = 0;
 
-  // The Settings document's actions: a setting's stored text (empty when
-  // unset), the choice list the editor offers, DND of the current identity
+  // The Settings document's actions: the choice list the editor offers, DND of the current identity
   // toggled, the forwarding key's action, the PIN editor opened.
-  virtual str setting_or_empty(int id, int index) = 0;
   virtual void set_edit_choices(const setting_choice* choices, int count) = 0;
   virtual void toggle_dnd() = 0;
   virtual void handle_redirect_key() = 0;
@@ -408,7 +401,7 @@ class gui_screens {
  public:
   static constexpr int kIdentities = 12;
 
-  explicit gui_screens(gui_screens_host& host);
+  gui_screens(gui_screens_host& host, gui_settings_view& settings);
   gui_screens(const gui_screens&) = delete;
   gui_screens& operator=(const gui_screens&) = delete;
   // The GUI starts: one language of each kind, no time-zone or DST offset.
@@ -514,9 +507,9 @@ class gui_screens {
   static str wizard_country_key(int row);
 
   gui_screens_host& host() { return host_; }
-  str setting(sid::setting_name id) { return host_.setting(id); }
-  str setting(aid::array_setting_name id, int index) { return host_.setting(id, index); }
-  bool setting_bool(int id, int index = -1) { return host_.setting_bool(id, index); }
+  str setting(sid::setting_name id) { return settings_.setting(id); }
+  str setting(aid::array_setting_name id, int index) { return settings_.setting(id, index); }
+  bool setting_bool(int id, int index = -1) { return settings_.setting_bool(id, index); }
 
   // ---- Change_presence (change_presence.cpp) ----
   void enter_change_presence();
@@ -792,6 +785,7 @@ class gui_screens {
 
  private:
   gui_screens_host& host_;
+  gui_settings_view& settings_;
 };
 
 // Registers the screens of the states this component owns (screen_states.cpp).

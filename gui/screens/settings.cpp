@@ -187,7 +187,7 @@ void gui_screens::register_settings_actions() {
 str gui_screens::settings_toggle(const str& value) {
   int id = value_field(value, 0);
   int index = value_index(host_, value);
-  if (settings* store = host_.store()) {
+  if (settings* store = settings_.store()) {
     str stored = index > 0 ? store->get_array_value(id, index) : store->get_value(id);
     str next = parse_bool(stored, true) ? "off" : "on";
     if (index > 0)
@@ -205,7 +205,7 @@ str gui_screens::settings_edit_choice(const str& value) {
   int id = value_field(value, 0);
   const setting_choices& list_of = find_setting_choices(id);
   screen_edit edit;
-  edit.text = host_.setting_or_empty(id, -1);
+  edit.text = settings_.setting_or_empty(id, -1);
   edit.cursor = edit.text.length();
   edit.name = host_.setting_element_name(id, -1);
   edit.title = get_text(value_field(value, 1));
@@ -231,10 +231,10 @@ str gui_screens::settings_edit_text(const str& value) {
   int index = value_index(host_, value);
   screen_edit edit;
   if (index > 0) {
-    edit.text = host_.setting_or_empty(id, index);
+    edit.text = settings_.setting_or_empty(id, index);
     edit.name = host_.setting_element_name(id, index);
   } else {
-    edit.text = host_.setting_or_empty(id, -1);
+    edit.text = settings_.setting_or_empty(id, -1);
     edit.name = host_.setting_element_name(id, -1);
   }
   edit.title = get_text(value_field(value, 1));
@@ -256,7 +256,7 @@ str gui_screens::settings_admin_mode(const str&) {
 }
 
 str gui_screens::settings_user_mode(const str&) {
-  if (settings* store = host_.store()) {
+  if (settings* store = settings_.store()) {
     store->set_bool(sid::admin_mode, false);
     store->RequestStoreToFlash();
   }
@@ -299,7 +299,7 @@ str gui_screens::settings_toggle_dnd(const str&) {
 }
 
 str gui_screens::settings_vlan_reset(const str&) {
-  if (settings* store = host_.store()) {
+  if (settings* store = settings_.store()) {
     store->set_value(sid::vlan_id, str());
     store->set_value(sid::vlan_qos, str());
     store->RequestStoreToFlash();
@@ -350,6 +350,6 @@ void gui_screens::on_settings_refresh_timer(void* screens, void*) {
   if (log_get_level(LOG_MOD_GUI) >= 5)
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "Executing timer driven automatic settings refresh\n");
   s->settings_refresh_due = 1;
-  s->set_settings_refresh(s->host_.setting(sid::settings_refresh_timer));
+  s->set_settings_refresh(s->settings_.setting(sid::settings_refresh_timer));
   s->host_.check_settings_sync();
 }

@@ -29,7 +29,7 @@ void log_switch(const char* what, int64_t t) {
 
 void gui_screens::apply_timezone(const str& value) {
   int row = find_time_zone(value);
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (row < 0 || store == nullptr) return;
   store->set_value(sid::utc_offset, str(time_zones[row].utc_offset, 0));
   store->set_value(sid::dst, time_zones[row].dst_rule);

@@ -19,7 +19,7 @@ constexpr int kSynthMessageWaiting = 15;
 void gui_screens::user_input_on_idle() {}
 
 bool gui_screens::settings_loaded() const {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   return store != nullptr && store->finished != 0;
 }
 
@@ -67,7 +67,7 @@ void gui_screens::update_missed_calls_counter(int reset) {
 }
 
 void gui_screens::when_phone_turns_idle() {
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (logon_wizard_enabled != 0 && logon_page_shown) {
     logon_page_shown = false;
     if (store != nullptr) store->notify_identities();

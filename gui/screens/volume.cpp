@@ -134,7 +134,7 @@ bool gui_screens::key_on_change_volume(const str& key) {
   if (is_key(key, "ENTER", "F_OK") || host_.is_dial_char(key)) {
     int cursor = host_.edit_cursor();
     int value = contrast_target ? 2 * cursor : cursor;
-    settings* store = host_.store();
+    settings* store = settings_.store();
     if (store != nullptr) store->set_value(row.setting, str(value, 0));
     if (contrast_target) host_.goto_settings();
     else host_.goto_best_state();

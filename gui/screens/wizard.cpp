@@ -156,7 +156,7 @@ void gui_screens::enter_wizard() {
     const str typed = host_.edit_buffer();
     int at = typed.find('@');
     if (at >= 1) {
-      if (settings* store = host_.store()) {
+      if (settings* store = settings_.store()) {
         store->set_array_value(aid::user_name, 1, typed.left(at));
         str rest = typed.substr(at + 1);
         int second = rest.find('@');

@@ -100,7 +100,7 @@ bool gui_screens::key_on_wizard(const str& key) {
   }
   if (key_is_one_of(key, {"F_OFF", "F_DEF_OFF", "F_CANCEL"})) {
     if (page == 1 || page == 14) {
-      if (settings* store = host_.store()) store->set_value(sid::dhcp, "off");
+      if (settings* store = settings_.store()) store->set_value(sid::dhcp, "off");
       wizard_step = page == 1 ? 2 : 15;
       host_.set_edit_text(host_.pad_ip_address(setting(sid::ip_adr)), 0);
       host_.display_state(true, false);
@@ -123,7 +123,7 @@ bool gui_screens::key_on_wizard(const str& key) {
 
 bool gui_screens::wizard_accept() {
   int page = wizard_step;
-  settings* store = host_.store();
+  settings* store = settings_.store();
   if (page == 1 || page == 14) {
     if (store != nullptr) store->set_value(sid::dhcp, "on");
     host_.request_reboot(true);

@@ -12,7 +12,7 @@
 
 namespace {
 
-class fake_urls_host : public gui_action_urls_host {
+class fake_urls_host : public gui_action_urls_host, public gui_settings_view {
  public:
   void add_call(int id, line_status::call_state_e state, const char* remote) {
     line_status call;
@@ -80,7 +80,7 @@ TEST(action_urls_component, CallValuesComeFromTheNamedOrTheLatestActiveCall) {
       ++id;
       host.add_call(id, static_cast<line_status::call_state_e>(state), ("sip:" + std::to_string(id)).c_str());
     }
-    gui_action_urls urls(host);
+    gui_action_urls urls(host, host);
     EXPECT_EQ(expanded(urls, "r=$remote&c=$call-id", c.call_id), std::string(c.query)) << c.call_id << " " << c.states.size();
   }
 }
@@ -89,7 +89,7 @@ TEST(action_urls_component, PhoneLedAndIdentityValues) {
   fake_urls_host host;
   host.add_call(1, line_status::connected, "sip:1");
   host.scalars[sid::ip_adr] = "10.0.0.5";
-  gui_action_urls urls(host);
+  gui_action_urls urls(host, host);
   EXPECT_EQ(expanded(urls, "n=$nr_ongoing_calls&r=$reregister&u=$active_user&e=$expansion_module&ip=$phone_ip"),
             std::string("n=1&r=on&u=user3&e=2&ip=10.0.0.5"));
   EXPECT_EQ(expanded(urls, "l=$led_nr&f=$led_freq&c=$led_color&a=$action", "", "LED:3|fast|red|on"),
@@ -105,7 +105,7 @@ TEST(action_urls_component, PhoneLedAndIdentityValues) {
 TEST(action_urls_component, OnlyAnEventWithAUrlIsRequested) {
   fake_urls_host host;
   host.scalars[sid::action_hold] = "http://pbx.example/hold?id=$csta_id";
-  gui_action_urls urls(host);
+  gui_action_urls urls(host, host);
   urls.send_action_url(str("HOLD"), str("5"), str());
   urls.send_action_url(str("unhold"), str("5"), str());       // no URL set
   urls.send_action_url(str("hold_me"), str("5"), str());      // no such event

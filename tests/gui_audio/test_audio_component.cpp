@@ -21,7 +21,7 @@ namespace {
 
 // A host of one settings store and one optional ringing call; what the
 // audio asks it to do is recorded.
-class fake_host : public gui_audio_host {
+class fake_host : public gui_audio_host, public gui_settings_view {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
@@ -107,7 +107,7 @@ class audio_component : public ::testing::Test {
     media.log = &host.log;
     pending_fetch = nullptr;
     set_url_fetcher(&keep_fetch);
-    audio = std::make_unique<gui_audio>(host, media);
+    audio = std::make_unique<gui_audio>(host, host, media);
   }
   void TearDown() override {
     audio.reset();

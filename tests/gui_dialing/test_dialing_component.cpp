@@ -21,7 +21,7 @@ namespace {
 
 // A host of one settings store and a typed text; what the dialling asks
 // it to do is recorded.
-class fake_host : public gui_dialing_host {
+class fake_host : public gui_dialing_host, public gui_settings_view {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
@@ -237,7 +237,7 @@ class dialing_component : public ::testing::Test {
   }
 
   fake_host host;
-  gui_dialing dialing{host};
+  gui_dialing dialing{host, host};
 };
 
 TEST_F(dialing_component, AccessDigitPlaysTheToneThenRestartsTheEntryOnTheRestOfTheTemplate) {
@@ -817,7 +817,7 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
       {"none", "CLOSE 42"},
   };
   for (const row& r : rows) {
-    gui_dialing link{host};
+    gui_dialing link{host, host};
     host.db.set_value(sid::ethernet_replug, r.replug);
     link.on_ethernet_replug(true);
     EXPECT_EQ(take(), "") << r.replug;
@@ -831,14 +831,14 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
   }
   host.db.set_value(sid::retry_after_failed_register, "30,60");
   host.db.set_value(sid::ethernet_replug, "reregister");
-  gui_dialing link{host};
+  gui_dialing link{host, host};
   link.on_ethernet_replug(false);
   take();
   link.on_ethernet_replug(true);
   EXPECT_EQ(take(), "REGISTER retry | CLOSE 42");
 
   host.db.set_value(sid::ethernet_detect, "off");
-  gui_dialing off{host};
+  gui_dialing off{host, host};
   off.on_ethernet_replug(false);
   off.on_ethernet_replug(true);
   EXPECT_EQ(take(), "");

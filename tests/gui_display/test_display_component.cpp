@@ -29,7 +29,7 @@ class recording_device : public DisplayDevice {
 };
 
 // A host of one settings store; what the display asks of it is recorded.
-class fake_host : public gui_display_host {
+class fake_host : public gui_display_host, public gui_settings_view {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   bool setting_bool(int id, int index) override { return db.get_bool(id, index); }
@@ -112,7 +112,7 @@ class display_component : public ::testing::Test {
 
   manual_clock clock;
   fake_host host;
-  gui_display display{host};
+  gui_display display{host, host};
   Canvas& canvas = display.canvas;
 };
 

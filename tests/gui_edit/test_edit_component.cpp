@@ -15,7 +15,7 @@ namespace {
 
 // A host of one settings store and the last two keys; what the editor
 // asks it to do is recorded.
-class fake_host : public gui_edit_host {
+class fake_host : public gui_edit_host, public gui_settings_view {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
@@ -154,7 +154,7 @@ class edit_component : public ::testing::Test {
   }
 
   fake_host host;
-  gui_edit edit{host};
+  gui_edit edit{host, host};
 };
 
 }  // namespace

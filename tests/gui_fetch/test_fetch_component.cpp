@@ -10,12 +10,9 @@
 
 namespace {
 
-class fake_fetch_host : public gui_fetch_host {
+class fake_fetch_host : public gui_fetch_host, public gui_settings_view {
  public:
   str setting(sid::setting_name) override { return str(); }
-  void note_tftp_fetch() override { did("tftp noted"); }
-  bool mb_shows_context() override { return mb_shown; }
-  void close_minibrowser() override { did("mb closed"); }
   void close_message(int id, bool stay) override { did("close " + std::to_string(id) + (stay ? " stay" : "")); }
   void show_message(const str& title, const str& text, int, int id) override {
     did(std::string("show ") + title.c_str() + "/" + text.c_str() + " " + std::to_string(id));
@@ -25,7 +22,16 @@ class fake_fetch_host : public gui_fetch_host {
   str text_by_key(const str& key) override { return key.to_upper(); }
   void software_update(const str& url) override { did(std::string("update ") + url.c_str()); }
 
+  // What provisioning and the minibrowser do with the fetches' events.
+  void listen(gui_fetch& f) {
+    tftp.subscribe(f.tftp_fetch_made, [this] { did("tftp noted"); });
+    closing.subscribe(f.minibrowser_exit, [this] {
+      if (mb_shown) did("mb closed");
+    });
+  }
+
   void did(const std::string& what) { log.push_back(what); }
+  event_subscription<> tftp, closing;
   bool mb_shown = false;
   int shown = 40;
   gui_fetch* fetch = nullptr;
@@ -53,14 +59,16 @@ TEST(fetch_component, EachSchemeAnswersWithoutItsClient) {
   };
   for (const auto& c : cases) {
     fake_fetch_host host;
-    gui_fetch fetch(host);
+    gui_fetch fetch(host, host);
+    host.listen(fetch);
     answers.clear();
     fetch.fetch_url(WebUri(str(c.url), true, true), &record, str("t"), 0);
     EXPECT_EQ(answers, c.answer) << c.url;
     EXPECT_EQ(host.log, c.done) << c.url;
   }
   fake_fetch_host host;
-  gui_fetch fetch(host);
+  gui_fetch fetch(host, host);
+  host.listen(fetch);
   host.mb_shown = true;
   fetch.fetch_url(WebUri(str("qelt://mb_exit"), true, true), nullptr, str(), 0);
   fetch.fetch_url(WebUri(str("http://pbx.example/a"), true, true), nullptr, str(), 0);  // no callback: no answer
@@ -69,7 +77,7 @@ TEST(fetch_component, EachSchemeAnswersWithoutItsClient) {
 
 TEST(fetch_component, EachProvisioningPopUpReplacesTheLast) {
   fake_fetch_host host;
-  gui_fetch fetch(host);
+  gui_fetch fetch(host, host);
   host.fetch = &fetch;
   fetch.show_provisioning_message(str("setup_language"), str("please_wait"), 0, 7);
   EXPECT_EQ(fetch.provisioning_message_id, 41);

@@ -19,7 +19,7 @@
 
 namespace {
 
-class fake_host : public gui_fkey_actions_host {
+class fake_host : public gui_fkey_actions_host, public gui_settings_view {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
@@ -240,7 +240,7 @@ class FkeyActions : public ::testing::Test {
   void set_key(int index, const char* text) { host.db.set_array_value(aid::fkey, index, str(text)); }
 
   fake_host host;
-  gui_fkey_actions actions{host};
+  gui_fkey_actions actions{host, host};
 };
 
 TEST_F(FkeyActions, KeyNamesGiveTheirIndexesAndOnlyConfiguredFixedKeysCount) {

@@ -13,11 +13,14 @@ namespace {
 
 // A host of one settings store; what the identities ask it to do is
 // recorded, and normal forms are counted.
-class fake_host : public gui_identities_host {
+class fake_host : public gui_identities_host, public gui_settings_view {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
-  bool setting_bool(aid::array_setting_name id, int index) override { return db.get_bool(id, index); }
+  bool setting_bool(int id, int index) override {
+    if (index >= 0) return db.get_bool(id, index);
+    return id == sid::save_latest_callrecords_to_flash ? keep_lists : db.get_value(id).equals(str("true"));
+  }
   bool has_store() override { return store; }
   void store_value(sid::setting_name id, const str& value) override {
     db.set_value(id, value);
@@ -40,9 +43,6 @@ class fake_host : public gui_identities_host {
   void identities_unregistered() override { log.push_back("NONE LEFT"); }
   bool dnd_allowed(int) override { return false; }
   str identity_display_text(int n) override { return str(n, 0); }
-  bool setting_bool(sid::setting_name id) override {
-    return id == sid::save_latest_callrecords_to_flash ? keep_lists : db.get_value(id).equals(str("true"));
-  }
   void store_array_value(aid::array_setting_name id, int index, const str& value) override {
     db.set_array_value(id, index, value);
   }
@@ -115,7 +115,7 @@ class identities_component : public ::testing::Test {
   }
 
   fake_host host;
-  gui_identities ids{host};
+  gui_identities ids{host, host};
 };
 
 }  // namespace
@@ -144,7 +144,7 @@ TEST_F(identities_component, ARegistrationEventTellsTheHostWhatChanged) {
       {"PROXY", "CONFIRMED", 0, false, false, "NONE LEFT"},
   };
   for (const row& r : rows) {
-    gui_identities fresh{host};
+    gui_identities fresh{host, host};
     fresh.identities[5].address = r.other_registered ? "sip:bob@pbx" : "";
     fresh.identities[5].registration_state = r.other_registered ? reg_state::registered : reg_state::empty;
     host.editing = r.editing;

@@ -25,7 +25,7 @@
 namespace {
 
 // A host of one settings store; what the keys ask it to do is recorded.
-class fake_host : public gui_keys_host {
+class fake_host : public gui_keys_host, public gui_settings_view {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
@@ -316,7 +316,7 @@ class keys_component : public ::testing::Test {
 
   std::string root_;
   fake_host host;
-  gui_keys keys{host};
+  gui_keys keys{host, host};
 };
 
 // The held "*" key (0 s) and the idle time (30 s) on each lock and call

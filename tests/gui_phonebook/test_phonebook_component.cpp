@@ -19,7 +19,7 @@ namespace {
 // A host of one settings store; identity n's address is "id<n>@pbx", a
 // bare number dials as "<number>@pbx", and what the book tells it is
 // recorded.
-class fake_host : public gui_phonebook_host {
+class fake_host : public gui_phonebook_host, public gui_settings_view {
  public:
   settings* store() override { return nullptr; }
   str setting(sid::setting_name id) override { return db.get_value(id); }
@@ -190,7 +190,7 @@ class phonebook_component : public ::testing::Test {
   }
 
   fake_host host;
-  gui_phonebook book{host};
+  gui_phonebook book{host, host};
 };
 
 // Exact addresses, a user on the entry's identity, a deny prefix and a

@@ -26,7 +26,7 @@ namespace {
 
 // A host of one settings store and a few identity and screen flags; what
 // the screens ask it to do is recorded.
-class fake_host : public gui_screens_host {
+class fake_host : public gui_screens_host, public gui_settings_view {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
@@ -397,7 +397,7 @@ class screens_component : public ::testing::Test {
   }
 
   fake_host host;
-  gui_screens screens{host};
+  gui_screens screens{host, host};
 };
 
 // The idle clock redraws the screen each second while the idle screen is
