@@ -207,7 +207,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool display_disabled() override;
 
   // ---- Text, URI forms, settings refresh (gui/screens/date_time.cpp, gui/base/text_forms.cpp,
-  // gui/screens/settings.cpp) ----
+  // gui/screens/settings_state.cpp) ----
   void format_date_time(str& time_text, str& date_text);
   // The same for a given local time in seconds.
   void format_date_time(str& time_text, str& date_text, int64_t local_secs);
@@ -394,7 +394,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static void idle_screen_retry_due(void* gui, void*);
   void draw_analog_clock_at(int x, int y, bool clear, int hour, int minute);
 
-  // ---- Status messages and their screens (gui/screens/status_messages.cpp) ----
+  // ---- Status messages and their screens (gui/screens/status_screens.cpp) ----
   void collect_status_pass();
   // The screen is the document xml/gui/state_status_messages.xml; its list
   // comes from the `$` function status_message.
@@ -1028,7 +1028,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void apply_dst_at(const str& rule, int64_t utc_now);
   // The completion of the Menu's login prompt: does nothing, gives value.
   static int ignore_login_result(const void* context, const void* text, int value);
-  // The Settings state (gui/screens/settings.cpp): the choice lists of its
+  // The Settings state (gui/screens/settings_state.cpp): the choice lists of its
   // choice settings.
   static const setting_choices& find_setting_choices(int id);
   // The store's name of a scalar setting, of an element of an indexed one;
