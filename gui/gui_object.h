@@ -974,7 +974,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void status_msgs_init();
   void tbook_reset_filters();
   void if_aoc(var_set& event);
-  // ---- Address-book sort choice (gui/phonebook/records.cpp; forwards in gui_phonebook.cpp) ----
+  // ---- Address-book sort choice (gui/phonebook/book_entries.cpp; forwards in gui_phonebook.cpp) ----
   // True when tbook_sort differs (ignoring case) from the value seen at the
   // previous call (the first call only remembers it); the current entry is
   // then cleared.
@@ -1272,7 +1272,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int tbook_change_number(list<tbook_entry>::iterator entry, const str& value, int kind);
   void make_member(list<tbook_entry>::iterator member, list<tbook_entry>::iterator master);
   bool tbook_delete_by_id(int id);
-  // ---- Phone-book records and editing (gui/phonebook/records.cpp; forwards in gui_phonebook.cpp) ----
+  // ---- Phone-book records and editing (gui/phonebook/book_entries.cpp; forwards in gui_phonebook.cpp) ----
   // The display text of a row kind 1 to 27 (empty for others).
   str tbook_get_text(const tbook_entry& entry, int kind, bool follow_master);
   static str tbook_normalize_number(const str& number);
