@@ -1425,7 +1425,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static void auto_answer_timeout(void* gui, void* channel_id);
   void refuse_incoming_call(const str& call_id);
   void mark_connected_once(line_status& channel);
-  // The call audio controller (gui/calls/audio.cpp).
+  // The call audio controller (gui/calls/call_audio.cpp).
   bool calling_has_early_dialog();
   void play_call_progress_tone(int kind);
   // Handlers of the call states (dispatched by the state machine).
