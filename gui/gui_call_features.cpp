@@ -4,9 +4,9 @@
 
 #include "gui/gui_call_features.h"
 
-#include "gui/call_features/dialog_texts.h"
-#include "gui/fkey_enum.h"
 #include "emergency/emergency_calls.h"
+#include "gui/call_features/dialog_texts.h"
+#include "gui/display/fkey_enum.h"
 #include "gui/gui_object.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"

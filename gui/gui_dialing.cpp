@@ -4,7 +4,7 @@
 
 #include "gui/gui_dialing.h"
 
-#include "gui/fkey_enum.h"
+#include "gui/display/fkey_enum.h"
 #include "gui/gui_object.h"
 #include "settings/language.h"
 #include "settings/settings.h"

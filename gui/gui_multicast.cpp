@@ -3,7 +3,7 @@
 // group's address. The streams and the screen are the call features';
 // here are the host's multicast part and gui_object's forwards.
 
-#include "gui/fkey_enum.h"
+#include "gui/display/fkey_enum.h"
 #include "gui/gui_object.h"
 #include "sip/sip_interface.h"
 

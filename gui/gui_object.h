@@ -207,7 +207,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool display_disabled() override;
 
   // ---- Text, URI forms, settings refresh (gui/screens/date_time.cpp, gui/base/text_forms.cpp,
-  // gui/screens/settings.cpp) ----
+  // gui/screens/settings_state.cpp) ----
   void format_date_time(str& time_text, str& date_text);
   // The same for a given local time in seconds.
   void format_date_time(str& time_text, str& date_text, int64_t local_secs);
@@ -393,7 +393,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static void idle_screen_retry_due(void* gui, void*);
   void draw_analog_clock_at(int x, int y, bool clear, int hour, int minute);
 
-  // ---- Status messages and their screens (gui/screens/status_messages.cpp) ----
+  // ---- Status messages and their screens (gui/screens/status_screens.cpp) ----
   void collect_status_pass();
   // The screen is the document xml/gui/state_status_messages.xml; its list
   // comes from the `$` function status_message.
@@ -956,7 +956,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void status_msgs_init();
   void tbook_reset_filters();
   void if_aoc(var_set& event);
-  // ---- Address-book sort choice (gui/phonebook/records.cpp; forwards in gui_phonebook.cpp) ----
+  // ---- Address-book sort choice (gui/phonebook/book_entries.cpp; forwards in gui_phonebook.cpp) ----
   // True when tbook_sort differs (ignoring case) from the value seen at the
   // previous call (the first call only remembers it); the current entry is
   // then cleared.
@@ -1010,7 +1010,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void apply_dst_at(const str& rule, int64_t utc_now);
   // The completion of the Menu's login prompt: does nothing, gives value.
   static int ignore_login_result(const void* context, const void* text, int value);
-  // The Settings state (gui/screens/settings.cpp): the choice lists of its
+  // The Settings state (gui/screens/settings_state.cpp): the choice lists of its
   // choice settings.
   static const setting_choices& find_setting_choices(int id);
   // The store's name of a scalar setting, of an element of an indexed one;
@@ -1254,7 +1254,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int tbook_change_number(list<tbook_entry>::iterator entry, const str& value, int kind);
   void make_member(list<tbook_entry>::iterator member, list<tbook_entry>::iterator master);
   bool tbook_delete_by_id(int id);
-  // ---- Phone-book records and editing (gui/phonebook/records.cpp; forwards in gui_phonebook.cpp) ----
+  // ---- Phone-book records and editing (gui/phonebook/book_entries.cpp; forwards in gui_phonebook.cpp) ----
   // The display text of a row kind 1 to 27 (empty for others).
   str tbook_get_text(const tbook_entry& entry, int kind, bool follow_master);
   static str tbook_normalize_number(const str& number);
@@ -1401,7 +1401,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static void auto_answer_timeout(void* gui, void* channel_id);
   void refuse_incoming_call(const str& call_id);
   void mark_connected_once(line_status& channel);
-  // The call audio controller (gui/calls/audio.cpp).
+  // The call audio controller (gui/calls/call_audio.cpp).
   bool calling_has_early_dialog();
   void play_call_progress_tone(int kind);
   // Call-control services (gui_call_control.cpp).

@@ -1,6 +1,6 @@
 // Settings hooks of the GUI: the identity and dial-plan hooks forward to
 // the identities (gui/identities/settings_hooks.cpp). How remote parties
-// are shown is gui_screens' (gui/screens/settings_hooks.cpp).
+// are shown is gui_screens' (gui/screens/party_display.cpp).
 
 #include "gui/gui_object.h"
 

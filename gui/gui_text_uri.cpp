@@ -1,6 +1,6 @@
 // The date and time texts (gui/screens/date_time.cpp), the text and
 // address helpers (gui/base/text_forms.h) as gui_object names them, and
-// the automatic settings refresh (gui/screens/settings.cpp).
+// the automatic settings refresh (gui/screens/settings_state.cpp).
 
 #include "gui/base/text_forms.h"
 #include "gui/gui_object.h"

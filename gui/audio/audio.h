@@ -9,7 +9,7 @@
 // handed beside it.
 //
 // Its operations live in one file per facet:
-//   devices.cpp       device choice and routes
+//   audio_devices.cpp device choice and routes
 //   synth.cpp         tone synthesizer modes
 //   ringers.cpp       ringers, Bellcore melodies, downloaded melodies
 //   headset.cpp       the wireless headset link
@@ -123,7 +123,7 @@ class gui_audio {
     synth_toggle = synth_forced = 0;
   }
 
-  // ---- Devices and routes (devices.cpp) ----
+  // ---- Devices and routes (audio_devices.cpp) ----
   bool headset_preferred();
   void set_audio_device(int device);
   void select_default_audio_device();

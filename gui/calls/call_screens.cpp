@@ -2,7 +2,7 @@
 // comes in), Connected (the user talks) and Holding (the phone holds calls
 // and none talks), with the party texts they share: their keys and
 // drawing. Their steps on entering and leaving and their refresh are in
-// screens.cpp.
+// screen_steps.cpp.
 
 #include "core/clock.h"
 #include "gui/base/dial_key.h"

@@ -16,7 +16,7 @@
 //   ringing.cpp    the ring time of a ringing call
 //   texts.cpp      texts the SIP stack hands over beside the call progress
 //   terminated.cpp the end-of-call screen's tone, message and time
-//   audio.cpp      the call audio controller
+//   call_audio.cpp the call audio controller
 //   allocation.cpp a fresh channel with its limits and shared-line checks,
 //                  the identity a call falls over to, the look-up by
 //                  address, deleting a channel
@@ -25,7 +25,7 @@
 //   progress.cpp   the reports that drive the call screens: an incoming
 //                  call offered and ringing, outgoing calls' progress and
 //                  answer, busy and unreachable calls
-//   screens.cpp    the call screens' steps on entering and leaving, their
+//   screen_steps.cpp the call screens' steps on entering and leaving, their
 //                  refresh, ending the calls being set up
 //   call_screens.cpp the keys and drawing of Calling, Ringing, Connected
 //                  and Holding, the party text they share
@@ -601,7 +601,7 @@ class gui_calls {
   void if_busy(const str& call_id, const str& reason, const str& detail);
   void if_unreach(const str& call_id, const str& reason, const str& detail);
 
-  // ---- The call screens' steps (screens.cpp) ----
+  // ---- The call screens' steps (screen_steps.cpp) ----
   // The one-second redraw of a call screen (Connected, Holding); another
   // screen's own tick on the same timer (once, after ms); both stopped.
   void start_call_refresh();
@@ -684,7 +684,7 @@ class gui_calls {
   bool hold_first_other_call(const list<unsigned>& keep_ids);
   bool retrieve_channel(channel_iterator channel, bool hold_others);
 
-  // ---- The call audio controller (audio.cpp) ----
+  // ---- The call audio controller (call_audio.cpp) ----
   // The Calling screen shows a call that already hears ringback.
   bool calling_has_early_dialog();
   // The tone the tone generator plays (ringer, call-waiting tone, ringback,

@@ -16,7 +16,7 @@
 //   light.cpp             display light, disabled period, lid requests
 //   ringer_animation.cpp  the bell frames
 //   recording_dot.cpp     the mark of a recorded call
-//   screens.cpp           word wrap, text pages, call/message/edit screens
+//   screen_drawing.cpp    word wrap, text pages, call/message/edit screens
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -128,7 +128,7 @@ class gui_display {
   // keys, empty and blank soft keys give the key itself.
   str softkey_key_name(const str& key);
 
-  // ---- Screens and word wrap (screens.cpp) ----
+  // ---- Screens and word wrap (screen_drawing.cpp) ----
   static str fit_text_head(const str& text, int width, int font);
   static str fit_text_tail(const str& text, int width, int font);
   static int utf8_last_char_length(const str& text);

@@ -12,8 +12,8 @@
 //                          the subscriptions they share
 //   actions.cpp            a key's press and release to its type's handler,
 //                          "url" and "dtmf" keys, action URLs
-//   channels.cpp           the number entry opened on a key's call
-//   calls.cpp              keys that bind calls: lines, destinations,
+//   bound_calls.cpp        the number entry opened on a key's call
+//   binding_keys.cpp       keys that bind calls: lines, destinations,
 //                          shared appearances, park orbits, the recorder
 //   keyevent.cpp           "keyevent" keys, forwarding, automatic answer,
 //                          conference and transfer keys
@@ -240,10 +240,10 @@ class gui_fkey_actions {
   // Sends an action URL, its "$" query values filled in.
   void post_action_url(const WebUri& uri);
 
-  // ---- Number entry on a key's call (channels.cpp) ----
+  // ---- Number entry on a key's call (bound_calls.cpp) ----
   void start_dialing_on_channel(channel_iterator channel, const str& number);
 
-  // ---- Keys that bind calls (calls.cpp) ----
+  // ---- Keys that bind calls (binding_keys.cpp) ----
   void handle_line_key_channel(channel_iterator channel);
   bool handle_fkey_line(const str& key);
   bool handle_fkey_dest(const str& key);

@@ -452,7 +452,7 @@ class gui_keys {
   FkeyDefinition* invalid_fkey();
   FkeyDefinition* get_fkey(int index, int group);
   // The record itself: a function key of group 0 or a fixed key's
-  // (fkey_definition.cpp); the last fixed record for a bad index.
+  // (key_groups.cpp); the last fixed record for a bad index.
   FkeyDefinition& get_fkey_definition(int index, int group);
   int key_to_fkey_index(const str& key, int& group);
   // Key slot 0..178 to index and group (group 7, -1 for other slots).

@@ -11,7 +11,7 @@
 // the host it is handed at construction.
 //
 // Its operations live in one file per facet:
-//   records.cpp       kinds, ids, lookups, texts, loading and the sort choice
+//   book_entries.cpp  kinds, ids, lookups, texts, loading and the sort choice
 //   editing.cpp       new entries, attribute writes, removal and repair
 //   web_import.cpp    the import of an uploaded table, a party's lines
 //   caller_class.cpp  the phone-book entry of a caller
@@ -215,7 +215,7 @@ class gui_phonebook {
   // "Member_Alias": the first name that marks a member.
   static const str kMemberAlias;
 
-  // ---- Records (records.cpp) ----
+  // ---- Records (book_entries.cpp) ----
   // 1 single, 2 master, 3 member.
   int tbook_entry_kind(const tbook_entry& entry);
   entry_it tbook_find_by_id(int id);

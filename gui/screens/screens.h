@@ -15,13 +15,14 @@
 //   wizard.cpp  the wizard's pages and timers, the welcome pictures
 //   wizard_keys.cpp  the wizard's keys and the accepting of a page
 //   volume.cpp  the Change_volume screen and the display's contrast
-//   mwi.cpp     message-waiting summaries, the message keys, the Mwi screen
+//   message_waiting.cpp  message-waiting summaries, the message keys, the
+//                        Mwi screen
 //   confirm.cpp the Confirm screen's question and its answers
-//   status_messages.cpp  the status messages' pass and their screens
+//   status_screens.cpp   the status messages' pass and their screens
 //   registrations.cpp    the account prompts of the Registrations screen
 //   ringtone.cpp         the Ringtone screen's list and preview
 //   idle_xml.cpp         the XML idle screen fetched for an identity
-//   settings.cpp         the Settings document and its actions
+//   settings_state.cpp   the Settings document and its actions
 //   status_line.cpp      the title date, clock, padlock and status line
 //   turns_idle.cpp       the work of a phone turning idle, the message tone
 
@@ -410,7 +411,7 @@ class gui_screens {
     dst_start = dst_end = dst_offset = utc_offset = 0;
   }
 
-  // ---- Automatic settings refresh (settings.cpp) ----
+  // ---- Automatic settings refresh (settings_state.cpp) ----
   // Arms the refresh timer with the seconds text (at most 14 days), or
   // stops it for an empty or non-positive text.
   void set_settings_refresh(const str& seconds);
@@ -534,7 +535,7 @@ class gui_screens {
   // The display's contrast (0..31, else the middle setting) kept and set.
   void set_contrast(int value);
 
-  // ---- Message waiting (mwi.cpp) ----
+  // ---- Message waiting (message_waiting.cpp) ----
   // A message summary (its body) for identity index (from 0).
   void message_summary(int identity, const str& body);
   bool has_new_messages();
@@ -562,7 +563,7 @@ class gui_screens {
   void confirm_cancel();
   bool confirm_accept();
 
-  // ---- Status messages (status_messages.cpp) ----
+  // ---- Status messages (status_screens.cpp) ----
   void status_msgs_init();
   // The status messages raised and cleared once a second.
   void collect_status_pass();
@@ -651,7 +652,7 @@ class gui_screens {
   void start_keyboard_lock_timer();
   void recover_ocip_directory();
 
-  // ---- The Settings document and its actions (settings.cpp) ----
+  // ---- The Settings document and its actions (settings_state.cpp) ----
   // The handler of an entry of the settings menu, given the value text
   // registered with it. Handlers return an empty text.
   using settings_action = str (gui_screens::*)(const str& value);
@@ -680,7 +681,7 @@ class gui_screens {
   str settings_change_pin(const str& value);
   str settings_support(const str& value);
 
-  // ---- Settings hooks (settings_hooks.cpp) ----
+  // ---- Settings hooks (party_display.cpp) ----
   // How remote parties are shown, from the setting's text: 1 name, 2
   // number, 3 name and number, 4 number and name, 0 another text; an empty
   // text keeps `current`.

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/url_fetch.h"
-#include "gui/fkey_enum.h"
-#include "provisioning/provisioning.h"
+#include "gui/display/fkey_enum.h"
 #include "gui_fixture.h"
+#include "provisioning/provisioning.h"
 #include "settings/language.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The idle screen: identity lines with their markers, the title texts, the
 // digital clock, the status line and the keys of the idle state.
 
-#include "gui/fkey_enum.h"
 #include "gui/base/status_messages.h"
+#include "gui/display/fkey_enum.h"
 #include "gui_fixture.h"
 #include "settings/language.h"
 

@@ -1,7 +1,7 @@
 // Key entry: the keypad filter, held keys, the hook switch, soft keys and
 // the translated keys, on the manual clock.
 
-#include "gui/fkey_enum.h"
+#include "gui/display/fkey_enum.h"
 #include "gui_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Screens drawn into the frame, compared with reference pictures, and the
 // word wrap behind them.
 
-#include "gui/fkey_enum.h"
+#include "gui/display/fkey_enum.h"
 #include "gui_fixture.h"
 
 namespace {

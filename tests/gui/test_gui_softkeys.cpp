@@ -1,7 +1,7 @@
 // Soft-key rows and pages, key actions as soft keys, and the text-entry
 // modes.
 
-#include "gui/fkey_enum.h"
+#include "gui/display/fkey_enum.h"
 #include "gui_fixture.h"
 
 namespace {

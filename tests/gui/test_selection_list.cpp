@@ -3,7 +3,7 @@
 // drawn screen.
 
 #include "core/var_set.h"
-#include "gui/fkey_enum.h"
+#include "gui/display/fkey_enum.h"
 #include "gui_fixture.h"
 
 namespace {

@@ -1,4 +1,0 @@
-#pragma once
-// The soft-key ids live with the display component.
-
-#include "gui/display/fkey_enum.h"
