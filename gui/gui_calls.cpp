@@ -46,9 +46,6 @@ void gui_calls_adapter::record_call_duration(const ContactId& contact, const str
   gui_.call_lists.SetDuration(contact, identity_address, incoming, start, str());
 }
 
-void gui_calls_adapter::send_action_url(const str& event, const str& call_id) {
-  gui_.send_action_url(event, call_id, str(), 0);
-}
 
 void gui_calls_adapter::hangup_call(const str& call_id) { gui_.links().sip.hangup_call(call_id); }
 
@@ -224,10 +221,6 @@ void gui_calls_adapter::reject_call(const str& call_id, const str& status_line) 
   gui_.links().sip.reject_call(call_id, status_line);
 }
 void gui_calls_adapter::finish_park() { gui_.finish_park(); }
-void gui_calls_adapter::push_web_call_status(const str& event, const str& call_id, const str& text,
-                                             const str& free_picture, const str& ring_picture) {
-  gui_.push_web_call_status(event, call_id, text, free_picture, ring_picture);
-}
 
 bool gui_calls_adapter::is_conference() { return gui_.is_conference(); }
 void gui_calls_adapter::clear_conference_flag() { gui_.clear_conference_flag(); }

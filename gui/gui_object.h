@@ -39,6 +39,7 @@
 #include "gui/edit/challenge_entry.h"
 #include "gui/fkey_actions/sip_subscriber.h"
 #include "gui/fkey_glue.h"
+#include "gui/action_urls/calls_subscriber.h"
 #include "gui/gui_action_urls.h"
 #include "gui/gui_audio.h"
 #include "gui/gui_call_features.h"
@@ -61,6 +62,7 @@
 #include "gui/edit/challenge_entry.h"
 #include "gui/gui_state_machine.h"
 #include "gui/gui_web_push.h"
+#include "gui/web_push/calls_subscriber.h"
 #include "gui/key_glue.h"
 #include "gui/state/gui_state.h"
 #include "provisioning/provisioning.h"
@@ -1842,6 +1844,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_web_push& web_push_component() { return web_push_; }
   gui_web_push_adapter web_push_host_{*this};
   gui_web_push web_push_{web_push_host_};
+  web_push_calls_subscriber web_push_calls_{web_push_, calls_.events};
   // The status texts with their host on this GUI; the status members
   // forward to it (gui_web_push.cpp).
   gui_web_status& web_status_component() { return web_status_; }
@@ -1865,6 +1868,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_action_urls& action_urls_component() { return action_urls_; }
   gui_action_urls_adapter action_urls_host_{*this};
   gui_action_urls action_urls_{action_urls_host_};
+  action_urls_calls_subscriber action_urls_calls_{action_urls_, calls_.events};
 
   // ---- Members of the GUI's fetches (gui_fetch) ----
   // The fetches by scheme, the provisioning pop-up and the software update
