@@ -1,93 +1,76 @@
 #pragma once
-// One event with any number of subscribers. A lower part offers an
-// event_list and raises it; each upper part that wants the event holds an
-// event_subscription for as long as it listens, and the subscription takes
-// itself off the list when it goes (or when cancelled), so a lower part
-// never calls a part that has gone.
+// One event list with many subscribers. A lower part owns (or is handed) an
+// event_list of its handler type and raises each event on it; each
+// upper part holds a subscription for as long as it wants the events, so
+// nothing fans them out by hand. Subscribers hear an event in the order
+// they subscribed.
 //
-// Subscribers are called in the order they subscribed. A handler may
-// cancel its own or any other subscription of the list while the event
-// runs; a cancelled one is not called again. A handler must not raise the
-// same list again. A list that goes first detaches its subscriptions.
+// A handler may end its own or another subscription while an event is
+// raised: the slot is cleared at once (the gone subscriber is not called
+// again) and the list is compacted when the outermost raise returns.
+// One thread: no locks.
 
-#include <functional>
-#include <utility>
+#include <cstddef>
+#include <vector>
 
-template <class... Args>
-class event_list;
+template <class Handler>
+class event_subscription;
 
-template <class... Args>
-class event_subscription {
- public:
-  using handler = std::function<void(Args...)>;
-
-  event_subscription() = default;
-  event_subscription(event_list<Args...>& list, handler on_event) { subscribe(list, std::move(on_event)); }
-  ~event_subscription() { cancel(); }
-  event_subscription(const event_subscription&) = delete;
-  event_subscription& operator=(const event_subscription&) = delete;
-
-  // Listens to `list` from now on (a former subscription ends first).
-  void subscribe(event_list<Args...>& list, handler on_event) {
-    cancel();
-    on_event_ = std::move(on_event);
-    list.link(this);
-  }
-  void cancel() {
-    if (list_ != nullptr) list_->unlink(this);
-  }
-  bool active() const { return list_ != nullptr; }
-
- private:
-  friend class event_list<Args...>;
-  event_list<Args...>* list_ = nullptr;
-  event_subscription* prev_ = nullptr;
-  event_subscription* next_ = nullptr;
-  handler on_event_;
-};
-
-template <class... Args>
+template <class Handler>
 class event_list {
  public:
   event_list() = default;
-  ~event_list() {
-    while (head_ != nullptr) unlink(head_);
-  }
   event_list(const event_list&) = delete;
   event_list& operator=(const event_list&) = delete;
 
-  // Calls every subscriber with the arguments.
-  void raise(Args... args) {
-    event_subscription<Args...>* s = head_;
-    while (s != nullptr) {
-      next_ = s->next_;
-      s->on_event_(args...);
-      s = next_;
+  // Calls `event` with `args` on every subscriber.
+  template <class... Params, class... Args>
+  void raise(void (Handler::*event)(Params...), Args&&... args) {
+    ++raising_;
+    for (std::size_t i = 0; i < subscribers_.size(); ++i) {
+      Handler* handler = subscribers_[i];
+      if (handler != nullptr) (handler->*event)(args...);
     }
-    next_ = nullptr;
+    if (--raising_ == 0) compact();
   }
-  bool empty() const { return head_ == nullptr; }
+
+  bool empty() const {
+    for (Handler* handler : subscribers_)
+      if (handler != nullptr) return false;
+    return true;
+  }
 
  private:
-  friend class event_subscription<Args...>;
+  friend class event_subscription<Handler>;
 
-  void link(event_subscription<Args...>* s) {
-    s->list_ = this;
-    s->prev_ = tail_;
-    s->next_ = nullptr;
-    (tail_ != nullptr ? tail_->next_ : head_) = s;
-    tail_ = s;
+  void add(Handler* handler) { subscribers_.push_back(handler); }
+  void remove(Handler* handler) {
+    for (Handler*& slot : subscribers_)
+      if (slot == handler) {
+        slot = nullptr;
+        break;
+      }
+    if (raising_ == 0) compact();
   }
-  void unlink(event_subscription<Args...>* s) {
-    if (next_ == s) next_ = s->next_;
-    (s->prev_ != nullptr ? s->prev_->next_ : head_) = s->next_;
-    (s->next_ != nullptr ? s->next_->prev_ : tail_) = s->prev_;
-    s->list_ = nullptr;
-    s->prev_ = s->next_ = nullptr;
-  }
+  void compact() { std::erase(subscribers_, nullptr); }
 
-  event_subscription<Args...>* head_ = nullptr;
-  event_subscription<Args...>* tail_ = nullptr;
-  // The subscriber a running raise calls next.
-  event_subscription<Args...>* next_ = nullptr;
+  std::vector<Handler*> subscribers_;
+  int raising_ = 0;
+};
+
+// A handler subscribed to a list for the subscription's lifetime. The list
+// must outlive it.
+template <class Handler>
+class event_subscription {
+ public:
+  event_subscription(event_list<Handler>& list, Handler& handler) : list_(list), handler_(&handler) {
+    list_.add(handler_);
+  }
+  ~event_subscription() { list_.remove(handler_); }
+  event_subscription(const event_subscription&) = delete;
+  event_subscription& operator=(const event_subscription&) = delete;
+
+ private:
+  event_list<Handler>& list_;
+  Handler* handler_;
 };

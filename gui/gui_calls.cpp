@@ -14,7 +14,6 @@
 #include "sip/message/from_to_spec.h"
 #include "settings/settings.h"
 #include "sip/base/sip_tools.h"
-#include "sip/message/from_to_spec.h"
 #include "sip/sip_interface.h"
 
 // ---- The host ----------------------------------------------------------------
@@ -47,9 +46,6 @@ void gui_calls_adapter::record_call_duration(const ContactId& contact, const str
   gui_.call_lists.SetDuration(contact, identity_address, incoming, start, str());
 }
 
-void gui_calls_adapter::send_action_url(const str& event, const str& call_id) {
-  gui_.send_action_url(event, call_id, str(), 0);
-}
 
 void gui_calls_adapter::hangup_call(const str& call_id) { gui_.links().sip.hangup_call(call_id); }
 
@@ -225,10 +221,6 @@ void gui_calls_adapter::reject_call(const str& call_id, const str& status_line) 
   gui_.links().sip.reject_call(call_id, status_line);
 }
 void gui_calls_adapter::finish_park() { gui_.finish_park(); }
-void gui_calls_adapter::push_web_call_status(const str& event, const str& call_id, const str& text,
-                                             const str& free_picture, const str& ring_picture) {
-  gui_.push_web_call_status(event, call_id, text, free_picture, ring_picture);
-}
 
 bool gui_calls_adapter::is_conference() { return gui_.is_conference(); }
 void gui_calls_adapter::clear_conference_flag() { gui_.clear_conference_flag(); }
@@ -455,16 +447,6 @@ gui_object::channel_iterator gui_object::start_channel_call(const str& number, c
 
 // ---- Texts beside the call progress ----------------------------------------------
 
-namespace {
-
-str sender_text(const from_to_spec& sender) {
-  if (sender.address.empty()) return sender.display;
-  if (sender.display.empty()) return sender.address;
-  return sender.display + " " + sender.address;
-}
-
-}  // namespace
-
 void gui_object::if_set_channel_text(const str& call_id, const str& text) { calls_.if_set_channel_text(call_id, text); }
 void gui_object::reset_channel_text(const str& call_id) { calls_.reset_channel_text(call_id); }
 void gui_object::drop_first_channel_contact(const str& call_id) { calls_.drop_first_channel_contact(call_id); }
@@ -473,7 +455,7 @@ bool gui_object::is_current_call(channel_iterator channel, const str& sip_call_i
 }
 void gui_object::if_desktop_message(const str& identity, const str& content_type, const str& encoding,
                                     const str& body, const from_to_spec& sender, const str& sip_call_id) {
-  calls_.if_desktop_message(identity, content_type, encoding, body, sender_text(sender), sip_call_id);
+  calls_sip_.if_desktop_message(identity, content_type, encoding, body, sender, sip_call_id);
 }
 void gui_object::if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone) {
   calls_.if_call_waiting_info(caller, sip_call_id, tone);
@@ -548,9 +530,8 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
                          const str& picture, const str& identity_text, const str& reply_number, int security_flags,
                          const str& request_uri, const str& alert_by_url, int intercom, int redirection,
                          const list<str>& history_info, const str& subject, const str& call_center) {
-  calls_.if_ring(incoming_call{call_id, remote_ice, caller, other_party, picture, identity_text, reply_number,
-                               security_flags, request_uri, alert_by_url, intercom, redirection, history_info,
-                               subject, call_center});
+  calls_sip_.if_ring(call_id, remote_ice, caller, other_party, picture, identity_text, reply_number, security_flags,
+                     request_uri, alert_by_url, intercom, redirection, history_info, subject, call_center);
 }
 void gui_object::ring_ice_ok(channel_iterator channel) { calls_.ring_ice_ok(channel); }
 void gui_object::if_ring_ice_ok(const str& call_id) { calls_.if_ring_ice_ok(call_id); }
@@ -564,7 +545,6 @@ void gui_object::if_ringing(const str& call_id, const str& progress, const str& 
   calls_.if_ringing(call_id, progress, picture, security_flags);
 }
 void gui_object::if_early_media(const str& call_id) { calls_.if_early_media(call_id); }
-void gui_object::ring_or_early_media(const str&, const str&) {}
 void gui_object::if_connected(const str& call_id, int security_flags, int announce) {
   calls_.if_connected(call_id, security_flags, announce);
 }

@@ -27,7 +27,6 @@ class gui_calls_adapter : public gui_calls_host {
   void recall_connection() override;
   void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming, int start_secs,
                             int start_usecs) override;
-  void send_action_url(const str& event, const str& call_id) override;
   void hangup_call(const str& call_id) override;
   void deny_call(const str& call_id, const str& local_address, int identity, bool decline) override;
   void cancel_call(const str& call_id) override;
@@ -99,8 +98,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool call_from_trusted_source(const str& call_id) override;
   void reject_call(const str& call_id, const str& status_line) override;
   void finish_park() override;
-  void push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
-                            const str& ring_picture) override;
   bool is_conference() override;
   void clear_conference_flag() override;
   void start_conference_talk() override;

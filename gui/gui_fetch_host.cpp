@@ -23,3 +23,9 @@ void gui_object::show_provisioning_message(const str& title_key, const str& text
 }
 
 void gui_object::SoftwareUpdate() { fetch_.software_update(); }
+
+void gui_object::fetch_reactions::tftp_fetch_made() { gui_.prov.tftp_fetch_made = true; }
+
+void gui_object::fetch_reactions::minibrowser_exit() {
+  if (gui_.mb_shows_context()) gui_.MbClose(false, true);
+}

@@ -34,8 +34,12 @@
 #include "fkeys/fkey_definition.h"
 #include "gui/base/gui_records.h"
 #include "gui/base/settings_screen.h"
+#include "gui/call_features/sip_subscriber.h"
+#include "gui/calls/sip_subscriber.h"
 #include "gui/edit/challenge_entry.h"
+#include "gui/fkey_actions/sip_subscriber.h"
 #include "gui/fkey_glue.h"
+#include "gui/action_urls/calls_subscriber.h"
 #include "gui/gui_action_urls.h"
 #include "gui/gui_audio.h"
 #include "gui/gui_call_features.h"
@@ -52,11 +56,13 @@
 #include "gui/gui_phonebook.h"
 #include "gui/gui_screens.h"
 #include "gui/gui_selection_list.h"
+#include "gui/gui_sip_subscriber.h"
 #include "gui/base/settings_screen.h"
 #include "device/canvas.h"
 #include "gui/edit/challenge_entry.h"
 #include "gui/gui_state_machine.h"
 #include "gui/gui_web_push.h"
+#include "gui/web_push/calls_subscriber.h"
 #include "gui/key_glue.h"
 #include "gui/state/gui_state.h"
 #include "provisioning/provisioning.h"
@@ -78,7 +84,7 @@ using mb_function = str (*)(const str& arguments);
 
 // The address book's eight list formats, as the value editor offers them.
 
-class gui_object : public call_events, public canvas_owner, public provisioning_host {
+class gui_object : public call_queries, public canvas_owner, public provisioning_host {
  public:
   static constexpr int kDialplanSlots = gui_dialing::kDialplanSlots;
   static constexpr int kSoftkeyIds = gui_display::kSoftkeyIds;
@@ -277,7 +283,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void set_identity_display_text(int identity_index, const str& text);
   void on_registration_state(const str& type, const str& state_word, const str& index_text, const str& address,
                              const str& status_text);
-  void reset_identity_states(bool keep_no_auto_logoff) override;
+  void reset_identity_states(bool keep_no_auto_logoff);
 
   // ---- Placing calls and dial URIs (forwards to gui/dialing/placing.cpp) ----
   // identity: index 0..11, anything else the current identity.
@@ -768,7 +774,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str& pending_dtmf_key = keys_.pending_dtmf_key;
 
   // ---- Calls, hold, DND (built with the call handling; gui/calls/call_start.cpp) ---
-  void send_action_url(const str& event, const str& text1, const str& text2, int flag) override;
+  void send_action_url(const str& event, const str& text1, const str& text2, int flag);
   void toggle_dnd(int identity);
   bool connect_channel_on_handset(channel_iterator channel);
   // Selects the headset (headset_active on) and connects the call.
@@ -968,7 +974,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // screen state is in its "states" list, then ends the timer.
   static void run_state_filtered_timer(const str& name, TimerManager* manager);
   static str acd_states_function(const str& arguments);
-  void load_config() override;
+  void load_config();
   void OnWirelessMessage(const str& value, int flag);
   void end_call_by_id(int id);
   str memory_statistics();
@@ -1051,77 +1057,76 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void if_ring(const str& call_id, int remote_ice, const str& caller, const str& other_party, const str& alert_uri,
                const str& identity, const str& reply_number, int security_flags, const str& request_uri,
                const str& alert_by_url, int intercom, int redirection, const list<str>& history_info,
-               const str& subject, const str& call_center) override;
-  void if_ring_ice_ok(const str& call_id) override;
-  void if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags) override;
-  void if_connected(const str& call_id, int security_flags, int ice_result) override;
-  void if_talkagain(const str& call_id, int security_flags) override;
-  void if_state(const str& call_id, const str& status_line) override;
+               const str& subject, const str& call_center);
+  void if_ring_ice_ok(const str& call_id);
+  void if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags);
+  void if_connected(const str& call_id, int security_flags, int ice_result);
+  void if_talkagain(const str& call_id, int security_flags);
+  void if_state(const str& call_id, const str& status_line);
   void if_remote_party(const str& call_id, const str& remote, const str& number, const str& display, int force,
-                       int on_behalf_of, int asserted, int alert_class) override;
-  void if_alert_info(const str& alert_uri, const str& info) override;
+                       int on_behalf_of, int asserted, int alert_class);
+  void if_alert_info(const str& alert_uri, const str& info);
   void if_incoming_call_info(const str& call_id, const str& answer_after, const str& cwi,
-                             const str& appearance_index) override;
-  void if_challenge(const str& identity, const str& realm, const str& user) override;
-  void reset_channel_text(const str& call_id) override;
+                             const str& appearance_index);
+  void if_challenge(const str& identity, const str& realm, const str& user);
+  void reset_channel_text(const str& call_id);
   void SipReportsEndOfIncomingCall(const str& call_id, const str& code, const str& reason, const str& accepted_by,
-                                   int failure_code) override;
+                                   int failure_code);
   void end_recording_with(channel_iterator ended);
-  void set_fkey_dialog_state(const str& uri, const str& state) override;
-  void if_busy(const str& call_id, const str& reason, const str& detail) override;
-  void if_unreach(const str& call_id, const str& reason, const str& detail) override;
-  void if_call_failed(const str& call_id, const str& kind) override;
+  void set_fkey_dialog_state(const str& uri, const str& state);
+  void if_busy(const str& call_id, const str& reason, const str& detail);
+  void if_unreach(const str& call_id, const str& reason, const str& detail);
+  void if_call_failed(const str& call_id, const str& kind);
   void If_Registration(const str& kind, const str& state, const str& identity, const str& address,
-                       const str& status_text) override;
-  void If_logoff(int identity, int arg) override;
+                       const str& status_text);
+  void If_logoff(int identity, int arg);
   int if_bossadmin_key(int identity, const str& uri) override { return keys_.if_bossadmin_key(identity, uri); }
-  void IfOcsBossAdminState(int key, int state) override { keys_.IfOcsBossAdminState(key, state); }
-  void if_early_media(const str& call_id) override;
-  void ring_or_early_media(const str& call_id, const str& ssrc) override;
-  void InterfaceCallProgress(const str& id, bool flag) override { keys_.InterfaceCallProgress(id, flag); }
-  void if_hold(const str& call_id) override;
-  void if_call_changed(const str& call_id) override;
-  void if_call_finished(const str& call_id) override;
-  void if_hold_reject(const str& call_id, int code) override;
-  void InterfaceRetrieveRejected(const str& call_id, int code) override;
-  void if_transfer_done(const str& call_id, int flag) override;
-  void if_refer(const str& call_id, const str& request_uri, const str& local_party, const str& target) override;
-  void if_set_channel_text(const str& call_id, const str& text) override;
-  void InterfaceWaitingOnNtp() override;
+  void IfOcsBossAdminState(int key, int state) { keys_.IfOcsBossAdminState(key, state); }
+  void if_early_media(const str& call_id);
+  void InterfaceCallProgress(const str& id, bool flag) { keys_.InterfaceCallProgress(id, flag); }
+  void if_hold(const str& call_id);
+  void if_call_changed(const str& call_id);
+  void if_call_finished(const str& call_id);
+  void if_hold_reject(const str& call_id, int code);
+  void InterfaceRetrieveRejected(const str& call_id, int code);
+  void if_transfer_done(const str& call_id, int flag);
+  void if_refer(const str& call_id, const str& request_uri, const str& local_party, const str& target);
+  void if_set_channel_text(const str& call_id, const str& text);
+  void InterfaceWaitingOnNtp();
   static void ntp_wait_timeout(void* gui, void*);
   static void ntp_time_set(int value, const str& argument, const str& key);
   void ntp_time_arrived();
   str connected_channel_call_id(bool holding_too) override;
   bool take_private_transfer(const str& call_id) override;
-  void drop_first_channel_contact(const str& call_id) override;
-  void if_talk_hold_event(const str& call_id, const str& event) override;
+  void drop_first_channel_contact(const str& call_id);
+  void if_talk_hold_event(const str& call_id, const str& event);
   void if_desktop_message(const str& identity, const str& content_type, const str& encoding, const str& body,
-                          const from_to_spec& from, const str& sip_call_id) override;
-  void if_mwi_account(const str& to, const str& from_uri, const str& body) override;
+                          const from_to_spec& from, const str& sip_call_id);
+  void if_mwi_account(const str& to, const str& from_uri, const str& body);
   // ---- Subscriptions and event packages (SIP callbacks) ---------------------
-  void if_shared_line_state(const str& uris, const str& appearance, const str& state) override {
+  void if_shared_line_state(const str& uris, const str& appearance, const str& state) {
     fkey_actions_.if_shared_line_state(uris, appearance, state);
   }
-  void if_line_seize(const str& call_id, bool active) override { fkey_actions_.if_line_seize(call_id, active); }
-  void if_check_sync() override;
-  void if_xml_notify(const str& body) override;
-  void if_message_summary(int identity, const str& from, const str& body) override;
-  void if_x_buttons(const str& identity, const str& from, const str& body) override {
+  void if_line_seize(const str& call_id, bool active) { fkey_actions_.if_line_seize(call_id, active); }
+  void if_check_sync();
+  void if_xml_notify(const str& body);
+  void if_message_summary(int identity, const str& from, const str& body);
+  void if_x_buttons(const str& identity, const str& from, const str& body) {
     fkey_actions_.if_x_buttons(identity, from, body);
   }
-  void add_number_guesses(const list<str>& lines, const list<str>& addresses) override;
-  void if_number_guess(const str& guess) override;
-  void if_proxy_config(const str& server) override;
-  void if_dialog(const str& name, const str& state, const str& entity_uri) override;
+  void add_number_guesses(const list<str>& lines, const list<str>& addresses);
+  void if_number_guess(const str& guess);
+  void if_proxy_config(const str& server);
+  void if_dialog(const str& name, const str& state, const str& entity_uri);
   void if_dialog_key_state(const SubscriptionConfig& key, const str& state, const str& entity_uri, const str& caller,
-                           const str& callee, const str& replaces, const str& pickup_uri) override;
+                           const str& callee, const str& replaces, const str& pickup_uri);
   // Notifications on the keys (forwards to the keys component, key_events.cpp).
-  void if_fkey_notify(const xml_tree& document, const str& part) override { keys_.if_fkey_notify(document, part); }
+  void if_fkey_notify(const xml_tree& document, const str& part) { keys_.if_fkey_notify(document, part); }
   static smap<str, str> notify_part_headers(const str& part) { return gui_keys::notify_part_headers(part); }
-  void if_presence(const str& basic, const str& entity, const str& activity, const str& user_input) override {
+  void if_presence(const str& basic, const str& entity, const str& activity, const str& user_input) {
     keys_.if_presence(basic, entity, activity, user_input);
   }
-  void set_feature_event_refused(bool refused) override;
+  void set_feature_event_refused(bool refused);
   // ---- Registration, log-off, settings reload, completion server (gui_identities_host.cpp) ----
   // A reload now when no channel exists (the result of load_settings_now),
   // else once the phone turns idle (0).
@@ -1141,15 +1146,15 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void show_guess_list();
   // The number-guessing request of the typed text.
   static void proxy_guess_timeout(void* gui, void*);
-  void set_importing_settings(bool on) override;
-  void set_cmc_events(bool on) override;
+  void set_importing_settings(bool on);
+  void set_cmc_events(bool on);
   bool update_parked_call(const str& sip_call_id, const str& remote, const str& target) override;
-  void add_parked_call(int identity, const str& sip_call_id, const str& orbit) override;
-  void if_key_mapping(const str& call_id, const str& body) override { keys_.if_key_mapping(call_id, body); }
+  void add_parked_call(int identity, const str& sip_call_id, const str& orbit);
+  void if_key_mapping(const str& call_id, const str& body) { keys_.if_key_mapping(call_id, body); }
   // The channel's context-key pictures on the soft keys; the channel's flag.
   int set_context_key_labels(const line_status& channel) { return keys_.set_context_key_labels(channel); }
-  void if_sipfrag_to(const str& call_id, const str& to) override;
-  void if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone) override;
+  void if_sipfrag_to(const str& call_id, const str& to);
+  void if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone);
   str shared_line_uris(const str& uri) override { return keys_.shared_line_uris(uri); }
   int identity_for_address(const str& address, bool exact_only) override;
   int redirect_timeout_seconds(int identity_number) override;
@@ -1518,6 +1523,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_calls& calls_component() { return calls_; }
   gui_calls_adapter calls_host_{*this};
   gui_calls calls_{calls_host_, links_.contacts, &call_lists};
+  calls_sip_subscriber calls_sip_{calls_, links_.sip_events};
   // The component's state that the rest of the GUI reads and sets by name.
   channel_list& channels = calls_.channels;
   channel_iterator& connected_call = calls_.connected_call;
@@ -1566,6 +1572,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   friend class gui_call_features_adapter;  // the key and number-entry steps it hands on
   gui_call_features_adapter features_host_{*this};
   gui_call_features features_{features_host_, calls_};
+  call_features_sip_subscriber features_sip_{features_, links_.sip_events};
   // The component's state that the rest of the GUI reads and sets by name.
   int& cc_offered = features_.cc_offered;  // a call-completion offer is pending
   int& cc_waiting = features_.cc_waiting;
@@ -1773,6 +1780,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // the function-key action members above forward to it.
   gui_fkey_actions& fkey_actions_component() { return fkey_actions_; }
   gui_fkey_actions fkey_actions_{fkey_glue, links_.settings};
+  keys_sip_subscriber keys_sip_{keys_, fkey_actions_, links_.sip_events};
 
   // ---- Members of the idle, menu, settings and wizard screens (gui_screens) ----
   // The resting and setup screens with their host on this GUI; the idle,
@@ -1836,6 +1844,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_web_push& web_push_component() { return web_push_; }
   gui_web_push_adapter web_push_host_{*this};
   gui_web_push web_push_{web_push_host_};
+  web_push_calls_subscriber web_push_calls_{web_push_, calls_.events};
   // The status texts with their host on this GUI; the status members
   // forward to it (gui_web_push.cpp).
   gui_web_status& web_status_component() { return web_status_; }
@@ -1859,6 +1868,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_action_urls& action_urls_component() { return action_urls_; }
   gui_action_urls_adapter action_urls_host_{*this};
   gui_action_urls action_urls_{action_urls_host_, links_.settings};
+  action_urls_calls_subscriber action_urls_calls_{action_urls_, calls_.events};
 
   // ---- Members of the GUI's fetches (gui_fetch) ----
   // The fetches by scheme, the provisioning pop-up and the software update
@@ -1869,13 +1879,19 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_fetch fetch_{fetch_host_, links_.settings};
   // Provisioning notes TFTP fetches; qelt://mb_exit closes the document
   // the minibrowser shows.
-  event_subscription<> tftp_fetch_noted_{fetch_.tftp_fetch_made, [this] { prov.tftp_fetch_made = true; }};
-  event_subscription<> minibrowser_exit_{fetch_.minibrowser_exit, [this] {
-    if (mb_shows_context()) MbClose(false, true);
-  }};
+  struct fetch_reactions : fetch_events {
+    explicit fetch_reactions(gui_object& gui) : gui_(gui) {}
+    void tftp_fetch_made() override;
+    void minibrowser_exit() override;
+    gui_object& gui_;
+  };
+  fetch_reactions fetch_reactions_{*this};
+  event_subscription<fetch_events> fetch_subscription_{fetch_.events, fetch_reactions_};
   // The pop-up's id and the pending firmware address, read by name by the
   // provisioning, the minibrowser and the web forms.
   int& provisioning_message_id = fetch_.provisioning_message_id;
   int& message_id = fetch_.message_id;
   str& firmware_update_uri = fetch_.firmware_update_uri;
+  // The SIP stack's reports for the other components.
+  gui_sip_subscriber sip_subscriber_{*this, links_.sip_events};
 };

@@ -145,14 +145,16 @@ class phone : public lpcp_link {
   phone_gui_host gui_glue{*this};
   // The GUI's named timers; the GUI stops them when it goes.
   TimerManager gui_timers;
+  // The SIP stack's call events; the GUI's parts subscribe at their
+  // construction, the stack raises them.
+  call_event_list sip_call_events;
   gui_object gui{gui_services{gui_settings_view{&set}, gui_glue, *this, gui_timers, media, sip, emergency, presence,
-                              mwi, contacts, dns, ntp, event_monitor, call_control, key_handler, replacement_plan}};
+                              mwi, contacts, dns, ntp, event_monitor, call_control, key_handler, replacement_plan,
+                              sip_call_events}};
   // The GUI that callbacks without a context reach while this phone lives.
   running_gui_registration running_gui{&gui};
   // The TLS engine reads this store and alerts through the GUI.
   tls::engine_registration tls_engine{set, unknown_certificate_alert(gui)};
-  // The SIP stack reports to gui until sip below is gone.
-  call_events_registration gui_events{&gui};
   ReplacementPlan replacement_plan;
   // The web server is handed the phone's objects (some made after it).
   phone_web_host web_glue{*this};
@@ -173,7 +175,8 @@ class phone : public lpcp_link {
   // Connections on the TR-069 and socket-policy ports, closed when idle.
   side_port_connections side_ports{&phone::send_tunnel_close, this};
   phone_sip_host sip_glue{*this};
-  sip_interface sip{sip_glue, media, set, dns};
+  // Reports the calls to the GUI's subscribers and asks the GUI of them.
+  sip_interface sip{sip_glue, media, set, dns, sip_call_events, gui};
   phone_call_control_host call_host{gui};
   CallControl call_control{call_host};
   EventMonitor event_monitor;

@@ -75,7 +75,7 @@ void connection::set_dialog_state(dialog_phase state) {
   if (identity_valid(identity) && sip_array_setting_on(aid::user_shared_line, identity + 1)) {
     str type = sip_array_setting(aid::user_server_type, identity + 1);
     if (!(type == "broadsoft") && !(type == "metaswitch"))
-      sip_call_events()->set_fkey_dialog_state(local_party.uri, str("idle"));
+      if (stack != nullptr) stack->events().raise(&call_events::set_fkey_dialog_state, local_party.uri, str("idle"));
   }
   if (stack != nullptr) stack->mark_for_deletion(*this, old != dialog_phase::idle);
 }

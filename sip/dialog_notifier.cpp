@@ -257,8 +257,8 @@ void sip::process_subscribe(const sip_message& msg) {
   reg.shared_line_peer = 1;
   const str contact_uri = request.contact.front().uri;
   const str parameters = event.contains(str(";")) ? event.substr(event.find(';') + 1).trim() : str();
-  const str target = sip_call_events()->make_dial_uri(contact_uri, -1);
-  str name = sip_call_events()->shared_line_uris(contact_uri);
+  const str target = queries().make_dial_uri(contact_uri, -1);
+  str name = queries().shared_line_uris(contact_uri);
   if (name.empty()) name = str(identity, 0);
   subscribe_dialog_state(name, target, parameters, identity, false, false);
 }

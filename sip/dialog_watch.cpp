@@ -167,7 +167,7 @@ void sip::forget_monitored_entities(subscription& s) {
       ++it;
       continue;
     }
-    sip_call_events()->if_dialog_key_state(s.key, str("idle"), str(), str(), str(), str(), str());
+    events().raise(&call_events::if_dialog_key_state, s.key, str("idle"), str(), str(), str(), str(), str());
     it = dialog_states.erase(it);
   }
 }
@@ -207,7 +207,7 @@ bool sip::handle_dialog_notify(list<subscription>::iterator sub, const str& call
   const xml_tree doc(body, true);
   if (!body.equals(e.last_body, true)) {
     e.last_body = body;
-    sip_call_events()->if_fkey_notify(doc, part_id);
+    events().raise(&call_events::if_fkey_notify, doc, part_id);
   }
   if (doc.GetName(false) == "dialog-info") {
     if (doc.GetAttribute(str("state")) == "full") {
@@ -280,9 +280,9 @@ void sip::report_dialog_summary(subscription& s, monitored_entity& e, const xml_
   const str parameter = s.event.field(1, ';').field(1, '=');
   str entity;
   if (s.accept == dialog_package::kListAccept)
-    entity = sip_call_events()->make_dial_uri(doc.GetAttribute(str("entity")), identity);
-  if (parameter == kCallCompletion) sip_call_events()->if_dialog(s.name, state, entity);
-  else sip_call_events()->if_dialog_key_state(s.key, state, entity, caller, callee, replaces, pickup_uri);
+    entity = queries().make_dial_uri(doc.GetAttribute(str("entity")), identity);
+  if (parameter == kCallCompletion) events().raise(&call_events::if_dialog, s.name, state, entity);
+  else events().raise(&call_events::if_dialog_key_state, s.key, state, entity, caller, callee, replaces, pickup_uri);
 }
 
 void sip::on_dialog_state_timeout(void* self, void* id) {
@@ -323,10 +323,9 @@ void sip::reject_no_channel(const str& call_id, bool& seize, int appearance_inde
     subscribe_line_seize(call_id, local, identity, appearance_index, 15);
     seize = true;
   }
-  call_events* gui = sip_call_events();
-  if (!gui->is_shared_line(identity + 1)) return;
+  if (!queries().is_shared_line(identity + 1)) return;
   if (registrations[identity].shared_line_busy) gui_busy(call_id, str("No Channel Available"), str("busy"));
-  else gui->set_fkey_dialog_state(local.uri, str("talking"));
+  else events().raise(&call_events::set_fkey_dialog_state, local.uri, str("talking"));
 }
 
 void sip::subscribe_line_seize(const str& name, const from_to_spec& target, int identity, int appearance_index,

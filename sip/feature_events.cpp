@@ -39,11 +39,11 @@ bool active_line_is_broadsoft() {
 
 // The ring-back cycle of the configured tone scheme; 0 for a scheme the
 // tone table does not know.
-int ringback_cycle_ms() { return sip_call_events()->ringback_cycle_ms(sip_setting(sid::tone_scheme)); }
+int ringback_cycle_ms(call_queries& queries) { return queries.ringback_cycle_ms(sip_setting(sid::tone_scheme)); }
 
-str ring_count_text(const str& ring_seconds) {
+str ring_count_text(const str& ring_seconds, call_queries& queries) {
   if (ring_seconds.empty()) return str("5");
-  const int cycle = ringback_cycle_ms();
+  const int cycle = ringback_cycle_ms(queries);
   if (cycle <= 0) return str();  // no cycle to count rings by: the server's own count
   const int seconds = ring_seconds.to_int(0);
   int t = ((seconds + cycle / 1000) * 1000) / cycle;
@@ -168,7 +168,7 @@ void sip::set_forwarding_csta(const str& type, const str& number, bool activate,
   str body = csta_start("SetForwarding") + "<device></device><forwardingType>" + type +
              "</forwardingType><activateForward>" + (activate ? "true" : "false") + "</activateForward><forwardDN>" +
              number + "</forwardDN>";
-  if (type == "forwardNoAns") body += str("<ringCount>") + ring_count_text(ring_seconds) + "</ringCount>";
+  if (type == "forwardNoAns") body += str("<ringCount>") + ring_count_text(ring_seconds, queries()) + "</ringCount>";
   body += "</SetForwarding>";
   send_feature_event_request(*s, body);
 }
@@ -177,7 +177,7 @@ void sip::set_forwarding_csta(const str& type, const str& number, bool activate,
 // request may still be refused), marks the requests as refused.
 void sip::on_as_feature_event_response(const sip_message& response) {
   if (response.status < 200) return;
-  sip_call_events()->set_feature_event_refused(response.status > 200);
+  events().raise(&call_events::set_feature_event_refused, response.status > 200);
 }
 
 // --- the server's events ---------------------------------------------------------
@@ -262,10 +262,10 @@ void sip::apply_ring_count(const str& rings, int identity_number) {
   if (rings.empty() || count <= 0) return;
   // A scheme the table does not know counts as the common 5 s cycle, so
   // that the delay stays some seconds per ring.
-  const int known = ringback_cycle_ms();
+  const int known = ringback_cycle_ms(queries());
   const int cycle = known > 0 ? known : kCommonRingbackCycleMs;
   write_server_state(sid::ring_count, 0, str(count, 0));
-  const int current = sip_call_events()->redirect_timeout_seconds(identity_number);
+  const int current = queries().redirect_timeout_seconds(identity_number);
   const int whole = cycle / 1000;
   const int delay = count * cycle / 1000;
   if (current <= 0 && active_line_is_broadsoft()) return;
@@ -282,7 +282,7 @@ void sip::process_as_feature_event_notify(const str& call_id, const from_to_spec
   const xml_tree document(body, true);
   if (!body.equals(last_feature_event_body)) {
     last_feature_event_body = body;
-    sip_call_events()->if_fkey_notify(document, str());
+    events().raise(&call_events::if_fkey_notify, document, str());
   }
   list<str> parts;
   if (delimiter.empty() || body.find(delimiter, true) < 0) {
@@ -297,7 +297,7 @@ void sip::process_as_feature_event_notify(const str& call_id, const from_to_spec
   int identity_number = 0;
   auto s = find_subscription_by_call_id(call_id);
   if (s != subscriptions.end() && s->identity != -1) identity_number = s->identity + 1;
-  else identity_number = sip_call_events()->identity_for_address(from.uri, false);
+  else identity_number = queries().identity_for_address(from.uri, false);
 
   const bool no_dnd = sip_setting_on(sid::no_dnd);
   for (const str& part : parts) {

@@ -171,7 +171,7 @@ int sip::take_over_replaced_call(const str& replaced_call_id, connection& leg, c
   if (!r->dialogless) {
     if (r->received_definitive_response || r->sent_ok) {
       if (sip_setting_on(sid::replace_header_fire_action_url))
-        sip_call_events()->send_action_url(str("disconnected"), r->call_id, str(), 0);
+        events().raise(&call_events::send_action_url, str("disconnected"), r->call_id, str(), 0);
       send_bye(*r);
     } else if (r->outgoing) {
       send_cancel(*r);
@@ -190,19 +190,20 @@ int sip::take_over_replaced_call(const str& replaced_call_id, connection& leg, c
   else new_id = new_id.field(0, ':');
   if (new_id.empty()) new_id = replaced_call_id;
   leg.call_id = new_id;
-  sip_call_events()->if_remote_party(leg.call_id, leg.remote_party.to_string(), str(), str(), 1, 0, 0, 65535);
+  events().raise(&call_events::if_remote_party, leg.call_id, leg.remote_party.to_string(), str(), str(), 1, 0, 0,
+                 65535);
   if (!sip_setting_on(sid::ignore_asserted_in_gui) &&
       (!leg.asserted_identity.uri.empty() || !number.empty() || !display.empty()))
-    sip_call_events()->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), number, display, 0, 0,
-                                     leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
+    events().raise(&call_events::if_remote_party, leg.call_id, leg.asserted_identity.to_string(), number, display, 0, 0,
+                   leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
   if (sip_setting_on(sid::replace_header_fire_action_url))
-    sip_call_events()->send_action_url(kIncomingCall, leg.call_id, str(), 0);
+    events().raise(&call_events::send_action_url, kIncomingCall, leg.call_id, str(), 0);
   if (!take_offer(*this, leg, false)) return 1;
   if (leg.codecs.empty() && has_body(leg)) {
     send_415(leg);
     return 1;
   }
-  sip_call_events()->if_connected(replaced_call_id, leg.srtp ? 1 : 0, 1);
+  events().raise(&call_events::if_connected, replaced_call_id, leg.srtp ? 1 : 0, 1);
   leg.setup_rtp_port();
   if (leg.srtp) leg.reset_srtp();
   leg.apply_hold_state();
@@ -491,12 +492,12 @@ caller_shown present_caller(sip& s, connection& leg) {
 void answer_reinvite(sip& s, connection& leg, const caller_shown& c) {
   sip_message& m = leg.message;
   if (!m.contact.empty()) leg.remote_target = m.contact.front();
-  call_events* gui = sip_call_events();
-  gui->if_remote_party(leg.call_id, leg.remote_party.to_string(), str(), str(), 0, 0, 0, 65535);
+  s.events().raise(&call_events::if_remote_party, leg.call_id, leg.remote_party.to_string(), str(), str(), 0, 0, 0,
+                   65535);
   if (!sip_setting_on(sid::ignore_asserted_in_gui) &&
       (!leg.asserted_identity.uri.empty() || !c.asserted_number.empty() || !c.asserted_display.empty()))
-    gui->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), c.asserted_number, c.asserted_display, 0, 0,
-                         leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
+    s.events().raise(&call_events::if_remote_party, leg.call_id, leg.asserted_identity.to_string(), c.asserted_number,
+                     c.asserted_display, 0, 0, leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
   leg.rtp->audibility_changed = false;
   if (leg.srtp) leg.reset_srtp();
   if (leg.rtp_wait_200) return;
@@ -538,10 +539,10 @@ void ring_new_call(sip& s, connection& leg, caller_shown c, int redirection, con
       if (answer_after.empty()) answer_after = get_header_param(params, kDelay, ';');
       leg.intercom = 1;
     }
-    sip_call_events()->if_alert_info(uri, info);
+    s.events().raise(&call_events::if_alert_info, uri, info);
     if (uri.starts_with(kHttp)) alert_by_url = str("1");
   }
-  sip_call_events()->if_incoming_call_info(leg.call_id, answer_after, cwi, appearance);
+  s.events().raise(&call_events::if_incoming_call_info, leg.call_id, answer_after, cwi, appearance);
   if (c.shown.tag.empty()) c.shown.tag = leg.remote_party.tag;
   from_to_spec reply(m.get_header(kReplyTo, str()));
   if (!reply.uri.empty()) c.reply_number = reply.to_string();
@@ -556,8 +557,8 @@ void ring_new_call(sip& s, connection& leg, caller_shown c, int redirection, con
   s.gui_ring(leg, history_text, c.shown.to_string(), icon, c.reply_number, alert_by_url, redirection, history, subject,
              get_call_center_info(leg));
   if (c.show_asserted)
-    sip_call_events()->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), c.asserted_number,
-                                       c.asserted_display, 0, 0, leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
+    s.events().raise(&call_events::if_remote_party, leg.call_id, leg.asserted_identity.to_string(), c.asserted_number,
+                     c.asserted_display, 0, 0, leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
   leg.set_remote_on_behalf_of(m.get_header(kOnBehalfOfHeader, str()));
 }
 

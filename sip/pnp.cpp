@@ -62,7 +62,7 @@ void sip::pnp_timeout(void* self, void*) {
   sip* s = static_cast<sip*>(self);
   s->pnp_pending = 0;
   s->pnp_call_id = str();
-  sip_call_events()->load_config();
+  s->events().raise(&call_events::load_config);
 }
 
 bool sip::accept_pnp_notify(const sip_message& notify) {
@@ -79,6 +79,6 @@ bool sip::accept_pnp_notify(const sip_message& notify) {
   pnp_pending = 0;
   pnp_call_id = str();
   if (settings* store = sip_settings()) store->set_value(sid::pnp_server, target);
-  sip_call_events()->load_config();
+  events().raise(&call_events::load_config);
   return true;
 }

@@ -155,7 +155,7 @@ namespace {
 
 // What a tuple (of a dazuze server: its summary or person element) says,
 // for the presence keys.
-void report_presence(const xml_tree& root, const xml_tree& element, const str& entity) {
+void report_presence(call_event_list& events, const xml_tree& root, const xml_tree& element, const str& entity) {
   str presentity = child(root, "presentity").GetAttribute(str("id"));
   const xml_tree& status = child(element, "status");
   str value = child(status, "value").GetText();
@@ -171,7 +171,8 @@ void report_presence(const xml_tree& root, const xml_tree& element, const str& e
   if (value.empty()) value = child(status, "basic").GetText();
   if (presentity.empty()) presentity = entity;
   if (note.empty()) note = activity;
-  if (!value.empty() && !presentity.empty()) sip_call_events()->if_presence(value, presentity, note, user_input);
+  if (!value.empty() && !presentity.empty())
+    events.raise(&call_events::if_presence, value, presentity, note, user_input);
 }
 
 }  // namespace
@@ -184,7 +185,7 @@ void sip::process_presence_notify(const str& call_id, const from_to_spec& from, 
   const xml_tree root(body, true);
   if (!body.equals(last_feature_event_body)) {
     last_feature_event_body = body;
-    sip_call_events()->if_fkey_notify(root, part_headers);
+    events().raise(&call_events::if_fkey_notify, root, part_headers);
   }
   const int identity = s->identity;
   if (identity < 0 || identity > 11) return;
@@ -202,7 +203,7 @@ void sip::process_presence_notify(const str& call_id, const from_to_spec& from, 
       const str tag = el->GetTagName();
       if (!(tag == "tuple" || tag == "dm:person")) continue;
       if (server_type == "dazuze" ? el->GetAttribute(str("id")) == "summary" || tag == "dm:person" : tag == "tuple")
-        report_presence(root, *el, entity);
+        report_presence(events(), root, *el, entity);
       const str activity_id = child(child(*el, "rpid:activities"), "telepo:activity").GetText();
       const str preferred = child(*el, "telepo:preferred-uri").GetInnerXml();
       const str text = activity_id.empty() ? str() : presence_activity_text(activity_id);
@@ -254,5 +255,5 @@ void sip::process_presence_notify(const str& call_id, const from_to_spec& from, 
       else if (!ocs) watched.push_back(e);
     }
   }
-  sip_call_events()->if_presence_updated(identity);
+  events().raise(&call_events::if_presence_updated, identity);
 }

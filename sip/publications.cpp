@@ -61,7 +61,7 @@ void sip::send_number_guessing_publish(const str& identity_text, const str& digi
 
 void sip::process_number_guessing_response(const sip_message& response) {
   if (response.status >= 300) {
-    sip_call_events()->if_number_guess(str());
+    events().raise(&call_events::if_number_guess, str());
     return;
   }
   if (response.status < 200) return;
@@ -72,7 +72,7 @@ void sip::process_number_guessing_response(const sip_message& response) {
     if (line.empty()) break;
     lines.push_back(line);
   }
-  sip_call_events()->add_number_guesses(lines, lines);
+  events().raise(&call_events::add_number_guesses, lines, lines);
 }
 
 void sip::send_proxy_config_publish(const str& identity_text) {
@@ -89,11 +89,11 @@ void sip::send_proxy_config_publish(const str& identity_text) {
 
 void sip::process_application_server_header(const sip_message& response) {
   if (response.status >= 300) {
-    sip_call_events()->if_proxy_config(str());
+    events().raise(&call_events::if_proxy_config, str());
     return;
   }
   if (response.status < 200) return;
-  sip_call_events()->if_proxy_config(str::header_value(response.body, str("X-Qelt-Application-Server")));
+  events().raise(&call_events::if_proxy_config, str::header_value(response.body, str("X-Qelt-Application-Server")));
 }
 
 void sip::send_buttons_message(const str& identity_text, const str& target_user, const str& body) {

@@ -169,9 +169,8 @@ void sip::reset_watched_entities(int identity) {
   if (!valid_identity(identity)) return;
   for (watched_entity& e : registrations[identity].watched) {
     e.clear_dialogs();
-    call_events* gui = sip_call_events();
-    int key = gui->if_bossadmin_key(identity, e.uri);
-    gui->IfOcsBossAdminState(key, e.state());
+    int key = queries().if_bossadmin_key(identity, e.uri);
+    events().raise(&call_events::IfOcsBossAdminState, key, e.state());
   }
 }
 
@@ -238,8 +237,8 @@ void sip::update_registrar_state(int identity) {
   if (!valid_identity(identity)) return;
   registration& r = registrations[identity];
   r.registered = 0;
-  sip_call_events()->If_Registration(str("REGISTRAR"), str(r.inactive ? "INACTIVE" : "REFUSED"), str(identity, 0),
-                                   r.address_text, r.status_text);
+  events().raise(&call_events::If_Registration, str("REGISTRAR"), str(r.inactive ? "INACTIVE" : "REFUSED"),
+                 str(identity, 0), r.address_text, r.status_text);
 }
 
 void sip::nr_timeout_callback(void* self, void* identity) {
@@ -266,7 +265,7 @@ void sip::reset_registration(registration& r, const str& transport, const str& h
   if (r.logging_off) {
     r.reregister_timer.stop();
     r.logging_off = 0;
-    sip_call_events()->If_logoff(identity, 0);
+    events().raise(&call_events::If_logoff, identity, 0);
   }
 }
 
@@ -476,10 +475,10 @@ void sip::unregister_identity(int identity, bool log_off, int gui_arg) {
       r.inactive = 1;
       r.active = 0;
       r.reregister_timer.stop();
-      sip_call_events()->If_logoff(identity, gui_arg);
+      events().raise(&call_events::If_logoff, identity, gui_arg);
     }
   }
-  sip_call_events()->send_action_url(str("log_off"), str(identity, 0), str(), 0);
+  events().raise(&call_events::send_action_url, str("log_off"), str(identity, 0), str(), 0);
 }
 
 void sip::unregister_all(bool log_off, bool keep_no_auto_logoff) {
@@ -488,7 +487,7 @@ void sip::unregister_all(bool log_off, bool keep_no_auto_logoff) {
     unregister_identity(i, log_off, 0);
   }
   if (log_off) {
-    sip_call_events()->reset_identity_states(keep_no_auto_logoff);
+    events().raise(&call_events::reset_identity_states, keep_no_auto_logoff);
     if (settings* store = sip_settings()) store->RequestStoreToFlash(true);
   }
 }

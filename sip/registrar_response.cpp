@@ -92,7 +92,8 @@ bool sip::process_register_response(const sip_message& response, const str& tran
         int p = v.find(str("realm="));
         if (p >= 0) realm = v.substr(p + 6).field(0, ',').trim().trim_char('"');
       }
-      sip_call_events()->if_challenge(str(identity, 0), realm, r.user_pname.empty() ? r.user_name : r.user_pname);
+      events().raise(&call_events::if_challenge, str(identity, 0), realm,
+                     r.user_pname.empty() ? r.user_name : r.user_pname);
     }
   }
   process_registrar_packet(r, msg, transport, host, port);
@@ -167,8 +168,8 @@ bool registrar_accepted(sip& s, registration& r, sip_message& m, const str& tran
   if (r.last_register.expires == "0") {
     r.answered = 1;
     s.reset_registration(r, transport, host, port);
-    sip_call_events()->If_Registration(str("REGISTRAR"), str("INACTIVE"), str(identity, 0), r.address_text,
-                                       m.reason);
+    s.events().raise(&call_events::If_Registration, str("REGISTRAR"), str("INACTIVE"), str(identity, 0), r.address_text,
+                     m.reason);
     return true;
   }
   const str aor = s.address_of_record(identity);
@@ -180,7 +181,7 @@ bool registrar_accepted(sip& s, registration& r, sip_message& m, const str& tran
   const bool stale = b.stale;
   if (r.logging_off) {
     r.logging_off = 0;
-    sip_call_events()->If_logoff(identity, 0);
+    s.events().raise(&call_events::If_logoff, identity, 0);
   }
   str expiry_text;
   if (c_expires.is_number()) expiry_text = c_expires;
@@ -225,7 +226,7 @@ bool registrar_accepted(sip& s, registration& r, sip_message& m, const str& tran
   r.address_text = aor;
   r.gruu = c_gruu;
   SIP_LOG(2, "SIP: Registered at registrar as %s (Expires: %s secs)\n", aor.c_str(), expiry_text.c_str());
-  sip_call_events()->If_Registration(str("REGISTRAR"), str("CONFIRMED"), str(identity, 0), aor, m.reason);
+  s.events().raise(&call_events::If_Registration, str("REGISTRAR"), str("CONFIRMED"), str(identity, 0), aor, m.reason);
   r.answered = 1;
   if (!(transport == "udp") && !transport.empty() && s.keepalive_callback != nullptr)
     s.keepalive_callback(s.keepalive_context, transport, host, port, r.expires + 60, identity);
@@ -401,7 +402,7 @@ void sip::process_registrar_packet(registration& r, sip_message& m, const str& t
     sip::host().check_firmware_update(m.get_header(str("User-Agent"), str()), m.get_header(str("Server"), str()));
   }
   if (!r.redial_call_id.empty()) {
-    if (r.registered && sip_call_events()->has_channel(r.redial_call_id)) {
+    if (r.registered && queries().has_channel(r.redial_call_id)) {
       SIP_LOG(9, "Redial after Registration(%d): %s -> %s (%d)\n", r.registered, r.redial_call_id.c_str(),
               r.redial_target.c_str(), r.redial_state);
       if (r.redial_state == 1) r.redial_state = 2;

@@ -13,6 +13,7 @@
 #include "core/smap.h"
 #include "core/str.h"
 #include "settings/presence_lists.h"
+#include "sip/call_events.h"
 #include "sip/connection_list.h"
 #include "sip/dialog.h"
 #include "sip/dialog_boss_publication.h"
@@ -45,10 +46,14 @@ class sip {
                                 int identity);
 
   // A stack on its own: the quiet host of sip/sip_host.h; media requests
-  // go to `media` (null: they are dropped).
+  // go to `media` (null: they are dropped). Its call events go to a list
+  // of its own, its questions get "none".
   explicit sip(MediaInterface* media = nullptr);
-  // A stack that asks the host for what lies around it.
-  sip(sip_host& host, MediaInterface& media);
+  // The same, reporting the calls to `events` and asking `queries`.
+  sip(MediaInterface* media, call_event_list& events, call_queries& queries);
+  // A stack that asks the host for what lies around it, raises its call
+  // events on `events` and asks `queries` of the calls. All outlive it.
+  sip(sip_host& host, MediaInterface& media, call_event_list& events, call_queries& queries);
   sip(const sip&) = delete;
   sip& operator=(const sip&) = delete;
 
@@ -77,6 +82,10 @@ class sip {
   sip_host& host() const { return host_; }
   // Where the media requests go; null when they are dropped.
   MediaInterface* media() const { return media_; }
+  // The subscribers to the call events, and the one that answers the
+  // stack's questions about the calls.
+  call_event_list& events() const { return events_; }
+  call_queries& queries() const { return queries_; }
   // The transport the routing asks for TCP and TLS connections.
   sip_interface* transport_layer = nullptr;
   // Sees every received message first (the SIP core's entry point).
@@ -883,4 +892,8 @@ class sip {
  private:
   sip_host& host_;
   MediaInterface* media_;
+  call_event_list own_events_;
+  quiet_call_queries quiet_queries_;
+  call_event_list& events_;
+  call_queries& queries_;
 };

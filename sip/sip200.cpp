@@ -19,7 +19,7 @@ void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id))
 }  // namespace
 
 from_to_spec sip::active_call_remote_party() {
-  const str id = sip_call_events()->connected_channel_call_id(true);
+  const str id = queries().connected_channel_call_id(true);
   const connection* leg = id.empty() ? nullptr : connections.find_by_call_id(id);
   return leg == nullptr ? from_to_spec(str()) : leg->remote_party;
 }
@@ -58,7 +58,7 @@ void sip::process_200(connection& leg) {
   if (!behalf.empty()) leg.on_behalf_of = behalf;
   maybe_update_remote_party(leg, leg.cccp ? 4096 : 65535);
   if (leg.dialogless) {
-    sip_call_events()->if_call_changed(leg.call_id);
+    events().raise(&call_events::if_call_changed, leg.call_id);
     return;
   }
   leg.offer_pending = 0;
@@ -74,9 +74,9 @@ void sip::process_200(connection& leg) {
   leg.apply_hold_state();
   leg.set_reported_hold_state(leg.hold_state);
   if (leg.hold_state == 1) {
-    sip_call_events()->if_hold(leg.call_id);
+    events().raise(&call_events::if_hold, leg.call_id);
   } else if (leg.hold_state == 0) {
-    if (sip_call_events()->find_channel_by_id(leg.call_id) != nullptr) sip_call_events()->if_hold(leg.call_id);
+    if (queries().find_channel_by_id(leg.call_id) != nullptr) events().raise(&call_events::if_hold, leg.call_id);
   } else {
     gui_connected(leg);
   }
@@ -102,7 +102,7 @@ bool sip::park_orbit(const str& body, str& orbit) {
 void sip::process_park_result(connection& answered, connection& request) {
   str orbit, text;
   if (park_orbit(request.message.body, orbit)) text = get_text_by_key(str("unpark_with")) + " " + orbit;
-  sip_call_events()->add_parked_call(answered.identity, answered.sip_call_id, orbit);
+  events().raise(&call_events::add_parked_call, answered.identity, answered.sip_call_id, orbit);
   answered.set_dialog_state(dialog_phase::terminated);
   gui_show_message(get_text_by_key(str("call_parked")), text, 60000);
 }

@@ -77,7 +77,7 @@ void sip::end_call(const str& call_id, bool forced) {
     if (connection* again = connections.find_by_call_id(call_id))
       if (again->cccp) leave_conference(call_id);
   }
-  sip_call_events()->if_call_finished(call_id);
+  events().raise(&call_events::if_call_finished, call_id);
 }
 
 void sip::cancel_call(const str& call_id) {
@@ -87,7 +87,7 @@ void sip::cancel_call(const str& call_id) {
   leg->apply_hold_state();
   leg->skip_stats = 1;
   leg->cancelled = 1;
-  sip_call_events()->if_call_changed(call_id);
+  events().raise(&call_events::if_call_changed, call_id);
   send_cancel(*leg);
 }
 
@@ -95,14 +95,14 @@ void sip::reject_call(const str& call_id, const str& status_line) {
   connection* leg = connections.find_by_call_id(call_id);
   if (leg == nullptr) return;
   send_final_response(*leg, status_line);
-  sip_call_events()->if_call_finished(call_id);
+  events().raise(&call_events::if_call_finished, call_id);
 }
 
 void sip::reject_call_unavailable(const str& call_id) {
   connection* leg = connections.find_by_call_id(call_id);
   if (leg == nullptr) return;
   send_503(*leg);
-  sip_call_events()->if_call_finished(call_id);
+  events().raise(&call_events::if_call_finished, call_id);
 }
 
 void sip::redirect_call(const str& call_id, const str& target, const str& reason) {
@@ -115,13 +115,12 @@ void sip::redirect_call(const str& call_id, const str& target, const str& reason
   }
   send_302(*leg, target);
   mark_for_deletion(*leg, false);
-  sip_call_events()->if_call_changed(call_id);
+  events().raise(&call_events::if_call_changed, call_id);
 }
 
 int sip::pickup_call(const str& call_id, const str& key, const str& target) {
-  call_events* gui = sip_call_events();
   const int key_index = key.to_int(0);
-  const str value = gui->fkey_value(key_index);
+  const str value = queries().fkey_value(key_index);
   str code, before_code;
   if (!value.split_at(str("|"), before_code, code)) before_code = value;
   const from_to_spec own = get_identity_uri(get_outgoing_identity(), true);
@@ -145,7 +144,7 @@ int sip::pickup_call(const str& call_id, const str& key, const str& target) {
       const str to = recipient ? d.remote_name : d.local_name;
       const str request_uri = recipient ? d.remote_uri : d.local_uri;
       if (request_uri.empty()) return 0;
-      gui->if_remote_party(call_id, to, str(), str(), 0, 0, 0, 0xffff);
+      events().raise(&call_events::if_remote_party, call_id, to, str(), str(), 0, 0, 0, 0xffff);
       if (!code.empty()) goto dial_code;
       make_call_with_from(call_id, to, own.to_string(), request_uri, str(), extra);
       return 1;
@@ -156,7 +155,7 @@ dial_code:
   {
     str dial;
     if (code[0] == '!') {
-      dial = gui->make_dial_uri(code.substr(1), gui->fkey_identity_text(key_index).to_int(0) - 1);
+      dial = queries().make_dial_uri(code.substr(1), queries().fkey_identity_text(key_index).to_int(0) - 1);
     } else {
       str scheme, rest;
       if (before_code.split_at(str(":"), scheme, rest)) dial = scheme + ":" + code + rest;
@@ -204,10 +203,9 @@ void sip::attended_transfer(const str& call_id, const str& target_call_id) {
 
 void sip::start_transfer(const str& call_id, const str& target, const str& referred_by, const str& extra_headers) {
   add_transfer(call_id);
-  call_events* gui = sip_call_events();
-  gui->send_action_url(str("transfer"), call_id, str(), 0);
-  gui->send_action_url(str("attended_transfer"), call_id, str(), 0);
-  gui->if_remote_party(call_id, target, str(), str(), 1, 0, 0, 0xffff);
+  events().raise(&call_events::send_action_url, str("transfer"), call_id, str(), 0);
+  events().raise(&call_events::send_action_url, str("attended_transfer"), call_id, str(), 0);
+  events().raise(&call_events::if_remote_party, call_id, target, str(), str(), 1, 0, 0, 0xffff);
   stop_music_on_hold_of(call_id);
   make_call(kTransferPrefix + call_id, target, referred_by, extra_headers, str(), 0, false);
 }
@@ -220,7 +218,7 @@ void sip::transfer_progress(connection& leg, const str& code_text) {
   const int code = code_text.to_int(0);
   const str call_id = leg.call_id;
   if (code >= retrieve) {
-    sip_call_events()->if_transfer_done(call_id, 1);
+    events().raise(&call_events::if_transfer_done, call_id, 1);
   } else if (code >= release) {
     stop_music_on_hold(leg);
     end_call(call_id, false);

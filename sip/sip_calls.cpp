@@ -23,7 +23,7 @@ bool connected(const connection& leg) { return leg.received_definitive_response 
 
 void sip::start_outgoing_call(const str& call_id, const str& target, const str& referred_by, const str& kind,
                               const str& route, int emergency, bool start_inactive) {
-  sip_call_events()->send_action_url(str("outgoing_call"), call_id, str(), 0);
+  events().raise(&call_events::send_action_url, str("outgoing_call"), call_id, str(), 0);
   make_call(call_id, target, referred_by, kind, route, emergency, start_inactive);
 }
 
@@ -185,7 +185,7 @@ void sip::leave_conference(const str& call_id) {
 
 void sip::hangup_call(const str& call_id) {
   if (connection* leg = connections.find_by_call_id(call_id)) {
-    if (connected(*leg)) sip_call_events()->send_action_url(str("disconnected"), call_id, str(), 0);
+    if (connected(*leg)) events().raise(&call_events::send_action_url, str("disconnected"), call_id, str(), 0);
     stop_music_on_hold(*leg);
   }
   cancel_call(kTransferPrefix + call_id);
@@ -200,14 +200,14 @@ void sip::gui_ring(connection& leg, const str& other_party, const str& caller, c
   const str caller_display = party_display(caller);
   const str other_display = other_party.empty() ? str() : party_display(other_party);
   const str request_uri = leg.request_uri.empty() ? other_display : leg.request_uri;
-  sip_call_events()->if_ring(leg.call_id, leg.remote_ice, caller_display, other_display, alert_uri,
-                           str(leg.identity, 0), reply_number, leg.srtp ? 1 : 0, request_uri, alert_by_url,
-                           leg.intercom, redirection, history, subject, call_center);
+  events().raise(&call_events::if_ring, leg.call_id, leg.remote_ice, caller_display, other_display, alert_uri,
+                 str(leg.identity, 0), reply_number, leg.srtp ? 1 : 0, request_uri, alert_by_url, leg.intercom,
+                 redirection, history, subject, call_center);
 }
 
 void sip::gui_call_state(connection& leg, const str& status_line) {
   if (!leg.call_id.starts_with(kTransferPrefix, true)) {
-    sip_call_events()->if_state(leg.call_id, status_line);
+    events().raise(&call_events::if_state, leg.call_id, status_line);
     return;
   }
   // The transfer's progress goes to the referrer of call X.
@@ -216,7 +216,7 @@ void sip::gui_call_state(connection& leg, const str& status_line) {
   const int code = status_line.field(1, ' ').to_int(0);
   send_refer_notify(x, status_line + "\r\n",
                     str(code < 200 ? "active;expires=60" : "terminated;reason=noresource"));
-  if (code > 200) sip_call_events()->drop_first_channel_contact(call_id);
+  if (code > 200) events().raise(&call_events::drop_first_channel_contact, call_id);
   if (code == 487)
     if (connection* old = connections.find_by_call_id(x)) send_bye(*old);
 }
@@ -227,19 +227,20 @@ void sip::gui_connected(connection& leg) {
     // The transfer target answered: from now on the GUI's call is this one.
     const str x = related_call_id(leg.call_id);
     stop_music_on_hold_of(x);
-    sip_call_events()->if_talkagain(x, leg.srtp ? 1 : 0);
+    events().raise(&call_events::if_talkagain, x, leg.srtp ? 1 : 0);
     change_call_id(x, str("trnsfrd:") + x, false);
     leg.set_call_id(x, false);
     remove_transfer(x);
     return;
   }
-  sip_call_events()->if_connected(leg.call_id, leg.srtp ? 1 : 0, 1);
+  events().raise(&call_events::if_connected, leg.call_id, leg.srtp ? 1 : 0, 1);
 }
 
 void sip::gui_disconnected(const str& call_id, const str& code, const str& reason, const str& accepted_by,
                            int failure_code) {
   connection* leg = connections.find_by_call_id(call_id);
-  if (leg != nullptr && connected(*leg)) sip_call_events()->send_action_url(str("disconnected"), call_id, str(), 0);
+  if (leg != nullptr && connected(*leg))
+    events().raise(&call_events::send_action_url, str("disconnected"), call_id, str(), 0);
   for (auto it = transfers.begin(); it.valid(); ++it)
     if (*it == call_id) {
       if (connection* target = connections.find_by_call_id(kTransferPrefix + call_id)) target->call_id = call_id;
@@ -247,7 +248,7 @@ void sip::gui_disconnected(const str& call_id, const str& code, const str& reaso
       return;
     }
   if (call_id.starts_with(kTransferPrefix, true)) {
-    sip_call_events()->SipReportsEndOfIncomingCall(related_call_id(call_id), str(), str(), str(), -1);
+    events().raise(&call_events::SipReportsEndOfIncomingCall, related_call_id(call_id), str(), str(), str(), -1);
     return;
   }
   if (leg != nullptr) {
@@ -262,37 +263,34 @@ void sip::gui_disconnected(const str& call_id, const str& code, const str& reaso
         r = focus->reason_text;
       }
   }
-  sip_call_events()->SipReportsEndOfIncomingCall(call_id, c, r, accepted_by, failure_code);
+  events().raise(&call_events::SipReportsEndOfIncomingCall, call_id, c, r, accepted_by, failure_code);
 }
 
 void sip::gui_ringback(const str& call_id, const str& progress, const str& uri, int security_flags) {
-  call_events* gui = sip_call_events();
   if (call_id.starts_with(kTransferPrefix, true)) {
     const str x = related_call_id(call_id);
-    gui->if_ringing(x, progress, uri, security_flags);
-    if (progress.field(0, ':') == "LOCAL") gui->if_call_failed(x, str("RINGBACK"));
+    events().raise(&call_events::if_ringing, x, progress, uri, security_flags);
+    if (progress.field(0, ':') == "LOCAL") events().raise(&call_events::if_call_failed, x, str("RINGBACK"));
     return;
   }
-  gui->if_ringing(call_id, progress, uri, security_flags);
+  events().raise(&call_events::if_ringing, call_id, progress, uri, security_flags);
 }
 
 void sip::gui_busy(const str& call_id, const str& reason, const str& detail) {
-  call_events* gui = sip_call_events();
   if (!call_id.starts_with(kTransferPrefix, true)) {
-    gui->if_busy(call_id, reason, detail);
+    events().raise(&call_events::if_busy, call_id, reason, detail);
     return;
   }
   const str x = related_call_id(call_id);
-  gui->if_talkagain(x, 0);
-  gui->if_call_failed(x, call_id);
+  events().raise(&call_events::if_talkagain, x, 0);
+  events().raise(&call_events::if_call_failed, x, call_id);
   remove_transfer(x);
 }
 
 void sip::gui_unreach(const str& call_id, const str& reason, const str& detail) {
   SIP_LOG(6, "SIP: gui_unreach(%s, %s, %s)\n", call_id.c_str(), reason.c_str(), detail.c_str());
-  call_events* gui = sip_call_events();
   if (!call_id.starts_with(kTransferPrefix, true)) {
-    gui->if_unreach(call_id, reason, detail);
+    events().raise(&call_events::if_unreach, call_id, reason, detail);
     return;
   }
   const str x = related_call_id(call_id);
@@ -305,8 +303,8 @@ void sip::gui_unreach(const str& call_id, const str& reason, const str& detail) 
     held->apply_hold_state();
   }
   if (held != nullptr && held->hold_state == 3) {
-    gui->if_talkagain(x, 0);
-    gui->if_call_failed(x, call_id);
+    events().raise(&call_events::if_talkagain, x, 0);
+    events().raise(&call_events::if_call_failed, x, call_id);
   }
   remove_transfer(x);
 }
@@ -319,20 +317,20 @@ void sip::maybe_update_remote_party(connection& leg, int alert_class) {
 }
 
 void sip::update_remote_party(connection& leg, int alert_class) {
-  call_events* gui = sip_call_events();
   if (sip_setting_on(sid::ignore_asserted_in_gui)) {
-    gui->if_remote_party(leg.call_id, leg.remote_party.to_string(), str(), str(), 0, 0, 0, alert_class);
+    events().raise(&call_events::if_remote_party, leg.call_id, leg.remote_party.to_string(), str(), str(), 0, 0, 0,
+                   alert_class);
     return;
   }
   const str number = leg.asserted_identity_tel.uri.empty() ? str() : tel_uri_number(leg.asserted_identity_tel);
   const bool use_asserted = !leg.message.asserted_sip.uri.empty();
   const str remote = use_asserted ? leg.message.asserted_sip.to_string() : leg.remote_party.to_string();
-  gui->if_remote_party(leg.call_id, remote, number, leg.asserted_identity_tel.display, 0,
-                       leg.remote_on_behalf_of.empty() ? 0 : 1, use_asserted ? 1 : 0, alert_class);
+  events().raise(&call_events::if_remote_party, leg.call_id, remote, number, leg.asserted_identity_tel.display, 0,
+                 leg.remote_on_behalf_of.empty() ? 0 : 1, use_asserted ? 1 : 0, alert_class);
 }
 
 void sip::gui_show_message(const str& title, const str& text, int timeout_ms) {
-  sip_call_events()->show_message(title, text, timeout_ms, 0);
+  events().raise(&call_events::show_message, title, text, timeout_ms, 0);
 }
 
 // --- media ports --------------------------------------------------------------------

@@ -112,12 +112,11 @@ void add_supported_header(sip_message& msg) {
   msg.set_header(kSupportedHeader, kSupportedShort, value);
 }
 
-void add_call_info_icon(sip_message& msg, int identity) {
+void add_call_info_icon(sip_message& msg, int identity, call_queries& queries) {
   if (!valid_identity(identity)) return;
   // Tied to the phone book: the setting follows the identity's own photo.
   if (sip_array_setting_on(aid::user_pic_tie_to_tbook, identity + 1) && sip_settings() != nullptr)
-    sip_settings()->set_array_value(aid::user_pic, identity + 1,
-                                    sip_call_events()->identity_photo_uri(identity).ToString());
+    sip_settings()->set_array_value(aid::user_pic, identity + 1, queries.identity_photo_uri(identity).ToString());
   str pic = sip_array_setting(aid::user_pic, identity + 1);
   if (pic.empty()) return;
   msg.set_header(str("Call-Info"), str(), str("icon=\"") + pic + "\"");

@@ -12,6 +12,7 @@
 
 class sip;
 class connection;
+class call_queries;
 
 // One received message, kept for the memory time so that a retransmission
 // is recognised: by its mark, not a whole copy.
@@ -62,7 +63,7 @@ str get_user_agent();
 // The Supported header(s) the settings allow (nothing on "moh-" dialogs).
 void add_supported_header(sip_message& msg);
 // Call-Info with the identity's picture.
-void add_call_info_icon(sip_message& msg, int identity);
+void add_call_info_icon(sip_message& msg, int identity, call_queries& queries);
 // Alert-Info of the identity, with auto-answer on intercom legs.
 void add_alert_info(sip_message& msg, const connection& leg);
 // Allow and Allow-Events.

@@ -189,13 +189,13 @@ bool sip::handled_before_status(connection& leg, const sip_message& msg, unsigne
     leg.answer_pending = 0;
     if (leg.service_state == 2) {
       SIP_LOG(7, "SIP: hold request rejected\n");
-      sip_call_events()->if_hold_reject(leg.call_id, code);
+      events().raise(&call_events::if_hold_reject, leg.call_id, code);
     } else {
       SIP_LOG(7, "SIP: retrieve request rejected\n");
       leg.set_local_hold(1);
       leg.choose_hold_direction();
       leg.apply_hold_state();
-      sip_call_events()->InterfaceRetrieveRejected(leg.call_id, code);
+      events().raise(&call_events::InterfaceRetrieveRejected, leg.call_id, code);
     }
     return true;
   }

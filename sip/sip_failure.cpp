@@ -69,7 +69,8 @@ void sip::process_failure(connection& leg, const str& token) {
   }
   if (m.cseq_method == "REFER" && !leg.refer_to.empty()) {
     SIP_LOG(2, "SIP: Transfer (%s) failed\n", leg.call_id.c_str());
-    sip_call_events()->if_transfer_done(leg.call_id, sip_setting_on(sid::sip_reconnect_on_rejected_refer) ? 1 : 0);
+    events().raise(&call_events::if_transfer_done, leg.call_id,
+                   sip_setting_on(sid::sip_reconnect_on_rejected_refer) ? 1 : 0);
   }
 }
 

@@ -91,7 +91,7 @@ bool sip::process_hold(const str& call_id, const str& moh_uri, int is_private) {
     if (connection* again = connections.find_by_call_id(call_id)) again->held_private = 0;
     return false;
   }
-  sip_call_events()->send_action_url(str("hold"), call_id, str(), 0);
+  events().raise(&call_events::send_action_url, str("hold"), call_id, str(), 0);
   return true;
 }
 
@@ -152,7 +152,7 @@ void sip::moh_call_failed(connection& moh_leg) {
       if (code == 0) code = held->message.status;
       send_hold_reinvite(held_id);
       if (connection* again = connections.find_by_call_id(held_id)) again->held_call_id = str();
-      sip_call_events()->if_hold_reject(held_id, code);
+      events().raise(&call_events::if_hold_reject, held_id, code);
     }
   }
   moh_leg.held_call_id = str();
@@ -208,14 +208,14 @@ bool sip::retrieve_call(const str& call_id) {
   bump_sdp_version(*leg);
   leg->reset_media_negotiation();
   send_invite(*leg, false, false);
-  sip_call_events()->if_call_changed(call_id);
+  events().raise(&call_events::if_call_changed, call_id);
   return true;
 }
 
 bool sip::unhold_call(const str& call_id) {
   if (!retrieve_call(call_id)) return false;
   stop_music_on_hold_of(call_id);
-  sip_call_events()->send_action_url(str("unhold"), call_id, str(), 0);
+  events().raise(&call_events::send_action_url, str("unhold"), call_id, str(), 0);
   return true;
 }
 
@@ -308,7 +308,7 @@ bool sip::process_moh_service_response(connection& moh, unsigned cseq) {
     if (m.fake) {
       if (connection* held = connections.find_by_sip_call_id(moh.held_call_id)) {
         held->held_call_id = str();
-        sip_call_events()->if_hold_reject(held->call_id, code);
+        events().raise(&call_events::if_hold_reject, held->call_id, code);
       }
       moh.held_call_id = str();
       moh.moh_sdp = str();

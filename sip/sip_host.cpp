@@ -74,6 +74,11 @@ media_port_host* media_host_of_stack() { return &current_sip_host(); }
 
 }  // namespace
 
-sip::sip(MediaInterface* media) : host_(quiet_sip_host()), media_(media) {}
+sip::sip(MediaInterface* media)
+    : host_(quiet_sip_host()), media_(media), events_(own_events_), queries_(quiet_queries_) {}
 
-sip::sip(sip_host& host, MediaInterface& media) : host_(host), media_(&media) {}
+sip::sip(MediaInterface* media, call_event_list& events, call_queries& queries)
+    : host_(quiet_sip_host()), media_(media), events_(events), queries_(queries) {}
+
+sip::sip(sip_host& host, MediaInterface& media, call_event_list& events, call_queries& queries)
+    : host_(host), media_(&media), events_(events), queries_(queries) {}

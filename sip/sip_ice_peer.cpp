@@ -154,7 +154,7 @@ void sip::OnPeerValid(connection& leg, IcePeer& peer) {
   // send_180 tells the GUI itself when it rings without a reliable 180.
   const bool told = leg.remote_ice && !leg.peer_100rel && !leg.rtp_wait;
   send_180(leg);
-  if (!told) sip_call_events()->if_ring_ice_ok(leg.call_id);
+  if (!told) events().raise(&call_events::if_ring_ice_ok, leg.call_id);
 }
 
 void sip::OnPeerComplete(connection& leg, IcePeer& peer) {

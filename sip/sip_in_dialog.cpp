@@ -133,7 +133,8 @@ void sip::process_update(connection& leg) {
   }
   if (!leg.message.body.empty()) {
     update_hold_state(leg);
-    if (result == 1 && leg.dialog_state == dialog_phase::early) sip_call_events()->if_early_media(leg.call_id);
+    if (result == 1 && leg.dialog_state == dialog_phase::early)
+      events().raise(&call_events::if_early_media, leg.call_id);
     if (leg.srtp) leg.reset_srtp();
     leg.apply_hold_state();
   } else {
@@ -155,7 +156,7 @@ void sip::process_dialog_event(connection& leg) {
     send_ok_notify(leg);
     // A talk event before the session description waits for it.
     if (event == "talk" && leg.remote_sdp.absent && leg.peer_100rel) leg.talk_event_pending = 1;
-    else sip_call_events()->if_talk_hold_event(leg.call_id, event);
+    else events().raise(&call_events::if_talk_hold_event, leg.call_id, event);
   } else if (event == "qelt-ice-diagnostics") {
     send_ice_diagnostics(leg);
   } else {
@@ -171,12 +172,11 @@ void sip::process_message(connection& leg) {
     send_488(leg);
     return;
   }
-  call_events* gui = sip_call_events();
   if (first_field(msg.get_header(str("Content-Disposition"), str())) == "desktop") {
-    gui->if_desktop_message(str(leg.identity, 0), msg.content_type, msg.get_header(str("Content-Encoding"), str("e")),
-                            msg.body, msg.from, msg.call_id);
+    events().raise(&call_events::if_desktop_message, str(leg.identity, 0), msg.content_type,
+                   msg.get_header(str("Content-Encoding"), str("e")), msg.body, msg.from, msg.call_id);
   } else {
-    gui->if_mwi_account(msg.to.to_string(), msg.from.uri, msg.body);
+    events().raise(&call_events::if_mwi_account, msg.to.to_string(), msg.from.uri, msg.body);
   }
   send_ok_message(leg);
 }
@@ -194,11 +194,11 @@ bool sip::process_call_park_notify(const sip_message& notify) {
       target = child.GetText().trim();
     }
   }
-  const bool known = sip_call_events()->update_parked_call(notify.call_id, display, target);
+  const bool known = queries().update_parked_call(notify.call_id, display, target);
   if (raw_reason == "retrieval") display += str(" ") + get_text_by_key(str("retr_by")).to_lower();
-  sip_call_events()->set_cmc_events(false);
+  events().raise(&call_events::set_cmc_events, false);
   gui_show_message(get_text_by_key(str("call_unparked")), display + " " + target, 15000);
-  sip_call_events()->set_cmc_events(true);
+  events().raise(&call_events::set_cmc_events, true);
   return known;
 }
 
@@ -228,7 +228,7 @@ void sip::process_refer_outside_dialog(const sip_message& msg) {
     mark_for_deletion(*again);
     return;
   }
-  sip_call_events()->reset_channel_text(call_id);
+  events().raise(&call_events::reset_channel_text, call_id);
   if (known) again->setup_rtp_port();
 }
 

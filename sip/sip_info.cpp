@@ -42,7 +42,7 @@ void sip::process_info(connection& leg) {
   const sip_message& m = leg.message;
   const str type = m.content_type.trim();
   if (type == "application/x-qelt-key-mapping") {
-    sip_call_events()->if_key_mapping(leg.call_id, m.body);
+    events().raise(&call_events::if_key_mapping, leg.call_id, m.body);
   } else if (type == "message/sipfrag") {
     process_sipfrag_info(leg);
   } else if (type == "application/dtmf-relay" || type == "application/vnd.etsi.aoc+xml") {
@@ -72,8 +72,9 @@ void sip::process_sipfrag_info(connection& leg) {
   }
   const str to_text = to.to_string();
   const str from_text = from.to_string();
-  if (!to_text.empty()) sip_call_events()->if_sipfrag_to(leg.call_id, to_text);
-  if (!from_text.empty()) sip_call_events()->if_remote_party(leg.call_id, from_text, str(), str(), 0, 1, 0, 0xffff);
+  if (!to_text.empty()) events().raise(&call_events::if_sipfrag_to, leg.call_id, to_text);
+  if (!from_text.empty())
+    events().raise(&call_events::if_remote_party, leg.call_id, from_text, str(), str(), 0, 1, 0, 0xffff);
 }
 
 void sip::process_call_waiting_info(connection& leg) {
@@ -105,7 +106,7 @@ void sip::process_call_waiting_info(connection& leg) {
     send_400(leg);
     return;
   }
-  sip_call_events()->if_call_waiting_info(name + number, leg.message.call_id, tone);
+  events().raise(&call_events::if_call_waiting_info, name + number, leg.message.call_id, tone);
   send_status_response(leg, str("200 Ok"));
 }
 

@@ -80,10 +80,14 @@ class sip_interface : public sip {
   // installs with sip_use_settings; media requests to `media` (null: they
   // are dropped).
   explicit sip_interface(MediaInterface* media = nullptr);
+  // The same, reporting the calls to `events` and asking `queries`.
+  sip_interface(MediaInterface* media, call_event_list& events, call_queries& queries);
   // The program's stack: asks the host, sends media requests to media,
-  // reads the store (the SIP settings while the stack lives) and resolves
-  // names through dns. All four outlive the stack.
-  sip_interface(sip_host& host, MediaInterface& media, settings& store, dns_resolver& dns);
+  // reads the store (the SIP settings while the stack lives), resolves
+  // names through dns, raises the call events on `events` and asks
+  // `queries`. All outlive the stack.
+  sip_interface(sip_host& host, MediaInterface& media, settings& store, dns_resolver& dns, call_event_list& events,
+                call_queries& queries);
   ~sip_interface();
 
   int port_open = 0;

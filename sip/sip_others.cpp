@@ -128,9 +128,9 @@ void sip::dispatch_notify(notify_context& c) {
     answer_notify(c);
     c.answer = false;
     if (settings* store = sip_settings()) {
-      sip_call_events()->set_importing_settings(true);
+      events().raise(&call_events::set_importing_settings, true);
       store->read_xml_text(m.body, 0);
-      sip_call_events()->set_importing_settings(false);
+      events().raise(&call_events::set_importing_settings, false);
       store->notify_identities();
     }
     return;
@@ -165,7 +165,7 @@ void sip::dispatch_notify(notify_context& c) {
     auto s = find_subscription_by_call_id(m.call_id);
     if (s == subscriptions.end()) return;
     const bool active = c.state_word == "active";
-    sip_call_events()->if_line_seize(s->name, active);
+    events().raise(&call_events::if_line_seize, s->name, active);
     if (!active) subscriptions.erase(s);
     return;
   }
@@ -188,21 +188,21 @@ void sip::dispatch_notify_content(notify_context& c) {
     if (!known_identity || m.method == sip_names::INFO) return set_status(c, 404, "Not Found");
     const str disposition = m.get_header(str("Content-Disposition"), str());
     if (disposition.empty() || first_field(disposition) == "desktop")
-      sip_call_events()->if_desktop_message(str(c.identity, 0), m.content_type,
-                                          m.get_header(str("Content-Encoding"), str("e")), m.body, m.from, m.call_id);
+      events().raise(&call_events::if_desktop_message, str(c.identity, 0), m.content_type,
+                     m.get_header(str("Content-Encoding"), str("e")), m.body, m.from, m.call_id);
     else  // a text message for the identity the To names, from the sender
-      sip_call_events()->if_mwi_account(m.to.to_string(), m.from.uri, m.body);
+      events().raise(&call_events::if_mwi_account, m.to.to_string(), m.from.uri, m.body);
     return;
   }
   if (one_of(c.type, {"application/ciscoxml", "application/qeltxml"})) {
     if (!known_identity) return set_status(c, 404, "Not Found");
     if (!sip_setting_on(sid::xml_notify)) return set_status(c, 603, "Decline! XML notification events are disabled");
     if (!trusted_xml_source(m.source) && !process_authorization(m)) return set_status(c, 401, "Unauthorized");
-    sip_call_events()->if_xml_notify(m.body);
+    events().raise(&call_events::if_xml_notify, m.body);
     return;
   }
   if (c.type == "application/simple-message-summary" || c.package == "message-summary") {
-    if (known_identity) sip_call_events()->if_message_summary(c.identity, m.from.to_string(), m.body);
+    if (known_identity) events().raise(&call_events::if_message_summary, c.identity, m.from.to_string(), m.body);
     bool removed = false;
     if (c.state_word == kTerminated) {
       for (auto it = subscriptions.begin(); it != subscriptions.end(); ++it) {
@@ -233,7 +233,7 @@ void sip::dispatch_notify_content(notify_context& c) {
     const bool trusted = find_subscription_by_call_id(m.call_id) != subscriptions.end() ||
                          is_trusted_source(m.identity, m.transport, m.source, str());
     if (!trusted && !process_authorization(m)) return set_status(c, 401, "Unauthorized");
-    sip_call_events()->if_x_buttons(str(c.identity, 0), m.from.to_string(), m.body);
+    events().raise(&call_events::if_x_buttons, str(c.identity, 0), m.from.to_string(), m.body);
     return;
   }
   if (c.type == "application/im-iscomposing+xml") return set_status(c, 415, "Unsupported Media Type");
@@ -252,20 +252,20 @@ void sip::dispatch_notify_content(notify_context& c) {
 
 // Shared-line appearance states from the Call-Info values; "*" first.
 void sip::process_shared_line_notify(notify_context& c) {
-  const str uris = sip_call_events()->shared_line_uris(c.m.to.uri);
+  const str uris = queries().shared_line_uris(c.m.to.uri);
   list<from_to_spec> values;
   for (const str& v : c.m.get_header_values(str("Call-Info"), str(), ',')) values.push_back(from_to_spec(v.trim()));
   for (auto it = values.begin(); it != values.end(); ++it) {
     if (!(it->get_param(str("appearance-index")) == "*")) continue;
     const str state = it->get_param(str("appearance-state"));
-    if (!state.empty()) sip_call_events()->if_shared_line_state(uris, str("*"), state);
+    if (!state.empty()) events().raise(&call_events::if_shared_line_state, uris, str("*"), state);
     values.erase(it);
     break;
   }
   for (const from_to_spec& v : values) {
     const str index = v.get_param(str("appearance-index"));
     const str state = v.get_param(str("appearance-state"));
-    if (!index.empty() && !state.empty()) sip_call_events()->if_shared_line_state(uris, index, state);
+    if (!index.empty() && !state.empty()) events().raise(&call_events::if_shared_line_state, uris, index, state);
   }
   if (c.state_word == kTerminated) {
     auto s = find_subscription_by_call_id(c.m.call_id);
@@ -286,7 +286,7 @@ void sip::process_check_sync(notify_context& c) {
     return;
   }
   const str reboot = get_header_param(c.event.field(1, ';', true), str("reboot"), ';').trim();
-  if (reboot == "false") sip_call_events()->if_check_sync();
+  if (reboot == "false") events().raise(&call_events::if_check_sync);
   else if (reboot == "reregister-only") register_identities(str(), true, false);
   else reboot_request(false, false);
 }
@@ -369,11 +369,11 @@ void sip::report_presence_search_results() {
     str rest = state.field(1, ' ', true);
     if (!rest.empty()) rest = str(" (") + rest + ")";
     const str address = e.name + " <" + (e.preferred_uri.empty() ? e.uri : e.preferred_uri) + ">";
-    const str shown = sip_call_events()->format_remote_identity(address);
+    const str shown = queries().format_remote_identity(address);
     lines.push_back(word.empty() ? shown + rest : word + " " + shown + rest);
     addresses.push_back(address);
   }
-  sip_call_events()->add_number_guesses(lines, addresses);
+  events().raise(&call_events::add_number_guesses, lines, addresses);
   presence_search_pending = 0;
   search_results.clear();
 }

@@ -29,7 +29,7 @@ str park_target(const str& text) {
 }  // namespace
 
 str sip::park_request_body() {
-  const str call_id = sip_call_events()->connected_channel_call_id(true);
+  const str call_id = queries().connected_channel_call_id(true);
   connection* parked = call_id.empty() ? nullptr : connections.find_by_call_id(call_id);
   if (parked == nullptr) return str();
   str body("<?xml version=\"1.0\"?>");
@@ -47,7 +47,7 @@ str sip::park_request_body() {
 }
 
 str sip::connected_call_conversation_id() {
-  const str call_id = sip_call_events()->connected_channel_call_id(false);
+  const str call_id = queries().connected_channel_call_id(false);
   connection* leg = call_id.empty() ? nullptr : connections.find_by_call_id(call_id);
   return leg == nullptr ? str() : leg->ms_conversation_id;
 }

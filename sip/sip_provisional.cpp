@@ -31,7 +31,7 @@ void sip::process_provisional(connection& leg) {
   if (server_type == "ccm") {
     const str rpid = m.get_header(str("Remote-Party-ID"), str());
     if (!rpid.empty()) {
-      sip_call_events()->if_remote_party(leg.call_id, rpid, str(), str(), 0, 0, 0, 65535);
+      events().raise(&call_events::if_remote_party, leg.call_id, rpid, str(), str(), 0, 0, 0, 65535);
       return;
     }
   } else if (server_type == "ocs") {
@@ -61,7 +61,7 @@ void sip::process_180(connection& leg) {
     SIP_LOG(7, "SIP: hold request got no response\n");
     leg.service_state = 0;
     leg.service_cseq = 0;
-    sip_call_events()->if_hold_reject(leg.call_id, 183);
+    events().raise(&call_events::if_hold_reject, leg.call_id, 183);
     return;
   }
   process_provisional(leg);
@@ -81,11 +81,11 @@ void sip::process_180(connection& leg) {
     if (leg.ms_forking_active) {
       leg.process_forked_early_sdp();
     } else if (process_sdp(leg) == 1 && leg.dialog_state == dialog_phase::early) {
-      sip_call_events()->if_early_media(leg.call_id);
+      events().raise(&call_events::if_early_media, leg.call_id);
     }
   } else if (leg.dialog_state == dialog_phase::early && !leg.remote_sdp.absent) {
     if (sip_setting_int(sid::rtp_early_media_ring_fallback, 1000) > 0)
-      sip_call_events()->ring_or_early_media(leg.call_id, hex_encode(leg.rtp->ssrc));
+      events().raise(&call_events::ring_or_early_media, leg.call_id, hex_encode(leg.rtp->ssrc));
   }
   if (leg.remote_sdp.absent) {
     if (m.status == 180) gui_ringback(leg.call_id, str("LOCAL:") + status_words(m), info, 0);
@@ -114,5 +114,5 @@ void sip::process_199(connection& leg) {
   str id = leg.call_id;
   const int colon = id.find(':', 1);
   if (colon >= 1) id = id.substr(colon + 1);
-  sip_call_events()->InterfaceCallProgress(id, !(diagnostics_code(leg.message) == "5"));
+  events().raise(&call_events::InterfaceCallProgress, id, !(diagnostics_code(leg.message) == "5"));
 }

@@ -78,7 +78,7 @@ void sip::register_identities(const str& first, bool force, bool flag) {
       // The time is not there yet: on_time_synchronised registers the
       // identity once it comes.
       host().call_on_network_time(&sip::on_time_synchronised, str(flag ? "true" : "false"));
-      sip_call_events()->InterfaceWaitingOnNtp();
+      events().raise(&call_events::InterfaceWaitingOnNtp);
     }
   }
 }

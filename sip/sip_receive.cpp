@@ -463,7 +463,7 @@ bool sip::answer_challenge(const sip_message& response, const sip_message& answe
       }
       if (answer.identity >= 0 && answer.identity < 12 && !registrations[answer.identity].answered) {
         registrations[answer.identity].nr_timer.stop();
-        sip_call_events()->if_challenge(str(answer.identity, 0), realm, user);
+        events().raise(&call_events::if_challenge, str(answer.identity, 0), realm, user);
       }
     }
   }

@@ -114,7 +114,7 @@ void sip::process_302(connection& leg) {
   leg.reset_media_negotiation();
   leg.set_dialog_state(dialog_phase::idle);
   send_invite(leg, false, true);
-  sip_call_events()->if_remote_party(leg.call_id, text, str(), str(), 1, 0, 0, 65535);
+  events().raise(&call_events::if_remote_party, leg.call_id, text, str(), str(), 1, 0, 0, 65535);
 }
 
 from_to_spec sip::get_error_info_uri(const sip_message& msg) {

@@ -56,12 +56,12 @@ void sip::transfer_call(const str& call_id, const str& target) {
       uri = str("sip:") + uri;
   }
   if (leg->cccp) {
-    if (!add_to_conference(str("focus:") + call_id)) sip_call_events()->if_transfer_done(call_id, 1);
+    if (!add_to_conference(str("focus:") + call_id)) events().raise(&call_events::if_transfer_done, call_id, 1);
     return;
   }
   leg->refer_to = str("<") + uri + ">";
   send_refer(*leg);
-  sip_call_events()->if_call_changed(call_id);
+  events().raise(&call_events::if_call_changed, call_id);
 }
 
 void sip::send_refer(connection& leg) {
@@ -71,7 +71,7 @@ void sip::send_refer(connection& leg) {
   if (leg.identity >= 0) m.contact.push_back(make_contact(leg.identity, true, false));
   str display, uri, params;
   parse_contact(leg.refer_to, display, uri, params, false);
-  if (sip_call_events()->take_private_transfer(leg.call_id)) uri.append("?ms-sensitivity=private-no-diversion");
+  if (queries().take_private_transfer(leg.call_id)) uri.append("?ms-sensitivity=private-no-diversion");
   m.set_header(str("Refer-To"), str("r"), refer_to_value(uri));
   const str user_host = sip_array_setting(aid::user_host, leg.identity + 1);
   m.set_header(str("Referred-By"), str("b"),
@@ -140,7 +140,7 @@ void sip::process_refer(connection& leg) {
     if (!msg.contact.empty()) leg.remote_target = msg.contact.front();
     give_local_tag(leg.local_party);
     SIP_LOG(5, "Attempt to initiate a call from the outside to %s\n", target.c_str());
-    sip_call_events()->if_refer(leg.call_id, leg.request_uri, leg.local_party.to_string(), target);
+    events().raise(&call_events::if_refer, leg.call_id, leg.request_uri, leg.local_party.to_string(), target);
     return;
   }
   start_transfer(leg.call_id, target, referred_by.to_string(), extra);

@@ -209,8 +209,8 @@ int sip::get_remote_media_connection(const sdp_media& m) {
 void sip::update_hold_state(connection& leg) {
   if (leg.hold_state == leg.reported_hold_state) return;
   leg.set_reported_hold_state(leg.hold_state);
-  if (leg.hold_state <= 1) sip_call_events()->if_hold(leg.call_id);
-  else sip_call_events()->if_talkagain(leg.call_id, call_security_flags(leg));
+  if (leg.hold_state <= 1) events().raise(&call_events::if_hold, leg.call_id);
+  else events().raise(&call_events::if_talkagain, leg.call_id, call_security_flags(leg));
 }
 
 namespace {
@@ -283,7 +283,7 @@ void take_ice_attributes(connection& leg, const sdp_media& m, const str& peer) {
 
 // The first negotiated codec on the port and the channel, the media
 // destination; all formats kept when the full answer is asked for.
-void take_codec(connection& leg, const str& formats, const str& destination) {
+void take_codec(call_event_list& events, connection& leg, const str& formats, const str& destination) {
   const str first = formats.field(0, ' ');
   leg.codecs = first;
   const int pt = first.field(0, ':').to_int(0);
@@ -291,7 +291,7 @@ void take_codec(connection& leg, const str& formats, const str& destination) {
   leg.rtp->codec = pt;
   leg.rtp->codec_set = true;
   leg.rtp->codec_text = first;
-  sip_call_events()->if_set_channel_text(leg.call_id, codec_display_name(first));
+  events.raise(&call_events::if_set_channel_text, leg.call_id, codec_display_name(first));
   leg.rtp.set_destination(!leg.destination_override.empty() ? leg.destination_override : destination);
   if (sip_array_setting_on(aid::user_full_sdp_answer, leg.identity + 1)) leg.codecs = formats;
 }
@@ -470,7 +470,7 @@ void take_audio_line(sdp_pass& p, const sdp_media& m, const str& formats, const 
   for (const str& a : m.attributes)
     if (attribute_name(a) == "x-bypass") leg.media_bypass = 1;
   leg.remote_sdp = p.remote;
-  take_codec(leg, formats, host_port_text(p.peer, m.port));
+  take_codec(p.stack.events(), leg, formats, host_port_text(p.peer, m.port));
 
   if (p.stack.find_transfer(leg.call_id) == p.stack.transfers.end())
     take_remote_direction(leg, p.remote.direction, p.peer, p.ocs, p.server_type);

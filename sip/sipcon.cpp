@@ -102,7 +102,7 @@ void sip::send_180(connection& leg) {
       leg.ringing_deferred = 1;
       return;
     }
-    sip_call_events()->if_ring_ice_ok(leg.call_id);
+    events().raise(&call_events::if_ring_ice_ok, leg.call_id);
   } else if (!leg.skip_stats && !leg.offer_pending) {
     if (leg.rtp_wait) {
       leg.ringing_deferred = 1;
@@ -120,7 +120,7 @@ void sip::send_180(connection& leg) {
     r.add_header(str("RSeq"), str(), r.rseq);
     leg.set_prack_state(1);
   }
-  add_call_info_icon(r, leg.identity);
+  add_call_info_icon(r, leg.identity, queries());
   add_allow_headers(r);
   if (with_sdp) {
     r.content_type = str("application/sdp");
@@ -148,7 +148,7 @@ void sip::send_183(connection& leg) {
     r.add_header(str("RSeq"), str(), r.rseq);
   }
   r.set_header(str("User-Agent"), str(), get_user_agent());
-  add_call_info_icon(r, leg.identity);
+  add_call_info_icon(r, leg.identity, queries());
   add_allow_headers(r);
   add_supported_header(r);
   r.content_type = str("application/sdp");
@@ -196,7 +196,7 @@ void sip::send_ok_invite(connection& leg, bool keep_media) {
   }
   r.set_header(str("User-Agent"), str(), get_user_agent());
   if (with_sdp && !(leg.content_type == "application/ms-conf-invite+xml")) r.content_type = leg.content_type;
-  add_call_info_icon(r, leg.identity);
+  add_call_info_icon(r, leg.identity, queries());
   add_allow_headers(r);
   add_supported_header(r);
   leg.add_ice_diagnostics(r);
@@ -363,7 +363,7 @@ void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const st
   if (!diversions.empty()) m.add_header_values(str("Diversion"), diversions);
   m.set_header(str("User-Agent"), str(), get_user_agent());
   m.set_header(str("Accept"), str(), leg.content_type);
-  add_call_info_icon(m, leg.identity);
+  add_call_info_icon(m, leg.identity, queries());
   add_alert_info(m, leg);
   add_allow_headers(m);
   add_supported_header(m);
@@ -371,7 +371,7 @@ void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const st
     if (leg.hold_state == 2) m.set_header(str("Call-Info"), str(), str("<urn:x-cisco-remotecc:hold>"));
     else if (leg.resume_pending) m.set_header(str("Call-Info"), str(), str("<urn:x-cisco-remotecc:resume>"));
   }
-  if (leg.appearance_index > 0 && sip_call_events()->is_shared_line(leg.identity)) {
+  if (leg.appearance_index > 0 && queries().is_shared_line(leg.identity)) {
     str value = str("<sip:") + host_of_host_port(sip_array_setting(aid::user_host, leg.identity + 1)) +
                 ">;appearance-index=" + str(leg.appearance_index, 0);
     if (leg.held_private) value += ";appearance-state=held-private";

@@ -57,8 +57,18 @@ sip_interface::sip_interface(MediaInterface* media)
   loopback_allowed = platform::host_mode();
 }
 
-sip_interface::sip_interface(sip_host& host, MediaInterface& media, settings& store, dns_resolver& dns)
-    : sip(host, media),
+sip_interface::sip_interface(MediaInterface* media, call_event_list& events, call_queries& queries)
+    : sip(media, events, queries),
+      udp_socket(&sip_interface::on_udp_pdu, &sip_interface::on_udp_listener_state),
+      lpcp(&host()) {
+  udp_socket.setUserValue(reinterpret_cast<intptr_t>(this));
+  transport_layer = this;
+  loopback_allowed = platform::host_mode();
+}
+
+sip_interface::sip_interface(sip_host& host, MediaInterface& media, settings& store, dns_resolver& dns,
+                             call_event_list& events, call_queries& queries)
+    : sip(host, media, events, queries),
       udp_socket(&sip_interface::on_udp_pdu, &sip_interface::on_udp_listener_state),
       lpcp(&host),
       settings_registration_(std::make_unique<sip_settings_registration>(store)) {
@@ -420,7 +430,7 @@ void sip_interface::start_pnp() {
 void sip_interface::on_pnp_timeout(void* self, void*) {
   sip_interface* s = static_cast<sip_interface*>(self);
   s->pnp_pending = 0;
-  sip_call_events()->load_config();
+  s->events().raise(&call_events::load_config);
 }
 
 str sip_interface::status_text() { return sip::status_text() + connections_text(); }

@@ -224,8 +224,8 @@ void sip::process_subscription_packet(list<subscription>::iterator& it, const si
     const str name = s.name;
     if (status == 480) {
       if (connection* leg = connections.find_by_call_id(name)) {
-        sip_call_events()->if_shared_line_state(sip_call_events()->shared_line_uris(r.to.uri), str(leg->appearance_index, 0),
-                                        str("idle"));
+        events().raise(&call_events::if_shared_line_state, queries().shared_line_uris(r.to.uri),
+                       str(leg->appearance_index, 0), str("idle"));
       }
       it = subscriptions.erase(it);
       gui_unreach(name, get_text_by_key(str("temp_unavail")), str("busy"));
@@ -359,11 +359,10 @@ void sip::send_notify(int identity, const from_to_spec& remote_target, const lis
 void sip::refresh_identity_subscriptions(int identity, const str& aor) {
   const int idx = identity + 1;
   const bool ocs = is_ocs_identity(identity);
-  call_events* gui = sip_call_events();
   const str mailbox = sip_array_setting(aid::user_mailbox, idx);
   const str buddy_uri = sip_array_setting(aid::user_presence_buddy_list_uri, idx);
   const str presence_uri = sip_array_setting(aid::user_presence_uri, idx);
-  bool shared = gui->is_shared_line(idx);
+  bool shared = queries().is_shared_line(idx);
   bool mwi = !mailbox.empty() && !ocs;
   bool buddy = !ocs && !buddy_uri.empty() && sip_array_setting_on(aid::user_presence_subscription, idx);
   bool contacts = sip_array_setting(aid::user_server_type, idx) == "bria";
@@ -417,10 +416,10 @@ void sip::refresh_identity_subscriptions(int identity, const str& aor) {
   if (shared) subscribe_call_info(from_to_spec(str("<sip:") + aor + ">"), identity);
   if (mwi)
     subscribe_message_summary(identity, str("mwi") + str(identity, 0),
-                              from_to_spec(gui->make_dial_uri(mailbox, identity)).uri);
-  if (buddy) subscribe_presence_search(identity, gui->make_dial_uri(buddy_uri, identity));
+                              from_to_spec(queries().make_dial_uri(mailbox, identity)).uri);
+  if (buddy) subscribe_presence_search(identity, queries().make_dial_uri(buddy_uri, identity));
   if (contacts) subscribe_contacts_list(identity, registrations[identity], true);
-  if (presence) subscribe_presence_search(identity, gui->make_dial_uri(presence_uri, identity));
+  if (presence) subscribe_presence_search(identity, queries().make_dial_uri(presence_uri, identity));
   if (features) subscribe_as_feature_event(identity, get_identity_uri(identity, false), true);
 }
 

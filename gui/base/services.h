@@ -6,6 +6,7 @@
 // phone/ builds one gui_services and hands it to the GUI; tests build
 // theirs with a quiet host. Every object it names outlives the GUI.
 
+#include "core/event_list.h"
 #include "core/lpcp_link.h"
 #include "core/str.h"
 #include "gui/state/gui_state.h"
@@ -22,6 +23,7 @@ class Mwi;
 class Presence;
 class ReplacementPlan;
 class TimerManager;
+class call_events;
 class dns_resolver;
 class ntp_client;
 class settings;
@@ -128,4 +130,6 @@ struct gui_services {
   KeyHandler& key_handler;
   // Turns the identities' plain event-list entries into key definitions.
   ReplacementPlan& replacement_plan;
+  // The SIP stack's call events; the GUI's components subscribe to it.
+  event_list<call_events>& sip_events;
 };

@@ -4,7 +4,9 @@
 // screens' state and the timers of ringing, auto answer and the call
 // screens' refresh. It owns that state; what it needs of the rest of the
 // GUI (settings, identities, the SIP stack, the call events, the state
-// machine) it asks of the host it is handed at construction.
+// machine) it asks of the host it is handed at construction, and what the
+// components above it follow (the pushed web view, the action URLs) it
+// raises on `events`.
 //
 // Its operations live in one file per facet:
 //   channels.cpp   the channel record, its call states and the list
@@ -40,6 +42,7 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "gui/calls/calls_events.h"
 #include "gui/calls/channels.h"
 #include "gui/state/gui_state.h"
 #include "gui/state/reg_state.h"
@@ -121,8 +124,6 @@ class gui_calls_host {
   // A call that talked ended: its duration goes into the call lists.
   virtual void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming,
                                     int start_secs, int start_usecs) = 0;
-  // The action URL of an event of a call.
-  virtual void send_action_url(const str& event, const str& call_id) = 0;
   // The SIP side of ending a call.
   virtual void hangup_call(const str& call_id) = 0;
   virtual void deny_call(const str& call_id, const str& local_address, int identity, bool decline) = 0;
@@ -246,8 +247,6 @@ class gui_calls_host {
   virtual bool call_from_trusted_source(const str& call_id) = 0;
   virtual void reject_call(const str& call_id, const str& status_line) = 0;
   virtual void finish_park() = 0;
-  virtual void push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
-                                    const str& ring_picture) = 0;
   // Hold reports: the local conference is on; its flag cleared; a held
   // member that rejoins makes the conference talk again.
   virtual bool is_conference() = 0;
@@ -407,6 +406,8 @@ class gui_calls {
   }
 
   gui_calls_host& host() { return host_; }
+  // What the calls tell the components above them (calls_events.h).
+  calls_event_list events;
 
   static constexpr int kIdentities = 12;
 

@@ -201,7 +201,7 @@ void line_status::terminate(int reason) {
     record_duration();
     remote_held = 0;
   }
-  if (outgoing && owner != nullptr) owner->host().send_action_url("disconnected", call_id);
+  if (outgoing && owner != nullptr) owner->events.raise(&calls_events::call_action, str("disconnected"), call_id);
   if (reason != 0 && reason != kReasonMarkOnly && owner != nullptr) {
     if (talking_call) {
       owner->host().hangup_call(call_id);

@@ -8,13 +8,13 @@
 
 // Refuses an offered call with "486 Busy Here".
 void gui_calls::refuse_incoming_call(const str& call_id) {
-  host_.send_action_url("missed", call_id);
+  events.raise(&calls_events::call_action, "missed", call_id);
   host_.reject_call(call_id, str("486 Busy Here"));
 }
 
 void gui_calls::mark_connected_once(line_status& channel) {
   if (channel.connected_once != 0) return;
-  host_.send_action_url("connected", channel.id_text());
+  events.raise(&calls_events::call_action, "connected", channel.id_text());
   int64_t now_ms = clock_now_ms();
   channel.start_secs = static_cast<int>(now_ms / 1000);
   channel.start_usecs = static_cast<int>(now_ms % 1000) * 1000;
@@ -52,7 +52,7 @@ void gui_calls::if_call_changed() {
 }
 
 void gui_calls::if_call_finished(const str& call_id) {
-  host_.push_web_call_status("FINISHED", call_id, str(), str(), str());
+  events.raise(&calls_events::call_status, "FINISHED", call_id, str(), str(), str());
   channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
   if (!channel.valid()) return;
   channel->failure_kind = 0;

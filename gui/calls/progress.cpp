@@ -79,13 +79,13 @@ void gui_calls::if_ring(const incoming_call& call) {
     log_printf(LOG_DEBUG2, LOG_MOD_SIP, "if_ring(%s, %d, %s, %d)\n", call_id.c_str(), call.remote_ice,
                call.identity_text.c_str(), call.intercom);
   delete_channels(line_status::closed, line_status::closed, 6);
-  host_.push_web_call_status(kRingStatus, call_id, call.caller, str(), call.picture);
+  events.raise(&calls_events::call_status, kRingStatus, call_id, call.caller, str(), call.picture);
   int identity = !call.identity_text.empty() ? call.identity_text.to_int(-1) + 1
                                              : host_.identity_for_address(call.other_party);
   const int id = call_id.to_int(-1);
   channel_iterator known = find_channel_by_id(id);
   if (known.valid()) {
-    host_.send_action_url(kIncomingCallEvent, known->id_text());
+    events.raise(&calls_events::call_action, kIncomingCallEvent, known->id_text());
     return;
   }
   if (refused_before_ringing(call, identity)) return;
@@ -118,7 +118,7 @@ void gui_calls::if_ring(const incoming_call& call) {
   if (call.remote_ice != 0) return;
   ring_ice_ok(channel);
   if (host_.screen() != gui_state::transfer) host_.goto_best_state(true);
-  host_.send_action_url(kIncomingCallEvent, channel_id);
+  events.raise(&calls_events::call_action, kIncomingCallEvent, channel_id);
 }
 
 void gui_calls::ring_ice_ok(channel_iterator channel) {
@@ -156,12 +156,12 @@ void gui_calls::if_ring_ice_ok(const str& call_id) {
   }
   ring_ice_ok(channel);
   host_.goto_best_state(host_.screen() != gui_state::transfer);
-  host_.send_action_url(kIncomingCallEvent, channel->id_text());
+  events.raise(&calls_events::call_action, kIncomingCallEvent, channel->id_text());
 }
 
 void gui_calls::SipReportsEndOfIncomingCall(const str& call_id, const str& status, const str& reason,
                                             const str& taken_by, int code) {
-  host_.push_web_call_status(kClosedStatus, call_id, str(), str(), str());
+  events.raise(&calls_events::call_status, kClosedStatus, call_id, str(), str(), str());
   channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
   if (!channel.valid()) return;
   channel->failure_kind = 0;
@@ -181,13 +181,13 @@ void gui_calls::SipReportsEndOfIncomingCall(const str& call_id, const str& statu
   bool was_holding = channel->call_state == line_status::holding;
   if (channel->call_state == line_status::ringing) {
     host_.add_missed_call(channel);
-    host_.send_action_url(kMissedEvent, call_id);
-    host_.send_action_url(kDisconnectedEvent, call_id);
+    events.raise(&calls_events::call_action, kMissedEvent, call_id);
+    events.raise(&calls_events::call_action, kDisconnectedEvent, call_id);
     channel->timer.stop();
   } else if (channel->talking()) {
     channel->record_duration();
   } else if (channel->call_state == line_status::calling || channel->call_state == line_status::ringback) {
-    host_.send_action_url(kDisconnectedEvent, call_id);
+    events.raise(&calls_events::call_action, kDisconnectedEvent, call_id);
   }
   end_recording_with(channel);
   // The far end has ended the call: nothing more goes to the stack.
@@ -214,7 +214,7 @@ void gui_calls::end_recording_with(channel_iterator ended) {
 // ---- outgoing calls ---------------------------------------------------------------
 
 void gui_calls::if_ringing(const str& call_id, const str& progress, const str& picture, int security_flags) {
-  host_.push_web_call_status("FREE", call_id, str(), picture, str());
+  events.raise(&calls_events::call_status, "FREE", call_id, str(), picture, str());
   channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
   if (!channel.valid()) return;
   str kind, rest;
@@ -246,7 +246,7 @@ void gui_calls::if_early_media(const str& call_id) {
 void gui_calls::if_connected(const str& call_id, int security_flags, int announce) {
   if (log_get_level(LOG_MOD_GUI) >= 9)
     log_printf(LOG_DEBUG2, LOG_MOD_GUI, "if_connected(%s, %d, %d)\n", call_id.c_str(), security_flags, announce);
-  host_.push_web_call_status("CONNECTED", call_id, str(), str(), str());
+  events.raise(&calls_events::call_status, "CONNECTED", call_id, str(), str(), str());
   channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
   if (!channel.valid()) {
     log_printf(LOG_DEBUG0, LOG_MOD_GUI, "if_connected: could not find connection[%s]\n", call_id.c_str());
@@ -271,10 +271,10 @@ void gui_calls::if_connected(const str& call_id, int security_flags, int announc
 }
 
 void gui_calls::if_busy(const str& call_id, const str& reason, const str& detail) {
-  host_.push_web_call_status("BUSY", call_id, reason, str(), str());
+  events.raise(&calls_events::call_status, "BUSY", call_id, reason, str(), str());
   channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
   if (!channel.valid()) return;
-  host_.send_action_url(kDisconnectedEvent, call_id);
+  events.raise(&calls_events::call_action, kDisconnectedEvent, call_id);
   channel->failure_kind = 0;
   channel->end_text = get_text(98);
   channel->failure_detail = detail;
@@ -300,7 +300,7 @@ void gui_calls::if_unreach(const str& call_id, const str& reason, const str& det
     channel->set_call_state(line_status::offhook);
     host_.set_edit_text(channel->remote);
   } else {
-    host_.send_action_url(kDisconnectedEvent, call_id);
+    events.raise(&calls_events::call_action, kDisconnectedEvent, call_id);
     bool code = !channel->remote.empty() && (channel->remote[0] == '*' || channel->remote[0] == '#');
     channel->failure_kind = code && !reason.equals(str("FORBIDDEN")) ? 3 : 2;
     channel->close(5);

@@ -50,12 +50,12 @@ void gui_fetch::fetch_url(const WebUri& uri, fetch_callback callback, const str&
   } else if (scheme == "file") {
     fetch_file(uri, callback, context);
   } else if (scheme == "tftp") {
-    tftp_fetch_made.raise();
+    events.raise(&fetch_events::tftp_fetch_made);
     tftpclient* client = tftpclient::instance();
     if (client != nullptr) client->fetch(uri, callback, context);
     else if (callback != nullptr) callback(uri, context, kNoClient, str());
   } else if (scheme == "qelt") {
-    if (uri.GetHost().starts_with(str("mb_exit"), true)) minibrowser_exit.raise();
+    if (uri.GetHost().starts_with(str("mb_exit"), true)) events.raise(&fetch_events::minibrowser_exit);
   } else {
     log_printf(LOG_ERROR, LOG_MOD_GUI, "unsupported scheme in URL: %s\n", shown.c_str());
   }

@@ -27,6 +27,17 @@ class gui_fetch_host {
   virtual void software_update(const str& url) = 0;
 };
 
+
+// What the fetches tell the parts above them.
+class fetch_events {
+ public:
+  virtual ~fetch_events() = default;
+  // A TFTP fetch was made.
+  virtual void tftp_fetch_made() {}
+  // A qelt://mb_exit address asks to close the minibrowser's document.
+  virtual void minibrowser_exit() {}
+};
+
 class gui_fetch {
  public:
   gui_fetch(gui_fetch_host& host, gui_settings_view& settings) : host_(host), settings_(settings) {}
@@ -50,8 +61,7 @@ class gui_fetch {
 
   // Raised when a TFTP fetch is made (provisioning notes it), and by
   // qelt://mb_exit (the minibrowser closes the document it shows).
-  event_list<> tftp_fetch_made;
-  event_list<> minibrowser_exit;
+  event_list<fetch_events> events;
 
   // The id of the provisioning pop-up shown last.
   int provisioning_message_id = 0;

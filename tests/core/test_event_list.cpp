@@ -1,55 +1,75 @@
-// An event list: every subscriber called in order, and subscriptions that
-// end while the event runs or after the list has gone.
-
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/event_list.h"
 
 namespace {
 
-TEST(event_list, EachSubscriberHearsTheEventUntilItsScopeEnds) {
-  event_list<int> changed;
-  std::string heard;
-  changed.raise(1);  // nobody listens
-  event_subscription<int> first(changed, [&](int n) { heard += "a" + std::to_string(n); });
-  {
-    event_subscription<int> second(changed, [&](int n) { heard += "b" + std::to_string(n); });
-    changed.raise(2);
+class heard_events {
+ public:
+  virtual ~heard_events() = default;
+  virtual void on_number(int value) = 0;
+};
+
+// Notes each event under its name; an action may run on the event.
+class listener : public heard_events {
+ public:
+  listener(std::vector<std::string>& log, const char* name) : log_(log), name_(name) {}
+  void on_number(int value) override {
+    log_.push_back(name_ + ":" + std::to_string(value));
+    if (action) action();
   }
-  changed.raise(3);
-  EXPECT_EQ(heard, "a2b2a3");
+  std::function<void()> action;
+
+ private:
+  std::vector<std::string>& log_;
+  std::string name_;
+};
+
+TEST(EventList, EachSubscriberHearsInOrderWhileSubscribed) {
+  event_list<heard_events> events;
+  std::vector<std::string> log;
+  listener a(log, "a"), b(log, "b");
+  EXPECT_TRUE(events.empty());
+  events.raise(&heard_events::on_number, 0);  // nobody listens
+  {
+    event_subscription<heard_events> first(events, a);
+    event_subscription<heard_events> second(events, b);
+    EXPECT_FALSE(events.empty());
+    events.raise(&heard_events::on_number, 1);
+  }
+  events.raise(&heard_events::on_number, 2);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(log, (std::vector<std::string>{"a:1", "b:1"}));
 }
 
-TEST(event_list, SubscriptionsCancelledWhileTheEventRunsAreNotCalled) {
-  event_list<> fired;
-  std::string heard;
-  event_subscription<> a, b, c;
-  a.subscribe(fired, [&] {
-    heard += "a";
-    a.cancel();  // itself
-    b.cancel();  // the next one
-  });
-  b.subscribe(fired, [&] { heard += "b"; });
-  c.subscribe(fired, [&] { heard += "c"; });
-  fired.raise();
-  fired.raise();
-  EXPECT_EQ(heard, "acc");
-  EXPECT_FALSE(a.active());
-  EXPECT_TRUE(c.active());
-}
-
-TEST(event_list, AListThatGoesFirstDetachesItsSubscriptions) {
-  event_subscription<const std::string&> kept;
-  {
-    auto list = std::make_unique<event_list<const std::string&>>();
-    kept.subscribe(*list, [](const std::string&) {});
-    EXPECT_FALSE(list->empty());
-  }
-  EXPECT_FALSE(kept.active());
-  kept.cancel();  // harmless
+// A subscriber that ends its own or a later one's subscription while an
+// event is raised: the ended one is not called again, the rest still hear
+// the event, and a nested event reaches those still subscribed.
+TEST(EventList, SubscriptionsEndedWhileRaisingAreSkipped) {
+  event_list<heard_events> events;
+  std::vector<std::string> log;
+  listener a(log, "a"), b(log, "b"), c(log, "c");
+  auto sub_a = std::make_unique<event_subscription<heard_events>>(events, a);
+  auto sub_b = std::make_unique<event_subscription<heard_events>>(events, b);
+  auto sub_c = std::make_unique<event_subscription<heard_events>>(events, c);
+  a.action = [&] {
+    sub_a.reset();
+    sub_b.reset();
+    if (log.size() == 1) events.raise(&heard_events::on_number, 2);
+  };
+  events.raise(&heard_events::on_number, 1);
+  events.raise(&heard_events::on_number, 3);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:1", "c:2", "c:1", "c:3"}));
+  // A new subscriber after the list was compacted.
+  event_subscription<heard_events> again(events, b);
+  events.raise(&heard_events::on_number, 4);
+  EXPECT_EQ(log.back(), "b:4");
+  EXPECT_EQ(log[log.size() - 2], "c:4");
 }
 
 }  // namespace

@@ -92,6 +92,9 @@ struct gui_world {
   CallControl call_control{call_host};
   KeyHandler key_handler;
   ReplacementPlan replacement_plan;
+  // The GUI's subscribers hear what a test raises here (the world's stack
+  // reports elsewhere).
+  call_event_list sip_events;
   // The GUI's media requests are dropped, unless a test points this at its
   // own interface before the GUI is made.
   unlinked_media quiet_media;
@@ -101,6 +104,6 @@ struct gui_world {
 
   gui_services services(settings* store) {
     return gui_services{gui_settings_view{store}, host, lpcp, timers, *media, sip, emergency, presence, mwi,
-                        contacts, dns, ntp, events, call_control, key_handler, replacement_plan};
+                        contacts, dns, ntp, events, call_control, key_handler, replacement_plan, sip_events};
   }
 };

@@ -35,7 +35,6 @@ class quiet_calls_host : public gui_calls_host {
   void notify_call_event(int, int, const str&) override {}
   void recall_connection() override {}
   void record_call_duration(const ContactId&, const str&, bool, int, int) override {}
-  void send_action_url(const str&, const str&) override {}
   void hangup_call(const str&) override {}
   void deny_call(const str&, const str&, int, bool) override {}
   void cancel_call(const str&) override {}
@@ -110,7 +109,6 @@ class quiet_calls_host : public gui_calls_host {
   bool call_from_trusted_source(const str&) override { return {}; }
   void reject_call(const str&, const str&) override {}
   void finish_park() override {}
-  void push_web_call_status(const str&, const str&, const str&, const str&, const str&) override {}
   bool is_conference() override { return {}; }
   void clear_conference_flag() override {}
   void start_conference_talk() override {}

@@ -24,7 +24,7 @@ using state = line_status::call_state_e;
 
 // A host that records what the calls ask of it; it deletes a channel the
 // way the GUI does, from the component's list.
-class fake_host : public gui_calls_host {
+class fake_host : public gui_calls_host, public calls_events {
  public:
   str setting(sid::setting_name id) override {
     if (id == sid::ringing_time) return ringing_time;
@@ -61,7 +61,7 @@ class fake_host : public gui_calls_host {
   void record_call_duration(const ContactId&, const str& identity, bool incoming, int, int) override {
     add(str("DURATION ") + identity + (incoming ? " in" : " out"));
   }
-  void send_action_url(const str& event, const str& call_id) override { add("URL " + event + " " + call_id); }
+  void call_action(const str& event, const str& call_id) override { add("URL " + event + " " + call_id); }
   void hangup_call(const str& call_id) override { add("BYE " + call_id); }
   void deny_call(const str& call_id, const str&, int, bool decline) override {
     add("DENY " + call_id + (decline ? " decline" : ""));
@@ -162,7 +162,7 @@ class fake_host : public gui_calls_host {
   bool call_from_trusted_source(const str& call_id) override { return call_id == trusted_call; }
   void reject_call(const str& call_id, const str& status_line) override { add("REJECT " + call_id + " " + status_line); }
   void finish_park() override { add("PARK DONE"); }
-  void push_web_call_status(const str& event, const str& call_id, const str&, const str&, const str&) override {
+  void call_status(const str& event, const str& call_id, const str&, const str&, const str&) override {
     add("WEB " + event + " " + call_id);
   }
   bool is_conference() override { return conference; }
@@ -418,6 +418,7 @@ class calls_component : public ::testing::Test {
   fake_host host;
   ContactManagerRegistry contacts;
   gui_calls calls{host, contacts, nullptr};
+  calls_events_registration host_events{calls.events, host};
 };
 
 TEST_F(calls_component, ChannelBoundToItsIdentityTakesTheIdentitysNameAndPlaceholder) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,15 +24,19 @@ class fake_fetch_host : public gui_fetch_host, public gui_settings_view {
   void software_update(const str& url) override { did(std::string("update ") + url.c_str()); }
 
   // What provisioning and the minibrowser do with the fetches' events.
-  void listen(gui_fetch& f) {
-    tftp.subscribe(f.tftp_fetch_made, [this] { did("tftp noted"); });
-    closing.subscribe(f.minibrowser_exit, [this] {
-      if (mb_shown) did("mb closed");
-    });
-  }
+  void listen(gui_fetch& f) { subscription.emplace(f.events, reactions); }
+  struct reactions_t : fetch_events {
+    explicit reactions_t(fake_fetch_host& h) : host(h) {}
+    void tftp_fetch_made() override { host.did("tftp noted"); }
+    void minibrowser_exit() override {
+      if (host.mb_shown) host.did("mb closed");
+    }
+    fake_fetch_host& host;
+  };
 
   void did(const std::string& what) { log.push_back(what); }
-  event_subscription<> tftp, closing;
+  reactions_t reactions{*this};
+  std::optional<event_subscription<fetch_events>> subscription;
   bool mb_shown = false;
   int shown = 40;
   gui_fetch* fetch = nullptr;

@@ -15,15 +15,10 @@
 
 namespace {
 
-// The GUI of this test: rings every incoming call at once and keeps the
-// end reasons of unanswered ones.
+// Hears the call events beside the phone's own GUI (which rings every
+// incoming call) and keeps the end reasons of unanswered ones.
 class ringing_gui : public recorded_call_events {
  public:
-  void if_ring(const str& call_id, int, const str&, const str&, const str&, const str&, const str&, int, const str&,
-               const str&, int, int, const list<str>&, const str&, const str&) override {
-    calls.push_back(str("if_ring ") + call_id);
-    if (connection* leg = the_phone->sip.connections.find_by_call_id(call_id)) leg->set_call_id(call_id, true);
-  }
   void SipReportsEndOfIncomingCall(const str& call_id, const str& code, const str& reason, const str&,
                                    int) override {
     ended.push_back(text(call_id) + " " + text(code) + " " + text(reason));
@@ -104,7 +99,7 @@ class events_e2e : public sip_e2e {
     ASSERT_TRUE(start_sipp(registrar_, scenario("events_server.xml"), server_port, serve, false));
     ASSERT_TRUE(start_sipp(vm_, scenario("events_server.xml"), vm_port_, serve, false));
     ASSERT_TRUE(start_lid()) << tail(lid_daemon_.read("stdout"));
-    gui_registration_ = std::make_unique<call_events_registration>(&gui_);
+    gui_registration_ = std::make_unique<call_events_registration>(the_phone->sip_call_events, gui_);
     sip_port_ = the_phone->sip.udp_socket.localAddress().port();
     ASSERT_TRUE(spin([&] { return the_phone->sip.registrations[0].registered != 0; }, 15000)) << diagnostics();
   }
@@ -163,6 +158,9 @@ class events_e2e : public sip_e2e {
     ASSERT_TRUE(spin([&] { return prober_.wait_exit(10); }, 8000));
     EXPECT_EQ(sipp_total(prober_.read("stdout"), "Successful call"), 1) << prober_.read("messages.log");
 
+    // The phone's own GUI hears the calls beside this test's: the
+    // server's do-not-disturb (checked above) would refuse them.
+    the_phone->set.set_array_value(aid::dnd_mode, 1, str("off"));
     ASSERT_TRUE(start_client(caller_, scenario("call_prack_uac.xml"), to_phone));
     connection* leg = nullptr;
     ASSERT_TRUE(spin([&] {

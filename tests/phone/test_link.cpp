@@ -365,17 +365,15 @@ TEST_F(phone_link, TextThatIsNotOneMessageIsNotSent) {
 }
 
 TEST_F(phone_root, SipStackReportsToThePhonesGuiWhileThePhoneLives) {
-  call_events* before = sip_call_events();
-  {
-    phone first(nullptr);
-    EXPECT_EQ(sip_call_events(), &first.gui);
-    {
-      phone second(nullptr);
-      EXPECT_EQ(sip_call_events(), &second.gui);
-    }
-    EXPECT_EQ(sip_call_events(), &first.gui);
-  }
-  EXPECT_EQ(sip_call_events(), before);
+  // Each phone's stack asks its own GUI and raises its call events on the
+  // list the GUI's parts subscribed to, whatever other phone lives.
+  phone first(nullptr);
+  phone second(nullptr);
+  EXPECT_EQ(&first.sip.queries(), static_cast<call_queries*>(&first.gui));
+  EXPECT_EQ(&second.sip.queries(), static_cast<call_queries*>(&second.gui));
+  EXPECT_EQ(&first.sip.events(), &first.sip_call_events);
+  EXPECT_EQ(&second.sip.events(), &second.sip_call_events);
+  EXPECT_FALSE(first.sip_call_events.empty());
 }
 
 TEST_F(phone_root, LpcpStreamIsCutLikeLidCutsIt) {

@@ -23,12 +23,11 @@ class PeerStackTest : public SipLogTest {
     store = std::make_unique<settings>();
     store->reset_to_defaults(str());
     sip_use_settings(store.get());
-    sip_use_call_events(&gui_events);
     store->set_value(sid::ip_adr, str("127.0.0.1"));
     store->set_array_value(aid::user_name, 1, str("100"));
     store->set_array_value(aid::user_host, 1, str("127.0.0.1"));
     store->set_array_value(aid::user_sipusername_as_line, 1, str("on"));
-    stack = std::make_unique<sip_interface>();
+    stack = std::make_unique<sip_interface>(nullptr, gui_events.events, gui_events);
     stack->lpcp = &lpcp;
     stack->loopback_allowed = true;
     stack->registrations[0].user_name = str("100");
@@ -39,7 +38,6 @@ class PeerStackTest : public SipLogTest {
   }
   void TearDown() override {
     stack.reset();
-    sip_use_call_events(nullptr);
     sip_use_settings(nullptr);
     SipLogTest::TearDown();
   }

@@ -47,17 +47,15 @@ class SipStackTest : public SipLogTest {
     store = std::make_unique<settings>();
     store->reset_to_defaults(str());
     sip_use_settings(store.get());
-    sip_use_call_events(&gui_events);
     store->set_value(sid::sip_port, str("5060"));
     store->set_value(sid::ip_adr, str("192.0.2.5"));
-    stack = std::make_unique<sip_interface>(stack_media);
+    stack = std::make_unique<sip_interface>(stack_media, gui_events.events, gui_events);
     stack->lpcp = &lpcp;
     stack->send_callback = &capture;
     stack->send_context = this;
   }
   void TearDown() override {
     stack.reset();
-    sip_use_call_events(nullptr);
     sip_use_settings(nullptr);
     clock_set_manual(false);
     SipLogTest::TearDown();

@@ -1,11 +1,12 @@
 #pragma once
 // A GUI for the SIP stack's tests: records what the stack tells the GUI as
 // "name argument" texts, oldest first, and answers the stack's questions
-// from fields the test sets. Install it with sip_use_call_events.
+// from fields the test sets (the rest as a stack alone). Hand a stack
+// `events` and the recorder itself as its call queries.
 
 #include "sip/call_events.h"
 
-class recorded_call_events : public call_events {
+class recorded_call_events : public call_events, public quiet_call_queries {
  public:
   // What the lookups answer.
   struct answers {
@@ -22,6 +23,8 @@ class recorded_call_events : public call_events {
 
   list<str> calls;
   answers lookups;
+  // The stack's call events, heard by this recorder.
+  call_event_list events;
 
   void if_ring(const str& call_id, int, const str&, const str&, const str&, const str&, const str&, int, const str&,
                const str&, int, int, const list<str>&, const str&, const str&) override;
@@ -46,10 +49,7 @@ class recorded_call_events : public call_events {
   void If_Registration(const str& kind, const str& state, const str& identity, const str&,
                        const str& status_text) override;
   void If_logoff(int identity, int) override;
-  int if_bossadmin_key(int, const str&) override { return -1; }
-  void IfOcsBossAdminState(int, int) override {}
   void reset_identity_states(bool) override;
-  void load_config() override {}
   void if_hold(const str& call_id) override;
   void if_call_changed(const str& call_id) override;
   void if_call_finished(const str& call_id) override;
@@ -64,8 +64,6 @@ class recorded_call_events : public call_events {
   void if_desktop_message(const str& identity, const str&, const str&, const str&, const from_to_spec&,
                           const str&) override;
   void if_mwi_account(const str& to, const str&, const str&) override;
-  void show_message(const str&, const str&, int, int) override {}
-  void send_action_url(const str&, const str&, const str&, int) override {}
   // Event packages: recorded with their first arguments joined by blanks.
   void if_shared_line_state(const str& uris, const str& appearance, const str& state) override;
   void if_line_seize(const str& call_id, bool active) override;
@@ -93,12 +91,6 @@ class recorded_call_events : public call_events {
   int identity_for_address(const str&, bool) override { return lookups.identity_for_address; }
   int redirect_timeout_seconds(int) override { return lookups.redirect_timeout_seconds; }
   int ringback_cycle_ms(const str&) override { return lookups.ringback_cycle_ms; }
-  str format_remote_identity(const str& party) override { return party; }
-  line_status* find_channel_by_id(const str&) override { return nullptr; }
-  bool has_channel(const str&) override { return false; }
-  bool is_shared_line(int) override { return false; }
-  str make_dial_uri(const str& text, int) override { return text; }
-  WebUri identity_photo_uri(int) override { return WebUri(); }
   str fkey_value(int key) override;
   str fkey_identity_text(int key) override;
   str connected_channel_call_id(bool holding_too) override;
@@ -106,4 +98,6 @@ class recorded_call_events : public call_events {
 
  private:
   void note(const char* name, const str& arg) { calls.push_back(str(name) + " " + arg); }
+
+  call_events_registration registration_{events, *this};
 };

@@ -1,0 +1,46 @@
+#include "gui/gui_sip_subscriber.h"
+
+#include "gui/gui_object.h"
+
+gui_sip_subscriber::gui_sip_subscriber(gui_object& gui, call_event_list& events)
+    : gui_(gui), registration_(events, *this) {}
+
+void gui_sip_subscriber::if_remote_party(const str& call_id, const str& remote, const str& number, const str& display,
+                                         int force, int on_behalf_of, int asserted, int alert_class) {
+  gui_.if_remote_party(call_id, remote, number, display, force, on_behalf_of, asserted, alert_class);
+}
+void gui_sip_subscriber::if_sipfrag_to(const str& call_id, const str& to) { gui_.if_sipfrag_to(call_id, to); }
+void gui_sip_subscriber::if_challenge(const str& identity, const str& realm, const str& user) {
+  gui_.if_challenge(identity, realm, user);
+}
+void gui_sip_subscriber::If_Registration(const str& kind, const str& state, const str& identity, const str& address,
+                                         const str& status_text) {
+  gui_.If_Registration(kind, state, identity, address, status_text);
+}
+void gui_sip_subscriber::If_logoff(int identity, int arg) { gui_.If_logoff(identity, arg); }
+void gui_sip_subscriber::reset_identity_states(bool keep_no_auto_logoff) {
+  gui_.reset_identity_states(keep_no_auto_logoff);
+}
+void gui_sip_subscriber::InterfaceWaitingOnNtp() { gui_.InterfaceWaitingOnNtp(); }
+void gui_sip_subscriber::if_proxy_config(const str& server) { gui_.if_proxy_config(server); }
+void gui_sip_subscriber::if_number_guess(const str& guess) { gui_.if_number_guess(guess); }
+void gui_sip_subscriber::add_number_guesses(const list<str>& lines, const list<str>& addresses) {
+  gui_.add_number_guesses(lines, addresses);
+}
+void gui_sip_subscriber::set_feature_event_refused(bool refused) { gui_.set_feature_event_refused(refused); }
+void gui_sip_subscriber::set_importing_settings(bool on) { gui_.set_importing_settings(on); }
+void gui_sip_subscriber::if_check_sync() { gui_.if_check_sync(); }
+void gui_sip_subscriber::load_config() { gui_.load_config(); }
+void gui_sip_subscriber::if_mwi_account(const str& to, const str& from_uri, const str& body) {
+  gui_.if_mwi_account(to, from_uri, body);
+}
+void gui_sip_subscriber::if_message_summary(int identity, const str& from, const str& body) {
+  gui_.if_message_summary(identity, from, body);
+}
+void gui_sip_subscriber::if_xml_notify(const str& body) { gui_.if_xml_notify(body); }
+void gui_sip_subscriber::show_message(const str& title, const str& text, int ms, int flag) {
+  gui_.show_message(title, text, ms, flag);
+}
+void gui_sip_subscriber::send_action_url(const str& event, const str& text1, const str& text2, int flag) {
+  gui_.send_action_url(event, text1, text2, flag);
+}
