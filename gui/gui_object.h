@@ -1467,11 +1467,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)> mb_component_{nullptr, nullptr};
   // The browser's host works the GUI's own handling of keys.
   friend class gui_mb_host;
-  CallLists call_lists;
   // ---- Call lists (gui_call_lists.cpp) ----
-  // The lists' and their screens' side of the GUI, installed for the GUI's
-  // lifetime; a channel's entries.
+  // The lists' and their screens' side of the GUI; a channel's entries.
   gui_call_lists call_lists_glue{*this};
+  CallLists call_lists{call_lists_glue};
   CallListsUtils& call_list_screen() { return call_lists_glue.screen(); }
   friend class gui_call_lists;
   int add_missed_call(channel_iterator channel);
