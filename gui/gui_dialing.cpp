@@ -37,7 +37,7 @@ void gui_dialing_adapter::second_dial_tone() {
 
 void gui_dialing_adapter::set_edit_buffer(const str& typed) { gui_.edit_buffer = typed; }
 void gui_dialing_adapter::auto_dial() { gui_.key_on_edit_number(str("ENTER")); }
-bool gui_dialing_adapter::contact_list_open() { return ContactUtils::IsContactListScreenOpen(); }
+bool gui_dialing_adapter::contact_list_open() { return gui_.contact_list_screen().IsContactListScreenOpen(); }
 
 str gui_dialing_adapter::completion_lookup() {
   if (gui_.state == gui_state::edit_number) return str("guess");

@@ -71,6 +71,7 @@ class from_to_spec;
 class settings;
 struct gui_minibrowser;
 class contact_list_host;
+class ContactUtils;
 
 // A `$`-function of the minibrowser's documents that the GUI or the phone
 // registers: the argument text in, the value out.
@@ -1299,6 +1300,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   tbook_records& xcap_records();
   // ---- The contact-list screens' view of the GUI (gui_contact_list.cpp) ----
   void link_contact_lists();
+  // The contact-list screens (gui_contact_list.cpp).
+  ContactUtils& contact_list_screen();
   std::unique_ptr<contact_list_host> contact_list_links_;
   // ---- Phone-book entry screen (gui/phonebook/entry_state.cpp, entry_screen.cpp; forwards in gui_phonebook.cpp) ----
   // The shown entry is tbook_cursor; the running edit sequence is

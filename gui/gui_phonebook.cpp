@@ -100,9 +100,10 @@ void gui_phonebook_adapter::subscribe_presence_search(int identity, const str& u
   gui_.links().sip.subscribe_presence_search(identity, uri, true, query, str(), 0, SubscriptionKey());
 }
 void gui_phonebook_adapter::open_directory_results(ListContact& results, unsigned request_id) {
-  ContactUtils::OpenContactList(ContactManagers::Ldap, gui_.edit_buffer, gui_.setting(sid::ldap_sort_results),
-                                gui_.setting_bool(sid::ldap_predict_text), gui_.awaiting_transfer_target, 1, results,
-                                request_id);
+  gui_.contact_list_screen().OpenContactList(ContactManagers::Ldap, gui_.edit_buffer,
+                                             gui_.setting(sid::ldap_sort_results),
+                                             gui_.setting_bool(sid::ldap_predict_text), gui_.awaiting_transfer_target,
+                                             1, results, request_id);
 }
 void gui_phonebook_adapter::redraw() { gui_.DisplayState(false, false); }
 void gui_phonebook_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }

@@ -62,6 +62,7 @@ class phone_web_gui final : public web_calls,
   bool tbook_delete_by_id(int id) override;
   void tbook_delete_all() override;
   void tbook_changed() override;
+  str dump_contacts(const str& manager_type_name, int identity_number) override;
 
   // web_screen
   void on_key(const str& key, bool pressed, bool function_key) override;

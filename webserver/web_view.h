@@ -89,6 +89,9 @@ class web_phonebook {
   virtual void tbook_delete_all() = 0;
   // Stores the phone book and tells whoever shows it.
   virtual void tbook_changed() = 0;
+  // Every contact of a manager type (its name) and identity, with its
+  // details, as text.
+  virtual str dump_contacts(const str& manager_type_name, int identity_number) = 0;
 };
 
 // The keys, the display, the screens and the mini-browser.
