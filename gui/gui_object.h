@@ -1134,7 +1134,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The completion service request of the typed text, and its answer
   // (forwards to the dialling component, gui_dialing.cpp).
   static void completion_request_timeout(void* gui, void*);
-  static void on_completion_response(const WebUri& uri, const str& tag, int code, const str& body);
   void completion_answer(int code, const str& body);
   void add_guesses(const list<str>& texts, const list<str>& numbers);
   // The guess list (typed text first) in the selection list
@@ -1234,7 +1233,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static void display_state_cb(unsigned, const str&, unsigned);
   void lookup_contact_name(const Contact& contact);
   void request_number_lookup(const str& number, const request_info& request);
-  static void on_lookup_result(ListContact& results, unsigned request_id);
   void lookup_result(ListContact& results, unsigned request_id);
   void add_tbook_details(const str& number, const ContactId& id, bool for_ringing_call);
   // The caller's contact of an incoming call (a fresh one), with the

@@ -71,7 +71,9 @@ Presence& gui_phonebook_adapter::presence() { return gui_.links().presence; }
 gui_phonebook_host::presence_callback_fn gui_phonebook_adapter::presence_callback() {
   return &gui_object::display_state_cb;
 }
-ContactSearchCallback gui_phonebook_adapter::lookup_callback() { return &gui_object::on_lookup_result; }
+ContactSearchCallback gui_phonebook_adapter::lookup_callback() {
+  return [&gui = gui_](ListContact& results, unsigned request_id) { gui.lookup_result(results, request_id); };
+}
 remote_numbers_memo& gui_phonebook_adapter::remote_numbers() { return gui_.calls_component().remote_numbers; }
 remote_numbers_memo& gui_phonebook_adapter::remote_numbers_before() {
   return gui_.calls_component().remote_numbers_before;
@@ -311,9 +313,6 @@ void gui_object::display_state_cb(unsigned, const str&, unsigned) {
 void gui_object::lookup_contact_name(const Contact& contact) { phonebook_.lookup_contact_name(contact); }
 void gui_object::request_number_lookup(const str& number, const request_info& request) {
   phonebook_.request_number_lookup(number, request);
-}
-void gui_object::on_lookup_result(ListContact& results, unsigned request_id) {
-  if (gui_object* gui = running_gui()) gui->lookup_result(results, request_id);
 }
 void gui_object::lookup_result(ListContact& results, unsigned request_id) {
   phonebook_.lookup_result(results, request_id);
