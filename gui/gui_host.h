@@ -25,5 +25,4 @@ class running_gui_registration {
  private:
   gui_object* gui_;
   gui_object* previous_;
-  provisioning_host_registration provisioning_;
 };

@@ -1489,7 +1489,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void set_message_led_conditions(PhoneStateConditions* conditions) { message_led_conditions = conditions; }
 
   // ---- Provisioning ------------------------------------------------------------
-  provisioning_data prov;
+  // Provisioning's state, owned by the phone.
+  provisioning_data& prov = links_.provisioning;
   timeout& firmware_check_timer = prov.firmware_check_timer;
   // What provisioning asks of the GUI (gui_provisioning.cpp).
   provisioning_data& provisioning() override { return prov; }

@@ -28,13 +28,11 @@ int phone_cwmp_host::add_retry_schedule(const str& text) { return ph_.retry.add(
 
 void phone_cwmp_host::reboot(bool reset) { ph_.sip.reboot_request(true, reset); }
 
-void phone_cwmp_host::provisioning_active() { SetProvisioningActive(); }
+void phone_cwmp_host::provisioning_active() { SetProvisioningActive(ph_.provisioning); }
 
-void phone_cwmp_host::provisioning_done() { SetProvisioningDone(); }
+void phone_cwmp_host::provisioning_done() { SetProvisioningDone(ph_.provisioning); }
 
-void phone_cwmp_host::provisioning_successful(bool ok) {
-  if (provisioning_data* p = current_provisioning()) p->last_successful = ok;
-}
+void phone_cwmp_host::provisioning_successful(bool ok) { ph_.provisioning.last_successful = ok; }
 
 bool phone_cwmp_host::apply_settings(const str& text) {
   apply_provisioned_settings(ph_.gui, text, false);

@@ -137,4 +137,7 @@ void phone_web_gui::software_update() { gui_.SoftwareUpdate(); }
 void phone_web_gui::send_action_url(const str& event, const str& text1, const str& text2, int flag) {
   gui_.send_action_url(event, text1, text2, flag);
 }
-void phone_web_gui::claim_provisioning() { gui_.prov.host = &gui_; }
+void phone_web_gui::load_settings_manually(const str& text) {
+  gui_.prov.host = &gui_;
+  on_settings_fetched(gui_, WebUri(), str("load_settings_manually"), 200, text);
+}

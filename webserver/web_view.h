@@ -142,8 +142,9 @@ class web_device {
   virtual void set_firmware_update_uri(const str& uri) = 0;
   virtual void software_update() = 0;
   virtual void send_action_url(const str& event, const str& text1, const str& text2, int flag) = 0;
-  // Provisioning works for this phone's screen from now on.
-  virtual void claim_provisioning() = 0;
+  // An uploaded settings file applied as provisioning's manual load, for
+  // this phone's screen.
+  virtual void load_settings_manually(const str& text) = 0;
 };
 
 struct web_view {

@@ -26,6 +26,7 @@ class dns_resolver;
 class ntp_client;
 class settings;
 class sip_interface;
+struct provisioning_data;
 
 // The settings the GUI reads: a small view over the store (null: every
 // setting reads empty, false or absent).
@@ -123,4 +124,6 @@ struct gui_services {
   KeyHandler& key_handler;
   // Turns the identities' plain event-list entries into key definitions.
   ReplacementPlan& replacement_plan;
+  // Provisioning's state, for which the GUI is the host.
+  provisioning_data& provisioning;
 };

@@ -16,6 +16,7 @@
 #include "Common/eventloop/timer.h"
 #include "gui/gui_host.h"
 #include "models/presence.h"
+#include "provisioning/provisioning.h"
 #include "sip/sip_interface.h"
 #include "support/unlinked_media.h"
 #include "utils/ntp.h"
@@ -92,6 +93,7 @@ struct gui_world {
   CallControl call_control{call_host};
   KeyHandler key_handler;
   ReplacementPlan replacement_plan;
+  provisioning_data provisioning;
   // The GUI's media requests are dropped, unless a test points this at its
   // own interface before the GUI is made.
   unlinked_media quiet_media;
@@ -101,6 +103,6 @@ struct gui_world {
 
   gui_services services(settings* store) {
     return gui_services{gui_settings_view{store}, host, lpcp, timers, *media, sip, emergency, presence, mwi,
-                        contacts, dns, ntp, events, call_control, key_handler, replacement_plan};
+                        contacts, dns, ntp, events, call_control, key_handler, replacement_plan, provisioning};
   }
 };
