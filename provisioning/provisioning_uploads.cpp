@@ -9,7 +9,6 @@
 #include "provisioning/provisioning_lists.h"
 #include "settings/settings.h"
 #include "tls/certificates.h"
-#include "tr69/param_parser.h"
 #include "webclient/webclient.h"
 
 namespace {
@@ -276,7 +275,7 @@ void OnFileUpload(provisioning_host& h, const WebUri& url, const str& tag, int c
       log_printf(LOG_NOTICE, LOG_MOD_PHN, "OnFileUpload: TR069 parameter map is empty.\n");
     } else {
       log_printf(LOG_NOTICE, LOG_MOD_PHN, "OnFileUpload: Received TR069 parameter map.\n");
-      param_parser::set_param_map(body, str(), true);
+      h.store_param_map(body);
     }
   } else if (const char* dest = upload_destination(type)) {
     WriteIt(body, destination_path(h, dest));
