@@ -61,13 +61,13 @@ str format_call_duration(int seconds) {
 CallLists::~CallLists() { store_timer_.stop(); }
 
 void CallLists::changed(int type) {
-  if (type == kCallListParked || host_ == nullptr || store_timer_.armed()) return;
+  if (type == kCallListParked || store_timer_.armed()) return;
   TIMEOUT_START(store_timer_, kStoreDelayMs, &CallLists::store_due, 0, this, nullptr);
 }
 
 void CallLists::store_due(void* self, void*) {
   CallLists* lists = static_cast<CallLists*>(self);
-  if (lists->host_ != nullptr) lists->host_->call_lists_store();
+  lists->host_.call_lists_store();
 }
 
 call_list_time CallLists::Now() {
@@ -114,12 +114,12 @@ void CallLists::ResetCursors() {
 }
 
 bool CallLists::setting_on(int array_id, int index, bool def) {
-  settings* set = host_ == nullptr ? nullptr : host_->call_list_settings();
+  settings* set = host_.call_list_settings();
   return set == nullptr ? def : set->get_bool(array_id, index);
 }
 
 str CallLists::scalar(int id) {
-  settings* set = host_ == nullptr ? nullptr : host_->call_list_settings();
+  settings* set = host_.call_list_settings();
   return set == nullptr ? str() : set->get_value(id);
 }
 
@@ -145,8 +145,8 @@ void CallLists::SetCurrentType(int& type) {
 
 // Only the memory stores count references.
 void CallLists::Reference(const ContactId& contact, bool add) {
-  if (host_ == nullptr || !contact.IsValid()) return;
-  ContactManager& m = host_->call_list_contacts().GetManager(contact.GetManagerId());
+  if (!contact.IsValid()) return;
+  ContactManager& m = host_.call_list_contacts().GetManager(contact.GetManagerId());
   ContactManagerMemory* memory = dynamic_cast<ContactManagerMemory*>(&m);
   if (memory == nullptr) return;
   if (add) memory->AddReference(contact);
@@ -160,9 +160,8 @@ CallLists::iterator CallLists::Remove(call_list& l, iterator it, bool memory_onl
 }
 
 str CallLists::ContactNumber(const ContactId& contact) {
-  if (host_ == nullptr) return str();
   Contact c;
-  if (host_->call_list_contacts().GetContact(contact, c) != ContactAccessResult::AllGood) return str();
+  if (host_.call_list_contacts().GetContact(contact, c) != ContactAccessResult::AllGood) return str();
   list<ContactDetail> numbers = c.GetDialableNumbers();
   if (numbers.empty()) numbers = c.GetDetails(DetailCategory::PhoneNumber);
   if (numbers.empty()) return str();
@@ -180,14 +179,13 @@ str CallLists::ContactNumber(const ContactId& contact) {
 bool CallLists::IsSameParty(const str& local, const str& remote, const call_list_entry& e,
                             const ContactId& contact) {
   if (e.GetLocal() != local || e.GetRemote() != remote) return false;
-  if (host_ == nullptr) return true;
-  return host_->call_list_party_name(e.GetContactId(), e.GetRemote()) ==
-         host_->call_list_party_name(contact, remote);
+  return host_.call_list_party_name(e.GetContactId(), e.GetRemote()) ==
+         host_.call_list_party_name(contact, remote);
 }
 
 int CallLists::AddEntry(int type, const ContactId& contact, const str& local, const str& remote,
                         const str& extra) {
-  const int n = host_ == nullptr ? -1 : host_->call_list_identity(local);
+  const int n = host_.call_list_identity(local);
   if (n < 1 || !IsRecorded(type, n)) return -1;
   Reference(contact, true);
   const str r = remote.empty() ? ContactNumber(contact) : remote;
@@ -212,7 +210,7 @@ int CallLists::AddEntry(int type, const ContactId& contact, const str& local, co
   e.SetStartTime(Now());
   e.on_behalf_of = extra;
   str time_text, date_text;
-  host_->call_list_now(time_text, date_text);
+  host_.call_list_now(time_text, date_text);
   e.SetTime(time_text);
   e.SetDate(date_text);
   e.SetDuration(str(" 0:00"));
@@ -257,7 +255,7 @@ int CallLists::AddChannel(int type, const call_list_channel& channel) {
 int CallLists::AddMissedCall(const call_list_channel& channel) {
   if (!setting_on(aid::record_missed_calls, channel.identity, true)) return 0;
   str filters = scalar(sid::sip_cancel_reasons_to_ignore_missed_call);
-  if (host_ == nullptr || host_->call_list_settings() == nullptr)
+  if (host_.call_list_settings() == nullptr)
     filters = str("text='Call completed elsewhere' text='Call was replaced' cause<300");
   const list<missed_call_filter>& words = missed_call_filters(filters);
   const bool cause_is_number = channel.end_reason_cause.is_number();
@@ -267,7 +265,7 @@ int CallLists::AddMissedCall(const call_list_channel& channel) {
     if (f.kind == '<' && cause_is_number && channel.end_reason_cause.to_int(0) < f.number) return 0;
   }
   if (AddChannel(kCallListMissed, channel) == -1) return 0;
-  if (host_ != nullptr) host_->call_list_missed_call(channel.identity - 1);
+  host_.call_list_missed_call(channel.identity - 1);
   ++missed_counter;
   return 1;
 }
@@ -276,17 +274,17 @@ void CallLists::AddIncoming(int identity_index, const ContactId& contact, const 
   if (!setting_on(aid::record_missed_calls, identity_index + 1, true) ||
       !setting_on(aid::record_missed_calls_cwi_off, identity_index + 1, true))
     return;
-  const bool waiting = host_ == nullptr || host_->call_list_settings() == nullptr ||
+  const bool waiting = host_.call_list_settings() == nullptr ||
                        parse_bool(scalar(sid::call_waiting), true);
-  if (waiting && !(host_ != nullptr && host_->call_list_emergency_active())) return;
-  if (AddEntry(kCallListMissed, contact, host_->call_list_identity_address(identity_index), remote, extra) == -1)
+  if (waiting && !host_.call_list_emergency_active()) return;
+  if (AddEntry(kCallListMissed, contact, host_.call_list_identity_address(identity_index), remote, extra) == -1)
     return;
-  host_->call_list_missed_call(identity_index);
+  host_.call_list_missed_call(identity_index);
   ++missed_counter;
 }
 
 void CallLists::UpdateFromCall(int type, const ContactId& contact, const str& local, const str& remote) {
-  const int n = host_ == nullptr ? -1 : host_->call_list_identity(local);
+  const int n = host_.call_list_identity(local);
   if (n < 1 || !IsRecorded(type, n)) return;
   call_list& l = GetList(type);
   if (l.empty()) return;
@@ -317,12 +315,12 @@ void CallLists::SetCosts(const ContactId& contact, const str& local, bool receiv
 }
 
 CallLists::iterator CallLists::FindCall(const ContactId& contact, const str& local, bool received_list) {
-  const str normal = host_ == nullptr ? local : host_->call_list_normalize(local);
+  const str normal = host_.call_list_normalize(local);
   int looked = 0;
   call_list& l = GetList(received_list ? kCallListReceived : kCallListDialed);
   for (iterator it = l.begin(); it.valid() && looked < kMaxEntries; ++it, ++looked) {
     if (it->GetContactId() != contact) continue;
-    const str entry_local = host_ == nullptr ? it->GetLocal() : host_->call_list_normalize(it->GetLocal());
+    const str entry_local = host_.call_list_normalize(it->GetLocal());
     if (entry_local == normal) return it;
   }
   return l.end();
@@ -336,7 +334,7 @@ void CallLists::DeleteEntry(int id, int type) {
     if (cursor == it) cursor.reset();
     Remove(l, it, true);
     changed(type);
-    if (type == kCallListMissed && host_ != nullptr) host_->call_list_missed_seen();
+    if (type == kCallListMissed) host_.call_list_missed_seen();
     return;
   }
 }
@@ -412,7 +410,7 @@ str CallLists::GuessNumber(const str& current, const str& typed, bool next) {
   for (int type : kOrder) {
     for (const call_list_entry& e : GetList(type)) {
       const str r = e.GetRemote();
-      const str normal = host_ == nullptr ? r : host_->call_list_normalize(r);
+      const str normal = host_.call_list_normalize(r);
       if (normal.find(typed, true) < 0 || r.find(typed, true) < 0) continue;
       if (!next) return r;
       if (!current.empty() && str::less_nocase(current, r)) return r;
@@ -422,13 +420,12 @@ str CallLists::GuessNumber(const str& current, const str& typed, bool next) {
 }
 
 void CallLists::Load() {
-  if (host_ == nullptr) return;
-  settings* set = host_->call_list_settings();
+  settings* set = host_.call_list_settings();
   if (set == nullptr) return;
   for (int i = 0; i < kStoredEntries; ++i) {
     for (const stored_list& s : kStored) {
       const str local = set->get_array_value(s.ids[0], i);
-      const int n = local.empty() ? -1 : host_->call_list_identity(local);
+      const int n = local.empty() ? -1 : host_.call_list_identity(local);
       if (n < 1) continue;
       call_list_entry e;
       e.SetRemote(set->get_array_value(s.ids[1], i));
@@ -440,7 +437,7 @@ void CallLists::Load() {
       e.SetId(kStoredEntries - 1 - i);
       e.SetLocal(local);
       e.SetIdentityIndex(n - 1);
-      ContactManager& m = host_->call_list_contacts().GetManager(ManagerId(ContactManagers::Memory, n));
+      ContactManager& m = host_.call_list_contacts().GetManager(ManagerId(ContactManagers::Memory, n));
       ContactManagerMemory* memory = dynamic_cast<ContactManagerMemory*>(&m);
       ContactId found;
       bool ok = false;
@@ -456,17 +453,17 @@ void CallLists::Load() {
         e.SetContactId(found);
         memory->AddReference(found);
         str display, uri;
-        if (!e.GetRemote().empty()) host_->call_list_split_party(e.GetRemote(), display, uri);
+        if (!e.GetRemote().empty()) host_.call_list_split_party(e.GetRemote(), display, uri);
         if (!uri.empty()) {
           ContactDetail number(ContactManagers::Memory, DetailCategory::PhoneNumber, NumberSubCategory::Unqualified);
           number.SetSource(SourceIndicator::Unknown);
           number.SetValue(uri);
-          host_->call_list_contacts().AddDetail(found, number);
+          host_.call_list_contacts().AddDetail(found, number);
           if (!display.empty()) {
             ContactDetail name(ContactManagers::Memory, DetailCategory::Name, NameSubCategory::DisplayName);
             name.SetSource(SourceIndicator::Unknown);
             name.SetValue(display);
-            host_->call_list_contacts().AddDetail(found, name);
+            host_.call_list_contacts().AddDetail(found, name);
           }
         }
       } else if (!m.IsValid()) {

@@ -134,11 +134,11 @@ class CallLists {
   // store.
   static constexpr int kStoreDelayMs = 3000;
 
-  explicit CallLists(call_lists_host* host = nullptr) : host_(host) {}
+  // The host outlives the lists.
+  explicit CallLists(call_lists_host& host) : host_(host) {}
   CallLists(const CallLists&) = delete;
   CallLists& operator=(const CallLists&) = delete;
   ~CallLists();
-  void set_host(call_lists_host* host) { host_ = host; }
 
   void Load();
   // The new entry's id, -1 when nothing was added.
@@ -207,7 +207,7 @@ class CallLists {
   };
   const list<missed_call_filter>& missed_call_filters(const str& text);
 
-  call_lists_host* host_;
+  call_lists_host& host_;
   int added_counter = 0;
   int missed_counter = 0;
   call_list dialed;

@@ -3,14 +3,16 @@
 // ManagerId. ContactManagerInvalid answers for ids that name no store.
 
 #include <cstdint>
+#include <functional>
 
 #include "contacts/contact.h"
 #include "core/list.h"
 #include "core/str.h"
 
 // Completion of a directory search: the contacts found and the value the
-// search wrote into its `started` argument.
-using ContactSearchCallback = void (*)(ListContact& results, unsigned started);
+// search wrote into its `started` argument. What it reaches must outlive
+// the store's search.
+using ContactSearchCallback = std::function<void(ListContact& results, unsigned started)>;
 
 // A point in time (seconds, microseconds) on the program clock.
 struct ContactTime {

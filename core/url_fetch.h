@@ -12,8 +12,10 @@
 
 // The result of a fetch: the URI asked for, the caller's tag, an HTTP
 // status or one of the clients' own codes, and the body (empty with the
-// clients' own codes). Callers recognise their results by the tag.
-using fetch_callback = void (*)(const WebUri& uri, const str& tag, int code, const str& body);
+// clients' own codes). Callers recognise their results by the tag, or
+// carry their own object in the callback. The object must outlive the
+// fetch, or the client that runs it must go first.
+using fetch_callback = std::function<void(const WebUri& uri, const str& tag, int code, const str& body)>;
 
 using url_fetch_fn = void (*)(const WebUri& uri, fetch_callback callback, const str& tag, int prompt_mode);
 

@@ -6,6 +6,7 @@
 #include "core/sip_text.h"
 #include "fkeys/replacement_plan.h"
 #include "gui/gui_action_urls.h"
+#include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
 #include "gui/base/status_message_id.h"
 #include "gui/base/status_messages.h"
@@ -149,7 +150,10 @@ WebUri gui_fkey_host::replace_query_variables(const WebUri& uri, const str& call
 }
 // The document the key fetches is shown as the action URLs' answers are.
 void gui_fkey_host::fetch_url(const WebUri& uri, const str& context, int option) {
-  gui_.fetch_url(uri, &MbOnActionUrl, context, option);
+  auto answered = [&gui = gui_](const WebUri& document, const str& tag, int status, const str& body) {
+    gui.mb_component().browser.MbOnActionUrl(document, tag, status, body);
+  };
+  gui_.fetch_url(uri, answered, context, option);
 }
 void gui_fkey_host::generate_keys(const str& keys) { gui_.links().media.GenerateKeys(keys); }
 void gui_fkey_host::set_edit_buffer(const str& text, int cursor) {

@@ -11,18 +11,6 @@
 #include "gui/gui_object.h"
 #include "sip/sip_interface.h"
 
-// The answer goes to the running GUI's minibrowser, which shows a document
-// of its own and logs anything else.
-void MbOnActionUrl(const WebUri& uri, const str& tag, int status, const str& body) {
-  gui_object* gui = running_gui();
-  if (gui != nullptr) {
-    gui->mb_component().browser.MbOnActionUrl(uri, tag, status, body);
-    return;
-  }
-  if (status >= 200 && status <= 299) log_printf(LOG_INFO, LOG_MOD_PHN, "Action URL returned non-minibrowser data.\n");
-  else log_printf(LOG_NOTICE, LOG_MOD_PHN, "Server rejected Action URL request with %d >%s<\n", status, body.c_str());
-}
-
 
 const line_status* gui_action_urls_adapter::find_channel_by_id(const str& call_id) {
   return gui_.find_channel_by_id(call_id);
@@ -40,7 +28,16 @@ str gui_action_urls_adapter::identity_address(int identity) { return gui_.identi
 int gui_action_urls_adapter::current_identity_number() { return gui_.current_identity_number(); }
 bool gui_action_urls_adapter::registration_pending() { return gui_.registration_pending != 0; }
 int gui_action_urls_adapter::expansion_module_count() { return gui_.expansion_module_count; }
-void gui_action_urls_adapter::request_action_url(const WebUri& uri) { url_fetch(uri, &MbOnActionUrl, str(), 100); }
+// The answer goes to the minibrowser, which shows a document of its own
+// and logs anything else.
+void gui_action_urls_adapter::request_action_url(const WebUri& uri) {
+  url_fetch(
+      uri,
+      [&gui = gui_](const WebUri& answered, const str& tag, int status, const str& body) {
+        gui.mb_component().browser.MbOnActionUrl(answered, tag, status, body);
+      },
+      str(), 100);
+}
 
 void gui_object::send_action_url(const str& event, const str& call_id, const str& parameter, int) {
   action_urls_.send_action_url(event, call_id, parameter);

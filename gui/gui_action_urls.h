@@ -9,10 +9,6 @@
 
 class gui_object;
 
-// The answer to an action URL or a key's URL: a minibrowser document is
-// shown, anything else logged.
-void MbOnActionUrl(const WebUri& uri, const str& tag, int status, const str& body);
-
 class gui_action_urls_adapter : public gui_action_urls_host {
  public:
   explicit gui_action_urls_adapter(gui_object& gui) : gui_(gui) {}

@@ -18,13 +18,7 @@ bool read_contact(gui_object& gui, const ContactId& id, Contact& out) {
 
 }  // namespace
 
-gui_call_lists::gui_call_lists(gui_object& gui) : gui_(gui) {
-  gui_.call_lists.set_host(this);
-}
-
-gui_call_lists::~gui_call_lists() {
-  gui_.call_lists.set_host(nullptr);
-}
+gui_call_lists::gui_call_lists(gui_object& gui) : gui_(gui) {}
 
 call_list_channel gui_call_lists::channel_of(const line_status* channel) {
   call_list_channel out;

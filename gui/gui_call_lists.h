@@ -13,7 +13,6 @@ struct line_status;
 class gui_call_lists : public call_lists_host, public call_list_screens {
  public:
   explicit gui_call_lists(gui_object& gui);
-  ~gui_call_lists() override;
   gui_call_lists(const gui_call_lists&) = delete;
   gui_call_lists& operator=(const gui_call_lists&) = delete;
 

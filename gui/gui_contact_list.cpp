@@ -13,20 +13,25 @@ namespace {
 
 class contact_list_links final : public contact_list_host {
  public:
-  explicit contact_list_links(gui_object& gui) : gui_(gui) { ContactUtils::SetHost(this); }
-  ~contact_list_links() override { ContactUtils::ReleaseHost(this); }
+  explicit contact_list_links(gui_object& gui) : gui_(gui) {}
+
+  // The screens, which live as long as this side does.
+  ContactUtils& screens() { return screens_; }
 
   ContactManagerRegistry& registry() override { return gui_.contact_registry(); }
   bool open_document(const str& path, bool new_context, const str& fragment, bool trusted) override {
     return gui_.MbOpenXml(path, new_context, fragment, trusted);
   }
   bool has_function(const str& kind, const str& name) override { return browser().MbHasVar(kind, name); }
-  void add_function(const str& kind, const str& name, str (*handler)(const str&)) override {
-    gui_.MbAddVar(name, kind, handler, str(), true);
+  void add_function(const str& kind, const str& name, std::function<str(const str&)> handler) override {
+    auto call = [handler = std::move(handler)](const str&, const str&, const str& arg, const str& arg2, str&) {
+      return handler(arg.empty() ? arg2 : arg);
+    };
+    browser().MbAddVar(kind, name, call, str(), true);
   }
-  void add_close_callback(const ComposedId& key, void (*callback)()) override {
+  void add_close_callback(const ComposedId& key, std::function<void()> callback) override {
     if (!browser().has_context()) return;
-    browser().current().handler.Register(0, key, [callback](var_set&) { callback(); });
+    browser().current().handler.Register(0, key, [callback = std::move(callback)](var_set&) { callback(); });
   }
   void close_context() override { gui_.MbClose(); }
   str shown_document() override {
@@ -69,7 +74,7 @@ class contact_list_links final : public contact_list_host {
   void set_transfer_target_pending() override { gui_.awaiting_transfer_target = true; }
   void show_addressbook() override { gui_.goto_state(gui_state::addressbook); }
   int presence_state(const str& address) override {
-    return gui_.links().presence.Request(identity_index(), address, &ContactUtils::PresenceRefresh);
+    return gui_.links().presence.Request(identity_index(), address, screens_.presence_changed_handler());
   }
   str presence_key(const str& address) override { return Presence::MakeKey(identity_index(), address); }
   str presence_contact(const str& key) override {
@@ -82,10 +87,16 @@ class contact_list_links final : public contact_list_host {
   minibrowser::browser& browser() { return gui_.mb_component().browser; }
   unsigned identity_index() { return static_cast<unsigned>(gui_.current_identity()); }
   gui_object& gui_;
+  ContactUtils screens_{*this};
 };
 
 }  // namespace
 
 void gui_object::link_contact_lists() {
   if (!contact_list_links_) contact_list_links_ = std::make_unique<contact_list_links>(*this);
+}
+
+ContactUtils& gui_object::contact_list_screen() {
+  link_contact_lists();
+  return static_cast<contact_list_links&>(*contact_list_links_).screens();
 }

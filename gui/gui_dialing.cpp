@@ -34,7 +34,7 @@ void gui_dialing_adapter::second_dial_tone() {
 
 void gui_dialing_adapter::set_edit_buffer(const str& typed) { gui_.edit_buffer = typed; }
 void gui_dialing_adapter::auto_dial() { gui_.key_on_edit_number(str("ENTER")); }
-bool gui_dialing_adapter::contact_list_open() { return ContactUtils::IsContactListScreenOpen(); }
+bool gui_dialing_adapter::contact_list_open() { return gui_.contact_list_screen().IsContactListScreenOpen(); }
 
 str gui_dialing_adapter::completion_lookup() {
   if (gui_.state == gui_state::edit_number) return str("guess");
@@ -46,8 +46,10 @@ bool gui_dialing_adapter::has_proxy() { return !gui_.proxy_text.empty(); }
 bool gui_dialing_adapter::web_client_ready() { return webclient::instance() != nullptr; }
 
 void gui_dialing_adapter::send_completion_request(const WebUri& uri, int timeout_ms) {
-  webclient::instance()->request(uri, str("GET"), str(), str("Accept: */*\r\n"), &gui_object::on_completion_response,
-                                 str(), timeout_ms);
+  auto answered = [&gui = gui_](const WebUri&, const str&, int code, const str& body) {
+    gui.completion_answer(code, body);
+  };
+  webclient::instance()->request(uri, str("GET"), str(), str("Accept: */*\r\n"), answered, str(), timeout_ms);
 }
 
 void gui_dialing_adapter::send_number_guessing(const str& typed) {
@@ -277,10 +279,6 @@ void gui_object::cursor_style_timeout(void* gui, void*) {
 
 void gui_object::completion_request_timeout(void* gui, void*) {
   gui_dialing::completion_request_timeout(&self(gui)->dialing_, nullptr);
-}
-
-void gui_object::on_completion_response(const WebUri&, const str&, int code, const str& body) {
-  if (gui_object* g = running_gui()) g->completion_answer(code, body);
 }
 
 void gui_object::completion_answer(int code, const str& body) { dialing_.completion_answer(code, body); }

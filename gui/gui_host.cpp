@@ -13,7 +13,7 @@ gui_object* g_running = nullptr;
 gui_object* running_gui() { return g_running; }
 
 running_gui_registration::running_gui_registration(gui_object* gui)
-    : gui_(gui), previous_(g_running), provisioning_(gui) {
+    : gui_(gui), previous_(g_running) {
   g_running = gui;
 }
 

@@ -7,11 +7,12 @@
 
 class gui_object;
 
-// The phone's GUI, for the callbacks that come without a context (the web
-// client's and the directory's answers, presence and time events, the
-// minibrowser's text functions); null while none is registered. The phone
-// registers its GUI for the GUI's lifetime; it is also the host whose
-// values provisioning URLs take.
+// The phone's GUI, for the callbacks whose interfaces carry no context:
+// the phone book's presence changes (gui_phonebook_host's
+// presence_callback_fn), the time event (EventMonitor subscriptions) and
+// the minibrowser's multicast text function (a plain function pointer).
+// Null while none is registered; the phone registers its GUI for the GUI's
+// lifetime.
 gui_object* running_gui();
 
 class running_gui_registration {
@@ -24,5 +25,4 @@ class running_gui_registration {
  private:
   gui_object* gui_;
   gui_object* previous_;
-  provisioning_host_registration provisioning_;
 };

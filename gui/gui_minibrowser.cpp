@@ -328,7 +328,7 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
       software_update_cancel(gui_);
       return;
     case effect::look_up_firmware_via_dns:
-      ProvUtils::UcLookUpFirmwareUpdateViaDNS(true);
+      ProvUtils::UcLookUpFirmwareUpdateViaDNS(gui_, true);
       return;
     case effect::agent_key:
       gui_.handle_agent_key(value);
@@ -361,18 +361,18 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
       gui_.call_list_screen().OnCallListSave(value);
       return;
     case effect::contact_dial:
-      ContactUtils::OnContactDial(value);
+      gui_.contact_list_screen().OnContactDial(value);
       return;
     case effect::contact_transfer:
-      ContactUtils::OnContactTransfer(value);
+      gui_.contact_list_screen().OnContactTransfer(value);
       return;
     case effect::contact_query: {
       unsigned request = 0;
-      ContactUtils::OnContactQuery(value, gui_.current_identity_number(), request);
+      gui_.contact_list_screen().OnContactQuery(value, gui_.current_identity_number(), request);
       return;
     }
     case effect::collapse_group:
-      ContactUtils::OnCollapseGroup();
+      gui_.contact_list_screen().OnCollapseGroup();
       return;
     default:
       // An action no screen of this GUI offers.

@@ -77,6 +77,7 @@ class from_to_spec;
 class settings;
 struct gui_minibrowser;
 class contact_list_host;
+class ContactUtils;
 
 // A `$`-function of the minibrowser's documents that the GUI or the phone
 // registers: the argument text in, the value out.
@@ -1138,7 +1139,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The completion service request of the typed text, and its answer
   // (forwards to the dialling component, gui_dialing.cpp).
   static void completion_request_timeout(void* gui, void*);
-  static void on_completion_response(const WebUri& uri, const str& tag, int code, const str& body);
   void completion_answer(int code, const str& body);
   void add_guesses(const list<str>& texts, const list<str>& numbers);
   // The guess list (typed text first) in the selection list
@@ -1238,7 +1238,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static void display_state_cb(unsigned, const str&, unsigned);
   void lookup_contact_name(const Contact& contact);
   void request_number_lookup(const str& number, const request_info& request);
-  static void on_lookup_result(ListContact& results, unsigned request_id);
   void lookup_result(ListContact& results, unsigned request_id);
   void add_tbook_details(const str& number, const ContactId& id, bool for_ringing_call);
   // The caller's contact of an incoming call (a fresh one), with the
@@ -1304,6 +1303,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   tbook_records& xcap_records();
   // ---- The contact-list screens' view of the GUI (gui_contact_list.cpp) ----
   void link_contact_lists();
+  // The contact-list screens (gui_contact_list.cpp).
+  ContactUtils& contact_list_screen();
   std::unique_ptr<contact_list_host> contact_list_links_;
   // ---- Phone-book entry screen (gui/phonebook/entry_state.cpp, entry_screen.cpp; forwards in gui_phonebook.cpp) ----
   // The shown entry is tbook_cursor; the running edit sequence is
@@ -1472,11 +1473,10 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)> mb_component_{nullptr, nullptr};
   // The browser's host works the GUI's own handling of keys.
   friend class gui_mb_host;
-  CallLists call_lists;
   // ---- Call lists (gui_call_lists.cpp) ----
-  // The lists' and their screens' side of the GUI, installed for the GUI's
-  // lifetime; a channel's entries.
+  // The lists' and their screens' side of the GUI; a channel's entries.
   gui_call_lists call_lists_glue{*this};
+  CallLists call_lists{call_lists_glue};
   CallListsUtils& call_list_screen() { return call_lists_glue.screen(); }
   friend class gui_call_lists;
   int add_missed_call(channel_iterator channel);
@@ -1494,7 +1494,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void set_message_led_conditions(PhoneStateConditions* conditions) { message_led_conditions = conditions; }
 
   // ---- Provisioning ------------------------------------------------------------
-  provisioning_data prov;
+  // Provisioning's state, owned by the phone.
+  provisioning_data& prov = links_.provisioning;
   timeout& firmware_check_timer = prov.firmware_check_timer;
   // What provisioning asks of the GUI (gui_provisioning.cpp).
   provisioning_data& provisioning() override { return prov; }
@@ -1516,6 +1517,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void reset_failed_update() override { links_.host.reset_failed_update(); }
   void reload_moh_file() override;
   void clear_failed_update() override { links_.host.clear_failed_update(); }
+  void store_param_map(const str& text) override { links_.host.store_param_map(text); }
 
   // ---- Members of the calls (gui_calls) ----
   // The channels and the call screens' state with their host on this GUI;

@@ -67,7 +67,9 @@ Presence& gui_phonebook_adapter::presence() { return gui_.links().presence; }
 gui_phonebook_host::presence_callback_fn gui_phonebook_adapter::presence_callback() {
   return &gui_object::display_state_cb;
 }
-ContactSearchCallback gui_phonebook_adapter::lookup_callback() { return &gui_object::on_lookup_result; }
+ContactSearchCallback gui_phonebook_adapter::lookup_callback() {
+  return [&gui = gui_](ListContact& results, unsigned request_id) { gui.lookup_result(results, request_id); };
+}
 remote_numbers_memo& gui_phonebook_adapter::remote_numbers() { return gui_.calls_component().remote_numbers; }
 remote_numbers_memo& gui_phonebook_adapter::remote_numbers_before() {
   return gui_.calls_component().remote_numbers_before;
@@ -96,9 +98,10 @@ void gui_phonebook_adapter::subscribe_presence_search(int identity, const str& u
   gui_.links().sip.subscribe_presence_search(identity, uri, true, query, str(), 0, SubscriptionKey());
 }
 void gui_phonebook_adapter::open_directory_results(ListContact& results, unsigned request_id) {
-  ContactUtils::OpenContactList(ContactManagers::Ldap, gui_.edit_buffer, gui_.setting(sid::ldap_sort_results),
-                                gui_.setting_bool(sid::ldap_predict_text), gui_.awaiting_transfer_target, 1, results,
-                                request_id);
+  gui_.contact_list_screen().OpenContactList(ContactManagers::Ldap, gui_.edit_buffer,
+                                             gui_.setting(sid::ldap_sort_results),
+                                             gui_.setting_bool(sid::ldap_predict_text), gui_.awaiting_transfer_target,
+                                             1, results, request_id);
 }
 void gui_phonebook_adapter::redraw() { gui_.DisplayState(false, false); }
 void gui_phonebook_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
@@ -306,9 +309,6 @@ void gui_object::display_state_cb(unsigned, const str&, unsigned) {
 void gui_object::lookup_contact_name(const Contact& contact) { phonebook_.lookup_contact_name(contact); }
 void gui_object::request_number_lookup(const str& number, const request_info& request) {
   phonebook_.request_number_lookup(number, request);
-}
-void gui_object::on_lookup_result(ListContact& results, unsigned request_id) {
-  if (gui_object* gui = running_gui()) gui->lookup_result(results, request_id);
 }
 void gui_object::lookup_result(ListContact& results, unsigned request_id) {
   phonebook_.lookup_result(results, request_id);

@@ -78,7 +78,7 @@ void gui_screens_adapter::refresh_forwarding_states() { gui_.refresh_forwarding_
 
 void gui_screens_adapter::setup_finished() {
   gui_.send_action_url("setup_finished", str(), str(), 0);
-  ProvUtils::UcLookUpFirmwareUpdateViaDNS(false);
+  ProvUtils::UcLookUpFirmwareUpdateViaDNS(gui_, false);
 }
 
 str gui_screens_adapter::edit_buffer() { return gui_.edit_buffer; }

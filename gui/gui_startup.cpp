@@ -27,9 +27,12 @@ void add_status_callback(gui_object& gui, int message, std::function<void(var_se
 void register_status_callbacks(gui_object& gui) {
   add_status_callback(gui, StatusMessageId::PhoneHasMissedCalls,
                       [&gui](var_set&) { gui.links().key_handler.RunAction("F_MISSED_LIST", gui.key_glue); });
-  add_status_callback(gui, StatusMessageId::FirmwareUpdateFailed, [](var_set&) { show_swupd_failed_message(); });
-  add_status_callback(gui, StatusMessageId::PhoneHasFirmwareUpdate, [](var_set&) { show_swupd_available_message(); });
-  add_status_callback(gui, StatusMessageId::PhoneWantsToUpdate, [](var_set&) { show_swupd_boot_message(); });
+  add_status_callback(gui, StatusMessageId::FirmwareUpdateFailed,
+                      [&gui](var_set&) { show_swupd_failed_message(gui); });
+  add_status_callback(gui, StatusMessageId::PhoneHasFirmwareUpdate,
+                      [&gui](var_set&) { show_swupd_available_message(gui); });
+  add_status_callback(gui, StatusMessageId::PhoneWantsToUpdate,
+                      [&gui](var_set&) { show_swupd_boot_message(gui); });
   for (int n = 1; n <= gui_object::kIdentities; ++n) {
     var_set params;
     params.texts.insert("ID", str(n, 0));

@@ -69,7 +69,7 @@ int gui_web_status_adapter::settings_finished() {
   settings* store = gui_.store();
   return store != nullptr ? store->finished : 0;
 }
-str gui_web_status_adapter::contact_statistics() { return ContactUtils::StatisticsText(); }
+str gui_web_status_adapter::contact_statistics() { return gui_.contact_list_screen().StatisticsText(); }
 unsigned gui_web_status_adapter::tbook_count() {
   return static_cast<unsigned>(gui_.phonebook_component().tbook_entries.count());
 }

@@ -228,14 +228,14 @@ void gui_key_host::set_cursor_mode(int mode) { gui_.edit_component().text_cursor
 
 void gui_key_host::show_contact_list(int manager, const str& input_default, const str& sort, bool predict,
                                      bool transfer) {
-  ContactUtils::ShowContactList(manager, input_default, sort, predict, transfer, false);
+  gui_.contact_list_screen().ShowContactList(manager, input_default, sort, predict, transfer, false);
 }
 
 bool gui_key_host::identity_is_ocs() { return gui_.identity_is_ocs(gui_.current_identity_number()); }
 
 void gui_key_host::show_message(const str& title, const str& text, int ms) { gui_.show_message(title, text, ms, 0); }
 
-void gui_key_host::open_contact_pool() { ContactUtils::OpenContactPool(); }
+void gui_key_host::open_contact_pool() { gui_.contact_list_screen().OpenContactPool(); }
 
 void gui_key_host::open_call_lists(int type, bool) { gui_.call_list_screen().OpenCallLists(type); }
 

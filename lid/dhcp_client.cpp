@@ -32,6 +32,8 @@ constexpr int kMaxSends = 15;
 constexpr uint32_t kInfiniteLease = 536870911;
 constexpr uint32_t kOneDay = 86400;
 
+// The one client. lid's timers (the lease's T1 and T2, the resends) call
+// back with two numbers and no context, so they find it here.
 dhcp_client* g_client = nullptr;
 
 unsigned byte_at(const str& s, int i) { return i >= 0 && i < s.length() ? static_cast<unsigned char>(s.data()[i]) : 0; }

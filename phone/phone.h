@@ -141,6 +141,8 @@ class phone : public lpcp_link {
   int& address_mode = set.address_mode;  // 1 IPv4, 2 IPv6
   // Installed on set by the constructor, removed by the destructor.
   phone_settings_host settings_glue{*this};
+  // Provisioning's state; its host is the GUI.
+  provisioning_data provisioning;
   // What the GUI asks of the phone; the GUI is handed the members below it.
   phone_gui_host gui_glue{*this};
   // The GUI's named timers; the GUI stops them when it goes.
@@ -150,7 +152,7 @@ class phone : public lpcp_link {
   call_event_list sip_call_events;
   gui_object gui{gui_services{gui_settings_view{&set}, gui_glue, *this, gui_timers, media, sip, emergency, presence,
                               mwi, contacts, dns, ntp, event_monitor, call_control, key_handler, replacement_plan,
-                              sip_call_events}};
+                              sip_call_events, provisioning}};
   // The GUI that callbacks without a context reach while this phone lives.
   running_gui_registration running_gui{&gui};
   // The TLS engine reads this store and alerts through the GUI.

@@ -244,10 +244,10 @@ str phone_settings_host::read_replacement_plan(xml_tree& root) {
 }
 str phone_settings_host::replacement_plan_xml() { return ph_.replacement_plan.ToXml().ToString(false); }
 
-list<WebUri>* phone_settings_host::provisioning_fetch_list() { return &::provisioning_fetch_list(); }
+list<WebUri>* phone_settings_host::provisioning_fetch_list() { return &ph_.provisioning.queue; }
 WebUri phone_settings_host::provisioning_fetch_end_marker() { return ::provisioning_fetch_end_marker(); }
 bool phone_settings_host::provisioning_replacements(WebUri& url, int flag) {
-  return ProvisioningReplacements(url, flag);
+  return ProvisioningReplacements(ph_.gui, url, flag);
 }
 UploadType phone_settings_host::upload_type(const str& text) { return upload_type_from_string(text); }
 void phone_settings_host::add_upload(const WebUri& url, UploadType type) { AddToUploadList(url, type); }

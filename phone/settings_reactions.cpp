@@ -204,11 +204,8 @@ void watch_every_setting(phone& ph) {
       g.settings_refresh_due = false;
     }
   });
-  set.on_any_change([](settings& s, int id, const str&) {
-    if (s.get_bool(sid::tr69_use_acs, -1)) param_parser::on_parameter_changed(id);
-  });
-  set.on_any_array_change([](settings& s, int id, int index, const str&) {
-    if (s.get_bool(sid::tr69_use_acs, -1)) param_parser::on_array_parameter_changed(id, index);
+  set.on_any_change([&ph](settings& s, int id, const str&) {
+    if (s.get_bool(sid::tr69_use_acs, -1)) ph.tr69_client.params.parameter_changed(id);
   });
 }
 

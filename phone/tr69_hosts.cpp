@@ -28,13 +28,11 @@ int phone_cwmp_host::add_retry_schedule(const str& text) { return ph_.retry.add(
 
 void phone_cwmp_host::reboot(bool reset) { ph_.sip.reboot_request(true, reset); }
 
-void phone_cwmp_host::provisioning_active() { SetProvisioningActive(); }
+void phone_cwmp_host::provisioning_active() { SetProvisioningActive(ph_.provisioning); }
 
-void phone_cwmp_host::provisioning_done() { SetProvisioningDone(); }
+void phone_cwmp_host::provisioning_done() { SetProvisioningDone(ph_.provisioning); }
 
-void phone_cwmp_host::provisioning_successful(bool ok) {
-  if (provisioning_data* p = current_provisioning()) p->last_successful = ok;
-}
+void phone_cwmp_host::provisioning_successful(bool ok) { ph_.provisioning.last_successful = ok; }
 
 bool phone_cwmp_host::apply_settings(const str& text) {
   apply_provisioned_settings(ph_.gui, text, false);
@@ -102,7 +100,12 @@ void phone_param_host::start_software_update(const str& url) { provisioning_soft
 void phone_param_host::fetch_settings(const WebUri& url) { provisioning_fetch_settings(ph_.gui, url, true); }
 
 void phone_param_host::fetch_param_map(const WebUri& url) {
-  url_fetch(url, &param_parser::on_param_map_downloaded, str("param_map"));
+  url_fetch(
+      url,
+      [&ph = ph_](const WebUri& map_uri, const str&, int code, const str& body) {
+        ph.tr69_client.params.param_map_downloaded(map_uri, code, body);
+      },
+      str("param_map"));
 }
 
 void phone_param_host::reregister_line(int index) { ph_.sip.register_identity(index - 1, true, false); }

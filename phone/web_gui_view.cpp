@@ -1,6 +1,7 @@
 #include "phone/web_gui_view.h"
 
 #include "gui/gui_object.h"
+#include "utils/contact_utils.h"
 
 // ---- web_calls --------------------------------------------------------------
 
@@ -82,6 +83,9 @@ void phone_web_gui::make_member(list<tbook_entry>::iterator member, list<tbook_e
 bool phone_web_gui::tbook_delete_by_id(int id) { return gui_.tbook_delete_by_id(id); }
 void phone_web_gui::tbook_delete_all() { gui_.tbook_delete_all(); }
 void phone_web_gui::tbook_changed() { gui_.tbook_changed(); }
+str phone_web_gui::dump_contacts(const str& manager_type_name, int identity_number) {
+  return gui_.contact_list_screen().DumpContacts(manager_type_name, identity_number);
+}
 
 // ---- web_screen -------------------------------------------------------------
 
@@ -133,4 +137,7 @@ void phone_web_gui::software_update() { gui_.SoftwareUpdate(); }
 void phone_web_gui::send_action_url(const str& event, const str& text1, const str& text2, int flag) {
   gui_.send_action_url(event, text1, text2, flag);
 }
-void phone_web_gui::claim_provisioning() { gui_.prov.host = &gui_; }
+void phone_web_gui::load_settings_manually(const str& text) {
+  gui_.prov.host = &gui_;
+  on_settings_fetched(gui_, WebUri(), str("load_settings_manually"), 200, text);
+}

@@ -62,6 +62,7 @@ class phone_web_gui final : public web_calls,
   bool tbook_delete_by_id(int id) override;
   void tbook_delete_all() override;
   void tbook_changed() override;
+  str dump_contacts(const str& manager_type_name, int identity_number) override;
 
   // web_screen
   void on_key(const str& key, bool pressed, bool function_key) override;
@@ -97,7 +98,7 @@ class phone_web_gui final : public web_calls,
   void set_firmware_update_uri(const str& uri) override;
   void software_update() override;
   void send_action_url(const str& event, const str& text1, const str& text2, int flag) override;
-  void claim_provisioning() override;
+  void load_settings_manually(const str& text) override;
 
  private:
   gui_object& gui_;

@@ -7,7 +7,6 @@
 #include "provisioning/provisioning_host.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "settings/settings_host.h"
 #include "webclient/webclient.h"
 #include "xml/xml_tree.h"
 
@@ -24,12 +23,6 @@ const char kRequestTemplate[] =
     "</FileName><FileVersion><Major>%s</Major><Minor>%s</Minor><Build>%s</Build><QFE>%s</QFE><TimeStamp>"
     "2009-12-10T11:31:30</TimeStamp></FileVersion></CurrentModule></Request>";
 
-str running_value(sid::setting_name id) {
-  settings* set = running_settings();
-  return set != nullptr ? set->get_value(id) : str();
-}
-
-
 // Text up to the first ".", and the rest after it.
 void split_dot(const str& text, str& head, str& rest) {
   if (!text.split_at(str("."), head, rest)) {
@@ -40,8 +33,8 @@ void split_dot(const str& text, str& head, str& rest) {
 
 }  // namespace
 
-str update_available_request_text(const str& user_id) {
-  str mac = running_value(sid::mac);
+str update_available_request_text(const provisioning_host& h, const str& user_id) {
+  str mac = host_setting(h, sid::mac);
   str mac_text;
   for (int at = 0; at <= 10; at += 2) {
     mac_text += mac.substr(at, 2);
@@ -54,23 +47,23 @@ str update_available_request_text(const str& user_id) {
   split_dot(rest, build, qfe);
   // The user id comes from outside: it must not open elements.
   str id = user_id.replace_all(str("&"), str("&amp;")).replace_all(str("<"), str("&lt;"));
-  return str::format(kRequestTemplate, mac_text.c_str(), running_value(sid::ip_adr).c_str(), id.c_str(), "ENU",
+  return str::format(kRequestTemplate, mac_text.c_str(), host_setting(h, sid::ip_adr).c_str(), id.c_str(), "ENU",
                      "qelt456", major.c_str(), minor.c_str(), build.c_str(), qfe.c_str());
 }
 
 namespace ProvUtils {
 
-int UcLookUpFirmwareUpdateViaDNS(bool show_result) {
-  str domain = running_value(sid::dns_domain);
+int UcLookUpFirmwareUpdateViaDNS(provisioning_host& h, bool show_result) {
+  str domain = host_setting(h, sid::dns_domain);
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "ProvUtils::UcLookUpFirmwareUpdateViaDNS: domain: >%s<\n", domain.c_str());
   if (domain.empty()) return 0;
   str url = str("https://") + kServiceLabel + "." + domain + kServicePath;
-  return UcSendFirmwareUpdateAvailableRequest(url, str(), str(), str(), 1, 1, show_result ? 1 : 0);
+  return UcSendFirmwareUpdateAvailableRequest(h, url, str(), str(), str(), 1, 1, show_result ? 1 : 0);
 }
 
-int UcSendFirmwareUpdateAvailableRequest(const str& url_text, const str& user_id, const str& user,
-                                         const str& password, int internal, int do_not_check_gui_state,
-                                         int show_result) {
+int UcSendFirmwareUpdateAvailableRequest(provisioning_host& h, const str& url_text, const str& user_id,
+                                         const str& user, const str& password, int internal,
+                                         int do_not_check_gui_state, int show_result) {
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "ProvUtils::UcSendFirmwareUpdateAvailableRequest: enabled: %d; url: >%s<; id: >%s<\n",
              1, url_text.c_str(), user_id.c_str());
   if (internal == 0) {
@@ -84,17 +77,20 @@ int UcSendFirmwareUpdateAvailableRequest(const str& url_text, const str& user_id
     url.SetUser(user);
     url.SetPassword(password);
   }
-  str body = update_available_request_text(user_id);
+  str body = update_available_request_text(h, user_id);
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "ProvUtils::UcSendFirmwareUpdateAvailableRequest: request: >%s<\n", body.c_str());
   webclient* client = webclient::instance();
   if (client == nullptr) return 0;
   str tag = str::format("%d:%d:%d", internal, do_not_check_gui_state, show_result);
-  client->request(url, str("POST"), body, str("Accept: */*\r\n"), &UcFirmwareUpdateAvailableResponseReceived, tag,
-                  30000, false, false, false, 0, 100);
+  auto answered = [&h](const WebUri& uri, const str& answer_tag, int code, const str& answer) {
+    UcFirmwareUpdateAvailableResponseReceived(h, uri, answer_tag, code, answer);
+  };
+  client->request(url, str("POST"), body, str("Accept: */*\r\n"), answered, tag, 30000, false, false, false, 0, 100);
   return 1;
 }
 
-void UcFirmwareUpdateAvailableResponseReceived(const WebUri&, const str& tag, int code, const str& body) {
+void UcFirmwareUpdateAvailableResponseReceived(provisioning_host& h, const WebUri&, const str& tag, int code,
+                                               const str& body) {
   if (code != 200 || body.empty()) {
     log_printf(LOG_NOTICE, LOG_MOD_PHN, "ProvUtils::UcFirmwareUpdateAvailableResponseReceived code: %d\n", code);
     return;
@@ -110,10 +106,9 @@ void UcFirmwareUpdateAvailableResponseReceived(const WebUri&, const str& tag, in
   bool internal = parse_bool(tag.field(0, ':'), false);
   bool do_not_check = parse_bool(tag.field(1, ':'), false);
   bool show_result = parse_bool(tag.field(2, ':'), false);
-  provisioning_host* h = provisioning_current_host();
   if (count < 1) {
-    if (count == 0 && show_result && h != nullptr)
-      h->show_provisioning_message(str("check_sw_update"), str("firmware_update_not_available"), 3000, 0);
+    if (count == 0 && show_result)
+      h.show_provisioning_message(str("check_sw_update"), str("firmware_update_not_available"), 3000, 0);
     return;
   }
   auto update = tree.FindChild(str("Update"));
@@ -136,10 +131,9 @@ void UcFirmwareUpdateAvailableResponseReceived(const WebUri&, const str& tag, in
                "updates other than via TFTP/HTTP (no TLS), thus no update!");
     return;
   }
-  if (h == nullptr) return;
-  h->provisioning().software_update_url = image;
+  h.provisioning().software_update_url = image;
   (void)do_not_check;
-  schedule_software_update(*h);
+  schedule_software_update(h);
 }
 
 }  // namespace ProvUtils

@@ -5,16 +5,21 @@
 #include "core/str.h"
 #include "core/uri.h"
 
+class provisioning_host;
+
 namespace ProvUtils {
 
 // Asks the service of the phone's DNS domain; 1 when a request was sent.
-int UcLookUpFirmwareUpdateViaDNS(bool show_result);
+// The answer sets the host's pending update.
+int UcLookUpFirmwareUpdateViaDNS(provisioning_host& host, bool show_result);
 // 1 when the request was queued.
-int UcSendFirmwareUpdateAvailableRequest(const str& url, const str& user_id, const str& user, const str& password,
-                                         int internal, int do_not_check_gui_state, int show_result);
-void UcFirmwareUpdateAvailableResponseReceived(const WebUri& url, const str& tag, int code, const str& body);
+int UcSendFirmwareUpdateAvailableRequest(provisioning_host& host, const str& url, const str& user_id, const str& user,
+                                         const str& password, int internal, int do_not_check_gui_state,
+                                         int show_result);
+void UcFirmwareUpdateAvailableResponseReceived(provisioning_host& host, const WebUri& url, const str& tag, int code,
+                                               const str& body);
 
 }  // namespace ProvUtils
 
-// The request body for the user id.
-str update_available_request_text(const str& user_id);
+// The request body for the user id, with the host's settings.
+str update_available_request_text(const provisioning_host& host, const str& user_id);

@@ -27,8 +27,6 @@ constexpr int kRetryPauseMs = 2000;
 const char kManualTag[] = "load_settings_manually";
 const char kDefaultFileName[] = "qelt456.htm";
 
-provisioning_data* g_current = nullptr;
-
 #define PROV_LOG(level, ...) log_printf(level, LOG_MOD_PHN, __VA_ARGS__)
 
 const WebUri& end_marker() {
@@ -55,7 +53,12 @@ WebUri fetchable(provisioning_host& h, const WebUri& url) {
 
 void fetch_settings_file(provisioning_host& h, provisioning_data& p, const WebUri& url) {
   if (url.HasScheme(str("tftp"))) p.tftp_fetch_made = true;
-  url_fetch_capped(fetchable(h, url), &on_settings_fetched, str(), kMaxSettingsFileBytes);
+  url_fetch_capped(
+      fetchable(h, url),
+      [&h](const WebUri& fetched, const str& tag, int code, const str& body) {
+        on_settings_fetched(h, fetched, tag, code, body);
+      },
+      str(), kMaxSettingsFileBytes);
 }
 
 provisioning_host& host_of(void* host) { return *static_cast<provisioning_host*>(host); }
@@ -105,35 +108,16 @@ void finish_attempt(provisioning_host& h) {
   } else {
     provisioning_check_firmware(h);
   }
-  start_upload_fetches();
+  start_upload_fetches(h);
   int result = provisioning_load_config(h);
   if (result > 0 && !h.reload_requested() && set != nullptr) set->RequestStoreToFlash();
 }
 
-provisioning_host* g_running = nullptr;
-
 }  // namespace
 
-provisioning_data::provisioning_data() { g_current = this; }
+provisioning_data::provisioning_data() = default;
 
-provisioning_data::~provisioning_data() {
-  if (g_current == this) g_current = nullptr;
-}
-
-provisioning_data* current_provisioning() { return g_current; }
-
-provisioning_host* provisioning_current_host() { return g_current != nullptr ? g_current->host : nullptr; }
-
-provisioning_host* running_provisioning_host() { return g_running; }
-
-provisioning_host_registration::provisioning_host_registration(provisioning_host* host)
-    : host_(host), previous_(g_running) {
-  g_running = host;
-}
-
-provisioning_host_registration::~provisioning_host_registration() {
-  if (g_running == host_) g_running = previous_;
-}
+provisioning_data::~provisioning_data() = default;
 
 str host_setting(const provisioning_host& host, sid::setting_name id) {
   settings* set = host.store();
@@ -145,26 +129,16 @@ bool host_setting_bool(const provisioning_host& host, sid::setting_name id) {
   return set != nullptr && set->get_bool(id, -1);
 }
 
-const WebUri& current_provisioning_server() {
-  static const WebUri none;
-  return g_current != nullptr ? g_current->current_server : none;
-}
-
-list<WebUri>& provisioning_fetch_list() {
-  static list<WebUri> none;
-  return g_current != nullptr ? g_current->queue : none;
-}
-
 const WebUri& provisioning_fetch_end_marker() { return end_marker(); }
 
-void SetProvisioningDone() {
-  if (g_current != nullptr) g_current->state = -1;
+void SetProvisioningDone(provisioning_data& p) {
+  p.state = -1;
   PROV_LOG(LOG_NOTICE, "SetProvisioningDone\n");
 }
 
-void SetProvisioningActive() {
-  if (g_current == nullptr || g_current->state >= 0) return;
-  g_current->state = 0;
+void SetProvisioningActive(provisioning_data& p) {
+  if (p.state >= 0) return;
+  p.state = 0;
   PROV_LOG(LOG_NOTICE, "SetProvisioningActive\n");
 }
 
@@ -210,7 +184,7 @@ int provisioning_load_config(provisioning_host& h) {
           p.settings_from_acs = false;
           return 2;
         }
-        if (!set->get_bool(sid::tr69_use_acs, -1)) SetProvisioningDone();
+        if (!set->get_bool(sid::tr69_use_acs, -1)) SetProvisioningDone(p);
         list<str> names;
         list_directory(str("/tmp/"), str("upload_"), names);
         for (auto it = names.begin(); it.valid(); ++it) PROV_LOG(LOG_NOTICE, "Found file: >%s<\n", it->c_str());
@@ -295,7 +269,7 @@ void build_settings_url_queue(provisioning_host& h, const WebUri& given) {
   WebUri u = given;
   bool has_file = !u.GetBaseName(true).empty();
   p.queue.clear();
-  bool mac_replaced = ProvisioningReplacements(u, 1);
+  bool mac_replaced = ProvisioningReplacements(h, u, 1);
   if (u.IsEmpty()) return;
   str mac = host_setting(h, sid::mac);
   bool carries_mac = mac_replaced || (!mac.empty() && u.ToString(true).contains(mac, true));
@@ -304,7 +278,7 @@ void build_settings_url_queue(provisioning_host& h, const WebUri& given) {
   if (!has_file) u.SetFileName(str(kDefaultFileName));
   if (!p.url_without_scheme) {
     p.queue.push_back(u);
-    WebUri m = AddMacAddress(u);
+    WebUri m = AddMacAddress(h, u);
     if (!carries_mac && !(m == u)) p.queue.push_back(m);
     return;
   }
@@ -313,13 +287,13 @@ void build_settings_url_queue(provisioning_host& h, const WebUri& given) {
   tftp.SetScheme(str("tftp"));
   tftp.NormalizeScheme(true);
   p.queue.push_back(tftp);
-  if (!carries_mac) p.queue.push_back(AddMacAddress(tftp));
+  if (!carries_mac) p.queue.push_back(AddMacAddress(h, tftp));
   WebUri http = u;
   http.SetPort(0);
   http.SetScheme(str("http"));
   http.NormalizeScheme(true);
   p.queue.push_back(http);
-  if (!carries_mac) p.queue.push_back(AddMacAddress(http));
+  if (!carries_mac) p.queue.push_back(AddMacAddress(h, http));
 }
 
 void provisioning_fetch_settings(provisioning_host& h, const WebUri& url, bool from_acs) {
@@ -346,10 +320,9 @@ void provisioning_fetch_settings(provisioning_host& h, const WebUri& url, bool f
   }
 }
 
-void on_settings_fetched(const WebUri& url, const str& tag, int code, const str& body) {
-  provisioning_data* p = g_current;
-  if (p == nullptr || p->host == nullptr) return;
-  provisioning_host& h = *p->host;
+void on_settings_fetched(provisioning_host& h, const WebUri& url, const str& tag, int code, const str& body) {
+  provisioning_data* p = &h.provisioning();
+  p->host = &h;
   PROV_LOG(LOG_INFO, "Config setup: code: %d, uri: %s\n", code, url.ToString().c_str());
   bool manual = tag.equals(str(kManualTag), true);
   if (!manual) p->guard_timer.stop();
@@ -381,11 +354,11 @@ void on_settings_fetched(const WebUri& url, const str& tag, int code, const str&
 bool provisioning_handle_error(provisioning_host& h, int code, const WebUri& url) {
   provisioning_data& p = h.provisioning();
   p.guard_timer.stop();
-  start_upload_fetches();
+  start_upload_fetches(h);
   int64_t elapsed = clock_now_ms() - p.start_ms;
   p.duration = elapsed > 0 ? static_cast<unsigned>(elapsed / 1000) : 0;
   if (p.duration >= p.time_budget) {
-    SetProvisioningDone();
+    SetProvisioningDone(p);
   } else if (p.state == 0) {
     unsigned sum = 0;
     while (sum < p.time_budget) sum += p.duration + 2;
@@ -426,7 +399,7 @@ void end_provisioning_attempt(provisioning_host& h, bool abort) {
   p.queue.clear();
   p.retry_timer.stop();
   p.tftp_fetch_made = false;
-  SetProvisioningDone();
+  SetProvisioningDone(p);
   if (!abort) {
     provisioning_load_config(h);
     return;

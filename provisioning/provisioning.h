@@ -15,12 +15,7 @@
 class provisioning_host;
 class sha256_stream;
 
-// The questions of the three update status messages, on the running
-// phone's host (else the one provisioning worked for last); the forms
-// with a host ask there.
-void show_swupd_failed_message();
-void show_swupd_available_message();
-void show_swupd_boot_message();
+// The questions of the three update status messages, on the host.
 void show_swupd_failed_message(provisioning_host& host);
 void show_swupd_available_message(provisioning_host& host);
 void show_swupd_boot_message(provisioning_host& host);
@@ -33,7 +28,8 @@ bool software_update_decision(provisioning_host& host, const str& action, const 
 str host_setting(const provisioning_host& host, sid::setting_name id);
 bool host_setting_bool(const provisioning_host& host, sid::setting_name id);
 
-// What a host keeps of provisioning (one per host).
+// Provisioning's state: the phone owns one and hands it to the GUI, its
+// host, which reads it for the screens and the web status.
 struct provisioning_data {
   provisioning_data();
   ~provisioning_data();
@@ -87,12 +83,6 @@ struct provisioning_data {
   std::shared_ptr<sha256_stream> image_digest;
 };
 
-// The state made last (null without one), and the host it works for.
-provisioning_data* current_provisioning();
-provisioning_host* provisioning_current_host();
-// The URL of the provisioning source in use.
-const WebUri& current_provisioning_server();
-
 // The redirection service and its settings file.
 extern const char kDefaultRedirectionUrl[];
 extern const char kDefaultSettingsUrl[];
@@ -105,13 +95,13 @@ void build_settings_url_queue(provisioning_host& host, const WebUri& url);
 // Fetches one settings file now (from_acs: asked for by the management
 // server).
 void provisioning_fetch_settings(provisioning_host& host, const WebUri& url, bool from_acs);
-void on_settings_fetched(const WebUri& url, const str& tag, int code, const str& body);
+void on_settings_fetched(provisioning_host& host, const WebUri& url, const str& tag, int code, const str& body);
 bool provisioning_handle_error(provisioning_host& host, int code, const WebUri& url);
 // Ends the attempt: the next source is tried, or with `abort` the wizard
 // takes over.
 void end_provisioning_attempt(provisioning_host& host, bool abort);
-void SetProvisioningDone();
-void SetProvisioningActive();
+void SetProvisioningDone(provisioning_data& p);
+void SetProvisioningActive(provisioning_data& p);
 // The user cancels the retries (logged with the screen's state name): the
 // cycle is done; with `go_to_wizard` the attempt ends as aborted and the
 // result is true. False when no cycle was running.
@@ -135,10 +125,9 @@ bool provisioned_file_storable(provisioning_host& host, const WebUri& url, const
 void apply_old_style_settings(provisioning_host& host, const str& text, bool manual);
 
 // URL helpers.
-WebUri AddMacAddress(const WebUri& url);
-WebUri ReplaceQueryVariables(const WebUri& url, const str& csta_id, const str& led_text);
-void start_upload_fetches();
-void OnFileUpload(const WebUri& url, const str& tag, int code, const str& body);
+WebUri AddMacAddress(const provisioning_host& host, const WebUri& url);
+void start_upload_fetches(provisioning_host& host);
+void OnFileUpload(provisioning_host& host, const WebUri& url, const str& tag, int code, const str& body);
 bool WriteIt(const str& body, const str& path);
 // A file name from outside: its base name when that is safe to store.
 bool safe_file_name(const str& name);
@@ -154,7 +143,8 @@ str decrypt_provisioning_file(const str& file, const str& mac, const str& defaul
 
 // The firmware check at the end of an attempt, and periodically.
 void provisioning_check_firmware(provisioning_host& host);
-void on_firmware_info_fetched(const WebUri& url, const str& tag, int code, const str& body);
+void on_firmware_info_fetched(provisioning_host& host, const WebUri& url, const str& tag, int code,
+                              const str& body);
 // Starts a software update from the URL (unconfirmed).
 void provisioning_software_update(provisioning_host& host, const str& url);
 // One step of the update to software_update_url; non-null confirmed: the

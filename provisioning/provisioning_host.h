@@ -82,21 +82,6 @@ class provisioning_host {
   virtual void clear_failed_update() = 0;
   // A new music-on-hold file is in place: lid reads it again.
   virtual void reload_moh_file() = 0;
-};
-
-// The running phone's host, registered by the phone's GUI for its
-// lifetime; null while none is. Provisioning URLs take their "$" values
-// from it, and the update questions without a host of their own go to it.
-provisioning_host* running_provisioning_host();
-
-class provisioning_host_registration {
- public:
-  explicit provisioning_host_registration(provisioning_host* host);
-  ~provisioning_host_registration();
-  provisioning_host_registration(const provisioning_host_registration&) = delete;
-  provisioning_host_registration& operator=(const provisioning_host_registration&) = delete;
-
- private:
-  provisioning_host* host_;
-  provisioning_host* previous_;
+  // A provisioned TR-069 parameter map replaces the running one (stored).
+  virtual void store_param_map(const str& text) = 0;
 };

@@ -125,13 +125,12 @@ void store_language_file(const language_lists& l, const language_kind& k, const 
     log_printf(LOG_CRITIC, LOG_MOD_PHN, "Cannot write file %s !\n", path.c_str());
 }
 
-void language_downloaded(const WebUri& url, const str& tag, int code, const str& body, bool to_file) {
-  provisioning_host* h = provisioning_current_host();
-  if (h == nullptr) return;
+void language_downloaded(provisioning_host& h, const WebUri& url, const str& tag, int code, const str& body,
+                         bool to_file) {
   const language_kind& k = tag == kWebTag ? kWebKind : kGuiKind;
   if (code < 200 || code > 299) {
-    h->close_provisioning_message();
-    h->show_message(get_text_by_key(str("setup_language")), get_text_by_key(str("download_failed")), 0, 0);
+    h.close_provisioning_message();
+    h.show_message(get_text_by_key(str("setup_language")), get_text_by_key(str("download_failed")), 0, 0);
     log_printf(LOG_NOTICE, LOG_MOD_PHN, "on_language_download: Cannot download >%s<. Error >%d<!\n",
                url.ToString().c_str(), code);
     return;
@@ -140,32 +139,32 @@ void language_downloaded(const WebUri& url, const str& tag, int code, const str&
     install_texts(k, download_path(k), true);
   else
     install_texts(k, body, false);
-  const language_lists lists = h->languages();
+  const language_lists lists = h.languages();
   if (k.gui) {
     lists.gui_index = tag.to_int(0);
-    lists.gui_language = host_setting(*h, sid::language);
+    lists.gui_language = host_setting(h, sid::language);
   } else {
-    lists.web_language = host_setting(*h, sid::web_language);
+    lists.web_language = host_setting(h, sid::web_language);
   }
   store_language_file(lists, k, url.GetFileName(true), body, to_file);
-  h->close_provisioning_message();
-  if (k.gui) h->gui_texts_changed(true);
-}
-
-void on_language_download(const WebUri& url, const str& tag, int code, const str& body) {
-  language_downloaded(url, tag, code, body, false);
-}
-
-void on_language_fetched(const WebUri& url, const str& tag, int code, const str& body) {
-  language_downloaded(url, tag, code, body, true);
+  h.close_provisioning_message();
+  if (k.gui) h.gui_texts_changed(true);
 }
 
 // Over http the file is written as it arrives, never held whole; other
 // schemes bring it whole.
-void fetch_language(const language_kind& k, const WebUri& url, const str& tag) {
+void fetch_language(provisioning_host& h, const language_kind& k, const WebUri& url, const str& tag) {
   const str download = download_path(k);
-  if (webclient::fetch_url_to_file(url, download, &on_language_fetched, tag, webclient::kMaxUnframedBody)) return;
-  url_fetch(url, &on_language_download, tag, 0);
+  auto to_file = [&h](const WebUri& fetched, const str& fetched_tag, int code, const str& body) {
+    language_downloaded(h, fetched, fetched_tag, code, body, true);
+  };
+  if (webclient::fetch_url_to_file(url, download, to_file, tag, webclient::kMaxUnframedBody)) return;
+  url_fetch(
+      url,
+      [&h](const WebUri& fetched, const str& fetched_tag, int code, const str& body) {
+        language_downloaded(h, fetched, fetched_tag, code, body, false);
+      },
+      tag, 0);
 }
 
 // Chooses and loads the language of one kind.
@@ -218,10 +217,10 @@ void setup_kind(provisioning_host& h, const language_kind& k, bool scan_flash) {
   url.NormalizeScheme(true);
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "Using %s lang %s at index:%d from: %s\n", k.word,
              entry_at(names, found).c_str(), found, url.ToString().c_str());
-  ProvisioningReplacements(url, 0);
+  ProvisioningReplacements(h, url, 0);
   if (uri_is_usable(url)) {
     h.show_provisioning_message(str("setup_language"), str("please_wait"), 0, 0);
-    fetch_language(k, url, k.gui ? str(found, 0) : str(kWebTag));
+    fetch_language(h, k, url, k.gui ? str(found, 0) : str(kWebTag));
   } else {
     str path = url.GetFullPath();
     if (path.empty()) {

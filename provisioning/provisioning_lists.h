@@ -10,10 +10,13 @@
 // The value of a name (case ignored); End for an empty or unknown text.
 UploadType upload_type_from_string(const str& text);
 
-// Settings files still to fetch; each batch ends with the end marker.
-list<WebUri>& provisioning_fetch_list();
+class provisioning_host;
+
+// The end marker each batch of settings files to fetch ends with.
 const WebUri& provisioning_fetch_end_marker();
-bool ProvisioningReplacements(WebUri& url, int flag);
+// The URL's placeholders replaced from the host's provisioning source and
+// settings; false when one could not be replaced.
+bool ProvisioningReplacements(provisioning_host& host, WebUri& url, int flag);
 void AddToUploadList(const WebUri& url, UploadType type);
 // Number of files still waiting to be uploaded.
 int upload_list_length();

@@ -29,9 +29,7 @@ void retry_update(void* host, void*) {
   provisioning_software_update_step(host_of(host), &confirmed);
 }
 
-void dns_answered(void*, void*) {
-  if (provisioning_host* h = provisioning_current_host()) provisioning_software_update_step(*h, nullptr);
-}
+void dns_answered(void* host, void*) { provisioning_software_update_step(host_of(host), nullptr); }
 
 // The host is an address, or was replaced by the cached answer; false when
 // a query was sent (its answer tries again).
@@ -48,7 +46,7 @@ bool resolve_update_host(provisioning_host& h, WebUri& url) {
     if (!answer.empty()) url.SetHost(answer.field(0, '\n').trim("\r\n"));
     return true;
   }
-  dns.request_dns(str("SW Update"), name, kDnsA, &dns_answered, nullptr, nullptr);
+  dns.request_dns(str("SW Update"), name, kDnsA, &dns_answered, &h, nullptr);
   return false;
 }
 
@@ -73,10 +71,8 @@ void prepare_and_start(provisioning_host& h, const WebUri& url, bool confirmed) 
 }
 
 // The downloaded image against the digest of the firmware page.
-void on_image_fetched(const WebUri& url, const str& tag, int code, const str& body) {
-  provisioning_host* h = provisioning_current_host();
-  if (h == nullptr) return;
-  provisioning_data& p = h->provisioning();
+void on_image_fetched(provisioning_host& h, const WebUri& url, const str& tag, int code, const str& body) {
+  provisioning_data& p = h.provisioning();
   if (code < 200 || code > 299) {
     p.image_digest.reset();
     log_printf(LOG_ERROR, LOG_MOD_PHN, "SoftwareUpdate: cannot fetch >%s< to check it (%d), no update!\n",
@@ -93,17 +89,18 @@ void on_image_fetched(const WebUri& url, const str& tag, int code, const str& bo
   if (!digest.equals(p.firmware_sha256, false)) {
     log_printf(LOG_ERROR, LOG_MOD_PHN, "SoftwareUpdate: image >%s< does not match its SHA-256, no update!\n",
                url.ToString().c_str());
-    software_update_cancel(*h);
+    software_update_cancel(h);
     return;
   }
   p.image_checked = p.software_update_url;
-  prepare_and_start(*h, url, tag == "1");
+  prepare_and_start(h, url, tag == "1");
 }
 
 // Fetches the image to check it: over http its digest is taken block by
 // block as it arrives, never holding the image whole; other schemes bring
 // it whole. One check at a time.
-void fetch_image_to_check(provisioning_data& p, const WebUri& url, const str& tag) {
+void fetch_image_to_check(provisioning_host& h, const WebUri& url, const str& tag) {
+  provisioning_data& p = h.provisioning();
   if (p.image_digest != nullptr) return;
   auto digest = std::make_shared<sha256_stream>();
   bool taken = false;
@@ -114,9 +111,12 @@ void fetch_image_to_check(provisioning_data& p, const WebUri& url, const str& ta
     return true;
   };
   p.image_digest = digest;
-  if (webclient::fetch_url_in_blocks(url, sink, &on_image_fetched, tag)) return;
+  auto fetched = [&h](const WebUri& image, const str& image_tag, int code, const str& body) {
+    on_image_fetched(h, image, image_tag, code, body);
+  };
+  if (webclient::fetch_url_in_blocks(url, sink, fetched, tag)) return;
   p.image_digest.reset();
-  url_fetch(url, &on_image_fetched, tag, 0);
+  url_fetch(url, fetched, tag, 0);
 }
 
 }  // namespace
@@ -132,11 +132,16 @@ void provisioning_check_firmware(provisioning_host& h) {
   str page = host_setting(h, sid::firmware_status);
   if (page.empty() || page == "failed") page = kFirmwarePageTemplate;
   WebUri url(page, true, false);
-  if (!ProvisioningReplacements(url, 0)) return;
+  if (!ProvisioningReplacements(h, url, 0)) return;
   url.NormalizeScheme(true);
   p.firmware_check_timer.stop();
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "Fetching FW URL: %s\n", url.ToString().c_str());
-  url_fetch_capped(url, &on_firmware_info_fetched, str(), kMaxSettingsFileBytes);
+  url_fetch_capped(
+      url,
+      [&h](const WebUri& page, const str& tag, int code, const str& body) {
+        on_firmware_info_fetched(h, page, tag, code, body);
+      },
+      str(), kMaxSettingsFileBytes);
   str interval = host_setting(h, sid::firmware_interval);
   int64_t ms = 86400000;
   if (interval.is_number() || (interval.length() > 1 && interval[0] == '-' && interval.substr(1).is_number())) {
@@ -159,15 +164,14 @@ void provisioning_check_firmware(provisioning_host& h) {
   TIMEOUT_START(p.firmware_check_timer, static_cast<int>(ms), firmware_timer_fired, 0, &h, nullptr);
 }
 
-void on_firmware_info_fetched(const WebUri& url, const str&, int code, const str& body) {
+void on_firmware_info_fetched(provisioning_host& h, const WebUri& url, const str&, int code, const str& body) {
   log_printf(LOG_INFO, LOG_MOD_PHN, "Update: Fetching FW URL: %s done, result %d\n", url.ToString().c_str(), code);
-  provisioning_host* h = provisioning_current_host();
-  if (h == nullptr || code < 200 || code > 299) return;
-  settings* set = h->store();
+  if (code < 200 || code > 299) return;
+  settings* set = h.store();
   if (set == nullptr) return;
   // A page that is a settings document is applied only when it is whole
   // and its values can be stored, as a provisioned settings file.
-  if (!provisioned_file_storable(*h, url, body)) return;
+  if (!provisioned_file_storable(h, url, body)) return;
   str old = set->get_value(sid::firmware);
   str policy = set->get_value(sid::update_policy);
   str fresh;
@@ -178,7 +182,7 @@ void on_firmware_info_fetched(const WebUri& url, const str&, int code, const str
   }
   // The page may name the image's SHA-256; the image is then checked
   // before it is handed on.
-  h->provisioning().firmware_sha256 = str::header_value(body, str("firmware_sha256"), str(), ':').trim();
+  h.provisioning().firmware_sha256 = str::header_value(body, str("firmware_sha256"), str(), ':').trim();
   if (policy == "never_update" || policy == "settings_only") return;
   if (WebUri(fresh, true, true) == WebUri(old, true, true)) {
     log_printf(LOG_INFO, LOG_MOD_PHN, "Update: FW URL already known, thus no update!");
@@ -189,8 +193,8 @@ void on_firmware_info_fetched(const WebUri& url, const str&, int code, const str
     log_printf(LOG_INFO, LOG_MOD_PHN, "Update: FW URL malformed, thus no update!");
     return;
   }
-  h->provisioning().software_update_url = fresh;
-  if (policy == "auto_update") provisioning_software_update_step(*h, nullptr);
+  h.provisioning().software_update_url = fresh;
+  if (policy == "auto_update") provisioning_software_update_step(h, nullptr);
 }
 
 void provisioning_software_update(provisioning_host& h, const str& url) {
@@ -225,7 +229,7 @@ void provisioning_software_update_step(provisioning_host& h, const void* confirm
     return;
   }
   if (!p.firmware_sha256.empty() && !(p.image_checked == p.software_update_url) && uri_is_usable(url)) {
-    fetch_image_to_check(p, url, str(confirmed != nullptr ? "1" : "0"));
+    fetch_image_to_check(h, url, str(confirmed != nullptr ? "1" : "0"));
     return;
   }
   prepare_and_start(h, url, confirmed != nullptr);
@@ -258,11 +262,6 @@ void software_update_cancel(provisioning_host& h) {
 
 namespace {
 
-provisioning_host* update_host() {
-  if (provisioning_host* h = running_provisioning_host()) return h;
-  return provisioning_current_host();
-}
-
 void ask(provisioning_host& h, const char* title_key, const char* text_key, bool abort, const char* action) {
   h.show_decision(get_text_by_key(str(title_key)), get_text_by_key(str(text_key)), true, true, abort, str(action));
 }
@@ -277,16 +276,6 @@ void show_swupd_available_message(provisioning_host& h) {
 }
 void show_swupd_boot_message(provisioning_host& h) {
   ask(h, "firmware_update_available", "update_a", true, "swupdboot");
-}
-
-void show_swupd_failed_message() {
-  if (provisioning_host* h = update_host()) show_swupd_failed_message(*h);
-}
-void show_swupd_available_message() {
-  if (provisioning_host* h = update_host()) show_swupd_available_message(*h);
-}
-void show_swupd_boot_message() {
-  if (provisioning_host* h = update_host()) show_swupd_boot_message(*h);
 }
 
 bool software_update_decision(provisioning_host& h, const str& action, const str& answer) {

@@ -8,16 +8,12 @@
 #include "provisioning/provisioning_host.h"
 #include "provisioning/provisioning_lists.h"
 #include "settings/settings.h"
-#include "settings/settings_host.h"
 #include "tls/certificates.h"
-#include "tr69/param_parser.h"
 #include "webclient/webclient.h"
 
 namespace {
 
 constexpr int kMaxMohBytes = 128000;
-// The web pages' directory while no phone says otherwise.
-const char kDefaultPageDir[] = "html/";
 
 struct upload_entry {
   WebUri uri;
@@ -71,16 +67,10 @@ str upload_type_name(UploadType type) {
   return n >= 0 && n < kUploadCount ? str(kUploadNames[n]) : str();
 }
 
-str running_value(sid::setting_name id) {
-  settings* set = running_settings();
-  return set != nullptr ? set->get_value(id) : str();
-}
-
 // A relative destination lies under the web server's root.
-str destination_path(const char* dest) {
+str destination_path(const provisioning_host& h, const char* dest) {
   if (dest[0] == '/') return str(dest);
-  provisioning_host* host = running_provisioning_host();
-  str dir = host != nullptr ? host->page_dir() : str(kDefaultPageDir);
+  str dir = h.page_dir();
   if (!dir.empty() && dir[dir.length() - 1] != '/') dir += '/';
   return dir + dest;
 }
@@ -101,8 +91,8 @@ bool safe_file_name(const str& name) {
   return true;
 }
 
-WebUri AddMacAddress(const WebUri& url) {
-  str mac = running_value(sid::mac);
+WebUri AddMacAddress(const provisioning_host& h, const WebUri& url) {
+  str mac = host_setting(h, sid::mac);
   if (mac.empty()) return url;
   WebUri out = url;
   str base = url.GetBaseName(true);
@@ -114,13 +104,13 @@ WebUri AddMacAddress(const WebUri& url) {
   return out;
 }
 
-bool ProvisioningReplacements(WebUri& url, int report_mac) {
+bool ProvisioningReplacements(provisioning_host& h, WebUri& url, int report_mac) {
   if (url.IsEmpty()) return false;
   log_printf(LOG_INFO, LOG_MOD_PHN, "ProvisioningReplacements: URL >%s<\n", url.ToString().c_str());
-  WebUri base = current_provisioning_server();
+  WebUri base = h.provisioning().current_server;
   if (!base.IsSet()) {
-    str server = running_value(sid::setting_server);
-    if (server.empty()) server = running_value(sid::update_server);
+    str server = host_setting(h, sid::setting_server);
+    if (server.empty()) server = host_setting(h, sid::update_server);
     base = WebUri(server, false, false);
   }
   str text = url.ToString(true);
@@ -144,12 +134,12 @@ bool ProvisioningReplacements(WebUri& url, int report_mac) {
     }
   }
   bool mac_replaced = false;
-  str mac = running_value(sid::mac);
+  str mac = host_setting(h, sid::mac);
   if (url.ToString().contains(str("{mac}"), true) && uri_replace(url, str("{mac}"), mac, WebUri::kWhole)) {
     mac_replaced = true;
     log_printf(LOG_INFO, LOG_MOD_PHN, "ProvisioningReplacements step 2 result: >%s<\n", url.ToString().c_str());
   }
-  WebUri replaced = ReplaceQueryVariables(url, str(), str());
+  WebUri replaced = h.replace_query_variables(url, str(), str());
   if (!(replaced == url)) {
     url = replaced;
     log_printf(LOG_INFO, LOG_MOD_PHN, "ProvisioningReplacements step 3 result: >%s<\n", url.ToString().c_str());
@@ -172,10 +162,10 @@ namespace {
 
 // The file an upload of the type is stored in, for a file named `name`
 // where the server gave it; empty for the types read in memory.
-str upload_file_path(UploadType type, const str& name) {
+str upload_file_path(const provisioning_host& h, UploadType type, const str& name) {
   if (type == UploadType::tmp) return str("/tmp/upload_") + name;
   if (type == UploadType::moh) return str("/mnt/moh.wav");
-  if (const char* dest = upload_destination(type)) return destination_path(dest);
+  if (const char* dest = upload_destination(type)) return destination_path(h, dest);
   return str();
 }
 
@@ -189,48 +179,54 @@ void forget_upload(UploadType type, const str& url_text) {
   }
 }
 
-void moh_file_stored(const str& url_text) {
+void moh_file_stored(provisioning_host& h, const str& url_text) {
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "OnFileUpload: Write Moh File.\n");
-  if (settings* set = running_settings()) set->set_value(sid::upload_moh, url_text);
-  if (provisioning_host* host = running_provisioning_host()) host->reload_moh_file();
+  if (settings* set = h.store()) set->set_value(sid::upload_moh, url_text);
+  h.reload_moh_file();
 }
 
 // The end of an upload fetched straight into its file.
-void OnFileFetched(const WebUri&, const str& tag, int code, const str&) {
+void OnFileFetched(provisioning_host& h, const str& tag, int code) {
   str type_name, url_text;
   if (!tag.split_at(str("|"), type_name, url_text)) type_name = tag;
   UploadType type = upload_type_from_string(type_name);
   if (code < 200 || code > 299) {
     log_printf(LOG_NOTICE, LOG_MOD_PHN, "OnFileUpload: Can not upload >%s<. Error >%d<!\n", url_text.c_str(), code);
   } else if (type == UploadType::moh) {
-    moh_file_stored(url_text);
+    moh_file_stored(h, url_text);
   }
   forget_upload(type, url_text);
 }
 
 // Files are fetched into their place in blocks; the types read in memory,
 // and schemes the web client does not fetch, come whole to OnFileUpload.
-void start_upload_fetch(UploadType type, const WebUri& resolved, const str& tag) {
+void start_upload_fetch(provisioning_host& h, UploadType type, const WebUri& resolved, const str& tag) {
   const str name = resolved.GetFileName(true);
   const bool named = (type != UploadType::tmp && type != UploadType::moh) || safe_file_name(name);
-  const str path = named ? upload_file_path(type, name) : str();
+  const str path = named ? upload_file_path(h, type, name) : str();
   if (!path.empty()) {
     const int cap = type == UploadType::moh ? kMaxMohBytes : write_file_limit(path);
-    if (webclient::fetch_url_to_file(resolved, path, &OnFileFetched, tag, cap)) return;
+    auto fetched = [&h](const WebUri&, const str& fetched_tag, int code, const str&) {
+      OnFileFetched(h, fetched_tag, code);
+    };
+    if (webclient::fetch_url_to_file(resolved, path, fetched, tag, cap)) return;
   }
-  url_fetch(resolved, &OnFileUpload, tag, 0);
+  url_fetch(
+      resolved,
+      [&h](const WebUri& url, const str& tag, int code, const str& body) { OnFileUpload(h, url, tag, code, body); },
+      tag, 0);
 }
 
 }  // namespace
 
-void start_upload_fetches() {
+void start_upload_fetches(provisioning_host& h) {
   for (auto it = upload_list().begin(); it.valid(); ++it) {
     if (it->started) continue;
     WebUri resolved = it->uri;
     str text = it->uri.ToString();
-    if (!ProvisioningReplacements(resolved, 0)) break;
+    if (!ProvisioningReplacements(h, resolved, 0)) break;
     it->started = true;
-    start_upload_fetch(it->type, resolved, upload_type_name(it->type) + "|" + text);
+    start_upload_fetch(h, it->type, resolved, upload_type_name(it->type) + "|" + text);
   }
 }
 
@@ -243,7 +239,7 @@ bool WriteIt(const str& body, const str& path) {
   return false;
 }
 
-void OnFileUpload(const WebUri& url, const str& tag, int code, const str& body) {
+void OnFileUpload(provisioning_host& h, const WebUri& url, const str& tag, int code, const str& body) {
   str type_name, url_text;
   if (!tag.split_at(str("|"), type_name, url_text)) type_name = tag;
   UploadType type = upload_type_from_string(type_name);
@@ -257,15 +253,15 @@ void OnFileUpload(const WebUri& url, const str& tag, int code, const str& body) 
       return;
     }
     if (type == UploadType::tmp) {
-      WriteIt(body, upload_file_path(type, name));
+      WriteIt(body, upload_file_path(h, type, name));
     } else {
       if (body.length() > kMaxMohBytes) {
         log_printf(LOG_FATAL, LOG_MOD_PHN, "OnFileUpload: moh file size %dkb is too large, allowed is %dkb!\n",
                    body.length(), kMaxMohBytes);
         return;
       }
-      WriteIt(body, upload_file_path(type, name));
-      moh_file_stored(url_text);
+      WriteIt(body, upload_file_path(h, type, name));
+      moh_file_stored(h, url_text);
     }
   } else if (type == UploadType::certificates) {
     if (body.empty()) {
@@ -279,10 +275,10 @@ void OnFileUpload(const WebUri& url, const str& tag, int code, const str& body) 
       log_printf(LOG_NOTICE, LOG_MOD_PHN, "OnFileUpload: TR069 parameter map is empty.\n");
     } else {
       log_printf(LOG_NOTICE, LOG_MOD_PHN, "OnFileUpload: Received TR069 parameter map.\n");
-      param_parser::set_param_map(body, str(), true);
+      h.store_param_map(body);
     }
   } else if (const char* dest = upload_destination(type)) {
-    WriteIt(body, destination_path(dest));
+    WriteIt(body, destination_path(h, dest));
   } else {
     log_printf(LOG_ALERT, LOG_MOD_PHN, "OnFileUpload: Unknown data type >%s< !\n", type_name.c_str());
   }

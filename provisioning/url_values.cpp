@@ -1,14 +1,9 @@
-// The "$" query values of outgoing URLs, and those of provisioning URLs:
-// the running phone's, or without one the csta id, the LED text and the
-// settings of the running store.
+// The "$" query values of outgoing URLs.
 
 #include "provisioning/url_values.h"
 
 #include "core/log.h"
-#include "provisioning/provisioning.h"
-#include "provisioning/provisioning_host.h"
 #include "settings/settings.h"
-#include "settings/settings_host.h"
 
 WebUri replace_query_values(const WebUri& url, query_value_fn value_of, void* context) {
   const str& query = url.GetQuery();
@@ -47,28 +42,4 @@ str query_setting_value(settings* set, const str& name) {
   if (base.empty() || settings::is_masked_name(base) || set->find_array_setting(base) == aid::no_array_setting)
     return str();
   return set->get_value_by_name(name, false);
-}
-
-namespace {
-
-struct plain_context {
-  settings* set;
-  const str* csta_id;
-  const str* led_text;
-};
-
-str plain_variable(void* context, const str& name) {
-  const plain_context& c = *static_cast<const plain_context*>(context);
-  if (name.equals(str("csta_id"), false)) return *c.csta_id;
-  if (name.equals(str("led"), false)) return *c.led_text;
-  return query_setting_value(c.set, name);
-}
-
-}  // namespace
-
-WebUri ReplaceQueryVariables(const WebUri& url, const str& csta_id, const str& led_text) {
-  if (provisioning_host* host = running_provisioning_host())
-    return host->replace_query_variables(url, csta_id, led_text);
-  plain_context c{running_settings(), &csta_id, &led_text};
-  return replace_query_values(url, &plain_variable, &c);
 }

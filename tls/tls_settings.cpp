@@ -7,6 +7,8 @@
 
 namespace {
 
+// Sessions are made by the event loop's TLS factory (TplSocket), which
+// passes no context, so the engine finds its store and alert here.
 settings* installed = nullptr;
 const tls::engine_registration* registered = nullptr;
 

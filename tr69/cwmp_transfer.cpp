@@ -100,8 +100,10 @@ void tr69::handle_download(const soap_envelope& request) {
                        kTransferTimeoutMs, false, false, false, 0);
     send_download_response(true, start, current_time(), id);
   } else if (t.file_type.contains(str("X 02A3C5 ParameterMap"), true)) {
-    host_.http_request(uri, str("GET"), str(), str(), &param_parser::on_param_map_downloaded, str(),
-                       kTransferTimeoutMs, false, false, false, 0);
+    auto downloaded = [this](const WebUri& map_uri, const str&, int code, const str& body) {
+      params.param_map_downloaded(map_uri, code, body);
+    };
+    host_.http_request(uri, str("GET"), str(), str(), downloaded, str(), kTransferTimeoutMs, false, false, false, 0);
     download_pending = false;
     send_download_response(true, start, current_time(), id);
   } else if (t.file_type.contains(str("X 02A3C5 Defaults"), true)) {

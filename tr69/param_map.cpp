@@ -11,8 +11,6 @@ const char kMapFile[] = "/qeltconfig/param_map.xml";
 const char kMapFactoryFile[] = "/qeltconfig/param_map.org";
 const char kBlank[] = " \t\r\n";
 
-param_parser* g_instance = nullptr;
-
 bool is_modifier_byte(char c) { return c == '!' || c == '*' || c == '&' || c == '$'; }
 
 int modifier_code(char c) {
@@ -60,7 +58,7 @@ bool parse_param_line(const str& line_in, param_line& out) {
 }
 
 param_map_cursor::param_map_cursor(const str& text)
-    : rest(text.empty() && g_instance != nullptr ? g_instance->map() : text) {}
+    : rest(text) {}
 
 bool param_map_cursor::next_line() {
   if (rest.empty()) return false;
@@ -112,13 +110,9 @@ bool param_map_cursor::find_line(const str& path) {
   return false;
 }
 
-param_parser::param_parser(param_host& host) : host_(host) { g_instance = this; }
+param_parser::param_parser(param_host& host) : host_(host) {}
 
-param_parser::~param_parser() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-param_parser* param_parser::instance() { return g_instance; }
+param_parser::~param_parser() = default;
 
 const str& param_parser::map() {
   if (!map_text_.empty()) {
@@ -146,12 +140,6 @@ void param_parser::set_map(const str& text, const str& log_text, bool write) {
   } else {
     log_printf(LOG_DEBUG2, LOG_MOD_TR69, "Update Param Map (%s). \n", log_text.c_str());
   }
-}
-
-str param_parser::get_param_map() { return g_instance != nullptr ? g_instance->map() : str(); }
-
-void param_parser::set_param_map(const str& text, const str& log_text, bool write) {
-  if (g_instance != nullptr) g_instance->set_map(text, log_text, write);
 }
 
 str param_parser::extract_param_name(const str& line) {

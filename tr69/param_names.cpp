@@ -163,13 +163,6 @@ bool param_parser::set_parameter_attribute(const str& path, int code) {
   return true;
 }
 
-void param_parser::on_parameter_changed(int id) {
-  if (instance() != nullptr) instance()->parameter_changed(id);
-}
-
-// Changes of indexed settings are not notified.
-void param_parser::on_array_parameter_changed(int, int) {}
-
 void param_parser::parameter_changed(int id) {
   if (suppress_notify) return;
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "Parameter changed on device.\n");

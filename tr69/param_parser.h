@@ -91,15 +91,10 @@ class param_parser {
   param_parser& operator=(const param_parser&) = delete;
 
   param_host& host() const { return host_; }
-  // The map object of the running phone (the last one created).
-  static param_parser* instance();
 
   // --- the map text ----------------------------------------------------------
   const str& map();
   void set_map(const str& text, const str& log_text, bool write);
-  // For callers without the object: the text of the running map.
-  static str get_param_map();
-  static void set_param_map(const str& text, const str& log_text, bool write);
 
   // --- lookups ---------------------------------------------------------------
   static str extract_param_name(const str& line);
@@ -119,7 +114,8 @@ class param_parser {
   bool set_parameter_key(const str& key);
   void check_reregister(int array, int index);
   bool is_masked_path(const str& path);
-  static void on_param_map_downloaded(const WebUri& uri, const str& tag, int code, const str& body);
+  // A fetched map replaces the running one when it is good.
+  void param_map_downloaded(const WebUri& uri, int code, const str& body);
 
   // --- names, attributes, notification --------------------------------------
   str GetParameterNames(const str& path, bool next_level);
@@ -130,9 +126,8 @@ class param_parser {
   str find_path_for_stk(int setting);
   void init_first_use_date();
   bool set_periodic_inform_time();
-  // The settings store's hooks of changed values.
-  static void on_parameter_changed(int id);
-  static void on_array_parameter_changed(int id, int index);
+  // A scalar setting changed on the device (changes of indexed settings
+  // are not notified).
   void parameter_changed(int id);
 
   // --- object instances -----------------------------------------------------

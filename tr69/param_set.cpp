@@ -255,11 +255,10 @@ void param_parser::on_reregister_timer(void* self, void*) {
   for (int line : lines) p->host_.reregister_line(line);
 }
 
-void param_parser::on_param_map_downloaded(const WebUri& uri, const str&, int code, const str& body) {
-  param_parser* p = instance();
-  if (p != nullptr && code == 200 && !body.empty() && body.find('\n') >= 0) {
+void param_parser::param_map_downloaded(const WebUri& uri, int code, const str& body) {
+  if (code == 200 && !body.empty() && body.find('\n') >= 0) {
     log_printf(LOG_NOTICE, LOG_MOD_TR69, "Loading parameter map from %s\n", webclient::uri_for_log(uri).c_str());
-    p->set_map(body, str(), true);
+    set_map(body, str(), true);
     return;
   }
   log_printf(LOG_FATAL, LOG_MOD_TR69, "Failed loading parameter map from %s\n", webclient::uri_for_log(uri).c_str());

@@ -58,7 +58,7 @@ str html_text(const str& text) { return xml_escape(text, true); }
 }  // namespace
 
 CallListsUtils::CallListsUtils(call_list_screens& screens)
-    : screens_(screens), self_(std::make_shared<CallListsUtils*>(this)) {}
+    : screens_(screens) {}
 
 CallListsUtils::~CallListsUtils() { refresh_timer_.stop(); }
 

@@ -10,6 +10,7 @@
 #include "Common/eventloop/timer.h"
 #include "contacts/call_lists.h"
 #include "core/str.h"
+#include "utils/alive_guard.h"
 
 class settings;
 
@@ -110,18 +111,13 @@ class CallListsUtils {
   int EntryId(const str& id_text);
   bool FindEntry(const str& value, int& type, call_list_entry& entry);
   str WhenText(const call_list_entry& e, bool detail);
-  // A handler that runs while these screens live: the minibrowser and the
-  // presence model keep what they are handed beyond them.
+  // A handler that runs while these screens live.
   template <typename F>
   auto while_alive(F f) {
-    return [alive = std::weak_ptr<CallListsUtils*>(self_), f](auto&&... args) {
-      using result = decltype(f(**alive.lock(), args...));
-      if (auto self = alive.lock()) return f(**self, args...);
-      return result();
-    };
+    return alive_.wrap(f);
   }
 
   call_list_screens& screens_;
-  std::shared_ptr<CallListsUtils*> self_;
+  alive_guard<CallListsUtils> alive_{*this};
   timeout refresh_timer_;
 };

@@ -17,23 +17,6 @@ constexpr int kRefreshMs = 250;
 
 enum search_type { kT9 = 0, kLike = 1, kMatch = 2, kExpandGroup = 3 };
 
-// The static state of the screens.
-struct screen_state {
-  contact_list_host* host = nullptr;
-  ListContact result_list;
-  ListContact group_stack;  // innermost first
-  bool search_pending = false;
-  bool transfer_mode = false;
-  timeout refresh_timer;
-};
-
-screen_state& state() {
-  static screen_state s;
-  return s;
-}
-
-contact_list_host* host() { return state().host; }
-
 // One field of a list text: "|" and the text, escaped for the markup the
 // document pastes it into.
 void add_field(str& out, const str& text) {
@@ -50,11 +33,10 @@ void split_value(const str& value, str& id_text, str& number) {
   number = semicolon >= 0 ? value.substr(semicolon + 1) : str();
 }
 
-bool read_contact(const str& id_text, Contact& out) {
-  if (host() == nullptr) return false;
+bool read_contact(contact_list_host& h, const str& id_text, Contact& out) {
   ContactId id(id_text);
   if (!id.IsValid()) return false;
-  return host()->registry().GetContact(id, out) == ContactAccessResult::AllGood;
+  return h.registry().GetContact(id, out) == ContactAccessResult::AllGood;
 }
 
 str exit_url(const str& fragment) { return str("qelt://mb_exit#") + fragment; }
@@ -66,18 +48,13 @@ str list_url(const str& fragment) {
   return uri.ToString();
 }
 
-str command() { return state().transfer_mode ? str("contacttransfer") : str("contactdial"); }
+str command(bool transfer_mode) { return transfer_mode ? str("contacttransfer") : str("contactdial"); }
 
-int entry_search_type() { return host()->text_entry_mode() != 0 ? kLike : kT9; }
+int entry_search_type(contact_list_host& h) { return h.text_entry_mode() != 0 ? kLike : kT9; }
 
-void on_refresh_timer(void*, void*) {
-  contact_list_host* h = host();
-  if (h != nullptr && !h->shown_document().empty()) h->refresh();
-}
-
-void arm_refresh() {
-  timeout& t = state().refresh_timer;
-  if (!t.armed()) TIMEOUT_START(t, kRefreshMs, on_refresh_timer, 0, nullptr, nullptr);
+void on_refresh_timer(void* host, void*) {
+  contact_list_host& h = *static_cast<contact_list_host*>(host);
+  if (!h.shown_document().empty()) h.refresh();
 }
 
 str number_label(const ContactDetail& d) {
@@ -113,55 +90,51 @@ str dump_details(const Contact& contact, int category) {
   return out;
 }
 
-ListContact all_contacts(int type, int identity) {
-  contact_list_host* h = host();
-  if (h == nullptr) return ListContact();
-  ContactManager& m = h->registry().GetManager(ManagerId(type, identity));
+ListContact all_contacts(contact_list_host& h, int type, int identity) {
+  ContactManager& m = h.registry().GetManager(ManagerId(type, identity));
   if (!m.IsValid()) return ListContact();
   if (auto* store = dynamic_cast<ContactStore*>(&m)) return store->GetAllContacts();
   return ListContact();
 }
 
-void dial_contact(const str& number, const str& id_text) {
+void dial_contact(contact_list_host& h, const str& number, const str& id_text) {
   Contact contact;
-  const bool known = read_contact(id_text, contact);
-  host()->dial(number, known ? &contact : nullptr);
-  host()->close_context();
+  const bool known = read_contact(h, id_text, contact);
+  h.dial(number, known ? &contact : nullptr);
+  h.close_context();
 }
 
 }  // namespace
 
-void ContactUtils::SetHost(contact_list_host* h) {
-  state().host = h;
-  if (h == nullptr) state().refresh_timer.stop();
+ContactUtils::ContactUtils(contact_list_host& host) : host_(host) {}
+
+ContactUtils::~ContactUtils() { refresh_timer_.stop(); }
+
+void ContactUtils::arm_refresh() {
+  if (!refresh_timer_.armed()) TIMEOUT_START(refresh_timer_, kRefreshMs, on_refresh_timer, 0, &host_, nullptr);
 }
 
-void ContactUtils::ReleaseHost(contact_list_host* h) {
-  if (state().host == h) SetHost(nullptr);
-}
-
-const ListContact& ContactUtils::Results() { return state().result_list; }
+const ListContact& ContactUtils::Results() { return result_list_; }
 
 str ContactUtils::RegisterFunctions(int manager_type, const str& input_default, const str& sort, bool predict,
                                     bool transfer, bool lookup) {
-  screen_state& s = state();
-  s.result_list.clear();
-  s.group_stack.clear();
-  s.transfer_mode = transfer;
-  contact_list_host* h = host();
-  str minimum("3");
-  if (h != nullptr) {
-    if (!h->has_function(str("$"), str("contacts"))) {
-      h->add_function(str("$"), str("contacts"), &GetContacts);
-      h->add_function(str("$"), str("contactssize"), &GetContactsSize);
-      h->add_function(str("$"), str("contact_numbers"), &GetContactNumbers);
-      h->add_function(str("$"), str("contact_details"), &GetContactDetails);
-      h->add_function(str("$"), str("contact_detail"), &GetContactDetail);
-      h->add_function(str("$"), str("contactpresence"), &GetContactPresence);
-      h->add_function(str("$"), str("contactsearchpending"), &GetSearchPending);
-    }
-    minimum = h->scalar_setting(sid::contactquery_start_length);
+  result_list_.clear();
+  group_stack_.clear();
+  transfer_mode_ = transfer;
+  if (!host_.has_function(str("$"), str("contacts"))) {
+    auto add = [this](const char* name, str (ContactUtils::*function)(const str&)) {
+      auto call = [function](ContactUtils& u, const str& argument) { return (u.*function)(argument); };
+      host_.add_function(str("$"), str(name), alive_.wrap(call));
+    };
+    add("contacts", &ContactUtils::GetContacts);
+    add("contactssize", &ContactUtils::GetContactsSize);
+    add("contact_numbers", &ContactUtils::GetContactNumbers);
+    add("contact_details", &ContactUtils::GetContactDetails);
+    add("contact_detail", &ContactUtils::GetContactDetail);
+    add("contactpresence", &ContactUtils::GetContactPresence);
+    add("contactsearchpending", &ContactUtils::GetSearchPending);
   }
+  const str minimum = host_.scalar_setting(sid::contactquery_start_length);
   return str::format("var:manager_name=%s&var:input_minimum=%s&var:input_default=%s&var:sort=%s&var:predict=%s"
                      "&var:transfer=%s&var:lookup=%s",
                      ContactManagers::ToString(manager_type), minimum, input_default, sort, on_off(predict),
@@ -171,18 +144,16 @@ str ContactUtils::RegisterFunctions(int manager_type, const str& input_default, 
 void ContactUtils::OpenContactList(int manager_type, const str& input_default, const str& sort, bool predict,
                                    bool transfer, bool lookup, const ListContact& initial_results, unsigned request) {
   const str variables = RegisterFunctions(manager_type, input_default, sort, predict, transfer, lookup);
-  screen_state& s = state();
-  s.result_list = initial_results;
-  s.search_pending = false;
-  contact_list_host* h = host();
+  result_list_ = initial_results;
+  search_pending_ = false;
   // Trusted: the built-in document runs the dial and transfer commands of its items.
-  if (h == nullptr || !h->open_document(str(kContactList), false, variables, true)) return;
-  if (lookup) h->delete_offhook_channels();
-  h->add_close_callback(ComposedId(str("ContactUtils"), ContactManagers::ToString(manager_type), str(request, 0)),
-                        &DummyGarbage);
+  if (!host_.open_document(str(kContactList), false, variables, true)) return;
+  if (lookup) host_.delete_offhook_channels();
+  host_.add_close_callback(ComposedId(str("ContactUtils"), ContactManagers::ToString(manager_type), str(request, 0)),
+                           alive_.wrap([](ContactUtils& u) { u.DummyGarbage(); }));
   if (!input_default.empty() && initial_results.empty()) {
     unsigned own_request = 0;
-    OnContactQuery(ContactManagers::ToString(manager_type), h->current_identity_number(), own_request);
+    OnContactQuery(ContactManagers::ToString(manager_type), host_.current_identity_number(), own_request);
   }
 }
 
@@ -192,12 +163,13 @@ void ContactUtils::ShowContactList(int manager_type, const str& input_default, c
 }
 
 void ContactUtils::OpenContactPool() {
-  contact_list_host* h = host();
-  if (h == nullptr) return;
+  contact_list_host* h = &host_;
   if (h->in_transfer_state()) h->set_transfer_target_pending();
   const bool transfer = h->transfer_target_pending();
-  h->add_function(str("Action"), str("addressbook"), &ActionAddressbook);
-  h->add_function(str("Action"), str("ldap"), &ActionLdap);
+  h->add_function(str("Action"), str("addressbook"),
+                  alive_.wrap([](ContactUtils& u, const str& argument) { return u.ActionAddressbook(argument); }));
+  h->add_function(str("Action"), str("ldap"),
+                  alive_.wrap([](ContactUtils& u, const str& argument) { return u.ActionLdap(argument); }));
   h->register_call_list_functions(transfer);
   // The pool is the phone's own document, escaped as the lists are: opened
   // trusted, so that its actions run.
@@ -205,13 +177,12 @@ void ContactUtils::OpenContactPool() {
 }
 
 str ContactUtils::ActionAddressbook(const str&) {
-  if (host() != nullptr) host()->show_addressbook();
+  host_.show_addressbook();
   return str();
 }
 
 str ContactUtils::ActionLdap(const str&) {
-  contact_list_host* h = host();
-  if (h == nullptr) return str();
+  contact_list_host* h = &host_;
   h->set_text_entry_mode(h->is_ocs_identity(h->current_identity_number()) ? 0 : 1);
   const bool initial = parse_bool(h->scalar_setting(sid::perform_initial_query_in_ldap_state), false);
   ShowContactList(ContactManagers::Ldap, initial ? str("*") : str(), h->scalar_setting(sid::ldap_sort_results),
@@ -220,18 +191,17 @@ str ContactUtils::ActionLdap(const str&) {
 }
 
 str ContactUtils::OnContactQuery(const str& backend, int identity_number, unsigned& request) {
-  contact_list_host* h = host();
-  if (h == nullptr) return str();
+  contact_list_host* h = &host_;
   const str text = h->input_text();
   if (text.empty()) {
-    state().result_list.clear();
+    result_list_.clear();
     ListContact none;
     ContactResult(none, request);
     return str();
   }
   const int type = ContactManagers::FromString(backend);
   int search = -1;
-  if (backend.equals(str("Abs"), true)) search = entry_search_type();
+  if (backend.equals(str("Abs"), true)) search = entry_search_type(host_);
   else if (backend.equals(str("Ldap"), true))
     search = parse_bool(h->scalar_setting(sid::ldap_predict_text), false) ? kT9 : kLike;
   else if (backend.equals(str("Ocip"), true)) search = kLike;
@@ -244,9 +214,11 @@ str ContactUtils::OnContactQuery(const str& backend, int identity_number, unsign
 }
 
 int ContactUtils::Search(const ManagerId& manager, int search_type, const str& text, unsigned& request) {
-  contact_list_host* h = host();
-  if (h == nullptr) return ContactAccessResult::ErrorNotInitialized;
-  const int result = h->registry().GetManager(manager).Search(search_type, text, &ContactResult, request);
+  contact_list_host* h = &host_;
+  auto found = alive_.wrap([](ContactUtils& u, ListContact& results, unsigned started) {
+    u.ContactResult(results, started);
+  });
+  const int result = h->registry().GetManager(manager).Search(search_type, text, found, request);
   if (result != ContactAccessResult::AllGood) {
     const str qualified = ContactAccessResult::ToQualifiedString(result);
     const int colons = qualified.find(str("::"));
@@ -255,70 +227,70 @@ int ContactUtils::Search(const ManagerId& manager, int search_type, const str& t
                                 colons >= 0 ? qualified.substr(colons + 2) : qualified));
     return result;
   }
-  state().search_pending = true;
+  search_pending_ = true;
   return result;
 }
 
 void ContactUtils::ContactResult(ListContact& found, unsigned) {
-  screen_state& s = state();
-  s.result_list = found;
-  s.search_pending = false;
+  result_list_ = found;
+  search_pending_ = false;
   arm_refresh();
 }
 
-void ContactUtils::PresenceRefresh(unsigned, const str&, unsigned) { arm_refresh(); }
+void ContactUtils::PresenceRefresh() { arm_refresh(); }
+
+std::function<void(unsigned, const str&, unsigned)> ContactUtils::presence_changed_handler() {
+  return alive_.wrap([](ContactUtils& u, unsigned, const str&, unsigned) { u.PresenceRefresh(); });
+}
 
 int ContactUtils::ExpandGroup(const Contact& group) {
   const list<ContactDetail> mails = group.GetDetails(DetailCategory::EmailAddress);
   if (mails.empty()) return ContactAccessResult::ErrorInvalidArgument;
-  state().group_stack.push_front(group);
+  group_stack_.push_front(group);
   unsigned request = 0;
   return Search(group.GetManagerId(), kExpandGroup, mails.front().GetValue(), request);
 }
 
 void ContactUtils::OnCollapseGroup() {
-  screen_state& s = state();
-  if (s.group_stack.empty() || host() == nullptr) return;
-  if (s.group_stack.count() == 1) {
-    const Contact group = s.group_stack.front();
-    s.group_stack.pop_front();
+  if (group_stack_.empty()) return;
+  if (group_stack_.count() == 1) {
+    const Contact group = group_stack_.front();
+    group_stack_.pop_front();
     unsigned request = 0;
-    Search(group.GetManagerId(), entry_search_type(), host()->input_text(), request);
+    Search(group.GetManagerId(), entry_search_type(host_), host_.input_text(), request);
     return;
   }
-  s.group_stack.pop_front();
-  const Contact outer = s.group_stack.front();
-  s.group_stack.pop_front();
+  group_stack_.pop_front();
+  const Contact outer = group_stack_.front();
+  group_stack_.pop_front();
   ExpandGroup(outer);
 }
 
 void ContactUtils::OnContactDial(const str& value) {
-  if (host() == nullptr) return;
   str id_text, number;
   split_value(value, id_text, number);
   if (!number.empty()) {
-    dial_contact(number, id_text);
+    dial_contact(host_, number, id_text);
     return;
   }
   Contact contact;
-  if (!read_contact(id_text, contact)) return;
+  if (!read_contact(host_, id_text, contact)) return;
   if (contact.GetType() == ContactType::Group) {
     ExpandGroup(contact);
     return;
   }
   const list<ContactDetail> numbers = contact.GetDetails(DetailCategory::PhoneNumber);
   if (numbers.empty()) return;
-  host()->dial(numbers.front().GetValue(), &contact);
-  host()->close_context();
+  host_.dial(numbers.front().GetValue(), &contact);
+  host_.close_context();
 }
 
 void ContactUtils::OnContactTransfer(const str& value) {
-  contact_list_host* h = host();
-  if (h == nullptr) return;
+  contact_list_host* h = &host_;
   str id_text, number;
   split_value(value, id_text, number);
   Contact contact;
-  if (number.empty() && read_contact(id_text, contact)) {
+  if (number.empty() && read_contact(host_, id_text, contact)) {
     if (contact.GetType() == ContactType::Group) {
       ExpandGroup(contact);
       return;
@@ -333,16 +305,14 @@ void ContactUtils::OnContactTransfer(const str& value) {
   h->transfer(number);
 }
 
-bool ContactUtils::HasResults() { return !state().result_list.empty(); }
+bool ContactUtils::HasResults() { return !result_list_.empty(); }
 
-bool ContactUtils::IsContactListScreenOpen() {
-  return host() != nullptr && host()->shown_document().contains(str(kContactList), true);
-}
+bool ContactUtils::IsContactListScreenOpen() { return host_.shown_document().contains(str(kContactList), true); }
 
 void ContactUtils::DummyGarbage() {
   if (log_get_level(LOG_MOD_TOOLS) >= 6)
     log_printf(LOG_INFO, LOG_MOD_TOOLS, "ContactUtils::DummyGarbage() was called!\n");
-  state().result_list.clear();
+  result_list_.clear();
 }
 
 str ContactUtils::ContactName(const Contact& contact) {
@@ -356,20 +326,18 @@ str ContactUtils::ContactName(const Contact& contact) {
 }
 
 str ContactUtils::GetContacts(const str& mode) {
-  const screen_state& s = state();
-  if (s.result_list.empty()) return str();
-  contact_list_host* h = host();
-  const bool ocs = h != nullptr &&
-                   h->identity_setting(aid::user_server_type, h->current_identity_number()).equals(str("ocs"));
+  if (result_list_.empty()) return str();
+  contact_list_host* h = &host_;
+  const bool ocs = h->identity_setting(aid::user_server_type, h->current_identity_number()).equals(str("ocs"));
   const bool force_numbers = mode.equals(str("force_numberview"));
   str out;
-  for (const Contact& c : s.result_list) {
+  for (const Contact& c : result_list_) {
     const str id = c.id().ToString();
     str url;
     if (c.GetType() == ContactType::Group)
-      url = list_url(str("var:Group=1&") + command() + "=" + id);
+      url = list_url(str("var:Group=1&") + command(transfer_mode_) + "=" + id);
     else if (c.GetDetails(DetailCategory::PhoneNumber).count() == 1 && !force_numbers)
-      url = exit_url(str("var:Group=0&") + command() + "=" + id);
+      url = exit_url(str("var:Group=0&") + command(transfer_mode_) + "=" + id);
     else
       url = list_url(str("sub=*[@id=\"numbers\"]"));
     add_field(out, ContactName(c));
@@ -382,14 +350,14 @@ str ContactUtils::GetContacts(const str& mode) {
   return out;
 }
 
-str ContactUtils::GetContactsSize(const str&) { return str(state().result_list.count(), 0); }
+str ContactUtils::GetContactsSize(const str&) { return str(result_list_.count(), 0); }
 
-str ContactUtils::GetSearchPending(const str&) { return state().search_pending ? str("true") : str("false"); }
+str ContactUtils::GetSearchPending(const str&) { return search_pending_ ? str("true") : str("false"); }
 
 str ContactUtils::GetContactNumbers(const str& id_text) {
   ContactId id(id_text);
-  if (!id.IsValid() || host() == nullptr) return str("|||");
-  ContactManagerRegistry& registry = host()->registry();
+  if (!id.IsValid()) return str("|||");
+  ContactManagerRegistry& registry = host_.registry();
   Contact found;
   if (registry.GetContact(id, found) != ContactAccessResult::AllGood) return str("|");
   // Kept in the identity's memory store, so that the numbers' ids outlive
@@ -399,7 +367,7 @@ str ContactUtils::GetContactNumbers(const str& id_text) {
   Contact local(ManagerId(ContactManagers::Memory, id.GetManagerId().GetInstance()));
   bool kept = false;
   for (const ContactDetail& d : found.GetDetails(DetailCategory::Presence)) {
-    const str known = host()->presence_contact(d.GetValue());
+    const str known = host_.presence_contact(d.GetValue());
     if (!known.empty() && registry.GetContact(ContactId(known), local) == ContactAccessResult::AllGood) {
       kept = true;
       break;
@@ -415,7 +383,7 @@ str ContactUtils::GetContactNumbers(const str& id_text) {
     str text;
     add_field(text, number_label(d) + ": " + number);
     add_field(text, local_id + ";" + number);
-    add_field(text, exit_url(command() + "=" + local_id + ";" + number));
+    add_field(text, exit_url(command(transfer_mode_) + "=" + local_id + ";" + number));
     out += text.substr(1) + "|";
   }
   return out;
@@ -423,7 +391,7 @@ str ContactUtils::GetContactNumbers(const str& id_text) {
 
 str ContactUtils::GetContactDetails(const str& id_text) {
   Contact contact;
-  if (!read_contact(id_text, contact)) return str();
+  if (!read_contact(host_, id_text, contact)) return str();
   str out;
   for (int category : {static_cast<int>(DetailCategory::Name), static_cast<int>(DetailCategory::PhoneNumber)})
     for (const ContactDetail& d : contact.GetDetails(category)) out += d.GetValue() + "\t\r\n\t\t";
@@ -442,9 +410,9 @@ str ContactUtils::GetContactDetail(const str& argument) {
   const str category_name = trim_blanks(comma >= 0 ? inner.left(comma) : inner);
   const str sub_name = trim_blanks(comma >= 0 ? inner.substr(comma + 1) : str());
   Contact contact;
-  bool found = read_contact(id_text, contact);
-  if (!found && !state().group_stack.empty()) {
-    contact = state().group_stack.front();
+  bool found = read_contact(host_, id_text, contact);
+  if (!found && !group_stack_.empty()) {
+    contact = group_stack_.front();
     found = true;
   }
   if (!found) return str();
@@ -474,7 +442,7 @@ str ContactUtils::GetContactDetail(const str& argument) {
 
 str ContactUtils::GetContactPresence(const str& id_text) {
   Contact contact;
-  if (!read_contact(id_text, contact)) return str();
+  if (!read_contact(host_, id_text, contact)) return str();
   if (contact.GetType() == ContactType::Group) return str("13");
   if (contact.GetType() == ContactType::Device) return str("1");
   const list<ContactDetail> dialable = contact.GetDialableNumbers();
@@ -482,23 +450,23 @@ str ContactUtils::GetContactPresence(const str& id_text) {
   const str address = !dialable.empty() ? dialable.front().GetValue()
                       : !numbers.empty() ? numbers.front().GetValue()
                                          : str();
-  const int presence = host()->presence_state(address);
+  const int presence = host_.presence_state(address);
   if (!address.empty()) {
     ContactDetail d(numbers.empty() ? static_cast<int>(ContactManagers::Unknown) : numbers.front().GetOrigin(),
                     DetailCategory::Presence, 0);
-    d.SetValue(host()->presence_key(address));
+    d.SetValue(host_.presence_key(address));
     contact.SetDetail(d);
-    host()->registry().UpdateContact(contact);
+    host_.registry().UpdateContact(contact);
   }
   return str(presence, 0);
 }
 
 str ContactUtils::StatisticsText() {
   str header, rows[5];
-  contact_list_host* h = host();
+  contact_list_host* h = &host_;
   const int types[5] = {ContactManagers::Memory, ContactManagers::Ldap, ContactManagers::Ocip, ContactManagers::Abs,
                         ContactManagers::Vcard};
-  for (int n = 1; h != nullptr && n <= 12; ++n) {
+  for (int n = 1; n <= 12; ++n) {
     if (!h->identity_registered(n)) continue;
     header += str::format("Identity %d:\t", n);
     for (int r = 0; r < 5; ++r) {
@@ -516,7 +484,7 @@ str ContactUtils::DumpContacts(const str& manager_type_name, int identity_number
   const int type = ContactManagers::FromString(manager_type_name);
   const bool own_store = type == ContactManagers::Memory || type == ContactManagers::Ldap ||
                          type == ContactManagers::Ocip || type == ContactManagers::Vcard;
-  const ListContact contacts = own_store ? all_contacts(type, identity_number) : state().result_list;
+  const ListContact contacts = own_store ? all_contacts(host_, type, identity_number) : result_list_;
   str out;
   for (const Contact& c : contacts) {
     if (c.GetManagerId().GetType() != type) continue;

@@ -7,18 +7,21 @@
 // the commands "contactdial", "contacttransfer", "contactquery" and
 // "collapsegroup".
 //
-// Static functions with static state that lives from start to exit; what
-// they need of the GUI comes through the contact_list_host that the GUI
-// registers (SetHost). Without a host the screens open nothing.
+// The GUI owns one; what the screens need of the GUI comes through the
+// contact_list_host it is handed, which outlives it.
 //
 // List texts: every field of every item is preceded by "|" and one final
 // "|" closes the text. Fields are XML-escaped, and "|" inside a field is
 // written as a character reference, since the document's Repeat splits the
 // text at "|" and pastes the fields into its markup.
 
+#include <functional>
+
+#include "Common/eventloop/timer.h"
 #include "contacts/contact.h"
 #include "core/records.h"
 #include "core/str.h"
+#include "utils/alive_guard.h"
 
 class ContactManagerRegistry;
 
@@ -30,9 +33,9 @@ class contact_list_host {
   // Minibrowser: opens a built-in document; false when it is missing.
   virtual bool open_document(const str& path, bool new_context, const str& fragment, bool trusted) = 0;
   virtual bool has_function(const str& kind, const str& name) = 0;
-  virtual void add_function(const str& kind, const str& name, str (*handler)(const str& argument)) = 0;
+  virtual void add_function(const str& kind, const str& name, std::function<str(const str& argument)> handler) = 0;
   // Run when the current context closes; one per key.
-  virtual void add_close_callback(const ComposedId& key, void (*callback)()) = 0;
+  virtual void add_close_callback(const ComposedId& key, std::function<void()> callback) = 0;
   virtual void close_context() = 0;
   // The path of the shown document's file; empty when none is shown.
   virtual str shown_document() = 0;
@@ -76,54 +79,70 @@ class contact_list_host {
 
 class ContactUtils {
  public:
-  static void SetHost(contact_list_host* host);
-  // Forgets the host when it is the registered one (a newer GUI's stays).
-  static void ReleaseHost(contact_list_host* host);
+  explicit ContactUtils(contact_list_host& host);
+  ~ContactUtils();
+  ContactUtils(const ContactUtils&) = delete;
+  ContactUtils& operator=(const ContactUtils&) = delete;
 
-  static void OpenContactList(int manager_type, const str& input_default, const str& sort, bool predict,
-                              bool transfer, bool lookup, const ListContact& initial_results, unsigned request);
-  static void ShowContactList(int manager_type, const str& input_default, const str& sort, bool predict,
-                              bool transfer, bool lookup);
+  void OpenContactList(int manager_type, const str& input_default, const str& sort, bool predict, bool transfer,
+                       bool lookup, const ListContact& initial_results, unsigned request);
+  void ShowContactList(int manager_type, const str& input_default, const str& sort, bool predict, bool transfer,
+                       bool lookup);
   // Empties the lists, sets the transfer mode, registers the `$`-functions
   // once; the variables text of the contact-list document.
-  static str RegisterFunctions(int manager_type, const str& input_default, const str& sort, bool predict,
-                               bool transfer, bool lookup);
-  static void OpenContactPool();
+  str RegisterFunctions(int manager_type, const str& input_default, const str& sort, bool predict, bool transfer,
+                        bool lookup);
+  void OpenContactPool();
 
   // The commands of the documents.
-  static void OnContactDial(const str& value);
-  static void OnContactTransfer(const str& value);
-  static str OnContactQuery(const str& backend, int identity_number, unsigned& request);
-  static void OnCollapseGroup();
+  void OnContactDial(const str& value);
+  void OnContactTransfer(const str& value);
+  str OnContactQuery(const str& backend, int identity_number, unsigned& request);
+  void OnCollapseGroup();
 
   // The result callback of every search.
-  static void ContactResult(ListContact& found, unsigned request);
-  static void PresenceRefresh(unsigned, const str&, unsigned);
-  static bool HasResults();
-  static bool IsContactListScreenOpen();
+  void ContactResult(ListContact& found, unsigned request);
+  // A presence state the list shows changed: the list is drawn again soon.
+  void PresenceRefresh();
+  // The presence model's change handler for the list (it does nothing once
+  // these screens are gone).
+  std::function<void(unsigned, const str&, unsigned)> presence_changed_handler();
+  bool HasResults();
+  bool IsContactListScreenOpen();
 
   // Diagnostics: contacts per manager and identity; all contacts of a
   // manager type with their details.
-  static str StatisticsText();
-  static str DumpContacts(const str& manager_type_name, int identity_number);
-  static void DummyGarbage();
+  str StatisticsText();
+  str DumpContacts(const str& manager_type_name, int identity_number);
+  void DummyGarbage();
 
   // The `$`-functions.
-  static str GetContacts(const str& mode);
-  static str GetContactsSize(const str&);
-  static str GetContactNumbers(const str& id_text);
-  static str GetContactDetails(const str& id_text);
-  static str GetContactDetail(const str& argument);
-  static str GetContactPresence(const str& id_text);
-  static str GetSearchPending(const str&);
+  str GetContacts(const str& mode);
+  str GetContactsSize(const str&);
+  str GetContactNumbers(const str& id_text);
+  str GetContactDetails(const str& id_text);
+  str GetContactDetail(const str& argument);
+  str GetContactPresence(const str& id_text);
+  str GetSearchPending(const str&);
 
   static str ContactName(const Contact& contact);
-  static int ExpandGroup(const Contact& group);
-  static int Search(const ManagerId& manager, int search_type, const str& text, unsigned& request);
+  int ExpandGroup(const Contact& group);
+  int Search(const ManagerId& manager, int search_type, const str& text, unsigned& request);
 
   // The pool's actions.
-  static str ActionAddressbook(const str&);
-  static str ActionLdap(const str&);
+  str ActionAddressbook(const str&);
+  str ActionLdap(const str&);
 
-  static const ListContact& Results();
+  const ListContact& Results();
+
+ private:
+  void arm_refresh();
+
+  contact_list_host& host_;
+  ListContact result_list_;
+  ListContact group_stack_;  // innermost first
+  bool search_pending_ = false;
+  bool transfer_mode_ = false;
+  timeout refresh_timer_;
+  alive_guard<ContactUtils> alive_{*this};
 };

@@ -10,7 +10,6 @@
 #include "Common/eventloop/eventloop.h"
 #include "core/files.h"
 #include "Common/dns/dns_resolver.h"
-#include "utils/contact_utils.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
@@ -235,8 +234,8 @@ bool info_command(webserver& ws, const web_command& c, str& out) {
   } else if (k == "memstat") {
     out = memstat(ws);
   } else if (k == "contacts") {
-    out = html_attr_escape(ContactUtils::DumpContacts(webserver::request_query.contactmanager,
-                                                      webserver::request_query.identity.to_int(0)));
+    out = html_attr_escape(ws.phonebook().dump_contacts(webserver::request_query.contactmanager,
+                                                        webserver::request_query.identity.to_int(0)));
   } else if (k == "xml_entities") {
     out = xml_entities(ws);
   } else if (k == "settings") {

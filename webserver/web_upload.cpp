@@ -78,10 +78,7 @@ bool load_settings_by_hand(webserver& ws, const str& content, str& refusal) {
   WEB_LOG(LOG_DEBUG0, "Conf setup: load settings manually: reset\n");
   set.factory_reset(false);
   set.set_force_write(true);
-  // The provisioning record knows its GUI once a cycle ran; an upload may
-  // come before any.
-  ws.device().claim_provisioning();
-  on_settings_fetched(WebUri(), str("load_settings_manually"), 200, content);
+  ws.device().load_settings_manually(content);
   ws.links().sip.reboot_request(true, false);
   return true;
 }

@@ -89,6 +89,9 @@ class web_phonebook {
   virtual void tbook_delete_all() = 0;
   // Stores the phone book and tells whoever shows it.
   virtual void tbook_changed() = 0;
+  // Every contact of a manager type (its name) and identity, with its
+  // details, as text.
+  virtual str dump_contacts(const str& manager_type_name, int identity_number) = 0;
 };
 
 // The keys, the display, the screens and the mini-browser.
@@ -139,8 +142,9 @@ class web_device {
   virtual void set_firmware_update_uri(const str& uri) = 0;
   virtual void software_update() = 0;
   virtual void send_action_url(const str& event, const str& text1, const str& text2, int flag) = 0;
-  // Provisioning works for this phone's screen from now on.
-  virtual void claim_provisioning() = 0;
+  // An uploaded settings file applied as provisioning's manual load, for
+  // this phone's screen.
+  virtual void load_settings_manually(const str& text) = 0;
 };
 
 struct web_view {

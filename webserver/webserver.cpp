@@ -24,7 +24,9 @@ webserver::query_values webserver::request_query;
 
 namespace {
 
-// The web server of the phone; null while none exists.
+// The web server of the phone; null while none exists. The one pointer
+// stays because the socket, drain and TimerManager callbacks it serves
+// (TplSocket's, web_files', the key-event timer's) carry no context.
 webserver* the_server = nullptr;
 int http_count = 0;
 int https_count = 0;

@@ -28,6 +28,7 @@ class dns_resolver;
 class ntp_client;
 class settings;
 class sip_interface;
+struct provisioning_data;
 
 // The settings the GUI reads: a small view over the store (null: every
 // setting reads empty, false or absent). Tests that fake a few settings
@@ -105,6 +106,8 @@ class gui_host {
   virtual void clear_failed_update() = 0;
   // The TR-069 client takes over provisioning.
   virtual void start_tr69() = 0;
+  // A provisioned parameter map replaces the TR-069 client's (stored).
+  virtual void store_param_map(const str& text) = 0;
   // A long piece of work ahead: lid's watchdog waits at least this long
   // (at least a minute) for the next keep-alive.
   virtual void pause_watchdog(int seconds) = 0;
@@ -132,4 +135,6 @@ struct gui_services {
   ReplacementPlan& replacement_plan;
   // The SIP stack's call events; the GUI's components subscribe to it.
   event_list<call_events>& sip_events;
+  // Provisioning's state, for which the GUI is the host.
+  provisioning_data& provisioning;
 };

@@ -101,7 +101,7 @@ class CallListsTest : public ::testing::Test {
   }
 
   fake_lists_host host;
-  CallLists lists{&host};
+  CallLists lists{host};
   ContactId a = contact("sip:a@far.test");
   ContactId b = contact("sip:b@far.test");
 };

@@ -16,6 +16,7 @@
 #include "Common/eventloop/timer.h"
 #include "gui/gui_host.h"
 #include "models/presence.h"
+#include "provisioning/provisioning.h"
 #include "sip/sip_interface.h"
 #include "support/unlinked_media.h"
 #include "utils/ntp.h"
@@ -42,6 +43,7 @@ class quiet_gui_host : public gui_host {
   void reset_failed_update() override {}
   void clear_failed_update() override {}
   void start_tr69() override {}
+  void store_param_map(const str&) override {}
   void pause_watchdog(int) override {}
 };
 
@@ -95,6 +97,7 @@ struct gui_world {
   // The GUI's subscribers hear what a test raises here (the world's stack
   // reports elsewhere).
   call_event_list sip_events;
+  provisioning_data provisioning;
   // The GUI's media requests are dropped, unless a test points this at its
   // own interface before the GUI is made.
   unlinked_media quiet_media;
@@ -104,6 +107,6 @@ struct gui_world {
 
   gui_services services(settings* store) {
     return gui_services{gui_settings_view{store}, host, lpcp, timers, *media, sip, emergency, presence, mwi,
-                        contacts, dns, ntp, events, call_control, key_handler, replacement_plan, sip_events};
+                        contacts, dns, ntp, events, call_control, key_handler, replacement_plan, sip_events, provisioning};
   }
 };

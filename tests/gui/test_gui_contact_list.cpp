@@ -40,13 +40,13 @@ TEST_F(contact_list_gui, PresenceIsRequestedForTheCurrentIdentityAndFollowsItsAn
   const str address("sip:ann@pbx.example.com");
   const str id = person(address.c_str());
   // Nothing known yet: unknown, and the address is asked for.
-  EXPECT_EQ(ContactUtils::GetContactPresence(id), str("1"));
+  EXPECT_EQ(gui->contact_list_screen().GetContactPresence(id), str("1"));
   EXPECT_TRUE(Presence::pending_requests().contains(Presence::CanonicalUri(address)));
   EXPECT_EQ(presence_detail(id), Presence::MakeKey(1, address));
   // The answer for identity 2 (index 1) is what the list shows next; an
   // answer for another identity is not.
   world->presence.Update(0, address, Presence::away, str(), str(), 1);
-  EXPECT_EQ(ContactUtils::GetContactPresence(id), str("1"));
+  EXPECT_EQ(gui->contact_list_screen().GetContactPresence(id), str("1"));
   world->presence.Update(1, address, Presence::busy, str(), str(), 1);
-  EXPECT_EQ(ContactUtils::GetContactPresence(id), str(static_cast<int>(Presence::busy), 0));
+  EXPECT_EQ(gui->contact_list_screen().GetContactPresence(id), str(static_cast<int>(Presence::busy), 0));
 }

@@ -508,7 +508,7 @@ class fake_host : public gui_call_features_host {
   str light;
   list<str> log;
   parked_lists_host lists_host;
-  CallLists lists{&lists_host};
+  CallLists lists{lists_host};
 };
 
 class call_features_component : public ::testing::Test {

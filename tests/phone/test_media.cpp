@@ -365,7 +365,8 @@ TEST_F(media_requests, SrtpStreamWithShortKeysIsRefused) {
 // The running phone's own media interface: a stored hold-music upload has
 // lid read the file again.
 TEST_F(media_requests, StoredHoldMusicIsReloadedByTheRunningPhone) {
-  OnFileUpload(WebUri(str("http://h/x/music.wav")), str("moh|http://h/x/music.wav"), 200, str(' ', 1000));
+  OnFileUpload(the_phone->gui, WebUri(str("http://h/x/music.wav")), str("moh|http://h/x/music.wav"), 200,
+               str(' ', 1000));
   ASSERT_TRUE(until([&] { return !lid_.find("MOH RELOAD_FILE").empty(); }));
   EXPECT_EQ(the_phone->set.get_value(sid::upload_moh), "http://h/x/music.wav");
 }

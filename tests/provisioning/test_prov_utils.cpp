@@ -28,11 +28,11 @@ class prov_utils_test : public gui_test {
 };
 
 TEST_F(prov_utils_test, RequestCarriesMacPairsAndVersionParts) {
-  std::string text = update_available_request_text(str("bob<x>")).c_str();
+  std::string text = update_available_request_text(*gui, str("bob<x>")).c_str();
   EXPECT_NE(text.find("<MacAddress>00-90-AB-12-34-56</MacAddress>"), std::string::npos);
   EXPECT_NE(text.find("<IP>10.1.2.3</IP><UserID>bob&lt;x></UserID>"), std::string::npos);
   EXPECT_NE(text.find("<Major>5</Major><Minor>2</Minor><Build>6</Build><QFE>14.3</QFE>"), std::string::npos);
-  EXPECT_EQ(ProvUtils::UcLookUpFirmwareUpdateViaDNS(false), 0);  // no DNS domain
+  EXPECT_EQ(ProvUtils::UcLookUpFirmwareUpdateViaDNS(*gui, false), 0);  // no DNS domain
 }
 
 TEST_F(prov_utils_test, AnswersSetThePendingUpdate) {
@@ -54,7 +54,7 @@ TEST_F(prov_utils_test, AnswersSetThePendingUpdate) {
   };
   for (const auto& c : cases) {
     gui->prov.software_update_url = str();
-    ProvUtils::UcFirmwareUpdateAvailableResponseReceived(WebUri(), str(c.tag), 200, str(c.body));
+    ProvUtils::UcFirmwareUpdateAvailableResponseReceived(*gui, WebUri(), str(c.tag), 200, str(c.body));
     EXPECT_EQ(std::string(gui->prov.software_update_url.c_str()), c.url) << c.body;
     EXPECT_EQ(gui->prov.update_retry_timer.armed(), c.url[0] != '\0') << c.body;
     gui->prov.update_retry_timer.stop();

@@ -55,7 +55,7 @@ class provisioning_test : public gui_test {
   void answer(int code, const str& body = str()) {
     ASSERT_FALSE(g_fetched.empty());
     std::string url = g_fetched.back().substr(0, g_fetched.back().find(' '));
-    on_settings_fetched(WebUri(str(url.c_str())), str(), code, body);
+    on_settings_fetched(*gui, WebUri(str(url.c_str())), str(), code, body);
   }
 
   std::unique_ptr<running_settings_registration> running;
@@ -91,7 +91,7 @@ TEST_F(provisioning_test, OrderTakesConfiguredSourcesAndStopsAfterSuccess) {
   gui->prov.remaining_order = store->get_value(sid::provisioning_order);
   ASSERT_TRUE(next_provisioning_source(*gui, type));
   EXPECT_EQ(std::string(type.c_str()), "dhcp");
-  EXPECT_EQ(std::string(current_provisioning_server().ToString().c_str()), "tftp://10.0.0.9/boot.cfg");
+  EXPECT_EQ(std::string(gui->prov.current_server.ToString().c_str()), "tftp://10.0.0.9/boot.cfg");
   EXPECT_TRUE(logged("Skipping prio 1 setting server, type pnp"));
   gui->prov.last_successful = true;  // "proceed": the next source follows
   ASSERT_TRUE(next_provisioning_source(*gui, type));
@@ -146,18 +146,18 @@ TEST_F(provisioning_test, IdleKeysPostponeAPendingUpdate) {
 TEST_F(provisioning_test, PlaceholdersTakeTheServerInUse) {
   gui->prov.current_server = WebUri(str("https://user:pw@base:8443/prov/dir/"), false, false);
   WebUri a(str("http://{prov_host_path}/qelt456/qelt456-firmware.htm"), true, true);
-  EXPECT_TRUE(ProvisioningReplacements(a, 0));
+  EXPECT_TRUE(ProvisioningReplacements(*gui, a, 0));
   EXPECT_EQ(std::string(a.ToString().c_str()), "https://user:pw@base:8443/prov/dir/qelt456/qelt456-firmware.htm");
   WebUri b(str("http://{prov_host}/f/{mac}.cfg"), true, true);
-  EXPECT_TRUE(ProvisioningReplacements(b, 1));
+  EXPECT_TRUE(ProvisioningReplacements(*gui, b, 1));
   EXPECT_EQ(std::string(b.ToString().c_str()), "https://user:pw@base:8443/f/0090ab123456.cfg");
   WebUri plain(str("http://h/x.cfg"), true, true);
-  EXPECT_FALSE(ProvisioningReplacements(plain, 1));
+  EXPECT_FALSE(ProvisioningReplacements(*gui, plain, 1));
   EXPECT_EQ(std::string(plain.ToString().c_str()), "http://h:80/x.cfg");
 
   gui->prov.current_server = WebUri();
   WebUri none(str("http://{prov_host}/x.cfg"), true, true);
-  EXPECT_FALSE(ProvisioningReplacements(none, 0));
+  EXPECT_FALSE(ProvisioningReplacements(*gui, none, 0));
   EXPECT_FALSE(none.IsSet());
 }
 
@@ -263,30 +263,30 @@ class upload_test : public provisioning_test {
 
 TEST_F(upload_test, UploadsAreStoredByTypeUnderSafeNames) {
   const str moh_ok(' ', 128000), moh_big(' ', 128001);
-  OnFileUpload(WebUri(str("http://h/x/music.wav")), str("moh|http://h/x/music.wav"), 200, moh_big);
+  OnFileUpload(*gui, WebUri(str("http://h/x/music.wav")), str("moh|http://h/x/music.wav"), 200, moh_big);
   EXPECT_FALSE(exists("/mnt/moh.wav"));
-  OnFileUpload(WebUri(str("http://h/x/music.wav")), str("moh|http://h/x/music.wav"), 200, moh_ok);
+  OnFileUpload(*gui, WebUri(str("http://h/x/music.wav")), str("moh|http://h/x/music.wav"), 200, moh_ok);
   EXPECT_TRUE(exists("/mnt/moh.wav"));
-  OnFileUpload(WebUri(str("http://h/x/")), str("tmp|http://h/x/"), 200, str("a"));
+  OnFileUpload(*gui, WebUri(str("http://h/x/")), str("tmp|http://h/x/"), 200, str("a"));
   EXPECT_TRUE(logged("Cannot build proper new file name"));
-  OnFileUpload(WebUri(str("http://h/x/notes.txt")), str("tmp|http://h/x/notes.txt"), 200, str("a"));
+  OnFileUpload(*gui, WebUri(str("http://h/x/notes.txt")), str("tmp|http://h/x/notes.txt"), 200, str("a"));
   EXPECT_TRUE(exists("/tmp/upload_notes.txt"));
-  OnFileUpload(WebUri(str("http://h/x/%2e%2e%2fescape")), str("tmp|http://h/x/%2e%2e%2fescape"), 200, str("a"));
+  OnFileUpload(*gui, WebUri(str("http://h/x/%2e%2e%2fescape")), str("tmp|http://h/x/%2e%2e%2fescape"), 200, str("a"));
   EXPECT_FALSE(exists("/tmp/upload_../escape"));
-  OnFileUpload(WebUri(str("http://h/d.xml")), str("defaults|http://h/d.xml"), 404, str("x"));
+  OnFileUpload(*gui, WebUri(str("http://h/d.xml")), str("defaults|http://h/d.xml"), 404, str("x"));
   EXPECT_FALSE(exists("/qeltconfig/defaults.xml"));
-  OnFileUpload(WebUri(str("http://h/d.xml")), str("font|http://h/d.xml"), 200, str("x"));
+  OnFileUpload(*gui, WebUri(str("http://h/d.xml")), str("font|http://h/d.xml"), 200, str("x"));
   EXPECT_TRUE(logged("OnFileUpload: Unknown data type >font<"));
 }
 
 TEST_F(upload_test, UploadListFetchesEachEntryOnce) {
   AddToUploadList(WebUri(str("http://h/a.wav")), upload_type_from_string(str("MOH")));
   int before = upload_list_length();
-  start_upload_fetches();
-  start_upload_fetches();
+  start_upload_fetches(*gui);
+  start_upload_fetches(*gui);
   ASSERT_EQ(g_fetched.size(), 1u);
   EXPECT_EQ(g_fetched[0], "http://h:80/a.wav moh|http://h:80/a.wav");
-  OnFileUpload(WebUri(str("http://h/a.wav")), str("moh|http://h:80/a.wav"), 500, str());
+  OnFileUpload(*gui, WebUri(str("http://h/a.wav")), str("moh|http://h:80/a.wav"), 500, str());
   EXPECT_EQ(upload_list_length(), before - 1);
   EXPECT_EQ(upload_type_from_string(str("nothing")), UploadType::End);
 }
@@ -309,7 +309,7 @@ TEST_F(upload_test, FilesOverHttpAreFetchedIntoTheirPlace) {
   AddToUploadList(WebUri(str((base + "notes.txt").c_str())), UploadType::tmp);
   AddToUploadList(WebUri(str((base + "big.wav").c_str())), UploadType::moh);
   AddToUploadList(WebUri(str((base + "missing.txt").c_str())), UploadType::tmp);
-  start_upload_fetches();
+  start_upload_fetches(*gui);
   ASSERT_TRUE(spin([&] { return upload_list_length() == before; }, 20000));
   std::ifstream notes(root_ + "/tmp/upload_notes.txt");
   const std::string got((std::istreambuf_iterator<char>(notes)), std::istreambuf_iterator<char>());

@@ -151,11 +151,11 @@ TEST_F(provisioning_files_test, FirmwareCheckRearmsByInterval) {
 TEST_F(provisioning_files_test, FirmwarePageFollowsTheUpdatePolicy) {
   const str page("firmware: http://10.0.0.8/image.bin\n");
   set(sid::update_policy, str("settings_only"));
-  on_firmware_info_fetched(WebUri(str("http://fw/p")), str(), 200, page);
+  on_firmware_info_fetched(*gui, WebUri(str("http://fw/p")), str(), 200, page);
   EXPECT_TRUE(gui->prov.software_update_url.empty());
 
   set(sid::update_policy, str("ask_for_update"));
-  on_firmware_info_fetched(WebUri(str("http://fw/p")), str(), 200, page);
+  on_firmware_info_fetched(*gui, WebUri(str("http://fw/p")), str(), 200, page);
   EXPECT_EQ(std::string(gui->prov.software_update_url.c_str()), "http://10.0.0.8/image.bin");
   EXPECT_EQ(value(sid::update_host_f), "");
   static const int yes = 1;
@@ -196,7 +196,8 @@ TEST_F(provisioning_files_test, FirmwarePageIsCheckedAsASettingsFileIs) {
   };
   for (const std::string& page : refused) {
     log_clear();
-    on_firmware_info_fetched(WebUri(str("http://fw/p")), str(), 200, str(page.data(), static_cast<int>(page.size())));
+    on_firmware_info_fetched(*gui, WebUri(str("http://fw/p")), str(), 200,
+                             str(page.data(), static_cast<int>(page.size())));
     EXPECT_TRUE(value(sid::phone_name) == "desk seven") << page.size();
     EXPECT_EQ(value(sid::firmware), "") << page.size();
     EXPECT_TRUE(gui->prov.software_update_url.empty()) << page.size();
@@ -205,7 +206,8 @@ TEST_F(provisioning_files_test, FirmwarePageIsCheckedAsASettingsFileIs) {
   ASSERT_EQ(std::system(("mkdir -p " + root_ + "/qeltconfig").c_str()), 0);
   EXPECT_TRUE(store->StoreToFlash());
 
-  on_firmware_info_fetched(WebUri(str("http://fw/p")), str(), 200, str(whole.data(), static_cast<int>(whole.size())));
+  on_firmware_info_fetched(*gui, WebUri(str("http://fw/p")), str(), 200,
+                           str(whole.data(), static_cast<int>(whole.size())));
   EXPECT_EQ(value(sid::phone_name), "desk eight");
 }
 
@@ -237,7 +239,7 @@ TEST_F(provisioning_files_test, ImageIsCheckedAgainstThePageDigestBeforeItIsHand
   set(sid::update_policy, str("auto_update"));
   const str image("firmware image bytes");
   str digest = hex_encode(sha256_digest(image), false);
-  on_firmware_info_fetched(WebUri(str("http://fw/p")), str(), 200,
+  on_firmware_info_fetched(*gui, WebUri(str("http://fw/p")), str(), 200,
                            str("firmware: http://10.0.0.7/fw.bin\nfirmware_sha256: ") + digest + "\n");
   ASSERT_EQ(g_fetches.size(), 1u);
   EXPECT_EQ(g_fetches[0].url, "http://10.0.0.7:80/fw.bin");
@@ -259,7 +261,7 @@ TEST_F(provisioning_files_test, ImageIsCheckedAgainstThePageDigestBeforeItIsHand
 TEST_F(provisioning_files_test, ImageOverHttpsIsRefusedWithoutARestart) {
   set(sid::update_policy, str("auto_update"));
   log_clear();
-  on_firmware_info_fetched(WebUri(str("http://fw/p")), str(), 200, str("firmware: https://10.0.0.7/fw.bin\n"));
+  on_firmware_info_fetched(*gui, WebUri(str("http://fw/p")), str(), 200, str("firmware: https://10.0.0.7/fw.bin\n"));
   EXPECT_TRUE(g_fetches.empty());
   EXPECT_EQ(value(sid::update_host_f), "");
   EXPECT_EQ(value(sid::firmware), "");
@@ -372,7 +374,7 @@ TEST_F(provisioning_files_test, LanguageAndImageOverHttpAreTakenInBlocks) {
   };
   for (const auto& c : images) {
     log_clear();
-    on_firmware_info_fetched(WebUri(str("http://fw/p")), str(), 200,
+    on_firmware_info_fetched(*gui, WebUri(str("http://fw/p")), str(), 200,
                              str(("firmware: " + base + c.file + "\nfirmware_sha256: ").c_str()) + digest + "\n");
     if (c.log != nullptr) {
       ASSERT_TRUE(spin([&] { return logged(c.log); }, 20000)) << c.file;

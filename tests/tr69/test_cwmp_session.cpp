@@ -128,7 +128,9 @@ TEST_F(CwmpSessionTest, FirstInformCarriesBootEventsDeviceAndParameters) {
   EXPECT_EQ(r.method, "POST");
   EXPECT_EQ(r.uri, "http://cpe:pw@acs.test:7000/cwmp");
   EXPECT_EQ(r.timeout, -3);  // the retry schedule
-  EXPECT_EQ(r.callback, &tr69::on_message);
+  using fetch_fn = void (*)(const WebUri&, const str&, int, const str&);
+  ASSERT_NE(r.callback.target<fetch_fn>(), nullptr);
+  EXPECT_EQ(*r.callback.target<fetch_fn>(), &tr69::on_message);
   EXPECT_TRUE(has(r.headers, "SOAPAction: \"cwmp:Inform\"\r\n"));
   EXPECT_TRUE(has(r.body, "<cwmp:ID soap-env:mustUnderstand=\"1\">100</cwmp:ID>"));
   EXPECT_TRUE(has(r.body, "<DeviceId><Manufacturer>qelt</Manufacturer><OUI>02A3C5</OUI><ProductClass>Desk"

@@ -195,9 +195,9 @@ TEST_F(ParamMapTest, DeleteObjectTakesOnlyWholeInstances) {
 
 TEST_F(ParamMapTest, DownloadedMapReplacesTheOldOneOnlyWhenGood) {
   use_map("string:Device.A=1\n");
-  param_parser::on_param_map_downloaded(WebUri(str("http://h/m")), str(), 404, str("h\nstring:Device.A=2\n"));
+  map.param_map_downloaded(WebUri(str("http://h/m")), 404, str("h\nstring:Device.A=2\n"));
   EXPECT_EQ(S(map.get_parameter_value(str("Device.A"), true)), "1");
-  param_parser::on_param_map_downloaded(WebUri(str("http://h/m")), str(), 200, str("h\nstring:Device.A=2\n"));
+  map.param_map_downloaded(WebUri(str("http://h/m")), 200, str("h\nstring:Device.A=2\n"));
   EXPECT_EQ(S(map.get_parameter_value(str("Device.A"), true)), "2");
   EXPECT_EQ(file("/qeltconfig/param_map.xml"), "h\nstring:Device.A=2\n");
 }

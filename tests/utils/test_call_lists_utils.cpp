@@ -21,10 +21,7 @@ const char* const kLine = "sip:100@pbx.test";
 
 class fake_screens : public call_lists_host, public call_list_screens {
  public:
-  fake_screens() {
-    set.reset_to_defaults(str());
-    lists_.set_host(this);
-  }
+  fake_screens() { set.reset_to_defaults(str()); }
 
   // call_lists_host
   int call_list_identity(const str& local) override { return local == kLine ? 1 : -1; }
@@ -100,7 +97,7 @@ class fake_screens : public call_lists_host, public call_list_screens {
 
   ContactManagerRegistry registry;
   settings set;
-  CallLists lists_;
+  CallLists lists_{*this};
   std::string functions, opened, log;
   str time = str("10:00"), date = str("12/30/2026");
   str shown_file, shown_url, selected;

@@ -30,8 +30,10 @@ class recording_host : public contact_list_host {
     return true;
   }
   bool has_function(const str&, const str& name) override { return functions.contains(name); }
-  void add_function(const str&, const str& name, str (*)(const str&)) override { functions.push_back(name); }
-  void add_close_callback(const ComposedId& key, void (*)()) override {
+  void add_function(const str&, const str& name, std::function<str(const str&)>) override {
+    functions.push_back(name);
+  }
+  void add_close_callback(const ComposedId& key, std::function<void()>) override {
     log.push_back(std::string("close callback ") + key.GetSecond().c_str() + "/" + key.GetThird().c_str());
   }
   void close_context() override { log.push_back("close"); }
@@ -89,11 +91,7 @@ ContactDetail name_detail(int sub, const str& value) {
 
 class contact_screens : public ::testing::Test {
  protected:
-  void SetUp() override { ContactUtils::SetHost(&host); }
-  void TearDown() override {
-    ContactUtils::DummyGarbage();
-    ContactUtils::SetHost(nullptr);
-  }
+  void TearDown() override { screens.DummyGarbage(); }
   // A contact stored in identity 1's memory store.
   Contact stored(const std::vector<ContactDetail>& details, int type = ContactType::Person) {
     Contact c(ManagerId(ContactManagers::Memory, 1));
@@ -104,15 +102,16 @@ class contact_screens : public ::testing::Test {
     return c;
   }
   void show(const ListContact& results) {
-    ContactUtils::OpenContactList(ContactManagers::Ldap, str(), str("off"), false, false, false, results, 7);
+    screens.OpenContactList(ContactManagers::Ldap, str(), str("off"), false, false, false, results, 7);
   }
   recording_host host;
+  ContactUtils screens{host};
 };
 
 }  // namespace
 
 TEST_F(contact_screens, OpeningRegistersAndPassesTheVariables) {
-  ContactUtils::OpenContactList(ContactManagers::Ldap, str(), str("off"), true, false, true, ListContact(), 7);
+  screens.OpenContactList(ContactManagers::Ldap, str(), str("off"), true, false, true, ListContact(), 7);
   ASSERT_GE(host.log.size(), 3u);
   EXPECT_EQ(host.log[0],
             "open xml/gui/contact_list.xml#var:manager_name=Ldap&var:input_minimum=3&var:input_default=&var:sort=off"
@@ -122,9 +121,9 @@ TEST_F(contact_screens, OpeningRegistersAndPassesTheVariables) {
   for (const char* name : {"contacts", "contactssize", "contact_numbers", "contact_details", "contact_detail",
                            "contactpresence", "contactsearchpending"})
     EXPECT_TRUE(host.functions.contains(str(name))) << name;
-  EXPECT_TRUE(ContactUtils::IsContactListScreenOpen());
-  EXPECT_EQ(ContactUtils::GetContacts(str()), str());
-  EXPECT_EQ(ContactUtils::GetContactsSize(str()), str("0"));
+  EXPECT_TRUE(screens.IsContactListScreenOpen());
+  EXPECT_EQ(screens.GetContacts(str()), str());
+  EXPECT_EQ(screens.GetContactsSize(str()), str("0"));
 }
 
 TEST_F(contact_screens, ItemsLeadToTheCallTheNumbersOrTheGroup) {
@@ -140,23 +139,23 @@ TEST_F(contact_screens, ItemsLeadToTheCallTheNumbersOrTheGroup) {
   const std::string a = one.id().ToString().c_str(), b = two.id().ToString().c_str(),
                     g = group.id().ToString().c_str();
   const std::string list_uri = "file:///xml/gui/contact_list.xml#";
-  EXPECT_EQ(std::string(ContactUtils::GetContacts(str()).c_str()),
+  EXPECT_EQ(std::string(screens.GetContacts(str()).c_str()),
             "|Ann &lt;A&#124;B&gt;|" + a + "|qelt://mb_exit#var:Group=0&amp;contactdial=" + a + "|42|false" +
                 "|Bo Ek|" + b + "|" + list_uri + "sub=*[@id=&quot;numbers&quot;]|42|false" +
                 "|Team|" + g + "|" + list_uri + "var:Group=1&amp;contactdial=" + g + "|42|false|");
-  EXPECT_NE(std::string(ContactUtils::GetContacts(str("force_numberview")).c_str())
+  EXPECT_NE(std::string(screens.GetContacts(str("force_numberview")).c_str())
                 .find("|" + a + "|" + list_uri + "sub="),
             std::string::npos);
-  EXPECT_EQ(ContactUtils::GetContactsSize(str()), str("3"));
+  EXPECT_EQ(screens.GetContactsSize(str()), str("3"));
 }
 
 TEST_F(contact_screens, NumbersAreLabelledAndOutliveTheDirectory) {
   const Contact c = stored({number_detail(NumberSubCategory::Mobile, "0170"),
                             number_detail(NumberSubCategory::Office, "100", "Desk"),
                             number_detail(NumberSubCategory::Unqualified, "200")});
-  EXPECT_EQ(ContactUtils::GetContactNumbers(str("garbage")), str("|||"));
-  EXPECT_EQ(ContactUtils::GetContactNumbers(str("256.999")), str("|"));
-  const str text = ContactUtils::GetContactNumbers(c.id().ToString());
+  EXPECT_EQ(screens.GetContactNumbers(str("garbage")), str("|||"));
+  EXPECT_EQ(screens.GetContactNumbers(str("256.999")), str("|"));
+  const str text = screens.GetContactNumbers(c.id().ToString());
   // A copy in the memory store with its own id carries the numbers.
   const str copy = text.field(1, '|').field(0, ';');
   ASSERT_NE(copy, c.id().ToString());
@@ -178,7 +177,7 @@ TEST_F(contact_screens, NumbersGoToTheContactThePresenceModelKeeps) {
   const Contact kept = stored({name_detail(NameSubCategory::DisplayName, "Ann")});
   const std::string id = kept.id().ToString().c_str();
   host.presence_contacts.insert(str("sip:ann@pbx1"), kept.id().ToString());
-  EXPECT_EQ(std::string(ContactUtils::GetContactNumbers(found.id().ToString()).c_str()),
+  EXPECT_EQ(std::string(screens.GetContactNumbers(found.id().ToString()).c_str()),
             "|Office: 100|" + id + ";100|qelt://mb_exit#contactdial=" + id + ";100|");
   Contact merged;
   ASSERT_EQ(host.contacts.GetContact(kept.id(), merged), 0);
@@ -186,7 +185,7 @@ TEST_F(contact_screens, NumbersGoToTheContactThePresenceModelKeeps) {
   EXPECT_EQ(merged.GetDetails(DetailCategory::Name).count(), 1);
   // A key the model keeps no contact for: a new copy as before.
   host.presence_contacts.clear();
-  const str copy = ContactUtils::GetContactNumbers(found.id().ToString()).field(1, '|').field(0, ';');
+  const str copy = screens.GetContactNumbers(found.id().ToString()).field(1, '|').field(0, ';');
   EXPECT_NE(copy, kept.id().ToString());
   EXPECT_NE(copy, found.id().ToString());
 }
@@ -206,46 +205,46 @@ TEST_F(contact_screens, DetailTexts) {
       {";Value[Nonsense,Home]", ""},
   };
   for (const auto& k : cases)
-    EXPECT_EQ(ContactUtils::GetContactDetail(id + k.argument), str(k.text)) << k.argument;
-  EXPECT_EQ(ContactUtils::GetContactDetails(id), str("Bo\t\r\n\t\t0170\t\r\n\t\t0171\t\r\n\t\t9\t\r\n\t\t"));
-  EXPECT_EQ(ContactUtils::GetContactDetails(str("x")), str());
+    EXPECT_EQ(screens.GetContactDetail(id + k.argument), str(k.text)) << k.argument;
+  EXPECT_EQ(screens.GetContactDetails(id), str("Bo\t\r\n\t\t0170\t\r\n\t\t0171\t\r\n\t\t9\t\r\n\t\t"));
+  EXPECT_EQ(screens.GetContactDetails(str("x")), str());
 }
 
 TEST_F(contact_screens, QueriesAndTheirFailures) {
   unsigned request = 0;
   show(ListContact());
   host.log.clear();
-  ContactUtils::OnContactQuery(str("Ldap"), 1, request);  // nothing typed: no search
+  screens.OnContactQuery(str("Ldap"), 1, request);  // nothing typed: no search
   EXPECT_TRUE(host.log.empty());
-  EXPECT_EQ(ContactUtils::GetSearchPending(str()), str("false"));
+  EXPECT_EQ(screens.GetSearchPending(str()), str("false"));
   host.typed = "ann";
-  ContactUtils::OnContactQuery(str("Vcard"), 1, request);
-  ContactUtils::OnContactQuery(str("Abs"), 1, request);
+  screens.OnContactQuery(str("Vcard"), 1, request);
+  screens.OnContactQuery(str("Abs"), 1, request);
   ASSERT_EQ(host.log.size(), 2u);
   EXPECT_EQ(host.log[0], "message Contact query: Unknown backend: Vcard");
   EXPECT_EQ(host.log[1], "message Error: Abs: ErrorNotSupportedByManager");
-  EXPECT_EQ(ContactUtils::GetSearchPending(str()), str("false"));
+  EXPECT_EQ(screens.GetSearchPending(str()), str("false"));
 }
 
 TEST_F(contact_screens, DialAndTransfer) {
   const Contact c = stored({number_detail(2, "100"), number_detail(1, "0170")});
   const str id = c.id().ToString();
-  ContactUtils::OnContactDial(id + ";0170");
-  ContactUtils::OnContactDial(id);
-  ContactUtils::OnContactDial(str("bad;555"));  // an unreadable contact still dials its number
-  ContactUtils::OnContactTransfer(id);          // no call to transfer: the list stays
+  screens.OnContactDial(id + ";0170");
+  screens.OnContactDial(id);
+  screens.OnContactDial(str("bad;555"));  // an unreadable contact still dials its number
+  screens.OnContactTransfer(id);          // no call to transfer: the list stays
   host.has_held_call = true;
-  ContactUtils::OnContactTransfer(id);
-  ContactUtils::OnContactTransfer(str(";777"));
+  screens.OnContactTransfer(id);
+  screens.OnContactTransfer(str(";777"));
   const std::vector<std::string> expected = {"dial 0170 with contact", "close", "dial 100 with contact", "close",
                                              "dial 555",               "close", "transfer 100",          "transfer 777"};
   EXPECT_EQ(host.log, expected);
 }
 
 TEST_F(contact_screens, Diagnostics) {
-  EXPECT_EQ(ContactUtils::StatisticsText(), str("contacts:\n\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"));
+  EXPECT_EQ(screens.StatisticsText(), str("contacts:\n\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"));
   const Contact c = stored({name_detail(NameSubCategory::DisplayName, "Ann"), number_detail(2, "100", "Büro")});
-  const str dump = ContactUtils::DumpContacts(str("Memory"), 1);
+  const str dump = screens.DumpContacts(str("Memory"), 1);
   const std::string id = c.id().ToString().c_str();
   EXPECT_EQ(std::string(dump.c_str()),
             "\nId " + id + "\n\n"
@@ -253,5 +252,5 @@ TEST_F(contact_screens, Diagnostics) {
             "  sub-category:  4\n  org.manager:   Memory\n  source:        Unknown\n"
             " \xE2\x80\xA3" "Büro(PhoneNumber): 100\n"
             "  sub-category:  2\n  org.manager:   Memory\n  source:        Unknown\n  lookup:        false\n");
-  EXPECT_EQ(ContactUtils::DumpContacts(str("Abs"), 1), str());
+  EXPECT_EQ(screens.DumpContacts(str("Abs"), 1), str());
 }
