@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,6 @@ class fake_fetch_host : public gui_fetch_host, public gui_settings_view {
   void software_update(const str& url) override { did(std::string("update ") + url.c_str()); }
 
   // What provisioning and the minibrowser do with the fetches' events.
-  void listen(gui_fetch& f) { subscription.emplace(f.events, reactions); }
   struct reactions_t : fetch_events {
     explicit reactions_t(fake_fetch_host& h) : host(h) {}
     void tftp_fetch_made() override { host.did("tftp noted"); }
@@ -36,7 +34,6 @@ class fake_fetch_host : public gui_fetch_host, public gui_settings_view {
 
   void did(const std::string& what) { log.push_back(what); }
   reactions_t reactions{*this};
-  std::optional<event_subscription<fetch_events>> subscription;
   bool mb_shown = false;
   int shown = 40;
   gui_fetch* fetch = nullptr;
@@ -65,7 +62,7 @@ TEST(fetch_component, EachSchemeAnswersWithoutItsClient) {
   for (const auto& c : cases) {
     fake_fetch_host host;
     gui_fetch fetch(host, host);
-    host.listen(fetch);
+    event_subscription<fetch_events> listening(fetch.events, host.reactions);
     answers.clear();
     fetch.fetch_url(WebUri(str(c.url), true, true), &record, str("t"), 0);
     EXPECT_EQ(answers, c.answer) << c.url;
@@ -73,7 +70,7 @@ TEST(fetch_component, EachSchemeAnswersWithoutItsClient) {
   }
   fake_fetch_host host;
   gui_fetch fetch(host, host);
-  host.listen(fetch);
+  event_subscription<fetch_events> listening(fetch.events, host.reactions);
   host.mb_shown = true;
   fetch.fetch_url(WebUri(str("qelt://mb_exit"), true, true), nullptr, str(), 0);
   fetch.fetch_url(WebUri(str("http://pbx.example/a"), true, true), nullptr, str(), 0);  // no callback: no answer
