@@ -1,4 +1,4 @@
-#include "gui/action_urls/calls_subscriber.h"
+#include "gui/action_urls/action_urls_calls_subscriber.h"
 
 #include "gui/action_urls/action_urls.h"
 

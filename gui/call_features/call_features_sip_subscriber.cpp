@@ -1,4 +1,4 @@
-#include "gui/call_features/sip_subscriber.h"
+#include "gui/call_features/call_features_sip_subscriber.h"
 
 #include "gui/call_features/call_features.h"
 

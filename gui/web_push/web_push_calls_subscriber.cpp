@@ -1,4 +1,4 @@
-#include "gui/web_push/calls_subscriber.h"
+#include "gui/web_push/web_push_calls_subscriber.h"
 
 #include "gui/web_push/web_push.h"
 

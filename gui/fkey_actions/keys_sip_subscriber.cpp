@@ -1,4 +1,4 @@
-#include "gui/fkey_actions/sip_subscriber.h"
+#include "gui/fkey_actions/keys_sip_subscriber.h"
 
 #include "gui/fkey_actions/fkey_actions.h"
 #include "gui/keys/keys.h"

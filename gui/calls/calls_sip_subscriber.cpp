@@ -1,4 +1,4 @@
-#include "gui/calls/sip_subscriber.h"
+#include "gui/calls/calls_sip_subscriber.h"
 
 #include "gui/calls/calls.h"
 #include "sip/message/from_to_spec.h"
