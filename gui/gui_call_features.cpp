@@ -65,9 +65,6 @@ str gui_call_features_adapter::make_dial_uri(const str& text, unsigned identity,
 
 int gui_call_features_adapter::current_identity_number() { return gui_.current_identity_number(); }
 int gui_call_features_adapter::ocs_identity_state(int identity) { return gui_.ocs_identity_state(identity); }
-reg_state gui_call_features_adapter::registration_state(int identity) {
-  return gui_.identities[identity - 1].registration_state;
-}
 bool gui_call_features_adapter::identity_is_usable(int identity) { return gui_.identity_is_usable(identity); }
 bool gui_call_features_adapter::identity_is_ocs(int identity) { return gui_.identity_is_ocs(identity); }
 str gui_call_features_adapter::usable_identity_address() { return gui_.usable_identity_address(); }

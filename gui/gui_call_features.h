@@ -43,7 +43,6 @@ class gui_call_features_adapter : public gui_call_features_host {
 
   int current_identity_number() override;
   int ocs_identity_state(int identity) override;
-  reg_state registration_state(int identity) override;
   bool identity_is_usable(int identity) override;
   bool identity_is_ocs(int identity) override;
   str usable_identity_address() override;

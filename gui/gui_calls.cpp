@@ -169,7 +169,6 @@ void gui_calls_adapter::sound_pending_dtmf_key() {
   gui_.pending_dtmf_key.clear();
 }
 
-reg_state gui_calls_adapter::registration_state(int identity) { return gui_.identities[identity - 1].registration_state; }
 bool gui_calls_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
 
 void gui_calls_adapter::set_outgoing_identity(int identity) {

@@ -79,7 +79,6 @@ class gui_calls_adapter : public gui_calls_host {
   str dial_text() override;
   bool monitor_screen_due() override;
   void sound_pending_dtmf_key() override;
-  reg_state registration_state(int identity) override;
   bool is_shared_line(int identity) override;
   void set_outgoing_identity(int identity) override;
   int identity_for_address(const str& address) override;

@@ -1523,8 +1523,11 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The channels and the call screens' state with their host on this GUI;
   // the call members above forward to it (gui_calls.cpp).
   gui_calls& calls_component() { return calls_; }
+  // The identities come first: the calls read their states.
+  gui_identities_adapter identities_host_{*this};
+  gui_identities identities_{identities_host_, links_.settings};
   gui_calls_adapter calls_host_{*this};
-  gui_calls calls_{calls_host_, links_.contacts, &call_lists};
+  gui_calls calls_{calls_host_, links_.contacts, &call_lists, identities_.identities};
   calls_sip_subscriber calls_sip_{calls_, links_.sip_events};
   // The component's state that the rest of the GUI reads and sets by name.
   channel_list& channels = calls_.channels;
@@ -1634,11 +1637,10 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   str& last_fkey = dialing_.last_fkey;  // the last function key handed on from number entry
 
   // ---- Members of the identities (gui_identities) ----
-  // The identities' records with their host on this GUI; the identity
-  // members above forward to it (gui_identities_host.cpp).
+  // The identities' records with their host on this GUI (declared before
+  // the calls); the identity members above forward to it
+  // (gui_identities_host.cpp).
   gui_identities& identities_component() { return identities_; }
-  gui_identities_adapter identities_host_{*this};
-  gui_identities identities_{identities_host_, links_.settings};
   // The component's state that the rest of the GUI reads and sets by name.
   identity_state (&identities)[kIdentities] = identities_.identities;
   int& registration_pending = identities_.registration_pending;

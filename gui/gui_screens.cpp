@@ -408,7 +408,6 @@ bool gui_screens_adapter::reboot_pending() { return gui_.links().host.reboot_pen
 bool gui_screens_adapter::ethernet_connected() { return gui_.ethernet_connected != 0; }
 bool gui_screens_adapter::sip_stack_disabled() { return gui_.links().sip.is_stack_disabled(); }
 bool gui_screens_adapter::identity_is_active(int n) { return gui_.identity_is_active(n); }
-bool gui_screens_adapter::identity_state_is(int index, reg_state value) { return gui_.identity_state_is(index, value); }
 str gui_screens_adapter::identity_display_text(int n) { return gui_.identity_display_text(n); }
 str gui_screens_adapter::ocs_identity_status_text(int n) { return gui_.ocs_identity_status_text(n); }
 

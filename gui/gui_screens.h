@@ -172,7 +172,6 @@ class gui_screens_adapter : public gui_screens_host {
   bool ethernet_connected() override;
   bool sip_stack_disabled() override;
   bool identity_is_active(int n) override;
-  bool identity_state_is(int index, reg_state value) override;
   str identity_display_text(int n) override;
   str ocs_identity_status_text(int n) override;
   void identity_desktop(int index, str& type, str& text) override;

@@ -2,6 +2,7 @@
 // Small records of the GUI's state, shared by gui_object and its components.
 
 #include <cstdint>
+#include <span>
 
 #include "core/list.h"
 #include "core/str.h"
@@ -75,6 +76,15 @@ struct identity_state {
     missed_calls = 0;
   }
 };
+
+// The identities' states as the identities component holds them (identity
+// n at index n - 1), handed to the components above it to read.
+using identity_states = std::span<const identity_state>;
+
+// Whether identity n (1 to the count) is registered.
+inline bool identity_registered(identity_states states, int n) {
+  return n >= 1 && n <= static_cast<int>(states.size()) && states[n - 1].registration_state == reg_state::registered;
+}
 
 // A pending directory look-up of a number.
 struct request_info {

@@ -120,8 +120,6 @@ class gui_call_features_host {
   virtual int current_identity_number() = 0;
   // 0 when the identity's server limits its functions.
   virtual int ocs_identity_state(int identity) = 0;
-  // 0 when the identity is registered.
-  virtual reg_state registration_state(int identity) = 0;
   virtual bool identity_is_usable(int identity) = 0;
   virtual bool identity_is_ocs(int identity) = 0;
   virtual str usable_identity_address() = 0;

@@ -49,7 +49,7 @@ void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id))
 bool gui_call_features::dnd_allowed(int identity) {
   if (!valid_identity(identity) || host_.ocs_identity_state(identity) == 0 || host_.setting_bool(sid::no_dnd, -1))
     return false;
-  if (host_.registration_state(identity) != reg_state::registered) return false;
+  if (!calls_.identity_registered(identity)) return false;
   return host_.setting_bool(aid::dnd_mode, identity);
 }
 
@@ -65,7 +65,7 @@ void gui_call_features::toggle_dnd(int identity) {
     host_.show_message(get_text(976), get_text(1196), kDfksMessageMs, 0);
     return;
   }
-  if (!valid_identity(n) || host_.registration_state(n) != reg_state::registered || host_.store() == nullptr) return;
+  if (!valid_identity(n) || !calls_.identity_registered(n) || host_.store() == nullptr) return;
   str value = host_.setting_bool(aid::dnd_mode, n) ? "off" : "on";
   if (identity == -1) {
     for (int i = 1; i <= kIdentities; ++i) host_.store()->set_array_value(aid::dnd_mode, i, value);

@@ -27,7 +27,7 @@ gui_calls::channel_iterator gui_calls::find_channel_by_uri(const str& uri) {
 }
 
 int gui_calls::failover_identity(int identity) {
-  if (identity >= 1 && identity <= kIdentities && host_.registration_state(identity) == reg_state::registered) return identity;
+  if (identity_registered(identity)) return identity;
   str failover = host_.setting(aid::user_failover_identity, identity);
   if (failover == "none") return identity;
   int n = failover.to_int(0);

@@ -42,6 +42,7 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "gui/base/gui_records.h"
 #include "gui/calls/calls_events.h"
 #include "gui/calls/channels.h"
 #include "gui/state/gui_state.h"
@@ -222,7 +223,6 @@ class gui_calls_host {
   // brought up to date; whether the identity's line-seize subscription
   // is still active; the SIP stack told of a channel it may not use; URI
   // normal forms.
-  virtual reg_state registration_state(int identity) = 0;
   virtual bool is_shared_line(int identity) = 0;
   virtual void set_outgoing_identity(int identity) = 0;
   virtual int identity_for_address(const str& address) = 0;
@@ -395,10 +395,13 @@ class gui_calls {
   using call_state_e = line_status::call_state_e;
 
   // The channels tidy the identities' local contact stores in `contacts`
-  // and the dialled list in `lists` after the last call.
-  gui_calls(gui_calls_host& host, ContactManagerRegistry& contacts, CallLists* lists);
+  // and the dialled list in `lists` after the last call; `identities` are
+  // the identities' states, read for their registrations.
+  gui_calls(gui_calls_host& host, ContactManagerRegistry& contacts, CallLists* lists, identity_states identities);
   gui_calls(const gui_calls&) = delete;
   gui_calls& operator=(const gui_calls&) = delete;
+  // Whether identity n (1 to 12) is registered.
+  bool identity_registered(int n) const { return ::identity_registered(identities_, n); }
   // The GUI starts: the first channel gets id 2, the handset is on hook.
   void start() {
     last_channel_id = 1;
@@ -752,6 +755,7 @@ class gui_calls {
  private:
   bool refused_before_ringing(const incoming_call& call, int identity);
   gui_calls_host& host_;
+  identity_states identities_;
   ContactManagerRegistry& contacts_;
 };
 

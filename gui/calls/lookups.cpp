@@ -10,8 +10,8 @@ constexpr int kReasonByPhone = 3;
 
 }  // namespace
 
-gui_calls::gui_calls(gui_calls_host& host, ContactManagerRegistry& contacts, CallLists* lists)
-    : channels(1, contacts, lists), host_(host), contacts_(contacts) {}
+gui_calls::gui_calls(gui_calls_host& host, ContactManagerRegistry& contacts, CallLists* lists, identity_states identities)
+    : channels(1, contacts, lists), host_(host), identities_(identities), contacts_(contacts) {}
 
 bool gui_calls::channel_in_states(const line_status& channel, const list<int>& states, bool negate) {
   bool in = false;

@@ -308,7 +308,6 @@ class gui_screens_host {
   virtual bool ethernet_connected() = 0;
   virtual bool sip_stack_disabled() = 0;
   virtual bool identity_is_active(int n) = 0;
-  virtual bool identity_state_is(int index, reg_state value) = 0;
   virtual str identity_display_text(int n) = 0;
   virtual str ocs_identity_status_text(int n) = 0;
   virtual void identity_desktop(int index, str& type, str& text) = 0;

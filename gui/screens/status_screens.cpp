@@ -5,6 +5,7 @@
 #include "contacts/mwi.h"
 #include "core/files.h"
 #include "core/log.h"
+#include "gui/base/gui_records.h"
 #include "gui/base/status_message_id.h"
 #include "gui/base/status_messages.h"
 #include "gui/minibrowser/browser.h"
@@ -64,8 +65,8 @@ void gui_screens::collect_status_pass() {
   set_message(SM::PhoneHasLowMemory, free_memory_bytes() / 1024 < kLowMemoryKib, get_text(975));
   clear_message(SM::PhoneRefusedHugeXcapSync);
   for (int k = 1; k <= kIdentities; ++k) {
-    bool missing =
-        host.identity_is_active(k) && !host.identity_is_usable(k) && !host.identity_state_is(k - 1, reg_state::configured);
+    bool missing = host.identity_is_active(k) && !host.identity_is_usable(k) &&
+                   host.identity_record(k - 1).registration_state != reg_state::configured;
     int own = SM::Identity01IsNotRegistered + k - 1;
     str text = get_text(1141) + " " + host.identity_display_text(k);
     if (missing && k == n) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
 #include "contacts/call_lists.h"
@@ -18,6 +20,14 @@
 #include "sip/subscription.h"
 
 namespace {
+
+// Every identity registered.
+std::array<identity_state, 12> all_registered() {
+  std::array<identity_state, 12> states;
+  for (identity_state& s : states) s.registration_state = reg_state::registered;
+  return states;
+}
+
 
 str goto_text(gui_state state) { return "GOTO " + str(static_cast<int>(state), 0); }
 
@@ -90,7 +100,6 @@ class quiet_calls_host : public gui_calls_host {
   str dial_text() override { return {}; }
   bool monitor_screen_due() override { return {}; }
   void sound_pending_dtmf_key() override {}
-  reg_state registration_state(int) override { return reg_state::registered; }
   bool is_shared_line(int) override { return {}; }
   void set_outgoing_identity(int) override {}
   int identity_for_address(const str&) override { return {}; }
@@ -280,7 +289,6 @@ class fake_host : public gui_call_features_host {
 
   int current_identity_number() override { return 1; }
   int ocs_identity_state(int) override { return 1; }
-  reg_state registration_state(int) override { return reg_state::registered; }
   bool identity_is_usable(int identity) override { return identity == 1; }
   bool identity_is_ocs(int) override { return false; }
   str usable_identity_address() override { return "sip:id1@pbx"; }
@@ -548,7 +556,8 @@ class call_features_component : public ::testing::Test {
 
   quiet_calls_host calls_host;
   ContactManagerRegistry contacts;
-  gui_calls calls{calls_host, contacts, nullptr};
+  std::array<identity_state, 12> identities = all_registered();
+  gui_calls calls{calls_host, contacts, nullptr, identities};
   fake_host host;
   gui_call_features features{host, calls};
 };

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_manager_registry.h"
 #include "core/clock.h"
@@ -19,6 +21,14 @@
 #include "settings/language.h"
 
 namespace {
+
+// Every identity registered.
+std::array<identity_state, 12> all_registered() {
+  std::array<identity_state, 12> states;
+  for (identity_state& s : states) s.registration_state = reg_state::registered;
+  return states;
+}
+
 
 using state = line_status::call_state_e;
 
@@ -139,9 +149,6 @@ class fake_host : public gui_calls_host, public calls_events {
   str dial_text() override { return str(); }
   bool monitor_screen_due() override { return false; }
   void sound_pending_dtmf_key() override {}
-  reg_state registration_state(int identity) override {
-    return identity == unregistered ? reg_state::failed : reg_state::registered;
-  }
   bool is_shared_line(int identity) override { return identity == shared; }
   void set_outgoing_identity(int identity) override { add("OUTGOING " + str(identity, 0)); }
   int identity_for_address(const str&) override { return 0; }
@@ -357,7 +364,6 @@ class fake_host : public gui_calls_host, public calls_events {
   int free_line_key = 4;
   int appearance_state = 0;
   int shared = 0;
-  int unregistered = 0;
   int seize_subscribed = 0;
   str failover;
   str trusted_call;
@@ -417,7 +423,9 @@ class calls_component : public ::testing::Test {
 
   fake_host host;
   ContactManagerRegistry contacts;
-  gui_calls calls{host, contacts, nullptr};
+  // Every identity registered unless a test says otherwise.
+  std::array<identity_state, 12> identities = all_registered();
+  gui_calls calls{host, contacts, nullptr, identities};
   calls_events_registration host_events{calls.events, host};
 };
 
@@ -987,7 +995,7 @@ TEST_F(calls_component, AllocationFallsOverFromAnUnregisteredIdentity) {
       {2, "13", 2, ""},  // no identity
       {3, "5", 3, ""},   // registered: its own
   };
-  host.unregistered = 2;
+  identities[1].registration_state = reg_state::failed;
   for (const auto& c : cases) {
     host.failover = c.failover;
     gui_calls::channel_iterator channel = calls.allocate_channel(9, true, -1, "", "", c.identity);

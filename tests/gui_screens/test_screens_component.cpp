@@ -233,7 +233,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   bool ethernet_connected() override { return !flag("unplugged"); }
   bool sip_stack_disabled() override { return flag("sip off"); }
   bool identity_is_active(int n) override { return n <= 2; }
-  bool identity_state_is(int, reg_state) override { return false; }
   str identity_display_text(int n) override { return "line" + str(n, 0); }
   str ocs_identity_status_text(int) override { return "limited"; }
   void identity_desktop(int, str& type, str& text) override {
