@@ -1517,7 +1517,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void reset_failed_update() override { links_.host.reset_failed_update(); }
   void reload_moh_file() override;
   void clear_failed_update() override { links_.host.clear_failed_update(); }
-  void store_param_map(const str& text) override { links_.host.store_param_map(text); }
 
   // ---- Members of the calls (gui_calls) ----
   // The channels and the call screens' state with their host on this GUI;

@@ -174,6 +174,14 @@ class phone : public lpcp_link {
   phone_cwmp_host cwmp_glue{*this};
   phone_param_host param_glue{*this};
   tr69 tr69_client{cwmp_glue, param_glue, *this};
+  // A provisioned parameter map replaces the TR-069 client's (stored).
+  struct param_map_store : provisioning_events {
+    explicit param_map_store(tr69& client) : client_(client) {}
+    void param_map_provisioned(const str& text) override { client_.params.set_map(text, str(), true); }
+    tr69& client_;
+  };
+  param_map_store param_maps{tr69_client};
+  event_subscription<provisioning_events> param_map_subscription{provisioning.events, param_maps};
   // Connections on the TR-069 and socket-policy ports, closed when idle.
   side_port_connections side_ports{&phone::send_tunnel_close, this};
   phone_sip_host sip_glue{*this};

@@ -53,5 +53,4 @@ void phone_gui_host::clear_failed_update() { ph_.failed_update = 0; }
 
 void phone_gui_host::start_tr69() { ph_.tr69_client.init(); }
 
-void phone_gui_host::store_param_map(const str& text) { ph_.tr69_client.params.set_map(text, str(), true); }
 void phone_gui_host::pause_watchdog(int seconds) { phone::WatchdogPause(seconds); }

@@ -28,7 +28,6 @@ class phone_gui_host : public gui_host {
   void reset_failed_update() override;
   void clear_failed_update() override;
   void start_tr69() override;
-  void store_param_map(const str& text) override;
   void pause_watchdog(int seconds) override;
 
  private:

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Common/eventloop/timer.h"
+#include "core/event_list.h"
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
@@ -30,12 +31,22 @@ bool host_setting_bool(const provisioning_host& host, sid::setting_name id);
 
 // Provisioning's state: the phone owns one and hands it to the GUI, its
 // host, which reads it for the screens and the web status.
+// What provisioning tells the parts above it.
+class provisioning_events {
+ public:
+  virtual ~provisioning_events() = default;
+  // A provisioned TR-069 parameter map, to replace the running one.
+  virtual void param_map_provisioned(const str& /*text*/) {}
+};
+
 struct provisioning_data {
   provisioning_data();
   ~provisioning_data();
   provisioning_data(const provisioning_data&) = delete;
   provisioning_data& operator=(const provisioning_data&) = delete;
 
+  // Raised for the parts above provisioning.
+  event_list<provisioning_events> events;
   // The host the running steps work for; set by the first of them.
   provisioning_host* host = nullptr;
   str remaining_order;

@@ -82,6 +82,4 @@ class provisioning_host {
   virtual void clear_failed_update() = 0;
   // A new music-on-hold file is in place: lid reads it again.
   virtual void reload_moh_file() = 0;
-  // A provisioned TR-069 parameter map replaces the running one (stored).
-  virtual void store_param_map(const str& text) = 0;
 };

@@ -275,7 +275,7 @@ void OnFileUpload(provisioning_host& h, const WebUri& url, const str& tag, int c
       log_printf(LOG_NOTICE, LOG_MOD_PHN, "OnFileUpload: TR069 parameter map is empty.\n");
     } else {
       log_printf(LOG_NOTICE, LOG_MOD_PHN, "OnFileUpload: Received TR069 parameter map.\n");
-      h.store_param_map(body);
+      h.provisioning().events.raise(&provisioning_events::param_map_provisioned, body);
     }
   } else if (const char* dest = upload_destination(type)) {
     WriteIt(body, destination_path(h, dest));

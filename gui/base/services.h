@@ -106,8 +106,6 @@ class gui_host {
   virtual void clear_failed_update() = 0;
   // The TR-069 client takes over provisioning.
   virtual void start_tr69() = 0;
-  // A provisioned parameter map replaces the TR-069 client's (stored).
-  virtual void store_param_map(const str& text) = 0;
   // A long piece of work ahead: lid's watchdog waits at least this long
   // (at least a minute) for the next keep-alive.
   virtual void pause_watchdog(int seconds) = 0;

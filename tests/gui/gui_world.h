@@ -43,7 +43,6 @@ class quiet_gui_host : public gui_host {
   void reset_failed_update() override {}
   void clear_failed_update() override {}
   void start_tr69() override {}
-  void store_param_map(const str&) override {}
   void pause_watchdog(int) override {}
 };
 
