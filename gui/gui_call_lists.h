@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "contacts/call_lists.h"
-#include "utils/call_lists_utils.h"
+#include "gui/lists/call_list_screens.h"
 
 class gui_object;
 struct line_status;

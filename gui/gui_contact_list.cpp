@@ -7,7 +7,7 @@
 #include "models/presence.h"
 #include "settings/language.h"
 #include "sip/sip_interface.h"
-#include "utils/contact_utils.h"
+#include "gui/lists/contact_list_screens.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
-#include "utils/contact_utils.h"
+#include "gui/lists/contact_list_screens.h"
 #include "webclient/webclient.h"
 
 namespace {

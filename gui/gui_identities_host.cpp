@@ -10,7 +10,7 @@
 #include "settings/settings.h"
 #include "sip/registrar.h"
 #include "sip/sip_interface.h"
-#include "utils/call_lists_utils.h"
+#include "gui/lists/call_list_screens.h"
 #include "utils/ntp.h"
 #include "webclient/web_dispatcher.h"
 

@@ -14,7 +14,7 @@
 #include "provisioning/provisioning.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "utils/contact_utils.h"
+#include "gui/lists/contact_list_screens.h"
 
 namespace {
 

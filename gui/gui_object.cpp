@@ -4,7 +4,7 @@
 #include "gui/gui_object.h"
 
 #include "settings/settings.h"
-#include "utils/contact_utils.h"
+#include "gui/lists/contact_list_screens.h"
 
 gui_object::gui_object(const gui_services& services)
     : links_(services), store_(links_.settings.store()) {

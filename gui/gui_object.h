@@ -71,7 +71,7 @@
 #include "settings/tbook_entry.h"
 #include "sip/call_events.h"
 #include "sip/ice/rtpport.h"
-#include "utils/call_lists_utils.h"
+#include "gui/lists/call_list_screens.h"
 
 class from_to_spec;
 class settings;

@@ -9,7 +9,7 @@
 #include "gui/gui_object.h"
 #include "models/presence.h"
 #include "sip/sip_interface.h"
-#include "utils/contact_utils.h"
+#include "gui/lists/contact_list_screens.h"
 #include "webclient/xcapclient.h"
 
 // ---- The host ----------------------------------------------------------------

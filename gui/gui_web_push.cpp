@@ -11,8 +11,8 @@
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
-#include "utils/call_lists_utils.h"
-#include "utils/contact_utils.h"
+#include "gui/lists/call_list_screens.h"
+#include "gui/lists/contact_list_screens.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "csta/call_control.h"
 #include "gui/gui_object.h"
 #include "settings/settings.h"
-#include "utils/call_lists_utils.h"
-#include "utils/contact_utils.h"
+#include "gui/lists/call_list_screens.h"
+#include "gui/lists/contact_list_screens.h"
 
 namespace {
 

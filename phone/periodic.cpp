@@ -15,7 +15,7 @@
 #include "phone/phone.h"
 #include "settings/setting_ids.h"
 #include "provisioning/provisioning_lists.h"
-#include "utils/call_lists_utils.h"
+#include "gui/lists/call_list_screens.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "sip/codecs/codec_lists.h"
 #include "sip/sip_interface.h"
 #include "tls/certificates.h"
-#include "utils/call_lists_utils.h"
+#include "gui/lists/call_list_screens.h"
 #include "webserver/webserver.h"
 #include "xml/xml_tree.h"
 

@@ -20,7 +20,7 @@ import sys
 # include a component of a lower layer only.
 GUI_LAYERS = [
     ["gui_base", "gui_state"],
-    ["gui_display", "gui_edit", "gui_identities", "gui_audio", "gui_fetch"],
+    ["gui_display", "gui_edit", "gui_identities", "gui_audio", "gui_fetch", "gui_lists"],
     ["gui_calls"],
     ["gui_dialing", "gui_call_features", "gui_keys", "gui_fkey_actions", "gui_phonebook", "minibrowser",
      "gui_web_push", "gui_action_urls"],

@@ -4,7 +4,7 @@
 // be placed.
 
 #include "settings/settings.h"
-#include "utils/call_lists_utils.h"
+#include "contacts/call_lists.h"
 #include "webserver/web_forms.h"
 #include "webserver/web_private.h"
 

@@ -6,7 +6,7 @@
 #include "core/encode.h"
 #include "settings/language.h"
 #include "sip/base/sip_tools.h"
-#include "utils/call_lists_utils.h"
+#include "contacts/call_lists.h"
 #include "webserver/web_private.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "settings/tbook_entry.h"
-#include "utils/call_lists_utils.h"
+#include "contacts/call_lists.h"
 #include "webserver/web_private.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "gui/keys/keys.h"
 #include "gui/minibrowser/browser.h"
 #include "settings/language.h"
-#include "utils/call_lists_utils.h"
+#include "gui/lists/call_list_screens.h"
 
 namespace {
 

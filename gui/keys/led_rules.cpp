@@ -9,7 +9,7 @@
 #include "fkeys/phone_state_conditions.h"
 #include "gui/calls/channels.h"
 #include "gui/keys/keys.h"
-#include "utils/call_lists_utils.h"
+#include "gui/lists/call_list_screens.h"
 
 namespace {
 

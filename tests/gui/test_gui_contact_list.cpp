@@ -3,7 +3,7 @@
 
 #include "contacts/contact_manager_registry.h"
 #include "gui_fixture.h"
-#include "utils/contact_utils.h"
+#include "gui/lists/contact_list_screens.h"
 
 namespace {
 

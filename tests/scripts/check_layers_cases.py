@@ -12,7 +12,7 @@ import tempfile
 
 GUI = {
     "gui_state": "gui/state", "gui_base": "gui/base", "gui_display": "gui/display", "gui_edit": "gui/edit",
-    "gui_identities": "gui/identities", "gui_audio": "gui/audio", "gui_fetch": "gui/fetch", "gui_calls": "gui/calls",
+    "gui_identities": "gui/identities", "gui_audio": "gui/audio", "gui_fetch": "gui/fetch", "gui_lists": "gui/lists", "gui_calls": "gui/calls",
     "gui_dialing": "gui/dialing", "gui_call_features": "gui/call_features", "gui_keys": "gui/keys",
     "gui_fkey_actions": "gui/fkey_actions", "gui_phonebook": "gui/phonebook", "minibrowser": "gui/minibrowser",
     "gui_web_push": "gui/web_push", "gui_action_urls": "gui/action_urls", "gui_screens": "gui/screens",

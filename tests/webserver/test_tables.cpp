@@ -1,7 +1,7 @@
 // The page tables: call-list rows, phone-book rows and the import preview.
 
 #include "gui/gui_object.h"
-#include "utils/call_lists_utils.h"
+#include "gui/lists/call_list_screens.h"
 #include "web_fixture.h"
 
 class table_test : public web_test {};

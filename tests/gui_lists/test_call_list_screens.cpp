@@ -11,7 +11,7 @@
 #include "core/sip_text.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
-#include "utils/call_lists_utils.h"
+#include "gui/lists/call_list_screens.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "contacts/contact_manager_registry.h"
 #include "core/smap.h"
 #include "settings/setting_ids.h"
-#include "utils/contact_utils.h"
+#include "gui/lists/contact_list_screens.h"
 
 namespace {
 

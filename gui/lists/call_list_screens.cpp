@@ -1,4 +1,4 @@
-#include "utils/call_lists_utils.h"
+#include "gui/lists/call_list_screens.h"
 
 #include "Common/eventloop/timer.h"
 #include "settings/setting_ids.h"

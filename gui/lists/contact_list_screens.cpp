@@ -1,4 +1,4 @@
-#include "utils/contact_utils.h"
+#include "gui/lists/contact_list_screens.h"
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_manager_registry.h"
