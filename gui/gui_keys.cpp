@@ -222,8 +222,6 @@ void gui_keys_adapter::dial(int kind, const str& number, const str& tag) {
   gui_.dial(kind, number, gui_.usable_identity_address(), tag);
 }
 bool gui_keys_adapter::awaiting_transfer_target() { return gui_.awaiting_transfer_target; }
-void gui_keys_adapter::open_call_lists(int type, bool transfer) { gui_.call_list_screen().OpenCallLists(type, transfer); }
-bool gui_keys_adapter::call_list_shown(int& type) { return gui_.call_list_screen().IsCallListScreenOpen(type); }
 
 bool gui_keys_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
 void gui_keys_adapter::send_button_event(int led_index, int identity_index, int flag) {

@@ -151,8 +151,6 @@ class gui_keys_adapter : public gui_keys_host {
   void toggle_dnd(int identity) override;
   void dial(int kind, const str& number, const str& tag) override;
   bool awaiting_transfer_target() override;
-  void open_call_lists(int type, bool transfer) override;
-  bool call_list_shown(int& type) override;
 
  private:
   gui_object& gui_;

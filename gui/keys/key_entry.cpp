@@ -391,12 +391,12 @@ str gui_keys::translate_key(const str& key) {
     return key;
   }
   if (key == "REDIAL" || key == "F_REDIAL") {
-    host_.open_call_lists(kCallListDialed, host_.awaiting_transfer_target());
+    call_lists_.OpenCallLists(kCallListDialed, host_.awaiting_transfer_target());
     return key;
   }
   // The call-list keys open the choice of lists or one list.
   if (key == "F_CALL_LIST" || key == "F_MISSED_LIST") {
-    host_.open_call_lists(key == "F_CALL_LIST" ? kCallListNone : kCallListMissed, host_.awaiting_transfer_target());
+    call_lists_.OpenCallLists(key == "F_CALL_LIST" ? kCallListNone : kCallListMissed, host_.awaiting_transfer_target());
     return key;
   }
   if (key == "F_LOGON_USER") {

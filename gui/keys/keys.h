@@ -43,6 +43,7 @@
 #include "gui/state/gui_state.h"
 #include "settings/setting_ids.h"
 
+class CallListsUtils;
 class KeyHandler;
 struct identity_state;
 namespace minibrowser {
@@ -263,10 +264,6 @@ class gui_keys_host {
   virtual void toggle_dnd(int identity) = 0;
   virtual void dial(int kind, const str& number, const str& tag) = 0;
   virtual bool awaiting_transfer_target() = 0;
-  // The call-list screens: opens a list (or the choice of lists); a list
-  // is on show, with the type of the list opened last.
-  virtual void open_call_lists(int type, bool transfer) = 0;
-  virtual bool call_list_shown(int& type) = 0;
 };
 
 class gui_keys {
@@ -287,7 +284,7 @@ class gui_keys {
   static constexpr int kLedOrange = 2;
   static constexpr int kLedGreenOrange = 5;
 
-  gui_keys(gui_keys_host& host, gui_settings_view& settings);
+  gui_keys(gui_keys_host& host, gui_settings_view& settings, CallListsUtils& call_lists);
   gui_keys(const gui_keys&) = delete;
   gui_keys& operator=(const gui_keys&) = delete;
 
@@ -562,6 +559,7 @@ class gui_keys {
  private:
   gui_keys_host& host_;
   gui_settings_view& settings_;
+  CallListsUtils& call_lists_;
 };
 
 // Registers the keys behind the screens (key_states.cpp).

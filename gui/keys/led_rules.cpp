@@ -214,7 +214,7 @@ bool gui_keys::keyevent_key_lit(int index, int& colour) {
   if (value == "F_ADR_BOOK") return host_.state() == gui_state::addressbook;
   if (value == "F_REDIAL") {
     int shown = 0;
-    return host_.call_list_shown(shown) && shown == kDialedList;
+    return call_lists_.IsCallListScreenOpen(shown) && shown == kDialedList;
   }
   if (value == "F_DND") {
     colour = kRed;

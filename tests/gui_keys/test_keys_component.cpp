@@ -18,11 +18,65 @@
 #include "gui/minibrowser/browser.h"
 #include "tests/fkeys/fake_fkey_host.h"
 #include "tests/fkeys/fake_key_host.h"
+#include "contacts/contact_manager_registry.h"
+#include "gui/lists/call_list_screens.h"
 #include "platform/platform.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
 namespace {
+
+// Call-list screens that show nothing: no list is ever open.
+class quiet_call_list_screens : public call_lists_host, public call_list_screens {
+ public:
+  int call_list_identity(const str&) override { return -1; }
+  str call_list_identity_address(int) override { return str(); }
+  str call_list_normalize(const str& address) override { return address; }
+  void call_list_now(str&, str&) override {}
+  str call_list_party_name(const ContactId&, const str&) override { return str(); }
+  void call_list_split_party(const str&, str&, str&) override {}
+  void call_list_missed_seen() override {}
+  void call_list_missed_call(int) override {}
+  bool call_list_emergency_active() override { return false; }
+  ContactManagerRegistry& call_list_contacts() override { return contacts; }
+  settings* call_list_settings() override { return &db; }
+  void call_lists_store() override {}
+
+  quiet_call_list_screens() { db.reset_to_defaults(str()); }
+  CallLists& lists() override { return lists_; }
+  settings* store() override { return &db; }
+  bool has_function(const str&) override { return true; }
+  void add_function(const str&, std::function<str(const str&)>) override {}
+  bool open_document(const str&, const str&, std::function<void(int, const str&)>) override { return false; }
+  bool document_shown(str&, str&) override { return false; }
+  void close_document() override {}
+  void refresh_document() override {}
+  str selected_item_id() override { return str(); }
+  void select_item_by_id(const str&) override {}
+  void show_message(const str&, const str&, int) override {}
+  str text_by_key(const str& key) override { return key; }
+  str web_text_by_key(const str& key) override { return key; }
+  void now(str&, str&) override {}
+  str format_party(const str& party) override { return party; }
+  str normalize(const str& address) override { return address; }
+  void split_party(const str&, str&, str&) override {}
+  str entry_name(const ContactId&, const str&) override { return str(); }
+  str contact_name(const ContactId&) override { return str(); }
+  str contact_call_number(const ContactId&) override { return str(); }
+  str contact_presence_address(const ContactId&) override { return str(); }
+  void save_to_phone_book(const str&, const str&) override {}
+  int identity_for_address(const str&) override { return -1; }
+  void make_call(const str&, const str&) override {}
+  void prepare_to_dial(const str&) override {}
+  bool transfer(const str&, const str&) override { return false; }
+  int request_presence(int, const str&, std::function<void(unsigned, const str&, unsigned)>) override { return 0; }
+  void missed_calls_seen() override {}
+
+ private:
+  settings db;
+  ContactManagerRegistry contacts;
+  CallLists lists_{*this};
+};
 
 // A host of one settings store; what the keys ask it to do is recorded.
 class fake_host : public gui_keys_host, public gui_settings_view {
@@ -238,8 +292,6 @@ class fake_host : public gui_keys_host, public gui_settings_view {
     log.push_back(str("DIAL ") + str(kind, 0) + " " + number + " " + tag);
   }
   bool awaiting_transfer_target() override { return false; }
-  void open_call_lists(int, bool) override {}
-  bool call_list_shown(int&) override { return false; }
 
   settings db;
   bool free = true;
@@ -316,7 +368,9 @@ class keys_component : public ::testing::Test {
 
   std::string root_;
   fake_host host;
-  gui_keys keys{host, host};
+  quiet_call_list_screens call_lists;
+  CallListsUtils call_list_screen{call_lists};
+  gui_keys keys{host, host, call_list_screen};
 };
 
 // The held "*" key (0 s) and the idle time (30 s) on each lock and call
