@@ -128,12 +128,6 @@ void gui_calls_adapter::forget_call_completion_offer() {
   gui_.cc_available = 0;
 }
 
-bool gui_calls_adapter::take_park_pending() {
-  if (gui_.park_pending == 0) return false;
-  gui_.park_pending = 0;
-  gui_.ignore_park_key = 0;
-  return true;
-}
 
 void gui_calls_adapter::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
 void gui_calls_adapter::show_message(const str& title, const str& text, int ms) {
@@ -153,9 +147,6 @@ bool gui_calls_adapter::ringer_muted() { return gui_.ringer_muted != 0; }
 void gui_calls_adapter::unmute_ringer() { gui_.ringer_muted = 0; }
 int gui_calls_adapter::audio_device() { return gui_.audio_device; }
 bool gui_calls_adapter::transfer_pending() { return gui_.transfer_pending(); }
-bool gui_calls_adapter::is_transfer_source(int channel_id) {
-  return gui_.transfer_source.valid() && gui_.transfer_source->id == channel_id;
-}
 gui_state gui_calls_adapter::screen() { return gui_.state; }
 bool gui_calls_adapter::registration_failed() {
   return gui_.identities[gui_.current_identity()].registration_state == reg_state::failed;
@@ -200,13 +191,6 @@ void gui_calls_adapter::reject_no_channel(const str& call_id, bool seize, int ap
 str gui_calls_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
 str gui_calls_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
 
-void gui_calls_adapter::forget_transfer_partner(channel_iterator channel) {
-  for (channel_iterator* partner : {&gui_.transfer_source, &gui_.transfer_target}) {
-    if (*partner != channel) continue;
-    *partner = channel_iterator();
-    log_printf(LOG_DEBUG1, LOG_MOD_GUI, "%s", "Deleting transfer_partner");
-  }
-}
 
 void gui_calls_adapter::emergency_call_deleted() {
   gui_.links().emergency.set_call_active(false);
@@ -225,13 +209,8 @@ bool gui_calls_adapter::is_conference() { return gui_.is_conference(); }
 void gui_calls_adapter::clear_conference_flag() { gui_.clear_conference_flag(); }
 void gui_calls_adapter::start_conference_talk() { gui_.conference_active = 1; }
 
-bool gui_calls_adapter::call_completion_held_back() { return !gui_.cc_pending_id.empty(); }
 void gui_calls_adapter::clear_call_completion() { gui_.call_completion_clear(); }
-bool gui_calls_adapter::call_completion_unwatched() {
-  return !gui_.cc_subscription_id.empty() && gui_.cc_waiting == 0;
-}
 void gui_calls_adapter::unsubscribe_call_completion() { gui_.call_completion_unsubscribe(); }
-bool gui_calls_adapter::call_completion_offered() { return gui_.cc_offered != 0; }
 void gui_calls_adapter::call_completion_wait() { gui_.call_completion_wait(); }
 
 // The caller's address is worked out only when there is a book to look in.
@@ -273,9 +252,6 @@ void gui_calls_adapter::set_edit_text(const str& text) {
 void gui_calls_adapter::refresh_call_screen() {
   if (!gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
 }
-bool gui_calls_adapter::call_completion_uri_enabled() { return !gui_.cc_uri.empty() && gui_.cc_disabled == 0; }
-bool gui_calls_adapter::call_completion_subscribed() { return !gui_.cc_subscription_id.empty(); }
-str gui_calls_adapter::call_completion_remote() { return gui_.cc_remote; }
 void gui_calls_adapter::draw_ringer_animation() { gui_.draw_ringer_animation(); }
 void gui_calls_adapter::reset_ringer_animation() { gui_.ringer_frame = 0; }
 void gui_calls_adapter::blink_display_light() { gui_.set_display_light(gui_object::blinking); }
@@ -304,7 +280,6 @@ void gui_calls_adapter::draw_wrapped_text(int x, int y, int width, int height, c
 }
 void gui_calls_adapter::draw_softkeys() { gui_.draw_softkeys(); }
 void gui_calls_adapter::flush_canvas() { gui_.canvas.Flush(gui_, true); }
-bool gui_calls_adapter::call_completion_waiting() { return gui_.cc_waiting != 0; }
 bool gui_calls_adapter::is_dial_char(const str& key) { return gui_object::is_dial_char(key); }
 bool gui_calls_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
 void gui_calls_adapter::start_number_entry(const str& key) { gui_.start_number_entry(key, -1, true); }
@@ -321,7 +296,6 @@ str gui_calls_adapter::multitap_char(const str& key, int press, bool upper_case)
   return gui_.multitap_char(key, press, upper_case);
 }
 void gui_calls_adapter::press_key(const str& key, bool down) { gui_.OnKey(key, down, false); }
-gui_calls_adapter::channel_iterator gui_calls_adapter::transfer_source_call() { return gui_.transfer_source; }
 int gui_calls_adapter::transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) {
   return gui_.InterfaceTransfer(a, b, a_is_channel, b_is_channel);
 }
@@ -369,6 +343,8 @@ list<str> gui_calls_adapter::contact_display_texts(const ContactId& id, bool no_
 }
 str gui_calls_adapter::call_for_text(const line_status& channel) { return gui_.call_for_text(channel); }
 str gui_calls_adapter::media_security_suffix(int value) { return gui_object::media_security_suffix(value); }
+
+void gui_calls_listener::park_ended() { gui_.ignore_park_key = 0; }
 
 // ---- Channels ----------------------------------------------------------------
 

@@ -59,7 +59,6 @@ class gui_calls_adapter : public gui_calls_host {
   void set_desktop_sender(int identity_index, const str& sender) override;
   void emergency_call_ended() override;
   void forget_call_completion_offer() override;
-  bool take_park_pending() override;
   void set_synth_mode(int mode) override;
   void show_message(const str& title, const str& text, int ms) override;
   bool end_screen_shown() override;
@@ -73,7 +72,6 @@ class gui_calls_adapter : public gui_calls_host {
   void unmute_ringer() override;
   int audio_device() override;
   bool transfer_pending() override;
-  bool is_transfer_source(int channel_id) override;
   gui_state screen() override;
   bool registration_failed() override;
   str dial_text() override;
@@ -92,7 +90,6 @@ class gui_calls_adapter : public gui_calls_host {
   void reject_no_channel(const str& call_id, bool seize, int appearance) override;
   str normalize_uri(const str& uri) override;
   str uri_user_or_host(const str& uri) override;
-  void forget_transfer_partner(channel_iterator channel) override;
   void emergency_call_deleted() override;
   bool call_from_trusted_source(const str& call_id) override;
   void reject_call(const str& call_id, const str& status_line) override;
@@ -100,11 +97,8 @@ class gui_calls_adapter : public gui_calls_host {
   bool is_conference() override;
   void clear_conference_flag() override;
   void start_conference_talk() override;
-  bool call_completion_held_back() override;
   void clear_call_completion() override;
-  bool call_completion_unwatched() override;
   void unsubscribe_call_completion() override;
-  bool call_completion_offered() override;
   void call_completion_wait() override;
   bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) override;
   void refuse_call(const str& call_id, const str& reason, const str& local_address, int identity) override;
@@ -124,9 +118,6 @@ class gui_calls_adapter : public gui_calls_host {
   void goto_state(gui_state state) override;
   void set_edit_text(const str& text) override;
   void refresh_call_screen() override;
-  bool call_completion_uri_enabled() override;
-  bool call_completion_subscribed() override;
-  str call_completion_remote() override;
   void draw_ringer_animation() override;
   void reset_ringer_animation() override;
   void blink_display_light() override;
@@ -140,7 +131,6 @@ class gui_calls_adapter : public gui_calls_host {
   void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) override;
   void draw_softkeys() override;
   void flush_canvas() override;
-  bool call_completion_waiting() override;
   bool is_dial_char(const str& key) override;
   bool is_function_key(const str& key) override;
   void start_number_entry(const str& key) override;
@@ -153,7 +143,6 @@ class gui_calls_adapter : public gui_calls_host {
   int input_mode() override;
   str multitap_char(const str& key, int press, bool upper_case) override;
   void press_key(const str& key, bool down) override;
-  channel_iterator transfer_source_call() override;
   int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) override;
   void forget_transfer_held_call(unsigned channel_id) override;
   void finish_pending_conference() override;
@@ -192,4 +181,18 @@ class gui_calls_adapter : public gui_calls_host {
 
  private:
   gui_object& gui_;
+};
+
+// The GUI's ear on its calls' events for the components above them that
+// do not subscribe themselves yet.
+class gui_calls_listener final : public calls_events {
+ public:
+  // Both outlive the listener.
+  gui_calls_listener(gui_object& gui, calls_event_list& events) : gui_(gui), registration_(events, *this) {}
+
+  void park_ended() override;
+
+ private:
+  gui_object& gui_;
+  calls_events_registration registration_;
 };

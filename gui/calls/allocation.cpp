@@ -131,7 +131,8 @@ void gui_calls::delete_channel(channel_iterator channel, int reason) {
     remembered = channel_iterator();
     log_printf(LOG_DEBUG1, LOG_MOD_GUI, "%s", what);
   };
-  host_.forget_transfer_partner(channel);
+  forget(marks.transfer_source, "Deleting transfer_partner");
+  forget(marks.transfer_target, "Deleting transfer_partner");
   forget(holding_call, "Deleting holding_call");
   forget(connected_call, "Deleting connected_call");
   if (channel->is_emergency()) host_.emergency_call_deleted();

@@ -37,7 +37,7 @@ void gui_calls::update_audio_state() {
   const bool transferring = host_.transfer_pending();
   // The transfer partner ringing alone is no call to ring for.
   if (ringing.valid() && transferring && count_channels(line_status::ringing, false) == 1 &&
-      host_.is_transfer_source(ringing->id))
+      marks.is_transfer_source(ringing->id))
     ringing = channel_iterator();
   if (!ringing.valid()) {
     call_waiting_runs = 0;

@@ -129,7 +129,7 @@ void gui_calls::display_on_calling() {
     if (count_channels(line_status::ringing, false) >= 2) keys[2] = host_.softkey_for_key_action(str("F_RIGHT"));
     keys[3] = host_.softkey_for_key_action(str("F_DENY"));
   }
-  if (host_.call_completion_offered() && !host_.call_completion_waiting())
+  if (marks.call_completion_open_offer())
     keys[keys[0] == 0 ? 0 : 2] = host_.softkey_for_key_action(str("F_CALL_COMPLETION"));
   str centre = call->is_emergency() ? get_text(1182) : remote_contact_text(*call);
   str title = title_setting(host_, sid::calling_title, "lang_calling", 257);

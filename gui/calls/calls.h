@@ -177,12 +177,10 @@ class gui_calls_host {
   virtual void set_desktop_sender(int identity_index, const str& sender) = 0;
 
   // The end-of-call screen: an emergency call ended; a call completion
-  // offer is forgotten; a pending park is taken (true when there was one);
-  // the tone generator's mode; a timed pop-up message; whether the screen
+  // offer is forgotten; the tone generator's mode; a timed pop-up message; whether the screen
   // is still shown; a party as the call screens name it.
   virtual void emergency_call_ended() = 0;
   virtual void forget_call_completion_offer() = 0;
-  virtual bool take_park_pending() = 0;
   virtual void set_synth_mode(int mode) = 0;
   virtual void show_message(const str& title, const str& text, int ms) = 0;
   virtual bool end_screen_shown() = 0;
@@ -191,8 +189,7 @@ class gui_calls_host {
   // The call audio controller: whether this process drives the audio; the
   // audio's state it reads (the tone generator's mode, local DTMF tones of
   // the tone scheme, the screen's document and the locked keypad, the ringer muted, the audio device, the handset
-  // lifted); the transfer going on and whether a channel is its source;
-  // the screen shown; a failed registration of the current identity; the
+  // lifted); the transfer going on; the screen shown; a failed registration of the current identity; the
   // typed dial text; the monitor screen due; the call states that make a
   // ringing call knock (loaded from the setting when empty); a key that
   // waited for the tone generator sounds now.
@@ -208,7 +205,6 @@ class gui_calls_host {
   virtual void unmute_ringer() = 0;
   virtual int audio_device() = 0;
   virtual bool transfer_pending() = 0;
-  virtual bool is_transfer_source(int channel_id) = 0;
   virtual gui_state screen() = 0;
   virtual bool registration_failed() = 0;
   virtual str dial_text() = 0;
@@ -236,9 +232,7 @@ class gui_calls_host {
   virtual void reject_no_channel(const str& call_id, bool seize, int appearance) = 0;
   virtual str normalize_uri(const str& uri) = 0;
   virtual str uri_user_or_host(const str& uri) = 0;
-  // Deleting a channel: the transfer forgets it as a partner; an
-  // emergency call's channel went.
-  virtual void forget_transfer_partner(channel_iterator channel) = 0;
+  // Deleting a channel: an emergency call's channel went.
   virtual void emergency_call_deleted() = 0;
 
   // Call reports: whether an incoming call's INVITE came from a source the
@@ -253,13 +247,10 @@ class gui_calls_host {
   virtual void clear_conference_flag() = 0;
   virtual void start_conference_talk() = 0;
 
-  // The call screens' reports. Call completion: a held-back request; an
-  // active one the user does not wait on; an offer shown; the user waits.
-  virtual bool call_completion_held_back() = 0;
+  // The call screens' reports. Call completion: a held-back request
+  // dropped; the subscription ended; the user waits on the offer.
   virtual void clear_call_completion() = 0;
-  virtual bool call_completion_unwatched() = 0;
   virtual void unsubscribe_call_completion() = 0;
-  virtual bool call_completion_offered() = 0;
   virtual void call_completion_wait() = 0;
   // An offered call: the caller's phone-book class (false without a book
   // entry), a call denied with a reason, DND for the identity, a missed
@@ -290,14 +281,10 @@ class gui_calls_host {
   virtual void goto_state(gui_state state) = 0;
   virtual void set_edit_text(const str& text) = 0;
   // The call screens: drawn again unless a minibrowser document owns the
-  // screen; call completion watching for a URI (enabled), subscribed, and
-  // its remote party; the ringer animation's next frame and its start; the
+  // screen; the ringer animation's next frame and its start; the
   // display light blinks; a party's SIP URI; multicast paging on; the
   // number entry's buffer and the typed dial text emptied.
   virtual void refresh_call_screen() = 0;
-  virtual bool call_completion_uri_enabled() = 0;
-  virtual bool call_completion_subscribed() = 0;
-  virtual str call_completion_remote() = 0;
   virtual void draw_ringer_animation() = 0;
   virtual void reset_ringer_animation() = 0;
   virtual void blink_display_light() = 0;
@@ -315,7 +302,6 @@ class gui_calls_host {
   virtual void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) = 0;
   virtual void draw_softkeys() = 0;
   virtual void flush_canvas() = 0;
-  virtual bool call_completion_waiting() = 0;
   virtual bool is_dial_char(const str& key) = 0;
   virtual bool is_function_key(const str& key) = 0;
   virtual void start_number_entry(const str& key) = 0;
@@ -332,14 +318,12 @@ class gui_calls_host {
   virtual int input_mode() = 0;
   virtual str multitap_char(const str& key, int press, bool upper_case) = 0;
   virtual void press_key(const str& key, bool down) = 0;
-  // Dialling, answering and holding: the transfer's source call (end()
-  // for none), a call transferred to a number (0 done), a partner no longer
+  // Dialling, answering and holding: a call transferred to a number (0 done), a partner no longer
   // taken back after the transfer, the conference the transfer waited for;
   // the speaker toggled; the call started by a function key; the INVITE
   // of a dialled number; the SIP side of answering, holding (with its
   // music-on-hold) and retrieving a call; a call-list entry of the call;
   // its context keys.
-  virtual channel_iterator transfer_source_call() = 0;
   virtual int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) = 0;
   virtual void forget_transfer_held_call(unsigned channel_id) = 0;
   virtual void finish_pending_conference() = 0;
@@ -737,6 +721,8 @@ class gui_calls {
   str alert_info;  // the ringing call's Alert-Info text
   // The call states in which a second call knocks (call_states_when_knocking).
   list<int> knocking_call_states;
+  // The transfer's calls, a pending park and the call-completion watch.
+  call_marks marks;
   // Set while the services retrieve several calls at once.
   bool multi_call_operation = false;
   // The end-of-call screen.

@@ -17,6 +17,8 @@ class calls_events {
   // A call's action-URL event ("incoming_call", "connected", "missed",
   // "disconnected").
   virtual void call_action(const str& event, const str& call_id);
+  // The park sent earlier is done: its message shows on the end screen.
+  virtual void park_ended();
 };
 
 using calls_event_list = event_list<calls_events>;

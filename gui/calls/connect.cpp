@@ -11,7 +11,7 @@
 void gui_calls::dial(int kind, const str& number, const str& local_address, const str& tag, bool redial) {
   if (find_channel(line_status::calling, line_status::ringback).valid()) return;
   // A number typed for a pending transfer is where the partner goes.
-  channel_iterator transfer_source = host_.transfer_source_call();
+  channel_iterator transfer_source = marks.transfer_source;
   if (!find_channel(line_status::offhook).valid() && !number.empty() && transfer_source.valid()) {
     conference_pending = 1;
     // The partner by its own id text: an incoming call's id is negative.

@@ -21,8 +21,8 @@ const str kClosedStatus("CLOSED");
 // After a call ended, failed or connected: a held-back call-completion
 // request is dropped, else the active one ends unless the user waits on it.
 void gui_calls::end_call_completion_after_call() {
-  if (host_.call_completion_held_back()) host_.clear_call_completion();
-  else if (host_.call_completion_unwatched()) host_.unsubscribe_call_completion();
+  if (!marks.cc_pending_id.empty()) host_.clear_call_completion();
+  else if (marks.call_completion_unwatched()) host_.unsubscribe_call_completion();
 }
 
 // ---- incoming calls -------------------------------------------------------------
@@ -133,7 +133,7 @@ void gui_calls::ring_ice_ok(channel_iterator channel) {
     return;
   }
   // A call that rings while call completion is offered is shown, not the offer.
-  if (host_.screen() == gui_state::call_completion && host_.call_completion_offered()) host_.call_completion_wait();
+  if (host_.screen() == gui_state::call_completion && marks.cc_offered != 0) host_.call_completion_wait();
   host_.start_ring_timeout(channel);
   int open = count_channels(line_status::closed, true);
   int ringing = count_channels(line_status::ringing, false);

@@ -29,7 +29,7 @@ void gui_calls::call_refresh_tick(void* calls, void*) { static_cast<gui_calls*>(
 void gui_calls::cancel_outgoing_calls(int reason) {
   if (!find_channel(line_status::calling, line_status::ringback).valid()) return;
   delete_channels(line_status::calling, line_status::ringback, reason);
-  if (host_.call_completion_uri_enabled()) host_.unsubscribe_call_completion();
+  if (marks.call_completion_uri_enabled()) host_.unsubscribe_call_completion();
   host_.clear_call_completion();
 }
 
@@ -83,9 +83,9 @@ void gui_calls::enter_on_connected() {
   if (!connected_call.valid()) connected_call = find_channel(line_status::on_hold);
   host_.play_call_progress_tone(0);
   // The watched party answered: its call-completion watch is done.
-  if (connected_call.valid() && host_.call_completion_subscribed() &&
+  if (connected_call.valid() && !marks.cc_subscription_id.empty() &&
       host_.uri_user_or_host(host_.sip_uri_of(connected_call->remote))
-          .equals(host_.uri_user_or_host(host_.sip_uri_of(host_.call_completion_remote()))))
+          .equals(host_.uri_user_or_host(host_.sip_uri_of(marks.cc_remote))))
     host_.unsubscribe_call_completion();
   if (connected_call.valid()) call_ticker = host_.remote_contact_text(*connected_call);
   if (!connected_call.valid() && !host_.multicast_active()) {

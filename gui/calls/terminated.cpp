@@ -35,7 +35,9 @@ void gui_calls::enter_on_terminated() {
   }
   channel_iterator shown = find_channel_by_id(last_end_screen_channel);
   if (shown.valid()) host_.delete_channel(shown, kReasonTidy);
-  if (host_.take_park_pending()) {
+  if (marks.park_pending != 0) {
+    marks.park_pending = 0;
+    events.raise(&calls_events::park_ended);
     host_.set_synth_mode(0);
     show_end_screen(str(), get_text(148), kParkedMs);
     return;
@@ -126,7 +128,7 @@ void gui_calls::display_on_terminated() {
 
 bool gui_calls::key_on_terminated(const str& key) {
   if (key_is_one_of(key, {"F_CANCEL", "CANCEL", "CLEAR", "F_CLEAR"})) {
-    if (host_.call_completion_offered() && !host_.call_completion_waiting()) host_.unsubscribe_call_completion();
+    if (marks.call_completion_open_offer()) host_.unsubscribe_call_completion();
     clear_ended_calls();
     return false;
   }

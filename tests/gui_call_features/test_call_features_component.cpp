@@ -80,7 +80,6 @@ class quiet_calls_host : public gui_calls_host {
   void set_desktop_sender(int, const str&) override {}
   void emergency_call_ended() override {}
   void forget_call_completion_offer() override {}
-  bool take_park_pending() override { return {}; }
   void set_synth_mode(int) override {}
   void show_message(const str&, const str&, int) override {}
   bool end_screen_shown() override { return {}; }
@@ -94,7 +93,6 @@ class quiet_calls_host : public gui_calls_host {
   void unmute_ringer() override {}
   int audio_device() override { return {}; }
   bool transfer_pending() override { return {}; }
-  bool is_transfer_source(int) override { return {}; }
   gui_state screen() override { return {}; }
   bool registration_failed() override { return {}; }
   str dial_text() override { return {}; }
@@ -113,7 +111,6 @@ class quiet_calls_host : public gui_calls_host {
   void reject_no_channel(const str&, bool, int) override {}
   str normalize_uri(const str&) override { return {}; }
   str uri_user_or_host(const str&) override { return {}; }
-  void forget_transfer_partner(channel_iterator) override {}
   void emergency_call_deleted() override {}
   bool call_from_trusted_source(const str&) override { return {}; }
   void reject_call(const str&, const str&) override {}
@@ -121,11 +118,8 @@ class quiet_calls_host : public gui_calls_host {
   bool is_conference() override { return {}; }
   void clear_conference_flag() override {}
   void start_conference_talk() override {}
-  bool call_completion_held_back() override { return {}; }
   void clear_call_completion() override {}
-  bool call_completion_unwatched() override { return {}; }
   void unsubscribe_call_completion() override {}
-  bool call_completion_offered() override { return {}; }
   void call_completion_wait() override {}
   bool caller_in_phone_book(const str&, const str&, str&) override { return {}; }
   void refuse_call(const str&, const str&, const str&, int) override {}
@@ -145,9 +139,6 @@ class quiet_calls_host : public gui_calls_host {
   void goto_state(gui_state) override {}
   void set_edit_text(const str&) override {}
   void refresh_call_screen() override {}
-  bool call_completion_uri_enabled() override { return {}; }
-  bool call_completion_subscribed() override { return {}; }
-  str call_completion_remote() override { return {}; }
   void draw_ringer_animation() override {}
   void reset_ringer_animation() override {}
   void blink_display_light() override {}
@@ -161,7 +152,6 @@ class quiet_calls_host : public gui_calls_host {
   void draw_wrapped_text(int, int, int, int, const str&, int) override {}
   void draw_softkeys() override {}
   void flush_canvas() override {}
-  bool call_completion_waiting() override { return {}; }
   bool is_dial_char(const str&) override { return {}; }
   bool is_function_key(const str&) override { return {}; }
   void start_number_entry(const str&) override {}
@@ -174,7 +164,6 @@ class quiet_calls_host : public gui_calls_host {
   int input_mode() override { return 0; }
   str multitap_char(const str&, int, bool) override { return {}; }
   void press_key(const str&, bool) override {}
-  channel_iterator transfer_source_call() override { return {}; }
   int transfer_call(const str&, const str&, bool, bool) override { return 0; }
   void forget_transfer_held_call(unsigned) override {}
   void finish_pending_conference() override {}
