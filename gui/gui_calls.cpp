@@ -203,15 +203,11 @@ bool gui_calls_adapter::call_from_trusted_source(const str& call_id) {
 void gui_calls_adapter::reject_call(const str& call_id, const str& status_line) {
   gui_.links().sip.reject_call(call_id, status_line);
 }
-void gui_calls_adapter::finish_park() { gui_.finish_park(); }
 
 bool gui_calls_adapter::is_conference() { return gui_.is_conference(); }
 void gui_calls_adapter::clear_conference_flag() { gui_.clear_conference_flag(); }
 void gui_calls_adapter::start_conference_talk() { gui_.conference_active = 1; }
 
-void gui_calls_adapter::clear_call_completion() { gui_.call_completion_clear(); }
-void gui_calls_adapter::unsubscribe_call_completion() { gui_.call_completion_unsubscribe(); }
-void gui_calls_adapter::call_completion_wait() { gui_.call_completion_wait(); }
 
 // The caller's address is worked out only when there is a book to look in.
 bool gui_calls_adapter::caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) {
@@ -219,9 +215,6 @@ bool gui_calls_adapter::caller_in_phone_book(const str& caller, const str& local
          gui_.caller_in_phone_book(gui_phonebook::user_at_host(caller), local_address, caller_class);
 }
 
-void gui_calls_adapter::refuse_call(const str& call_id, const str& reason, const str& local_address, int identity) {
-  gui_.deny_call(call_id, reason, local_address, identity, false);
-}
 
 bool gui_calls_adapter::dnd_allowed(int identity) { return gui_.dnd_allowed(identity); }
 void gui_calls_adapter::add_incoming_call(int identity_index, const str& caller) {
@@ -238,7 +231,6 @@ void gui_calls_adapter::change_call_id(const str& call_id, const str& channel_id
   gui_.links().sip.change_call_id(call_id, channel_id, true);
 }
 bool gui_calls_adapter::is_idle_state() { return gui_.is_idle_state(); }
-void gui_calls_adapter::start_ring_timeout(channel_iterator channel) { gui_.start_ring_timeout(channel); }
 void gui_calls_adapter::set_audio_device(int device) { gui_.set_audio_device(device); }
 void gui_calls_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
 void gui_calls_adapter::close_minibrowser_documents() { gui_.MbClose(false, true); }
@@ -345,6 +337,15 @@ str gui_calls_adapter::call_for_text(const line_status& channel) { return gui_.c
 str gui_calls_adapter::media_security_suffix(int value) { return gui_object::media_security_suffix(value); }
 
 void gui_calls_listener::park_ended() { gui_.ignore_park_key = 0; }
+void gui_calls_listener::call_changed() { gui_.finish_park(); }
+void gui_calls_listener::offered_call_refused(const str& call_id, const str& reason, const str& local_address,
+                                              int identity) {
+  gui_.deny_call(call_id, reason, local_address, identity, false);
+}
+void gui_calls_listener::call_rings(list<line_status>::iterator channel) { gui_.start_ring_timeout(channel); }
+void gui_calls_listener::call_completion_offer_waits() { gui_.call_completion_wait(); }
+void gui_calls_listener::call_completion_request_dropped() { gui_.call_completion_clear(); }
+void gui_calls_listener::call_completion_watch_ended() { gui_.call_completion_unsubscribe(); }
 
 // ---- Channels ----------------------------------------------------------------
 

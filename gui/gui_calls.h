@@ -93,15 +93,10 @@ class gui_calls_adapter : public gui_calls_host {
   void emergency_call_deleted() override;
   bool call_from_trusted_source(const str& call_id) override;
   void reject_call(const str& call_id, const str& status_line) override;
-  void finish_park() override;
   bool is_conference() override;
   void clear_conference_flag() override;
   void start_conference_talk() override;
-  void clear_call_completion() override;
-  void unsubscribe_call_completion() override;
-  void call_completion_wait() override;
   bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) override;
-  void refuse_call(const str& call_id, const str& reason, const str& local_address, int identity) override;
   bool dnd_allowed(int identity) override;
   void add_incoming_call(int identity_index, const str& caller) override;
   bool emergency_call_active() override;
@@ -109,7 +104,6 @@ class gui_calls_adapter : public gui_calls_host {
   ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) override;
   void change_call_id(const str& call_id, const str& channel_id) override;
   bool is_idle_state() override;
-  void start_ring_timeout(channel_iterator channel) override;
   void set_audio_device(int device) override;
   void add_missed_call(channel_iterator channel) override;
   void close_minibrowser_documents() override;
@@ -191,6 +185,12 @@ class gui_calls_listener final : public calls_events {
   gui_calls_listener(gui_object& gui, calls_event_list& events) : gui_(gui), registration_(events, *this) {}
 
   void park_ended() override;
+  void call_changed() override;
+  void offered_call_refused(const str& call_id, const str& reason, const str& local_address, int identity) override;
+  void call_rings(list<line_status>::iterator channel) override;
+  void call_completion_offer_waits() override;
+  void call_completion_request_dropped() override;
+  void call_completion_watch_ended() override;
 
  private:
   gui_object& gui_;

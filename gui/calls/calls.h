@@ -5,8 +5,8 @@
 // screens' refresh. It owns that state; what it needs of the rest of the
 // GUI (settings, identities, the SIP stack, the call events, the state
 // machine) it asks of the host it is handed at construction, and what the
-// components above it follow (the pushed web view, the action URLs) it
-// raises on `events`.
+// components above it follow (the pushed web view, the action URLs, the
+// call features) it raises on `events`.
 //
 // Its operations live in one file per facet:
 //   channels.cpp   the channel record, its call states and the list
@@ -236,40 +236,30 @@ class gui_calls_host {
   virtual void emergency_call_deleted() = 0;
 
   // Call reports: whether an incoming call's INVITE came from a source the
-  // phone trusts; an offered call refused with a status line; a pending
-  // park finished; the web status page told of a call's event.
+  // phone trusts; an offered call refused with a status line.
   virtual bool call_from_trusted_source(const str& call_id) = 0;
   virtual void reject_call(const str& call_id, const str& status_line) = 0;
-  virtual void finish_park() = 0;
   // Hold reports: the local conference is on; its flag cleared; a held
   // member that rejoins makes the conference talk again.
   virtual bool is_conference() = 0;
   virtual void clear_conference_flag() = 0;
   virtual void start_conference_talk() = 0;
 
-  // The call screens' reports. Call completion: a held-back request
-  // dropped; the subscription ended; the user waits on the offer.
-  virtual void clear_call_completion() = 0;
-  virtual void unsubscribe_call_completion() = 0;
-  virtual void call_completion_wait() = 0;
   // An offered call: the caller's phone-book class (false without a book
-  // entry), a call denied with a reason, DND for the identity, a missed
+  // entry), DND for the identity, a missed
   // call of identity index 0..11 in the call lists, an emergency call on,
   // forwarding inhibited for the call, the caller's contact and the other
   // parties the INVITE names, the stack's call id changed to the
   // channel's.
   virtual bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) = 0;
-  virtual void refuse_call(const str& call_id, const str& reason, const str& local_address, int identity) = 0;
   virtual bool dnd_allowed(int identity) = 0;
   virtual void add_incoming_call(int identity_index, const str& caller) = 0;
   virtual bool emergency_call_active() = 0;
   virtual bool diversion_inhibited(const str& call_id) = 0;
   virtual ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) = 0;
   virtual void change_call_id(const str& call_id, const str& channel_id) = 0;
-  // A ringing call: the idle screens shown, the no-answer forwarding
-  // timer, the audio device (0..2).
+  // A ringing call: the idle screens shown, the audio device (0..2).
   virtual bool is_idle_state() = 0;
-  virtual void start_ring_timeout(channel_iterator channel) = 0;
   virtual void set_audio_device(int device) = 0;
   // An incoming call ended: a missed call, the minibrowser's documents
   // closed. A connected call's keys played into the stream; the

@@ -4,3 +4,9 @@
 void calls_events::call_status(const str&, const str&, const str&, const str&, const str&) {}
 void calls_events::call_action(const str&, const str&) {}
 void calls_events::park_ended() {}
+void calls_events::call_changed() {}
+void calls_events::offered_call_refused(const str&, const str&, const str&, int) {}
+void calls_events::call_rings(list<line_status>::iterator) {}
+void calls_events::call_completion_offer_waits() {}
+void calls_events::call_completion_request_dropped() {}
+void calls_events::call_completion_watch_ended() {}

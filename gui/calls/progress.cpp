@@ -21,8 +21,8 @@ const str kClosedStatus("CLOSED");
 // After a call ended, failed or connected: a held-back call-completion
 // request is dropped, else the active one ends unless the user waits on it.
 void gui_calls::end_call_completion_after_call() {
-  if (!marks.cc_pending_id.empty()) host_.clear_call_completion();
-  else if (marks.call_completion_unwatched()) host_.unsubscribe_call_completion();
+  if (!marks.cc_pending_id.empty()) events.raise(&calls_events::call_completion_request_dropped);
+  else if (marks.call_completion_unwatched()) events.raise(&calls_events::call_completion_watch_ended);
 }
 
 // ---- incoming calls -------------------------------------------------------------
@@ -36,13 +36,13 @@ bool gui_calls::refused_before_ringing(const incoming_call& call, int identity) 
   bool vip = false;
   if (host_.caller_in_phone_book(call.caller, call.other_party, caller_class)) {
     if (caller_class.equals(str("deny"))) {
-      host_.refuse_call(call.call_id, str("user-busy"), call.other_party, identity);
+      events.raise(&calls_events::offered_call_refused, call.call_id, str("user-busy"), call.other_party, identity);
       return true;
     }
     vip = caller_class.equals(str("vip"));
   }
   if (!vip && host_.dnd_allowed(identity) && !(own && host_.setting_bool(aid::using_server_managed_dnd, identity))) {
-    host_.refuse_call(call.call_id, str("user-busy"), call.other_party, identity);
+    events.raise(&calls_events::offered_call_refused, call.call_id, str("user-busy"), call.other_party, identity);
     host_.add_incoming_call(identity - 1, call.caller);
     return true;
   }
@@ -63,11 +63,12 @@ bool gui_calls::refused_before_ringing(const incoming_call& call, int identity) 
                      (shown == gui_state::ringing || shown == gui_state::edit_number || shown == gui_state::calling);
   if ((no_call_waiting && another_call) || busy_screen) {
     if (!host_.setting_bool(sid::ignore_missed_calls_on_busy, -1)) host_.add_incoming_call(identity - 1, call.caller);
-    host_.refuse_call(call.call_id, str("user-busy"), call.other_party, identity);
+    events.raise(&calls_events::offered_call_refused, call.call_id, str("user-busy"), call.other_party, identity);
     return true;
   }
   if (!inhibited && (forward_always || forward_now)) {
-    host_.refuse_call(call.call_id, str("unconditional"), call.other_party, identity);
+    events.raise(&calls_events::offered_call_refused, call.call_id, str("unconditional"), call.other_party,
+                 identity);
     return true;
   }
   return false;
@@ -92,7 +93,7 @@ void gui_calls::if_ring(const incoming_call& call) {
   channel_iterator channel = allocate_channel(id, true, -1, call.caller,
                                               call.request_uri.empty() ? call.other_party : call.request_uri, identity);
   if (!channel.valid()) {
-    host_.refuse_call(call_id, str("unknown"), call.other_party, identity);
+    events.raise(&calls_events::offered_call_refused, call_id, str("unknown"), call.other_party, identity);
     return;
   }
   channel->contacts.clear();
@@ -133,8 +134,9 @@ void gui_calls::ring_ice_ok(channel_iterator channel) {
     return;
   }
   // A call that rings while call completion is offered is shown, not the offer.
-  if (host_.screen() == gui_state::call_completion && marks.cc_offered != 0) host_.call_completion_wait();
-  host_.start_ring_timeout(channel);
+  if (host_.screen() == gui_state::call_completion && marks.cc_offered != 0)
+    events.raise(&calls_events::call_completion_offer_waits);
+  events.raise(&calls_events::call_rings, channel);
   int open = count_channels(line_status::closed, true);
   int ringing = count_channels(line_status::ringing, false);
   if (open == 0 || (open == 1 && ringing == 1)) {

@@ -29,8 +29,8 @@ void gui_calls::call_refresh_tick(void* calls, void*) { static_cast<gui_calls*>(
 void gui_calls::cancel_outgoing_calls(int reason) {
   if (!find_channel(line_status::calling, line_status::ringback).valid()) return;
   delete_channels(line_status::calling, line_status::ringback, reason);
-  if (marks.call_completion_uri_enabled()) host_.unsubscribe_call_completion();
-  host_.clear_call_completion();
+  if (marks.call_completion_uri_enabled()) events.raise(&calls_events::call_completion_watch_ended);
+  events.raise(&calls_events::call_completion_request_dropped);
 }
 
 // ---- Calling ----------------------------------------------------------------------
@@ -86,7 +86,7 @@ void gui_calls::enter_on_connected() {
   if (connected_call.valid() && !marks.cc_subscription_id.empty() &&
       host_.uri_user_or_host(host_.sip_uri_of(connected_call->remote))
           .equals(host_.uri_user_or_host(host_.sip_uri_of(marks.cc_remote))))
-    host_.unsubscribe_call_completion();
+    events.raise(&calls_events::call_completion_watch_ended);
   if (connected_call.valid()) call_ticker = host_.remote_contact_text(*connected_call);
   if (!connected_call.valid() && !host_.multicast_active()) {
     host_.goto_best_state(false);

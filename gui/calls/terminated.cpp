@@ -128,7 +128,7 @@ void gui_calls::display_on_terminated() {
 
 bool gui_calls::key_on_terminated(const str& key) {
   if (key_is_one_of(key, {"F_CANCEL", "CANCEL", "CLEAR", "F_CLEAR"})) {
-    if (marks.call_completion_open_offer()) host_.unsubscribe_call_completion();
+    if (marks.call_completion_open_offer()) events.raise(&calls_events::call_completion_watch_ended);
     clear_ended_calls();
     return false;
   }

@@ -114,15 +114,10 @@ class quiet_calls_host : public gui_calls_host {
   void emergency_call_deleted() override {}
   bool call_from_trusted_source(const str&) override { return {}; }
   void reject_call(const str&, const str&) override {}
-  void finish_park() override {}
   bool is_conference() override { return {}; }
   void clear_conference_flag() override {}
   void start_conference_talk() override {}
-  void clear_call_completion() override {}
-  void unsubscribe_call_completion() override {}
-  void call_completion_wait() override {}
   bool caller_in_phone_book(const str&, const str&, str&) override { return {}; }
-  void refuse_call(const str&, const str&, const str&, int) override {}
   bool dnd_allowed(int) override { return {}; }
   void add_incoming_call(int, const str&) override {}
   bool emergency_call_active() override { return {}; }
@@ -130,7 +125,6 @@ class quiet_calls_host : public gui_calls_host {
   ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
   void change_call_id(const str&, const str&) override {}
   bool is_idle_state() override { return {}; }
-  void start_ring_timeout(channel_iterator) override {}
   void set_audio_device(int) override {}
   void add_missed_call(channel_iterator) override {}
   void close_minibrowser_documents() override {}

@@ -161,21 +161,21 @@ class fake_host : public gui_calls_host, public calls_events {
   void emergency_call_deleted() override {}
   bool call_from_trusted_source(const str& call_id) override { return call_id == trusted_call; }
   void reject_call(const str& call_id, const str& status_line) override { add("REJECT " + call_id + " " + status_line); }
-  void finish_park() override { add("PARK DONE"); }
+  void call_changed() override { add("PARK DONE"); }
   void call_status(const str& event, const str& call_id, const str&, const str&, const str&) override {
     add("WEB " + event + " " + call_id);
   }
   bool is_conference() override { return conference; }
   void clear_conference_flag() override { add("CONFERENCE OFF"); }
   void start_conference_talk() override { add("CONFERENCE TALKS"); }
-  void clear_call_completion() override { add("CC CLEAR"); }
-  void unsubscribe_call_completion() override { add("CC UNSUBSCRIBE"); }
-  void call_completion_wait() override { add("CC WAIT"); }
+  void call_completion_request_dropped() override { add("CC CLEAR"); }
+  void call_completion_watch_ended() override { add("CC UNSUBSCRIBE"); }
+  void call_completion_offer_waits() override { add("CC WAIT"); }
   bool caller_in_phone_book(const str&, const str&, str& caller_class) override {
     caller_class = book_class;
     return !book_class.empty();
   }
-  void refuse_call(const str& call_id, const str& reason, const str&, int) override {
+  void offered_call_refused(const str& call_id, const str& reason, const str&, int) override {
     add("REFUSE " + call_id + " " + reason);
   }
   bool dnd_allowed(int) override { return dnd; }
@@ -185,7 +185,7 @@ class fake_host : public gui_calls_host, public calls_events {
   ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
   void change_call_id(const str& call_id, const str& channel_id) override { add("ID " + call_id + ">" + channel_id); }
   bool is_idle_state() override { return shown == gui_state::idle; }
-  void start_ring_timeout(channel_iterator channel) override { add("NO ANSWER TIMER " + str(channel->id, 0)); }
+  void call_rings(channel_iterator channel) override { add("NO ANSWER TIMER " + str(channel->id, 0)); }
   void set_audio_device(int device) override { add("DEVICE " + str(device, 0)); }
   void add_missed_call(channel_iterator channel) override { add("MISSED CALL " + str(channel->id, 0)); }
   void close_minibrowser_documents() override { add("CLOSE DOCUMENTS"); }
