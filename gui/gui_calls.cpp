@@ -18,9 +18,6 @@
 
 // ---- The host ----------------------------------------------------------------
 
-str gui_calls_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
-str gui_calls_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
-bool gui_calls_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
 int gui_calls_adapter::current_identity_number() { return gui_.current_identity_number(); }
 str gui_calls_adapter::identity_address(int identity) { return gui_.identity_address(identity); }
 

@@ -15,9 +15,6 @@ class gui_calls_adapter : public gui_calls_host {
   gui_calls_adapter(const gui_calls_adapter&) = delete;
   gui_calls_adapter& operator=(const gui_calls_adapter&) = delete;
 
-  str setting(sid::setting_name id) override;
-  str setting(aid::array_setting_name id, int index) override;
-  bool setting_bool(int id, int index) override;
   int current_identity_number() override;
   str identity_address(int identity) override;
   ContactId contact_id_for_numbers(const list<str>& numbers, int identity) override;

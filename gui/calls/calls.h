@@ -43,6 +43,7 @@
 #include "core/str.h"
 #include "core/uri.h"
 #include "gui/base/gui_records.h"
+#include "gui/base/services.h"
 #include "gui/calls/calls_events.h"
 #include "gui/calls/channels.h"
 #include "gui/state/gui_state.h"
@@ -105,10 +106,6 @@ class gui_calls_host {
   using channel_iterator = list<line_status>::iterator;
   virtual ~gui_calls_host() = default;
 
-  // Settings as the GUI reads them (empty without a store).
-  virtual str setting(sid::setting_name id) = 0;
-  virtual str setting(aid::array_setting_name id, int index) = 0;
-  virtual bool setting_bool(int id, int index) = 0;
   // The number of the identity in use.
   virtual int current_identity_number() = 0;
   // The address of identity 1..12.
@@ -368,10 +365,12 @@ class gui_calls {
   using channel_iterator = list<line_status>::iterator;
   using call_state_e = line_status::call_state_e;
 
-  // The channels tidy the identities' local contact stores in `contacts`
-  // and the dialled list in `lists` after the last call; `identities` are
-  // the identities' states, read for their registrations.
-  gui_calls(gui_calls_host& host, ContactManagerRegistry& contacts, CallLists* lists, identity_states identities);
+  // The calls read `settings`; the channels tidy the identities' local
+  // contact stores in `contacts` and the dialled list in `lists` after the
+  // last call; `identities` are the identities' states, read for their
+  // registrations.
+  gui_calls(gui_calls_host& host, gui_settings_view& settings, ContactManagerRegistry& contacts, CallLists* lists,
+            identity_states identities);
   gui_calls(const gui_calls&) = delete;
   gui_calls& operator=(const gui_calls&) = delete;
   // Whether identity n (1 to 12) is registered.
@@ -383,6 +382,7 @@ class gui_calls {
   }
 
   gui_calls_host& host() { return host_; }
+  gui_settings_view& settings() { return settings_; }
   // What the calls tell the components above them (calls_events.h).
   calls_event_list events;
 
@@ -731,6 +731,7 @@ class gui_calls {
  private:
   bool refused_before_ringing(const incoming_call& call, int identity);
   gui_calls_host& host_;
+  gui_settings_view& settings_;
   identity_states identities_;
   ContactManagerRegistry& contacts_;
 };

@@ -230,8 +230,8 @@ void line_status::set_identity(int n) {
   related_contacts.clear();
   if (owner == nullptr) return;
   gui_calls_host& host = owner->host();
-  remote_target_text = host.setting(aid::user_realname, n);
-  if (remote_target_text.empty()) remote_target_text = host.setting(aid::user_name, n);
+  remote_target_text = owner->settings().setting(aid::user_realname, n);
+  if (remote_target_text.empty()) remote_target_text = owner->settings().setting(aid::user_name, n);
   // The identity's own contact stands first among the call's other parties.
   const str own = host.identity_address(n);
   if (!own.empty()) {

@@ -114,7 +114,7 @@ void gui_calls::connect_ringing_call_audio() {
   channel_iterator ringing = ringing_channel();
   if (ringing.valid()) {
     if (!find_channel(line_status::holding).valid()) host_.set_intercom_audio_device(false);
-    else if (handset_off_hook == 0 && host_.audio_device() != 0 && host_.setting(sid::headset_active) == "on")
+    else if (handset_off_hook == 0 && host_.audio_device() != 0 && settings_.setting(sid::headset_active) == "on")
       host_.set_audio_device(1);
     connect_channel(ringing);
   }
@@ -126,7 +126,7 @@ void gui_calls::connect_ringing_call_audio() {
 void gui_calls::auto_connect_channel(channel_iterator channel) {
   if (!channel.valid()) return;
   connect_channel_with_tone(channel);
-  if (host_.setting_bool(sid::auto_connect_indication, -1)) host_.set_synth_mode(18);
+  if (settings_.setting_bool(sid::auto_connect_indication, -1)) host_.set_synth_mode(18);
 }
 
 // ---- hold and retrieve ----------------------------------------------------------
@@ -134,7 +134,7 @@ void gui_calls::auto_connect_channel(channel_iterator channel) {
 bool gui_calls::hold_channel(channel_iterator channel, int option) {
   if (!channel.valid()) return false;
   if (channel->call_state == line_status::holding) return true;
-  if (!host_.sip_hold_call(channel->id_text(), host_.setting(aid::user_moh, channel->identity), option)) return false;
+  if (!host_.sip_hold_call(channel->id_text(), settings_.setting(aid::user_moh, channel->identity), option)) return false;
   channel->set_call_state(line_status::holding);
   holding_call = channel;
   host_.set_synth_mode(0);

@@ -44,7 +44,7 @@ void gui_calls::if_talkagain(const str& call_id, int security_flags) {
   for (const line_status& c : channels)
     if (&c != &*channel && c.call_state == line_status::connected) other_talks = true;
   if (other_talks && channel->call_state == line_status::on_hold) {
-    if (host_.setting_bool(sid::call_waiting, -1)) host_.set_synth_mode(11);
+    if (settings_.setting_bool(sid::call_waiting, -1)) host_.set_synth_mode(11);
     if (channel->conference_id != 0 && channel->conference_id == conference_id) {
       channel->set_call_state(line_status::connected);
       host_.start_conference_talk();

@@ -41,28 +41,28 @@ bool gui_calls::refused_before_ringing(const incoming_call& call, int identity) 
     }
     vip = caller_class.equals(str("vip"));
   }
-  if (!vip && host_.dnd_allowed(identity) && !(own && host_.setting_bool(aid::using_server_managed_dnd, identity))) {
+  if (!vip && host_.dnd_allowed(identity) && !(own && settings_.setting_bool(aid::using_server_managed_dnd, identity))) {
     events.raise(&calls_events::offered_call_refused, call.call_id, str("user-busy"), call.other_party, identity);
     host_.add_incoming_call(identity - 1, call.caller);
     return true;
   }
-  bool no_call_waiting = !cwi_allowed || host_.setting(sid::call_waiting) == "off" || host_.emergency_call_active();
+  bool no_call_waiting = !cwi_allowed || settings_.setting(sid::call_waiting) == "off" || host_.emergency_call_active();
   gui_state shown = host_.screen();
   bool another_call = shown != gui_state::auto_redial && count_channels(line_status::closed, true) > 0;
   bool forward_always =
-      (host_.setting_bool(sid::redirect_allways, -1) && !(own && host_.setting_bool(aid::using_server_managed_fwd_all,
+      (settings_.setting_bool(sid::redirect_allways, -1) && !(own && settings_.setting_bool(aid::using_server_managed_fwd_all,
                                                                                     identity))) ||
-      (own && !host_.setting(aid::redirect_identity_allways, identity).empty());
-  bool forward_busy = host_.setting_bool(sid::redirect_on_busy, -1) &&
-                      !(own && host_.setting_bool(aid::using_server_managed_fwd_busy, identity));
-  bool forward_now = host_.setting_bool(sid::redirect_on_timeout, -1) &&
-                     !(own && host_.setting_bool(aid::using_server_managed_fwd_time, identity)) &&
-                     host_.setting(sid::redirect_time).to_int(0) == 0;
+      (own && !settings_.setting(aid::redirect_identity_allways, identity).empty());
+  bool forward_busy = settings_.setting_bool(sid::redirect_on_busy, -1) &&
+                      !(own && settings_.setting_bool(aid::using_server_managed_fwd_busy, identity));
+  bool forward_now = settings_.setting_bool(sid::redirect_on_timeout, -1) &&
+                     !(own && settings_.setting_bool(aid::using_server_managed_fwd_time, identity)) &&
+                     settings_.setting(sid::redirect_time).to_int(0) == 0;
   bool inhibited = host_.diversion_inhibited(call.call_id);
   bool busy_screen = (no_call_waiting || forward_busy) &&
                      (shown == gui_state::ringing || shown == gui_state::edit_number || shown == gui_state::calling);
   if ((no_call_waiting && another_call) || busy_screen) {
-    if (!host_.setting_bool(sid::ignore_missed_calls_on_busy, -1)) host_.add_incoming_call(identity - 1, call.caller);
+    if (!settings_.setting_bool(sid::ignore_missed_calls_on_busy, -1)) host_.add_incoming_call(identity - 1, call.caller);
     events.raise(&calls_events::offered_call_refused, call.call_id, str("user-busy"), call.other_party, identity);
     return true;
   }
@@ -125,7 +125,7 @@ void gui_calls::if_ring(const incoming_call& call) {
 void gui_calls::ring_ice_ok(channel_iterator channel) {
   if (!channel.valid()) return;
   channel->set_call_state(line_status::ringing);
-  str policy = host_.setting(sid::answer_after_policy);
+  str policy = settings_.setting(sid::answer_after_policy);
   bool policy_allows =
       policy == "always" || (policy == "idle" && (host_.is_idle_state() || host_.screen() == gui_state::dialog));
   if (answer_by_hint(channel, policy_allows)) return;
@@ -143,7 +143,7 @@ void gui_calls::ring_ice_ok(channel_iterator channel) {
     if (channel->intercom != 0) {
       host_.set_intercom_audio_device(true);
     } else {
-      str device = host_.setting(sid::ringer_headset_device);
+      str device = settings_.setting(sid::ringer_headset_device);
       if (device == "headset" || device == "headsetloud") host_.set_intercom_audio_device(false);
       else if (device == "speaker") host_.set_audio_device(handset_off_hook != 0 ? 2 : 0);
     }
@@ -237,7 +237,7 @@ void gui_calls::if_ringing(const str& call_id, const str& progress, const str& p
 
 void gui_calls::if_early_media(const str& call_id) {
   if (host_.screen() != gui_state::calling || !find_channel_by_id(call_id.to_int(-1)).valid()) return;
-  if (muted == 0 && host_.setting_bool(sid::rtp_early_media_muted, -1)) {
+  if (muted == 0 && settings_.setting_bool(sid::rtp_early_media_muted, -1)) {
     muted = 1;
     muted_by_early_media = true;
     // The microphone goes quiet now, not at the next audio change.
@@ -282,7 +282,7 @@ void gui_calls::if_busy(const str& call_id, const str& reason, const str& detail
   channel->failure_detail = detail;
   if (channel->call_state == line_status::offhook) {
     channel->seize_pending = 0;
-  } else if (host_.setting_bool(sid::auto_redial, -1) && !find_channel(line_status::auto_redial).valid()) {
+  } else if (settings_.setting_bool(sid::auto_redial, -1) && !find_channel(line_status::auto_redial).valid()) {
     channel->set_call_state(line_status::auto_redial);
     host_.goto_state(gui_state::auto_redial);
     return;

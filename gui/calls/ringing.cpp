@@ -9,7 +9,7 @@ constexpr int kDefaultRingSecs = 60;
 }  // namespace
 
 void gui_calls::start_ring_timer() {
-  str value = host_.setting(sid::ringing_time);
+  str value = settings_.setting(sid::ringing_time);
   int secs = value.to_int(0);
   bool decimal = !value.empty();
   for (int i = 0; i < value.length(); ++i) decimal = decimal && value[i] >= '0' && value[i] <= '9';

@@ -61,7 +61,7 @@ void gui_calls::enter_on_ringing() {
     call_ticker = host_.remote_contact_text(*ringing) + " ";
     TIMEOUT_START(ringer_animation_timer, kRingerAnimationMs, ringer_animation_tick, -1, this, nullptr);
   }
-  if (host_.setting_bool(sid::ringer_animation, -1)) host_.reset_ringer_animation();
+  if (settings_.setting_bool(sid::ringer_animation, -1)) host_.reset_ringer_animation();
   host_.blink_display_light();
 }
 

@@ -48,7 +48,7 @@ void gui_calls::enter_on_terminated() {
     host_.goto_best_state(true);
     return;
   }
-  str title = host_.setting(sid::disconnected_title);
+  str title = settings_.setting(sid::disconnected_title);
   if (title.empty() || title == "lang_terminated_finished") title = get_text(147);
   channel_iterator call = find_channel(kClosedOnly, true, false);
   str party = host_.remote_contact_text(*call);
@@ -66,7 +66,7 @@ void gui_calls::enter_on_terminated() {
   } else if (call->end_code == 0) {
     mode = 9;
     ms = kLongMs;
-  } else if (host_.setting_bool(sid::release_sound, -1)) {
+  } else if (settings_.setting_bool(sid::release_sound, -1)) {
     mode = 13;
     ms = kLongMs;
   }

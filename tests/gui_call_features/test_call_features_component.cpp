@@ -35,9 +35,6 @@ str goto_text(gui_state state) { return "GOTO " + str(static_cast<int>(state), 0
 // deletions (into the features' host's log), which it does as the GUI does.
 class quiet_calls_host : public gui_calls_host {
  public:
-  str setting(sid::setting_name) override { return {}; }
-  str setting(aid::array_setting_name, int) override { return {}; }
-  bool setting_bool(int, int) override { return false; }
   int current_identity_number() override { return 1; }
   str identity_address(int) override { return {}; }
   ContactId contact_id_for_numbers(const list<str>&, int) override { return ContactId(); }
@@ -540,7 +537,8 @@ class call_features_component : public ::testing::Test {
   quiet_calls_host calls_host;
   ContactManagerRegistry contacts;
   std::array<identity_state, 12> identities = all_registered();
-  gui_calls calls{calls_host, contacts, nullptr, identities};
+  gui_settings_view calls_settings;  // no store: every setting reads empty
+  gui_calls calls{calls_host, calls_settings, contacts, nullptr, identities};
   fake_host host;
   gui_call_features features{host, calls};
 };

@@ -34,7 +34,7 @@ using state = line_status::call_state_e;
 
 // A host that records what the calls ask of it; it deletes a channel the
 // way the GUI does, from the component's list.
-class fake_host : public gui_calls_host, public calls_events {
+class fake_host : public gui_calls_host, public calls_events, public gui_settings_view {
  public:
   str setting(sid::setting_name id) override {
     if (id == sid::ringing_time) return ringing_time;
@@ -403,7 +403,7 @@ class calls_component : public ::testing::Test {
   ContactManagerRegistry contacts;
   // Every identity registered unless a test says otherwise.
   std::array<identity_state, 12> identities = all_registered();
-  gui_calls calls{host, contacts, nullptr, identities};
+  gui_calls calls{host, host, contacts, nullptr, identities};
   calls_events_registration host_events{calls.events, host};
 };
 
