@@ -33,7 +33,6 @@ void gui_calls_adapter::notify_call_event(int event_class, int value, const str&
   gui_.notify_call_event(event_class, value, call_id);
 }
 
-void gui_calls_adapter::recall_connection() { gui_.recall_connection(); }
 
 void gui_calls_adapter::record_call_duration(const ContactId& contact, const str& identity_address, bool incoming,
                                              int start_secs, int start_usecs) {
@@ -67,10 +66,6 @@ bool gui_calls_adapter::retrieve_channel(channel_iterator channel, bool hold_oth
   return gui_.retrieve_channel(channel, hold_others);
 }
 
-void gui_calls_adapter::start_conference() {
-  gui_.conference_active = 1;
-  gui_.goto_best_state(false);
-}
 
 unsigned gui_calls_adapter::max_conference_members() { return gui_.max_conference_members(); }
 
@@ -101,7 +96,6 @@ void gui_calls_adapter::place_call(const str& call_id, const str& to, const str&
   gui_.links().sip.call_from_outgoing_identity(call_id, to, request_target, extra_headers);
 }
 
-void gui_calls_adapter::ringing_time_over() { gui_.on_key(str("CANCEL")); }
 
 str gui_calls_adapter::sip_call_id(const str& call_id) { return gui_.links().sip.get_sip_call_id(call_id); }
 str gui_calls_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
@@ -202,8 +196,6 @@ void gui_calls_adapter::reject_call(const str& call_id, const str& status_line) 
 }
 
 bool gui_calls_adapter::is_conference() { return gui_.is_conference(); }
-void gui_calls_adapter::clear_conference_flag() { gui_.clear_conference_flag(); }
-void gui_calls_adapter::start_conference_talk() { gui_.conference_active = 1; }
 
 
 // The caller's address is worked out only when there is a book to look in.
@@ -288,11 +280,6 @@ void gui_calls_adapter::press_key(const str& key, bool down) { gui_.OnKey(key, d
 int gui_calls_adapter::transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) {
   return gui_.InterfaceTransfer(a, b, a_is_channel, b_is_channel);
 }
-void gui_calls_adapter::forget_transfer_held_call(unsigned channel_id) {
-  auto it = gui_.transfer_held_calls.find(channel_id);
-  if (it.valid()) gui_.transfer_held_calls.erase(it);
-}
-void gui_calls_adapter::finish_pending_conference() { gui_.finish_pending_conference(); }
 void gui_calls_adapter::toggle_speaker() { gui_.toggle_speaker(); }
 bool gui_calls_adapter::call_from_fkey() { return gui_.call_from_fkey != 0; }
 void gui_calls_adapter::call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
@@ -343,6 +330,19 @@ void gui_calls_listener::call_rings(list<line_status>::iterator channel) { gui_.
 void gui_calls_listener::call_completion_offer_waits() { gui_.call_completion_wait(); }
 void gui_calls_listener::call_completion_request_dropped() { gui_.call_completion_clear(); }
 void gui_calls_listener::call_completion_watch_ended() { gui_.call_completion_unsubscribe(); }
+void gui_calls_listener::ring_time_over() { gui_.on_key(str("CANCEL")); }
+void gui_calls_listener::talking_call_left() { gui_.recall_connection(); }
+void gui_calls_listener::conference_started() {
+  gui_.conference_active = 1;
+  gui_.goto_best_state(false);
+}
+void gui_calls_listener::conference_rejoined() { gui_.conference_active = 1; }
+void gui_calls_listener::conference_left() { gui_.clear_conference_flag(); }
+void gui_calls_listener::transfer_partner_gone(unsigned channel_id) {
+  auto it = gui_.transfer_held_calls.find(channel_id);
+  if (it.valid()) gui_.transfer_held_calls.erase(it);
+}
+void gui_calls_listener::pending_conference_done() { gui_.finish_pending_conference(); }
 
 // ---- Channels ----------------------------------------------------------------
 

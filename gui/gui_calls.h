@@ -21,7 +21,6 @@ class gui_calls_adapter : public gui_calls_host {
   void store_remote_party(const str& address, const str& name, const ContactId& id) override;
 
   void notify_call_event(int event_class, int value, const str& call_id) override;
-  void recall_connection() override;
   void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming, int start_secs,
                             int start_usecs) override;
   void hangup_call(const str& call_id) override;
@@ -38,7 +37,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool hold_channel(channel_iterator channel, int option) override;
   void hold_other_channels() override;
   bool retrieve_channel(channel_iterator channel, bool hold_others) override;
-  void start_conference() override;
   unsigned max_conference_members() override;
   bool talking_screen() override;
   void send_info_dtmf(const str& call_id, const str& digit) override;
@@ -47,7 +45,6 @@ class gui_calls_adapter : public gui_calls_host {
   void set_intercom_audio_device(bool intercom) override;
   void select_identity_for_address(const str& address) override;
   void place_call(const str& call_id, const str& to, const str& request_target, const str& extra_headers) override;
-  void ringing_time_over() override;
   str sip_call_id(const str& call_id) override;
   str format_remote_identity(const str& party) override;
   void play_call_progress_tone(int kind) override;
@@ -91,8 +88,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool call_from_trusted_source(const str& call_id) override;
   void reject_call(const str& call_id, const str& status_line) override;
   bool is_conference() override;
-  void clear_conference_flag() override;
-  void start_conference_talk() override;
   bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) override;
   bool dnd_allowed(int identity) override;
   void add_incoming_call(int identity_index, const str& caller) override;
@@ -135,8 +130,6 @@ class gui_calls_adapter : public gui_calls_host {
   str multitap_char(const str& key, int press, bool upper_case) override;
   void press_key(const str& key, bool down) override;
   int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) override;
-  void forget_transfer_held_call(unsigned channel_id) override;
-  void finish_pending_conference() override;
   void toggle_speaker() override;
   bool call_from_fkey() override;
   void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
@@ -188,6 +181,13 @@ class gui_calls_listener final : public calls_events {
   void call_completion_offer_waits() override;
   void call_completion_request_dropped() override;
   void call_completion_watch_ended() override;
+  void ring_time_over() override;
+  void talking_call_left() override;
+  void conference_started() override;
+  void conference_rejoined() override;
+  void conference_left() override;
+  void transfer_partner_gone(unsigned channel_id) override;
+  void pending_conference_done() override;
 
  private:
   gui_object& gui_;

@@ -115,10 +115,8 @@ class gui_calls_host {
   virtual ContactId contact_id_for_numbers(const list<str>& numbers, int identity) = 0;
   virtual void store_remote_party(const str& address, const str& name, const ContactId& id) = 0;
 
-  // A call's state or hold changed (the event monitor's classes), and a
-  // talking call left the connected state.
+  // A call's state or hold changed (the event monitor's classes).
   virtual void notify_call_event(int event_class, int value, const str& call_id) = 0;
-  virtual void recall_connection() = 0;
   // A call that talked ended: its duration goes into the call lists.
   virtual void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming,
                                     int start_secs, int start_usecs) = 0;
@@ -143,8 +141,7 @@ class gui_calls_host {
   virtual bool hold_channel(channel_iterator channel, int option) = 0;
   virtual void hold_other_channels() = 0;
   virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
-  // The retrieved calls talk together: the conference screen.
-  virtual void start_conference() = 0;
+  // The most calls a conference holds.
   virtual unsigned max_conference_members() = 0;
   // DTMF: whether a talking call's screen is shown; a digit as INFO on a
   // call; digits played into the stream and collected by the screen.
@@ -158,9 +155,6 @@ class gui_calls_host {
   virtual void set_intercom_audio_device(bool intercom) = 0;
   virtual void select_identity_for_address(const str& address) = 0;
   virtual void place_call(const str& call_id, const str& to, const str& request_target, const str& extra_headers) = 0;
-
-  // The ringing call rang its time: the Ringing screen takes CANCEL.
-  virtual void ringing_time_over() = 0;
 
   // Texts beside the call progress: the SIP Call-ID of a call, a remote
   // party as the screens show it, a tone of the call (the audio's
@@ -236,11 +230,8 @@ class gui_calls_host {
   // phone trusts; an offered call refused with a status line.
   virtual bool call_from_trusted_source(const str& call_id) = 0;
   virtual void reject_call(const str& call_id, const str& status_line) = 0;
-  // Hold reports: the local conference is on; its flag cleared; a held
-  // member that rejoins makes the conference talk again.
+  // Hold reports: the local conference is on.
   virtual bool is_conference() = 0;
-  virtual void clear_conference_flag() = 0;
-  virtual void start_conference_talk() = 0;
 
   // An offered call: the caller's phone-book class (false without a book
   // entry), DND for the identity, a missed
@@ -305,15 +296,12 @@ class gui_calls_host {
   virtual int input_mode() = 0;
   virtual str multitap_char(const str& key, int press, bool upper_case) = 0;
   virtual void press_key(const str& key, bool down) = 0;
-  // Dialling, answering and holding: a call transferred to a number (0 done), a partner no longer
-  // taken back after the transfer, the conference the transfer waited for;
-  // the speaker toggled; the call started by a function key; the INVITE
+  // Dialling, answering and holding: a call transferred to a number (0
+  // done); the speaker toggled; the call started by a function key; the INVITE
   // of a dialled number; the SIP side of answering, holding (with its
   // music-on-hold) and retrieving a call; a call-list entry of the call;
   // its context keys.
   virtual int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) = 0;
-  virtual void forget_transfer_held_call(unsigned channel_id) = 0;
-  virtual void finish_pending_conference() = 0;
   virtual void toggle_speaker() = 0;
   virtual bool call_from_fkey() = 0;
   virtual void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,

@@ -30,6 +30,23 @@ class calls_events {
   // The channel rings: the no-answer forwarding may start its timer.
   virtual void call_rings(list<line_status>::iterator channel);
 
+  // The ring time of the ringing call ran out: the Ringing screen takes
+  // CANCEL.
+  virtual void ring_time_over();
+  // A talking call left the connected state.
+  virtual void talking_call_left();
+
+  // Conferences: calls talk together (retrieved together, or two talking
+  // calls on the Connected screen); a held member rejoined, so the
+  // conference talks again; fewer than two calls talk, so it ends.
+  virtual void conference_started();
+  virtual void conference_rejoined();
+  virtual void conference_left();
+  // A number typed for a transfer took the partner (by channel id) away,
+  // so it is not taken back; the conference the transfer waited for ends.
+  virtual void transfer_partner_gone(unsigned channel_id);
+  virtual void pending_conference_done();
+
   // Call completion: a call rings while its offer shows (the offer waits);
   // a request held back while a call was set up is dropped; the watch of
   // the party ends.

@@ -149,7 +149,7 @@ void line_status::set_call_state(call_state_e new_state) {
   host.notify_call_event(kClassCallState, new_state > 9 ? kHighestStateEvent : static_cast<int>(new_state), call_id);
   if (far_end != 0) host.notify_call_event(kClassHold, far_end, call_id);
   if (phone != 0) host.notify_call_event(kClassHold, phone, call_id);
-  if (old == connected) host.recall_connection();
+  if (old == connected) owner->events.raise(&calls_events::talking_call_left);
 }
 
 void line_status::fallback_timeout(void* id_arg, void* owner) {

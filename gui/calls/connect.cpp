@@ -18,9 +18,9 @@ void gui_calls::dial(int kind, const str& number, const str& local_address, cons
     const int partner = transfer_source->id;
     // A partner that went is not taken back with the other held calls.
     if (host_.transfer_call(transfer_source->id_text(), number, true, false) == 0)
-      host_.forget_transfer_held_call(static_cast<unsigned>(partner));
+      events.raise(&calls_events::transfer_partner_gone, static_cast<unsigned>(partner));
     conference_pending = 0;
-    host_.finish_pending_conference();
+    events.raise(&calls_events::pending_conference_done);
     host_.goto_best_state(true);
     return;
   }

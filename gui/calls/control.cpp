@@ -88,7 +88,7 @@ int gui_calls::retrieve_calls(const list<unsigned>& ids) {
   }
   if (multi_call_operation) {
     multi_call_operation = false;
-    host_.start_conference();
+    events.raise(&calls_events::conference_started);
   }
   return 0;
 }
@@ -119,7 +119,7 @@ int gui_calls::conference_calls(const list<unsigned>& ids) {
     }
   }
   multi_call_operation = false;
-  host_.start_conference();
+  events.raise(&calls_events::conference_started);
   return 0;
 }
 

@@ -17,4 +17,6 @@ void gui_calls::start_ring_timer() {
   TIMEOUT_START(ring_timer, secs * 1000, ringing_time_expired, 0, this, nullptr);
 }
 
-void gui_calls::ringing_time_expired(void* calls, void*) { static_cast<gui_calls*>(calls)->host_.ringing_time_over(); }
+void gui_calls::ringing_time_expired(void* calls, void*) {
+  static_cast<gui_calls*>(calls)->events.raise(&calls_events::ring_time_over);
+}

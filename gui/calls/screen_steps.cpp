@@ -76,7 +76,7 @@ void gui_calls::leave_ringing() {
 
 void gui_calls::enter_on_connected() {
   if (count_channels(line_status::connected, false) > 1) {
-    host_.start_conference();
+    events.raise(&calls_events::conference_started);
     return;
   }
   connected_call = find_channel(line_status::connected);

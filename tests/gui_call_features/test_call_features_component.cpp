@@ -40,7 +40,6 @@ class quiet_calls_host : public gui_calls_host {
   ContactId contact_id_for_numbers(const list<str>&, int) override { return ContactId(); }
   void store_remote_party(const str&, const str&, const ContactId&) override {}
   void notify_call_event(int, int, const str&) override {}
-  void recall_connection() override {}
   void record_call_duration(const ContactId&, const str&, bool, int, int) override {}
   void hangup_call(const str&) override {}
   void deny_call(const str&, const str&, int, bool) override {}
@@ -58,7 +57,6 @@ class quiet_calls_host : public gui_calls_host {
   bool hold_channel(channel_iterator, int) override { return true; }
   void hold_other_channels() override {}
   bool retrieve_channel(channel_iterator, bool) override { return true; }
-  void start_conference() override {}
   unsigned max_conference_members() override { return 3; }
   bool talking_screen() override { return false; }
   void send_info_dtmf(const str&, const str&) override {}
@@ -67,7 +65,6 @@ class quiet_calls_host : public gui_calls_host {
   void set_intercom_audio_device(bool) override {}
   void select_identity_for_address(const str&) override {}
   void place_call(const str&, const str&, const str&, const str&) override {}
-  void ringing_time_over() override {}
   str sip_call_id(const str& call_id) override { return call_id; }
 
   str format_remote_identity(const str&) override { return {}; }
@@ -112,8 +109,6 @@ class quiet_calls_host : public gui_calls_host {
   bool call_from_trusted_source(const str&) override { return {}; }
   void reject_call(const str&, const str&) override {}
   bool is_conference() override { return {}; }
-  void clear_conference_flag() override {}
-  void start_conference_talk() override {}
   bool caller_in_phone_book(const str&, const str&, str&) override { return {}; }
   bool dnd_allowed(int) override { return {}; }
   void add_incoming_call(int, const str&) override {}
@@ -156,8 +151,6 @@ class quiet_calls_host : public gui_calls_host {
   str multitap_char(const str&, int, bool) override { return {}; }
   void press_key(const str&, bool) override {}
   int transfer_call(const str&, const str&, bool, bool) override { return 0; }
-  void forget_transfer_held_call(unsigned) override {}
-  void finish_pending_conference() override {}
   void toggle_speaker() override {}
   bool call_from_fkey() override { return false; }
   void call_attempt(channel_iterator, const str&, const str&, const str&) override {}

@@ -67,7 +67,7 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void notify_call_event(int event_class, int value, const str& call_id) override {
     add("EVENT " + str(event_class, 0) + "/" + str(value, 0) + " " + call_id);
   }
-  void recall_connection() override { add("RECALL"); }
+  void talking_call_left() override { add("RECALL"); }
   void record_call_duration(const ContactId&, const str& identity, bool incoming, int, int) override {
     add(str("DURATION ") + identity + (incoming ? " in" : " out"));
   }
@@ -97,7 +97,7 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     add("RETRIEVE " + str(channel->id, 0) + (calls->multi_call_operation ? " multi" : ""));
     return str(channel->id, 0) != failing;
   }
-  void start_conference() override { add("CONFERENCE"); }
+  void conference_started() override { add("CONFERENCE"); }
   unsigned max_conference_members() override { return 3; }
   bool talking_screen() override { return talking; }
   void send_info_dtmf(const str& call_id, const str& digit) override { add("INFO " + call_id + " " + digit); }
@@ -106,7 +106,7 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void set_intercom_audio_device(bool intercom) override { add(intercom ? "INTERCOM AUDIO" : "HEADSET AUDIO"); }
   void select_identity_for_address(const str&) override {}
   void place_call(const str&, const str&, const str&, const str&) override {}
-  void ringing_time_over() override { add("RING TIME OVER"); }
+  void ring_time_over() override { add("RING TIME OVER"); }
   str sip_call_id(const str& call_id) override { return "sip-" + call_id; }
   str format_remote_identity(const str& party) override { return "[" + party + "]"; }
   void play_call_progress_tone(int kind) override { add("TONE " + str(kind, 0)); }
@@ -166,8 +166,8 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     add("WEB " + event + " " + call_id);
   }
   bool is_conference() override { return conference; }
-  void clear_conference_flag() override { add("CONFERENCE OFF"); }
-  void start_conference_talk() override { add("CONFERENCE TALKS"); }
+  void conference_left() override { add("CONFERENCE OFF"); }
+  void conference_rejoined() override { add("CONFERENCE TALKS"); }
   void call_completion_request_dropped() override { add("CC CLEAR"); }
   void call_completion_watch_ended() override { add("CC UNSUBSCRIBE"); }
   void call_completion_offer_waits() override { add("CC WAIT"); }
@@ -235,8 +235,8 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     add("TRANSFER " + a + " " + b + (calls->conference_pending != 0 ? " joining" : ""));
     return 0;
   }
-  void forget_transfer_held_call(unsigned id) override { add("NOT TAKEN BACK " + str(static_cast<int>(id), 0)); }
-  void finish_pending_conference() override { add("CONFERENCE FINISHED"); }
+  void transfer_partner_gone(unsigned id) override { add("NOT TAKEN BACK " + str(static_cast<int>(id), 0)); }
+  void pending_conference_done() override { add("CONFERENCE FINISHED"); }
   void toggle_speaker() override { add("SPEAKER"); }
   bool call_from_fkey() override { return false; }
   void call_attempt(channel_iterator channel, const str& dial_text, const str&, const str&) override {
