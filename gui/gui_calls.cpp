@@ -18,9 +18,6 @@
 
 // ---- The host ----------------------------------------------------------------
 
-str gui_calls_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
-str gui_calls_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
-bool gui_calls_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
 int gui_calls_adapter::current_identity_number() { return gui_.current_identity_number(); }
 str gui_calls_adapter::identity_address(int identity) { return gui_.identity_address(identity); }
 
@@ -36,7 +33,6 @@ void gui_calls_adapter::notify_call_event(int event_class, int value, const str&
   gui_.notify_call_event(event_class, value, call_id);
 }
 
-void gui_calls_adapter::recall_connection() { gui_.recall_connection(); }
 
 void gui_calls_adapter::record_call_duration(const ContactId& contact, const str& identity_address, bool incoming,
                                              int start_secs, int start_usecs) {
@@ -70,10 +66,6 @@ bool gui_calls_adapter::retrieve_channel(channel_iterator channel, bool hold_oth
   return gui_.retrieve_channel(channel, hold_others);
 }
 
-void gui_calls_adapter::start_conference() {
-  gui_.conference_active = 1;
-  gui_.goto_best_state(false);
-}
 
 unsigned gui_calls_adapter::max_conference_members() { return gui_.max_conference_members(); }
 
@@ -104,7 +96,6 @@ void gui_calls_adapter::place_call(const str& call_id, const str& to, const str&
   gui_.links().sip.call_from_outgoing_identity(call_id, to, request_target, extra_headers);
 }
 
-void gui_calls_adapter::ringing_time_over() { gui_.on_key(str("CANCEL")); }
 
 str gui_calls_adapter::sip_call_id(const str& call_id) { return gui_.links().sip.get_sip_call_id(call_id); }
 str gui_calls_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
@@ -128,12 +119,6 @@ void gui_calls_adapter::forget_call_completion_offer() {
   gui_.cc_available = 0;
 }
 
-bool gui_calls_adapter::take_park_pending() {
-  if (gui_.park_pending == 0) return false;
-  gui_.park_pending = 0;
-  gui_.ignore_park_key = 0;
-  return true;
-}
 
 void gui_calls_adapter::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
 void gui_calls_adapter::show_message(const str& title, const str& text, int ms) {
@@ -153,9 +138,6 @@ bool gui_calls_adapter::ringer_muted() { return gui_.ringer_muted != 0; }
 void gui_calls_adapter::unmute_ringer() { gui_.ringer_muted = 0; }
 int gui_calls_adapter::audio_device() { return gui_.audio_device; }
 bool gui_calls_adapter::transfer_pending() { return gui_.transfer_pending(); }
-bool gui_calls_adapter::is_transfer_source(int channel_id) {
-  return gui_.transfer_source.valid() && gui_.transfer_source->id == channel_id;
-}
 gui_state gui_calls_adapter::screen() { return gui_.state; }
 bool gui_calls_adapter::registration_failed() {
   return gui_.identities[gui_.current_identity()].registration_state == reg_state::failed;
@@ -200,13 +182,6 @@ void gui_calls_adapter::reject_no_channel(const str& call_id, bool seize, int ap
 str gui_calls_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
 str gui_calls_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
 
-void gui_calls_adapter::forget_transfer_partner(channel_iterator channel) {
-  for (channel_iterator* partner : {&gui_.transfer_source, &gui_.transfer_target}) {
-    if (*partner != channel) continue;
-    *partner = channel_iterator();
-    log_printf(LOG_DEBUG1, LOG_MOD_GUI, "%s", "Deleting transfer_partner");
-  }
-}
 
 void gui_calls_adapter::emergency_call_deleted() {
   gui_.links().emergency.set_call_active(false);
@@ -219,20 +194,9 @@ bool gui_calls_adapter::call_from_trusted_source(const str& call_id) {
 void gui_calls_adapter::reject_call(const str& call_id, const str& status_line) {
   gui_.links().sip.reject_call(call_id, status_line);
 }
-void gui_calls_adapter::finish_park() { gui_.finish_park(); }
 
 bool gui_calls_adapter::is_conference() { return gui_.is_conference(); }
-void gui_calls_adapter::clear_conference_flag() { gui_.clear_conference_flag(); }
-void gui_calls_adapter::start_conference_talk() { gui_.conference_active = 1; }
 
-bool gui_calls_adapter::call_completion_held_back() { return !gui_.cc_pending_id.empty(); }
-void gui_calls_adapter::clear_call_completion() { gui_.call_completion_clear(); }
-bool gui_calls_adapter::call_completion_unwatched() {
-  return !gui_.cc_subscription_id.empty() && gui_.cc_waiting == 0;
-}
-void gui_calls_adapter::unsubscribe_call_completion() { gui_.call_completion_unsubscribe(); }
-bool gui_calls_adapter::call_completion_offered() { return gui_.cc_offered != 0; }
-void gui_calls_adapter::call_completion_wait() { gui_.call_completion_wait(); }
 
 // The caller's address is worked out only when there is a book to look in.
 bool gui_calls_adapter::caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) {
@@ -240,9 +204,6 @@ bool gui_calls_adapter::caller_in_phone_book(const str& caller, const str& local
          gui_.caller_in_phone_book(gui_phonebook::user_at_host(caller), local_address, caller_class);
 }
 
-void gui_calls_adapter::refuse_call(const str& call_id, const str& reason, const str& local_address, int identity) {
-  gui_.deny_call(call_id, reason, local_address, identity, false);
-}
 
 bool gui_calls_adapter::dnd_allowed(int identity) { return gui_.dnd_allowed(identity); }
 void gui_calls_adapter::add_incoming_call(int identity_index, const str& caller) {
@@ -259,7 +220,6 @@ void gui_calls_adapter::change_call_id(const str& call_id, const str& channel_id
   gui_.links().sip.change_call_id(call_id, channel_id, true);
 }
 bool gui_calls_adapter::is_idle_state() { return gui_.is_idle_state(); }
-void gui_calls_adapter::start_ring_timeout(channel_iterator channel) { gui_.start_ring_timeout(channel); }
 void gui_calls_adapter::set_audio_device(int device) { gui_.set_audio_device(device); }
 void gui_calls_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
 void gui_calls_adapter::close_minibrowser_documents() { gui_.MbClose(false, true); }
@@ -273,9 +233,6 @@ void gui_calls_adapter::set_edit_text(const str& text) {
 void gui_calls_adapter::refresh_call_screen() {
   if (!gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
 }
-bool gui_calls_adapter::call_completion_uri_enabled() { return !gui_.cc_uri.empty() && gui_.cc_disabled == 0; }
-bool gui_calls_adapter::call_completion_subscribed() { return !gui_.cc_subscription_id.empty(); }
-str gui_calls_adapter::call_completion_remote() { return gui_.cc_remote; }
 void gui_calls_adapter::draw_ringer_animation() { gui_.draw_ringer_animation(); }
 void gui_calls_adapter::reset_ringer_animation() { gui_.ringer_frame = 0; }
 void gui_calls_adapter::blink_display_light() { gui_.set_display_light(gui_object::blinking); }
@@ -304,7 +261,6 @@ void gui_calls_adapter::draw_wrapped_text(int x, int y, int width, int height, c
 }
 void gui_calls_adapter::draw_softkeys() { gui_.draw_softkeys(); }
 void gui_calls_adapter::flush_canvas() { gui_.canvas.Flush(gui_, true); }
-bool gui_calls_adapter::call_completion_waiting() { return gui_.cc_waiting != 0; }
 bool gui_calls_adapter::is_dial_char(const str& key) { return gui_object::is_dial_char(key); }
 bool gui_calls_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
 void gui_calls_adapter::start_number_entry(const str& key) { gui_.start_number_entry(key, -1, true); }
@@ -321,15 +277,9 @@ str gui_calls_adapter::multitap_char(const str& key, int press, bool upper_case)
   return gui_.multitap_char(key, press, upper_case);
 }
 void gui_calls_adapter::press_key(const str& key, bool down) { gui_.OnKey(key, down, false); }
-gui_calls_adapter::channel_iterator gui_calls_adapter::transfer_source_call() { return gui_.transfer_source; }
 int gui_calls_adapter::transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) {
   return gui_.InterfaceTransfer(a, b, a_is_channel, b_is_channel);
 }
-void gui_calls_adapter::forget_transfer_held_call(unsigned channel_id) {
-  auto it = gui_.transfer_held_calls.find(channel_id);
-  if (it.valid()) gui_.transfer_held_calls.erase(it);
-}
-void gui_calls_adapter::finish_pending_conference() { gui_.finish_pending_conference(); }
 void gui_calls_adapter::toggle_speaker() { gui_.toggle_speaker(); }
 bool gui_calls_adapter::call_from_fkey() { return gui_.call_from_fkey != 0; }
 void gui_calls_adapter::call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
@@ -369,6 +319,30 @@ list<str> gui_calls_adapter::contact_display_texts(const ContactId& id, bool no_
 }
 str gui_calls_adapter::call_for_text(const line_status& channel) { return gui_.call_for_text(channel); }
 str gui_calls_adapter::media_security_suffix(int value) { return gui_object::media_security_suffix(value); }
+
+void gui_calls_listener::park_ended() { gui_.ignore_park_key = 0; }
+void gui_calls_listener::call_changed() { gui_.finish_park(); }
+void gui_calls_listener::offered_call_refused(const str& call_id, const str& reason, const str& local_address,
+                                              int identity) {
+  gui_.deny_call(call_id, reason, local_address, identity, false);
+}
+void gui_calls_listener::call_rings(list<line_status>::iterator channel) { gui_.start_ring_timeout(channel); }
+void gui_calls_listener::call_completion_offer_waits() { gui_.call_completion_wait(); }
+void gui_calls_listener::call_completion_request_dropped() { gui_.call_completion_clear(); }
+void gui_calls_listener::call_completion_watch_ended() { gui_.call_completion_unsubscribe(); }
+void gui_calls_listener::ring_time_over() { gui_.on_key(str("CANCEL")); }
+void gui_calls_listener::talking_call_left() { gui_.recall_connection(); }
+void gui_calls_listener::conference_started() {
+  gui_.conference_active = 1;
+  gui_.goto_best_state(false);
+}
+void gui_calls_listener::conference_rejoined() { gui_.conference_active = 1; }
+void gui_calls_listener::conference_left() { gui_.clear_conference_flag(); }
+void gui_calls_listener::transfer_partner_gone(unsigned channel_id) {
+  auto it = gui_.transfer_held_calls.find(channel_id);
+  if (it.valid()) gui_.transfer_held_calls.erase(it);
+}
+void gui_calls_listener::pending_conference_done() { gui_.finish_pending_conference(); }
 
 // ---- Channels ----------------------------------------------------------------
 

@@ -15,16 +15,12 @@ class gui_calls_adapter : public gui_calls_host {
   gui_calls_adapter(const gui_calls_adapter&) = delete;
   gui_calls_adapter& operator=(const gui_calls_adapter&) = delete;
 
-  str setting(sid::setting_name id) override;
-  str setting(aid::array_setting_name id, int index) override;
-  bool setting_bool(int id, int index) override;
   int current_identity_number() override;
   str identity_address(int identity) override;
   ContactId contact_id_for_numbers(const list<str>& numbers, int identity) override;
   void store_remote_party(const str& address, const str& name, const ContactId& id) override;
 
   void notify_call_event(int event_class, int value, const str& call_id) override;
-  void recall_connection() override;
   void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming, int start_secs,
                             int start_usecs) override;
   void hangup_call(const str& call_id) override;
@@ -41,7 +37,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool hold_channel(channel_iterator channel, int option) override;
   void hold_other_channels() override;
   bool retrieve_channel(channel_iterator channel, bool hold_others) override;
-  void start_conference() override;
   unsigned max_conference_members() override;
   bool talking_screen() override;
   void send_info_dtmf(const str& call_id, const str& digit) override;
@@ -50,7 +45,6 @@ class gui_calls_adapter : public gui_calls_host {
   void set_intercom_audio_device(bool intercom) override;
   void select_identity_for_address(const str& address) override;
   void place_call(const str& call_id, const str& to, const str& request_target, const str& extra_headers) override;
-  void ringing_time_over() override;
   str sip_call_id(const str& call_id) override;
   str format_remote_identity(const str& party) override;
   void play_call_progress_tone(int kind) override;
@@ -59,7 +53,6 @@ class gui_calls_adapter : public gui_calls_host {
   void set_desktop_sender(int identity_index, const str& sender) override;
   void emergency_call_ended() override;
   void forget_call_completion_offer() override;
-  bool take_park_pending() override;
   void set_synth_mode(int mode) override;
   void show_message(const str& title, const str& text, int ms) override;
   bool end_screen_shown() override;
@@ -73,7 +66,6 @@ class gui_calls_adapter : public gui_calls_host {
   void unmute_ringer() override;
   int audio_device() override;
   bool transfer_pending() override;
-  bool is_transfer_source(int channel_id) override;
   gui_state screen() override;
   bool registration_failed() override;
   str dial_text() override;
@@ -92,22 +84,11 @@ class gui_calls_adapter : public gui_calls_host {
   void reject_no_channel(const str& call_id, bool seize, int appearance) override;
   str normalize_uri(const str& uri) override;
   str uri_user_or_host(const str& uri) override;
-  void forget_transfer_partner(channel_iterator channel) override;
   void emergency_call_deleted() override;
   bool call_from_trusted_source(const str& call_id) override;
   void reject_call(const str& call_id, const str& status_line) override;
-  void finish_park() override;
   bool is_conference() override;
-  void clear_conference_flag() override;
-  void start_conference_talk() override;
-  bool call_completion_held_back() override;
-  void clear_call_completion() override;
-  bool call_completion_unwatched() override;
-  void unsubscribe_call_completion() override;
-  bool call_completion_offered() override;
-  void call_completion_wait() override;
   bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) override;
-  void refuse_call(const str& call_id, const str& reason, const str& local_address, int identity) override;
   bool dnd_allowed(int identity) override;
   void add_incoming_call(int identity_index, const str& caller) override;
   bool emergency_call_active() override;
@@ -115,7 +96,6 @@ class gui_calls_adapter : public gui_calls_host {
   ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) override;
   void change_call_id(const str& call_id, const str& channel_id) override;
   bool is_idle_state() override;
-  void start_ring_timeout(channel_iterator channel) override;
   void set_audio_device(int device) override;
   void add_missed_call(channel_iterator channel) override;
   void close_minibrowser_documents() override;
@@ -124,9 +104,6 @@ class gui_calls_adapter : public gui_calls_host {
   void goto_state(gui_state state) override;
   void set_edit_text(const str& text) override;
   void refresh_call_screen() override;
-  bool call_completion_uri_enabled() override;
-  bool call_completion_subscribed() override;
-  str call_completion_remote() override;
   void draw_ringer_animation() override;
   void reset_ringer_animation() override;
   void blink_display_light() override;
@@ -140,7 +117,6 @@ class gui_calls_adapter : public gui_calls_host {
   void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) override;
   void draw_softkeys() override;
   void flush_canvas() override;
-  bool call_completion_waiting() override;
   bool is_dial_char(const str& key) override;
   bool is_function_key(const str& key) override;
   void start_number_entry(const str& key) override;
@@ -153,10 +129,7 @@ class gui_calls_adapter : public gui_calls_host {
   int input_mode() override;
   str multitap_char(const str& key, int press, bool upper_case) override;
   void press_key(const str& key, bool down) override;
-  channel_iterator transfer_source_call() override;
   int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) override;
-  void forget_transfer_held_call(unsigned channel_id) override;
-  void finish_pending_conference() override;
   void toggle_speaker() override;
   bool call_from_fkey() override;
   void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
@@ -192,4 +165,31 @@ class gui_calls_adapter : public gui_calls_host {
 
  private:
   gui_object& gui_;
+};
+
+// The GUI's ear on its calls' events for the components above them that
+// do not subscribe themselves yet.
+class gui_calls_listener final : public calls_events {
+ public:
+  // Both outlive the listener.
+  gui_calls_listener(gui_object& gui, calls_event_list& events) : gui_(gui), registration_(events, *this) {}
+
+  void park_ended() override;
+  void call_changed() override;
+  void offered_call_refused(const str& call_id, const str& reason, const str& local_address, int identity) override;
+  void call_rings(list<line_status>::iterator channel) override;
+  void call_completion_offer_waits() override;
+  void call_completion_request_dropped() override;
+  void call_completion_watch_ended() override;
+  void ring_time_over() override;
+  void talking_call_left() override;
+  void conference_started() override;
+  void conference_rejoined() override;
+  void conference_left() override;
+  void transfer_partner_gone(unsigned channel_id) override;
+  void pending_conference_done() override;
+
+ private:
+  gui_object& gui_;
+  calls_events_registration registration_;
 };

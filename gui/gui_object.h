@@ -1526,8 +1526,10 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_identities_adapter identities_host_{*this};
   gui_identities identities_{identities_host_, links_.settings};
   gui_calls_adapter calls_host_{*this};
-  gui_calls calls_{calls_host_, links_.contacts, &call_lists, identities_.identities};
+  gui_calls calls_{calls_host_, links_.settings, links_.contacts, &call_lists, identities_.identities};
   calls_sip_subscriber calls_sip_{calls_, links_.sip_events};
+  // The calls' events for the components above that do not subscribe yet.
+  gui_calls_listener calls_listener_{*this, calls_.events};
   // The component's state that the rest of the GUI reads and sets by name.
   channel_list& channels = calls_.channels;
   channel_iterator& connected_call = calls_.connected_call;

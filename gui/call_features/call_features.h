@@ -554,22 +554,23 @@ class gui_call_features {
 
   // ---- State ----
   // Call completion: the subscription watched, and one still pending
-  // (made while the call was being set up).
-  int cc_offered = 0;  // a call-completion offer is pending
+  // (made while the call was being set up). The marks the calls read are
+  // kept by the calls (call_marks).
+  int& cc_offered;  // a call-completion offer is pending
   // The offer the screens show: whom it watches, whether the party is free
   // and whether the user took it up.
-  str cc_uri;
-  int cc_available = 0;
-  int cc_disabled = 0;  // call completion is not offered for this call
+  str& cc_uri;
+  int& cc_available;
+  int& cc_disabled;  // call completion is not offered for this call
   int cc_subscribed = 0;
-  int cc_waiting = 0;
+  int& cc_waiting;
   str cc_remote_state;
-  str cc_subscription_id;  // empty: no call-completion subscription
-  str cc_remote;
+  str& cc_subscription_id;  // empty: no call-completion subscription
+  str& cc_remote;
   int cc_remote_idle = 0;
   int cc_counter = 1000;
   str cc_pending_remote;
-  str cc_pending_id;
+  str& cc_pending_id;
   str cc_pending_state;
   int cc_pending_enabled = 0;
   int cc_pending_remote_idle = 0;
@@ -584,7 +585,7 @@ class gui_call_features {
   list<unsigned> pending_channel_ids;
   // Park retrieve, and a park sent and not yet done.
   int park_retrieve_pending = 0;
-  int park_pending = 0;
+  int& park_pending;  // kept by the calls
   // The Dialog screen.
   timeout dialog_timer;
   bool dialog_by_activity = false;  // Dialog was entered by line activity
@@ -593,9 +594,10 @@ class gui_call_features {
   int multicast_active = 0;
   list<rtp_port> multicast_ports;  // the running streams, oldest first
   // Transfer: the call that goes, the call it goes to, the calls that
-  // talked when the Transfer screen opened, and its auto-dial timer.
-  channel_iterator transfer_source;
-  channel_iterator transfer_target;
+  // talked when the Transfer screen opened, and its auto-dial timer. The
+  // two calls are kept by the calls, which forget one whose channel goes.
+  channel_iterator& transfer_source;
+  channel_iterator& transfer_target;
   list<unsigned> transfer_held_calls;
   timeout transfer_auto_dial_timer;
   bool awaiting_transfer_target = false;  // a transfer target is being typed

@@ -28,7 +28,7 @@ gui_calls::channel_iterator gui_calls::find_channel_by_uri(const str& uri) {
 
 int gui_calls::failover_identity(int identity) {
   if (identity_registered(identity)) return identity;
-  str failover = host_.setting(aid::user_failover_identity, identity);
+  str failover = settings_.setting(aid::user_failover_identity, identity);
   if (failover == "none") return identity;
   int n = failover.to_int(0);
   if (n < 1 || n > kIdentities) return identity;
@@ -39,7 +39,7 @@ int gui_calls::failover_identity(int identity) {
 gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, int line_key, const str& remote_uri,
                                                           const str& local_uri, int identity) {
   int n = channels.count();
-  str limit = host_.setting(sid::number_simultaneous_calls);
+  str limit = settings_.setting(sid::number_simultaneous_calls);
   if ((limit != "off" && static_cast<unsigned>(n) >= limit.to_unsigned()) || n >= kMaxChannels) {
     log_printf(LOG_CRITIC, LOG_MOD_GUI, "Could not allocate new channel: %d calls at present", n);
     return channels.end();
@@ -131,7 +131,8 @@ void gui_calls::delete_channel(channel_iterator channel, int reason) {
     remembered = channel_iterator();
     log_printf(LOG_DEBUG1, LOG_MOD_GUI, "%s", what);
   };
-  host_.forget_transfer_partner(channel);
+  forget(marks.transfer_source, "Deleting transfer_partner");
+  forget(marks.transfer_target, "Deleting transfer_partner");
   forget(holding_call, "Deleting holding_call");
   forget(connected_call, "Deleting connected_call");
   if (channel->is_emergency()) host_.emergency_call_deleted();

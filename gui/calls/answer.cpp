@@ -36,7 +36,7 @@ void gui_calls::auto_answer_timeout(void* calls, void* id) {
 }
 
 bool gui_calls::auto_connect_allowed(int identity) {
-  if (!host_.setting_bool(aid::user_auto_connect, identity)) return false;
+  if (!settings_.setting_bool(aid::user_auto_connect, identity)) return false;
   for (const line_status& channel : channels) {
     call_state_e s = channel.call_state;
     if (s != line_status::offered && s != line_status::closed && s != line_status::ringing &&
@@ -50,7 +50,7 @@ void gui_calls::reject_ringing_call() {
   channel_iterator ringing = ringing_channel();
   if (ringing.valid()) {
     // The call list's own filters decide whether it is kept.
-    if (!host_.setting_bool(sid::ignore_missed_calls_on_busy, -1)) host_.add_missed_call(ringing);
+    if (!settings_.setting_bool(sid::ignore_missed_calls_on_busy, -1)) host_.add_missed_call(ringing);
     ringing->terminate(3);
     delete_channel(ringing, 3);
   }

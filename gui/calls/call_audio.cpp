@@ -26,7 +26,7 @@ bool gui_calls::calling_has_early_dialog() {
 void gui_calls::update_audio_state() {
   if (!host_.drives_audio()) return;
   // lid sends the keypad's digits into the calls itself: not while locked.
-  host_.hold_keypad_dtmf(host_.setting_bool(sid::keyboard_lock, -1));
+  host_.hold_keypad_dtmf(settings_.setting_bool(sid::keyboard_lock, -1));
   const int document_mode = host_.document_key_tone_mode();
   if (pin_entry_active) key_tones_on = false;
   else if (document_mode != -1) key_tones_on = document_mode == 1;
@@ -37,7 +37,7 @@ void gui_calls::update_audio_state() {
   const bool transferring = host_.transfer_pending();
   // The transfer partner ringing alone is no call to ring for.
   if (ringing.valid() && transferring && count_channels(line_status::ringing, false) == 1 &&
-      host_.is_transfer_source(ringing->id))
+      marks.is_transfer_source(ringing->id))
     ringing = channel_iterator();
   if (!ringing.valid()) {
     call_waiting_runs = 0;
@@ -50,7 +50,7 @@ void gui_calls::update_audio_state() {
   channel_iterator talking = find_channel(line_status::connected, line_status::on_hold);
   bool settled = !find_channel(line_status::closed, line_status::offered, line_status::auto_redial).valid();
 
-  if (held.valid() && host_.setting_bool(sid::holding_reminder, -1)) {
+  if (held.valid() && settings_.setting_bool(sid::holding_reminder, -1)) {
     if (++holding_reminder_runs >= 60) holding_reminder_runs = 0;
     if (holding_reminder_runs == 1) host_.set_synth_mode(kHoldingReminder);
   }
@@ -66,13 +66,13 @@ void gui_calls::update_audio_state() {
     for (int s : knocking_call_states)
       if (find_channel(static_cast<call_state_e>(s)).valid()) knocking = true;
     bool occupied = speech_path_open || outgoing.valid() || transferring ||
-                    (host_.setting(sid::tone_scheme) == "AUS" && handset_off_hook != 0);
-    str waiting = host_.setting(sid::call_waiting);
-    if (knocking && (host_.setting_bool(sid::call_waiting, -1) || waiting == "ringer")) {
+                    (settings_.setting(sid::tone_scheme) == "AUS" && handset_off_hook != 0);
+    str waiting = settings_.setting(sid::call_waiting);
+    if (knocking && (settings_.setting_bool(sid::call_waiting, -1) || waiting == "ringer")) {
       if (++call_waiting_runs >= 10) call_waiting_runs = 0;
       if (call_waiting_runs == 1)
         host_.play_call_progress_tone(ringing->ringer_from_url != 0 && !alert_info_uri.empty() &&
-                                        host_.setting_bool(sid::alert_info_playback, -1)
+                                        settings_.setting_bool(sid::alert_info_playback, -1)
                                     ? 2
                                     : 1);
       return;
@@ -80,8 +80,8 @@ void gui_calls::update_audio_state() {
     if (!knocking && !occupied) {
       bool ring = !host_.ringer_muted();
       if (host_.screen() == gui_state::holding) {
-        ring = ring && !host_.setting_bool(sid::suppress_ringing_during_hold, -1);
-        if (!ring) host_.set_synth_mode(host_.setting_bool(sid::cw_dialtone, -1) ? kDialTone : kSilence);
+        ring = ring && !settings_.setting_bool(sid::suppress_ringing_during_hold, -1);
+        if (!ring) host_.set_synth_mode(settings_.setting_bool(sid::cw_dialtone, -1) ? kDialTone : kSilence);
       } else if (!ring) {
         host_.set_synth_mode(kSilence);
       }
@@ -89,17 +89,17 @@ void gui_calls::update_audio_state() {
       return;
     }
   } else if (!outgoing.valid() && !talking.valid()) {
-    bool dial_keys = host_.local_dtmf_tones() && (host_.setting_bool(sid::dtmf_speaker_phone, -1) || host_.audio_device() != 0);
+    bool dial_keys = host_.local_dtmf_tones() && (settings_.setting_bool(sid::dtmf_speaker_phone, -1) || host_.audio_device() != 0);
     if (host_.screen() == gui_state::holding) {
-      if (host_.setting_bool(sid::cw_dialtone, -1)) host_.set_synth_mode(kDialTone);
-      else if (!held.valid() && !host_.setting_bool(sid::holding_reminder, -1)) host_.set_synth_mode(kSilence);
+      if (settings_.setting_bool(sid::cw_dialtone, -1)) host_.set_synth_mode(kDialTone);
+      else if (!held.valid() && !settings_.setting_bool(sid::holding_reminder, -1)) host_.set_synth_mode(kSilence);
     } else if (offhook.valid()) {
       if (host_.registration_failed()) {
         host_.set_synth_mode(kCongestion);
       } else if (host_.screen() != gui_state::ringtone) {
         bool dial_tone = host_.dial_text().empty();
         for (const str& word :
-             host_.setting(aid::secondary_dialtone_when, host_.current_identity_number()).tokenize(str(" "), str(), true))
+             settings_.setting(aid::secondary_dialtone_when, host_.current_identity_number()).tokenize(str(" "), str(), true))
           if (word == host_.dial_text()) dial_tone = true;
         if (!dial_tone) host_.set_synth_mode(dial_keys ? kDialling : kSilence);
         else if (!transferring) host_.set_synth_mode(kDialTone);

@@ -25,13 +25,13 @@ str duration_text(int64_t secs) {
   return str(" ") + str(static_cast<int>(a), 0) + ":" + str(static_cast<int>(b), 2);
 }
 
-str title_setting(gui_calls_host& host, sid::setting_name id, const char* lang_key, int text_id) {
-  str value = host.setting(id);
+str title_setting(gui_settings_view& settings, sid::setting_name id, const char* lang_key, int text_id) {
+  str value = settings.setting(id);
   return value.empty() || value == lang_key ? get_text(text_id) : value;
 }
 
 // A scalar setting that reads as on.
-bool on(gui_calls_host& host, int id) { return host.setting_bool(id, -1); }
+bool on(gui_settings_view& settings, int id) { return settings.setting_bool(id, -1); }
 
 }  // namespace
 
@@ -123,17 +123,17 @@ void gui_calls::display_on_calling() {
   str waiting = ringing.valid() ? remote_contact_text(*ringing) : str();
   int keys[4] = {0, 0, 0, fkey_enum::cancel};
   if (ringing.valid()) {
-    if (!on(host_, sid::disable_transfer_soft_key_in_call) && !on(host_, sid::disable_deflection))
+    if (!on(settings_, sid::disable_transfer_soft_key_in_call) && !on(settings_, sid::disable_deflection))
       keys[0] = host_.softkey_for_key_action(str("F_TRANSFER"));
-    keys[1] = on(host_, sid::deny_all_feature) ? host_.softkey_for_key_action(str("F_DENYALL")) : fkey_enum::ok;
+    keys[1] = on(settings_, sid::deny_all_feature) ? host_.softkey_for_key_action(str("F_DENYALL")) : fkey_enum::ok;
     if (count_channels(line_status::ringing, false) >= 2) keys[2] = host_.softkey_for_key_action(str("F_RIGHT"));
     keys[3] = host_.softkey_for_key_action(str("F_DENY"));
   }
-  if (host_.call_completion_offered() && !host_.call_completion_waiting())
+  if (marks.call_completion_open_offer())
     keys[keys[0] == 0 ? 0 : 2] = host_.softkey_for_key_action(str("F_CALL_COMPLETION"));
   str centre = call->is_emergency() ? get_text(1182) : remote_contact_text(*call);
-  str title = title_setting(host_, sid::calling_title, "lang_calling", 257);
-  if (on(host_, sid::show_call_status) && !call->call_status_text.empty()) title = call->call_status_text;
+  str title = title_setting(settings_, sid::calling_title, "lang_calling", 257);
+  if (on(settings_, sid::show_call_status) && !call->call_status_text.empty()) title = call->call_status_text;
   str left = !waiting.empty() ? waiting : call->charge_text;
   if (left.empty()) left = host_.call_for_text(*call);
   host_.draw_call_screen(title, centre, str(), left, call->security == 3 ? 1 : 0, keys, 0);
@@ -153,7 +153,7 @@ bool gui_calls::key_on_ringing(const str& key) {
     if (call.valid()) {
       hold_other_channels(call);
       host_.add_channel_entry(3, call);
-      bool headset = host_.setting(sid::headset_active) == "on";
+      bool headset = settings_.setting(sid::headset_active) == "on";
       if (find_channel(line_status::holding).valid()) {
         if (handset_off_hook == 0 && host_.audio_device() != 0 && headset) host_.set_audio_device(1);
       } else {
@@ -174,7 +174,7 @@ bool gui_calls::key_on_ringing(const str& key) {
   if (key_is_one_of(key, {"SPEAKER", "HEADSET"})) {
     ringer_animation_timer.stop();
     channel_iterator call = ringing_channel();
-    if (on(host_, sid::speaker_receive_call) && call.valid()) {
+    if (on(settings_, sid::speaker_receive_call) && call.valid()) {
       if (key.equals(str("SPEAKER"))) {
         connect_channel_with_audio(call);
       } else {
@@ -198,9 +198,9 @@ void gui_calls::display_on_ringing() {
     return;
   }
   int keys[4] = {0, 0, 0, 0};
-  if (on(host_, sid::deny_all_feature)) keys[0] = host_.softkey_for_key_action(str("F_DENYALL"));
+  if (on(settings_, sid::deny_all_feature)) keys[0] = host_.softkey_for_key_action(str("F_DENYALL"));
   if (count_channels(line_status::ringing, false) >= 2) keys[2] = host_.softkey_for_key_action(str("F_RIGHT"));
-  if (!on(host_, sid::disable_deflection) && !on(host_, sid::disable_transfer_soft_key_in_call))
+  if (!on(settings_, sid::disable_deflection) && !on(settings_, sid::disable_transfer_soft_key_in_call))
     keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
   str caller = remote_contact_text(*call);
   str called_user = host_.uri_user_or_host(call->local_address);
@@ -228,7 +228,7 @@ void gui_calls::display_on_ringing() {
     call_ticker = host_.ticker_step(call_ticker);
   }
   int icon = call->security == 3 ? 1 : 0;
-  if (on(host_, sid::ringer_animation)) {
+  if (on(settings_, sid::ringer_animation)) {
     host_.draw_call_screen(call_ticker, str(), str(), diverted_by, icon, keys, 0);
     host_.draw_ringer_animation();
   } else {
@@ -253,7 +253,7 @@ void gui_calls::end_active_call() {
   channel_iterator call = find_channel(line_status::connected);
   if (!call.valid()) call = find_channel(line_status::on_hold);
   if (call.valid()) {
-    if (call->charge_text.empty() || host_.setting(sid::aoc_amount_display) == "off") delete_channel(call, 3);
+    if (call->charge_text.empty() || settings_.setting(sid::aoc_amount_display) == "off") delete_channel(call, 3);
     else call->terminate(3);
   }
   host_.set_synth_mode(0);
@@ -267,7 +267,7 @@ void gui_calls::hold_all_calls() {
 }
 
 bool gui_calls::key_on_connected(const str& key) {
-  bool short_cancel = on(host_, sid::short_cancel_denies_call);
+  bool short_cancel = on(settings_, sid::short_cancel_denies_call);
   if (key_is_one_of(key, {"CANCEL", "F_CANCEL"})) {
     if (short_cancel) return cancel_in_call();
     end_active_call();
@@ -297,30 +297,30 @@ bool gui_calls::key_on_connected(const str& key) {
 void gui_calls::display_on_connected() {
   channel_iterator ringing = ringing_channel();
   if (call_details_shown && ringing.valid()) call_details_shown = false;
-  str connected_title = title_setting(host_, sid::connected_title, "lang_connected", 258);
-  str held_title = title_setting(host_, sid::held_by_title, "lang_held_by", 261);
+  str connected_title = title_setting(settings_, sid::connected_title, "lang_connected", 258);
+  str held_title = title_setting(settings_, sid::held_by_title, "lang_held_by", 261);
   channel_iterator first_connected = find_channel(line_status::connected);
   channel_iterator call = first_connected.valid() ? first_connected : find_channel(line_status::on_hold);
   if (!call.valid()) return;
   int keys[4] = {0, 0, 0, 0};
   if (ringing.valid()) {
-    if (on(host_, sid::deny_all_feature)) keys[0] = host_.softkey_for_key_action(str("F_DENYALL"));
+    if (on(settings_, sid::deny_all_feature)) keys[0] = host_.softkey_for_key_action(str("F_DENYALL"));
     if (count_channels(line_status::ringing, false) >= 2) keys[2] = host_.softkey_for_key_action(str("F_RIGHT"));
-    if (!on(host_, sid::disable_deflection) && !on(host_, sid::disable_transfer_soft_key_in_call))
+    if (!on(settings_, sid::disable_deflection) && !on(settings_, sid::disable_transfer_soft_key_in_call))
       keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
   } else {
     const bool conference = host_.is_conference();
     const unsigned calls = static_cast<unsigned>(count_channels(line_status::connected, false) + count_held_channels());
     if (calls > 1 && calls <= host_.max_conference_members()) {
-      if (conference && !on(host_, sid::disable_transfer_soft_key_in_call))
+      if (conference && !on(settings_, sid::disable_transfer_soft_key_in_call))
         keys[0] = host_.softkey_for_key_action(str("F_HOLD"));
-      else if (!conference && !on(host_, sid::disable_conference_soft_key_in_call))
+      else if (!conference && !on(settings_, sid::disable_conference_soft_key_in_call))
         keys[0] = host_.softkey_for_key_action(str("F_CONF_ON"));
     }
     if (muted != 0) keys[1] = host_.softkey_for_key_action(str("F_UNMUTE"));
     else if (host_.audio_device() != 0) keys[1] = host_.softkey_for_key_action(str("F_DUAL_AUDIO"));
-    if (!conference) keys[2] = host_.softkey_for_key_action(str(on(host_, sid::cmc_feature) ? "F_CMC" : "F_DIALOG"));
-    if (!on(host_, sid::disable_transfer_soft_key_in_call)) keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
+    if (!conference) keys[2] = host_.softkey_for_key_action(str(on(settings_, sid::cmc_feature) ? "F_CMC" : "F_DIALOG"));
+    if (!on(settings_, sid::disable_transfer_soft_key_in_call)) keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
   }
   str left = call->info_text;
   if (left.empty()) left = host_.call_for_text(*call);
@@ -364,7 +364,7 @@ bool gui_calls::key_on_holding(const str& key) {
     } else if (holding_call.valid() && holding_call->retrieve_rejected != 0) {
       holding_call->terminate(3);
       host_.goto_best_state(false);
-    } else if (on(host_, sid::cancel_on_hold)) {
+    } else if (on(settings_, sid::cancel_on_hold)) {
       if (held_count_at_entry == 1) {
         delete_channels(line_status::holding, line_status::holding, 3);
         host_.goto_best_state(false);
@@ -423,20 +423,20 @@ void gui_calls::display_on_holding() {
   str centre = holding_call.valid() ? remote_contact_text(*holding_call) : str();
   int keys[4] = {0, fkey_enum::contactpool, 0, 0};
   if (held_count_at_entry >= 2) {
-    keys[0] = on(host_, sid::disable_conference_soft_key_in_call) ? 0 : host_.softkey_for_key_action(str("F_CONF_ON"));
+    keys[0] = on(settings_, sid::disable_conference_soft_key_in_call) ? 0 : host_.softkey_for_key_action(str("F_CONF_ON"));
     keys[1] = host_.softkey_for_key_action(str("F_LEFT"));
     keys[2] = host_.softkey_for_key_action(str("F_RIGHT"));
   }
   str left;
   channel_iterator ringing = ringing_channel();
   if (!ringing.valid()) {
-    if (!on(host_, sid::disable_transfer_soft_key_in_call)) keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
+    if (!on(settings_, sid::disable_transfer_soft_key_in_call)) keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
   } else {
     left = host_.format_remote_identity(ringing->remote);
-    keys[0] = on(host_, sid::deny_all_feature) ? host_.softkey_for_key_action(str("F_DENYALL")) : 0;
+    keys[0] = on(settings_, sid::deny_all_feature) ? host_.softkey_for_key_action(str("F_DENYALL")) : 0;
     keys[1] = 0;
     keys[2] = ringing_count_at_entry >= 2 ? host_.softkey_for_key_action(str("F_DRIGHT")) : 0;
-    keys[3] = !on(host_, sid::disable_deflection) && !on(host_, sid::disable_transfer_soft_key_in_call)
+    keys[3] = !on(settings_, sid::disable_deflection) && !on(settings_, sid::disable_transfer_soft_key_in_call)
                   ? host_.softkey_for_key_action(str("F_TRANSFER"))
                   : 0;
   }

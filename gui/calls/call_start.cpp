@@ -27,7 +27,7 @@ void gui_calls::connect_channel_on_headset(channel_iterator channel) {
 }
 
 bool gui_calls::apply_preselection() {
-  const str preselection = host_.setting(sid::preselection_nr);
+  const str preselection = settings_.setting(sid::preselection_nr);
   if (preselection.empty()) return false;
   host_.set_edit_text(preselection + host_.edit_text());
   return true;

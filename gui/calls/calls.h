@@ -5,8 +5,8 @@
 // screens' refresh. It owns that state; what it needs of the rest of the
 // GUI (settings, identities, the SIP stack, the call events, the state
 // machine) it asks of the host it is handed at construction, and what the
-// components above it follow (the pushed web view, the action URLs) it
-// raises on `events`.
+// components above it follow (the pushed web view, the action URLs, the
+// call features) it raises on `events`.
 //
 // Its operations live in one file per facet:
 //   channels.cpp   the channel record, its call states and the list
@@ -43,6 +43,7 @@
 #include "core/str.h"
 #include "core/uri.h"
 #include "gui/base/gui_records.h"
+#include "gui/base/services.h"
 #include "gui/calls/calls_events.h"
 #include "gui/calls/channels.h"
 #include "gui/state/gui_state.h"
@@ -105,10 +106,6 @@ class gui_calls_host {
   using channel_iterator = list<line_status>::iterator;
   virtual ~gui_calls_host() = default;
 
-  // Settings as the GUI reads them (empty without a store).
-  virtual str setting(sid::setting_name id) = 0;
-  virtual str setting(aid::array_setting_name id, int index) = 0;
-  virtual bool setting_bool(int id, int index) = 0;
   // The number of the identity in use.
   virtual int current_identity_number() = 0;
   // The address of identity 1..12.
@@ -118,10 +115,8 @@ class gui_calls_host {
   virtual ContactId contact_id_for_numbers(const list<str>& numbers, int identity) = 0;
   virtual void store_remote_party(const str& address, const str& name, const ContactId& id) = 0;
 
-  // A call's state or hold changed (the event monitor's classes), and a
-  // talking call left the connected state.
+  // A call's state or hold changed (the event monitor's classes).
   virtual void notify_call_event(int event_class, int value, const str& call_id) = 0;
-  virtual void recall_connection() = 0;
   // A call that talked ended: its duration goes into the call lists.
   virtual void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming,
                                     int start_secs, int start_usecs) = 0;
@@ -146,8 +141,7 @@ class gui_calls_host {
   virtual bool hold_channel(channel_iterator channel, int option) = 0;
   virtual void hold_other_channels() = 0;
   virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
-  // The retrieved calls talk together: the conference screen.
-  virtual void start_conference() = 0;
+  // The most calls a conference holds.
   virtual unsigned max_conference_members() = 0;
   // DTMF: whether a talking call's screen is shown; a digit as INFO on a
   // call; digits played into the stream and collected by the screen.
@@ -162,9 +156,6 @@ class gui_calls_host {
   virtual void select_identity_for_address(const str& address) = 0;
   virtual void place_call(const str& call_id, const str& to, const str& request_target, const str& extra_headers) = 0;
 
-  // The ringing call rang its time: the Ringing screen takes CANCEL.
-  virtual void ringing_time_over() = 0;
-
   // Texts beside the call progress: the SIP Call-ID of a call, a remote
   // party as the screens show it, a tone of the call (the audio's
   // play_call_progress_tone), the screen drawn again, and an identity's
@@ -177,12 +168,10 @@ class gui_calls_host {
   virtual void set_desktop_sender(int identity_index, const str& sender) = 0;
 
   // The end-of-call screen: an emergency call ended; a call completion
-  // offer is forgotten; a pending park is taken (true when there was one);
-  // the tone generator's mode; a timed pop-up message; whether the screen
+  // offer is forgotten; the tone generator's mode; a timed pop-up message; whether the screen
   // is still shown; a party as the call screens name it.
   virtual void emergency_call_ended() = 0;
   virtual void forget_call_completion_offer() = 0;
-  virtual bool take_park_pending() = 0;
   virtual void set_synth_mode(int mode) = 0;
   virtual void show_message(const str& title, const str& text, int ms) = 0;
   virtual bool end_screen_shown() = 0;
@@ -191,8 +180,7 @@ class gui_calls_host {
   // The call audio controller: whether this process drives the audio; the
   // audio's state it reads (the tone generator's mode, local DTMF tones of
   // the tone scheme, the screen's document and the locked keypad, the ringer muted, the audio device, the handset
-  // lifted); the transfer going on and whether a channel is its source;
-  // the screen shown; a failed registration of the current identity; the
+  // lifted); the transfer going on; the screen shown; a failed registration of the current identity; the
   // typed dial text; the monitor screen due; the call states that make a
   // ringing call knock (loaded from the setting when empty); a key that
   // waited for the tone generator sounds now.
@@ -208,7 +196,6 @@ class gui_calls_host {
   virtual void unmute_ringer() = 0;
   virtual int audio_device() = 0;
   virtual bool transfer_pending() = 0;
-  virtual bool is_transfer_source(int channel_id) = 0;
   virtual gui_state screen() = 0;
   virtual bool registration_failed() = 0;
   virtual str dial_text() = 0;
@@ -236,49 +223,31 @@ class gui_calls_host {
   virtual void reject_no_channel(const str& call_id, bool seize, int appearance) = 0;
   virtual str normalize_uri(const str& uri) = 0;
   virtual str uri_user_or_host(const str& uri) = 0;
-  // Deleting a channel: the transfer forgets it as a partner; an
-  // emergency call's channel went.
-  virtual void forget_transfer_partner(channel_iterator channel) = 0;
+  // Deleting a channel: an emergency call's channel went.
   virtual void emergency_call_deleted() = 0;
 
   // Call reports: whether an incoming call's INVITE came from a source the
-  // phone trusts; an offered call refused with a status line; a pending
-  // park finished; the web status page told of a call's event.
+  // phone trusts; an offered call refused with a status line.
   virtual bool call_from_trusted_source(const str& call_id) = 0;
   virtual void reject_call(const str& call_id, const str& status_line) = 0;
-  virtual void finish_park() = 0;
-  // Hold reports: the local conference is on; its flag cleared; a held
-  // member that rejoins makes the conference talk again.
+  // Hold reports: the local conference is on.
   virtual bool is_conference() = 0;
-  virtual void clear_conference_flag() = 0;
-  virtual void start_conference_talk() = 0;
 
-  // The call screens' reports. Call completion: a held-back request; an
-  // active one the user does not wait on; an offer shown; the user waits.
-  virtual bool call_completion_held_back() = 0;
-  virtual void clear_call_completion() = 0;
-  virtual bool call_completion_unwatched() = 0;
-  virtual void unsubscribe_call_completion() = 0;
-  virtual bool call_completion_offered() = 0;
-  virtual void call_completion_wait() = 0;
   // An offered call: the caller's phone-book class (false without a book
-  // entry), a call denied with a reason, DND for the identity, a missed
+  // entry), DND for the identity, a missed
   // call of identity index 0..11 in the call lists, an emergency call on,
   // forwarding inhibited for the call, the caller's contact and the other
   // parties the INVITE names, the stack's call id changed to the
   // channel's.
   virtual bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) = 0;
-  virtual void refuse_call(const str& call_id, const str& reason, const str& local_address, int identity) = 0;
   virtual bool dnd_allowed(int identity) = 0;
   virtual void add_incoming_call(int identity_index, const str& caller) = 0;
   virtual bool emergency_call_active() = 0;
   virtual bool diversion_inhibited(const str& call_id) = 0;
   virtual ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) = 0;
   virtual void change_call_id(const str& call_id, const str& channel_id) = 0;
-  // A ringing call: the idle screens shown, the no-answer forwarding
-  // timer, the audio device (0..2).
+  // A ringing call: the idle screens shown, the audio device (0..2).
   virtual bool is_idle_state() = 0;
-  virtual void start_ring_timeout(channel_iterator channel) = 0;
   virtual void set_audio_device(int device) = 0;
   // An incoming call ended: a missed call, the minibrowser's documents
   // closed. A connected call's keys played into the stream; the
@@ -290,14 +259,10 @@ class gui_calls_host {
   virtual void goto_state(gui_state state) = 0;
   virtual void set_edit_text(const str& text) = 0;
   // The call screens: drawn again unless a minibrowser document owns the
-  // screen; call completion watching for a URI (enabled), subscribed, and
-  // its remote party; the ringer animation's next frame and its start; the
+  // screen; the ringer animation's next frame and its start; the
   // display light blinks; a party's SIP URI; multicast paging on; the
   // number entry's buffer and the typed dial text emptied.
   virtual void refresh_call_screen() = 0;
-  virtual bool call_completion_uri_enabled() = 0;
-  virtual bool call_completion_subscribed() = 0;
-  virtual str call_completion_remote() = 0;
   virtual void draw_ringer_animation() = 0;
   virtual void reset_ringer_animation() = 0;
   virtual void blink_display_light() = 0;
@@ -315,7 +280,6 @@ class gui_calls_host {
   virtual void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) = 0;
   virtual void draw_softkeys() = 0;
   virtual void flush_canvas() = 0;
-  virtual bool call_completion_waiting() = 0;
   virtual bool is_dial_char(const str& key) = 0;
   virtual bool is_function_key(const str& key) = 0;
   virtual void start_number_entry(const str& key) = 0;
@@ -332,17 +296,12 @@ class gui_calls_host {
   virtual int input_mode() = 0;
   virtual str multitap_char(const str& key, int press, bool upper_case) = 0;
   virtual void press_key(const str& key, bool down) = 0;
-  // Dialling, answering and holding: the transfer's source call (end()
-  // for none), a call transferred to a number (0 done), a partner no longer
-  // taken back after the transfer, the conference the transfer waited for;
-  // the speaker toggled; the call started by a function key; the INVITE
+  // Dialling, answering and holding: a call transferred to a number (0
+  // done); the speaker toggled; the call started by a function key; the INVITE
   // of a dialled number; the SIP side of answering, holding (with its
   // music-on-hold) and retrieving a call; a call-list entry of the call;
   // its context keys.
-  virtual channel_iterator transfer_source_call() = 0;
   virtual int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) = 0;
-  virtual void forget_transfer_held_call(unsigned channel_id) = 0;
-  virtual void finish_pending_conference() = 0;
   virtual void toggle_speaker() = 0;
   virtual bool call_from_fkey() = 0;
   virtual void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
@@ -394,10 +353,12 @@ class gui_calls {
   using channel_iterator = list<line_status>::iterator;
   using call_state_e = line_status::call_state_e;
 
-  // The channels tidy the identities' local contact stores in `contacts`
-  // and the dialled list in `lists` after the last call; `identities` are
-  // the identities' states, read for their registrations.
-  gui_calls(gui_calls_host& host, ContactManagerRegistry& contacts, CallLists* lists, identity_states identities);
+  // The calls read `settings`; the channels tidy the identities' local
+  // contact stores in `contacts` and the dialled list in `lists` after the
+  // last call; `identities` are the identities' states, read for their
+  // registrations.
+  gui_calls(gui_calls_host& host, gui_settings_view& settings, ContactManagerRegistry& contacts, CallLists* lists,
+            identity_states identities);
   gui_calls(const gui_calls&) = delete;
   gui_calls& operator=(const gui_calls&) = delete;
   // Whether identity n (1 to 12) is registered.
@@ -409,6 +370,7 @@ class gui_calls {
   }
 
   gui_calls_host& host() { return host_; }
+  gui_settings_view& settings() { return settings_; }
   // What the calls tell the components above them (calls_events.h).
   calls_event_list events;
 
@@ -737,6 +699,8 @@ class gui_calls {
   str alert_info;  // the ringing call's Alert-Info text
   // The call states in which a second call knocks (call_states_when_knocking).
   list<int> knocking_call_states;
+  // The transfer's calls, a pending park and the call-completion watch.
+  call_marks marks;
   // Set while the services retrieve several calls at once.
   bool multi_call_operation = false;
   // The end-of-call screen.
@@ -755,6 +719,7 @@ class gui_calls {
  private:
   bool refused_before_ringing(const incoming_call& call, int identity);
   gui_calls_host& host_;
+  gui_settings_view& settings_;
   identity_states identities_;
   ContactManagerRegistry& contacts_;
 };

@@ -3,3 +3,17 @@
 // The quiet defaults: a subscriber hears only what it overrides.
 void calls_events::call_status(const str&, const str&, const str&, const str&, const str&) {}
 void calls_events::call_action(const str&, const str&) {}
+void calls_events::park_ended() {}
+void calls_events::call_changed() {}
+void calls_events::offered_call_refused(const str&, const str&, const str&, int) {}
+void calls_events::call_rings(list<line_status>::iterator) {}
+void calls_events::call_completion_offer_waits() {}
+void calls_events::call_completion_request_dropped() {}
+void calls_events::call_completion_watch_ended() {}
+void calls_events::ring_time_over() {}
+void calls_events::talking_call_left() {}
+void calls_events::conference_started() {}
+void calls_events::conference_rejoined() {}
+void calls_events::conference_left() {}
+void calls_events::transfer_partner_gone(unsigned) {}
+void calls_events::pending_conference_done() {}

@@ -1,10 +1,11 @@
 #pragma once
 // What the calls tell the components above them (the pushed web view, the
-// action URLs): each subscribes to gui_calls::events for its own lifetime.
-// An event does nothing unless a subscriber overrides it.
+// action URLs, the call features): each subscribes to gui_calls::events for
+// its own lifetime. An event does nothing unless a subscriber overrides it.
 
 #include "core/event_list.h"
 #include "core/str.h"
+#include "gui/calls/channels.h"
 
 class calls_events {
  public:
@@ -17,6 +18,41 @@ class calls_events {
   // A call's action-URL event ("incoming_call", "connected", "missed",
   // "disconnected").
   virtual void call_action(const str& event, const str& call_id);
+  // The park sent earlier is done: its message shows on the end screen.
+  virtual void park_ended();
+  // Another call changed: a park sent earlier may be done.
+  virtual void call_changed();
+
+  // The ringing path. An offered call is refused before it rings, with the
+  // reason the SIP side answers ("user-busy", "unconditional" forwarding,
+  // "unknown" for no free channel), for the local address and identity.
+  virtual void offered_call_refused(const str& call_id, const str& reason, const str& local_address, int identity);
+  // The channel rings: the no-answer forwarding may start its timer.
+  virtual void call_rings(list<line_status>::iterator channel);
+
+  // The ring time of the ringing call ran out: the Ringing screen takes
+  // CANCEL.
+  virtual void ring_time_over();
+  // A talking call left the connected state.
+  virtual void talking_call_left();
+
+  // Conferences: calls talk together (retrieved together, or two talking
+  // calls on the Connected screen); a held member rejoined, so the
+  // conference talks again; fewer than two calls talk, so it ends.
+  virtual void conference_started();
+  virtual void conference_rejoined();
+  virtual void conference_left();
+  // A number typed for a transfer took the partner (by channel id) away,
+  // so it is not taken back; the conference the transfer waited for ends.
+  virtual void transfer_partner_gone(unsigned channel_id);
+  virtual void pending_conference_done();
+
+  // Call completion: a call rings while its offer shows (the offer waits);
+  // a request held back while a call was set up is dropped; the watch of
+  // the party ends.
+  virtual void call_completion_offer_waits();
+  virtual void call_completion_request_dropped();
+  virtual void call_completion_watch_ended();
 };
 
 using calls_event_list = event_list<calls_events>;

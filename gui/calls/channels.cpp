@@ -149,7 +149,7 @@ void line_status::set_call_state(call_state_e new_state) {
   host.notify_call_event(kClassCallState, new_state > 9 ? kHighestStateEvent : static_cast<int>(new_state), call_id);
   if (far_end != 0) host.notify_call_event(kClassHold, far_end, call_id);
   if (phone != 0) host.notify_call_event(kClassHold, phone, call_id);
-  if (old == connected) host.recall_connection();
+  if (old == connected) owner->events.raise(&calls_events::talking_call_left);
 }
 
 void line_status::fallback_timeout(void* id_arg, void* owner) {
@@ -230,8 +230,8 @@ void line_status::set_identity(int n) {
   related_contacts.clear();
   if (owner == nullptr) return;
   gui_calls_host& host = owner->host();
-  remote_target_text = host.setting(aid::user_realname, n);
-  if (remote_target_text.empty()) remote_target_text = host.setting(aid::user_name, n);
+  remote_target_text = owner->settings().setting(aid::user_realname, n);
+  if (remote_target_text.empty()) remote_target_text = owner->settings().setting(aid::user_name, n);
   // The identity's own contact stands first among the call's other parties.
   const str own = host.identity_address(n);
   if (!own.empty()) {

@@ -145,6 +145,36 @@ struct line_status {
   line_status(Source&& o, member_copy);
 };
 
+// The marks the calls keep beside their channels, one each for the phone:
+// the transfer's two calls (end() for none), a park sent and not yet done,
+// and the call-completion watch with its offer. The call features set
+// them; the calls read them, and forget a transfer partner whose channel
+// goes.
+struct call_marks {
+  list<line_status>::iterator transfer_source;  // the call that goes
+  list<line_status>::iterator transfer_target;  // the call it goes to
+  int park_pending = 0;
+  // The offer the screens show after a busy call, and whether the party is
+  // free and the user took it up.
+  int cc_offered = 0;
+  int cc_available = 0;
+  int cc_waiting = 0;
+  str cc_uri;              // the party watched for the offer
+  int cc_disabled = 0;     // call completion is not offered for this call
+  str cc_subscription_id;  // empty: no call-completion subscription
+  str cc_remote;           // the party the subscription watches
+  str cc_pending_id;       // a request held back while the call was set up
+
+  bool is_transfer_source(int channel_id) const {
+    return transfer_source.valid() && transfer_source->id == channel_id;
+  }
+  // An offer the user has not taken up.
+  bool call_completion_open_offer() const { return cc_offered != 0 && cc_waiting == 0; }
+  // A subscription the user does not wait on.
+  bool call_completion_unwatched() const { return !cc_subscription_id.empty() && cc_waiting == 0; }
+  bool call_completion_uri_enabled() const { return !cc_uri.empty() && cc_disabled == 0; }
+};
+
 class CallLists;
 class ContactManagerRegistry;
 

@@ -11,16 +11,16 @@
 void gui_calls::dial(int kind, const str& number, const str& local_address, const str& tag, bool redial) {
   if (find_channel(line_status::calling, line_status::ringback).valid()) return;
   // A number typed for a pending transfer is where the partner goes.
-  channel_iterator transfer_source = host_.transfer_source_call();
+  channel_iterator transfer_source = marks.transfer_source;
   if (!find_channel(line_status::offhook).valid() && !number.empty() && transfer_source.valid()) {
     conference_pending = 1;
     // The partner by its own id text: an incoming call's id is negative.
     const int partner = transfer_source->id;
     // A partner that went is not taken back with the other held calls.
     if (host_.transfer_call(transfer_source->id_text(), number, true, false) == 0)
-      host_.forget_transfer_held_call(static_cast<unsigned>(partner));
+      events.raise(&calls_events::transfer_partner_gone, static_cast<unsigned>(partner));
     conference_pending = 0;
-    host_.finish_pending_conference();
+    events.raise(&calls_events::pending_conference_done);
     host_.goto_best_state(true);
     return;
   }
@@ -114,7 +114,7 @@ void gui_calls::connect_ringing_call_audio() {
   channel_iterator ringing = ringing_channel();
   if (ringing.valid()) {
     if (!find_channel(line_status::holding).valid()) host_.set_intercom_audio_device(false);
-    else if (handset_off_hook == 0 && host_.audio_device() != 0 && host_.setting(sid::headset_active) == "on")
+    else if (handset_off_hook == 0 && host_.audio_device() != 0 && settings_.setting(sid::headset_active) == "on")
       host_.set_audio_device(1);
     connect_channel(ringing);
   }
@@ -126,7 +126,7 @@ void gui_calls::connect_ringing_call_audio() {
 void gui_calls::auto_connect_channel(channel_iterator channel) {
   if (!channel.valid()) return;
   connect_channel_with_tone(channel);
-  if (host_.setting_bool(sid::auto_connect_indication, -1)) host_.set_synth_mode(18);
+  if (settings_.setting_bool(sid::auto_connect_indication, -1)) host_.set_synth_mode(18);
 }
 
 // ---- hold and retrieve ----------------------------------------------------------
@@ -134,7 +134,7 @@ void gui_calls::auto_connect_channel(channel_iterator channel) {
 bool gui_calls::hold_channel(channel_iterator channel, int option) {
   if (!channel.valid()) return false;
   if (channel->call_state == line_status::holding) return true;
-  if (!host_.sip_hold_call(channel->id_text(), host_.setting(aid::user_moh, channel->identity), option)) return false;
+  if (!host_.sip_hold_call(channel->id_text(), settings_.setting(aid::user_moh, channel->identity), option)) return false;
   channel->set_call_state(line_status::holding);
   holding_call = channel;
   host_.set_synth_mode(0);

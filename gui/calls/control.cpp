@@ -88,7 +88,7 @@ int gui_calls::retrieve_calls(const list<unsigned>& ids) {
   }
   if (multi_call_operation) {
     multi_call_operation = false;
-    host_.start_conference();
+    events.raise(&calls_events::conference_started);
   }
   return 0;
 }
@@ -119,7 +119,7 @@ int gui_calls::conference_calls(const list<unsigned>& ids) {
     }
   }
   multi_call_operation = false;
-  host_.start_conference();
+  events.raise(&calls_events::conference_started);
   return 0;
 }
 
@@ -169,7 +169,7 @@ gui_calls::channel_iterator gui_calls::start_channel_call(const str& number, con
   if (!channel.valid()) return channel;
   host_.set_intercom_audio_device(false);
   str dialled = number;
-  if (host_.setting_bool(sid::support_idna, -1)) {
+  if (settings_.setting_bool(sid::support_idna, -1)) {
     str ascii = idn_address_to_ascii(number);
     if (!ascii.empty()) dialled = ascii;
   }
@@ -178,7 +178,7 @@ gui_calls::channel_iterator gui_calls::start_channel_call(const str& number, con
   channel->direction = 1;
   channel->set_call_state(line_status::connected);
   host_.select_identity_for_address(local_address);
-  channel->set_identity(host_.setting(sid::outgoing_identity).to_int(0));
+  channel->set_identity(settings_.setting(sid::outgoing_identity).to_int(0));
   host_.place_call(channel->id_text(), dialled, request_target, extra_headers);
   host_.goto_best_state(false);
   return channel;

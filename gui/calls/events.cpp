@@ -47,7 +47,7 @@ void gui_calls::if_call_failed(const str& call_id, const str& kind) {
 }
 
 void gui_calls::if_call_changed() {
-  host_.finish_park();
+  events.raise(&calls_events::call_changed);
   if (!multi_call_operation) host_.goto_best_state(false);
 }
 

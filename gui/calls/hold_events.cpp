@@ -24,7 +24,7 @@ void gui_calls::if_hold(const str& call_id) {
       int talking = count_channels(line_status::connected, false);
       channel->conference_id = conference_id;
       if (talking == 1) find_channel(line_status::connected)->conference_id = conference_id;
-      if (talking < 2) host_.clear_conference_flag();
+      if (talking < 2) events.raise(&calls_events::conference_left);
     }
   }
   host_.goto_best_state(false);
@@ -44,10 +44,10 @@ void gui_calls::if_talkagain(const str& call_id, int security_flags) {
   for (const line_status& c : channels)
     if (&c != &*channel && c.call_state == line_status::connected) other_talks = true;
   if (other_talks && channel->call_state == line_status::on_hold) {
-    if (host_.setting_bool(sid::call_waiting, -1)) host_.set_synth_mode(11);
+    if (settings_.setting_bool(sid::call_waiting, -1)) host_.set_synth_mode(11);
     if (channel->conference_id != 0 && channel->conference_id == conference_id) {
       channel->set_call_state(line_status::connected);
-      host_.start_conference_talk();
+      events.raise(&calls_events::conference_rejoined);
     } else {
       host_.hold_channel(channel, 0);
     }

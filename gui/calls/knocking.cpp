@@ -11,5 +11,5 @@ list<int> gui_calls::call_states_from_names(const str& words) {
 }
 
 void gui_calls::load_knocking_call_states() {
-  knocking_call_states = call_states_from_names(host_.setting(sid::call_states_when_knocking));
+  knocking_call_states = call_states_from_names(settings_.setting(sid::call_states_when_knocking));
 }

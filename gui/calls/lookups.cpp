@@ -10,8 +10,9 @@ constexpr int kReasonByPhone = 3;
 
 }  // namespace
 
-gui_calls::gui_calls(gui_calls_host& host, ContactManagerRegistry& contacts, CallLists* lists, identity_states identities)
-    : channels(1, contacts, lists), host_(host), identities_(identities), contacts_(contacts) {}
+gui_calls::gui_calls(gui_calls_host& host, gui_settings_view& settings, ContactManagerRegistry& contacts,
+                     CallLists* lists, identity_states identities)
+    : channels(1, contacts, lists), host_(host), settings_(settings), identities_(identities), contacts_(contacts) {}
 
 bool gui_calls::channel_in_states(const line_status& channel, const list<int>& states, bool negate) {
   bool in = false;
@@ -93,7 +94,7 @@ int gui_calls::count_channels(const list<int>& states, bool negate) {
 }
 
 int gui_calls::count_held_channels() {
-  bool reciprocal = host_.setting_bool(aid::reciprocal_hold, host_.current_identity_number());
+  bool reciprocal = settings_.setting_bool(aid::reciprocal_hold, host_.current_identity_number());
   int n = 0;
   for (const line_status& c : channels)
     if (c.call_state == line_status::holding && (reciprocal || !c.is_on_hold())) ++n;

@@ -21,8 +21,8 @@ const str kClosedStatus("CLOSED");
 // After a call ended, failed or connected: a held-back call-completion
 // request is dropped, else the active one ends unless the user waits on it.
 void gui_calls::end_call_completion_after_call() {
-  if (host_.call_completion_held_back()) host_.clear_call_completion();
-  else if (host_.call_completion_unwatched()) host_.unsubscribe_call_completion();
+  if (!marks.cc_pending_id.empty()) events.raise(&calls_events::call_completion_request_dropped);
+  else if (marks.call_completion_unwatched()) events.raise(&calls_events::call_completion_watch_ended);
 }
 
 // ---- incoming calls -------------------------------------------------------------
@@ -36,38 +36,39 @@ bool gui_calls::refused_before_ringing(const incoming_call& call, int identity) 
   bool vip = false;
   if (host_.caller_in_phone_book(call.caller, call.other_party, caller_class)) {
     if (caller_class.equals(str("deny"))) {
-      host_.refuse_call(call.call_id, str("user-busy"), call.other_party, identity);
+      events.raise(&calls_events::offered_call_refused, call.call_id, str("user-busy"), call.other_party, identity);
       return true;
     }
     vip = caller_class.equals(str("vip"));
   }
-  if (!vip && host_.dnd_allowed(identity) && !(own && host_.setting_bool(aid::using_server_managed_dnd, identity))) {
-    host_.refuse_call(call.call_id, str("user-busy"), call.other_party, identity);
+  if (!vip && host_.dnd_allowed(identity) && !(own && settings_.setting_bool(aid::using_server_managed_dnd, identity))) {
+    events.raise(&calls_events::offered_call_refused, call.call_id, str("user-busy"), call.other_party, identity);
     host_.add_incoming_call(identity - 1, call.caller);
     return true;
   }
-  bool no_call_waiting = !cwi_allowed || host_.setting(sid::call_waiting) == "off" || host_.emergency_call_active();
+  bool no_call_waiting = !cwi_allowed || settings_.setting(sid::call_waiting) == "off" || host_.emergency_call_active();
   gui_state shown = host_.screen();
   bool another_call = shown != gui_state::auto_redial && count_channels(line_status::closed, true) > 0;
   bool forward_always =
-      (host_.setting_bool(sid::redirect_allways, -1) && !(own && host_.setting_bool(aid::using_server_managed_fwd_all,
+      (settings_.setting_bool(sid::redirect_allways, -1) && !(own && settings_.setting_bool(aid::using_server_managed_fwd_all,
                                                                                     identity))) ||
-      (own && !host_.setting(aid::redirect_identity_allways, identity).empty());
-  bool forward_busy = host_.setting_bool(sid::redirect_on_busy, -1) &&
-                      !(own && host_.setting_bool(aid::using_server_managed_fwd_busy, identity));
-  bool forward_now = host_.setting_bool(sid::redirect_on_timeout, -1) &&
-                     !(own && host_.setting_bool(aid::using_server_managed_fwd_time, identity)) &&
-                     host_.setting(sid::redirect_time).to_int(0) == 0;
+      (own && !settings_.setting(aid::redirect_identity_allways, identity).empty());
+  bool forward_busy = settings_.setting_bool(sid::redirect_on_busy, -1) &&
+                      !(own && settings_.setting_bool(aid::using_server_managed_fwd_busy, identity));
+  bool forward_now = settings_.setting_bool(sid::redirect_on_timeout, -1) &&
+                     !(own && settings_.setting_bool(aid::using_server_managed_fwd_time, identity)) &&
+                     settings_.setting(sid::redirect_time).to_int(0) == 0;
   bool inhibited = host_.diversion_inhibited(call.call_id);
   bool busy_screen = (no_call_waiting || forward_busy) &&
                      (shown == gui_state::ringing || shown == gui_state::edit_number || shown == gui_state::calling);
   if ((no_call_waiting && another_call) || busy_screen) {
-    if (!host_.setting_bool(sid::ignore_missed_calls_on_busy, -1)) host_.add_incoming_call(identity - 1, call.caller);
-    host_.refuse_call(call.call_id, str("user-busy"), call.other_party, identity);
+    if (!settings_.setting_bool(sid::ignore_missed_calls_on_busy, -1)) host_.add_incoming_call(identity - 1, call.caller);
+    events.raise(&calls_events::offered_call_refused, call.call_id, str("user-busy"), call.other_party, identity);
     return true;
   }
   if (!inhibited && (forward_always || forward_now)) {
-    host_.refuse_call(call.call_id, str("unconditional"), call.other_party, identity);
+    events.raise(&calls_events::offered_call_refused, call.call_id, str("unconditional"), call.other_party,
+                 identity);
     return true;
   }
   return false;
@@ -92,7 +93,7 @@ void gui_calls::if_ring(const incoming_call& call) {
   channel_iterator channel = allocate_channel(id, true, -1, call.caller,
                                               call.request_uri.empty() ? call.other_party : call.request_uri, identity);
   if (!channel.valid()) {
-    host_.refuse_call(call_id, str("unknown"), call.other_party, identity);
+    events.raise(&calls_events::offered_call_refused, call_id, str("unknown"), call.other_party, identity);
     return;
   }
   channel->contacts.clear();
@@ -124,7 +125,7 @@ void gui_calls::if_ring(const incoming_call& call) {
 void gui_calls::ring_ice_ok(channel_iterator channel) {
   if (!channel.valid()) return;
   channel->set_call_state(line_status::ringing);
-  str policy = host_.setting(sid::answer_after_policy);
+  str policy = settings_.setting(sid::answer_after_policy);
   bool policy_allows =
       policy == "always" || (policy == "idle" && (host_.is_idle_state() || host_.screen() == gui_state::dialog));
   if (answer_by_hint(channel, policy_allows)) return;
@@ -133,15 +134,16 @@ void gui_calls::ring_ice_ok(channel_iterator channel) {
     return;
   }
   // A call that rings while call completion is offered is shown, not the offer.
-  if (host_.screen() == gui_state::call_completion && host_.call_completion_offered()) host_.call_completion_wait();
-  host_.start_ring_timeout(channel);
+  if (host_.screen() == gui_state::call_completion && marks.cc_offered != 0)
+    events.raise(&calls_events::call_completion_offer_waits);
+  events.raise(&calls_events::call_rings, channel);
   int open = count_channels(line_status::closed, true);
   int ringing = count_channels(line_status::ringing, false);
   if (open == 0 || (open == 1 && ringing == 1)) {
     if (channel->intercom != 0) {
       host_.set_intercom_audio_device(true);
     } else {
-      str device = host_.setting(sid::ringer_headset_device);
+      str device = settings_.setting(sid::ringer_headset_device);
       if (device == "headset" || device == "headsetloud") host_.set_intercom_audio_device(false);
       else if (device == "speaker") host_.set_audio_device(handset_off_hook != 0 ? 2 : 0);
     }
@@ -235,7 +237,7 @@ void gui_calls::if_ringing(const str& call_id, const str& progress, const str& p
 
 void gui_calls::if_early_media(const str& call_id) {
   if (host_.screen() != gui_state::calling || !find_channel_by_id(call_id.to_int(-1)).valid()) return;
-  if (muted == 0 && host_.setting_bool(sid::rtp_early_media_muted, -1)) {
+  if (muted == 0 && settings_.setting_bool(sid::rtp_early_media_muted, -1)) {
     muted = 1;
     muted_by_early_media = true;
     // The microphone goes quiet now, not at the next audio change.
@@ -280,7 +282,7 @@ void gui_calls::if_busy(const str& call_id, const str& reason, const str& detail
   channel->failure_detail = detail;
   if (channel->call_state == line_status::offhook) {
     channel->seize_pending = 0;
-  } else if (host_.setting_bool(sid::auto_redial, -1) && !find_channel(line_status::auto_redial).valid()) {
+  } else if (settings_.setting_bool(sid::auto_redial, -1) && !find_channel(line_status::auto_redial).valid()) {
     channel->set_call_state(line_status::auto_redial);
     host_.goto_state(gui_state::auto_redial);
     return;

@@ -9,7 +9,7 @@ void gui_calls::toggle_recording() {
   channel->recording = channel->recording != 0 ? 0 : 1;
   bool on = channel->recording != 0;
   str id(channel->id, 0);
-  str mechanism = host_.setting(sid::recording_mechanism);
+  str mechanism = settings_.setting(sid::recording_mechanism);
   if (mechanism == "SIP") {
     host_.send_record_event(id, on);
   } else if (mechanism.starts_with("DTMF")) {

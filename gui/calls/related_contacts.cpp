@@ -7,8 +7,8 @@
 #include "gui/calls/calls.h"
 
 bool gui_calls::is_own_host(int identity, const str& host) {
-  if (host.equals(host_.setting(sid::ip_adr)) ||
-      host.equals(host_of_host_port(host_.setting(aid::user_host, identity))))
+  if (host.equals(settings_.setting(sid::ip_adr)) ||
+      host.equals(host_of_host_port(settings_.setting(aid::user_host, identity))))
     return true;
   if (identity < 1 || identity > kIdentities) return false;
   const str entry = host_.registration_flow_transport(identity) + ":" + host;

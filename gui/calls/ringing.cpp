@@ -9,7 +9,7 @@ constexpr int kDefaultRingSecs = 60;
 }  // namespace
 
 void gui_calls::start_ring_timer() {
-  str value = host_.setting(sid::ringing_time);
+  str value = settings_.setting(sid::ringing_time);
   int secs = value.to_int(0);
   bool decimal = !value.empty();
   for (int i = 0; i < value.length(); ++i) decimal = decimal && value[i] >= '0' && value[i] <= '9';
@@ -17,4 +17,6 @@ void gui_calls::start_ring_timer() {
   TIMEOUT_START(ring_timer, secs * 1000, ringing_time_expired, 0, this, nullptr);
 }
 
-void gui_calls::ringing_time_expired(void* calls, void*) { static_cast<gui_calls*>(calls)->host_.ringing_time_over(); }
+void gui_calls::ringing_time_expired(void* calls, void*) {
+  static_cast<gui_calls*>(calls)->events.raise(&calls_events::ring_time_over);
+}

@@ -29,8 +29,8 @@ void gui_calls::call_refresh_tick(void* calls, void*) { static_cast<gui_calls*>(
 void gui_calls::cancel_outgoing_calls(int reason) {
   if (!find_channel(line_status::calling, line_status::ringback).valid()) return;
   delete_channels(line_status::calling, line_status::ringback, reason);
-  if (host_.call_completion_uri_enabled()) host_.unsubscribe_call_completion();
-  host_.clear_call_completion();
+  if (marks.call_completion_uri_enabled()) events.raise(&calls_events::call_completion_watch_ended);
+  events.raise(&calls_events::call_completion_request_dropped);
 }
 
 // ---- Calling ----------------------------------------------------------------------
@@ -61,7 +61,7 @@ void gui_calls::enter_on_ringing() {
     call_ticker = host_.remote_contact_text(*ringing) + " ";
     TIMEOUT_START(ringer_animation_timer, kRingerAnimationMs, ringer_animation_tick, -1, this, nullptr);
   }
-  if (host_.setting_bool(sid::ringer_animation, -1)) host_.reset_ringer_animation();
+  if (settings_.setting_bool(sid::ringer_animation, -1)) host_.reset_ringer_animation();
   host_.blink_display_light();
 }
 
@@ -76,17 +76,17 @@ void gui_calls::leave_ringing() {
 
 void gui_calls::enter_on_connected() {
   if (count_channels(line_status::connected, false) > 1) {
-    host_.start_conference();
+    events.raise(&calls_events::conference_started);
     return;
   }
   connected_call = find_channel(line_status::connected);
   if (!connected_call.valid()) connected_call = find_channel(line_status::on_hold);
   host_.play_call_progress_tone(0);
   // The watched party answered: its call-completion watch is done.
-  if (connected_call.valid() && host_.call_completion_subscribed() &&
+  if (connected_call.valid() && !marks.cc_subscription_id.empty() &&
       host_.uri_user_or_host(host_.sip_uri_of(connected_call->remote))
-          .equals(host_.uri_user_or_host(host_.sip_uri_of(host_.call_completion_remote()))))
-    host_.unsubscribe_call_completion();
+          .equals(host_.uri_user_or_host(host_.sip_uri_of(marks.cc_remote))))
+    events.raise(&calls_events::call_completion_watch_ended);
   if (connected_call.valid()) call_ticker = host_.remote_contact_text(*connected_call);
   if (!connected_call.valid() && !host_.multicast_active()) {
     host_.goto_best_state(false);

@@ -35,7 +35,9 @@ void gui_calls::enter_on_terminated() {
   }
   channel_iterator shown = find_channel_by_id(last_end_screen_channel);
   if (shown.valid()) host_.delete_channel(shown, kReasonTidy);
-  if (host_.take_park_pending()) {
+  if (marks.park_pending != 0) {
+    marks.park_pending = 0;
+    events.raise(&calls_events::park_ended);
     host_.set_synth_mode(0);
     show_end_screen(str(), get_text(148), kParkedMs);
     return;
@@ -46,7 +48,7 @@ void gui_calls::enter_on_terminated() {
     host_.goto_best_state(true);
     return;
   }
-  str title = host_.setting(sid::disconnected_title);
+  str title = settings_.setting(sid::disconnected_title);
   if (title.empty() || title == "lang_terminated_finished") title = get_text(147);
   channel_iterator call = find_channel(kClosedOnly, true, false);
   str party = host_.remote_contact_text(*call);
@@ -64,7 +66,7 @@ void gui_calls::enter_on_terminated() {
   } else if (call->end_code == 0) {
     mode = 9;
     ms = kLongMs;
-  } else if (host_.setting_bool(sid::release_sound, -1)) {
+  } else if (settings_.setting_bool(sid::release_sound, -1)) {
     mode = 13;
     ms = kLongMs;
   }
@@ -126,7 +128,7 @@ void gui_calls::display_on_terminated() {
 
 bool gui_calls::key_on_terminated(const str& key) {
   if (key_is_one_of(key, {"F_CANCEL", "CANCEL", "CLEAR", "F_CLEAR"})) {
-    if (host_.call_completion_offered() && !host_.call_completion_waiting()) host_.unsubscribe_call_completion();
+    if (marks.call_completion_open_offer()) events.raise(&calls_events::call_completion_watch_ended);
     clear_ended_calls();
     return false;
   }

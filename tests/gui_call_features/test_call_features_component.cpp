@@ -35,15 +35,11 @@ str goto_text(gui_state state) { return "GOTO " + str(static_cast<int>(state), 0
 // deletions (into the features' host's log), which it does as the GUI does.
 class quiet_calls_host : public gui_calls_host {
  public:
-  str setting(sid::setting_name) override { return {}; }
-  str setting(aid::array_setting_name, int) override { return {}; }
-  bool setting_bool(int, int) override { return false; }
   int current_identity_number() override { return 1; }
   str identity_address(int) override { return {}; }
   ContactId contact_id_for_numbers(const list<str>&, int) override { return ContactId(); }
   void store_remote_party(const str&, const str&, const ContactId&) override {}
   void notify_call_event(int, int, const str&) override {}
-  void recall_connection() override {}
   void record_call_duration(const ContactId&, const str&, bool, int, int) override {}
   void hangup_call(const str&) override {}
   void deny_call(const str&, const str&, int, bool) override {}
@@ -61,7 +57,6 @@ class quiet_calls_host : public gui_calls_host {
   bool hold_channel(channel_iterator, int) override { return true; }
   void hold_other_channels() override {}
   bool retrieve_channel(channel_iterator, bool) override { return true; }
-  void start_conference() override {}
   unsigned max_conference_members() override { return 3; }
   bool talking_screen() override { return false; }
   void send_info_dtmf(const str&, const str&) override {}
@@ -70,7 +65,6 @@ class quiet_calls_host : public gui_calls_host {
   void set_intercom_audio_device(bool) override {}
   void select_identity_for_address(const str&) override {}
   void place_call(const str&, const str&, const str&, const str&) override {}
-  void ringing_time_over() override {}
   str sip_call_id(const str& call_id) override { return call_id; }
 
   str format_remote_identity(const str&) override { return {}; }
@@ -80,7 +74,6 @@ class quiet_calls_host : public gui_calls_host {
   void set_desktop_sender(int, const str&) override {}
   void emergency_call_ended() override {}
   void forget_call_completion_offer() override {}
-  bool take_park_pending() override { return {}; }
   void set_synth_mode(int) override {}
   void show_message(const str&, const str&, int) override {}
   bool end_screen_shown() override { return {}; }
@@ -94,7 +87,6 @@ class quiet_calls_host : public gui_calls_host {
   void unmute_ringer() override {}
   int audio_device() override { return {}; }
   bool transfer_pending() override { return {}; }
-  bool is_transfer_source(int) override { return {}; }
   gui_state screen() override { return {}; }
   bool registration_failed() override { return {}; }
   str dial_text() override { return {}; }
@@ -113,22 +105,11 @@ class quiet_calls_host : public gui_calls_host {
   void reject_no_channel(const str&, bool, int) override {}
   str normalize_uri(const str&) override { return {}; }
   str uri_user_or_host(const str&) override { return {}; }
-  void forget_transfer_partner(channel_iterator) override {}
   void emergency_call_deleted() override {}
   bool call_from_trusted_source(const str&) override { return {}; }
   void reject_call(const str&, const str&) override {}
-  void finish_park() override {}
   bool is_conference() override { return {}; }
-  void clear_conference_flag() override {}
-  void start_conference_talk() override {}
-  bool call_completion_held_back() override { return {}; }
-  void clear_call_completion() override {}
-  bool call_completion_unwatched() override { return {}; }
-  void unsubscribe_call_completion() override {}
-  bool call_completion_offered() override { return {}; }
-  void call_completion_wait() override {}
   bool caller_in_phone_book(const str&, const str&, str&) override { return {}; }
-  void refuse_call(const str&, const str&, const str&, int) override {}
   bool dnd_allowed(int) override { return {}; }
   void add_incoming_call(int, const str&) override {}
   bool emergency_call_active() override { return {}; }
@@ -136,7 +117,6 @@ class quiet_calls_host : public gui_calls_host {
   ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
   void change_call_id(const str&, const str&) override {}
   bool is_idle_state() override { return {}; }
-  void start_ring_timeout(channel_iterator) override {}
   void set_audio_device(int) override {}
   void add_missed_call(channel_iterator) override {}
   void close_minibrowser_documents() override {}
@@ -145,9 +125,6 @@ class quiet_calls_host : public gui_calls_host {
   void goto_state(gui_state) override {}
   void set_edit_text(const str&) override {}
   void refresh_call_screen() override {}
-  bool call_completion_uri_enabled() override { return {}; }
-  bool call_completion_subscribed() override { return {}; }
-  str call_completion_remote() override { return {}; }
   void draw_ringer_animation() override {}
   void reset_ringer_animation() override {}
   void blink_display_light() override {}
@@ -161,7 +138,6 @@ class quiet_calls_host : public gui_calls_host {
   void draw_wrapped_text(int, int, int, int, const str&, int) override {}
   void draw_softkeys() override {}
   void flush_canvas() override {}
-  bool call_completion_waiting() override { return {}; }
   bool is_dial_char(const str&) override { return {}; }
   bool is_function_key(const str&) override { return {}; }
   void start_number_entry(const str&) override {}
@@ -174,10 +150,7 @@ class quiet_calls_host : public gui_calls_host {
   int input_mode() override { return 0; }
   str multitap_char(const str&, int, bool) override { return {}; }
   void press_key(const str&, bool) override {}
-  channel_iterator transfer_source_call() override { return {}; }
   int transfer_call(const str&, const str&, bool, bool) override { return 0; }
-  void forget_transfer_held_call(unsigned) override {}
-  void finish_pending_conference() override {}
   void toggle_speaker() override {}
   bool call_from_fkey() override { return false; }
   void call_attempt(channel_iterator, const str&, const str&, const str&) override {}
@@ -557,7 +530,8 @@ class call_features_component : public ::testing::Test {
   quiet_calls_host calls_host;
   ContactManagerRegistry contacts;
   std::array<identity_state, 12> identities = all_registered();
-  gui_calls calls{calls_host, contacts, nullptr, identities};
+  gui_settings_view calls_settings;  // no store: every setting reads empty
+  gui_calls calls{calls_host, calls_settings, contacts, nullptr, identities};
   fake_host host;
   gui_call_features features{host, calls};
 };

@@ -34,7 +34,7 @@ using state = line_status::call_state_e;
 
 // A host that records what the calls ask of it; it deletes a channel the
 // way the GUI does, from the component's list.
-class fake_host : public gui_calls_host, public calls_events {
+class fake_host : public gui_calls_host, public calls_events, public gui_settings_view {
  public:
   str setting(sid::setting_name id) override {
     if (id == sid::ringing_time) return ringing_time;
@@ -67,7 +67,7 @@ class fake_host : public gui_calls_host, public calls_events {
   void notify_call_event(int event_class, int value, const str& call_id) override {
     add("EVENT " + str(event_class, 0) + "/" + str(value, 0) + " " + call_id);
   }
-  void recall_connection() override { add("RECALL"); }
+  void talking_call_left() override { add("RECALL"); }
   void record_call_duration(const ContactId&, const str& identity, bool incoming, int, int) override {
     add(str("DURATION ") + identity + (incoming ? " in" : " out"));
   }
@@ -97,7 +97,7 @@ class fake_host : public gui_calls_host, public calls_events {
     add("RETRIEVE " + str(channel->id, 0) + (calls->multi_call_operation ? " multi" : ""));
     return str(channel->id, 0) != failing;
   }
-  void start_conference() override { add("CONFERENCE"); }
+  void conference_started() override { add("CONFERENCE"); }
   unsigned max_conference_members() override { return 3; }
   bool talking_screen() override { return talking; }
   void send_info_dtmf(const str& call_id, const str& digit) override { add("INFO " + call_id + " " + digit); }
@@ -106,7 +106,7 @@ class fake_host : public gui_calls_host, public calls_events {
   void set_intercom_audio_device(bool intercom) override { add(intercom ? "INTERCOM AUDIO" : "HEADSET AUDIO"); }
   void select_identity_for_address(const str&) override {}
   void place_call(const str&, const str&, const str&, const str&) override {}
-  void ringing_time_over() override { add("RING TIME OVER"); }
+  void ring_time_over() override { add("RING TIME OVER"); }
   str sip_call_id(const str& call_id) override { return "sip-" + call_id; }
   str format_remote_identity(const str& party) override { return "[" + party + "]"; }
   void play_call_progress_tone(int kind) override { add("TONE " + str(kind, 0)); }
@@ -117,11 +117,6 @@ class fake_host : public gui_calls_host, public calls_events {
   void set_desktop_sender(int index, const str& sender) override { add("FROM " + str(index, 0) + " " + sender); }
   void emergency_call_ended() override { add("EMERGENCY OVER"); }
   void forget_call_completion_offer() override { add("CC FORGOTTEN"); }
-  bool take_park_pending() override {
-    bool was = park_pending;
-    park_pending = false;
-    return was;
-  }
   void set_synth_mode(int mode) override {
     synth_mode = mode;
     add("SYNTH " + str(mode, 0));
@@ -142,8 +137,7 @@ class fake_host : public gui_calls_host, public calls_events {
   bool ringer_muted() override { return muted_ringer; }
   void unmute_ringer() override { muted_ringer = false; }
   int audio_device() override { return 0; }
-  bool transfer_pending() override { return transfer_source != 0; }
-  bool is_transfer_source(int channel_id) override { return channel_id == transfer_source; }
+  bool transfer_pending() override { return calls->marks.transfer_source.valid(); }
   gui_state screen() override { return shown; }
   bool registration_failed() override { return false; }
   str dial_text() override { return str(); }
@@ -164,28 +158,24 @@ class fake_host : public gui_calls_host, public calls_events {
   }
   str normalize_uri(const str& uri) override { return uri; }
   str uri_user_or_host(const str& uri) override { return uri; }
-  void forget_transfer_partner(channel_iterator) override {}
   void emergency_call_deleted() override {}
   bool call_from_trusted_source(const str& call_id) override { return call_id == trusted_call; }
   void reject_call(const str& call_id, const str& status_line) override { add("REJECT " + call_id + " " + status_line); }
-  void finish_park() override { add("PARK DONE"); }
+  void call_changed() override { add("PARK DONE"); }
   void call_status(const str& event, const str& call_id, const str&, const str&, const str&) override {
     add("WEB " + event + " " + call_id);
   }
   bool is_conference() override { return conference; }
-  void clear_conference_flag() override { add("CONFERENCE OFF"); }
-  void start_conference_talk() override { add("CONFERENCE TALKS"); }
-  bool call_completion_held_back() override { return cc_held_back; }
-  void clear_call_completion() override { add("CC CLEAR"); }
-  bool call_completion_unwatched() override { return cc_unwatched; }
-  void unsubscribe_call_completion() override { add("CC UNSUBSCRIBE"); }
-  bool call_completion_offered() override { return cc_offered; }
-  void call_completion_wait() override { add("CC WAIT"); }
+  void conference_left() override { add("CONFERENCE OFF"); }
+  void conference_rejoined() override { add("CONFERENCE TALKS"); }
+  void call_completion_request_dropped() override { add("CC CLEAR"); }
+  void call_completion_watch_ended() override { add("CC UNSUBSCRIBE"); }
+  void call_completion_offer_waits() override { add("CC WAIT"); }
   bool caller_in_phone_book(const str&, const str&, str& caller_class) override {
     caller_class = book_class;
     return !book_class.empty();
   }
-  void refuse_call(const str& call_id, const str& reason, const str&, int) override {
+  void offered_call_refused(const str& call_id, const str& reason, const str&, int) override {
     add("REFUSE " + call_id + " " + reason);
   }
   bool dnd_allowed(int) override { return dnd; }
@@ -195,7 +185,7 @@ class fake_host : public gui_calls_host, public calls_events {
   ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
   void change_call_id(const str& call_id, const str& channel_id) override { add("ID " + call_id + ">" + channel_id); }
   bool is_idle_state() override { return shown == gui_state::idle; }
-  void start_ring_timeout(channel_iterator channel) override { add("NO ANSWER TIMER " + str(channel->id, 0)); }
+  void call_rings(channel_iterator channel) override { add("NO ANSWER TIMER " + str(channel->id, 0)); }
   void set_audio_device(int device) override { add("DEVICE " + str(device, 0)); }
   void add_missed_call(channel_iterator channel) override { add("MISSED CALL " + str(channel->id, 0)); }
   void close_minibrowser_documents() override { add("CLOSE DOCUMENTS"); }
@@ -207,9 +197,6 @@ class fake_host : public gui_calls_host, public calls_events {
     add("EDIT " + text);
   }
   void refresh_call_screen() override { add("REFRESH"); }
-  bool call_completion_uri_enabled() override { return cc_unwatched; }
-  bool call_completion_subscribed() override { return cc_unwatched; }
-  str call_completion_remote() override { return cc_remote; }
   void draw_ringer_animation() override { add("BELL"); }
   void reset_ringer_animation() override { add("BELL FIRST"); }
   void blink_display_light() override { add("BLINK"); }
@@ -225,7 +212,6 @@ class fake_host : public gui_calls_host, public calls_events {
   }
   void draw_softkeys() override { add("DRAW SOFTKEYS"); }
   void flush_canvas() override { add("FLUSH"); }
-  bool call_completion_waiting() override { return cc_waiting; }
   bool is_dial_char(const str& key) override { return key.length() == 1 && key[0] >= '0' && key[0] <= '9'; }
   bool is_function_key(const str& key) override { return key.left(1) == "P"; }
   void start_number_entry(const str& key) override { add("NUMBER ENTRY " + key); }
@@ -245,13 +231,12 @@ class fake_host : public gui_calls_host, public calls_events {
     return str(upper_case ? "T" : "t") + key + str(press, 0);
   }
   void press_key(const str& key, bool down) override { add(str(down ? "PRESS " : "RELEASE ") + key); }
-  channel_iterator transfer_source_call() override { return calls->find_channel_by_id(transfer_source); }
   int transfer_call(const str& a, const str& b, bool, bool) override {
     add("TRANSFER " + a + " " + b + (calls->conference_pending != 0 ? " joining" : ""));
     return 0;
   }
-  void forget_transfer_held_call(unsigned id) override { add("NOT TAKEN BACK " + str(static_cast<int>(id), 0)); }
-  void finish_pending_conference() override { add("CONFERENCE FINISHED"); }
+  void transfer_partner_gone(unsigned id) override { add("NOT TAKEN BACK " + str(static_cast<int>(id), 0)); }
+  void pending_conference_done() override { add("CONFERENCE FINISHED"); }
   void toggle_speaker() override { add("SPEAKER"); }
   bool call_from_fkey() override { return false; }
   void call_attempt(channel_iterator channel, const str& dial_text, const str&, const str&) override {
@@ -348,13 +333,11 @@ class fake_host : public gui_calls_host, public calls_events {
   bool talking = false;
   str ringing_time;
   bool release_sound = false;
-  bool park_pending = false;
   bool end_screen = true;
   // The audio.
   bool call_waiting = false;
   int synth_mode = 0;
   bool muted_ringer = false;
-  int transfer_source = 0;
   int key_tone_mode = -1;
   bool keypad_held = false;
   gui_state shown = gui_state::idle;
@@ -374,11 +357,6 @@ class fake_host : public gui_calls_host, public calls_events {
   str ringer_device;
   str book_class;
   bool dnd = false;
-  bool cc_held_back = false;
-  bool cc_unwatched = false;
-  str cc_remote;
-  bool cc_offered = false;
-  bool cc_waiting = false;
   bool auto_connect = false;
   // Number entry: the typed text, the text-entry mode.
   str typed;
@@ -425,7 +403,7 @@ class calls_component : public ::testing::Test {
   ContactManagerRegistry contacts;
   // Every identity registered unless a test says otherwise.
   std::array<identity_state, 12> identities = all_registered();
-  gui_calls calls{host, contacts, nullptr, identities};
+  gui_calls calls{host, host, contacts, nullptr, identities};
   calls_events_registration host_events{calls.events, host};
 };
 
@@ -835,12 +813,12 @@ TEST_F(calls_component, EndScreenWithoutAClosedCallGoesOnAtOnce) {
   };
   for (const auto& c : cases) {
     if (c.talking) add_channel(1, line_status::connected);
-    host.park_pending = c.park_pending;
+    calls.marks.park_pending = c.park_pending ? 1 : 0;
     calls.enter_on_terminated();
     str parked = str("MESSAGE /") + get_text(148);
     str requests = take().replace_first(parked, str("MESSAGE /PARKED"));
     EXPECT_EQ(requests, c.requests) << c.park_pending << " " << c.talking;
-    EXPECT_FALSE(host.park_pending);
+    EXPECT_EQ(calls.marks.park_pending, 0);
     calls.leave_terminated();
     calls.channels.clear();
   }
@@ -895,7 +873,7 @@ TEST_F(calls_component, RingingCallRingsOnlyWhenNothingElseHasThePhone) {
     if (c.other != line_status::offhook) add_channel(6, c.other);
     calls.knocking_call_states.clear();
     host.muted_ringer = c.muted;
-    host.transfer_source = c.transfer_from_ringing ? 5 : 0;
+    calls.marks.transfer_source = c.transfer_from_ringing ? calls.find_channel_by_id(5) : gui_calls::channel_iterator();
     calls.call_waiting_runs = 0;
     calls.update_audio_state();
     EXPECT_EQ(take(), c.requests) << c.name;
@@ -1353,8 +1331,8 @@ TEST_F(calls_component, CallCompletionGivesWayWhenACallConnects) {
       {false, false, ""},
   };
   for (const auto& c : cases) {
-    host.cc_held_back = c.held_back;
-    host.cc_unwatched = c.unwatched;
+    calls.marks.cc_pending_id = c.held_back ? str("cc-1") : str();
+    calls.marks.cc_subscription_id = c.unwatched ? str("cc-2") : str();
     gui_calls::channel_iterator call = add_channel(3, line_status::ringback);
     call->post_connect_keys = "12#";
     calls.if_connected("3", 0, 1);
@@ -1458,8 +1436,8 @@ TEST_F(calls_component, AnsweredWatchedPartyEndsItsCallCompletionWatch) {
   for (const auto& c : cases) {
     gui_calls::channel_iterator call = add_channel(3, line_status::connected);
     call->remote = "sip:bob@pbx.example.com";
-    host.cc_unwatched = c.subscribed;
-    host.cc_remote = c.watched;
+    calls.marks.cc_subscription_id = c.subscribed ? str("cc-2") : str();
+    calls.marks.cc_remote = c.watched;
     calls.enter_on_connected();
     EXPECT_EQ(has(take(), "CC UNSUBSCRIBE"), c.unsubscribed) << c.watched;
     calls.leave_connected();
@@ -1471,7 +1449,7 @@ TEST_F(calls_component, CancellingOutgoingCallsLeavesTheOthersAndEndsCallComplet
   add_channel(3, line_status::calling);
   add_channel(4, line_status::ringback);
   add_channel(5, line_status::connected);
-  host.cc_unwatched = true;
+  calls.marks.cc_uri = "sip:bob@pbx.example.com";
   calls.cancel_outgoing_calls(3);
   str log = take();
   EXPECT_TRUE(has(log, "DELETE 3 3 | DELETE 4 3 | CC UNSUBSCRIBE | CC CLEAR")) << log.c_str();
@@ -1534,7 +1512,7 @@ TEST_F(calls_component, EndScreenKeysClearTheEndedCallsOrStartTheNextCall) {
   for (const auto& c : cases) {
     add_channel(3, line_status::closed);
     add_channel(4, line_status::connected);
-    host.cc_offered = c.cc_offer_unwatched;
+    calls.marks.cc_offered = c.cc_offer_unwatched ? 1 : 0;
     calls.start_call_refresh();
     EXPECT_EQ(calls.key_on_terminated(c.key), c.used) << c.key;
     EXPECT_EQ(take(), c.expected) << c.key;
@@ -1635,14 +1613,14 @@ TEST_F(calls_component, NumberEntryBegunByAKeyOnAFreshChannel) {
 TEST_F(calls_component, NumberTypedForAPendingTransferGoesToItsPartner) {
   // The first incoming call after start-up has the id -1.
   add_channel(-1, line_status::holding);
-  host.transfer_source = -1;
+  calls.marks.transfer_source = calls.find_channel_by_id(-1);
   calls.dial(0, str("200"), str(), str(), false);
   EXPECT_EQ(take(), "TRANSFER -1 200 joining | NOT TAKEN BACK -1 | CONFERENCE FINISHED | BEST");
   EXPECT_EQ(calls.conference_pending, 0);
   EXPECT_EQ(calls.channels.count(), 1);
 
   // Without a partner a new call starts, marked when auto redial dials it.
-  host.transfer_source = 0;
+  calls.marks.transfer_source = gui_calls::channel_iterator();
   calls.last_channel_id = 4;
   calls.dial(0, str("201"), str(), str(), true);
   EXPECT_TRUE(has(take(), "INVITE 5 201"));
