@@ -3,7 +3,6 @@
 
 #include "gui/gui_audio.h"
 
-#include "core/lpcp_link.h"
 #include "gui/gui_object.h"
 
 namespace {
@@ -13,8 +12,6 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 }  // namespace
 
 // ---- The host ----------------------------------------------------------------
-
-int gui_audio_adapter::current_identity() { return gui_.current_identity(); }
 
 bool gui_audio_adapter::has_calls() { return !gui_.channels.empty(); }
 int gui_audio_adapter::ringing_calls() { return gui_.count_channels(line_status::ringing, false); }
@@ -45,13 +42,6 @@ bool gui_audio_adapter::talking_call(audio_talking_call& call) {
 
 bool gui_audio_adapter::handset_off_hook() { return gui_.handset_off_hook != 0; }
 int gui_audio_adapter::muted() { return gui_.muted; }
-bool gui_audio_adapter::multicast_screen() { return gui_.state == gui_state::multicast; }
-bool gui_audio_adapter::idle_screen() { return gui_.is_idle_state(); }
-bool gui_audio_adapter::idle_or_non_call_screen() { return gui_.state == gui_state::idle || gui_.is_non_call_state(); }
-bool gui_audio_adapter::dialing() { return gui_.is_dialing(); }
-bool gui_audio_adapter::has_new_messages() { return gui_.has_new_messages(); }
-void gui_audio_adapter::mwi_indication() { gui_.mwi_indication(); }
-void gui_audio_adapter::press_key(const str& key) { gui_.OnKey(key, true); }
 
 str gui_audio_adapter::alert_info_uri() { return gui_.alert_info_uri; }
 str gui_audio_adapter::alert_info_param() { return gui_.alert_info_param; }
@@ -66,22 +56,18 @@ bool gui_audio_adapter::phone_book_caller(const str& remote, str& group, str& ca
   return true;
 }
 
-void gui_audio_adapter::transmit_wireless_headset(const str& value) { gui_.transmit_wireless_headset(value); }
+void gui_audio_adapter::set_ringer_source_melody(const WebUri& uri) { gui_.ringer_source.custom_melody = uri; }
+timeout& gui_audio_adapter::ring_timer() { return gui_.ring_timer; }
 
-void gui_audio_adapter::show_ringtone_preview() {
+// ---- The events --------------------------------------------------------------
+
+void gui_audio_reactions::headset_key(const str& key) { gui_.OnKey(key, true); }
+void gui_audio_reactions::headset_toggled_when_idle() { gui_.mwi_indication(); }
+void gui_audio_reactions::ringer_preview_started() {
   gui_.ringtone_preview = 0;
   gui_.goto_state(gui_state::ringtone);
 }
-void gui_audio_adapter::set_ringer_source_melody(const WebUri& uri) { gui_.ringer_source.custom_melody = uri; }
-timeout& gui_audio_adapter::ring_timer() { return gui_.ring_timer; }
-void gui_audio_adapter::screen_key(const str& key) { gui_.on_key(key); }
-
-void gui_object::transmit_wireless_headset(const str& value) {
-  lpcp_writer w("WIRELESS_HS");
-  w.header("Value", value);
-  w.header("CSeq", links_.lpcp.next_cseq_text());
-  send_message(links_.lpcp, w);
-}
+void gui_audio_reactions::ringer_preview_ended() { gui_.on_key("CANCEL"); }
 
 // ---- Devices and routes --------------------------------------------------------
 
@@ -147,7 +133,7 @@ void gui_object::ring_delay_timeout(void* gui, void*) { gui_audio::ring_delay_ti
 // ---- Wireless headset --------------------------------------------------------------
 
 void gui_object::send_wireless_headset(const str& value) { audio_.send_wireless_headset(value); }
-void gui_object::OnWirelessMessage(const str& value, int flag) { audio_.OnWirelessMessage(value, flag); }
+void gui_object::OnWirelessMessage(const str& value, int) { audio_.OnWirelessMessage(value, is_dialing()); }
 void gui_object::headset_reoffhook(void* gui, void*) { gui_audio::headset_reoffhook(&self(gui)->audio_, nullptr); }
 void gui_object::HeadsetRinging(void* gui, void*) { gui_audio::HeadsetRinging(&self(gui)->audio_, nullptr); }
 

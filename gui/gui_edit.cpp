@@ -19,8 +19,6 @@ edit_key_pair gui_edit_adapter::last_keys() {
 void gui_edit_adapter::back_key() { gui_.OnKeyWithoutKeyTracking("F_BACK", true, false); }
 gui_state gui_edit_adapter::state() { return gui_.state; }
 bool gui_edit_adapter::is_idle_state() { return gui_.is_idle_state(); }
-int gui_edit_adapter::current_identity_number() { return gui_.current_identity_number(); }
-list<str> gui_edit_adapter::number_rules(int identity) { return gui_.identities[identity - 1].number_rules; }
 
 str gui_edit_adapter::evaluate_dialplan(const str& number, bool& send_now, str& identity) {
   return gui_.evaluate_dialplan(number, send_now, identity);

@@ -20,8 +20,6 @@ class gui_edit_adapter : public gui_edit_host {
   void back_key() override;
   gui_state state() override;
   bool is_idle_state() override;
-  int current_identity_number() override;
-  list<str> number_rules(int identity) override;
   str evaluate_dialplan(const str& number, bool& send_now, str& identity) override;
   str guess_number(const str& typed, bool guessing) override;
   bool guessing() override;

@@ -16,34 +16,15 @@
 
 // ---- The host ----------------------------------------------------------------
 
-void gui_identities_adapter::store_value(sid::setting_name id, const str& value) { gui_.store()->set_value(id, value); }
 str gui_identities_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
 int gui_identities_adapter::ocs_available(int n) { return gui_.links().sip.registrations[n - 1].ocs_state.available; }
 str gui_identities_adapter::ocs_status_text(int n) {
   return gui_.links().sip.registrations[n - 1].ocs_state.shown_text();
 }
 str gui_identities_adapter::text_by_key(const char* key) { return get_text_by_key(key); }
-void gui_identities_adapter::send_action_url(const str& event, const str& argument) {
-  gui_.send_action_url(event, argument, str(), 0);
-}
 
-void gui_identities_adapter::clear_temporary_credentials(int n) {
-  if (gui_.store() == nullptr) return;
-  gui_.store()->set_array_value(aid::auth_tmp_pass, n, str());
-  gui_.store()->set_array_value(aid::auth_tmp_realm, n, str());
-}
-
-int gui_identities_adapter::edit_identity() { return gui_.edit_identity; }
-void gui_identities_adapter::goto_best_state() { gui_.goto_best_state(true); }
-bool gui_identities_adapter::ringing_shown() { return gui_.state == gui_state::ringing; }
-void gui_identities_adapter::redraw() { gui_.DisplayState(false, 0); }
-void gui_identities_adapter::update_redirection_state() { gui_.update_redirection_state(); }
-void gui_identities_adapter::identities_unregistered() { gui_.links().host.identities_unregistered(); }
 bool gui_identities_adapter::dnd_allowed(int n) { return gui_.dnd_allowed(n); }
 str gui_identities_adapter::identity_display_text(int n) { return gui_.identity_display_text(n); }
-void gui_identities_adapter::store_array_value(aid::array_setting_name id, int index, const str& value) {
-  gui_.store()->set_array_value(id, index, value);
-}
 void gui_identities_adapter::services_logoff(int n) {
   if (Dispatcher* services = Dispatcher::instance()) services->Logoff(n);
 }
@@ -54,9 +35,6 @@ void gui_identities_adapter::remove_mwi(int index) {
 }
 void gui_identities_adapter::clear_call_lists() { gui_.call_lists.ClearAll(); }
 void gui_identities_adapter::clear_stored_call_lists() { gui_.call_list_screen().ClearLists(); }
-void gui_identities_adapter::request_store_to_flash(bool now) { gui_.store()->RequestStoreToFlash(now); }
-void gui_identities_adapter::start_logon_wizard() { gui_.start_logon_wizard(); }
-void gui_identities_adapter::redraw_all() { gui_.DisplayState(false, true); }
 
 list<std::pair<int, str>> gui_identities_adapter::ongoing_calls() {
   list<std::pair<int, str>> calls;
@@ -72,21 +50,11 @@ void gui_identities_adapter::set_proxy_text(const str& text) { gui_.proxy_text =
 void gui_identities_adapter::start_completion_request() {
   TIMEOUT_START(gui_.url_guess_timer, 0, gui_object::completion_request_timeout, 0, &gui_, nullptr);
 }
-bool gui_identities_adapter::edit_number_shown() { return gui_.state == gui_state::edit_number; }
 void gui_identities_adapter::clear_guess_request() { gui_.guess_request_pending = false; }
 str gui_identities_adapter::dial_text() { return gui_.dial_text; }
 str gui_identities_adapter::edit_buffer() { return gui_.edit_buffer; }
 void gui_identities_adapter::set_dial_text(const str& text) { gui_.dial_text = text; }
 
-// The screens from which a challenge may open the credential prompt.
-bool gui_identities_adapter::challenge_may_prompt() {
-  const gui_state s = gui_.state;
-  return gui_.is_idle_state() || s == gui_state::menu || s == gui_state::registrations || s == gui_state::wizard ||
-         s == gui_state::edit || s == gui_state::settings || s == gui_state::info;
-}
-
-void gui_identities_adapter::challenge_user(int index, const str& realm) { gui_.challenge_user(index, realm); }
-void gui_identities_adapter::goto_best_state_quietly() { gui_.goto_best_state(false); }
 void gui_identities_adapter::start_ntp_wait(int ms) {
   TIMEOUT_START(gui_.ntp_wait_timer, ms, gui_object::ntp_wait_timeout, 0, &gui_, nullptr);
 }
@@ -97,11 +65,25 @@ void gui_identities_adapter::subscribe_time_event() {
 }
 bool gui_identities_adapter::ntp_has_time() { return gui_.links().ntp.has_time(); }
 void gui_identities_adapter::set_ntp_unreachable(int unreachable) { gui_.ntp_unreachable = unreachable; }
-void gui_identities_adapter::show_message(int title_id, int text_id, int ms) {
-  gui_.show_message(get_text(title_id), get_text(text_id), ms, 0);
-}
 void gui_identities_adapter::register_identity(int index) {
   gui_.links().sip.register_identities(str(index, 0), true, false);
+}
+
+// ---- The events ----------------------------------------------------------------
+
+void gui_identities_reactions::action_url(const str& event, const str& argument) {
+  gui_.send_action_url(event, argument, str(), 0);
+}
+void gui_identities_reactions::identity_confirmed(int n) {
+  if (gui_.edit_identity == n) gui_.goto_best_state(true);
+}
+void gui_identities_reactions::identity_registered() { gui_.update_redirection_state(); }
+void gui_identities_reactions::redraw(bool now) { gui_.DisplayState(false, now); }
+void gui_identities_reactions::best_state_wanted() { gui_.goto_best_state(false); }
+void gui_identities_reactions::logon_wizard_wanted() { gui_.start_logon_wizard(); }
+void gui_identities_reactions::credentials_wanted(int index, const str& realm) { gui_.challenge_user(index, realm); }
+void gui_identities_reactions::message(int title_id, int text_id, int ms) {
+  gui_.show_message(get_text(title_id), get_text(text_id), ms, 0);
 }
 
 // ---- The identities ------------------------------------------------------------

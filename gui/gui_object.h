@@ -766,9 +766,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static int tone_scheme_country_text(int row);
   static int tone_scheme_ring_cycle_ms(int row);
   static int tone_scheme_local_dtmf_flag(int row);
-  // The wireless-headset request as it goes to lid; virtual so that tests
-  // can watch it.
-  virtual void transmit_wireless_headset(const str& value);
   // One digit to the far end of a call as SIP INFO; virtual so that tests
   // can watch it.
   virtual void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms);
@@ -1524,7 +1521,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_calls& calls_component() { return calls_; }
   // The identities come first: the calls read their states.
   gui_identities_adapter identities_host_{*this};
-  gui_identities identities_{identities_host_, links_.settings};
+  gui_identities identities_{identities_host_, links_.settings, machine_, links_.host};
+  gui_identities_reactions identities_reactions_{*this};
+  identities_events_registration identities_subscription_{identities_.events, identities_reactions_};
   gui_calls_adapter calls_host_{*this};
   gui_calls calls_{calls_host_, links_.settings, links_.contacts, &call_lists, identities_.identities};
   calls_sip_subscriber calls_sip_{calls_, links_.sip_events};
@@ -1654,7 +1653,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_edit& edit_component() { return edit_; }
   friend class gui_edit_adapter;  // the editor hands the keys it leaves to unhandled_key
   gui_edit_adapter edit_host_{*this};
-  gui_edit edit_{edit_host_, links_.settings};
+  gui_edit edit_{edit_host_, links_.settings, identities_.identities};
   // The component's state that the rest of the GUI reads and sets by name.
   str& edit_buffer = edit_.edit_buffer;
   int& edit_cursor = edit_.edit_cursor;
@@ -1711,7 +1710,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // forward to it (gui_audio.cpp).
   gui_audio& audio_component() { return audio_; }
   gui_audio_adapter audio_host_{*this};
-  gui_audio audio_{audio_host_, links_.settings, links_.media};
+  gui_audio audio_{audio_host_, links_.settings, links_.media, links_.lpcp, links_.mwi, machine_};
+  gui_audio_reactions audio_reactions_{*this};
+  audio_events_registration audio_subscription_{audio_.events, audio_reactions_};
   // The component's state that the rest of the GUI reads and sets by name.
   int& audio_device = audio_.audio_device;  // 0 loudspeaker, 1 headset, 2 handset
   int& speaker_forced = audio_.speaker_forced;

@@ -3,10 +3,11 @@
 // headset, handset) with its volume and microphone gain, the tone
 // synthesizer's modes, the ringers and downloaded melodies, the country
 // tone schemes and the wireless headset link. It owns the audio state,
-// its flags and timers; what it needs of the rest of the GUI (settings,
-// calls, screens, keys, the phone book, lid) it asks of the host it is
-// handed at construction, and its media requests to the media interface
-// handed beside it.
+// its flags and timers. It reads the settings, the screen state machine
+// and the waiting messages, sends its media requests to the media
+// interface and the headset's to lid; what it needs of the calls it asks
+// of the host it is handed, and what the components above it must do (a
+// headset key, the ringer preview's screen) it raises on `events`.
 //
 // Its operations live in one file per facet:
 //   audio_devices.cpp device choice and routes
@@ -22,10 +23,13 @@
 #include "core/str.h"
 #include "core/uri.h"
 #include "device/canvas.h"
+#include "gui/audio/audio_events.h"
 #include "gui/base/services.h"
 #include "settings/setting_ids.h"
 
 class MediaInterface;
+class Mwi;
+class gui_state_machine;
 class settings;
 
 // The call that rings first, as the ringer choice reads it.
@@ -43,16 +47,12 @@ struct audio_talking_call {
   bool on_hold = false;
 };
 
-// What the audio asks of the rest of the GUI. The GUI implements it; tests
+// What the audio asks of the calls above it. The GUI implements it; tests
 // hand a fake.
 class gui_audio_host {
  public:
   virtual ~gui_audio_host() = default;
 
-  // The identity index 0..11 used for outgoing calls.
-  virtual int current_identity() = 0;
-
-  // Calls and screens.
   virtual bool has_calls() = 0;
   virtual int ringing_calls() = 0;
   // False when no call rings.
@@ -62,15 +62,6 @@ class gui_audio_host {
   virtual bool talking_call(audio_talking_call& call) = 0;
   virtual bool handset_off_hook() = 0;
   virtual int muted() = 0;
-  virtual bool multicast_screen() = 0;  // the Multicast screen is up
-  virtual bool idle_screen() = 0;
-  // The Idle screen or one that belongs to no call.
-  virtual bool idle_or_non_call_screen() = 0;
-  virtual bool dialing() = 0;
-  virtual bool has_new_messages() = 0;
-  virtual void mwi_indication() = 0;
-  // A key press as the GUI handles it.
-  virtual void press_key(const str& key) = 0;
 
   // The incoming call's ringer sources: the Alert-Info URI and parameter,
   // the melody a web page asked to preview, and the caller's phone-book
@@ -80,16 +71,10 @@ class gui_audio_host {
   virtual WebUri ringer_source_melody() = 0;
   virtual bool phone_book_caller(const str& remote, str& group, str& category) = 0;
 
-  // One WIRELESS_HS request to lid.
-  virtual void transmit_wireless_headset(const str& value) = 0;
-
-  // The web pages' ringer preview: the Ringtone screen up as a preview,
-  // the melody a preview plays (an empty URI clears it), the timer that
-  // ends it and a key handled by the current screen.
-  virtual void show_ringtone_preview() = 0;
+  // The melody a web page's preview plays (an empty URI clears it) and the
+  // timer that ends the preview.
   virtual void set_ringer_source_melody(const WebUri& uri) = 0;
   virtual timeout& ring_timer() = 0;
-  virtual void screen_key(const str& key) = 0;
 };
 
 // A downloaded custom melody and the text kept with it.
@@ -106,8 +91,10 @@ class gui_audio {
   static constexpr int kAudioIgnore = 3;
   static constexpr int kIdentities = 12;
 
-  // Media requests go to `media`.
-  gui_audio(gui_audio_host& host, gui_settings_view& settings, MediaInterface& media);
+  // Media requests go to `media`, the headset's to lid over `lpcp`; the
+  // waiting messages are read from `mwi` and the screen from `machine`.
+  gui_audio(gui_audio_host& host, gui_settings_view& settings, MediaInterface& media, lpcp_link& lpcp, Mwi& mwi,
+            gui_state_machine& machine);
 
   // ---- The canvas corner's icon (device_icon.cpp) ----
   // The audio device's icon: none on a screen without calls, when this
@@ -189,7 +176,9 @@ class gui_audio {
   // ---- Wireless headset (headset.cpp) ----
   // Sends a value when it changes the headset's state.
   void send_wireless_headset(const str& value);
-  void OnWirelessMessage(const str& value, int flag);
+  // lid's report of the headset's hook button; `dialing`: a number is
+  // being typed, which an on-hook report does not end.
+  void OnWirelessMessage(const str& value, bool dialing);
   static void headset_reoffhook(void* audio, void*);
   static void HeadsetRinging(void* audio, void*);
 
@@ -223,7 +212,12 @@ class gui_audio {
   str setting(aid::array_setting_name id, int index) { return settings_.setting(id, index); }
   bool setting_bool(int id, int index = -1) { return settings_.setting_bool(id, index); }
   settings* store() { return settings_.store(); }
-  int current_identity() { return host_.current_identity(); }
+  int current_identity() { return settings_.current_identity(); }
+  // The outgoing identity has messages waiting, or a mailbox.
+  bool has_new_messages();
+
+  // What the audio tells the components above it.
+  audio_event_list events;
 
   // ---- State ----
   int audio_device = 0;  // 0 loudspeaker, 1 headset, 2 handset
@@ -264,7 +258,14 @@ class gui_audio {
   int ringer_muted = 0;
 
  private:
+  bool multicast_screen() const;
+  // The Idle screen or one that belongs to no call.
+  bool idle_or_non_call_screen() const;
+
   gui_audio_host& host_;
   gui_settings_view& settings_;
   MediaInterface& media_;
+  lpcp_link& lpcp_;
+  Mwi& mwi_;
+  gui_state_machine& machine_;
 };

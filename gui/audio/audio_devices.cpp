@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "device/media_interface.h"
 #include "gui/audio/audio.h"
+#include "gui/state/state_machine.h"
 #include "settings/settings.h"
 
 namespace {
@@ -45,7 +46,7 @@ void gui_audio::set_audio_device(int device) {
                                : device == kAudioHandset ? kRouteHandset
                                                          : kRouteSpeaker);
   speaker_forced = 0;
-  if (mcpa_active != 0 || host_.multicast_screen()) set_synth_mode(kSynthCallAudio, audio_device, false);
+  if (mcpa_active != 0 || multicast_screen()) set_synth_mode(kSynthCallAudio, audio_device, false);
   else play_call_progress_tone(0);
 }
 
@@ -98,9 +99,9 @@ void gui_audio::toggle_headset() {
     set_headset_inactive(false);
     set_audio_device(kAudioHeadset);
   }
-  if (host_.idle_screen() && !audio_in_use()) {
+  if (machine_.is_idle_state() && !audio_in_use()) {
     route_to_earpiece(false);
-    host_.mwi_indication();
+    events.raise(&audio_events::headset_toggled_when_idle);
   }
 }
 
@@ -193,7 +194,13 @@ void gui_audio::set_speaker_mixer(int source) {
   media_.SetSpeakerMixer(source);
 }
 
-bool gui_audio::audio_in_use() { return host_.has_calls() || mcpa_active != 0 || host_.multicast_screen(); }
+bool gui_audio::multicast_screen() const { return machine_.state == gui_state::multicast; }
+
+bool gui_audio::idle_or_non_call_screen() const {
+  return machine_.state == gui_state::idle || machine_.is_non_call_state();
+}
+
+bool gui_audio::audio_in_use() { return host_.has_calls() || mcpa_active != 0 || multicast_screen(); }
 
 bool gui_audio::handle_audio_key(const str& key) {
   if (!host_.has_calls()) return false;

@@ -2,6 +2,7 @@
 // passes the phone's hook and ringing signals on to the headset, each as
 // one "WIRELESS_HS" message with a Value header.
 
+#include "core/lpcp_link.h"
 #include "gui/audio/audio.h"
 
 namespace {
@@ -27,30 +28,35 @@ void gui_audio::send_wireless_headset(const str& value) {
   bool offhook = value.equals(str("Offhook"));
   bool onhook = value.equals(str("Onhook"));
   bool was_offhook = wireless_headset_offhook != 0;
-  if (ringing || (offhook && !was_offhook) || (onhook && was_offhook)) host_.transmit_wireless_headset(value);
+  if (ringing || (offhook && !was_offhook) || (onhook && was_offhook)) {
+    lpcp_writer w("WIRELESS_HS");
+    w.header("Value", value);
+    w.header("CSeq", lpcp_.next_cseq_text());
+    send_message(lpcp_, w);
+  }
   if (offhook && !was_offhook) wireless_headset_offhook = 1;
   if (onhook && was_offhook) wireless_headset_offhook = 0;
 }
 
-void gui_audio::OnWirelessMessage(const str& value, int) {
+void gui_audio::OnWirelessMessage(const str& value, bool dialing) {
   if (value.equals(str("Offhook"))) {
     wireless_headset_offhook = 1;
-    host_.press_key(str("HEADSET_OFFHOOK"));
+    events.raise(&audio_events::headset_key, str("HEADSET_OFFHOOK"));
     return;
   }
   if (!value.equals(str("Onhook")) || audio_device != kAudioHeadset) return;
-  if (host_.dialing()) {
+  if (dialing) {
     send_wireless_headset(str("Onhook"));
     TIMEOUT_START(headset_reoffhook_timer, kReoffhookMs, headset_reoffhook, 0, this, nullptr);
     return;
   }
   wireless_headset_offhook = 0;
-  host_.press_key(str("HEADSET_ONHOOK"));
+  events.raise(&audio_events::headset_key, str("HEADSET_ONHOOK"));
 }
 
 void gui_audio::headset_reoffhook(void* audio, void*) {
   self(audio)->send_wireless_headset(str("Offhook"));
-  self(audio)->host_.press_key(str("HEADSET_OFFHOOK"));
+  self(audio)->events.raise(&audio_events::headset_key, str("HEADSET_OFFHOOK"));
 }
 
 void gui_audio::HeadsetRinging(void* audio, void*) {

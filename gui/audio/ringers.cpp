@@ -226,8 +226,9 @@ str host_of(const str& text) {
 
 }  // namespace
 
-gui_audio::gui_audio(gui_audio_host& host, gui_settings_view& settings, MediaInterface& media)
-    : host_(host), settings_(settings), media_(media) {
+gui_audio::gui_audio(gui_audio_host& host, gui_settings_view& settings, MediaInterface& media, lpcp_link& lpcp,
+                     Mwi& mwi, gui_state_machine& machine)
+    : host_(host), settings_(settings), media_(media), lpcp_(lpcp), mwi_(mwi), machine_(machine) {
   ringer_script = ringer_melody(0);
   // A phone whose tone_scheme was never set still has its call-progress
   // tones; the local key tones stay off until a scheme asks for them.

@@ -155,7 +155,7 @@ bool play_fixed_tone(gui_audio& g, int mode) {
 
 void play_dial_tone(gui_audio& g) {
   g.set_speaker_mixer(kMixerSynth);
-  if (g.host().has_new_messages() && g.setting(sid::mwi_dialtone).equals(str("stutter"))) {
+  if (g.has_new_messages() && g.setting(sid::mwi_dialtone).equals(str("stutter"))) {
     g.play_synth(g.tone_scheme_texts[1]);
     TIMEOUT_START(g.stutter_timer, kStutterMs, gui_audio::stutter_timeout, 0, &g, nullptr);
   } else {
@@ -385,12 +385,12 @@ void gui_audio::stutter_timeout(void* audio, void*) {
 
 void gui_audio::mwi_beep_timeout(void* audio, void*) {
   gui_audio* g = self(audio);
-  if (g->host_.idle_or_non_call_screen()) g->set_speaker_dest(0);
+  if (g->idle_or_non_call_screen()) g->set_speaker_dest(0);
 }
 
 void gui_audio::mwi_reminder_timeout(void* audio, void*) {
   gui_audio* g = self(audio);
-  if (g->host_.idle_or_non_call_screen())
+  if (g->idle_or_non_call_screen())
     g->set_synth_mode(synth_message_waiting, g->audio_device, true);
 }
 

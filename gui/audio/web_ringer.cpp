@@ -1,7 +1,9 @@
 // The ringer preview of the web pages and the local DTMF playback.
 
+#include "contacts/mwi.h"
 #include "device/media_interface.h"
 #include "gui/audio/audio.h"
+#include "gui/state/state_machine.h"
 
 namespace {
 
@@ -22,9 +24,9 @@ void gui_audio::update_local_dtmf() {
 }
 
 void gui_audio::play_web_ringer(int index, bool by_identity) {
-  if (!host_.idle_screen()) return;
+  if (!machine_.is_idle_state()) return;
   auto play = [this]() {
-    host_.show_ringtone_preview();
+    events.raise(&audio_events::ringer_preview_started);
     set_synth_mode(kRingerSynthMode, audio_device, false);
   };
   if (by_identity) {
@@ -49,4 +51,11 @@ void gui_audio::play_web_ringer(int index, bool by_identity) {
   TIMEOUT_START(host_.ring_timer(), kWebRingerMs, web_ringer_timeout, 0, this, nullptr);
 }
 
-void gui_audio::web_ringer_timeout(void* audio, void*) { static_cast<gui_audio*>(audio)->host_.screen_key("CANCEL"); }
+void gui_audio::web_ringer_timeout(void* audio, void*) {
+  static_cast<gui_audio*>(audio)->events.raise(&audio_events::ringer_preview_ended);
+}
+
+bool gui_audio::has_new_messages() {
+  int i = current_identity();
+  return mwi_.HasMessage(i) || mwi_.HasAccount(i);
+}

@@ -22,3 +22,23 @@ str gui_settings_view::setting_or_empty(int id, int index) {
 }
 
 bool gui_settings_view::setting_bool(int id, int index) { return gui_settings::setting_bool(store_, id, index); }
+
+void gui_settings_view::store_value(sid::setting_name id, const str& value) {
+  if (settings* s = store()) s->set_value(id, value);
+}
+
+void gui_settings_view::store_array_value(aid::array_setting_name id, int index, const str& value) {
+  if (settings* s = store()) s->set_array_value(id, index, value);
+}
+
+void gui_settings_view::request_store_to_flash(bool now) {
+  if (settings* s = store()) s->RequestStoreToFlash(now);
+}
+
+int gui_settings_view::current_identity() {
+  constexpr int kIdentities = 12;
+  str text = setting(sid::outgoing_identity);
+  if (text.empty()) text = setting(sid::active_line);
+  int n = text.to_int(0);
+  return n >= 1 && n <= kIdentities ? n - 1 : 0;
+}

@@ -52,10 +52,18 @@ class gui_settings_view {
   // outside that gives the empty text, respectively false.
   virtual str setting_or_empty(int id, int index);
   virtual bool setting_bool(int id, int index = -1);
+  // The identity index 0..11 outgoing calls use (outgoing_identity, else
+  // active_line; 0 when neither names one).
+  int current_identity();
   virtual bool has_store() { return store_ != nullptr; }
   // The store itself, for the components that write settings; null when
   // there is none.
   virtual settings* store() { return store_; }
+  // A value written to the store (nothing without one), and the store
+  // written to flash (`now`: at once, else after a while).
+  virtual void store_value(sid::setting_name id, const str& value);
+  virtual void store_array_value(aid::array_setting_name id, int index, const str& value);
+  virtual void request_store_to_flash(bool now);
 
  private:
   settings* store_ = nullptr;

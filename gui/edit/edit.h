@@ -70,9 +70,6 @@ class gui_edit_host {
   // The GUI's state and whether it is one of the idle ones.
   virtual gui_state state() = 0;
   virtual bool is_idle_state() = 0;
-  // The identity in use (1..12) and its number rules.
-  virtual int current_identity_number() = 0;
-  virtual list<str> number_rules(int identity) = 0;
   // The dial plan on the typed text, the guess of a typed text, whether
   // guessing is on, and the text shown and dialled.
   virtual str evaluate_dialplan(const str& number, bool& send_now, str& identity) = 0;
@@ -146,7 +143,9 @@ class gui_edit_host {
 
 class gui_edit {
  public:
-  gui_edit(gui_edit_host& host, gui_settings_view& settings) : host_(host), settings_(settings) {}
+  // The identities' number rules are read from `identities`.
+  gui_edit(gui_edit_host& host, gui_settings_view& settings, identity_states identities)
+      : host_(host), settings_(settings), identities_(identities) {}
   gui_edit(const gui_edit&) = delete;
   gui_edit& operator=(const gui_edit&) = delete;
   // The GUI starts: nothing typed.
@@ -291,6 +290,7 @@ class gui_edit {
  private:
   gui_edit_host& host_;
   gui_settings_view& settings_;
+  identity_states identities_;
 };
 
 // Registers the screens of the states this component owns (edit_states.cpp).

@@ -137,8 +137,8 @@ int gui_edit::insert_typed_key(bool guess, str& identity_text, int no_repeat) {
   host_.set_dial_text(edit_buffer);
   const gui_state state = host_.state();
   if (state == gui_state::edit_number || state == gui_state::transfer || state == gui_state::idle) {
-    int n = host_.current_identity_number();
-    const list<str> number_rules = host_.number_rules(n);
+    int n = settings_.current_identity() + 1;
+    const list<str> number_rules = identities_[n - 1].number_rules;
     if (!number_rules.empty()) {
       str host = setting(aid::user_host, n);
       for (const str& rule : number_rules) {

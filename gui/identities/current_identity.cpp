@@ -2,9 +2,4 @@
 
 #include "gui/identities/identities.h"
 
-int gui_identities::current_identity() {
-  str text = settings_.setting(sid::outgoing_identity);
-  if (text.empty()) text = settings_.setting(sid::active_line);
-  int n = text.to_int(0);
-  return n >= 1 && n <= kIdentities ? n - 1 : 0;
-}
+int gui_identities::current_identity() { return settings_.current_identity(); }

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "gui/identities/identities.h"
+#include "gui/state/state_machine.h"
 
 namespace {
 
@@ -160,9 +161,9 @@ int gui_identities::identity_for_address(const str& address, bool strict) {
 void gui_identities::select_identity_for_address(const str& address) {
   if (!settings_.has_store()) return;
   int n = identity_for_address(address, false);
-  if (valid_number(n)) host_.store_value(sid::outgoing_identity, str(n, 0));
+  if (valid_number(n)) settings_.store_value(sid::outgoing_identity, str(n, 0));
   else if (settings_.setting(sid::outgoing_identity).empty())
-    host_.store_value(sid::outgoing_identity, settings_.setting(sid::active_line));
+    settings_.store_value(sid::outgoing_identity, settings_.setting(sid::active_line));
 }
 
 void gui_identities::set_identity_display_text(int index, const str& text) {
@@ -186,29 +187,32 @@ void gui_identities::on_registration_state(const str& type, const str& state_wor
   if (registrar || type == "GATEKEEPER" || type == "GATEWAY") {
     record.address = address;
     if (state_word == "REFUSED") {
-      host_.send_action_url("reg_failed", str());
+      events.raise(&identities_events::action_url, str("reg_failed"), str());
       record.registration_state = reg_state::failed;
     } else if (state_word == "INACTIVE" && registrar) {
       record.registration_state = reg_state::inactive;
     } else if (state_word == "CONFIRMED") {
-      host_.send_action_url("log_on", index_text);
-      host_.clear_temporary_credentials(index + 1);
-      if (host_.edit_identity() == index + 1) host_.goto_best_state();
+      events.raise(&identities_events::action_url, str("log_on"), index_text);
+      if (settings_.has_store()) {
+        settings_.store_array_value(aid::auth_tmp_pass, index + 1, str());
+        settings_.store_array_value(aid::auth_tmp_realm, index + 1, str());
+      }
+      events.raise(&identities_events::identity_confirmed, index + 1);
       record.registration_state = reg_state::registered;
     } else if (state_word == "CLOSED") {
       record.reset();
-      if (!host_.ringing_shown()) host_.redraw();
+      if (machine_.state != gui_state::ringing) events.raise(&identities_events::redraw, false);
       registration_pending = 0;
       return;
     } else {
       record.registration_state = reg_state::failed;
     }
     if (registrar) record.status_text = status_text;
-    if (!host_.ringing_shown()) host_.redraw();
-    if (record.registration_state == reg_state::registered) host_.update_redirection_state();
+    if (machine_.state != gui_state::ringing) events.raise(&identities_events::redraw, false);
+    if (record.registration_state == reg_state::registered) events.raise(&identities_events::identity_registered);
   }
   registration_pending = 0;
-  if (!any_identity_usable()) host_.identities_unregistered();
+  if (!any_identity_usable()) phone_.identities_unregistered();
 }
 
 void gui_identities::reset_identity_states(bool keep_no_auto_logoff) {

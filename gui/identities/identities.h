@@ -3,9 +3,11 @@
 // inside the SIP stack): whether each is configured, active, selectable or
 // usable, their addresses, which identity an address belongs to, the
 // registration events the SIP stack reports and the identity selection
-// screen's lists. It owns the identities' records; what it needs of the
-// rest of the GUI (settings, the SIP stack's presence state, the screen)
-// it asks of the host it is handed at construction.
+// screen's lists. It owns the identities' records. It reads and writes the
+// settings and reads the screen state machine it is handed; what it needs
+// of the rest of the GUI it asks of its host, and what the components
+// above must do (redraw, the best state, the wizard, a message) it raises
+// on `events`.
 //
 //   identities.cpp        the questions, addresses and registration events
 //   identity_choices.cpp  the selection screen's lists
@@ -22,16 +24,19 @@
 #include "core/str.h"
 #include "gui/base/services.h"
 #include "gui/base/gui_records.h"
+#include "gui/identities/identities_events.h"
 #include "settings/setting_ids.h"
 
-// What the identities ask of the rest of the GUI. The GUI implements it;
+class gui_state_machine;
+
+// What the identities ask of the rest of the GUI: the SIP stack's presence
+// state, the language, the web services, the message-waiting records, the
+// call lists, the number entry and the time wait. The GUI implements it;
 // tests hand a fake.
 class gui_identities_host {
  public:
   virtual ~gui_identities_host() = default;
 
-  // A value stored.
-  virtual void store_value(sid::setting_name id, const str& value) = 0;
   // The normal form of an address (its comparison key).
   virtual str normalize_uri(const str& uri) = 0;
   // The presence state of an OCS identity 1..12 and its text, and the
@@ -39,35 +44,17 @@ class gui_identities_host {
   virtual int ocs_available(int n) = 0;
   virtual str ocs_status_text(int n) = 0;
   virtual str text_by_key(const char* key) = 0;
-  // A registration event: the action URL of `event`, the temporary
-  // credentials of identity 1..12 cleared, the identity the Edit screen
-  // asks a password for (0 none), the best state chosen again, whether
-  // the ringing screen is shown, the screen redrawn, the redirection
-  // state brought up to date, and no identity registered any more.
-  virtual void send_action_url(const str& event, const str& argument) = 0;
-  virtual void clear_temporary_credentials(int n) = 0;
-  virtual int edit_identity() = 0;
-  virtual void goto_best_state() = 0;
-  virtual bool ringing_shown() = 0;
-  virtual void redraw() = 0;
-  virtual void update_redirection_state() = 0;
-  virtual void identities_unregistered() = 0;
   // The selection screen: do-not-disturb allowed for identity 1..12, and
   // its shown text.
   virtual bool dnd_allowed(int n) = 0;
   virtual str identity_display_text(int n) = 0;
-  // A log-off: a value stored, the web services told, the key count, the
-  // mailbox of identity 0..11 dropped, the call lists cleared (and their
-  // stored copy), the settings written, the logon wizard, a full redraw.
-  virtual void store_array_value(aid::array_setting_name id, int index, const str& value) = 0;
+  // A log-off: the web services told, the key count, the mailbox of
+  // identity 0..11 dropped, the call lists cleared (and their stored copy).
   virtual void services_logoff(int n) = 0;
   virtual int fkey_count() = 0;
   virtual void remove_mwi(int index) = 0;
   virtual void clear_call_lists() = 0;
   virtual void clear_stored_call_lists() = 0;
-  virtual void request_store_to_flash(bool now) = 0;
-  virtual void start_logon_wizard() = 0;
-  virtual void redraw_all() = 0;
   // A settings reload: the ongoing calls (id, state name), the reload
   // held back until idle, the reload flagged and the settings loaded.
   virtual list<std::pair<int, str>> ongoing_calls() = 0;
@@ -75,29 +62,22 @@ class gui_identities_host {
   virtual void request_settings_reload() = 0;
   virtual int load_config() = 0;
   // The completion server: whether numbers are guessed, its configuration
-  // kept and its request started, the number-entry screen shown, the
-  // request answered, and the typed and shown numbers.
+  // kept and its request started, the request answered, and the typed and
+  // shown numbers.
   virtual bool guessing() = 0;
   virtual void set_proxy_text(const str& text) = 0;
   virtual void start_completion_request() = 0;
-  virtual bool edit_number_shown() = 0;
   virtual void clear_guess_request() = 0;
   virtual str dial_text() = 0;
   virtual str edit_buffer() = 0;
   virtual void set_dial_text(const str& text) = 0;
-  // A challenge: whether the screen shown may prompt for credentials, the
-  // prompt for identity 0..11, and the best state chosen again.
-  virtual bool challenge_may_prompt() = 0;
-  virtual void challenge_user(int index, const str& realm) = 0;
-  virtual void goto_best_state_quietly() = 0;
   // The wait for the network time: its timer, the time-set event, whether
-  // the time is known, the unreachable flag and a message (text ids).
+  // the time is known and the unreachable flag.
   virtual void start_ntp_wait(int ms) = 0;
   virtual void stop_ntp_wait() = 0;
   virtual void subscribe_time_event() = 0;
   virtual bool ntp_has_time() = 0;
   virtual void set_ntp_unreachable(int unreachable) = 0;
-  virtual void show_message(int title_id, int text_id, int ms) = 0;
   // The stack registers identity 0..11 again.
   virtual void register_identity(int index) = 0;
 };
@@ -106,7 +86,10 @@ class gui_identities {
  public:
   static constexpr int kIdentities = 12;
 
-  gui_identities(gui_identities_host& host, gui_settings_view& settings) : host_(host), settings_(settings) {}
+  // The settings are read and written through `settings`; the screen is
+  // read from `machine`; the last usable identity gone is told to `phone`.
+  gui_identities(gui_identities_host& host, gui_settings_view& settings, gui_state_machine& machine, gui_host& phone)
+      : host_(host), settings_(settings), machine_(machine), phone_(phone) {}
   gui_identities(const gui_identities&) = delete;
   gui_identities& operator=(const gui_identities&) = delete;
 
@@ -197,9 +180,16 @@ class gui_identities {
   // Settings of a SIP request are being read.
   bool importing_settings = false;
 
+  // What the identities tell the components above them.
+  identities_event_list events;
+
  private:
   const str& memo_normal(uri_normal_memo& memo, const str& text);
+  // The screens from which a challenge may open the credential prompt.
+  bool challenge_may_prompt();
 
   gui_identities_host& host_;
   gui_settings_view& settings_;
+  gui_state_machine& machine_;
+  gui_host& phone_;
 };

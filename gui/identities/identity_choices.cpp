@@ -51,6 +51,6 @@ int gui_identities::identity_choices(list<str>& texts, list<str>& numbers, list<
   int chosen_pos = registered_pos >= 0 ? registered_pos : first_pos;
   int chosen_n = registered_pos >= 0 ? registered_n : first_n;
   if (chosen_pos < 0) return -1;
-  if (settings_.has_store()) host_.store_value(sid::active_line, str(chosen_n, 0));
+  if (settings_.has_store()) settings_.store_value(sid::active_line, str(chosen_n, 0));
   return chosen_pos;
 }

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "gui/identities/identities.h"
+#include "gui/state/state_machine.h"
 
 namespace {
 
@@ -32,26 +33,26 @@ void gui_identities::If_logoff(int index, int no_wizard) {
   if (index < 0 || index >= kIdentities) return;
   const int n = index + 1;
   if (settings_.has_store())
-    for (aid::array_setting_name id : kLogoffSettings) host_.store_array_value(id, n, str());
+    for (aid::array_setting_name id : kLogoffSettings) settings_.store_array_value(id, n, str());
   host_.services_logoff(n);
   if (settings_.has_store()) {
     for (int key = 0; key < host_.fkey_count(); ++key) {
       str context = settings_.setting(aid::fkey_context, key);
       if (context.equals(str("active")) || !context.trim().is_number() || context.to_int(0) != n) continue;
-      host_.store_array_value(aid::fkey_context, key, str("active"));
-      host_.store_array_value(aid::fkey, key, str("line"));
+      settings_.store_array_value(aid::fkey_context, key, str("active"));
+      settings_.store_array_value(aid::fkey, key, str("line"));
     }
   }
   host_.remove_mwi(index);
   host_.clear_call_lists();
   if (settings_.setting_bool(sid::save_latest_callrecords_to_flash)) host_.clear_stored_call_lists();
   if (any_identity_configured()) {
-    if (settings_.has_store()) host_.request_store_to_flash(false);
+    if (settings_.has_store()) settings_.request_store_to_flash(false);
   } else {
-    if (settings_.has_store()) host_.request_store_to_flash(true);
-    if (no_wizard == 0) host_.start_logon_wizard();
+    if (settings_.has_store()) settings_.request_store_to_flash(true);
+    if (no_wizard == 0) events.raise(&identities_events::logon_wizard_wanted);
   }
-  host_.redraw_all();
+  events.raise(&identities_events::redraw, true);
 }
 
 int gui_identities::check_sync() {
@@ -80,11 +81,11 @@ void gui_identities::if_proxy_config(const str& text) {
 }
 
 void gui_identities::if_completion_failed(const str& text) {
-  if (!host_.edit_number_shown() || !host_.guessing()) return;
+  if (machine_.state != gui_state::edit_number || !host_.guessing()) return;
   host_.clear_guess_request();
   if (host_.dial_text() == host_.edit_buffer() && !text.empty()) {
     str rest = text;
     host_.set_dial_text(rest.pop_line());
-    host_.redraw();
+    events.raise(&identities_events::redraw, false);
   }
 }

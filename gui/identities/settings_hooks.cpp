@@ -51,6 +51,6 @@ void gui_identities::switch_identity(int previous) {
       break;
     }
   }
-  host_.store_value(sid::active_line, str(chosen, 0));
-  host_.store_value(sid::outgoing_identity, str(chosen, 0));
+  settings_.store_value(sid::active_line, str(chosen, 0));
+  settings_.store_value(sid::outgoing_identity, str(chosen, 0));
 }

@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "gui/identities/identities.h"
+#include "gui/state/state_machine.h"
 
 namespace {
 
@@ -12,13 +13,18 @@ constexpr int kNtpMessageMs = 15000;
 
 }  // namespace
 
+bool gui_identities::challenge_may_prompt() {
+  const gui_state s = machine_.state;
+  return machine_.is_idle_state() || s == gui_state::menu || s == gui_state::registrations || s == gui_state::wizard ||
+         s == gui_state::edit || s == gui_state::settings || s == gui_state::info;
+}
+
 void gui_identities::if_challenge(const str& identity, const str& realm, const str& user) {
   log_printf(LOG_DEBUG2, LOG_MOD_GUI, "if_challenge(%s, %s, %s)\n", identity.c_str(), realm.c_str(), user.c_str());
   const int index = identity.is_number() ? identity.to_int(-1) : -1;
-  if (host_.challenge_may_prompt() && settings_.setting_bool(sid::challenge_response) && index >= 0 &&
-      index < kIdentities)
-    host_.challenge_user(index, realm);
-  host_.goto_best_state_quietly();
+  if (challenge_may_prompt() && settings_.setting_bool(sid::challenge_response) && index >= 0 && index < kIdentities)
+    events.raise(&identities_events::credentials_wanted, index, realm);
+  events.raise(&identities_events::best_state_wanted);
 }
 
 void gui_identities::InterfaceWaitingOnNtp() {
@@ -33,7 +39,7 @@ void gui_identities::ntp_wait_timeout() {
     return;
   }
   host_.set_ntp_unreachable(1);
-  host_.show_message(976, 1184, kNtpMessageMs);
+  events.raise(&identities_events::message, 976, 1184, kNtpMessageMs);
 }
 
 void gui_identities::ntp_time_arrived() {

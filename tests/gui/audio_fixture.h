@@ -1,12 +1,13 @@
 #pragma once
 // The GUI's audio watched as the media requests it makes: a GUI whose
-// media, wireless headset and key DTMF requests are kept as short texts in
-// order, and whose URL fetches are recorded.
+// media, wireless headset (its link to lid) and key DTMF requests are kept
+// as short texts in order, and whose URL fetches are recorded.
 
 #include "contacts/mwi.h"
 #include "core/text_util.h"
 #include "core/url_fetch.h"
 #include "gui_fixture.h"
+#include "support/headset_link.h"
 #include "support/unlinked_media.h"
 
 // Every media request as a short text, in order.
@@ -29,7 +30,6 @@ class recording_media : public unlinked_media {
 class audio_gui : public recording_gui {
  public:
   using recording_gui::recording_gui;
-  void transmit_wireless_headset(const str& value) override { log->push_back("HS " + value); }
   void send_key_dtmf_info(const str& id, const str& digit, const str& ms) override {
     log->push_back("INFO " + id + " " + digit + " " + ms);
   }
@@ -46,6 +46,8 @@ class audio : public gui_test {
     gui_test::SetUp();
     gui.reset();
     world->media = &media;
+    world->link = &lid;
+    lid.log = &sent;
     auto* g = new audio_gui(world->services(store.get()));
     g->log = &sent;
     gui.reset(g);
@@ -73,4 +75,5 @@ class audio : public gui_test {
 
   list<str> sent;
   recording_media media;
+  headset_link lid;
 };

@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/url_fetch.h"
 #include "gui/audio/audio.h"
+#include "gui/state/state_machine.h"
+#include "contacts/mwi.h"
 #include "settings/settings.h"
+#include "support/headset_link.h"
+#include "support/quiet_state_machine_host.h"
 #include "support/spin.h"
 #include "support/unlinked_media.h"
 #include "webclient/client_fixture.h"
@@ -20,14 +25,13 @@
 namespace {
 
 // A host of one settings store and one optional ringing call; what the
-// audio asks it to do is recorded.
-class fake_host : public gui_audio_host, public gui_settings_view {
+// audio asks it to do, and the events it raises, are recorded.
+class fake_host : public gui_audio_host, public gui_settings_view, public audio_events {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
   settings* store() override { return &db; }
-  int current_identity() override { return 0; }
 
   bool has_calls() override { return ringing; }
   int ringing_calls() override { return ringing ? 1 : 0; }
@@ -45,13 +49,6 @@ class fake_host : public gui_audio_host, public gui_settings_view {
   bool talking_call(audio_talking_call&) override { return false; }
   bool handset_off_hook() override { return false; }
   int muted() override { return 0; }
-  bool multicast_screen() override { return false; }
-  bool idle_screen() override { return !ringing; }
-  bool idle_or_non_call_screen() override { return !ringing; }
-  bool dialing() override { return false; }
-  bool has_new_messages() override { return false; }
-  void mwi_indication() override {}
-  void press_key(const str& key) override { log.push_back("KEY " + key); }
 
   str alert_info_uri() override { return alert_uri; }
   str alert_info_param() override { return str(); }
@@ -63,15 +60,15 @@ class fake_host : public gui_audio_host, public gui_settings_view {
     category = str();
     return true;
   }
-  void transmit_wireless_headset(const str& value) override { log.push_back("HS " + value); }
-
-  void show_ringtone_preview() override { log.push_back("RINGTONE"); }
   void set_ringer_source_melody(const WebUri& uri) override {
     preview_melody = uri;
     log.push_back("MELODY " + uri.ToString());
   }
   timeout& ring_timer() override { return ring; }
-  void screen_key(const str& key) override { log.push_back("SCREEN " + key); }
+
+  void headset_key(const str& key) override { log.push_back("KEY " + key); }
+  void ringer_preview_started() override { log.push_back("RINGTONE"); }
+  void ringer_preview_ended() override { log.push_back("SCREEN CANCEL"); }
 
   settings db;
   bool ringing = false;
@@ -107,9 +104,12 @@ class audio_component : public ::testing::Test {
     media.log = &host.log;
     pending_fetch = nullptr;
     set_url_fetcher(&keep_fetch);
-    audio = std::make_unique<gui_audio>(host, host, media);
+    lid.log = &host.log;
+    audio = std::make_unique<gui_audio>(host, host, media, lid, mwi, machine);
+    subscription.emplace(audio->events, host);
   }
   void TearDown() override {
+    subscription.reset();
     audio.reset();
     set_url_fetcher(nullptr);
     clock_set_manual(false);
@@ -127,9 +127,18 @@ class audio_component : public ::testing::Test {
     return out;
   }
 
+  // The screen the audio reads: Idle unless a test says otherwise.
+  void show(gui_state s) { machine.state = s; }
+
   fake_host host;
   recording_media media;
+  headset_link lid;
+  Mwi mwi;
+  quiet_state_machine_host machine_host;
+  gui_screen_stack screens;
+  gui_state_machine machine{machine_host, screens};
   std::unique_ptr<gui_audio> audio;
+  std::optional<audio_events_registration> subscription;
 };
 
 TEST_F(audio_component, RingerWaitsForTheRingDelayTheHostKeepsPerCall) {
@@ -197,6 +206,7 @@ TEST_F(audio_component, MelodyArrivingAfterTheAudioIsGoneIsDropped) {
   host.db.set_value(sid::custom_melody_url, "http://m.example.org/ring.wav", true);
   EXPECT_TRUE(audio->play_ringer_by_name("Custom"));
   ASSERT_NE(pending_fetch, nullptr);
+  subscription.reset();
   audio.reset();
   pending_fetch(pending_uri, "ringer", 200, "RIFF....WAVEdata");
   SUCCEED();
@@ -277,11 +287,13 @@ TEST_F(melody_from_a_server, CutOrOversizedMelodyKeepsTheCache) {
 // source only while it starts.
 TEST_F(audio_component, WebRingerPreviewPlaysForFiveSecondsOnlyWhenIdle) {
   host.ringing = true;
+  show(gui_state::ringing);
   audio->play_web_ringer(2, false);
   EXPECT_EQ(take(), "");
   EXPECT_FALSE(host.ring.armed());
 
   host.ringing = false;
+  show(gui_state::idle);
   audio->play_web_ringer(2, false);
   EXPECT_EQ(audio->ringer_script, audio->ringer_melody(2));
   EXPECT_EQ(audio->current_synth_mode, 6);

@@ -30,8 +30,6 @@ class fake_host : public gui_edit_host, public gui_settings_view {
   }
   gui_state state() override { return screen; }
   bool is_idle_state() override { return screen == gui_state::idle; }
-  int current_identity_number() override { return 1; }
-  list<str> number_rules(int) override { return rules; }
   str evaluate_dialplan(const str& number, bool& send_now, str&) override {
     send_now = number == plan_dials;
     return number;
@@ -109,7 +107,9 @@ class fake_host : public gui_edit_host, public gui_settings_view {
   edit_key_pair keys;
   gui_edit* edit = nullptr;
   gui_state screen = gui_state::edit;
-  list<str> rules;
+  // The identities' records; identity 1 (the one in use) holds the rules.
+  identity_state identities[12];
+  list<str>& rules = identities[0].number_rules;
   str plan_dials = "never";
   str dialled;
   list<str> log;
@@ -154,7 +154,7 @@ class edit_component : public ::testing::Test {
   }
 
   fake_host host;
-  gui_edit edit{host, host};
+  gui_edit edit{host, host, host.identities};
 };
 
 }  // namespace

@@ -7,13 +7,20 @@
 
 #include "core/log.h"
 #include "gui/identities/identities.h"
+#include "gui/state/state_machine.h"
 #include "settings/settings.h"
+#include "support/quiet_gui_host.h"
+#include "support/quiet_state_machine_host.h"
 
 namespace {
 
-// A host of one settings store; what the identities ask it to do is
-// recorded, and normal forms are counted.
-class fake_host : public gui_identities_host, public gui_settings_view {
+// A host of one settings store; what the identities ask it to do, what
+// they write and the events they raise are recorded, and normal forms are
+// counted.
+class fake_host : public gui_identities_host,
+                  public gui_settings_view,
+                  public identities_events,
+                  public quiet_gui_host {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
@@ -33,17 +40,20 @@ class fake_host : public gui_identities_host, public gui_settings_view {
   int ocs_available(int) override { return 1; }
   str ocs_status_text(int) override { return str(); }
   str text_by_key(const char* key) override { return key; }
-  void send_action_url(const str& event, const str& argument) override { log.push_back("URL " + event + argument); }
-  void clear_temporary_credentials(int n) override { log.push_back("CLEAR " + str(n, 0)); }
-  int edit_identity() override { return editing; }
-  void goto_best_state() override { log.push_back("BEST"); }
-  bool ringing_shown() override { return ringing; }
-  void redraw() override { log.push_back("REDRAW"); }
-  void update_redirection_state() override { log.push_back("REDIRECT"); }
+  void action_url(const str& event, const str& argument) override { log.push_back("URL " + event + argument); }
+  // The GUI goes to the best state when the Edit screen asks for the
+  // confirmed identity's credentials.
+  void identity_confirmed(int n) override {
+    if (n == editing) log.push_back("BEST");
+  }
+  void redraw(bool now) override { log.push_back(now ? "REDRAW ALL" : "REDRAW"); }
+  void identity_registered() override { log.push_back("REDIRECT"); }
   void identities_unregistered() override { log.push_back("NONE LEFT"); }
   bool dnd_allowed(int) override { return false; }
   str identity_display_text(int n) override { return str(n, 0); }
+  // The temporary credentials are cleared password first.
   void store_array_value(aid::array_setting_name id, int index, const str& value) override {
+    if (id == aid::auth_tmp_pass) log.push_back("CLEAR " + str(index, 0));
     db.set_array_value(id, index, value);
   }
   void services_logoff(int n) override { log.push_back("LOGOFF " + str(n, 0)); }
@@ -52,8 +62,7 @@ class fake_host : public gui_identities_host, public gui_settings_view {
   void clear_call_lists() override { log.push_back("LISTS"); }
   void clear_stored_call_lists() override { log.push_back("STORED LISTS"); }
   void request_store_to_flash(bool now) override { log.push_back(now ? "FLASH NOW" : "FLASH"); }
-  void start_logon_wizard() override { log.push_back("WIZARD"); }
-  void redraw_all() override { log.push_back("REDRAW ALL"); }
+  void logon_wizard_wanted() override { log.push_back("WIZARD"); }
   list<std::pair<int, str>> ongoing_calls() override { return calls; }
   void set_settings_sync_pending(int pending) override { sync_pending = pending; }
   void request_settings_reload() override { log.push_back("RELOAD FLAG"); }
@@ -64,20 +73,20 @@ class fake_host : public gui_identities_host, public gui_settings_view {
   bool guessing() override { return guess; }
   void set_proxy_text(const str& text) override { log.push_back("PROXY " + text); }
   void start_completion_request() override { log.push_back("REQUEST"); }
-  bool edit_number_shown() override { return entry_shown; }
   void clear_guess_request() override { log.push_back("ANSWERED"); }
   str dial_text() override { return shown; }
   str edit_buffer() override { return typed; }
   void set_dial_text(const str& text) override { shown = text; }
-  bool challenge_may_prompt() override { return quiet_screen; }
-  void challenge_user(int index, const str& realm) override { log.push_back("PROMPT " + str(index, 0) + " " + realm); }
-  void goto_best_state_quietly() override { log.push_back("BEST QUIET"); }
+  void credentials_wanted(int index, const str& realm) override {
+    log.push_back("PROMPT " + str(index, 0) + " " + realm);
+  }
+  void best_state_wanted() override { log.push_back("BEST QUIET"); }
   void start_ntp_wait(int ms) override { log.push_back("NTP WAIT " + str(ms, 0)); }
   void stop_ntp_wait() override { log.push_back("NTP STOP"); }
   void subscribe_time_event() override { log.push_back("TIME EVENT"); }
   bool ntp_has_time() override { return has_time; }
   void set_ntp_unreachable(int unreachable) override { ntp_unreachable = unreachable; }
-  void show_message(int title_id, int text_id, int ms) override {
+  void message(int title_id, int text_id, int ms) override {
     log.push_back("MESSAGE " + str(title_id, 0) + " " + str(text_id, 0) + " " + str(ms, 0));
   }
   void register_identity(int index) override { log.push_back("REGISTER " + str(index, 0)); }
@@ -85,16 +94,13 @@ class fake_host : public gui_identities_host, public gui_settings_view {
   settings db;
   bool store = true;
   int editing = 0;
-  bool ringing = false;
   int normalized = 0;
   list<std::pair<int, str>> calls;
   int sync_pending = 0;
   bool keep_lists = false;
   bool guess = false;
-  bool entry_shown = false;
   str shown;
   str typed;
-  bool quiet_screen = true;
   bool has_time = false;
   int ntp_unreachable = 0;
   list<str> log;
@@ -115,7 +121,11 @@ class identities_component : public ::testing::Test {
   }
 
   fake_host host;
-  gui_identities ids{host, host};
+  quiet_state_machine_host machine_host;
+  gui_screen_stack screens;
+  gui_state_machine machine{machine_host, screens};
+  gui_identities ids{host, host, machine, host};
+  identities_events_registration subscription{ids.events, host};
 };
 
 }  // namespace
@@ -144,11 +154,12 @@ TEST_F(identities_component, ARegistrationEventTellsTheHostWhatChanged) {
       {"PROXY", "CONFIRMED", 0, false, false, "NONE LEFT"},
   };
   for (const row& r : rows) {
-    gui_identities fresh{host, host};
+    gui_identities fresh{host, host, machine, host};
+    identities_events_registration heard{fresh.events, host};
     fresh.identities[5].address = r.other_registered ? "sip:bob@pbx" : "";
     fresh.identities[5].registration_state = r.other_registered ? reg_state::registered : reg_state::empty;
     host.editing = r.editing;
-    host.ringing = r.ringing;
+    machine.state = r.ringing ? gui_state::ringing : gui_state::idle;
     fresh.on_registration_state(r.type, r.word, "2", "sip:eve@pbx", "OK");
     EXPECT_EQ(take(), r.asked) << r.type << " " << r.word << " " << r.editing;
     EXPECT_EQ(fresh.registration_pending, 0);
@@ -296,7 +307,7 @@ TEST_F(identities_component, TheCompletionServerIsHeardOnlyWhileNumbersAreGuesse
   };
   for (const row& r : rows) {
     host.guess = r.guess;
-    host.entry_shown = r.entry_shown;
+    machine.state = r.entry_shown ? gui_state::edit_number : gui_state::idle;
     host.typed = "12";
     host.shown = r.shown;
     ids.if_completion_failed(r.text);
@@ -324,7 +335,7 @@ TEST_F(identities_component, AChallengePromptsOnlyWhenAllowed) {
       {false, "true", "0", "BEST QUIET"},
   };
   for (const row& r : rows) {
-    host.quiet_screen = r.quiet;
+    machine.state = r.quiet ? gui_state::idle : gui_state::ringing;
     host.db.set_value(sid::challenge_response, r.setting);
     ids.if_challenge(r.identity, "realm", "user");
     EXPECT_EQ(take(), r.asked) << r.quiet << r.setting << r.identity;

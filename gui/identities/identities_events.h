@@ -1,0 +1,36 @@
+#pragma once
+// What the identities tell the components above them (the screens, the
+// action URLs, the call features, the editor): each subscribes to
+// gui_identities::events for its own lifetime. An event does nothing
+// unless a subscriber overrides it.
+
+#include "core/event_list.h"
+#include "core/str.h"
+
+class identities_events {
+ public:
+  virtual ~identities_events() = default;
+
+  // The action URL of a registration event ("reg_failed"; "log_on" with
+  // the identity's index).
+  virtual void action_url(const str& /*event*/, const str& /*argument*/) {}
+  // Identity 1..12 was confirmed by its registrar (the Edit screen that
+  // asks its credentials is done), and it is registered.
+  virtual void identity_confirmed(int /*n*/) {}
+  virtual void identity_registered() {}
+  // The screen drawn again, in the next loop pass or at once.
+  virtual void redraw(bool /*now*/) {}
+  // The best state for the calls chosen again, keeping a screen the user
+  // opened.
+  virtual void best_state_wanted() {}
+  // No identity is configured any more: the logon wizard starts.
+  virtual void logon_wizard_wanted() {}
+  // A registration challenge of identity 0..11 asks the user for the
+  // credentials of `realm`.
+  virtual void credentials_wanted(int /*index*/, const str& /*realm*/) {}
+  // A message of two language texts shown for `ms`.
+  virtual void message(int /*title_id*/, int /*text_id*/, int /*ms*/) {}
+};
+
+using identities_event_list = event_list<identities_events>;
+using identities_events_registration = event_subscription<identities_events>;
