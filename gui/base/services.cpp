@@ -3,6 +3,7 @@
 #include "gui/base/services.h"
 
 #include "gui/base/setting_reads.h"
+#include "settings/language.h"
 #include "settings/settings.h"
 
 str gui_settings_view::setting(sid::setting_name id) {
@@ -22,3 +23,5 @@ str gui_settings_view::setting_or_empty(int id, int index) {
 }
 
 bool gui_settings_view::setting_bool(int id, int index) { return gui_settings::setting_bool(store_, id, index); }
+
+str gui_settings_view::text_by_key(const str& key) { return get_text_by_key(key); }

@@ -52,6 +52,8 @@ class gui_settings_view {
   // outside that gives the empty text, respectively false.
   virtual str setting_or_empty(int id, int index);
   virtual bool setting_bool(int id, int index = -1);
+  // The installed language's text of a key (its custom text first).
+  virtual str text_by_key(const str& key);
   virtual bool has_store() { return store_ != nullptr; }
   // The store itself, for the components that write settings; null when
   // there is none.
