@@ -3,7 +3,6 @@
 
 #include "gui/gui_display.h"
 
-#include "core/lpcp_link.h"
 #include "gui/gui_object.h"
 
 namespace {
@@ -14,13 +13,7 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 // ---- The host ----------------------------------------------------------------
 
-bool gui_display_adapter::idle_screen() { return gui_.is_idle_state(); }
-DisplayDevice* gui_display_adapter::display() { return gui_.links().host.display(); }
-str gui_display_adapter::next_cseq_text() { return gui_.links().lpcp.next_cseq_text(); }
-void gui_display_adapter::send_lid(lpcp_writer& w) { send_message(gui_.links().lpcp, w); }
-void gui_display_adapter::draw_startup_image() { gui_.draw_startup_image(); }
 void gui_display_adapter::flush(bool indicator) { gui_.canvas.Flush(gui_, indicator); }
-bool gui_display_adapter::connected_screen() { return gui_.state == gui_state::connected; }
 
 bool gui_display_adapter::connected_call_recording(int& recording) {
   gui_object::channel_iterator talking = gui_.find_channel(line_status::connected);
@@ -29,18 +22,14 @@ bool gui_display_adapter::connected_call_recording(int& recording) {
   return true;
 }
 
-bool gui_display_adapter::number_entry_screen() { return gui_.state == gui_state::edit_number; }
 str gui_display_adapter::edit_text() { return gui_.edit_buffer; }
 int gui_display_adapter::edit_cursor() { return gui_.edit_cursor; }
-void gui_display_adapter::clear_edit_text() { gui_.edit_buffer.clear(); }
 str gui_display_adapter::dial_text() { return gui_.dial_text; }
 int gui_display_adapter::guess_offset() { return gui_.guess_offset; }
-void gui_display_adapter::draw_lock_icon() { gui_.draw_lock_icon(); }
 
 FkeyDefinition& gui_display_adapter::fkey_definition(int index, int group) {
   return gui_.get_fkey_definition(index, group);
 }
-str gui_display_adapter::state_name() { return gui_object::state_name(gui_.state); }
 
 bool gui_display_adapter::has_dialogs() {
   list<str> dialogs, details;
@@ -64,6 +53,12 @@ void gui_display_adapter::reset_remote_key(int record, const str& key) {
 }
 
 bool gui_display_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
+
+// ---- What the display asks of the screens ------------------------------------
+
+void gui_object::display_reactions::draw_startup_image() { gui_.draw_startup_image(); }
+void gui_object::display_reactions::draw_lock_icon() { gui_.draw_lock_icon(); }
+void gui_object::display_reactions::typed_text_dropped() { gui_.edit_buffer.clear(); }
 
 // ---- The display members of gui_object ---------------------------------------
 

@@ -14,23 +14,13 @@ class gui_display_adapter : public gui_display_host {
   gui_display_adapter(const gui_display_adapter&) = delete;
   gui_display_adapter& operator=(const gui_display_adapter&) = delete;
 
-  bool idle_screen() override;
-  DisplayDevice* display() override;
-  str next_cseq_text() override;
-  void send_lid(lpcp_writer& w) override;
-  void draw_startup_image() override;
   void flush(bool indicator) override;
-  bool connected_screen() override;
   bool connected_call_recording(int& recording) override;
-  bool number_entry_screen() override;
   str edit_text() override;
   int edit_cursor() override;
-  void clear_edit_text() override;
   str dial_text() override;
   int guess_offset() override;
-  void draw_lock_icon() override;
   FkeyDefinition& fkey_definition(int index, int group) override;
-  str state_name() override;
   bool has_dialogs() override;
   bool call_completion_offered() override;
   int call_count() override;

@@ -49,7 +49,7 @@
 #include "gui/gui_dialing.h"
 #include "gui/gui_display.h"
 #include "gui/gui_edit.h"
-#include "gui/gui_fetch_host.h"
+#include "gui/fetch/fetch.h"
 #include "gui/gui_host.h"
 #include "gui/gui_identities_host.h"
 #include "gui/gui_keys.h"
@@ -439,7 +439,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // when the file cannot be read or names none.
   static str read_language_name(const str& path, bool web);
 
-  // ---- Provisioning pop-up (gui/fetch/, forward in gui_fetch_host.cpp) ----
+  // ---- Provisioning pop-up (gui/fetch/, forward in gui_object.cpp) ----
   // Replaces the last provisioning pop-up by one with the language texts
   // of the two keys; `id` becomes the stored provisioning message id.
   void show_provisioning_message(const str& title_key, const str& text_key, int ms, int id) override;
@@ -1318,7 +1318,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // minibrowser page), the URL's "$" query values filled in.
   void MbFetchDocument(const WebUri& uri);
   void MbShowScreen();
-  // fetch_url (gui/fetch/, forward in gui_fetch_host.cpp): by scheme through the web client, the local
+  // fetch_url (gui/fetch/, forward in gui_object.cpp): by scheme through the web client, the local
   // files below the page folder, the TFTP client, or the phone's own qelt
   // scheme ("mb_exit" closes the shown minibrowser document). The callback
   // (may be null) gets the result; a file always gives 200, empty when the
@@ -1458,7 +1458,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void finish_park();
   void park_channel_to(channel_iterator channel, const str& target);
   gui_selection_list_adapter selection_list_owner_{*this};
-  SelectionListCtx selection_list{&selection_list_owner_};
+  SelectionListCtx selection_list{&selection_list_owner_, &links_.settings, &machine_.state};
   // ---- Minibrowser (gui_minibrowser.cpp) ----
   // The browser and its host on this GUI, made at first use.
   gui_minibrowser& mb_component();
@@ -1731,7 +1731,18 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // the soft-key and display members above forward to it (gui_display.cpp).
   gui_display& display_component() { return display_; }
   gui_display_adapter display_host_{*this};
-  gui_display display_{display_host_, links_.settings};
+  gui_display display_{display_host_, links_.settings, links_.lpcp, links_.host, machine_};
+  // The screens draw the start-up picture and the padlock; the typed
+  // digits go when the Connected screen shows a line of its own.
+  struct display_reactions : display_events {
+    explicit display_reactions(gui_object& gui) : gui_(gui) {}
+    void draw_startup_image() override;
+    void draw_lock_icon() override;
+    void typed_text_dropped() override;
+    gui_object& gui_;
+  };
+  display_reactions display_reactions_{*this};
+  event_subscription<display_events> display_subscription_{display_.events, display_reactions_};
   // The component's state that the rest of the GUI reads and sets by name.
   display_light_mode_t& display_light = display_.display_light;
   int& backlight_level = display_.backlight_level;
@@ -1877,18 +1888,21 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   action_urls_calls_subscriber action_urls_calls_{action_urls_, calls_.events};
 
   // ---- Members of the GUI's fetches (gui_fetch) ----
-  // The fetches by scheme, the provisioning pop-up and the software update
-  // with their host on this GUI; fetch_url, show_provisioning_message and
-  // SoftwareUpdate forward to them (gui_fetch_host.cpp).
+  // The fetches by scheme, the provisioning pop-up and the software
+  // update; fetch_url, show_provisioning_message and SoftwareUpdate
+  // forward to them (gui_object.cpp).
   gui_fetch& fetch_component() { return fetch_; }
-  gui_fetch_adapter fetch_host_{*this};
-  gui_fetch fetch_{fetch_host_, links_.settings};
+  gui_fetch fetch_{links_.settings};
   // Provisioning notes TFTP fetches; qelt://mb_exit closes the document
-  // the minibrowser shows.
+  // the minibrowser shows; the pop-ups show on the screens; provisioning
+  // runs the software update.
   struct fetch_reactions : fetch_events {
     explicit fetch_reactions(gui_object& gui) : gui_(gui) {}
     void tftp_fetch_made() override;
     void minibrowser_exit() override;
+    void close_message(int id) override;
+    void show_message(const str& title, const str& text, int ms, int id) override;
+    void software_update(const str& url) override;
     gui_object& gui_;
   };
   fetch_reactions fetch_reactions_{*this};

@@ -11,11 +11,6 @@ gui_object* gui_selection_list_adapter::gui_of(const SelectionListCtx& list) {
 
 Canvas& gui_selection_list_adapter::list_canvas() { return gui_.canvas; }
 canvas_owner& gui_selection_list_adapter::list_canvas_owner() { return gui_; }
-gui_state gui_selection_list_adapter::list_gui_state() { return gui_.state; }
-str gui_selection_list_adapter::list_setting(sid::setting_name id) { return gui_.setting(id); }
-str gui_selection_list_adapter::wrap_text(int width, const str& text, int font) {
-  return gui_.wrap_text(width, text, font);
-}
 str gui_selection_list_adapter::fit_text_head(const str& text, int width, int font) {
   return gui_object::fit_text_head(text, width, font);
 }

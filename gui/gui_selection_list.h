@@ -1,7 +1,7 @@
 #pragma once
 // The GUI's side of its list widget: the owner through which
-// SelectionListCtx draws on gui_object's canvas, reads its state and
-// settings and draws the title, status line and soft keys around itself.
+// SelectionListCtx draws on gui_object's canvas and draws the title,
+// status line and soft keys around itself.
 
 #include "gui/base/selection_list.h"
 
@@ -18,9 +18,6 @@ class gui_selection_list_adapter : public selection_list_owner {
 
   Canvas& list_canvas() override;
   canvas_owner& list_canvas_owner() override;
-  gui_state list_gui_state() override;
-  str list_setting(sid::setting_name id) override;
-  str wrap_text(int width, const str& text, int font) override;
   str fit_text_head(const str& text, int width, int font) override;
   str ticker_step(const str& text) override;
   str status_line_text() override;

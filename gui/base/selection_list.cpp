@@ -6,6 +6,8 @@
 
 #include "core/var_set.h"
 #include "device/canvas.h"
+#include "gui/base/services.h"
+#include "gui/base/word_wrap.h"
 
 namespace {
 
@@ -47,7 +49,9 @@ int round_pixels(float v) { return static_cast<int>(v + 0.5f); }
 
 }  // namespace
 
-SelectionListCtx::SelectionListCtx(selection_list_owner* owner) : gui(owner) {
+SelectionListCtx::SelectionListCtx(selection_list_owner* owner, gui_settings_view* settings,
+                                   const gui_state* current_state)
+    : gui(owner), settings_(settings), current_state_(current_state) {
   clear();
   // Its redraws are always due, and no sign that the other refreshes are.
   redraw_timer.setRestful([](void*) { return true; }, nullptr);
@@ -91,7 +95,7 @@ bool SelectionListCtx::setup(int new_x, int new_y, int new_width, int new_height
   scrollable = is_scrollable;
   y = new_y < kTitleRows ? kTitleRows : new_y;
   line_height = 10;
-  if (gui != nullptr && gui->list_gui_state() == gui_state::edit_number) {
+  if (gui != nullptr && current_state_ != nullptr && *current_state_ == gui_state::edit_number) {
     list<str> cut;
     for (const str& item : new_items) cut.push_back(gui->fit_text_head(item, kEditNumberItemWidth, font));
     items = cut;
@@ -116,12 +120,20 @@ int SelectionListCtx::set_title(const str& text) {
 
 void SelectionListCtx::set_text(const str& text, int wrap_width) {
   if (wrap_width <= 0) wrap_width = kWrapWidth;
-  str wrapped = gui != nullptr ? gui->wrap_text(wrap_width, text, 9) : text;
+  str lines = wrapped(wrap_width, text);
   for (int k = 0; k < kMaxWrappedLines; ++k) {
-    str line = wrapped.field(k, '\n', false, true, true);
-    if (line.empty() && wrapped.field(k, '\n', true, true, true).empty()) break;
+    str line = lines.field(k, '\n', false, true, true);
+    if (line.empty() && lines.field(k, '\n', true, true, true).empty()) break;
     items.push_back(line);
   }
+}
+
+str SelectionListCtx::wrapped(int width, const str& text) {
+  return gui != nullptr ? ::wrap_text(width, text, 9) : text;
+}
+
+int SelectionListCtx::setting_number(sid::setting_name id, int fallback) {
+  return settings_ != nullptr ? settings_->setting(id).to_int(fallback) : fallback;
 }
 
 int SelectionListCtx::blank_width() {
@@ -141,10 +153,10 @@ void SelectionListCtx::set_aligned_items(const list<str>& label_texts, const lis
   int value_width = 120 - widest;
   auto lines_of = [this](const str& text, int w) {
     list<str> out;
-    str wrapped = gui != nullptr ? gui->wrap_text(w, text, 9) : text;
+    str lines = wrapped(w, text);
     for (int k = 0; k < kMaxWrappedLines; ++k) {
-      if (wrapped.field(k, '\n', true, true, true).empty()) break;
-      out.push_back(wrapped.field(k, '\n', false, true, true));
+      if (lines.field(k, '\n', true, true, true).empty()) break;
+      out.push_back(lines.field(k, '\n', false, true, true));
     }
     return out;
   };
@@ -409,11 +421,11 @@ str SelectionListCtx::TickerScroll(const str& text, unsigned line, int avail) {
     ticker_source = text;
   }
   if (Canvas::TextWidth(font, text) <= avail || static_cast<int>(line) != selected) return text;
-  int wait = gui != nullptr ? gui->list_setting(sid::scroll_text_wait_multiplier).to_int(4) : 4;
+  int wait = setting_number(sid::scroll_text_wait_multiplier, 4);
   if (ticker_line != static_cast<int>(line)) {
     ticker_line = static_cast<int>(line);
     ticker_text = text + " ";
-    int period = gui != nullptr ? gui->list_setting(sid::scroll_text_interval).to_int(400) : 400;
+    int period = setting_number(sid::scroll_text_interval, 400);
     TIMEOUT_START(ticker_timer, period, ticker_timeout, -1, this, nullptr);
     ticker_wait = wait;
     return text;
@@ -482,7 +494,7 @@ void SelectionListCtx::draw(bool from_timer) {
   str status = gui->status_line_text();
   // The status line is no part of the status list itself, nor of an end
   // screen or a message shown over the screen.
-  const gui_state shown = gui->list_gui_state();
+  const gui_state shown = current_state_ != nullptr ? *current_state_ : gui_state::idle;
   bool status_line = !status.empty() && shown != gui_state::status_messages && shown != gui_state::terminated &&
                      shown != gui_state::minibrowser_message;
   bool softkeys = gui->has_softkeys();

@@ -2,7 +2,9 @@
 // The GUI's one list widget: a window of text lines with an optional label
 // column, a selection, a scrollbar and a ticker for an over-long selected
 // line, drawn over the whole screen with title, status line and soft keys.
-// A member of gui_object, which it draws through its owner interface.
+// A member of gui_object, which draws the parts around it through its
+// owner interface; the list reads the settings view and the current state
+// it is handed.
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -12,18 +14,16 @@
 
 class Canvas;
 class canvas_owner;
+class gui_settings_view;
 
-// What the list asks of the screen it is drawn on: the canvas, the GUI's
-// state and settings, text measures and the parts of the screen around it.
+// What the list asks of the screen it is drawn on: the canvas, text
+// measures and the parts of the screen around it.
 class selection_list_owner {
  public:
   virtual ~selection_list_owner() = default;
   virtual Canvas& list_canvas() = 0;
   // What the canvas is flushed to.
   virtual canvas_owner& list_canvas_owner() = 0;
-  virtual gui_state list_gui_state() = 0;
-  virtual str list_setting(sid::setting_name id) = 0;
-  virtual str wrap_text(int width, const str& text, int font) = 0;
   // The head of a text that fits `width` pixels in `font`.
   virtual str fit_text_head(const str& text, int width, int font) = 0;
   // The ticker text one step on.
@@ -55,7 +55,11 @@ class SelectionListCtx {
     str label_text() const { return label.valid() ? *label : str(); }
   };
 
-  explicit SelectionListCtx(selection_list_owner* owner = nullptr);
+  // Without an owner the list is drawn nowhere (and keeps its lines
+  // unwrapped); without settings the ticker keeps its default pace; the
+  // current state (may be null) outlives the list.
+  explicit SelectionListCtx(selection_list_owner* owner = nullptr, gui_settings_view* settings = nullptr,
+                            const gui_state* current_state = nullptr);
   ~SelectionListCtx();
   SelectionListCtx(const SelectionListCtx&) = delete;
   SelectionListCtx& operator=(const SelectionListCtx&) = delete;
@@ -175,6 +179,11 @@ class SelectionListCtx {
 
  private:
   int blank_width();
+  str wrapped(int width, const str& text);
+  int setting_number(sid::setting_name id, int fallback);
+
+  gui_settings_view* settings_ = nullptr;
+  const gui_state* current_state_ = nullptr;
 };
 
 // Registers the selection list's steps around state changes

@@ -3,6 +3,7 @@
 #include "gui/base/services.h"
 
 #include "gui/base/setting_reads.h"
+#include "settings/language.h"
 #include "settings/settings.h"
 
 str gui_settings_view::setting(sid::setting_name id) {
@@ -42,3 +43,4 @@ int gui_settings_view::current_identity() {
   int n = text.to_int(0);
   return n >= 1 && n <= kIdentities ? n - 1 : 0;
 }
+str gui_settings_view::text_by_key(const str& key) { return get_text_by_key(key); }

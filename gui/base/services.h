@@ -55,6 +55,8 @@ class gui_settings_view {
   // The identity index 0..11 outgoing calls use (outgoing_identity, else
   // active_line; 0 when neither names one).
   int current_identity();
+  // The installed language's text of a key (its custom text first).
+  virtual str text_by_key(const str& key);
   virtual bool has_store() { return store_ != nullptr; }
   // The store itself, for the components that write settings; null when
   // there is none.

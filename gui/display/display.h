@@ -5,9 +5,10 @@
 // blinking, constantly on or off) with its timers, the backlight level and
 // clear requests to lid, the short "display disabled" period during which
 // frames are not sent, the bell of the Ringing screen and the blinking mark
-// of a recorded call. It owns the canvas every screen draws on; what it
-// needs of the rest of the GUI (settings, screens, calls, lid, flushes) it
-// asks of its host.
+// of a recorded call. It owns the canvas every screen draws on. It reads
+// the settings, the state machine and the phone's display device it is
+// handed, sends on the link to lid, asks the screens to draw through its
+// events, and asks its host what the calls and keys above it hold.
 //
 // Its operations live in one file per facet:
 //   softkeys.cpp          soft-key table, row and pages
@@ -19,6 +20,7 @@
 //   screen_drawing.cpp    word wrap, text pages, call/message/edit screens
 
 #include "Common/eventloop/timer.h"
+#include "core/event_list.h"
 #include "core/list.h"
 #include "core/smap.h"
 #include "core/str.h"
@@ -29,7 +31,7 @@
 
 class DisplayDevice;
 class FkeyDefinition;
-class lpcp_writer;
+class gui_state_machine;
 
 // What the display asks of the rest of the GUI. The GUI implements it;
 // tests hand a fake.
@@ -37,34 +39,19 @@ class gui_display_host {
  public:
   virtual ~gui_display_host() = default;
 
-  virtual bool idle_screen() = 0;
-  // Null while there is no display device.
-  virtual DisplayDevice* display() = 0;
-  // The next CSeq of the link to lid, and a request sent on it.
-  virtual str next_cseq_text() = 0;
-  virtual void send_lid(lpcp_writer& w) = 0;
-  virtual void draw_startup_image() = 0;
   // Sends the canvas's changed blocks (with the audio-device indicator).
   virtual void flush(bool indicator) = 0;
-  // The Connected screen is up.
-  virtual bool connected_screen() = 0;
   // The connected call's recording flag; false without a connected call.
   virtual bool connected_call_recording(int& recording) = 0;
-  // The number-entry screen is up.
-  virtual bool number_entry_screen() = 0;
-  // The typed text and its cursor; the text is cleared once the Connected
-  // screen shows a line of its own.
+  // The typed text and its cursor.
   virtual str edit_text() = 0;
   virtual int edit_cursor() = 0;
-  virtual void clear_edit_text() = 0;
   // The dialled number and the shift of the cursor over a shown guess.
   virtual str dial_text() = 0;
   virtual int guess_offset() = 0;
-  virtual void draw_lock_icon() = 0;
 
   // What the idle screen's soft keys and key actions read.
   virtual FkeyDefinition& fkey_definition(int index, int group) = 0;
-  virtual str state_name() = 0;  // of the current screen
   virtual bool has_dialogs() = 0;
   virtual bool call_completion_offered() = 0;
   virtual int call_count() = 0;
@@ -80,6 +67,20 @@ class gui_display_host {
   virtual bool minibrowser_owns_screen() = 0;
 };
 
+// What the display asks of the screens above it.
+class display_events {
+ public:
+  virtual ~display_events() = default;
+  // The start-up picture is to be drawn on the canvas (lid's display was
+  // cleared).
+  virtual void draw_startup_image() {}
+  // The padlock of a locked keyboard is to be drawn on a call screen.
+  virtual void draw_lock_icon() {}
+  // The digits typed during a call are dropped: the Connected screen shows
+  // a line of its own.
+  virtual void typed_text_dropped() {}
+};
+
 class gui_display {
  public:
   enum display_light_mode_t : int { temporarily_on = 0, blinking = 1, constant_on = 2, constant_off = 3 };
@@ -88,7 +89,12 @@ class gui_display {
   static constexpr int kSoftkeyRow = 24;
   static constexpr int kIdentities = 12;
 
-  gui_display(gui_display_host& host, gui_settings_view& settings) : host_(host), settings_(settings) {}
+  // Its requests to lid (the backlight, the lid's clear) go on `lpcp`; the
+  // light turns the display device of `phone`; `machine` says which screen
+  // is up. Each outlives the display.
+  gui_display(gui_display_host& host, gui_settings_view& settings, lpcp_link& lpcp, gui_host& phone,
+              gui_state_machine& machine)
+      : host_(host), settings_(settings), lpcp_(lpcp), phone_(phone), machine_(machine) {}
   gui_display(const gui_display&) = delete;
   gui_display& operator=(const gui_display&) = delete;
 
@@ -168,6 +174,9 @@ class gui_display {
   // ---- The mark of a recorded call, every second flush (recording_dot.cpp) ----
   void draw_recording_dot();
 
+  // Raised for the start-up picture, the padlock and the dropped digits.
+  event_list<display_events> events;
+
   ::softkey_label softkey_labels[kSoftkeyIds];
   int softkey_first = 0;  // the row position shown on F1
   int softkey_row[kSoftkeyRow] = {};
@@ -192,6 +201,9 @@ class gui_display {
  private:
   gui_display_host& host_;
   gui_settings_view& settings_;
+  lpcp_link& lpcp_;
+  gui_host& phone_;
+  gui_state_machine& machine_;
 };
 
 // Registers the display's steps around state changes and its switch

@@ -5,6 +5,7 @@
 #include "gui/base/status_messages.h"
 #include "gui/display/display.h"
 #include "gui/display/fkey_enum.h"
+#include "gui/state/state_machine.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ int gui_display::softkey_for_key_action(const str& action) {
   str name = action.field_by_set(0, "(\r\n");
   str condition = action.field_by_set(1, "(\r\n").trim(")");
   if (!condition.empty()) {
-    str current = host_.state_name();
+    str current = gui_state_machine::state_name(machine_.state);
     if (condition.starts_with("not:", true)) {
       if (in_list(condition.substr(4), current)) return 0;
     } else if (!in_list(condition, current)) {

@@ -6,6 +6,7 @@
 #include "core/lpcp_link.h"
 #include "device/display_device.h"
 #include "gui/display/display.h"
+#include "gui/state/state_machine.h"
 
 namespace {
 
@@ -40,16 +41,16 @@ void gui_display::set_display_light(int mode) {
   }
 }
 
-void gui_display::restore_display_light() { set_display_light(host_.idle_screen() ? temporarily_on : constant_on); }
+void gui_display::restore_display_light() { set_display_light(machine_.is_idle_state() ? temporarily_on : constant_on); }
 
 void gui_display::display_light_on() {
   backlight_level = 15;
-  if (DisplayDevice* d = host_.display()) d->On();
+  if (DisplayDevice* d = phone_.display()) d->On();
 }
 
 void gui_display::display_light_off() {
   backlight_level = 0;
-  if (DisplayDevice* d = host_.display()) d->Off();
+  if (DisplayDevice* d = phone_.display()) d->Off();
 }
 
 void gui_display::toggle_light(void* display, void*) {
@@ -74,15 +75,15 @@ void gui_display::enable_display_timeout(void* display, void*) { self(display)->
 void gui_display::send_backlight(int level) {
   lpcp_writer w("DISPLAY BACKLIGHT");
   w.header("Value", level);
-  w.header("CSeq", host_.next_cseq_text());
-  host_.send_lid(w);
+  w.header("CSeq", lpcp_.next_cseq_text());
+  send_message(lpcp_, w);
   backlight_level = level;
 }
 
 void gui_display::send_display_clear_lid() {
   lpcp_writer w("DISPLAY CLEAR_LID");
-  w.header("CSeq", host_.next_cseq_text());
-  host_.send_lid(w);
-  host_.draw_startup_image();
+  w.header("CSeq", lpcp_.next_cseq_text());
+  send_message(lpcp_, w);
+  events.raise(&display_events::draw_startup_image);
   host_.flush(false);
 }

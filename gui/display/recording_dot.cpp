@@ -4,6 +4,7 @@
 #include "device/bmp.h"
 #include "device/canvas.h"
 #include "gui/display/display.h"
+#include "gui/state/state_machine.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ const Image& recording_dot_image() {
 
 void gui_display::draw_recording_dot() {
   const int count = recording_dot_count++;
-  if (count % 2 != 0 || !host_.connected_screen()) return;
+  if (count % 2 != 0 || machine_.state != gui_state::connected) return;
   int recording = 0;
   if (!host_.connected_call_recording(recording)) return;
   if (recording == 0) {

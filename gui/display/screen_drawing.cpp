@@ -5,22 +5,13 @@
 // y 51. Font 9 is the text font (lines 9 pixels apart).
 
 #include "gui/display/display.h"
+#include "gui/base/word_wrap.h"
+#include "gui/state/state_machine.h"
 
 namespace {
 
 constexpr int kTextFont = 9;
 constexpr int kLineStep = 9;
-
-bool is_wrap_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool is_word_byte(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-
-// Appends a finished line to a wrapped text: an empty line keeps one blank
-// so that it survives splitting at line feeds.
-void append_line(str& result, const str& piece) {
-  if (!result.empty() && result[result.length() - 1] == '\n') result += ' ';
-  if (!result.empty()) result += '\n';
-  result += piece;
-}
 
 list<int> key_list(const int keys[4]) { return list<int>{keys[0], keys[1], keys[2], keys[3]}; }
 
@@ -42,132 +33,12 @@ int gui_display::utf8_last_char_length(const str& text) {
 
 int gui_display::text_width(const str& text, int font) const { return Canvas::TextWidth(font, text); }
 
-namespace {
-
-// The end of the head of text[begin, end) that a line takes of a word too
-// wide for it: the longest head that fits the width, shortened to end
-// after its last character that is not a letter, digit or underscore
-// ("^(.*\W)\w*$"), so that an address breaks after a full stop, an at
-// sign or a slash. `begin` when nothing fits.
-int cut_word_end(const str& text, int begin, int end, int width, int font) {
-  if (width <= 0) return begin;
-  text_extent head;
-  int fit = Canvas::FitRun(font, text, begin, end, text_extent(), width, head);
-  for (int i = fit - 1; i >= begin; --i)
-    if (!is_word_byte(static_cast<unsigned char>(text[i]))) return i + 1;
-  return fit;
-}
-
-// Word wrap in one pass: each word is measured once, and a word wider
-// than a line is cut from its front as the lines fill, so the work grows
-// with the length of the text alone. Words are runs between blanks,
-// joined by single blanks; a line feed ends a line (more of them in a row
-// give empty lines only where nothing but line feeds stands between).
-class line_wrapper {
- public:
-  line_wrapper(const str& text, int width, int font)
-      : text_(text), width_(width), font_(font), blank_(Canvas::TextExtent(font, kBlank, 0, 1)) {}
-
-  str run() {
-    int pos = 0;
-    int stop = text_.length();
-    while (pos < stop) {
-      while (pos < stop && text_[pos] == '\n') {
-        end_line();
-        ++pos;
-      }
-      while (pos < stop && is_wrap_blank(text_[pos])) ++pos;
-      while (stop > pos && is_wrap_blank(text_[stop - 1])) --stop;
-      if (pos >= stop) break;
-      int end = pos + 1;
-      while (end < stop && !is_wrap_blank(text_[end])) ++end;
-      const int word = pos;
-      pos = end;
-      while (pos < stop && text_[pos] != '\n' && is_wrap_blank(text_[pos])) ++pos;
-      if (!place(word, end)) return result_;
-    }
-    if (!line_.empty()) append_line(result_, line_);
-    return result_;
-  }
-
- private:
-  static const str kBlank;
-
-  void end_line() {
-    append_line(result_, line_);
-    line_.clear();
-    line_extent_ = text_extent();
-  }
-
-  void add_to_line(int begin, int end, const text_extent& extent) {
-    if (!line_.empty()) {
-      line_ += ' ';
-      line_extent_ += blank_;
-    }
-    line_.append(text_.data() + begin, end - begin);
-    line_extent_ += extent;
-  }
-
-  // Places the word text[begin, end): false when a character is wider than
-  // a whole line (the rest of the text is left out then).
-  bool place(int begin, int end) {
-    text_extent word = Canvas::TextExtent(font_, text_, begin, end);
-    text_extent joined = line_.empty() ? word : line_extent_ + blank_ + word;
-    if (joined.width() <= width_) {
-      add_to_line(begin, end, word);
-      return true;
-    }
-    if (!line_.empty()) {
-      if (word.width() > width_) {
-        // The line's rest takes the word's head.
-        int cut = cut_word_end(text_, begin, end, width_ - (line_extent_ + blank_).width(), font_);
-        if (cut > begin) {
-          text_extent head = Canvas::TextExtent(font_, text_, begin, cut);
-          add_to_line(begin, cut, head);
-          word -= head;
-          begin = cut;
-        }
-      }
-      end_line();
-    }
-    while (begin < end && word.width() > width_) {
-      int cut = cut_word_end(text_, begin, end, width_, font_);
-      if (cut == begin) return false;
-      text_extent head = Canvas::TextExtent(font_, text_, begin, cut);
-      add_to_line(begin, cut, head);
-      end_line();
-      word -= head;
-      begin = cut;
-    }
-    if (begin < end) add_to_line(begin, end, word);
-    return true;
-  }
-
-  const str& text_;
-  const int width_;
-  const int font_;
-  const text_extent blank_;
-  str result_;
-  str line_;
-  text_extent line_extent_;
-};
-
-const str line_wrapper::kBlank(" ");
-
-}  // namespace
 
 str gui_display::cut_last_word(int width, const str& text, int font) const {
-  if (width <= 0) return str();
-  str part = fit_text_head(text, width, font);
-  if (part.empty()) return part;
-  for (int i = part.length() - 1; i >= 0; --i)
-    if (!is_word_byte(static_cast<unsigned char>(part[i]))) return part.left(i + 1);
-  return part;
+  return ::cut_last_word(width, text, font);
 }
 
-str gui_display::wrap_text(int width, const str& text, int font) const {
-  return line_wrapper(text, width, font).run();
-}
+str gui_display::wrap_text(int width, const str& text, int font) const { return ::wrap_text(width, text, font); }
 
 void gui_display::draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) {
   str wrapped = wrap_text(width, text, font);
@@ -203,7 +74,7 @@ void gui_display::draw_number_line(int y, const str& text, int line_mode) {
   const int edit_cursor = host_.edit_cursor();
   int p = edit_cursor;
   int blanks = 0;
-  if (host_.number_entry_screen() && line_mode != 0 && text != host_.edit_text()) {
+  if (machine_.state == gui_state::edit_number && line_mode != 0 && text != host_.edit_text()) {
     // A formatted number: the cursor steps over the characters that are
     // not digits.
     int skipped = 0;
@@ -267,16 +138,17 @@ void gui_display::draw_call_screen(const str& title, const str& main, const str&
     }
   }
   const str typed = host_.edit_text();
+  const bool connected = machine_.state == gui_state::connected;
   if (!left.empty()) {
     canvas.DrawText(0, 40, kTextFont, left, false, true, -1);
-    if (host_.connected_screen() && !typed.empty()) host_.clear_edit_text();
-  } else if (host_.connected_screen() && !typed.empty()) {
+    if (connected && !typed.empty()) events.raise(&display_events::typed_text_dropped);
+  } else if (connected && !typed.empty()) {
     str digits = settings_.setting_bool(sid::show_ivr_digits, -1) ? typed : str('*', typed.length());
     canvas.DrawText(0, 40, kTextFont, digits.right(14), false, true, -1);
   }
   if (keys[0] != -1) set_softkeys(key_list(keys), false);
   draw_softkeys();
-  if (left.empty() && icon == 1) host_.draw_lock_icon();
+  if (left.empty() && icon == 1) events.raise(&display_events::draw_lock_icon);
   host_.flush(left.empty());
 }
 

@@ -62,8 +62,9 @@ void gui_fetch::fetch_url(const WebUri& uri, fetch_callback callback, const str&
 }
 
 void gui_fetch::show_provisioning_message(const str& title_key, const str& text_key, int ms, int id) {
-  host_.close_message(provisioning_message_id, true);
-  host_.show_message(host_.text_by_key(title_key), host_.text_by_key(text_key), ms, id);
+  events.raise(&fetch_events::close_message, provisioning_message_id);
+  events.raise(&fetch_events::show_message, settings_.text_by_key(title_key), settings_.text_by_key(text_key), ms,
+               id);
   // The next one replaces this pop-up, and close_provisioning_message
   // closes it.
   provisioning_message_id = message_id;

@@ -3,8 +3,8 @@
 // the web client, local files below the page folder, the TFTP client, the
 // phone's own qelt scheme), the one provisioning pop-up and the software
 // update of the pending firmware address. It owns the pop-up's id and
-// that address; what it asks of the rest of the GUI goes through the host
-// it is handed at construction, and what it tells goes out as events.
+// that address; it reads the settings view it is handed at construction,
+// and what it asks of the parts above it goes out as events.
 
 #include "core/event_list.h"
 #include "core/str.h"
@@ -12,21 +12,6 @@
 #include "core/url_fetch.h"
 #include "gui/base/services.h"
 #include "settings/setting_ids.h"
-
-class gui_fetch_host {
- public:
-  virtual ~gui_fetch_host() = default;
-
-  // ---- Pop-up messages ----
-  virtual void close_message(int id, bool stay) = 0;
-  // Shows a pop-up; the GUI keeps its id in gui_fetch::message_id.
-  virtual void show_message(const str& title, const str& text, int ms, int id) = 0;
-  virtual str text_by_key(const str& key) = 0;
-
-  // Prepares (and starts or offers) the software update to `url`.
-  virtual void software_update(const str& url) = 0;
-};
-
 
 // What the fetches tell the parts above them.
 class fetch_events {
@@ -36,11 +21,17 @@ class fetch_events {
   virtual void tftp_fetch_made() {}
   // A qelt://mb_exit address asks to close the minibrowser's document.
   virtual void minibrowser_exit() {}
+  // The pop-up `id` is to close, staying in the state it shows over.
+  virtual void close_message(int /*id*/) {}
+  // A pop-up is to show; its id is then kept in gui_fetch::message_id.
+  virtual void show_message(const str& /*title*/, const str& /*text*/, int /*ms*/, int /*id*/) {}
+  // The software update to `url` is to be prepared (and started or offered).
+  virtual void software_update(const str& /*url*/) {}
 };
 
 class gui_fetch {
  public:
-  gui_fetch(gui_fetch_host& host, gui_settings_view& settings) : host_(host), settings_(settings) {}
+  explicit gui_fetch(gui_settings_view& settings) : settings_(settings) {}
   gui_fetch(const gui_fetch&) = delete;
   gui_fetch& operator=(const gui_fetch&) = delete;
 
@@ -59,8 +50,9 @@ class gui_fetch {
   // Starts the software update from firmware_update_uri (may defer it).
   void software_update();
 
-  // Raised when a TFTP fetch is made (provisioning notes it), and by
-  // qelt://mb_exit (the minibrowser closes the document it shows).
+  // Raised when a TFTP fetch is made (provisioning notes it), by
+  // qelt://mb_exit (the minibrowser closes the document it shows), for
+  // the provisioning pop-up and for the software update.
   event_list<fetch_events> events;
 
   // The id of the provisioning pop-up shown last.
@@ -71,6 +63,5 @@ class gui_fetch {
   str firmware_update_uri;
 
  private:
-  gui_fetch_host& host_;
   gui_settings_view& settings_;
 };

@@ -2,4 +2,4 @@
 
 #include "gui/fetch/fetch.h"
 
-void gui_fetch::software_update() { host_.software_update(firmware_update_uri); }
+void gui_fetch::software_update() { events.raise(&fetch_events::software_update, firmware_update_uri); }

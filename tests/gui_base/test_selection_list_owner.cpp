@@ -9,22 +9,21 @@
 #include "core/log.h"
 #include "device/canvas.h"
 #include "gui/base/selection_list.h"
+#include "gui/base/services.h"
 
 namespace {
 
 // An owner that records what the list draws around itself; the ticker
 // steps by one character, texts are cut to `width` characters.
-class fake_owner : public selection_list_owner, public canvas_owner {
+class fake_owner : public selection_list_owner, public canvas_owner, public gui_settings_view {
  public:
   Canvas& list_canvas() override { return canvas; }
   canvas_owner& list_canvas_owner() override { return *this; }
-  gui_state list_gui_state() override { return state; }
-  str list_setting(sid::setting_name id) override {
+  str setting(sid::setting_name id) override {
     if (id == sid::scroll_text_interval) return interval;
     if (id == sid::scroll_text_wait_multiplier) return wait;
     return str();
   }
-  str wrap_text(int, const str& text, int) override { return text; }
   str fit_text_head(const str& text, int width, int) override {
     calls.push_back("fit " + str(width, 0));
     return text.left(3);
@@ -89,7 +88,7 @@ class selection_list_owner_test : public ::testing::Test {
   }
 
   fake_owner owner;
-  SelectionListCtx list{&owner};
+  SelectionListCtx list{&owner, &owner, &owner.state};
 };
 
 }  // namespace

@@ -13,8 +13,12 @@
 #include "gui/base/status_messages.h"
 #include "gui/display/display.h"
 #include "gui/display/fkey_enum.h"
+#include "gui/state/screen_stack.h"
+#include "gui/state/state_machine.h"
 #include "settings/settings.h"
 #include "support/manual_clock.h"
+#include "support/quiet_machine_host.h"
+#include "support/quiet_gui_host.h"
 
 namespace {
 
@@ -28,37 +32,43 @@ class recording_device : public DisplayDevice {
   list<str>* log = nullptr;
 };
 
-// A host of one settings store; what the display asks of it is recorded.
-class fake_host : public gui_display_host, public gui_settings_view {
+// The phone with the recording display device; nothing else is asked.
+class device_phone : public quiet_gui_host {
+ public:
+  explicit device_phone(DisplayDevice& device) : device_(device) {}
+  DisplayDevice* display() override { return &device_; }
+
+ private:
+  DisplayDevice& device_;
+};
+
+// A host of one settings store and a link to lid; what the display asks
+// of them, and what it asks of the screens, is recorded.
+class fake_host : public gui_display_host, public gui_settings_view, public lpcp_link, public display_events {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   bool setting_bool(int id, int index) override { return db.get_bool(id, index); }
-  bool idle_screen() override { return idle; }
-  DisplayDevice* display() override { return &device; }
-  str next_cseq_text() override { return str(++cseq, 0); }
-  void send_lid(lpcp_writer& w) override { log.push_back(w.finish()); }
+  int next_cseq() override { return ++cseq; }
+  void send(const str& message) override { log.push_back(message); }
   void draw_startup_image() override { log.push_back("STARTUP"); }
   void flush(bool indicator) override {
     ++flushes;
     log.push_back(indicator ? "FLUSH+" : "FLUSH");
   }
-  bool connected_screen() override { return connected; }
   bool connected_call_recording(int& r) override {
     if (recording < 0) return false;
     r = recording;
     return true;
   }
 
-  bool number_entry_screen() override { return number_entry; }
   str edit_text() override { return typed; }
   int edit_cursor() override { return cursor; }
-  void clear_edit_text() override { typed.clear(); }
+  void typed_text_dropped() override { typed.clear(); }
   str dial_text() override { return dialled; }
   int guess_offset() override { return guess_shift; }
   void draw_lock_icon() override { log.push_back("LOCK"); }
 
   FkeyDefinition& fkey_definition(int index, int) override { return idle_keys[index]; }
-  str state_name() override { return state; }
   bool has_dialogs() override { return dialogs; }
   bool call_completion_offered() override { return cc_offered; }
   int call_count() override { return calls; }
@@ -74,18 +84,14 @@ class fake_host : public gui_display_host, public gui_settings_view {
   settings db;
   list<str> log;
   recording_device device;
-  bool idle = true;
-  bool connected = false;
   int recording = -1;  // -1: no connected call
   int cseq = 0;
   int flushes = 0;
-  bool number_entry = false;
   str typed;
   int cursor = 0;
   str dialled;
   int guess_shift = 0;
   FkeyDefinition idle_keys[4];
-  str state = "Idle";
   bool dialogs = false;
   bool cc_offered = false;
   int calls = 0;
@@ -112,7 +118,13 @@ class display_component : public ::testing::Test {
 
   manual_clock clock;
   fake_host host;
-  gui_display display{host, host};
+  device_phone phone{host.device};
+  quiet_machine_host machine_host;
+  gui_screen_stack screens;
+  // The screen up: gui_state::idle, connected or edit_number as a case needs.
+  gui_state_machine machine{machine_host, screens};
+  gui_display display{host, host, host, phone, machine};
+  event_subscription<display_events> drawing{display.events, host};
   Canvas& canvas = display.canvas;
 };
 
@@ -165,10 +177,10 @@ TEST_F(display_component, LightOffSettingAndBadModesTurnItOff) {
 }
 
 TEST_F(display_component, RestoredLightFollowsTheScreen) {
-  host.idle = false;
+  machine.state = gui_state::menu;
   display.restore_display_light();
   EXPECT_EQ(display.display_light, gui_display::constant_on);
-  host.idle = true;
+  machine.state = gui_state::idle;
   display.restore_display_light();
   EXPECT_EQ(display.display_light, gui_display::temporarily_on);
   EXPECT_TRUE(display.display_light_timer.running());
@@ -210,7 +222,7 @@ TEST_F(display_component, BellTurnsOnlyWithTheAnimationOn) {
 }
 
 TEST_F(display_component, RecordingMarkOnEverySecondFlushOfARecordedCall) {
-  host.connected = true;
+  machine.state = gui_state::connected;
   host.recording = 1;
   const bool shown[] = {true, false, true, false};
   for (bool s : shown) {
@@ -224,12 +236,12 @@ TEST_F(display_component, RecordingMarkOnEverySecondFlushOfARecordedCall) {
   EXPECT_EQ(display.recording_dot_count, 0);
   // Neither another screen nor a missing call shows it.
   host.recording = 1;
-  host.connected = false;
+  machine.state = gui_state::idle;
   canvas.Clear();
   display.draw_recording_dot();
   display.draw_recording_dot();
   EXPECT_FALSE(canvas.GetPixel(74, 44));
-  host.connected = true;
+  machine.state = gui_state::connected;
   host.recording = -1;
   display.recording_dot_count = 0;
   display.draw_recording_dot();
@@ -298,7 +310,7 @@ TEST_F(display_component, CallScreenBottomLineDropsTypedDigits) {
       {false, "On hold", "12", "FLUSH"},
   };
   for (const auto& c : cases) {
-    host.connected = c.connected;
+    machine.state = c.connected ? gui_state::connected : gui_state::idle;
     host.typed = "12";
     display.draw_call_screen("Connected", "Bob", "", c.left, 1, keys, 0);
     EXPECT_EQ(host.typed, c.typed_after) << c.left << c.connected;
@@ -328,7 +340,7 @@ TEST_F(display_component, NumberLineCursorFollowsFormattingAndGuess) {
       {false, "03", 2, "03", 9, "03012", "03012"},
   };
   for (const auto& c : cases) {
-    host.number_entry = c.number_entry;
+    machine.state = c.number_entry ? gui_state::edit_number : gui_state::idle;
     host.typed = c.typed;
     host.cursor = c.cursor;
     host.dialled = c.dialled;
@@ -431,7 +443,7 @@ TEST_F(display_component, KeyActionsAskTheHostWhetherTheirKeyApplies) {
     EXPECT_EQ(display.softkey_for_key_action(c.action), c.id) << c.action << " calls " << c.calls;
   }
   // The state condition reads the current screen's name.
-  host.state = "Connected";
+  machine.state = gui_state::connected;
   EXPECT_EQ(display.softkey_for_key_action("F_REDIAL(not:Connected)"), 0);
   EXPECT_EQ(display.softkey_for_key_action("F_REDIAL(Menu,Connected)"), fkey_enum::redial);
 
@@ -458,7 +470,7 @@ TEST_F(display_component, SoftKeyPressNamesTheIdleKeyOrTheShownKey) {
       {"ENTER", true, false, "ENTER"}, {"F", true, false, "F"},
   };
   for (const auto& c : cases) {
-    host.idle = c.idle;
+    machine.state = c.idle ? gui_state::idle : gui_state::menu;
     host.minibrowser = c.minibrowser;
     EXPECT_EQ(display.softkey_key_name(c.key), c.name) << c.key << " idle " << c.idle << " mb " << c.minibrowser;
   }

@@ -10,25 +10,26 @@
 
 namespace {
 
-class fake_fetch_host : public gui_fetch_host, public gui_settings_view {
+class fake_fetch_host : public gui_settings_view {
  public:
   str setting(sid::setting_name) override { return str(); }
-  void close_message(int id, bool stay) override { did("close " + std::to_string(id) + (stay ? " stay" : "")); }
-  void show_message(const str& title, const str& text, int, int id) override {
-    did(std::string("show ") + title.c_str() + "/" + text.c_str() + " " + std::to_string(id));
-    ++shown;
-    if (fetch != nullptr) fetch->message_id = shown;  // the GUI keeps the new pop-up's id
-  }
   str text_by_key(const str& key) override { return key.to_upper(); }
-  void software_update(const str& url) override { did(std::string("update ") + url.c_str()); }
 
-  // What provisioning and the minibrowser do with the fetches' events.
+  // What provisioning, the minibrowser and the screens do with the
+  // fetches' events.
   struct reactions_t : fetch_events {
     explicit reactions_t(fake_fetch_host& h) : host(h) {}
     void tftp_fetch_made() override { host.did("tftp noted"); }
     void minibrowser_exit() override {
       if (host.mb_shown) host.did("mb closed");
     }
+    void close_message(int id) override { host.did("close " + std::to_string(id) + " stay"); }
+    void show_message(const str& title, const str& text, int, int id) override {
+      host.did(std::string("show ") + title.c_str() + "/" + text.c_str() + " " + std::to_string(id));
+      ++host.shown;
+      if (host.fetch != nullptr) host.fetch->message_id = host.shown;  // the GUI keeps the new pop-up's id
+    }
+    void software_update(const str& url) override { host.did(std::string("update ") + url.c_str()); }
     fake_fetch_host& host;
   };
 
@@ -61,7 +62,7 @@ TEST(fetch_component, EachSchemeAnswersWithoutItsClient) {
   };
   for (const auto& c : cases) {
     fake_fetch_host host;
-    gui_fetch fetch(host, host);
+    gui_fetch fetch(host);
     event_subscription<fetch_events> listening(fetch.events, host.reactions);
     answers.clear();
     fetch.fetch_url(WebUri(str(c.url), true, true), &record, str("t"), 0);
@@ -69,7 +70,7 @@ TEST(fetch_component, EachSchemeAnswersWithoutItsClient) {
     EXPECT_EQ(host.log, c.done) << c.url;
   }
   fake_fetch_host host;
-  gui_fetch fetch(host, host);
+  gui_fetch fetch(host);
   event_subscription<fetch_events> listening(fetch.events, host.reactions);
   host.mb_shown = true;
   fetch.fetch_url(WebUri(str("qelt://mb_exit"), true, true), nullptr, str(), 0);
@@ -79,7 +80,8 @@ TEST(fetch_component, EachSchemeAnswersWithoutItsClient) {
 
 TEST(fetch_component, EachProvisioningPopUpReplacesTheLast) {
   fake_fetch_host host;
-  gui_fetch fetch(host, host);
+  gui_fetch fetch(host);
+  event_subscription<fetch_events> listening(fetch.events, host.reactions);
   host.fetch = &fetch;
   fetch.show_provisioning_message(str("setup_language"), str("please_wait"), 0, 7);
   EXPECT_EQ(fetch.provisioning_message_id, 41);
@@ -87,6 +89,15 @@ TEST(fetch_component, EachProvisioningPopUpReplacesTheLast) {
   EXPECT_EQ(fetch.provisioning_message_id, 42);
   EXPECT_EQ(host.log, (std::vector<std::string>{"close 0 stay", "show SETUP_LANGUAGE/PLEASE_WAIT 7", "close 41 stay",
                                                 "show SETUP_LANGUAGE/DOWNLOAD_FAILED 7"}));
+}
+
+TEST(fetch_component, SoftwareUpdateAsksForThePendingAddress) {
+  fake_fetch_host host;
+  gui_fetch fetch(host);
+  event_subscription<fetch_events> listening(fetch.events, host.reactions);
+  fetch.firmware_update_uri = str("http://pbx.example/fw.bin");
+  fetch.software_update();
+  EXPECT_EQ(host.log, std::vector<std::string>{"update http://pbx.example/fw.bin"});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "gui/state/state_machine.h"
 #include "support/manual_clock.h"
+#include "support/quiet_machine_host.h"
 
 namespace {
 
@@ -48,18 +49,13 @@ struct fake_screens {
 
 // A host whose calls are a set of call kinds; what it is asked to do is
 // logged beside the screens' steps.
-class fake_host : public gui_state_machine_host {
+class fake_host : public quiet_machine_host {
  public:
   explicit fake_host(list<str>& log) : log_(log) {}
-  void send_state_step(gui_state, const char*) override {}
-  void update_local_dtmf() override {}
-  void send_dtmf_settings(bool) override {}
   bool has_channels() override { return !calls.empty(); }
-  int multicast_active() override { return 0; }
   bool has_channel(gui_call_kind a) override { return calls.contains(a); }
   bool has_channel(gui_call_kind a, gui_call_kind b) override { return calls.contains(a) || calls.contains(b); }
   int talking_channels() override { return talking; }
-  int conference_active() override { return 0; }
   void delete_closed_channels() override {
     list<gui_call_kind> kept;
     for (gui_call_kind k : calls)
@@ -68,29 +64,14 @@ class fake_host : public gui_state_machine_host {
   }
   int handset_off_hook() override { return off_hook ? 1 : 0; }
   void terminate_all_channels() override { calls.clear(); }
-  void clear_typed_texts() override {}
   bool allocate_fresh_channel() override {
     calls.push_back(gui_call_kind::offhook);
     return true;
   }
-  void apply_preselection() override {}
-  bool confirm_still_valid() override { return true; }
-  bool awaiting_transfer_target() override { return false; }
-  void end_transfer() override {}
-  int cc_offered() override { return 0; }
-  int cc_waiting() override { return 0; }
-  str cc_remote_state() override { return str(); }
-  bool idle_offhook() override { return false; }
-  void load_input_mode() override {}
-  bool editing_login_or_reset() override { return false; }
-  gui_state edit_return_state() override { return gui_state::menu; }
   str auth_realm(int identity) override { return identity == realm_identity ? str("sip.example") : str(); }
   void prompt_credentials(gui_state back, int identity, const str& realm) override {
     log_.push_back("credentials " + str(identity, 0) + " " + realm + " back " + str(gui_state_number(back), 0));
   }
-  void todos_when_idle() override {}
-  int wizard_step() override { return 0; }
-  int volume_target() override { return 0; }
 
   list<gui_call_kind> calls;
   int talking = 0;
