@@ -16,9 +16,6 @@ edit_key_pair gui_edit_adapter::last_keys() {
           gui_.previous_key.key, gui_.previous_key.pressed, gui_.previous_key.event};
 }
 
-void gui_edit_adapter::back_key() { gui_.OnKeyWithoutKeyTracking("F_BACK", true, false); }
-gui_state gui_edit_adapter::state() { return gui_.state; }
-bool gui_edit_adapter::is_idle_state() { return gui_.is_idle_state(); }
 
 str gui_edit_adapter::evaluate_dialplan(const str& number, bool& send_now, str& identity) {
   return gui_.evaluate_dialplan(number, send_now, identity);
@@ -34,12 +31,9 @@ void gui_edit_adapter::set_dial_text(const str& text) { gui_.dial_text = text; }
 
 void gui_edit_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
 void gui_edit_adapter::goto_best_state() { gui_.goto_best_state(true); }
-bool gui_edit_adapter::has_state_handlers(gui_state state) { return is_gui_state(state); }
 void gui_edit_adapter::redraw_full() { gui_.DisplayState(true); }
 void gui_edit_adapter::redraw() { gui_.DisplayState(false, 0); }
-void gui_edit_adapter::close_channels() { gui_.delete_channels(line_status::closed, 3); }
 timeout& gui_edit_adapter::inactivity_timer() { return gui_.inactivity_timer; }
-SelectionListCtx& gui_edit_adapter::selection_list() { return gui_.selection_list; }
 int gui_edit_adapter::cursor_style() { return gui_.cursor_style; }
 void gui_edit_adapter::set_cursor_style(int style) { gui_.cursor_style = style; }
 
@@ -55,14 +49,7 @@ void gui_edit_adapter::http_restart_request(const str& user, const str& password
   webclient::instance()->restart_request(user, password);
 }
 
-void gui_edit_adapter::set_pin_return_state(gui_state state) { gui_.pin_return_state = state; }
-int gui_edit_adapter::pin_editor_open() { return gui_.pin_editor_open; }
-void gui_edit_adapter::set_pin_editor_open(int open) { gui_.pin_editor_open = open; }
 bool gui_edit_adapter::pin_entered(const str& typed) { return gui_.pin_entered(typed); }
-void gui_edit_adapter::cmc_for_active_call(bool end) { gui_.cmc_for_active_call(end); }
-void gui_edit_adapter::send_cmc_event(bool start) { gui_.send_cmc_event(start); }
-void gui_edit_adapter::send_cmc_code(const str& code) { gui_.send_cmc_code(code); }
-void gui_edit_adapter::set_pin_entry_active(bool active) { gui_.pin_entry_active = active; }
 int gui_edit_adapter::read_count_file(const char* path) { return gui_object::read_count_file(path); }
 void gui_edit_adapter::write_count_file(const char* path, int n) { gui_object::write_count_file(path, n); }
 bool gui_edit_adapter::unhandled_key(const str& key) { return gui_.unhandled_key(key); }
@@ -100,7 +87,24 @@ void gui_edit_adapter::register_identities(const str& identities, bool unregiste
   gui_.links().sip.register_identities(identities, unregister, all);
 }
 
-void gui_edit_adapter::stop_number_entry_timer() { gui_.number_entry_timer.stop(); }
+
+// ---- The events ----------------------------------------------------------------
+
+void gui_edit_reactions::multitap_back() { gui_.OnKeyWithoutKeyTracking("F_BACK", true, false); }
+void gui_edit_reactions::left_unused() { gui_.delete_channels(line_status::closed, 3); }
+// A PIN entry left any other way than by its own end (cancelled, timed
+// out) ends the code entry the call was told of.
+void gui_edit_reactions::pin_editor_left() {
+  gui_.pin_return_state = gui_state::unset;
+  if (gui_.pin_editor_open != 0) gui_.cmc_for_active_call(true);
+  gui_.pin_editor_open = 0;
+}
+void gui_edit_reactions::cmc_code_entered(const str& code) { gui_.send_cmc_code(code); }
+void gui_edit_reactions::cmc_entry_ended() {
+  gui_.send_cmc_event(false);
+  gui_.pin_entry_active = false;
+}
+void gui_edit_reactions::number_entry_interrupted() { gui_.number_entry_timer.stop(); }
 
 // ---- The Edit state and the credential prompts on gui_object ------------------
 

@@ -17,9 +17,6 @@ class gui_edit_adapter : public gui_edit_host {
 
 
   edit_key_pair last_keys() override;
-  void back_key() override;
-  gui_state state() override;
-  bool is_idle_state() override;
   str evaluate_dialplan(const str& number, bool& send_now, str& identity) override;
   str guess_number(const str& typed, bool guessing) override;
   bool guessing() override;
@@ -28,12 +25,9 @@ class gui_edit_adapter : public gui_edit_host {
 
   void goto_state(gui_state state) override;
   void goto_best_state() override;
-  bool has_state_handlers(gui_state state) override;
   void redraw_full() override;
   void redraw() override;
-  void close_channels() override;
   timeout& inactivity_timer() override;
-  SelectionListCtx& selection_list() override;
   int cursor_style() override;
   void set_cursor_style(int style) override;
   void start_cursor_style_timer() override;
@@ -41,14 +35,7 @@ class gui_edit_adapter : public gui_edit_host {
   bool http_client_ready() override;
   void http_prompt_closed() override;
   void http_restart_request(const str& user, const str& password) override;
-  void set_pin_return_state(gui_state state) override;
-  int pin_editor_open() override;
-  void set_pin_editor_open(int open) override;
   bool pin_entered(const str& typed) override;
-  void cmc_for_active_call(bool end) override;
-  void send_cmc_event(bool start) override;
-  void send_cmc_code(const str& code) override;
-  void set_pin_entry_active(bool active) override;
   int read_count_file(const char* path) override;
   void write_count_file(const char* path, int n) override;
   bool unhandled_key(const str& key) override;
@@ -70,7 +57,22 @@ class gui_edit_adapter : public gui_edit_host {
                               int cursor) override;
 
   void register_identities(const str& identities, bool unregister, bool all) override;
-  void stop_number_entry_timer() override;
+
+ private:
+  gui_object& gui_;
+};
+
+// The keys', calls', number entry's and PIN entry's part in the editor's
+// events, until they subscribe themselves.
+class gui_edit_reactions : public edit_events {
+ public:
+  explicit gui_edit_reactions(gui_object& gui) : gui_(gui) {}
+  void multitap_back() override;
+  void left_unused() override;
+  void pin_editor_left() override;
+  void cmc_code_entered(const str& code) override;
+  void cmc_entry_ended() override;
+  void number_entry_interrupted() override;
 
  private:
   gui_object& gui_;

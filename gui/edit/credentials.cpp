@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "crypto/digest.h"
 #include "gui/edit/edit.h"
+#include "gui/state/state_machine.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -22,7 +23,7 @@ void gui_edit::challenge_user(int index, const str& realm) {
   const str text = realm.empty() ? str(kEmptyRealm) : realm;
   settings* store = settings_.store();
   if (store != nullptr) store->set_array_value(aid::auth_tmp_realm, index + 1, text);
-  const gui_state state = host_.state();
+  const gui_state state = machine_.state;
   if (state != gui_state::wizard && state != gui_state::edit) {
     prompt_credentials(state, index + 1, text);
   } else if (log_get_level(LOG_MOD_PHN) >= LOG_INFO) {
@@ -69,7 +70,7 @@ void gui_edit::apply_realm_credentials(int n) {
 }
 
 void gui_edit::prompt_http_client_user(int mode, const str& text) {
-  host_.stop_number_entry_timer();
+  events.raise(&edit_events::number_entry_interrupted);
   edit_prompt prompt;
   prompt.purpose = "HTTP_CLIENT_USER";
   prompt.title = get_text(125);
@@ -83,7 +84,7 @@ void gui_edit::prompt_http_client_user(int mode, const str& text) {
   prompt.kind = 4;
   prompt.hint = edit_hint;
   prompt.identity = edit_identity;
-  prompt.return_state = host_.state();
+  prompt.return_state = machine_.state;
   open_prompt(prompt);
 }
 

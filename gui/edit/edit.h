@@ -22,9 +22,11 @@
 #include "gui/base/selection_list.h"
 #include "gui/base/settings_screen.h"
 #include "gui/edit/challenge_entry.h"
+#include "gui/edit/edit_events.h"
 #include "gui/state/gui_state.h"
 #include "settings/setting_ids.h"
 
+class gui_state_machine;
 class settings;
 
 // The last two key events as the multi-tap repeat rule compares them.
@@ -63,13 +65,8 @@ class gui_edit_host {
   virtual ~gui_edit_host() = default;
 
   // ---- Typing a key ----
-  // The last two key events; the key before the cursor removed as by the
-  // F_BACK key (a multi-tap step back).
+  // The last two key events.
   virtual edit_key_pair last_keys() = 0;
-  virtual void back_key() = 0;
-  // The GUI's state and whether it is one of the idle ones.
-  virtual gui_state state() = 0;
-  virtual bool is_idle_state() = 0;
   // The dial plan on the typed text, the guess of a typed text, whether
   // guessing is on, and the text shown and dialled.
   virtual str evaluate_dialplan(const str& number, bool& send_now, str& identity) = 0;
@@ -79,19 +76,13 @@ class gui_edit_host {
   virtual void set_dial_text(const str& text) = 0;
 
   // ---- The Edit screen ----
-  // The state machine: a state, the best one, whether a state has
-  // handlers; the screen drawn again in full.
+  // A state, the best one; the screen drawn again in full.
   virtual void goto_state(gui_state state) = 0;
   virtual void goto_best_state() = 0;
-  virtual bool has_state_handlers(gui_state state) = 0;
   virtual void redraw_full() = 0;
   virtual void redraw() = 0;
-  // The channels closed after the editor was left unused.
-  virtual void close_channels() = 0;
-  // The screens' inactivity timer, the selection list, and the cursor's
-  // style with its timer.
+  // The screens' inactivity timer, and the cursor's style with its timer.
   virtual timeout& inactivity_timer() = 0;
-  virtual SelectionListCtx& selection_list() = 0;
   virtual int cursor_style() = 0;
   virtual void set_cursor_style(int style) = 0;
   virtual void start_cursor_style_timer() = 0;
@@ -100,15 +91,8 @@ class gui_edit_host {
   virtual bool http_client_ready() = 0;
   virtual void http_prompt_closed() = 0;
   virtual void http_restart_request(const str& user, const str& password) = 0;
-  // The PIN editor and the client matter codes.
-  virtual void set_pin_return_state(gui_state state) = 0;
-  virtual int pin_editor_open() = 0;
-  virtual void set_pin_editor_open(int open) = 0;
+  // Whether the typed PIN is right.
   virtual bool pin_entered(const str& typed) = 0;
-  virtual void cmc_for_active_call(bool end) = 0;
-  virtual void send_cmc_event(bool start) = 0;
-  virtual void send_cmc_code(const str& code) = 0;
-  virtual void set_pin_entry_active(bool active) = 0;
   // The failure counts kept in files.
   virtual int read_count_file(const char* path) = 0;
   virtual void write_count_file(const char* path, int n) = 0;
@@ -137,15 +121,19 @@ class gui_edit_host {
   // ---- Credential prompts ----
   // The SIP stack registers the listed identities (indexes 0..11) again.
   virtual void register_identities(const str& identities, bool unregister, bool all) = 0;
-  // The dialling screen's entry timer stopped.
-  virtual void stop_number_entry_timer() = 0;
 };
 
 class gui_edit {
  public:
-  // The identities' number rules are read from `identities`.
-  gui_edit(gui_edit_host& host, gui_settings_view& settings, identity_states identities)
-      : host_(host), settings_(settings), identities_(identities) {}
+  // The identities' number rules are read from `identities`, the screen
+  // from `machine`; choices are shown in `selection_list`.
+  gui_edit(gui_edit_host& host, gui_settings_view& settings, identity_states identities,
+           gui_state_machine& machine, SelectionListCtx& selection_list)
+      : host_(host),
+        settings_(settings),
+        identities_(identities),
+        machine_(machine),
+        selection_list_(selection_list) {}
   gui_edit(const gui_edit&) = delete;
   gui_edit& operator=(const gui_edit&) = delete;
   // The GUI starts: nothing typed.
@@ -250,6 +238,8 @@ class gui_edit {
   void request_login(const str& context, bool (*callback)(const str& text, const str& tag, int confirmed));
 
   gui_edit_host& host() { return host_; }
+  // What the editor tells the components above it.
+  edit_event_list events;
   str setting(sid::setting_name id) { return settings_.setting(id); }
   str setting(aid::array_setting_name id, int index) { return settings_.setting(id, index); }
 
@@ -291,6 +281,8 @@ class gui_edit {
   gui_edit_host& host_;
   gui_settings_view& settings_;
   identity_states identities_;
+  gui_state_machine& machine_;
+  SelectionListCtx& selection_list_;
 };
 
 // Registers the screens of the states this component owns (edit_states.cpp).

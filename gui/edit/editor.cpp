@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "gui/base/selection_list.h"
 #include "gui/edit/edit.h"
+#include "gui/state/state_machine.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -80,7 +81,7 @@ void gui_edit::start_edit_request(const challenge_entry& request_in) {
 }
 
 void gui_edit::return_from_edit() {
-  if (host_.state() != gui_state::edit) return;
+  if (machine_.state != gui_state::edit) return;
   if (edit_return_state == gui_state::edit) host_.goto_best_state();
   else host_.goto_state(edit_return_state);
 }
@@ -92,7 +93,7 @@ void gui_edit::edit_cancel_timeout(void* edit, void*) {
 
 void gui_edit::edit_idle_timeout(void* edit, void*) {
   gui_edit* e = static_cast<gui_edit*>(edit);
-  e->host_.close_channels();
+  e->events.raise(&edit_events::left_unused);
   e->host_.goto_best_state();
 }
 
@@ -115,7 +116,7 @@ void gui_edit::enter_on_edit() {
   if (edit_choice == 9) edit_buffer = get_text(parse_bool(edit_buffer, true) ? 90 : 91);
   TIMEOUT_START(host_.inactivity_timer(), kEditIdleMs, edit_cancel_timeout, 0, this, nullptr);
   if (edit_choice == 6 || edit_choice == 7) {
-    SelectionListCtx& selection_list = host_.selection_list();
+    SelectionListCtx& selection_list = selection_list_;
     list<str> items = selection_list.items;
     list<str> values = selection_list.values;
     selection_list.set_selectable(true);
@@ -130,7 +131,7 @@ void gui_edit::enter_on_edit() {
     }
     selection_list.down(found);
   }
-  if (edit_name.empty() && !edit_title.empty()) host_.selection_list().set_title(edit_title);
+  if (edit_name.empty() && !edit_title.empty()) selection_list_.set_title(edit_title);
 }
 
 void gui_edit::user_input_on_edit() { TIMEOUT_START(host_.inactivity_timer(), kEditIdleMs, edit_idle_timeout, 0, this, nullptr); }
@@ -144,11 +145,7 @@ void gui_edit::leave_edit() {
   edit_title.clear();
   edit_identity = 0;
   redirect_entry_active = false;
-  host_.set_pin_return_state(gui_state::unset);
-  // A PIN entry left any other way than by its own end (cancelled, timed
-  // out) ends the code entry the call was told of.
-  if (host_.pin_editor_open() != 0) host_.cmc_for_active_call(true);
-  host_.set_pin_editor_open(0);
+  events.raise(&edit_events::pin_editor_left);
 }
 
 // Deletes the character before the cursor; false when there is none.
@@ -187,8 +184,7 @@ bool gui_edit::edit_cancel() {
       break;
     }
   } else if (edit_name == "cmc_code") {
-    host_.send_cmc_event(false);
-    host_.set_pin_entry_active(false);
+    events.raise(&edit_events::cmc_entry_ended);
   } else if (redirect_entry_active) {
     redirect_entry_active = false;
   } else if (edit_name == "reset_settings") {
@@ -224,7 +220,7 @@ bool gui_edit::edit_selection_action(const str& value) {
   }
   if (value.empty() || !value.is_number()) return false;
   const gui_state target = gui_state_of_number(value.to_int(-1));
-  if (value.length() > 2 || !host_.has_state_handlers(target)) {
+  if (value.length() > 2 || !is_gui_state(target)) {
     log_printf(LOG_WARN, LOG_MOD_GUI, "Edit: no state %s to go to\n", value.c_str());
     return false;
   }
@@ -377,10 +373,10 @@ bool gui_edit::edit_confirm_unnamed() {
         break;
       }
   } else if (edit_choice == 6) {
-    edit_buffer = "edit_choice:" + str(host_.selection_list().selected_index(), 0);
+    edit_buffer = "edit_choice:" + str(selection_list_.selected_index(), 0);
   } else if (edit_choice == 7) {
     str item, value;
-    host_.selection_list().get_selected(item, value);
+    selection_list_.get_selected(item, value);
     if (edit_selection_action(value)) return false;
   }
   return_from_edit();
@@ -389,9 +385,8 @@ bool gui_edit::edit_confirm_unnamed() {
 }
 
 bool gui_edit::edit_confirm_cmc(const str& text) {
-  host_.send_cmc_code(text);
-  host_.send_cmc_event(false);
-  host_.set_pin_entry_active(false);
+  events.raise(&edit_events::cmc_code_entered, text);
+  events.raise(&edit_events::cmc_entry_ended);
   edit_buffer.clear();
   return_from_edit();
   request_flash_store();
@@ -452,11 +447,11 @@ bool gui_edit::edit_confirm_choice(const str& text) {
       }
     } else {
       str item;
-      host_.selection_list().get_selected(item, value);
+      selection_list_.get_selected(item, value);
     }
     if (store != nullptr && store->find_setting(edit_name) != sid::no_setting)
       store->set_value(store->find_setting(edit_name), value);
-    if (edit_choice == 6) edit_buffer = "edit_choice:" + str(host_.selection_list().selected_index(), 0);
+    if (edit_choice == 6) edit_buffer = "edit_choice:" + str(selection_list_.selected_index(), 0);
     if (edit_choice == 7 && edit_selection_action(value)) return false;
   } else if (edit_choice == 8 || edit_choice == 9) {
     edit_store_on_off(parse_bool(text, true));
@@ -597,7 +592,7 @@ bool gui_edit::edit_typed_char(const str& key) {
       if (edit_choice_is_selection()) {
         // A digit on a choice field leaves it and starts a call there.
         edit_cancel();
-        return host_.state() != gui_state::edit && host_.on_key(key);
+        return machine_.state != gui_state::edit && host_.on_key(key);
       }
       return false;
   }
@@ -637,8 +632,8 @@ bool gui_edit::key_on_edit(const str& key) {
   if (key_is(key, {"ENTER", "F_OK"})) return edit_confirm();
   const bool down = key_is(key, {"DOWN", "F_DOWN"});
   if ((down || key_is(key, {"UP", "F_UP"})) && (edit_choice == 6 || edit_choice == 7)) {
-    if (down) host_.selection_list().down(1);
-    else host_.selection_list().up(1);
+    if (down) selection_list_.down(1);
+    else selection_list_.up(1);
     return true;
   }
   if (key_is(key, {"OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK", "ONHOOK"})) {
@@ -675,7 +670,7 @@ void gui_edit::display_on_edit(bool full) {
     case 7:
       host_.set_softkeys(kSoftOk, full);
       host_.draw_softkeys();
-      host_.selection_list().draw();
+      selection_list_.draw();
       break;
     case 10: {
       const int keys[4] = {kSoftLeft, kSoftRight, kSoftBack, kSoftClear};

@@ -5,6 +5,7 @@
 #include "core/ip.h"
 #include "core/regex.h"
 #include "gui/edit/edit.h"
+#include "gui/state/state_machine.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "settings/settings_host.h"
@@ -122,7 +123,7 @@ int gui_edit::insert_typed_key(bool guess, str& identity_text, int no_repeat) {
   const str key = host_.last_keys().key;
   if (key_is_repeat(no_repeat)) {
     back_by_multitap = 1;
-    host_.back_key();
+    events.raise(&edit_events::multitap_back);
     ++multitap_presses;
   } else {
     multitap_presses = 0;
@@ -135,7 +136,7 @@ int gui_edit::insert_typed_key(bool guess, str& identity_text, int no_repeat) {
   edit_buffer = edit_buffer.left(edit_cursor) + text + edit_buffer.substr(edit_cursor);
   edit_cursor += text.length();
   host_.set_dial_text(edit_buffer);
-  const gui_state state = host_.state();
+  const gui_state state = machine_.state;
   if (state == gui_state::edit_number || state == gui_state::transfer || state == gui_state::idle) {
     int n = settings_.current_identity() + 1;
     const list<str> number_rules = identities_[n - 1].number_rules;
@@ -155,7 +156,8 @@ int gui_edit::insert_typed_key(bool guess, str& identity_text, int no_repeat) {
     }
   }
   const str dial_text = host_.dial_text();
-  if (!host_.is_idle_state() && (dial_text == edit_buffer || dial_text == edit_buffer.left(edit_buffer.length() - 1))) {
+  if (!machine_.is_idle_state() &&
+      (dial_text == edit_buffer || dial_text == edit_buffer.left(edit_buffer.length() - 1))) {
     if (!guess || input_mode != 0) host_.set_dial_text(edit_buffer);
     else host_.set_dial_text(host_.guess_number(edit_buffer, host_.guessing()));
   }
@@ -307,7 +309,7 @@ int gui_edit::next_input_mode(int mode) {
 
 void gui_edit::cycle_input_mode() {
   input_mode = next_input_mode(input_mode);
-  if (host_.state() == gui_state::edit_number) store_input_mode();
+  if (machine_.state == gui_state::edit_number) store_input_mode();
 }
 
 int gui_edit::input_mode_softkey() const {
@@ -318,7 +320,7 @@ int gui_edit::input_mode_softkey() const {
 }
 
 void gui_edit::edit_mode_timeout() {
-  if (!(settings_.setting_bool(sid::block_url_dialing, -1) && host_.state() == gui_state::edit_number))
+  if (!(settings_.setting_bool(sid::block_url_dialing, -1) && machine_.state == gui_state::edit_number))
     cycle_input_mode();
   host_.redraw();
 }

@@ -9,27 +9,28 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/edit/edit.h"
+#include "gui/state/state_machine.h"
 #include "settings/settings.h"
+#include "support/quiet_state_machine_host.h"
 
 namespace {
 
 // A host of one settings store and the last two keys; what the editor
-// asks it to do is recorded.
-class fake_host : public gui_edit_host, public gui_settings_view {
+// asks it to do and the events it raises are recorded.
+class fake_host : public gui_edit_host, public gui_settings_view, public edit_events {
  public:
+  fake_host() { screen = gui_state::edit; }
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
 
   edit_key_pair last_keys() override { return keys; }
-  void back_key() override {
+  void multitap_back() override {
     log.push_back("BACK");
     if (edit->edit_cursor <= 0) return;
     const int n = gui_edit::last_char_length(edit->edit_buffer.left(edit->edit_cursor));
     edit->edit_buffer = edit->edit_buffer.left(edit->edit_cursor - n) + edit->edit_buffer.substr(edit->edit_cursor);
     edit->edit_cursor -= n;
   }
-  gui_state state() override { return screen; }
-  bool is_idle_state() override { return screen == gui_state::idle; }
   str evaluate_dialplan(const str& number, bool& send_now, str&) override {
     send_now = number == plan_dials;
     return number;
@@ -51,17 +52,15 @@ class fake_host : public gui_edit_host, public gui_settings_view {
     screen = s;
     if (s == gui_state::edit) edit->enter_on_edit();
   }
+  void left_unused() override { log.push_back("CLOSE"); }
   void goto_best_state() override {
     log.push_back("BEST");
     if (screen == gui_state::edit) edit->leave_edit();
     screen = gui_state::idle;
   }
-  bool has_state_handlers(gui_state) override { return true; }
   void redraw_full() override {}
   void redraw() override { ++redraws; }
-  void close_channels() override { log.push_back("CLOSE"); }
   timeout& inactivity_timer() override { return inactivity; }
-  SelectionListCtx& selection_list() override { return *list_; }
   int cursor_style() override { return 2; }
   void set_cursor_style(int) override {}
   void start_cursor_style_timer() override {}
@@ -71,14 +70,7 @@ class fake_host : public gui_edit_host, public gui_settings_view {
   void http_restart_request(const str& user, const str& password) override {
     log.push_back("HTTP " + user + " " + password);
   }
-  void set_pin_return_state(gui_state) override {}
-  int pin_editor_open() override { return 0; }
-  void set_pin_editor_open(int) override {}
   bool pin_entered(const str&) override { return true; }
-  void cmc_for_active_call(bool) override {}
-  void send_cmc_event(bool) override {}
-  void send_cmc_code(const str&) override {}
-  void set_pin_entry_active(bool) override {}
   int read_count_file(const char*) override { return failures; }
   void write_count_file(const char*, int n) override { failures = n; }
   bool unhandled_key(const str& key) override {
@@ -101,12 +93,16 @@ class fake_host : public gui_edit_host, public gui_settings_view {
   void draw_message_screen(const str&, const str&, const str&, const int[4]) override {}
   void draw_plain_call_screen(const str&, const str&, const str&, const int[4], int) override {}
   void register_identities(const str& identities, bool, bool) override { log.push_back("REGISTER " + identities); }
-  void stop_number_entry_timer() override {}
 
   settings db;
   edit_key_pair keys;
   gui_edit* edit = nullptr;
-  gui_state screen = gui_state::edit;
+  // The screen the editor reads, Edit at first.
+  quiet_state_machine_host machine_host;
+  gui_screen_stack screens;
+  gui_state_machine machine{machine_host, screens};
+  gui_state& screen = machine.state;
+  SelectionListCtx choices;
   // The identities' records; identity 1 (the one in use) holds the rules.
   identity_state identities[12];
   list<str>& rules = identities[0].number_rules;
@@ -114,7 +110,6 @@ class fake_host : public gui_edit_host, public gui_settings_view {
   str dialled;
   list<str> log;
   timeout inactivity;
-  SelectionListCtx* list_ = nullptr;
   int failures = 0;
   int redraws = 0;
 };
@@ -154,7 +149,8 @@ class edit_component : public ::testing::Test {
   }
 
   fake_host host;
-  gui_edit edit{host, host, host.identities};
+  gui_edit edit{host, host, host.identities, host.machine, host.choices};
+  edit_events_registration subscription{edit.events, host};
 };
 
 }  // namespace
