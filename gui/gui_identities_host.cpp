@@ -42,29 +42,12 @@ list<std::pair<int, str>> gui_identities_adapter::ongoing_calls() {
   return calls;
 }
 
-void gui_identities_adapter::set_settings_sync_pending(int pending) { gui_.settings_sync_pending = pending; }
-void gui_identities_adapter::request_settings_reload() { gui_.settings_reload_requested = 1; }
 int gui_identities_adapter::load_config() { return provisioning_load_config(gui_); }
 bool gui_identities_adapter::guessing() { return gui_.guess_active != 0; }
-void gui_identities_adapter::set_proxy_text(const str& text) { gui_.proxy_text = text; }
-void gui_identities_adapter::start_completion_request() {
-  TIMEOUT_START(gui_.url_guess_timer, 0, gui_object::completion_request_timeout, 0, &gui_, nullptr);
-}
-void gui_identities_adapter::clear_guess_request() { gui_.guess_request_pending = false; }
 str gui_identities_adapter::dial_text() { return gui_.dial_text; }
 str gui_identities_adapter::edit_buffer() { return gui_.edit_buffer; }
-void gui_identities_adapter::set_dial_text(const str& text) { gui_.dial_text = text; }
 
-void gui_identities_adapter::start_ntp_wait(int ms) {
-  TIMEOUT_START(gui_.ntp_wait_timer, ms, gui_object::ntp_wait_timeout, 0, &gui_, nullptr);
-}
-void gui_identities_adapter::stop_ntp_wait() { gui_.ntp_wait_timer.stop(); }
-void gui_identities_adapter::subscribe_time_event() {
-  constexpr int kTimeSynchronisedEvent = 4;
-  gui_.links().events.Subscribe(kTimeSynchronisedEvent, 0, gui_object::ntp_time_set, str());
-}
 bool gui_identities_adapter::ntp_has_time() { return gui_.links().ntp.has_time(); }
-void gui_identities_adapter::set_ntp_unreachable(int unreachable) { gui_.ntp_unreachable = unreachable; }
 void gui_identities_adapter::register_identity(int index) {
   gui_.links().sip.register_identities(str(index, 0), true, false);
 }
@@ -85,6 +68,23 @@ void gui_identities_reactions::credentials_wanted(int index, const str& realm) {
 void gui_identities_reactions::message(int title_id, int text_id, int ms) {
   gui_.show_message(get_text(title_id), get_text(text_id), ms, 0);
 }
+void gui_identities_reactions::settings_sync_held(bool held) { gui_.settings_sync_pending = held ? 1 : 0; }
+void gui_identities_reactions::settings_reload_wanted() { gui_.settings_reload_requested = 1; }
+void gui_identities_reactions::ntp_wait_started(int ms) {
+  TIMEOUT_START(gui_.ntp_wait_timer, ms, gui_object::ntp_wait_timeout, 0, &gui_, nullptr);
+}
+void gui_identities_reactions::time_event_wanted() {
+  constexpr int kTimeSynchronisedEvent = 4;
+  gui_.links().events.Subscribe(kTimeSynchronisedEvent, 0, gui_object::ntp_time_set, str());
+}
+void gui_identities_reactions::ntp_wait_ended() { gui_.ntp_wait_timer.stop(); }
+void gui_identities_reactions::ntp_server_unreachable(bool unreachable) { gui_.ntp_unreachable = unreachable ? 1 : 0; }
+void gui_identities_reactions::completion_server_configured(const str& text) {
+  gui_.proxy_text = text;
+  TIMEOUT_START(gui_.url_guess_timer, 0, gui_object::completion_request_timeout, 0, &gui_, nullptr);
+}
+void gui_identities_reactions::completion_answered() { gui_.guess_request_pending = false; }
+void gui_identities_reactions::dial_text_replaced(const str& text) { gui_.dial_text = text; }
 
 // ---- The identities ------------------------------------------------------------
 

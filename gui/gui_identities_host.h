@@ -26,21 +26,11 @@ class gui_identities_adapter : public gui_identities_host {
   void clear_call_lists() override;
   void clear_stored_call_lists() override;
   list<std::pair<int, str>> ongoing_calls() override;
-  void set_settings_sync_pending(int pending) override;
-  void request_settings_reload() override;
   int load_config() override;
   bool guessing() override;
-  void set_proxy_text(const str& text) override;
-  void start_completion_request() override;
-  void clear_guess_request() override;
   str dial_text() override;
   str edit_buffer() override;
-  void set_dial_text(const str& text) override;
-  void start_ntp_wait(int ms) override;
-  void stop_ntp_wait() override;
-  void subscribe_time_event() override;
   bool ntp_has_time() override;
-  void set_ntp_unreachable(int unreachable) override;
   void register_identity(int index) override;
 
  private:
@@ -60,6 +50,15 @@ class gui_identities_reactions : public identities_events {
   void logon_wizard_wanted() override;
   void credentials_wanted(int index, const str& realm) override;
   void message(int title_id, int text_id, int ms) override;
+  void settings_sync_held(bool held) override;
+  void settings_reload_wanted() override;
+  void ntp_wait_started(int ms) override;
+  void time_event_wanted() override;
+  void ntp_wait_ended() override;
+  void ntp_server_unreachable(bool unreachable) override;
+  void completion_server_configured(const str& text) override;
+  void completion_answered() override;
+  void dial_text_replaced(const str& text) override;
 
  private:
   gui_object& gui_;

@@ -55,29 +55,17 @@ class gui_identities_host {
   virtual void remove_mwi(int index) = 0;
   virtual void clear_call_lists() = 0;
   virtual void clear_stored_call_lists() = 0;
-  // A settings reload: the ongoing calls (id, state name), the reload
-  // held back until idle, the reload flagged and the settings loaded.
+  // A settings reload: the ongoing calls (id, state name) and the
+  // settings loaded.
   virtual list<std::pair<int, str>> ongoing_calls() = 0;
-  virtual void set_settings_sync_pending(int pending) = 0;
-  virtual void request_settings_reload() = 0;
   virtual int load_config() = 0;
-  // The completion server: whether numbers are guessed, its configuration
-  // kept and its request started, the request answered, and the typed and
+  // The completion server: whether numbers are guessed, and the typed and
   // shown numbers.
   virtual bool guessing() = 0;
-  virtual void set_proxy_text(const str& text) = 0;
-  virtual void start_completion_request() = 0;
-  virtual void clear_guess_request() = 0;
   virtual str dial_text() = 0;
   virtual str edit_buffer() = 0;
-  virtual void set_dial_text(const str& text) = 0;
-  // The wait for the network time: its timer, the time-set event, whether
-  // the time is known and the unreachable flag.
-  virtual void start_ntp_wait(int ms) = 0;
-  virtual void stop_ntp_wait() = 0;
-  virtual void subscribe_time_event() = 0;
+  // Whether the network time is known.
   virtual bool ntp_has_time() = 0;
-  virtual void set_ntp_unreachable(int unreachable) = 0;
   // The stack registers identity 0..11 again.
   virtual void register_identity(int index) = 0;
 };

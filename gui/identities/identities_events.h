@@ -1,8 +1,8 @@
 #pragma once
 // What the identities tell the components above them (the screens, the
-// action URLs, the call features, the editor): each subscribes to
-// gui_identities::events for its own lifetime. An event does nothing
-// unless a subscriber overrides it.
+// action URLs, the call features, the number entry, the editor): each
+// subscribes to gui_identities::events for its own lifetime. An event
+// does nothing unless a subscriber overrides it.
 
 #include "core/event_list.h"
 #include "core/str.h"
@@ -30,6 +30,22 @@ class identities_events {
   virtual void credentials_wanted(int /*index*/, const str& /*realm*/) {}
   // A message of two language texts shown for `ms`.
   virtual void message(int /*title_id*/, int /*text_id*/, int /*ms*/) {}
+
+  // A settings reload is held back until the calls end (or no longer),
+  // and a reload is due.
+  virtual void settings_sync_held(bool /*held*/) {}
+  virtual void settings_reload_wanted() {}
+  // The wait for the network time starts (for `ms`; the time-set event is
+  // wanted) and ends; the time server could not be reached (or could).
+  virtual void ntp_wait_started(int /*ms*/) {}
+  virtual void time_event_wanted() {}
+  virtual void ntp_wait_ended() {}
+  virtual void ntp_server_unreachable(bool /*unreachable*/) {}
+  // The completion server's configuration came (its request starts), its
+  // request was answered, and its answer replaces the shown number.
+  virtual void completion_server_configured(const str& /*text*/) {}
+  virtual void completion_answered() {}
+  virtual void dial_text_replaced(const str& /*text*/) {}
 };
 
 using identities_event_list = event_list<identities_events>;

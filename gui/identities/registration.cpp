@@ -58,7 +58,7 @@ void gui_identities::If_logoff(int index, int no_wizard) {
 int gui_identities::check_sync() {
   const list<std::pair<int, str>> calls = host_.ongoing_calls();
   if (calls.empty()) return load_settings_now();
-  host_.set_settings_sync_pending(1);
+  events.raise(&identities_events::settings_sync_held, true);
   log_printf(LOG_DEBUG1, LOG_MOD_GUI, "if_check_sync: delaying settings loading until calls are released\n");
   for (const std::pair<int, str>& call : calls)
     log_printf(LOG_DEBUG2, LOG_MOD_GUI, "if_check_sync: state of ongoing call[%d]: %s\n", call.first,
@@ -67,8 +67,8 @@ int gui_identities::check_sync() {
 }
 
 int gui_identities::load_settings_now() {
-  host_.set_settings_sync_pending(0);
-  host_.request_settings_reload();
+  events.raise(&identities_events::settings_sync_held, false);
+  events.raise(&identities_events::settings_reload_wanted);
   return host_.load_config();
 }
 
@@ -76,16 +76,15 @@ void gui_identities::set_feature_event_refused(bool refused) { dfks_failed = ref
 
 void gui_identities::if_proxy_config(const str& text) {
   if (!host_.guessing() || text.empty()) return;
-  host_.set_proxy_text(text);
-  host_.start_completion_request();
+  events.raise(&identities_events::completion_server_configured, text);
 }
 
 void gui_identities::if_completion_failed(const str& text) {
   if (machine_.state != gui_state::edit_number || !host_.guessing()) return;
-  host_.clear_guess_request();
+  events.raise(&identities_events::completion_answered);
   if (host_.dial_text() == host_.edit_buffer() && !text.empty()) {
     str rest = text;
-    host_.set_dial_text(rest.pop_line());
+    events.raise(&identities_events::dial_text_replaced, rest.pop_line());
     events.raise(&identities_events::redraw, false);
   }
 }

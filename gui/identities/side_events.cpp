@@ -28,8 +28,8 @@ void gui_identities::if_challenge(const str& identity, const str& realm, const s
 }
 
 void gui_identities::InterfaceWaitingOnNtp() {
-  host_.start_ntp_wait(kNtpWaitMs);
-  host_.subscribe_time_event();
+  events.raise(&identities_events::ntp_wait_started, kNtpWaitMs);
+  events.raise(&identities_events::time_event_wanted);
 }
 
 void gui_identities::ntp_wait_timeout() {
@@ -38,13 +38,13 @@ void gui_identities::ntp_wait_timeout() {
     ntp_time_arrived();
     return;
   }
-  host_.set_ntp_unreachable(1);
+  events.raise(&identities_events::ntp_server_unreachable, true);
   events.raise(&identities_events::message, 976, 1184, kNtpMessageMs);
 }
 
 void gui_identities::ntp_time_arrived() {
-  host_.set_ntp_unreachable(0);
-  host_.stop_ntp_wait();
+  events.raise(&identities_events::ntp_server_unreachable, false);
+  events.raise(&identities_events::ntp_wait_ended);
 }
 
 void gui_identities::set_importing_settings(bool on) { importing_settings = on; }

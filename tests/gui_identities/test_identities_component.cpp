@@ -64,28 +64,30 @@ class fake_host : public gui_identities_host,
   void request_store_to_flash(bool now) override { log.push_back(now ? "FLASH NOW" : "FLASH"); }
   void logon_wizard_wanted() override { log.push_back("WIZARD"); }
   list<std::pair<int, str>> ongoing_calls() override { return calls; }
-  void set_settings_sync_pending(int pending) override { sync_pending = pending; }
-  void request_settings_reload() override { log.push_back("RELOAD FLAG"); }
+  void settings_sync_held(bool held) override { sync_pending = held ? 1 : 0; }
+  void settings_reload_wanted() override { log.push_back("RELOAD FLAG"); }
   int load_config() override {
     log.push_back("LOAD");
     return 1;
   }
   bool guessing() override { return guess; }
-  void set_proxy_text(const str& text) override { log.push_back("PROXY " + text); }
-  void start_completion_request() override { log.push_back("REQUEST"); }
-  void clear_guess_request() override { log.push_back("ANSWERED"); }
+  void completion_server_configured(const str& text) override {
+    log.push_back("PROXY " + text);
+    log.push_back("REQUEST");
+  }
+  void completion_answered() override { log.push_back("ANSWERED"); }
   str dial_text() override { return shown; }
   str edit_buffer() override { return typed; }
-  void set_dial_text(const str& text) override { shown = text; }
+  void dial_text_replaced(const str& text) override { shown = text; }
   void credentials_wanted(int index, const str& realm) override {
     log.push_back("PROMPT " + str(index, 0) + " " + realm);
   }
   void best_state_wanted() override { log.push_back("BEST QUIET"); }
-  void start_ntp_wait(int ms) override { log.push_back("NTP WAIT " + str(ms, 0)); }
-  void stop_ntp_wait() override { log.push_back("NTP STOP"); }
-  void subscribe_time_event() override { log.push_back("TIME EVENT"); }
+  void ntp_wait_started(int ms) override { log.push_back("NTP WAIT " + str(ms, 0)); }
+  void ntp_wait_ended() override { log.push_back("NTP STOP"); }
+  void time_event_wanted() override { log.push_back("TIME EVENT"); }
   bool ntp_has_time() override { return has_time; }
-  void set_ntp_unreachable(int unreachable) override { ntp_unreachable = unreachable; }
+  void ntp_server_unreachable(bool unreachable) override { ntp_unreachable = unreachable ? 1 : 0; }
   void message(int title_id, int text_id, int ms) override {
     log.push_back("MESSAGE " + str(title_id, 0) + " " + str(text_id, 0) + " " + str(ms, 0));
   }
