@@ -27,7 +27,6 @@ str gui_edit_adapter::guess_number(const str& typed, bool guessing) {
 
 bool gui_edit_adapter::guessing() { return gui_.guess_active != 0; }
 str gui_edit_adapter::dial_text() { return gui_.dial_text; }
-void gui_edit_adapter::set_dial_text(const str& text) { gui_.dial_text = text; }
 
 void gui_edit_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
 void gui_edit_adapter::goto_best_state() { gui_.goto_best_state(true); }
@@ -35,13 +34,7 @@ void gui_edit_adapter::redraw_full() { gui_.DisplayState(true); }
 void gui_edit_adapter::redraw() { gui_.DisplayState(false, 0); }
 timeout& gui_edit_adapter::inactivity_timer() { return gui_.inactivity_timer; }
 int gui_edit_adapter::cursor_style() { return gui_.cursor_style; }
-void gui_edit_adapter::set_cursor_style(int style) { gui_.cursor_style = style; }
 
-void gui_edit_adapter::start_cursor_style_timer() {
-  TIMEOUT_START(gui_.cursor_style_timer, 1000, gui_object::cursor_style_timeout, 0, &gui_, nullptr);
-}
-
-void gui_edit_adapter::stop_cursor_style_timer() { gui_.cursor_style_timer.stop(); }
 bool gui_edit_adapter::http_client_ready() { return webclient::instance() != nullptr; }
 void gui_edit_adapter::http_prompt_closed() { webclient::instance()->prompt_closed(); }
 
@@ -105,6 +98,12 @@ void gui_edit_reactions::cmc_entry_ended() {
   gui_.pin_entry_active = false;
 }
 void gui_edit_reactions::number_entry_interrupted() { gui_.number_entry_timer.stop(); }
+void gui_edit_reactions::dial_text_changed(const str& text) { gui_.dial_text = text; }
+void gui_edit_reactions::cursor_style_changed(int style) { gui_.cursor_style = style; }
+void gui_edit_reactions::cursor_style_timer_started() {
+  TIMEOUT_START(gui_.cursor_style_timer, 1000, gui_object::cursor_style_timeout, 0, &gui_, nullptr);
+}
+void gui_edit_reactions::cursor_style_timer_stopped() { gui_.cursor_style_timer.stop(); }
 
 // ---- The Edit state and the credential prompts on gui_object ------------------
 

@@ -1,7 +1,8 @@
 #pragma once
 // The GUI's side of its text entry and value editor: the host through
-// which gui_edit reads the settings and the keys, asks the state machine,
-// the dial plan, the screen's drawing and the web client. gui_object owns one with the component on it
+// which gui_edit reads the keys, asks the state machine, the dial plan,
+// the screen's drawing and the web client, and what the GUI does on the
+// editor's events. gui_object owns both with the component
 // (gui_object::edit_component) and its text-entry and editor members
 // forward to it.
 
@@ -21,7 +22,6 @@ class gui_edit_adapter : public gui_edit_host {
   str guess_number(const str& typed, bool guessing) override;
   bool guessing() override;
   str dial_text() override;
-  void set_dial_text(const str& text) override;
 
   void goto_state(gui_state state) override;
   void goto_best_state() override;
@@ -29,9 +29,6 @@ class gui_edit_adapter : public gui_edit_host {
   void redraw() override;
   timeout& inactivity_timer() override;
   int cursor_style() override;
-  void set_cursor_style(int style) override;
-  void start_cursor_style_timer() override;
-  void stop_cursor_style_timer() override;
   bool http_client_ready() override;
   void http_prompt_closed() override;
   void http_restart_request(const str& user, const str& password) override;
@@ -73,6 +70,10 @@ class gui_edit_reactions : public edit_events {
   void cmc_code_entered(const str& code) override;
   void cmc_entry_ended() override;
   void number_entry_interrupted() override;
+  void dial_text_changed(const str& text) override;
+  void cursor_style_changed(int style) override;
+  void cursor_style_timer_started() override;
+  void cursor_style_timer_stopped() override;
 
  private:
   gui_object& gui_;

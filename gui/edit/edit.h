@@ -3,9 +3,11 @@
 // multi-tap letters and the input modes, the IPv4 address field, and the
 // Edit screen's prompt (what it edits, its title and hint, its choices,
 // the callbacks and queued steps a confirmed value goes to). It owns that
-// state; what it needs of the rest of the GUI (settings, the keys, the
-// state machine, the dial plan) it asks of the host it is handed at
-// construction.
+// state. It reads the settings, the identities' records, the screen state
+// machine and the selection list it is handed; what it needs of the rest
+// of the GUI (the keys, the dial plan, the drawing, the web client) it
+// asks of its host, and what the components above must do it raises on
+// `events`.
 //
 // Its operations live in one file per facet:
 //   text_entry.cpp   multi-tap, typing into the buffer, the address rules
@@ -73,7 +75,6 @@ class gui_edit_host {
   virtual str guess_number(const str& typed, bool guessing) = 0;
   virtual bool guessing() = 0;
   virtual str dial_text() = 0;
-  virtual void set_dial_text(const str& text) = 0;
 
   // ---- The Edit screen ----
   // A state, the best one; the screen drawn again in full.
@@ -81,12 +82,9 @@ class gui_edit_host {
   virtual void goto_best_state() = 0;
   virtual void redraw_full() = 0;
   virtual void redraw() = 0;
-  // The screens' inactivity timer, and the cursor's style with its timer.
+  // The screens' inactivity timer, and the cursor's style.
   virtual timeout& inactivity_timer() = 0;
   virtual int cursor_style() = 0;
-  virtual void set_cursor_style(int style) = 0;
-  virtual void start_cursor_style_timer() = 0;
-  virtual void stop_cursor_style_timer() = 0;
   // The HTTP client that asked for credentials.
   virtual bool http_client_ready() = 0;
   virtual void http_prompt_closed() = 0;

@@ -26,6 +26,13 @@ class edit_events {
   // A credential prompt opens over the number entry, which stops waiting
   // for more digits.
   virtual void number_entry_interrupted() {}
+  // The typed text as the number entry shows and dials it.
+  virtual void dial_text_changed(const str& /*text*/) {}
+  // The cursor's style (1 the letter just typed, 2 the bar), and the
+  // second after which a letter's style goes back, started or stopped.
+  virtual void cursor_style_changed(int /*style*/) {}
+  virtual void cursor_style_timer_started() {}
+  virtual void cursor_style_timer_stopped() {}
 };
 
 using edit_event_list = event_list<edit_events>;

@@ -109,7 +109,7 @@ int gui_edit::edit_choice_label_index() const {
 }
 
 void gui_edit::enter_on_edit() {
-  host_.set_cursor_style(2);
+  events.raise(&edit_events::cursor_style_changed, 2);
   multitap_presses = 0;
   if (edit_choice == 5 && edit_buffer.empty()) edit_buffer = edit_choice_label(0);
   if (edit_choice == 8) edit_buffer = get_text(parse_bool(edit_buffer, true) ? 92 : 93);
@@ -140,7 +140,7 @@ void gui_edit::leave_edit() {
   if ((edit_name == "HTTP_CLIENT_USER" || edit_name == "HTTP_CLIENT_PHONE_NUM") && host_.http_client_ready())
     host_.http_prompt_closed();
   host_.inactivity_timer().stop();
-  host_.stop_cursor_style_timer();
+  events.raise(&edit_events::cursor_style_timer_stopped);
   edit_message.clear();
   edit_title.clear();
   edit_identity = 0;
@@ -173,7 +173,7 @@ bool gui_edit::edit_cancel() {
     return false;
   }
   edit_buffer.clear();
-  host_.set_dial_text(str());
+  events.raise(&edit_events::dial_text_changed, str());
   edit_cursor = 0;
   if (starts(edit_name, "auth_tmp")) {
     settings* store = settings_.store();
@@ -579,12 +579,12 @@ bool gui_edit::edit_typed_char(const str& key) {
       str identity_text;
       insert_typed_key(false, identity_text, 0);
       // What number entry keeps of typed text is no place for a password.
-      if (edit_choice == 11) host_.set_dial_text(str());
+      if (edit_choice == 11) events.raise(&edit_events::dial_text_changed, str());
       if (input_mode != 0) {
-        host_.set_cursor_style(1);
-        host_.start_cursor_style_timer();
+        events.raise(&edit_events::cursor_style_changed, 1);
+        events.raise(&edit_events::cursor_style_timer_started);
       } else {
-        host_.set_cursor_style(2);
+        events.raise(&edit_events::cursor_style_changed, 2);
       }
       return true;
     }
@@ -652,7 +652,7 @@ bool gui_edit::key_on_edit(const str& key) {
     if (edit_cursor < 0 || edit_cursor > edit_buffer.length()) edit_cursor = edit_buffer.length();
     edit_buffer = edit_buffer.left(edit_cursor) + text + edit_buffer.substr(edit_cursor);
     edit_cursor += text.length();
-    host_.set_cursor_style(2);
+    events.raise(&edit_events::cursor_style_changed, 2);
     return true;
   }
   if (host_.is_function_key(key)) {

@@ -135,7 +135,7 @@ int gui_edit::insert_typed_key(bool guess, str& identity_text, int no_repeat) {
   if (edit_cursor < 0 || edit_cursor > edit_buffer.length()) edit_cursor = edit_buffer.length();
   edit_buffer = edit_buffer.left(edit_cursor) + text + edit_buffer.substr(edit_cursor);
   edit_cursor += text.length();
-  host_.set_dial_text(edit_buffer);
+  events.raise(&edit_events::dial_text_changed, edit_buffer);
   const gui_state state = machine_.state;
   if (state == gui_state::edit_number || state == gui_state::transfer || state == gui_state::idle) {
     int n = settings_.current_identity() + 1;
@@ -146,20 +146,21 @@ int gui_edit::insert_typed_key(bool guess, str& identity_text, int no_repeat) {
         str result = regex_substitute(edit_buffer, rule, host);
         if (result.empty() || rule.length() < 2) continue;
         if (!rule.substr(1).field(2, rule[0]).contains("d")) continue;
-        host_.set_dial_text(result);
+        events.raise(&edit_events::dial_text_changed, result);
         return 1;
       }
     } else {
       bool now = false;
-      host_.set_dial_text(host_.evaluate_dialplan(edit_buffer, now, identity_text));
+      const str planned = host_.evaluate_dialplan(edit_buffer, now, identity_text);
+      events.raise(&edit_events::dial_text_changed, planned);
       if (now || host_.dial_text().empty()) return now ? 1 : 0;
     }
   }
   const str dial_text = host_.dial_text();
   if (!machine_.is_idle_state() &&
       (dial_text == edit_buffer || dial_text == edit_buffer.left(edit_buffer.length() - 1))) {
-    if (!guess || input_mode != 0) host_.set_dial_text(edit_buffer);
-    else host_.set_dial_text(host_.guess_number(edit_buffer, host_.guessing()));
+    const str shown = !guess || input_mode != 0 ? edit_buffer : host_.guess_number(edit_buffer, host_.guessing());
+    events.raise(&edit_events::dial_text_changed, shown);
   }
   return 0;
 }

@@ -38,7 +38,7 @@ class fake_host : public gui_edit_host, public gui_settings_view, public edit_ev
   str guess_number(const str& typed, bool) override { return typed + "0"; }
   bool guessing() override { return true; }
   str dial_text() override { return dialled; }
-  void set_dial_text(const str& text) override { dialled = text; }
+  void dial_text_changed(const str& text) override { dialled = text; }
 
   settings* store() override { return &db; }
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
@@ -62,9 +62,6 @@ class fake_host : public gui_edit_host, public gui_settings_view, public edit_ev
   void redraw() override { ++redraws; }
   timeout& inactivity_timer() override { return inactivity; }
   int cursor_style() override { return 2; }
-  void set_cursor_style(int) override {}
-  void start_cursor_style_timer() override {}
-  void stop_cursor_style_timer() override {}
   bool http_client_ready() override { return true; }
   void http_prompt_closed() override { log.push_back("HTTP CLOSED"); }
   void http_restart_request(const str& user, const str& password) override {
