@@ -4,14 +4,9 @@
 
 #include "gui/gui_screens.h"
 
-#include "contacts/mwi.h"
 #include "emergency/emergency_calls.h"
-#include "Common/ipv4_monitor/ipv4_monitor.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
-#include "gui/screens/time_zones.h"
-#include "device/display_device.h"
-#include "device/media_interface.h"
 #include "provisioning/prov_utils.h"
 #include "provisioning/provisioning.h"
 #include "settings/presence_lists.h"
@@ -19,8 +14,6 @@
 
 // ---- The host ----------------------------------------------------------------
 
-bool gui_screens_adapter::settings_loaded() { return gui_.settings_loaded(); }
-int gui_screens_adapter::language_count() { return gui_.gui_language_count; }
 
 bool gui_screens_adapter::any_identity_configured() { return gui_.any_identity_configured(); }
 bool gui_screens_adapter::any_identity_usable() { return gui_.any_identity_usable(); }
@@ -50,7 +43,6 @@ void gui_screens_adapter::goto_registrations_returning() {
 }
 
 void gui_screens_adapter::display_state(bool full, bool now) { gui_.DisplayState(full, now); }
-Canvas& gui_screens_adapter::canvas() { return gui_.canvas; }
 
 void gui_screens_adapter::phone_turns_idle() {
   gui_.TodosWhenPhoneTurnsIdle();
@@ -60,8 +52,6 @@ void gui_screens_adapter::phone_turns_idle() {
 
 void gui_screens_adapter::draw_idle_screen(bool force) { gui_.draw_idle_screen(force); }
 void gui_screens_adapter::stop_mwi_beep() { gui_.mwi_beep_timer.stop(); }
-void gui_screens_adapter::request_reboot(bool force) { gui_.links().host.request_reboot(force, false); }
-void gui_screens_adapter::unregister_all() { gui_.links().sip.unregister_all(true, true); }
 
 void gui_screens_adapter::build_menu_page() {
   gui_.selection_list.clear();
@@ -71,7 +61,6 @@ void gui_screens_adapter::build_menu_page() {
 void gui_screens_adapter::close_idle_channels() { gui_.delete_channels(line_status::closed, 3); }
 void gui_screens_adapter::end_matter_code() { gui_.cmc_for_active_call(true); }
 
-TimerManager& gui_screens_adapter::timers() { return gui_.timers; }
 void gui_screens_adapter::clear_softkeys() { gui_.set_softkeys(list<int>(), true); }
 void gui_screens_adapter::build_wizard_list() { gui_.build_wizard_list(); }
 void gui_screens_adapter::refresh_forwarding_states() { gui_.refresh_forwarding_states(); }
@@ -105,7 +94,6 @@ bool gui_screens_adapter::is_function_key(const str& key) { return gui_.is_funct
 bool gui_screens_adapter::handle_fkey(const str& key) { return gui_.handle_fkey(key, true); }
 bool gui_screens_adapter::location_must_show() { return gui_.links().emergency.must_show_location(); }
 void gui_screens_adapter::dismiss_location() { gui_.links().emergency.set_location_dismissed(true); }
-void gui_screens_adapter::unregister_identity(int index) { gui_.links().sip.unregister_identity(index, true, 0); }
 void gui_screens_adapter::register_identity(int n) { gui_.links().sip.register_identities(n, false, false); }
 void gui_screens_adapter::switch_identity(int previous) { gui_.switch_identity(previous); }
 void gui_screens_adapter::open_document(const str& url) { gui_.MbOpenXml(url); }
@@ -131,9 +119,6 @@ bool gui_screens_adapter::is_valid_host_address(const str& text) { return gui_.i
 bool gui_screens_adapter::is_valid_netmask(const str& text) { return gui_.is_valid_netmask(text); }
 bool gui_screens_adapter::is_valid_ip_address(const str& text) { return gui_object::is_valid_ip_address(text); }
 void gui_screens_adapter::wizard_zone_jump(bool forward) { gui_.wizard_zone_jump(forward); }
-str gui_screens_adapter::wizard_country_key(int row) { return gui_.wizard_country_key(row); }
-int gui_screens_adapter::time_zone_count() { return kTimeZones; }
-str gui_screens_adapter::time_zone_key(int index) { return time_zones[index].key; }
 
 void gui_screens_adapter::load_input_mode() { gui_.load_input_mode(); }
 void gui_screens_adapter::postpone_software_update() { ::postpone_software_update(gui_); }
@@ -154,13 +139,11 @@ void gui_screens_adapter::call_completion_unsubscribe() { gui_.call_completion_u
 bool gui_screens_adapter::document_takes_key() { return gui_.mb_key_taken(); }
 bool gui_screens_adapter::new_call_with_key(const str& key) { return gui_.new_call_with_key(key); }
 
-SelectionListCtx& gui_screens_adapter::selection_list() { return gui_.selection_list; }
 void gui_screens_adapter::set_softkeys(const list<int>& ids, bool from_start) { gui_.set_softkeys(ids, from_start); }
 void gui_screens_adapter::set_softkeys(int id, bool from_start) { gui_.set_softkeys(id, from_start); }
 void gui_screens_adapter::set_softkey_row(int id, bool from_start) { gui_.set_softkey_row(id, from_start); }
 void gui_screens_adapter::flush_canvas() { gui_.canvas.Flush(gui_, true); }
 str gui_screens_adapter::setting_element_name(int id, int index) { return gui_.setting_element_name(id, index); }
-const EmergencyCalls& gui_screens_adapter::emergency() { return gui_.links().emergency; }
 str gui_screens_adapter::expansion_module_type() { return gui_.expansion_module_type; }
 int gui_screens_adapter::expansion_module_count() { return gui_.expansion_module_count; }
 void gui_screens_adapter::draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) {
@@ -176,7 +159,6 @@ int gui_screens_adapter::edit_cursor() { return gui_.edit_cursor; }
 bool gui_screens_adapter::missed_list_stale() {
   return gui_.call_lists.GetMissedCounter() > 0 && gui_.call_lists.IsEmpty(kMissedList);
 }
-void gui_screens_adapter::update_missed_calls_counter(int reset) { gui_.update_missed_calls_counter(reset); }
 bool gui_screens_adapter::show_idle_xml_screen() { return gui_.show_idle_xml_screen(); }
 int gui_screens_adapter::identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) {
   return gui_.identity_choices(texts, numbers, icons);
@@ -185,10 +167,8 @@ str gui_screens_adapter::status_line_text() { return gui_.status_line_text(); }
 void gui_screens_adapter::restore_display_light() { gui_.restore_display_light(); }
 list<int> gui_screens_adapter::idle_softkeys() { return gui_.idle_softkeys(); }
 void gui_screens_adapter::mwi_indication() { gui_.mwi_indication(); }
-void gui_screens_adapter::send_clock_offset() { gui_.links().host.send_clock_offset(); }
 void gui_screens_adapter::set_home_state(gui_state home) { gui_.home_state = home; }
 int gui_screens_adapter::current_identity_number() { return gui_.current_identity_number(); }
-const list<presence_activity>& gui_screens_adapter::presence_activities() { return gui_.links().sip.activities; }
 bool gui_screens_adapter::identity_is_ocs(int n) { return gui_.identity_is_ocs(n); }
 int gui_screens_adapter::ocs_identity_state(int n) { return gui_.ocs_identity_state(n); }
 str gui_screens_adapter::limited_function_text(int n) { return gui_.limited_function_text(n); }
@@ -290,11 +270,7 @@ void gui_screens_adapter::draw_title(const str& title) { gui_.draw_title(title);
 void gui_screens_adapter::draw_softkeys() { gui_.draw_softkeys(); }
 bool gui_screens_adapter::is_dial_char(const str& key) { return gui_object::is_dial_char(key); }
 
-void gui_screens_adapter::set_live_volume(int level) { gui_.links().media.SetSpeakerVolume(level, str()); }
 
-void gui_screens_adapter::set_display_contrast(int value) {
-  if (DisplayDevice* display = gui_.links().host.display()) display->SetContrast(value);
-}
 
 void gui_object::set_contrast(int value) { screens_.set_contrast(value); }
 str gui_object::acd_states_function(const str& arguments) { return gui_screens::acd_states_function(arguments); }
@@ -312,9 +288,7 @@ str gui_object::read_language_name(const str& path, bool web) { return gui_scree
 
 // ---- Message waiting ------------------------------------------------------------------
 
-Mwi& gui_screens_adapter::mwi() { return gui_.links().mwi; }
 int gui_screens_adapter::current_identity() { return gui_.current_identity(); }
-bool gui_screens_adapter::is_ocs_identity(int index) { return gui_.links().sip.is_ocs_identity(index); }
 void gui_screens_adapter::set_missed_calls(int index, int count) { gui_.identities[index].missed_calls = count; }
 str gui_screens_adapter::stored_identity_address(int index) { return gui_.stored_identity_address(index); }
 
@@ -352,7 +326,6 @@ bool gui_screens_adapter::outgoing_call_remote(str& remote) {
 void gui_screens_adapter::draw_question(const str& title, const str& text, const int keys[4]) {
   gui_.draw_plain_call_screen(title, text, str(), keys, 0);
 }
-void gui_screens_adapter::reset_settings() { gui_.links().host.request_reboot(true, true); }
 
 void gui_screens_adapter::open_editor(const screen_edit& edit) {
   gui_.edit_buffer = edit.text;
@@ -401,14 +374,8 @@ bool gui_object::key_on_confirm(const str& key) { return screens_.key_on_confirm
 
 // ---- Status messages -------------------------------------------------------------------
 
-bool gui_screens_adapter::software_update_offered() { return !gui_.prov.software_update_url.empty(); }
-bool gui_screens_adapter::update_failed() { return gui_.links().host.update_failed(); }
-bool gui_screens_adapter::update_confirmation_pending() { return gui_.links().host.update_confirmation_pending(); }
-bool gui_screens_adapter::reboot_pending() { return gui_.links().host.reboot_pending(); }
 bool gui_screens_adapter::ethernet_connected() { return gui_.ethernet_connected != 0; }
-bool gui_screens_adapter::sip_stack_disabled() { return gui_.links().sip.is_stack_disabled(); }
 bool gui_screens_adapter::identity_is_active(int n) { return gui_.identity_is_active(n); }
-str gui_screens_adapter::identity_display_text(int n) { return gui_.identity_display_text(n); }
 str gui_screens_adapter::ocs_identity_status_text(int n) { return gui_.ocs_identity_status_text(n); }
 
 void gui_screens_adapter::identity_desktop(int index, str& type, str& text) {
@@ -429,10 +396,6 @@ bool gui_screens_adapter::dfks_failed() { return gui_.dfks_failed != 0; }
 bool gui_screens_adapter::dnd_allowed(int n) { return gui_.dnd_allowed(n); }
 str gui_screens_adapter::remote_key_text(int record) { return gui_.fkey_remote_states[record].c; }
 bool gui_screens_adapter::announcement_active() { return gui_.mcpa_active != 0; }
-str gui_screens_adapter::missed_calls_text(int missed) { return gui_.missed_calls_text(missed); }
-bool gui_screens_adapter::ipv4_conflict() { return ipv4_conflict_detected(); }
-int gui_screens_adapter::provisioning_state() { return gui_.prov.state; }
-bool gui_screens_adapter::provisioning_failed() { return gui_.prov.failed; }
 str gui_screens_adapter::provisioning_status_text() { return ::provisioning_status_text(gui_); }
 str gui_screens_adapter::provisioning_eta_text() { return ::provisioning_eta_text(gui_); }
 str gui_screens_adapter::provisioning_failed_text() { return ::provisioning_failed_text(gui_); }
@@ -490,7 +453,6 @@ void gui_screens_adapter::push_web_call_closed() {
   gui_.push_web_call_status(str("CLOSED"), str(), str(), str(), str());
 }
 void gui_screens_adapter::set_synth_mode_now(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, true); }
-void gui_screens_adapter::delete_idle_connections() { gui_.links_.sip.delete_idle_connections(); }
 void gui_screens_adapter::clear_document_contexts() { gui_.mb_clear_contexts(); }
 bool gui_screens_adapter::has_channels() { return !gui_.channels.empty(); }
 void gui_screens_adapter::load_settings_now() { gui_.load_settings_now(); }
@@ -513,7 +475,6 @@ void gui_screens_adapter::arm_keyboard_lock(int ms, int secs) {
   TIMEOUT_START(gui_.keyboard_lock_timer, ms, gui_object::keyboard_lock_timeout, 0, &gui_,
                 reinterpret_cast<void*>(static_cast<intptr_t>(secs)));
 }
-ocip_client* gui_screens_adapter::ocip_directory() { return gui_.links_.contacts.OcipDirectory(); }
 
 bool gui_object::settings_loaded() const { return screens_.settings_loaded(); }
 void gui_object::mwi_indication() { screens_.mwi_indication(); }

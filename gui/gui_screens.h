@@ -16,8 +16,6 @@ class gui_screens_adapter : public gui_screens_host {
   gui_screens_adapter(const gui_screens_adapter&) = delete;
   gui_screens_adapter& operator=(const gui_screens_adapter&) = delete;
 
-  bool settings_loaded() override;
-  int language_count() override;
 
   bool any_identity_configured() override;
   bool any_identity_usable() override;
@@ -35,19 +33,15 @@ class gui_screens_adapter : public gui_screens_host {
   void goto_menu_returning() override;
   void goto_registrations_returning() override;
   void display_state(bool full, bool now) override;
-  Canvas& canvas() override;
 
   void phone_turns_idle() override;
   void draw_idle_screen(bool force) override;
   void stop_mwi_beep() override;
-  void request_reboot(bool force) override;
-  void unregister_all() override;
 
   void build_menu_page() override;
   void close_idle_channels() override;
   void end_matter_code() override;
 
-  TimerManager& timers() override;
   void clear_softkeys() override;
   void build_wizard_list() override;
   void refresh_forwarding_states() override;
@@ -65,7 +59,6 @@ class gui_screens_adapter : public gui_screens_host {
   bool handle_fkey(const str& key) override;
   bool location_must_show() override;
   void dismiss_location() override;
-  void unregister_identity(int index) override;
   void register_identity(int n) override;
   void switch_identity(int previous) override;
   void open_document(const str& url) override;
@@ -84,9 +77,6 @@ class gui_screens_adapter : public gui_screens_host {
   bool is_valid_netmask(const str& text) override;
   bool is_valid_ip_address(const str& text) override;
   void wizard_zone_jump(bool forward) override;
-  str wizard_country_key(int row) override;
-  int time_zone_count() override;
-  str time_zone_key(int index) override;
 
   void load_input_mode() override;
   void postpone_software_update() override;
@@ -99,13 +89,11 @@ class gui_screens_adapter : public gui_screens_host {
   bool document_takes_key() override;
   bool new_call_with_key(const str& key) override;
 
-  SelectionListCtx& selection_list() override;
   void set_softkeys(const list<int>& ids, bool from_start) override;
   void set_softkeys(int id, bool from_start) override;
   void set_softkey_row(int id, bool from_start) override;
   void flush_canvas() override;
   str setting_element_name(int id, int index) override;
-  const EmergencyCalls& emergency() override;
   str expansion_module_type() override;
   int expansion_module_count() override;
   void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) override;
@@ -113,17 +101,14 @@ class gui_screens_adapter : public gui_screens_host {
   void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) override;
   int edit_cursor() override;
   bool missed_list_stale() override;
-  void update_missed_calls_counter(int reset) override;
   bool show_idle_xml_screen() override;
   int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) override;
   str status_line_text() override;
   void restore_display_light() override;
   list<int> idle_softkeys() override;
   void mwi_indication() override;
-  void send_clock_offset() override;
   void set_home_state(gui_state home) override;
   int current_identity_number() override;
-  const list<presence_activity>& presence_activities() override;
   bool identity_is_ocs(int n) override;
   int ocs_identity_state(int n) override;
   str limited_function_text(int n) override;
@@ -139,11 +124,7 @@ class gui_screens_adapter : public gui_screens_host {
   void draw_title(const str& title) override;
   void draw_softkeys() override;
   bool is_dial_char(const str& key) override;
-  void set_live_volume(int level) override;
-  void set_display_contrast(int value) override;
-  Mwi& mwi() override;
   int current_identity() override;
-  bool is_ocs_identity(int index) override;
   void set_missed_calls(int index, int count) override;
   str stored_identity_address(int index) override;
   void dial(int audio_device, const str& number, const str& local_address) override;
@@ -154,7 +135,6 @@ class gui_screens_adapter : public gui_screens_host {
   bool outgoing_call_active() override;
   bool outgoing_call_remote(str& remote) override;
   void draw_question(const str& title, const str& text, const int keys[4]) override;
-  void reset_settings() override;
   void open_editor(const screen_edit& edit) override;
   void end_pin_entry(bool press_onhook) override;
   void drop_call_completion_offer() override;
@@ -165,14 +145,8 @@ class gui_screens_adapter : public gui_screens_host {
   void delete_shown_phonebook_entry() override;
   void end_conference(int reason) override;
   void update_keyboard_lock(bool unlock) override;
-  bool software_update_offered() override;
-  bool update_failed() override;
-  bool update_confirmation_pending() override;
-  bool reboot_pending() override;
   bool ethernet_connected() override;
-  bool sip_stack_disabled() override;
   bool identity_is_active(int n) override;
-  str identity_display_text(int n) override;
   str ocs_identity_status_text(int n) override;
   void identity_desktop(int index, str& type, str& text) override;
   bool call_completion_subscribed() override;
@@ -188,10 +162,6 @@ class gui_screens_adapter : public gui_screens_host {
   bool dnd_allowed(int n) override;
   str remote_key_text(int record) override;
   bool announcement_active() override;
-  str missed_calls_text(int missed) override;
-  bool ipv4_conflict() override;
-  int provisioning_state() override;
-  bool provisioning_failed() override;
   str provisioning_status_text() override;
   str provisioning_eta_text() override;
   str provisioning_failed_text() override;
@@ -220,7 +190,6 @@ class gui_screens_adapter : public gui_screens_host {
   void stop_hash_hold() override;
   void push_web_call_closed() override;
   void set_synth_mode_now(int mode) override;
-  void delete_idle_connections() override;
   void clear_document_contexts() override;
   bool has_channels() override;
   void load_settings_now() override;
@@ -229,7 +198,6 @@ class gui_screens_adapter : public gui_screens_host {
   void select_default_audio_device() override;
   bool keyboard_lock_armed() override;
   void arm_keyboard_lock(int ms, int secs) override;
-  ocip_client* ocip_directory() override;
   void set_edit_choices(const setting_choice* choices, int count) override;
   void toggle_dnd() override;
   void handle_redirect_key() override;

@@ -9,6 +9,7 @@
 #include "settings/language.h"
 #include "settings/presence_lists.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -18,13 +19,13 @@ bool is_key(const str& key, const char* a, const char* b) { return key.equals(st
 
 void gui_screens::enter_change_presence() {
   host_.set_home_state(gui_state::change_presence);
-  SelectionListCtx& selection_list = host_.selection_list();
+  SelectionListCtx& selection_list = selection_list_;
   selection_list.clear();
   if (presence_identity < 1 || presence_identity > kIdentities) presence_identity = host_.current_identity_number();
   str current = setting(aid::presence_state, presence_identity);
   list<str> names;
   int selected = -1;
-  for (const presence_activity& a : host_.presence_activities()) {
+  for (const presence_activity& a : services_.sip.activities) {
     if (selected < 0 && a.id == current) selected = names.count();
     names.push_back(a.id);
   }
@@ -41,15 +42,15 @@ void gui_screens::display_change_presence() {
     host_.show_message(get_text(976), host_.limited_function_text(n), 5000, 0);
     return;
   }
-  host_.canvas().Clear();
-  SelectionListCtx& selection_list = host_.selection_list();
+  canvas_.Clear();
+  SelectionListCtx& selection_list = selection_list_;
   selection_list.set_title(get_text(774));
   host_.set_softkeys(1, false);
   selection_list.draw();
 }
 
 bool gui_screens::key_on_change_presence(const str& key) {
-  SelectionListCtx& selection_list = host_.selection_list();
+  SelectionListCtx& selection_list = selection_list_;
   if (is_key(key, "CANCEL", "F_CANCEL")) {
     host_.set_home_state(gui_state::idle);
     host_.goto_best_state();

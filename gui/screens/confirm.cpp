@@ -76,7 +76,7 @@ void gui_screens::confirm_password_step() {
   host_.set_edit_buffer(str());
   if (typed.equals(setting(sid::admin_mode_password), true)) {
     confirm_password_tries = 0;
-    host_.reset_settings();
+    services_.host.request_reboot(true, true);
     host_.goto_settings();
     return;
   }
@@ -180,7 +180,7 @@ bool gui_screens::confirm_accept() {
       host_.update_keyboard_lock(true);
       return false;
     default:
-      host_.request_reboot(true);
+      services_.host.request_reboot(true, false);
       host_.goto_best_state();
       return true;
   }

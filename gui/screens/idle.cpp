@@ -6,8 +6,9 @@
 
 #include "core/log.h"
 #include "core/timeutil.h"
-#include "gui/screens/screens.h"
 #include "gui/base/dial_key.h"
+#include "gui/screens/screens.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -60,8 +61,9 @@ void draw_face(Canvas& canvas, int left, int top) {
 
 }  // namespace
 
-gui_screens::gui_screens(gui_screens_host& host, gui_settings_view& settings)
-    : host_(host), settings_(settings) {}
+gui_screens::gui_screens(gui_screens_host& host, gui_services& services, Canvas& canvas,
+                         SelectionListCtx& selection_list)
+    : host_(host), services_(services), settings_(services.settings), canvas_(canvas), selection_list_(selection_list) {}
 
 // ---- State handlers ---------------------------------------------------------
 
@@ -92,7 +94,7 @@ void gui_screens::leave_idle() {
 void gui_screens::display_idle(bool force) {
   if (host_.any_identity_usable()) {
     reboot_nr_timer.stop();
-  } else if (host_.settings_loaded() && !reboot_nr_timer.armed()) {
+  } else if (settings_loaded() && !reboot_nr_timer.armed()) {
     int ms = minutes_setting_ms(setting(sid::reboot_after_nr));
     if (ms > 0) TIMEOUT_START(reboot_nr_timer, ms, reboot_after_nr_timeout, 0, this, nullptr);
   }
@@ -156,14 +158,14 @@ void gui_screens::toggle_seconds(void* screens, void*) {
   if (s->host_.minibrowser_owns_screen() || !s->host_.idle_shown()) return;
   s->display_idle(false);
   // With the list's clock redraw, in one wake-up.
-  timeout::startAlong(s->clock_timer, s->host_.selection_list().redraw_timer, __FILE__, __LINE__, __func__, kClockMs,
+  timeout::startAlong(s->clock_timer, s->selection_list_.redraw_timer, __FILE__, __LINE__, __func__, kClockMs,
                       toggle_seconds, s, nullptr);
 }
 
 void gui_screens::reboot_after_nr_timeout(void* screens, void*) {
   gui_screens* s = self(screens);
   if (!s->host_.any_identity_usable()) {
-    s->host_.request_reboot(false);
+    s->services_.host.request_reboot(false, false);
     return;
   }
   if (log_get_level(LOG_MOD_GUI) > 5)
@@ -178,7 +180,7 @@ void gui_screens::arm_auto_logoff() {
 void gui_screens::unregister_all_identities(void* screens, void*) {
   gui_screens* s = self(screens);
   if (log_get_level(LOG_MOD_GUI) > 5) log_printf(LOG_INFO, LOG_MOD_GUI, "Unregister All Identities\n");
-  s->host_.unregister_all();
+  s->services_.sip.unregister_all(true, true);
   s->host_.goto_best_state();
 }
 
@@ -201,7 +203,7 @@ str gui_screens::phone_title_text() {
 }
 
 void gui_screens::draw_clock_at(int x, int y, bool invert, int hour, int minute, int second) {
-  Canvas& canvas = host_.canvas();
+  Canvas& canvas = canvas_;
   str hours;
   int s = x - 14;
   str suffix;
@@ -225,7 +227,7 @@ void gui_screens::draw_clock_at(int x, int y, bool invert, int hour, int minute,
 }
 
 void gui_screens::draw_analog_clock_at(int x, int y, bool clear, int hour, int minute) {
-  Canvas& canvas = host_.canvas();
+  Canvas& canvas = canvas_;
   if (clear) canvas.Clear();
   if (x < 36) x = 100;
   if (y >= 32) y = 31;
@@ -238,7 +240,7 @@ void gui_screens::draw_analog_clock_at(int x, int y, bool clear, int hour, int m
 void gui_screens::draw_idle_screen(bool force) {
   // A counter left over after the missed list was emptied is reset.
   bool stale_missed = host_.missed_list_stale();
-  host_.update_missed_calls_counter(stale_missed ? 1 : 0);
+  update_missed_calls_counter(stale_missed ? 1 : 0);
   if (host_.show_idle_xml_screen()) return;
   list<str> texts, numbers, markers;
   int position = host_.identity_choices(texts, numbers, markers);
@@ -261,7 +263,7 @@ void gui_screens::draw_idle_screen(bool force) {
   if (force || keys != idle_drawn.softkeys || texts != idle_drawn.texts) {
     idle_drawn.texts = texts;
     idle_drawn.softkeys = keys;
-    SelectionListCtx& selection_list = host_.selection_list();
+    SelectionListCtx& selection_list = selection_list_;
     selection_list.init(texts, numbers, true, 0, true, false);
     selection_list.labels = markers;
     if (position > 0) selection_list.select(position);

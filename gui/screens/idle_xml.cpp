@@ -111,7 +111,7 @@ bool gui_screens::show_idle_xml_screen() {
     draw_idle_screen(true);
     return true;
   }
-  host_.selection_list().clear();
+  selection_list_.clear();
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   int64_t secs = 0;
   get_local_time(&secs, nullptr, dst_start, dst_end, dst_offset, utc_offset, 0);
@@ -124,7 +124,7 @@ bool gui_screens::show_idle_xml_screen() {
 }
 
 void gui_screens::draw_idle_xml_screen(const str& text, int day, int month, int, int i) {
-  Canvas& canvas = host_.canvas();
+  Canvas& canvas = canvas_;
   canvas.Clear();
   parsed_screen& p = parsed();
   identity_state& id = host_.identity_record(i);
@@ -156,7 +156,7 @@ void gui_screens::draw_idle_xml_screen(const str& text, int day, int month, int,
   if (xml_tree* line = child(*screen, "Line")) {
     if (xml_tree* account = child(*line, "Account")) {
       read_location(*account, x, y, 0, 0);
-      canvas.DrawText(x, y, 9, host_.identity_display_text(i + 1), false, false, -1);
+      canvas.DrawText(x, y, 9, identity_display_text(i + 1), false, false, -1);
     }
   }
   if (xml_tree* clock = child(*screen, "Clock")) {
@@ -188,7 +188,7 @@ void gui_screens::draw_idle_xml_screen(const str& text, int day, int month, int,
 void gui_screens::draw_date(int day, int month, int x, int y) {
   if (!setting_bool(sid::show_clock)) return;
   const str text = date_text(day, month);
-  Canvas& canvas = host_.canvas();
+  Canvas& canvas = canvas_;
   if (x == -10 || y == -10) canvas.DrawTextCentered(108, 40, 9, text, false, false, -1);
   else canvas.DrawText(x, y, 9, text, false, false, -1);
 }

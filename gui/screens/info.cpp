@@ -25,7 +25,7 @@ str eth0_field(const str& dev, int n) {
 str gui_screens::net_dev_field(const str& dev, int n) { return eth0_field(dev, n); }
 
 void gui_screens::build_info_page() {
-  SelectionListCtx& selection_list = host_.selection_list();
+  SelectionListCtx& selection_list = selection_list_;
   selection_list.clear();
   str dev = file_read("/proc/net/dev");
   list<str> items{str("Net Info (packets) eth0"), "Rx: " + eth0_field(dev, 1), "Tx: " + eth0_field(dev, 9)};
@@ -46,7 +46,7 @@ void gui_screens::refresh_info_display(void* screens, void*) {
 
 void gui_screens::display_info(bool full) {
   host_.set_softkeys(list<int>{2, 0, 0, 1}, full);
-  host_.selection_list().draw();
+  selection_list_.draw();
 }
 
 bool gui_screens::key_on_info(const str& key) {

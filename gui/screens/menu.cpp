@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "emergency/emergency_calls.h"
 #include "gui/screens/screens.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -79,7 +81,7 @@ bool gui_screens::menu_page_action() {
       str base, index;
       split_indexed_name(value.field(0, ' '), base, index);
       int n = index.to_int(0);
-      host_.unregister_identity(n - 1);
+      services_.sip.unregister_identity(n - 1, true, 0);
       // The last usable identity gone: the logon page, while the logon
       // wizard is on; else the phone rests as usual.
       if (!host_.any_identity_usable()) {

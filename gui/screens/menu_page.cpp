@@ -36,7 +36,7 @@ str location_page_text(const EmergencyCalls& emergency, const str& format) {
 }  // namespace
 
 void gui_screens::build_menu_page() {
-  SelectionListCtx& selection_list = host_.selection_list();
+  SelectionListCtx& selection_list = selection_list_;
   list<str> items, values;
   bool selectable = true;
   int select = 0;
@@ -73,7 +73,7 @@ void gui_screens::build_menu_page() {
       break;
     }
     case 8:
-      selection_list.set_text(location_page_text(host_.emergency(), setting(sid::location_template)), 124);
+      selection_list.set_text(location_page_text(services_.emergency, setting(sid::location_template)), 124);
       items = selection_list.items;
       selectable = false;
       break;
@@ -100,7 +100,7 @@ void gui_screens::build_menu_page() {
 }
 
 void gui_screens::display_menu() {
-  SelectionListCtx& selection_list = host_.selection_list();
+  SelectionListCtx& selection_list = selection_list_;
   if (selection_list.size() > static_cast<int>(selection_list.visible_lines())) host_.set_softkeys(1, false);
   else host_.set_softkey_row(1, false);
   selection_list.draw();

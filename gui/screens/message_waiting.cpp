@@ -10,6 +10,7 @@
 #include "gui/screens/screens.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -25,27 +26,27 @@ void gui_screens::message_summary(int identity, const str& body) {
   str block = message_headers(body);
   if (block.empty()) block = body;
   str account = str::header_value(block, str("Message-Account"));
-  if (host_.is_ocs_identity(identity)) account.clear();
+  if (services_.sip.is_ocs_identity(identity)) account.clear();
   str missed = str::header_value(block, str("Missed-Calls-Message"));
   if (!missed.empty()) {
     host_.set_missed_calls(identity, missed.field(0, '/').trim().to_int(0));
-    host_.update_missed_calls_counter(0);
+    update_missed_calls_counter(0);
   }
   str waiting = str::header_value(block, str("Messages-Waiting"));
   if (waiting.empty()) waiting = str::header_value(block, str("Message-Waiting"));
   str voice = str::header_value(block, str("Voice-Message"));
   if (voice.empty()) voice = str::header_value(block, str("Voicemail"));
-  host_.mwi().ParseMessageSummary(identity, account, waiting, voice);
+  services_.mwi.ParseMessageSummary(identity, account, waiting, voice);
   if (host_.current_state() == gui_state::mwi) host_.goto_best_state();
 }
 
 bool gui_screens::has_new_messages() {
   int i = host_.current_identity();
-  return host_.mwi().HasMessage(i) || host_.mwi().HasAccount(i);
+  return services_.mwi.HasMessage(i) || services_.mwi.HasAccount(i);
 }
 
 void gui_screens::dial_mailbox(int audio_device, int identity_index) {
-  str target = host_.mwi().GetAccount(identity_index);
+  str target = services_.mwi.GetAccount(identity_index);
   if (target.empty()) target = setting(aid::user_mailbox, identity_index + 1);
   if (target.empty()) return;
   host_.dial(audio_device, target, host_.stored_identity_address(identity_index));
@@ -61,7 +62,7 @@ bool gui_screens::message_key(const str& key) {
   if (!(key == "RETRIEVE" || key == "F_RETRIEVE" || key == "F_MESSAGE")) return false;
   // A defined key has run its own definition already.
   if (key == "RETRIEVE" && host_.fixed_key_is_configured(key)) return false;
-  const Mwi& mwi = host_.mwi();
+  const Mwi& mwi = services_.mwi;
   int n = -1;
   if (has_new_messages()) {
     n = host_.current_identity();
@@ -85,14 +86,14 @@ bool gui_screens::message_key(const str& key) {
 // The identity's mailbox; while no mailbox is known, its voice messages'
 // summary instead.
 void gui_screens::call_voice_mail(int identity_index) {
-  const bool known = !host_.mwi().GetAccount(identity_index).empty() ||
+  const bool known = !services_.mwi.GetAccount(identity_index).empty() ||
                      !setting(aid::user_mailbox, identity_index + 1).empty();
   if (known) dial_mailbox(kDialAnyDevice, identity_index);
-  else if (host_.mwi().HasAccount(identity_index)) host_.goto_state(gui_state::mwi);
+  else if (services_.mwi.HasAccount(identity_index)) host_.goto_state(gui_state::mwi);
 }
 
 void gui_screens::show_text_message(int identity_index) {
-  Mwi& mwi = host_.mwi();
+  Mwi& mwi = services_.mwi;
   if (!mwi.HasMessage(identity_index)) return;
   const Mwi::text_message& m = mwi.GetMessage(identity_index);
   host_.show_message(gui_text::uri_user_or_host(m.sender), m.text, kTextMessageMs, 0);
@@ -100,10 +101,10 @@ void gui_screens::show_text_message(int identity_index) {
 }
 
 void gui_screens::enter_mwi() {
-  const Mwi& mwi = host_.mwi();
+  const Mwi& mwi = services_.mwi;
   int i = host_.current_identity();
   if (!mwi.HasAccount(i)) return;
-  SelectionListCtx& selection_list = host_.selection_list();
+  SelectionListCtx& selection_list = selection_list_;
   selection_list.clear();
   list<str> lines;
   lines.push_back(get_text(119));
@@ -121,17 +122,17 @@ void gui_screens::enter_mwi() {
 }
 
 void gui_screens::display_mwi() {
-  if (!host_.mwi().HasAccount(host_.current_identity())) return;
+  if (!services_.mwi.HasAccount(host_.current_identity())) return;
   host_.set_softkeys(list<int>(), false);
   host_.draw_softkeys();
-  host_.selection_list().draw();
+  selection_list_.draw();
 }
 
 // A text message is never removed unread: OK shows it as the message key
 // does, CANCEL leaves it for later.
 bool gui_screens::key_on_mwi(const str& key) {
   int i = host_.current_identity();
-  const bool has_text = !host_.mwi().GetMessageText(i).empty();
+  const bool has_text = !services_.mwi.GetMessageText(i).empty();
   if (key == "CANCEL" || key == "F_CANCEL") {
     host_.goto_best_state();
     return false;
@@ -146,11 +147,11 @@ bool gui_screens::key_on_mwi(const str& key) {
     return true;
   }
   if (key == "F_UP" || key == "UP") {
-    host_.selection_list().up(4);
+    selection_list_.up(4);
     return true;
   }
   if (key == "F_DOWN" || key == "DOWN") {
-    host_.selection_list().down(4);
+    selection_list_.down(4);
     return true;
   }
   if (key == "OFFHOOK" || key == "SPEAKER" || key == "HEADSET_OFFHOOK") {

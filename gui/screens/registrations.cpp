@@ -18,7 +18,7 @@ void gui_screens::leave_registrations() { inactivity_timer.stop(); }
 
 void gui_screens::display_registrations() {
   int n = selected_identity + 1;
-  host_.selection_list().clear();
+  selection_list_.clear();
   screen_edit prompt;
   prompt.kind = kTextWithInputMode;
   if (account_edit_step == 0) {

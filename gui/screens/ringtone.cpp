@@ -17,7 +17,7 @@ constexpr int kCustomPreviewMs = 10000;
 int gui_screens::ringtone_identity() const { return selected_identity + 1; }
 
 void gui_screens::setup_ringtone_list() {
-  SelectionListCtx& selection_list = host_.selection_list();
+  SelectionListCtx& selection_list = selection_list_;
   selection_list.clear();
   if (ringtone_mode != 1) return;
   const int n = ringtone_identity();
@@ -39,7 +39,7 @@ void gui_screens::setup_ringtone_list() {
 
 // The table index of the highlighted ringer; -1 when none.
 int gui_screens::ringtone_selected_ringer() {
-  SelectionListCtx& selection_list = host_.selection_list();
+  SelectionListCtx& selection_list = selection_list_;
   str item, value;
   if (selection_list.size() == 0) return -1;
   selection_list.get_selected(item, value);
@@ -73,12 +73,12 @@ void gui_screens::display_ringtone() {
   }
   host_.set_softkeys(1, false);
   host_.draw_softkeys();
-  host_.selection_list().draw();
+  selection_list_.draw();
   host_.flush_canvas();
 }
 
 bool gui_screens::key_on_ringtone(const str& key) {
-  SelectionListCtx& selection_list = host_.selection_list();
+  SelectionListCtx& selection_list = selection_list_;
   const int n = ringtone_identity();
   if (key.equals(str("CANCEL")) || key.equals(str("F_CANCEL"))) {
     const str stored = setting(aid::user_ringer, n);

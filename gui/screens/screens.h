@@ -4,9 +4,11 @@
 // settings screens' inactivity timer and pages, the setup wizard's pages
 // and timers, and the drawings these screens share (the digital and the
 // analog clock, the welcome and start-up pictures). It owns that state,
-// its flags and timers; what it needs of the rest of the GUI (settings,
-// identities, the state machine, the canvas, lists drawn on the selection
-// list) it asks of the host it is handed at construction.
+// its flags and timers. It is handed the GUI's services (settings, the
+// phone's host, SIP, media, timers, message summaries, provisioning's
+// state), the display's canvas and the selection list its lists are drawn
+// on at construction; what it needs of the rest of the GUI (identities,
+// the state machine, the calls) it asks of its host.
 //
 // Its operations live in one file per screen:
 //   idle.cpp    the idle screen's timers, date and title texts, the clocks
@@ -71,11 +73,6 @@ class gui_screens_host {
  public:
   virtual ~gui_screens_host() = default;
 
-  // The stored settings are read to their end.
-  virtual bool settings_loaded() = 0;
-  // The GUI languages to choose from.
-  virtual int language_count() = 0;
-
   // Identities 1..12.
   virtual bool any_identity_configured() = 0;
   virtual bool any_identity_usable() = 0;
@@ -96,15 +93,12 @@ class gui_screens_host {
   virtual void goto_menu_returning() = 0;
   virtual void goto_registrations_returning() = 0;
   virtual void display_state(bool full, bool now) = 0;
-  virtual Canvas& canvas() = 0;
 
   // The idle screen: the work of a phone turning idle and the screen's
-  // drawing; the message-waiting beep; reboot and log off.
+  // drawing; the message-waiting beep.
   virtual void phone_turns_idle() = 0;
   virtual void draw_idle_screen(bool force) = 0;
   virtual void stop_mwi_beep() = 0;
-  virtual void request_reboot(bool force) = 0;
-  virtual void unregister_all() = 0;
 
   // The menu and settings screens: the menu page on the selection list,
   // leaving the menu, the document loading timer, the calls closed after a
@@ -113,10 +107,9 @@ class gui_screens_host {
   virtual void close_idle_channels() = 0;
   virtual void end_matter_code() = 0;
 
-  // The wizard: its named timers, the soft keys cleared, its choice list
+  // The wizard: the soft keys cleared, its choice list
   // on the selection list, the forwarding states written back, the action
   // URL and firmware check of a finished setup, the typed text.
-  virtual TimerManager& timers() = 0;
   virtual void clear_softkeys() = 0;
   virtual void build_wizard_list() = 0;
   virtual void refresh_forwarding_states() = 0;
@@ -140,10 +133,9 @@ class gui_screens_host {
   // The emergency location page: it must be seen, and it was.
   virtual bool location_must_show() = 0;
   virtual void dismiss_location() = 0;
-  // The menu's identity pages: identity `index` (from 0) unregistered,
-  // identity n registered again, the next or previous identity chosen, a
+  // The menu's identity pages: identity n registered again, the next or
+  // previous identity chosen, a
   // document opened, the login prompt of a context.
-  virtual void unregister_identity(int index) = 0;
   virtual void register_identity(int n) = 0;
   virtual void switch_identity(int previous) = 0;
   virtual void open_document(const str& url) = 0;
@@ -167,12 +159,8 @@ class gui_screens_host {
   virtual bool is_valid_host_address(const str& text) = 0;
   virtual bool is_valid_netmask(const str& text) = 0;
   virtual bool is_valid_ip_address(const str& text) = 0;
-  // The list pages: the next or previous group of zones, the tone scheme
-  // of a country row, the time zones' count and the key of one.
+  // The list pages: the next or previous group of zones.
   virtual void wizard_zone_jump(bool forward) = 0;
-  virtual str wizard_country_key(int row) = 0;
-  virtual int time_zone_count() = 0;
-  virtual str time_zone_key(int index) = 0;
 
   // The idle screen's keys: the input mode read again, a pending software
   // update put off, the monitored keys' calls (whether one waits to be
@@ -190,18 +178,15 @@ class gui_screens_host {
   virtual bool document_takes_key() = 0;
   virtual bool new_call_with_key(const str& key) = 0;
 
-  // The screens drawn on the selection list: the list, the soft keys (a
-  // row of ids, or a page starting at an id, or a row from an id), the
-  // canvas flushed.
-  virtual SelectionListCtx& selection_list() = 0;
+  // The screens drawn on the selection list: the soft keys (a row of ids,
+  // or a page starting at an id, or a row from an id), the canvas flushed.
   virtual void set_softkeys(const list<int>& ids, bool from_start) = 0;
   virtual void set_softkeys(int id, bool from_start) = 0;
   virtual void set_softkey_row(int id, bool from_start) = 0;
   virtual void flush_canvas() = 0;
-  // The menu's pages: the store's name of a setting element, the emergency
-  // location, the expansion module's version text and count.
+  // The menu's pages: the store's name of a setting element, the expansion
+  // module's version text and count.
   virtual str setting_element_name(int id, int index) = 0;
-  virtual const EmergencyCalls& emergency() = 0;
   virtual str expansion_module_type() = 0;
   virtual int expansion_module_count() = 0;
   // The wizard's pages: a text page, an edit field and wrapped text drawn,
@@ -210,28 +195,24 @@ class gui_screens_host {
   virtual void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) = 0;
   virtual void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) = 0;
   virtual int edit_cursor() = 0;
-  // The idle screen's drawing: the missed-call counter (reset when the
-  // missed list is empty while it counts), the XML idle screen, the
+  // The idle screen's drawing: the missed list is empty while the counter
+  // counts, the XML idle screen, the
   // identity rows, the status line, the display light, the idle soft keys
   // and the message-waiting indication.
   virtual bool missed_list_stale() = 0;
-  virtual void update_missed_calls_counter(int reset) = 0;
   virtual bool show_idle_xml_screen() = 0;
   virtual int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) = 0;
   virtual str status_line_text() = 0;
   virtual void restore_display_light() = 0;
   virtual list<int> idle_softkeys() = 0;
   virtual void mwi_indication() = 0;
-  // Time: the clock's offset told to the device.
-  virtual void send_clock_offset() = 0;
 
   // Change_presence: where the GUI rests without calls, the current
-  // identity (1..12), the activities offered, an identity's OCS state and
-  // its limited-function text, a message shown for `ms`, an activity
+  // identity (1..12), an identity's OCS state and its limited-function
+  // text, a message shown for `ms`, an activity
   // published for identity index (from 0).
   virtual void set_home_state(gui_state home) = 0;
   virtual int current_identity_number() = 0;
-  virtual const list<presence_activity>& presence_activities() = 0;
   virtual bool identity_is_ocs(int n) = 0;
   virtual int ocs_identity_state(int n) = 0;
   virtual str limited_function_text(int n) = 0;
@@ -242,7 +223,7 @@ class gui_screens_host {
   // level adjusted), the dialling guess dropped, the tone played on the
   // current audio device and the one playing, a call ringing, the
   // outgoing call's ringback played here, the title and soft keys drawn,
-  // a dial key, the live speaker volume and the display's contrast.
+  // a dial key.
   virtual gui_state current_state() = 0;
   virtual void set_edit_cursor(int cursor) = 0;
   virtual void clear_dial_guess() = 0;
@@ -253,16 +234,11 @@ class gui_screens_host {
   virtual void draw_title(const str& title) = 0;
   virtual void draw_softkeys() = 0;
   virtual bool is_dial_char(const str& key) = 0;
-  virtual void set_live_volume(int level) = 0;
-  virtual void set_display_contrast(int value) = 0;
 
-  // Message waiting: the summaries kept, the current identity (from 0),
-  // whether identity index's messages are the OCS server's, its missed-call
-  // count set, its stored address, a call dialled from it on an audio
+  // Message waiting: the current identity (from 0), its missed-call count
+  // set, its stored address, a call dialled from it on an audio
   // device, a fixed key with a definition of its own, a key's audio device.
-  virtual Mwi& mwi() = 0;
   virtual int current_identity() = 0;
-  virtual bool is_ocs_identity(int index) = 0;
   virtual void set_missed_calls(int index, int count) = 0;
   virtual str stored_identity_address(int index) = 0;
   virtual void dial(int audio_device, const str& number, const str& local_address) = 0;
@@ -272,7 +248,7 @@ class gui_screens_host {
   virtual str usable_identity_address() = 0;
 
   // Confirm: the conference, an outgoing call (and its remote party), the
-  // question drawn, the settings reset and reboot, the Edit state opened,
+  // question drawn, the Edit state opened,
   // the PIN entry ended, the call-completion offer dropped, its address,
   // a subscription to a target and its mark, the outgoing calls closed,
   // the phone book's shown entry deleted, the conference's calls ended,
@@ -281,7 +257,6 @@ class gui_screens_host {
   virtual bool outgoing_call_active() = 0;
   virtual bool outgoing_call_remote(str& remote) = 0;
   virtual void draw_question(const str& title, const str& text, const int keys[4]) = 0;
-  virtual void reset_settings() = 0;
   virtual void open_editor(const screen_edit& edit) = 0;
   virtual void end_pin_entry(bool press_onhook) = 0;
   virtual void drop_call_completion_offer() = 0;
@@ -293,22 +268,14 @@ class gui_screens_host {
   virtual void end_conference(int reason) = 0;
   virtual void update_keyboard_lock(bool unlock) = 0;
 
-  // The status messages' pass: a software update offered, a failed one,
-  // one waiting for confirmation, a reboot due, the network cable, the
-  // SIP stack off, an identity active, its state word, its display and OCS
-  // texts, its desktop message (type and text), the call-completion
+  // The status messages' pass: the network cable, an identity active, its
+  // OCS text, its desktop message (type and text), the call-completion
   // subscription and the remote party's idle state, a party's name, the
   // forwardings of an identity, the function-key server's failure, DND
-  // allowed, a remote key's text, a public announcement, the missed-call
-  // text, an address conflict, provisioning's state, failure and texts.
-  virtual bool software_update_offered() = 0;
-  virtual bool update_failed() = 0;
-  virtual bool update_confirmation_pending() = 0;
-  virtual bool reboot_pending() = 0;
+  // allowed, a remote key's text, a public announcement, provisioning's
+  // texts.
   virtual bool ethernet_connected() = 0;
-  virtual bool sip_stack_disabled() = 0;
   virtual bool identity_is_active(int n) = 0;
-  virtual str identity_display_text(int n) = 0;
   virtual str ocs_identity_status_text(int n) = 0;
   virtual void identity_desktop(int index, str& type, str& text) = 0;
   virtual bool call_completion_subscribed() = 0;
@@ -324,10 +291,6 @@ class gui_screens_host {
   virtual bool dnd_allowed(int n) = 0;
   virtual str remote_key_text(int record) = 0;
   virtual bool announcement_active() = 0;
-  virtual str missed_calls_text(int missed) = 0;
-  virtual bool ipv4_conflict() = 0;
-  virtual int provisioning_state() = 0;
-  virtual bool provisioning_failed() = 0;
   virtual str provisioning_status_text() = 0;
   virtual str provisioning_eta_text() = 0;
   virtual str provisioning_failed_text() = 0;
@@ -363,12 +326,11 @@ class gui_screens_host {
   // The phone turning idle: paging plays, the message reminder stopped,
   // the call lists' missed counter reset and set, the remote party
   // forgotten, the hash-hold timer stopped, the web told the call closed,
-  // the tone set at once, the SIP stack's idle connections closed, the
-  // documents' contexts cleared, calls open, the settings loaded now, what
+  // the tone set at once, the documents' contexts cleared, calls open, the settings loaded now, what
   // the last call left behind cleared (alert info, conference mode, typed
   // text, mute, early media, park, call waiting), the default audio device,
   // the keyboard lock's timer (armed, and armed for `ms` with the
-  // configured seconds), the OCI-P directory (null without one).
+  // configured seconds).
   virtual bool paging_active() = 0;
   virtual void stop_mwi_reminder() = 0;
   virtual void reset_missed_counter() = 0;
@@ -377,7 +339,6 @@ class gui_screens_host {
   virtual void stop_hash_hold() = 0;
   virtual void push_web_call_closed() = 0;
   virtual void set_synth_mode_now(int mode) = 0;
-  virtual void delete_idle_connections() = 0;
   virtual void clear_document_contexts() = 0;
   virtual bool has_channels() = 0;
   virtual void load_settings_now() = 0;
@@ -387,7 +348,6 @@ class gui_screens_host {
   virtual void select_default_audio_device() = 0;
   virtual bool keyboard_lock_armed() = 0;
   virtual void arm_keyboard_lock(int ms, int secs) = 0;
-  virtual ocip_client* ocip_directory() = 0;
 
   // The Settings document's actions: the choice list the editor offers, DND of the current identity
   // toggled, the forwarding key's action, the PIN editor opened.
@@ -401,7 +361,8 @@ class gui_screens {
  public:
   static constexpr int kIdentities = 12;
 
-  gui_screens(gui_screens_host& host, gui_settings_view& settings);
+  // Draws on the display's canvas and lists on the GUI's selection list.
+  gui_screens(gui_screens_host& host, gui_services& services, Canvas& canvas, SelectionListCtx& selection_list);
   gui_screens(const gui_screens&) = delete;
   gui_screens& operator=(const gui_screens&) = delete;
   // The GUI starts: one language of each kind, no time-zone or DST offset.
@@ -785,7 +746,10 @@ class gui_screens {
 
  private:
   gui_screens_host& host_;
+  gui_services& services_;
   gui_settings_view& settings_;
+  Canvas& canvas_;
+  SelectionListCtx& selection_list_;
 };
 
 // Registers the screens of the states this component owns (screen_states.cpp).

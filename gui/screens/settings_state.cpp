@@ -307,7 +307,7 @@ str gui_screens::settings_vlan_reset(const str&) {
   const char* lldp = "/qeltconfig/lldp_settings.txt";
   if (!file_read(lldp).empty()) {
     file_remove(lldp);
-    host_.request_reboot(true);
+    services_.host.request_reboot(true, false);
   }
   return str();
 }

@@ -62,7 +62,7 @@ void gui_screens::draw_lock_icon() {
   else if (state == gui_state::ringing)
     x = setting_bool(sid::ringer_animation) ? 0 : 110;
   const Image& lock = padlock_image();
-  host_.canvas().DrawImage(x, 40, lock, 0, lock.width, false, true);
+  canvas_.DrawImage(x, 40, lock, 0, lock.width, false, true);
 }
 
 // The status message shown at once, else the missed-call line of the call
@@ -86,7 +86,7 @@ void gui_screens::draw_status_line(const str& text, int x, int y) {
     x = 0;
     y = 40;
   }
-  Canvas& canvas = host_.canvas();
+  Canvas& canvas = canvas_;
   canvas.ClearArea(x, y, Canvas::kWidth, kStatusHeight);
   str shown = text.empty() ? status_line_text() : text;
   canvas.SetClip(x, y, Canvas::kWidth - x, kStatusHeight);

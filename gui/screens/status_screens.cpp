@@ -2,6 +2,7 @@
 // of the status-message screens: the list (Status_messages) and the inert
 // details state.
 
+#include "Common/ipv4_monitor/ipv4_monitor.h"
 #include "contacts/mwi.h"
 #include "core/files.h"
 #include "core/log.h"
@@ -10,8 +11,10 @@
 #include "gui/base/status_messages.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/screens/screens.h"
+#include "provisioning/provisioning.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 #include "xml/xml_tree.h"
 
 namespace {
@@ -56,19 +59,19 @@ void gui_screens::collect_status_pass() {
   gui_screens_host& host = host_;
   int n = host.current_identity_number();
   status_msgs_begin_pass();
-  set_message(SM::PhoneHasFirmwareUpdate, host.software_update_offered(), get_text(291));
-  set_message(SM::FirmwareUpdateFailed, host.update_failed(), get_text(1224));
+  set_message(SM::PhoneHasFirmwareUpdate, !services_.provisioning.software_update_url.empty(), get_text(291));
+  set_message(SM::FirmwareUpdateFailed, services_.host.update_failed(), get_text(1224));
   set_message(SM::EthernetUnplugged, !host.ethernet_connected(), get_text(297));
-  set_message(SM::PhoneWantsToUpdate, host.update_confirmation_pending(), get_text(295));
-  set_message(SM::PhoneWantsReboot, host.reboot_pending(), get_text(782));
-  set_message(SM::PhoneHasDisabledSipStack, host.sip_stack_disabled(), get_text(974));
+  set_message(SM::PhoneWantsToUpdate, services_.host.update_confirmation_pending(), get_text(295));
+  set_message(SM::PhoneWantsReboot, services_.host.reboot_pending(), get_text(782));
+  set_message(SM::PhoneHasDisabledSipStack, services_.sip.is_stack_disabled(), get_text(974));
   set_message(SM::PhoneHasLowMemory, free_memory_bytes() / 1024 < kLowMemoryKib, get_text(975));
   clear_message(SM::PhoneRefusedHugeXcapSync);
   for (int k = 1; k <= kIdentities; ++k) {
     bool missing = host.identity_is_active(k) && !host.identity_is_usable(k) &&
                    host.identity_record(k - 1).registration_state != reg_state::configured;
     int own = SM::Identity01IsNotRegistered + k - 1;
-    str text = get_text(1141) + " " + host.identity_display_text(k);
+    str text = get_text(1141) + " " + identity_display_text(k);
     if (missing && k == n) {
       set_message(SM::CurrentIdentityIsNotRegistered, true, text);
       clear_message(own);
@@ -123,7 +126,7 @@ void gui_screens::collect_status_pass() {
     clear_message(SM::PhoneHasMissedCalls);
   } else {
     if (missed != status_missed_seen) clear_message(SM::PhoneHasMissedCalls);
-    set_message(SM::PhoneHasMissedCalls, true, host.missed_calls_text(missed));
+    set_message(SM::PhoneHasMissedCalls, true, missed_calls_text(missed));
   }
   status_missed_seen = missed;
   str desktop_type, desktop_text;
@@ -131,11 +134,11 @@ void gui_screens::collect_status_pass() {
   bool desktop =
       host.identity_is_active(n) && host.identity_is_usable(n) && desktop_type.field(0, ';').trim() == "text/plain";
   set_message(SM::ServerMessageToBeShownDirectly, desktop, desktop_text);
-  set_message(SM::IPv4Conflict, host.ipv4_conflict(), get_text(1201));
-  int prov_state = host.provisioning_state();
+  set_message(SM::IPv4Conflict, ipv4_conflict_detected(), get_text(1201));
+  int prov_state = services_.provisioning.state;
   set_message(SM::PhoneProvisioningStarting, prov_state == 0, host.provisioning_status_text());
   set_message(SM::PhoneProvisioningInProgress, prov_state >= 0, host.provisioning_eta_text());
-  set_message(SM::PhoneProvisioningFailed, prov_state < 0 && host.provisioning_failed(),
+  set_message(SM::PhoneProvisioningFailed, prov_state < 0 && services_.provisioning.failed,
               host.provisioning_failed_text());
   str direct = status_msgs_first_pending_text();
   status_msgs_set_current_text(direct);
@@ -146,7 +149,7 @@ void gui_screens::collect_status_pass() {
 }
 
 void gui_screens::collect_message_waiting(int account) {
-  const Mwi& mwi = host_.mwi();
+  const Mwi& mwi = services_.mwi;
   bool any_text = false;
   unsigned new_sum = 0, old_sum = 0;
   for (int i = 0; i < kIdentities; ++i) {
@@ -244,7 +247,7 @@ void gui_screens::mark_status_message_read() {
   minibrowser::browser& b = host_.browser();
   minibrowser::mb_context& c = b.current();
   int id = selected_status_message();
-  int index = host_.selection_list().selected_index();
+  int index = selection_list_.selected_index();
   if (index < 0 || index >= c.items.count() || id < kFirstDismissable || id >= kStatusMessageCount) return;
   str& text = *c.items.at(index);
   if (!text.starts_with("*")) return;

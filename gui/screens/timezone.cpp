@@ -58,5 +58,5 @@ void gui_screens::apply_dst_at(const str& rule, int64_t now) {
   zone.dst_start = dst_start;
   zone.dst_end = dst_end;
   time_zone_set(zone);
-  host_.send_clock_offset();
+  services_.host.send_clock_offset();
 }

@@ -8,6 +8,7 @@
 #include "gui/base/gui_records.h"
 #include "gui/screens/screens.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void gui_screens::mwi_indication() {
   if (!host_.is_idle_state()) return;
   // New messages of the active identity sound once; without waiting
   // messages the synthesizer rests unless paging plays.
-  Mwi& mwi = host_.mwi();
+  Mwi& mwi = services_.mwi;
   const int i = host_.current_identity();
   if (has_new_messages()) {
     host_.set_synth_mode(mwi.GetAlert(i) ? kSynthMessageWaiting : kSynthOff);
@@ -84,7 +85,7 @@ void gui_screens::when_phone_turns_idle() {
     host_.call_completion_unsubscribe();
   host_.set_synth_mode_now(kSynthOff);
   if (host_.monitor_state_due()) mwi_indication();
-  host_.delete_idle_connections();
+  services_.sip.delete_idle_connections();
   host_.clear_document_contexts();
   settings_screen_open = false;
   start_keyboard_lock_timer();
@@ -114,7 +115,7 @@ void gui_screens::start_keyboard_lock_timer() {
 // The OCI-P directory alternates between logged in and connecting on each
 // turn to idle, so a directory whose login failed tries again.
 void gui_screens::recover_ocip_directory() {
-  ocip_client* ocip = host_.ocip_directory();
+  ocip_client* ocip = services_.contacts.OcipDirectory();
   if (ocip == nullptr || !ocip->is_configured()) return;
   if (ocip->is_connected() != 0) ocip->close();
   else ocip->connect_to_server();

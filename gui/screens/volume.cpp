@@ -2,6 +2,8 @@
 // ringer volume, or the display contrast) adjusted with the keys, shown as
 // a bar of boxes, applied while it changes and stored when confirmed.
 
+#include "device/display_device.h"
+#include "device/media_interface.h"
 #include "gui/screens/screens.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -56,7 +58,7 @@ void gui_screens::set_contrast(int value) {
   // The display takes 0..31; anything else is the middle setting.
   if (value < 0 || value > 31) value = 11;
   contrast = value;
-  host_.set_display_contrast(value);
+  if (DisplayDevice* display = services_.host.display()) display->SetContrast(value);
 }
 
 int gui_screens::speaker_volume_level(int level) {
@@ -93,9 +95,9 @@ void gui_screens::display_change_volume() {
   int boxes = level <= 0 ? 0 : level > kMaxBoxes ? kMaxBoxes : level;
   volume_row row = row_of(volume_target);
   if (volume_target == kContrastTarget) set_contrast(2 * level);
-  else if (volume_target == 2 || volume_target == 5) host_.set_live_volume(speaker_volume_level(level));
-  else host_.set_live_volume(level);
-  Canvas& canvas = host_.canvas();
+  else if (volume_target == 2 || volume_target == 5) services_.media.SetSpeakerVolume(speaker_volume_level(level), str());
+  else services_.media.SetSpeakerVolume(level, str());
+  Canvas& canvas = canvas_;
   canvas.Clear();
   host_.set_softkeys(list<int>{3, 0, 0, 4}, false);
   host_.draw_title(get_text(row.title));
@@ -126,7 +128,7 @@ bool gui_screens::key_on_change_volume(const str& key) {
   volume_row row = row_of(volume_target);
   bool contrast_target = volume_target == kContrastTarget;
   if (is_key(key, "CANCEL", "F_ABORT", "F_CANCEL")) {
-    if (!contrast_target) host_.set_live_volume(setting(row.setting).to_int(0));
+    if (!contrast_target) services_.media.SetSpeakerVolume(setting(row.setting).to_int(0), str());
     if (contrast_target) host_.goto_settings();
     else host_.goto_best_state();
     return !contrast_target;

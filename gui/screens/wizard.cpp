@@ -19,7 +19,7 @@ constexpr const char* kPreviousState = "previous state";
 // ---- Pages -----------------------------------------------------------------------
 
 int gui_screens::wizard_needed_page() {
-  if (setting(sid::language).empty() && host_.language_count() > 1) return 6;
+  if (setting(sid::language).empty() && gui_language_count > 1) return 6;
   if (!get_ipv6_mode_on()) {
     str ip = setting(sid::ip_adr);
     str mask = setting(sid::netmask);
@@ -37,7 +37,7 @@ int gui_screens::wizard_needed_page() {
 int gui_screens::wizard_next_page() {
   host_.clear_softkeys();
   int needed = wizard_needed_page();
-  TimerManager& timers = host_.timers();
+  TimerManager& timers = services_.timers;
   if (timers.GetTimerState(kChecker) != 2) {
     var_set* vars = timers.GetData(kChecker);
     if (vars != nullptr) vars->numbers.insert(kPreviousState, needed);
@@ -138,7 +138,7 @@ void gui_screens::enter_wizard() {
   }
   int needed = wizard_needed_page();
   if (needed != 0) {
-    TimerManager& timers = host_.timers();
+    TimerManager& timers = services_.timers;
     timers.Start(kChecker, kCheckerMs, wizard_checker_tick, -1, this, nullptr);
     var_set* vars = timers.GetData(kChecker);
     if (vars != nullptr) vars->numbers.insert(kPreviousState, needed);
@@ -181,7 +181,7 @@ void gui_screens::leave_wizard() {
 
 // A desk phone in outline, the welcome picture of the logon page.
 void gui_screens::draw_welcome_image() {
-  Canvas& canvas = host_.canvas();
+  Canvas& canvas = canvas_;
   canvas.DrawHLine(8, 20, 48, true);
   canvas.DrawHLine(8, 56, 48, true);
   canvas.DrawVLine(8, 20, 37, true);
@@ -213,7 +213,7 @@ void gui_screens::draw_startup_image() {
     c.DrawTextCentered(64, 27, 9, "qelt456-SIP", false, false, -1);
     return Image(display_screenshot_bmp(c));
   }();
-  Canvas& canvas = host_.canvas();
+  Canvas& canvas = canvas_;
   canvas.Clear();
   canvas.DrawImage(0, 0, picture, 0, picture.width, false, true);
 }

@@ -2,11 +2,12 @@
 // lists' selection and the soft keys that accept a page, skip it or leave.
 
 #include "core/ip.h"
+#include "gui/base/dial_key.h"
 #include "gui/base/key_words.h"
 #include "gui/screens/screens.h"
+#include "gui/screens/time_zones.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "gui/base/dial_key.h"
 
 
 bool gui_screens::wizard_address_page(int page) { return (page >= 2 && page <= 5) || (page >= 15 && page <= 18); }
@@ -126,7 +127,7 @@ bool gui_screens::wizard_accept() {
   settings* store = settings_.store();
   if (page == 1 || page == 14) {
     if (store != nullptr) store->set_value(sid::dhcp, "on");
-    host_.request_reboot(true);
+    services_.host.request_reboot(true, false);
     return true;
   }
   if (wizard_address_page(page)) {
@@ -145,7 +146,7 @@ bool gui_screens::wizard_accept() {
     if (step == 3) {
       wizard_step = wizard_next_page();
       if (wizard_step == 0) host_.goto_idle();
-      host_.request_reboot(true);
+      services_.host.request_reboot(true, false);
       return wizard_step != 0;
     }
     str next = setting(kTargets[step + 1]);
@@ -162,9 +163,9 @@ bool gui_screens::wizard_accept() {
     if (page == 6 && index < 0) return false;
     if (store != nullptr) store->set_value(sid::language, index >= 0 ? get_language(index) : str());
   } else if (page == 7 || page == 12) {
-    if (index >= 0 && store != nullptr) store->set_value(sid::tone_scheme, host_.wizard_country_key(index));
-  } else if (index >= 0 && index < host_.time_zone_count() && store != nullptr) {
-    store->set_value(sid::timezone, host_.time_zone_key(index));
+    if (index >= 0 && store != nullptr) store->set_value(sid::tone_scheme, wizard_country_key(index));
+  } else if (index >= 0 && index < kTimeZones && store != nullptr) {
+    store->set_value(sid::timezone, time_zones[index].key);
   }
   if (page <= 8) {
     wizard_step = wizard_next_page();

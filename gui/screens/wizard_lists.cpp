@@ -66,12 +66,12 @@ void gui_screens::display_wizard() {
       host_.set_softkeys(list<int>{kJump, zone_list_reduced ? kAll : kReduced}, true);
     else
       host_.set_softkeys(list<int>(), true);
-    host_.selection_list().draw();
+    selection_list_.draw();
     return;  // the list flushes
   } else if (page == 10) {
     if (logon_wizard_enabled == 0) return;
     logon_page_shown = true;
-    host_.canvas().Clear();
+    canvas_.Clear();
     draw_welcome_image();
     host_.draw_wrapped_text(60, 15, 68, 64, get_text(kLogonText), 9);
   } else {
@@ -81,14 +81,14 @@ void gui_screens::display_wizard() {
 }
 
 void gui_screens::setup_wizard_list(const list<str>& items, const list<str>& values, int selected) {
-  SelectionListCtx& selection_list = host_.selection_list();
+  SelectionListCtx& selection_list = selection_list_;
   selection_list.setup(0, 0, 128, 51, 9, items, values, selected < 0 ? 0 : selected, true, true, 0, true);
   selection_list.use_compact_lines();
   if (selected < 0) selection_list.selected = -1;
 }
 
 void gui_screens::build_wizard_list() {
-  SelectionListCtx& selection_list = host_.selection_list();
+  SelectionListCtx& selection_list = selection_list_;
   int page = wizard_step;
   if (!is_language_page(page) && !is_country_page(page) && page != 8 && page != 13) return;
   str previous_item, previous_value, previous_extra;
@@ -202,7 +202,7 @@ int gui_screens::wizard_country_items(const str& current_key, list<str>& items, 
 str gui_screens::wizard_country_key(int row) { return str(gui_audio::tone_scheme_key(row)); }
 
 bool gui_screens::wizard_zone_jump(bool forward) {
-  SelectionListCtx& selection_list = host_.selection_list();
+  SelectionListCtx& selection_list = selection_list_;
   int count = selection_list.size();
   str item, value;
   if (count <= 1 || selection_list.get_selected(item, value) < 0) return true;

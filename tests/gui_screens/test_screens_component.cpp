@@ -1,4 +1,5 @@
-// The resting and setup screens on a host of their own, without a GUI: the
+// The resting and setup screens on a host of their own and a world of the
+// GUI's services, without a GUI: the
 // idle screen's clock, reboot and log-off timers and its drawing, the
 // inactivity timer of menu-like screens, the menu's keys, pages and page
 // actions, the Info screen, and the wizard's keys, lists and timers with
@@ -10,17 +11,23 @@
 #include <functional>
 
 #include "Common/eventloop/timer.h"
+#include "contacts/mwi.h"
 #include "core/clock.h"
 #include "core/log.h"
-#include "contacts/mwi.h"
+#include "device/display_device.h"
 #include "emergency/emergency_calls.h"
+#include "gui/audio/audio.h"
 #include "gui/base/gui_records.h"
 #include "gui/base/status_message_id.h"
 #include "gui/base/status_messages.h"
+#include "gui/gui_world.h"
 #include "gui/screens/screens.h"
-#include "settings/presence_lists.h"
+#include "gui/screens/time_zones.h"
 #include "settings/language.h"
+#include "settings/presence_lists.h"
 #include "settings/settings.h"
+#include "sip/base/sip_config.h"
+#include "sip/call_events.h"
 
 namespace {
 
@@ -32,8 +39,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
   settings* store() override { return &db; }
-  bool settings_loaded() override { return loaded; }
-  int language_count() override { return 1; }
 
   bool any_identity_configured() override { return configured; }
   bool any_identity_usable() override { return usable; }
@@ -51,19 +56,15 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void goto_menu_returning() override { move("MENU"); }
   void goto_registrations_returning() override { move("ACCOUNTS"); }
   void display_state(bool, bool) override { log.push_back("REDRAW"); }
-  Canvas& canvas() override { return drawn; }
 
   void phone_turns_idle() override { log.push_back("TURNS IDLE"); }
   void draw_idle_screen(bool) override { log.push_back("IDLE SCREEN"); }
   void stop_mwi_beep() override {}
-  void request_reboot(bool) override { log.push_back("REBOOT"); }
-  void unregister_all() override { log.push_back("UNREGISTER"); }
 
   void build_menu_page() override { log.push_back("MENU PAGE"); }
   void close_idle_channels() override { log.push_back("CLOSE CALLS"); }
   void end_matter_code() override {}
 
-  TimerManager& timers() override { return named; }
   void clear_softkeys() override {}
   void build_wizard_list() override { log.push_back("LIST"); }
   void refresh_forwarding_states() override {}
@@ -85,13 +86,12 @@ class fake_host : public gui_screens_host, public gui_settings_view {
     return row.empty() ? -1 : 0;
   }
   bool is_function_key(const str& key) override { return key.starts_with("F_"); }
+  bool location_must_show() override { return location; }
+  void dismiss_location() override { log.push_back("LOCATION SEEN"); }
   bool handle_fkey(const str& key) override {
     log.push_back("FKEY " + key);
     return true;
   }
-  bool location_must_show() override { return location; }
-  void dismiss_location() override { log.push_back("LOCATION SEEN"); }
-  void unregister_identity(int index) override { log.push_back("UNREGISTER " + str(index, 0)); }
   void register_identity(int n) override { log.push_back("REGISTER " + str(n, 0)); }
   void switch_identity(int previous) override { log.push_back("SWITCH " + str(previous, 0)); }
   void open_document(const str& url) override { log.push_back("OPEN " + url); }
@@ -119,9 +119,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   bool is_valid_netmask(const str& text) override { return text.starts_with("255."); }
   bool is_valid_ip_address(const str& text) override { return !text.starts_with("0."); }
   void wizard_zone_jump(bool forward) override { log.push_back(forward ? "ZONES ON" : "ZONES BACK"); }
-  str wizard_country_key(int row) override { return row == 1 ? "GER" : "USA"; }
-  int time_zone_count() override { return 2; }
-  str time_zone_key(int index) override { return index == 1 ? "GER+1" : "USA-5"; }
 
   void load_input_mode() override { log.push_back("INPUT MODE"); }
   void postpone_software_update() override { log.push_back("POSTPONE"); }
@@ -137,13 +134,11 @@ class fake_host : public gui_screens_host, public gui_settings_view {
     return true;
   }
 
-  SelectionListCtx& selection_list() override { return shown_list; }
   void set_softkeys(const list<int>& ids, bool) override { log.push_back("KEYS " + str(ids.count(), 0)); }
   void set_softkeys(int id, bool) override { log.push_back("KEY PAGE " + str(id, 0)); }
   void set_softkey_row(int id, bool) override { log.push_back("KEY ROW " + str(id, 0)); }
   void flush_canvas() override { log.push_back("FLUSH"); }
   str setting_element_name(int, int index) override { return "E" + str(index, 0); }
-  const EmergencyCalls& emergency() override { return emergency_calls; }
   str expansion_module_type() override { return str(); }
   int expansion_module_count() override { return 0; }
   void draw_text_page(bool, const str&, const str&, const int[4]) override { log.push_back("TEXT PAGE"); }
@@ -151,7 +146,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void draw_wrapped_text(int, int, int, int, const str&, int) override { log.push_back("WRAPPED"); }
   int edit_cursor() override { return cursor; }
   bool missed_list_stale() override { return false; }
-  void update_missed_calls_counter(int) override {}
   bool show_idle_xml_screen() override { return xml; }
   int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) override {
     texts = rows;
@@ -163,10 +157,8 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void restore_display_light() override { log.push_back("LIGHT"); }
   list<int> idle_softkeys() override { return idle_keys; }
   void mwi_indication() override { log.push_back("MWI"); }
-  void send_clock_offset() override { log.push_back("CLOCK OFFSET"); }
   void set_home_state(gui_state home) override { log.push_back("HOME " + str(gui_state_number(home), 0)); }
   int current_identity_number() override { return 1; }
-  const list<presence_activity>& presence_activities() override { return activities; }
   bool identity_is_ocs(int n) override { return n == ocs_identity; }
   int ocs_identity_state(int) override { return 1; }
   str limited_function_text(int) override { return str(); }
@@ -190,11 +182,7 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void draw_title(const str&) override {}
   void draw_softkeys() override {}
   bool is_dial_char(const str& key) override { return key.length() == 1 && key[0] >= '0' && key[0] <= '9'; }
-  void set_live_volume(int level) override { log.push_back("VOLUME " + str(level, 0)); }
-  void set_display_contrast(int value) override { log.push_back("CONTRAST " + str(value, 0)); }
-  Mwi& mwi() override { return summaries; }
   int current_identity() override { return 0; }
-  bool is_ocs_identity(int index) override { return index + 1 == ocs_identity; }
   void set_missed_calls(int index, int count) override {
     log.push_back("MISSED " + str(index, 0) + " " + str(count, 0));
   }
@@ -212,7 +200,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
     return !outgoing.empty();
   }
   void draw_question(const str&, const str&, const int[4]) override { log.push_back("QUESTION"); }
-  void reset_settings() override { log.push_back("RESET"); }
   void open_editor(const screen_edit& e) override {
     log.push_back("EDITOR " + e.name + " '" + e.text + "' " + str(e.kind, 0) + " " +
                   str(gui_state_number(e.return_state), 0) + " " + str(e.input_mode, 0));
@@ -226,14 +213,8 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void delete_shown_phonebook_entry() override { log.push_back("DELETE ENTRY"); }
   void end_conference(int reason) override { log.push_back("END CONFERENCE " + str(reason, 0)); }
   void update_keyboard_lock(bool unlock) override { log.push_back(unlock ? "UNLOCK" : "LOCK"); }
-  bool software_update_offered() override { return flag("update"); }
-  bool update_failed() override { return flag("update failed"); }
-  bool update_confirmation_pending() override { return flag("confirm update"); }
-  bool reboot_pending() override { return flag("reboot"); }
   bool ethernet_connected() override { return !flag("unplugged"); }
-  bool sip_stack_disabled() override { return flag("sip off"); }
   bool identity_is_active(int n) override { return n <= 2; }
-  str identity_display_text(int n) override { return "line" + str(n, 0); }
   str ocs_identity_status_text(int) override { return "limited"; }
   void identity_desktop(int, str& type, str& text) override {
     type = desktop_type;
@@ -252,10 +233,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   bool dnd_allowed(int) override { return flag("dnd"); }
   str remote_key_text(int) override { return flag("server dnd") ? "dnd" : "off"; }
   bool announcement_active() override { return false; }
-  str missed_calls_text(int missed) override { return str(missed, 0) + " missed"; }
-  bool ipv4_conflict() override { return false; }
-  int provisioning_state() override { return provisioning; }
-  bool provisioning_failed() override { return flag("prov failed"); }
   str provisioning_status_text() override { return "starting"; }
   str provisioning_eta_text() override { return "eta"; }
   str provisioning_failed_text() override { return "failed"; }
@@ -289,7 +266,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void stop_hash_hold() override {}
   void push_web_call_closed() override { log.push_back("WEB CLOSED"); }
   void set_synth_mode_now(int mode) override { synth = mode; }
-  void delete_idle_connections() override {}
   void clear_document_contexts() override {}
   bool has_channels() override { return calls; }
   void load_settings_now() override { log.push_back("LOAD SETTINGS"); }
@@ -301,7 +277,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
     lock_ms = ms;
     log.push_back("LOCK " + str(ms, 0) + " " + str(secs, 0));
   }
-  ocip_client* ocip_directory() override { return nullptr; }
   str setting_or_empty(int id, int index) override {
     return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
   }
@@ -311,7 +286,7 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void toggle_dnd() override { log.push_back("DND"); }
   void handle_redirect_key() override { log.push_back("REDIRECT KEY"); }
   void start_new_pin_entry(bool) override { log.push_back("NEW PIN"); }
-  bool flag(const char* name) { return flags.contains(str(name)); }
+  bool flag(const char* name) const { return flags.contains(str(name)); }
 
   void move(const char* to) {
     shown = to;
@@ -319,7 +294,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   }
 
   settings db;
-  bool loaded = true;
   bool idle_like = true;  // the state machine rests in an idle-like state
   bool paging = false;
   bool calls = false;
@@ -339,21 +313,17 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   int missed = 0;
   bool document_key = false;
   Canvas drawn;
-  TimerManager named;
   list<str> log;
   SelectionListCtx shown_list;
-  EmergencyCalls emergency_calls;
   int unusable_identity = 0;  // an identity that is configured but not usable
   bool xml = false;
   list<str> rows;
   list<str> markers;
   str status;
   list<int> idle_keys;
-  list<presence_activity> activities;
   int ocs_identity = 0;  // the identity whose presence is the OCS server's
   int cursor = 0;
   int synth = 0;
-  Mwi summaries;
   str defined_key;
   gui_state now = gui_state::change_volume;
   bool conference = false;
@@ -361,9 +331,56 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   str completion_uri;
   list<str> flags;  // the status pass's conditions that hold
   str desktop_type;
-  int provisioning = -1;
   str ringer;  // the melody the ringer plays
   identity_state records[kIdentityCount];
+};
+
+// The phone's side, recorded in the host's log: reboots and resets, the
+// clock offset and the display's contrast; the update marks are the host's
+// flags.
+class recording_phone : public quiet_gui_host, public DisplayDevice {
+ public:
+  explicit recording_phone(fake_host& host) : host_(host) {}
+  void request_reboot(bool, bool reset) override { host_.log.push_back(reset ? "RESET" : "REBOOT"); }
+  void send_clock_offset() override { host_.log.push_back("CLOCK OFFSET"); }
+  DisplayDevice* display() override { return this; }
+  bool update_failed() const override { return host_.flag("update failed"); }
+  bool update_confirmation_pending() const override { return host_.flag("confirm update"); }
+  bool reboot_pending() const override { return host_.flag("reboot"); }
+  void DrawBitmap(const uint32_t*, uint32_t*) override {}
+  void SetContrast(int value) override { host_.log.push_back("CONTRAST " + str(value, 0)); }
+  void On() override {}
+  void Off() override {}
+
+ private:
+  fake_host& host_;
+};
+
+// The live speaker volume, recorded.
+class recording_media : public unlinked_media {
+ public:
+  explicit recording_media(fake_host& host) : host_(host) {}
+  void SetSpeakerVolume(int level, const str&) override { host_.log.push_back("VOLUME " + str(level, 0)); }
+
+ private:
+  fake_host& host_;
+};
+
+// The stack's log-offs, recorded: one identity's reads "UNREGISTER <index>",
+// the log-off of them all one "UNREGISTER".
+class recorded_logoffs : public call_events {
+ public:
+  explicit recorded_logoffs(fake_host& host) : host_(host) {}
+  void send_action_url(const str& event, const str& text1, const str&, int) override {
+    if (event == "log_off") host_.log.push_back("UNREGISTER " + text1);
+  }
+  void reset_identity_states(bool) override {
+    while (!host_.log.empty() && host_.log.back().starts_with("UNREGISTER ")) host_.log.pop_back();
+    host_.log.push_back("UNREGISTER");
+  }
+
+ private:
+  fake_host& host_;
 };
 
 class screens_component : public ::testing::Test {
@@ -373,8 +390,14 @@ class screens_component : public ::testing::Test {
     clock_set_manual(true);
     clock_set_ms(1000000);
     host.db.reset_to_defaults(str());
+    host.db.set_finished(true);
+    world.provisioning.state = -1;
+    sip_use_settings(&host.db);
   }
-  void TearDown() override { clock_set_manual(false); }
+  void TearDown() override {
+    sip_use_settings(nullptr);
+    clock_set_manual(false);
+  }
   void advance(int ms) {
     clock_advance_ms(ms);
     timeout::runDue();
@@ -395,8 +418,25 @@ class screens_component : public ::testing::Test {
     host.db.set_value(sid::logon_wizard, "off", true);
   }
 
+  // The status pass's conditions that hold, on the host and in the world.
+  void set_flags(const list<str>& flags) {
+    host.flags = flags;
+    world.provisioning.software_update_url = host.flag("update") ? str("http://192.0.2.1/fw") : str();
+    world.provisioning.failed = host.flag("prov failed");
+    world.sip.stack_disabled = host.flag("sip off");
+  }
+
   fake_host host;
-  gui_screens screens{host, host};
+  gui_world world;
+  recording_phone phone{host};
+  recording_media media{host};
+  recorded_logoffs logoffs{host};
+  event_subscription<call_events> logoffs_heard{world.sip.events(), logoffs};
+  gui_services services{gui_settings_view{&host.db}, phone, world.lpcp, world.timers, media, world.sip,
+                        world.emergency, world.presence, world.mwi, world.contacts, world.dns, world.ntp,
+                        world.events, world.call_control, world.key_handler, world.replacement_plan,
+                        world.sip_events, world.provisioning};
+  gui_screens screens{host, services, host.drawn, host.shown_list};
 };
 
 // The idle clock redraws the screen each second while the idle screen is
@@ -435,10 +475,10 @@ TEST_F(screens_component, IdleWithoutIdentityOpensTheLogonPage) {
 TEST_F(screens_component, RebootAfterNoRegistration) {
   host.db.set_value(sid::reboot_after_nr, "2", true);
   host.usable = false;
-  host.loaded = false;
+  host.db.set_finished(false);
   screens.display_idle(false);
   EXPECT_FALSE(screens.reboot_nr_timer.armed());
-  host.loaded = true;
+  host.db.set_finished(true);
   screens.display_idle(false);
   ASSERT_TRUE(screens.reboot_nr_timer.armed());
   // A redraw does not push the reboot further out.
@@ -585,7 +625,7 @@ TEST_F(screens_component, WizardCheckerFollowsTheSettings) {
   host.db.set_value(sid::tone_scheme, "GER", true);
   advance(500);
   EXPECT_EQ(take(), "IDLE");
-  EXPECT_EQ(host.named.GetTimerState("wizard_checker"), 2);
+  EXPECT_EQ(world.timers.GetTimerState("wizard_checker"), 2);
 }
 
 // Leaving the menu goes back to the state before it, except to the account,
@@ -811,24 +851,24 @@ TEST_F(screens_component, WizardListPagesStoreTheSelectedRow) {
   host.db.set_value(sid::timezone, "", true);
   host.db.set_value(sid::dst, "", true);
   screens.wizard_step = 8;
-  host.row = "1";
+  host.row = str(find_time_zone("GER+1"), 0);
   EXPECT_TRUE(screens.wizard_accept());
   EXPECT_EQ(host.db.get_value(sid::timezone), str("GER+1"));
   EXPECT_EQ(screens.wizard_step, 7);
   EXPECT_EQ(take(), "LIST | REDRAW");
-  host.row = "0";
+  host.row = str(gui_audio::tone_scheme_row("USA"), 0);
   EXPECT_FALSE(screens.wizard_accept());
   EXPECT_EQ(host.db.get_value(sid::tone_scheme), str("USA"));
   EXPECT_EQ(take(), "IDLE");
 
   // A row beyond the zones stores nothing; the settings' page returns.
   screens.wizard_step = 13;
-  host.row = "5";
+  host.row = str(kTimeZones, 0);
   EXPECT_FALSE(screens.wizard_accept());
   EXPECT_EQ(host.db.get_value(sid::timezone), str("GER+1"));
   EXPECT_EQ(take(), "SETTINGS");
   screens.wizard_step = 12;
-  host.row = "1";
+  host.row = str(gui_audio::tone_scheme_row("GER"), 0);
   EXPECT_FALSE(screens.wizard_accept());
   EXPECT_EQ(host.db.get_value(sid::tone_scheme), str("GER"));
   // No row chosen on the first-time language page: nothing happens.
@@ -998,7 +1038,7 @@ TEST_F(screens_component, InfoScreenRefreshesUntilLeft) {
 // presence is the OCS server's, where they pick a row; leaving forgets the
 // identity.
 TEST_F(screens_component, ChangePresenceStoresAndPublishesTheChosenActivity) {
-  for (const char* id : {"available", "away", "busy"}) host.activities.push_back(presence_activity{id, "", "", ""});
+  for (const char* id : {"available", "away", "busy"}) world.sip.activities.push_back(presence_activity{id, "", "", ""});
   host.db.set_array_value(aid::presence_state, 2, "away", true);
   screens.presence_identity = 2;
   screens.enter_change_presence();
@@ -1115,24 +1155,25 @@ TEST_F(screens_component, MessageSummaryFillsTheIdentitysData) {
   host.now = gui_state::idle;
   screens.message_summary(0, "Messages-Waiting: yes\r\nMessage-Account: sip:vm@example.org\r\n"
                              "Voice-Message: 2/8 (0/1)\r\nMissed-Calls-Message: 3/0\r\n");
-  EXPECT_EQ(host.summaries.GetAccount(0), "sip:vm@example.org");
-  EXPECT_EQ(host.summaries.GetNewCount(0), 2);
-  EXPECT_EQ(host.summaries.GetOldCount(0), 8);
+  EXPECT_EQ(world.mwi.GetAccount(0), "sip:vm@example.org");
+  EXPECT_EQ(world.mwi.GetNewCount(0), 2);
+  EXPECT_EQ(world.mwi.GetOldCount(0), 8);
   EXPECT_TRUE(screens.has_new_messages());
   EXPECT_EQ(take(), "MISSED 0 3");
 
   host.ocs_identity = 2;
+  host.db.set_array_value(aid::user_server_type, 2, "ocs", true);
   host.now = gui_state::mwi;
   screens.message_summary(1, "Messages-Waiting: yes\r\nMessage-Account: sip:vm@example.org\r\n"
                              "Voice-Message: 1/0\r\n");
-  EXPECT_EQ(host.summaries.GetAccount(1), "");
-  EXPECT_EQ(host.summaries.GetNewCount(1), 1);
+  EXPECT_EQ(world.mwi.GetAccount(1), "");
+  EXPECT_EQ(world.mwi.GetNewCount(1), 1);
   EXPECT_EQ(take(), "BEST");
 
   for (int identity : {-1, 12})
     screens.message_summary(identity, "Voice-Message: 4/0\r\nMissed-Calls-Message: 1/0\r\n");
   EXPECT_EQ(take(), "");
-  EXPECT_EQ(host.summaries.GetNewCount(0), 2);
+  EXPECT_EQ(world.mwi.GetNewCount(0), 2);
 }
 
 // The message keys. With nothing waiting for the current identity the
@@ -1146,12 +1187,12 @@ TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheTextMessage) {
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
   EXPECT_EQ(take(), "DIAL 3 8000 usable");
 
-  host.summaries.AddMessage(0, "sip:bob@example.org", "lunch?");
-  host.summaries.AddMessage(0, "sip:carol@example.org", "later");
-  host.summaries.ParseMessageSummary(0, "sip:vm@example.org", "yes", "2/0");
+  world.mwi.AddMessage(0, "sip:bob@example.org", "lunch?");
+  world.mwi.AddMessage(0, "sip:carol@example.org", "later");
+  world.mwi.ParseMessageSummary(0, "sip:vm@example.org", "yes", "2/0");
   EXPECT_TRUE(screens.message_key("F_RETRIEVE"));
   EXPECT_EQ(take(), "MESSAGE bob|lunch?|60000");
-  EXPECT_EQ(host.summaries.GetMessageText(0), "later");
+  EXPECT_EQ(world.mwi.GetMessageText(0), "later");
   status_msgs_reset();
   status_msgs_apply_show_directly(list<str>{str("CurrentIdentityHasVoiceMessages")});
   status_msgs_raise(*status_msgs_entry(StatusMessageId::CurrentIdentityHasVoiceMessages), str("2 new"));
@@ -1164,20 +1205,20 @@ TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheTextMessage) {
   EXPECT_EQ(take(), "DIAL 3 sip:vm@example.org id0");
 
   // Voice messages for no known mailbox: their summary.
-  host.summaries.RemoveAccount(0);
-  host.summaries.ParseMessageSummary(0, "", "yes", "1/0");
+  world.mwi.RemoveAccount(0);
+  world.mwi.ParseMessageSummary(0, "", "yes", "1/0");
   host.db.set_array_value(aid::user_mailbox, 1, "");
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
   EXPECT_EQ(take(), "STATE " + str(gui_state_number(gui_state::mwi), 0));
   host.db.set_array_value(aid::user_mailbox, 1, "8000");
-  host.summaries.RemoveAccount(0);
-  host.summaries.AddMessage(4, "sip:dan@example.org", "for five");
+  world.mwi.RemoveAccount(0);
+  world.mwi.AddMessage(4, "sip:dan@example.org", "for five");
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
   EXPECT_EQ(take(), "DIAL 3 8000 usable");
   host.db.set_value(sid::mailbox_active, "off");
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
   EXPECT_EQ(take(), "MESSAGE dan|for five|60000");
-  EXPECT_FALSE(host.summaries.HasMessage(4));
+  EXPECT_FALSE(world.mwi.HasMessage(4));
 
   host.defined_key = "RETRIEVE";
   EXPECT_FALSE(screens.message_key("RETRIEVE"));
@@ -1188,18 +1229,18 @@ TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheTextMessage) {
 // The Mwi screen: OK and lifting the handset call the mailbox; a text
 // message is never removed unread: OK shows it, CANCEL keeps it.
 TEST_F(screens_component, MwiScreenShowsTextMessagesBeforeTheyGo) {
-  host.summaries.ParseMessageSummary(0, "sip:vm@example.org", "yes", "2/0");
+  world.mwi.ParseMessageSummary(0, "sip:vm@example.org", "yes", "2/0");
   screens.enter_mwi();
   EXPECT_GT(host.shown_list.size(), 4);
   EXPECT_TRUE(screens.key_on_mwi("OFFHOOK"));
   EXPECT_EQ(take(), "DIAL 2 sip:vm@example.org id0");
-  host.summaries.AddMessage(0, "sip:a@example.org", "hello");
+  world.mwi.AddMessage(0, "sip:a@example.org", "hello");
   EXPECT_FALSE(screens.key_on_mwi("CANCEL"));
   EXPECT_EQ(take(), "BEST");
-  EXPECT_TRUE(host.summaries.HasMessage(0));
+  EXPECT_TRUE(world.mwi.HasMessage(0));
   EXPECT_TRUE(screens.key_on_mwi("ENTER"));
   EXPECT_EQ(take(), "BEST | MESSAGE a|hello|60000");
-  EXPECT_FALSE(host.summaries.HasMessage(0));
+  EXPECT_FALSE(world.mwi.HasMessage(0));
 }
 
 // Each Confirm question's answer asks the host for its action: the
@@ -1300,10 +1341,10 @@ TEST_F(screens_component, StatusPassRaisesAndClearsWhatTheHostReports) {
       {"prov failed", SM::PhoneProvisioningFailed},
   };
   for (const auto& c : cases) {
-    host.flags = {str(c.flag)};
+    set_flags({str(c.flag)});
     screens.collect_status_pass();
     EXPECT_TRUE(status_msg_is_active(c.message)) << c.flag;
-    host.flags.clear();
+    set_flags({});
     screens.collect_status_pass();
     EXPECT_FALSE(status_msg_is_active(c.message)) << c.flag;
   }
@@ -1332,15 +1373,15 @@ TEST_F(screens_component, StatusPassRaisesAndClearsWhatTheHostReports) {
   EXPECT_TRUE(status_msg_is_active(SM::PhoneKnowsCallCanBeCompleted));
 
   // Provisioning: starting, then in progress, then over.
-  host.provisioning = 0;
+  world.provisioning.state = 0;
   screens.collect_status_pass();
   EXPECT_TRUE(status_msg_is_active(SM::PhoneProvisioningStarting));
   EXPECT_TRUE(status_msg_is_active(SM::PhoneProvisioningInProgress));
-  host.provisioning = 2;
+  world.provisioning.state = 2;
   screens.collect_status_pass();
   EXPECT_FALSE(status_msg_is_active(SM::PhoneProvisioningStarting));
   EXPECT_TRUE(status_msg_is_active(SM::PhoneProvisioningInProgress));
-  host.provisioning = -1;
+  world.provisioning.state = -1;
   screens.collect_status_pass();
   EXPECT_FALSE(status_msg_is_active(SM::PhoneProvisioningInProgress));
 
