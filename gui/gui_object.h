@@ -375,15 +375,10 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   bool is_conference() { return machine_.is_conference(); }
 
   // ---- Idle screen, status line and clock (gui/screens, gui_screens.cpp) ---------
-  bool settings_loaded() const;
   void draw_idle_screen(bool force);
-  static void toggle_seconds(void* gui, void*);
-  static void reboot_after_nr_timeout(void* gui, void*);
   void mwi_indication();
   // Steps of TodosWhenPhoneTurnsIdle.
-  void reset_call_scratch_state();
   void start_keyboard_lock_timer();
-  void recover_ocip_directory();
   // "month/day" or "day.month." as date_us_format says; today's date so.
   str date_text(int day, int month);
   str date_title_text();
@@ -395,30 +390,20 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // stand for 0, 40.
   void draw_status_line(const str& text, int x, int y);
   // The XML idle screen of the active identity (gui/screens/idle_xml.cpp).
-  bool show_idle_xml_screen();
   void idle_screen_fetched(const WebUri& uri, const str& tag, int code, const str& body);
-  static void idle_screen_retry_due(void* gui, void*);
   void draw_analog_clock_at(int x, int y, bool clear, int hour, int minute);
 
   // ---- Status messages and their screens (gui/screens/status_screens.cpp) ----
   void collect_status_pass();
-  // The screen is the document xml/gui/state_status_messages.xml; its list
-  // comes from the `$` function status_message.
-  static str status_message_document_text(const str& empty_text);
 
   // ---- Confirm (gui/screens/confirm.cpp) --------------------------------------
   static constexpr int kMaxPasswordTries = gui_screens::kMaxPasswordTries;
 
   // ---- Change_volume, Info, Change_presence (gui_screens.cpp) -----------------
-  void build_info_page();
-  static void refresh_info_display(void* gui, void*);
   // Field n (from 0) of the eth0 line of a /proc/net/dev text.
   static str net_dev_field(const str& dev, int n);
 
   // ---- Menu (gui/screens/menu.cpp, menu_page.cpp; forwards in gui_screens.cpp) ----
-  void build_menu_page();
-  void menu_exit();
-  bool menu_page_action();
   // A packet count with its unit: B, then KB, MB, GB while above 10240 of
   // the unit.
   static str packet_count_text(uint64_t count);
@@ -696,7 +681,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // part: allowed names only, values without control characters.
   static str remote_call_headers(const str& uri_headers) { return gui_fkey_actions::remote_call_headers(uri_headers); }
   bool has_new_messages();
-  void dial_mailbox(int audio_device, int identity_index);
   // The message keys (RETRIEVE, F_RETRIEVE, F_MESSAGE): true when taken.
   bool message_key(const str& key);
   // Dialog while the monitored-calls list has entries, else Idle;
@@ -1023,23 +1007,11 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // Menu-like states: after 60 s without input the best state.
   static void inactivity_timeout(void* gui, void*);
   // Requests between the states (set before goto_state).
-  // The Wizard state (gui_state_wizard.cpp) and its lists
-  // (gui_wizard_lists.cpp).
+  // The Wizard state and its lists (gui/screens/wizard*.cpp).
   int wizard_needed_page();
   int wizard_next_page();
-  void wizard_abort();
-  bool wizard_accept();
-  static void wizard_timer_expired(void* gui, void*);
-  static void wizard_checker_tick(const str& name, TimerManager* manager);
   void start_logon_wizard();
-  void refresh_forwarding_states();
-  void draw_welcome_image();
-  void build_wizard_list();
-  void setup_wizard_list(const list<str>& items, const list<str>& values, int selected);
-  // Next (forward) or previous group of zones with the same whole hours.
-  bool wizard_zone_jump(bool forward);
-  // The country list's items and row values; the selected position.
-  int wizard_country_items(const str& current_key, list<str>& items, list<str>& values);
+  // The tone scheme of a country row.
   str wizard_country_key(int row);
   // Services of other parts the settings menu calls.
   void start_new_pin_entry(bool flag) { keys_.start_new_pin_entry(flag); }
@@ -1478,8 +1450,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   friend class gui_call_lists;
   int add_missed_call(channel_iterator channel);
   int add_channel_entry(int type, channel_iterator channel);
-  // The idle screen's line of unseen missed calls.
-  str missed_calls_text(int missed);
   TimerManager& timers = links_.timers;
   // What the key definitions and the message LED ask of the phone.
   gui_fkey_host fkey_glue{*this};

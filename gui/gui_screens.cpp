@@ -55,15 +55,15 @@ void gui_screens_adapter::stop_mwi_beep() { gui_.mwi_beep_timer.stop(); }
 
 void gui_screens_adapter::build_menu_page() {
   gui_.selection_list.clear();
-  gui_.build_menu_page();
+  gui_.screens_component().build_menu_page();
 }
 
 void gui_screens_adapter::close_idle_channels() { gui_.delete_channels(line_status::closed, 3); }
 void gui_screens_adapter::end_matter_code() { gui_.cmc_for_active_call(true); }
 
 void gui_screens_adapter::clear_softkeys() { gui_.set_softkeys(list<int>(), true); }
-void gui_screens_adapter::build_wizard_list() { gui_.build_wizard_list(); }
-void gui_screens_adapter::refresh_forwarding_states() { gui_.refresh_forwarding_states(); }
+void gui_screens_adapter::build_wizard_list() { gui_.screens_component().build_wizard_list(); }
+void gui_screens_adapter::refresh_forwarding_states() { gui_.call_features_component().refresh_forwarding_states(); }
 
 void gui_screens_adapter::setup_finished() {
   gui_.send_action_url("setup_finished", str(), str(), 0);
@@ -118,7 +118,7 @@ str gui_screens_adapter::strip_ip_address(const str& text) { return gui_object::
 bool gui_screens_adapter::is_valid_host_address(const str& text) { return gui_.is_valid_host_address(text); }
 bool gui_screens_adapter::is_valid_netmask(const str& text) { return gui_.is_valid_netmask(text); }
 bool gui_screens_adapter::is_valid_ip_address(const str& text) { return gui_object::is_valid_ip_address(text); }
-void gui_screens_adapter::wizard_zone_jump(bool forward) { gui_.wizard_zone_jump(forward); }
+void gui_screens_adapter::wizard_zone_jump(bool forward) { gui_.screens_component().wizard_zone_jump(forward); }
 
 void gui_screens_adapter::load_input_mode() { gui_.load_input_mode(); }
 void gui_screens_adapter::postpone_software_update() { ::postpone_software_update(gui_); }
@@ -159,7 +159,7 @@ int gui_screens_adapter::edit_cursor() { return gui_.edit_cursor; }
 bool gui_screens_adapter::missed_list_stale() {
   return gui_.call_lists.GetMissedCounter() > 0 && gui_.call_lists.IsEmpty(kMissedList);
 }
-bool gui_screens_adapter::show_idle_xml_screen() { return gui_.show_idle_xml_screen(); }
+bool gui_screens_adapter::show_idle_xml_screen() { return gui_.screens_component().show_idle_xml_screen(); }
 int gui_screens_adapter::identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) {
   return gui_.identity_choices(texts, numbers, icons);
 }
@@ -182,15 +182,8 @@ void gui_screens_adapter::publish_presence(const str& activity, int index) {
 // ---- Idle screen -------------------------------------------------------------
 
 bool gui_object::key_on_idle(const str& key) { return screens_.key_on_idle(key); }
-void gui_object::toggle_seconds(void* gui, void*) { gui_screens::toggle_seconds(&self(gui)->screens_, nullptr); }
-void gui_object::reboot_after_nr_timeout(void* gui, void*) {
-  gui_screens::reboot_after_nr_timeout(&self(gui)->screens_, nullptr);
-}
 void gui_object::unregister_all_identities(void* gui, void*) {
   gui_screens::unregister_all_identities(&self(gui)->screens_, nullptr);
-}
-void gui_object::idle_screen_retry_due(void* gui, void*) {
-  gui_screens::idle_screen_retry_due(&self(gui)->screens_, nullptr);
 }
 str gui_object::date_text(int day, int month) { return screens_.date_text(day, month); }
 str gui_object::phone_title_text() { return screens_.phone_title_text(); }
@@ -203,8 +196,6 @@ void gui_object::draw_analog_clock_at(int x, int y, bool clear, int hour, int mi
 
 // ---- Menu and settings screens -------------------------------------------------
 
-bool gui_object::menu_page_action() { return screens_.menu_page_action(); }
-void gui_object::menu_exit() { screens_.menu_exit(); }
 void gui_object::inactivity_timeout(void* gui, void*) { gui_screens::inactivity_timeout(&self(gui)->screens_, nullptr); }
 str gui_object::packet_count_text(uint64_t count) { return gui_screens::packet_count_text(count); }
 int gui_object::nominal_memory_mb(uint64_t total_bytes) { return gui_screens::nominal_memory_mb(total_bytes); }
@@ -214,39 +205,17 @@ int gui_object::nominal_memory_mb(uint64_t total_bytes) { return gui_screens::no
 int gui_object::wizard_needed_page() { return screens_.wizard_needed_page(); }
 int gui_object::wizard_next_page() { return screens_.wizard_next_page(); }
 void gui_object::start_logon_wizard() { screens_.start_logon_wizard(); }
-void gui_object::wizard_abort() { screens_.wizard_abort(); }
 bool gui_object::key_on_wizard(const str& key) { return screens_.key_on_wizard(key); }
-bool gui_object::wizard_accept() { return screens_.wizard_accept(); }
-void gui_object::wizard_timer_expired(void* gui, void*) {
-  gui_screens::wizard_timer_expired(&self(gui)->screens_, nullptr);
-}
-void gui_object::wizard_checker_tick(const str& name, TimerManager* manager) {
-  gui_screens::wizard_checker_tick(name, manager);
-}
-void gui_object::draw_welcome_image() { screens_.draw_welcome_image(); }
 void gui_object::draw_startup_image() { screens_.draw_startup_image(); }
 
 // ---- Drawn on the selection list: the idle screen, the menu's pages, Info --
 
 void gui_object::draw_idle_screen(bool force) { screens_.draw_idle_screen(force); }
-void gui_object::build_menu_page() { screens_.build_menu_page(); }
 str gui_object::net_dev_field(const str& dev, int n) { return gui_screens::net_dev_field(dev, n); }
-void gui_object::build_info_page() { screens_.build_info_page(); }
-void gui_object::refresh_info_display(void* gui, void*) {
-  gui_screens::refresh_info_display(&self(gui)->screens_, nullptr);
-}
 
 // ---- The wizard's pages and lists ----------------------------------------------
 
 void gui_object::display_on_wizard(bool) { screens_.display_wizard(); }
-void gui_object::build_wizard_list() { screens_.build_wizard_list(); }
-void gui_object::setup_wizard_list(const list<str>& items, const list<str>& values, int selected) {
-  screens_.setup_wizard_list(items, values, selected);
-}
-bool gui_object::wizard_zone_jump(bool forward) { return screens_.wizard_zone_jump(forward); }
-int gui_object::wizard_country_items(const str& current_key, list<str>& items, list<str>& values) {
-  return gui_screens::wizard_country_items(current_key, items, values);
-}
 str gui_object::wizard_country_key(int row) { return gui_screens::wizard_country_key(row); }
 
 // ---- Change_presence --------------------------------------------------------------
@@ -304,9 +273,6 @@ void gui_object::if_message_summary(int identity, const str&, const str& body) {
   screens_.message_summary(identity, body);
 }
 bool gui_object::has_new_messages() { return screens_.has_new_messages(); }
-void gui_object::dial_mailbox(int audio_device, int identity_index) {
-  screens_.dial_mailbox(audio_device, identity_index);
-}
 bool gui_object::message_key(const str& key) { return screens_.message_key(key); }
 
 // ---- Confirm ---------------------------------------------------------------------------
@@ -413,9 +379,6 @@ void gui_object::collect_status_messages(const str& name, TimerManager* manager)
 }
 
 void gui_object::collect_status_pass() { screens_.collect_status_pass(); }
-str gui_object::status_message_document_text(const str& empty_text) {
-  return gui_screens::status_message_document_text(empty_text);
-}
 
 // ---- Registrations ---------------------------------------------------------------------
 
@@ -476,24 +439,19 @@ void gui_screens_adapter::arm_keyboard_lock(int ms, int secs) {
                 reinterpret_cast<void*>(static_cast<intptr_t>(secs)));
 }
 
-bool gui_object::settings_loaded() const { return screens_.settings_loaded(); }
 void gui_object::mwi_indication() { screens_.mwi_indication(); }
 void gui_object::update_missed_calls_counter(int reset) { screens_.update_missed_calls_counter(reset); }
 void gui_object::TodosWhenPhoneTurnsIdle() { screens_.when_phone_turns_idle(); }
-void gui_object::reset_call_scratch_state() { screens_.reset_call_scratch_state(); }
 void gui_object::start_keyboard_lock_timer() { screens_.start_keyboard_lock_timer(); }
-void gui_object::recover_ocip_directory() { screens_.recover_ocip_directory(); }
 
 str gui_object::identity_display_text(int n) { return screens_.identity_display_text(n); }
 str gui_object::date_title_text() { return screens_.date_title_text(); }
 void gui_object::draw_clock(int x, int y, bool inverse) { screens_.draw_clock(x, y, inverse); }
 void gui_object::draw_lock_icon() { screens_.draw_lock_icon(); }
 str gui_object::status_line_text() { return screens_.status_line_text(); }
-str gui_object::missed_calls_text(int missed) { return gui_screens::missed_calls_text(missed); }
 void gui_object::draw_status_line(int y) { screens_.draw_status_line(str(), 0, y); }
 void gui_object::draw_status_line(const str& text, int x, int y) { screens_.draw_status_line(text, x, y); }
 
-bool gui_object::show_idle_xml_screen() { return screens_.show_idle_xml_screen(); }
 void gui_object::idle_screen_fetched(const WebUri& uri, const str& tag, int code, const str& body) {
   screens_.idle_screen_fetched(uri, tag, code, body);
 }
