@@ -5,7 +5,6 @@
 
 #include "core/sip_text.h"
 #include "fkeys/replacement_plan.h"
-#include "gui/gui_action_urls.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
 #include "gui/base/status_message_id.h"

@@ -3,9 +3,11 @@
 
 #include "gui/gui_object.h"
 
+#include "gui/gui_minibrowser.h"
+#include "gui/keys/led_names.h"
+#include "gui/lists/contact_list_screens.h"
 #include "provisioning/provisioning.h"
 #include "settings/settings.h"
-#include "gui/lists/contact_list_screens.h"
 
 gui_object::gui_object(const gui_services& services)
     : links_(services), store_(links_.settings.store()) {
@@ -52,3 +54,78 @@ void gui_object::fetch_reactions::show_message(const str& title, const str& text
 }
 
 void gui_object::fetch_reactions::software_update(const str& url) { provisioning_software_update(gui_, url); }
+void gui_object::send_action_url(const str& event, const str& call_id, const str& parameter, int) {
+  action_urls_.send_action_url(event, call_id, parameter);
+}
+
+void gui_object::post_action_url(const WebUri& uri, const str& call_id, const str& parameter) {
+  action_urls_.post_action_url(uri, call_id, parameter);
+}
+
+WebUri gui_object::replace_query_variables(const WebUri& url, const str& call_id, const str& led_text) {
+  return action_urls_.replace_query_variables(url, call_id, led_text);
+}
+
+void gui_object::action_url_answers::action_url_answered(const WebUri& uri, const str& tag, int status,
+                                                         const str& body) {
+  gui_.mb_component().browser.MbOnActionUrl(uri, tag, status, body);
+}
+
+// ---- The pushed call view, the status texts and the web call commands ----
+
+void gui_object::web_push_parties::format_party(const str& party, str& text) {
+  text = gui_.format_remote_identity(party);
+}
+
+str gui_object::web_party_text(const str& party) { return web_push_.web_party_text(party); }
+
+void gui_object::push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
+                                      const str& ring_picture) {
+  web_push_.push_web_call_status(event, call_id, text, free_picture, ring_picture);
+}
+
+void gui_object::push_web_line_state() { web_push_.push_web_line_state(); }
+
+str gui_object::memory_statistics() {
+  const web_status_extras extras{static_cast<unsigned>(phonebook_.tbook_entries.count()),
+                                 contact_list_screen().StatisticsText()};
+  return web_status_.memory_statistics(extras);
+}
+
+str gui_object::html_state_dump() {
+  web_state_extras extras;
+  extras.contrast = contrast;
+  for (int led = 0; led < kLeds; ++led) {
+    extras.led_modes.push_back(::led_mode_text(led_states[led]));
+    extras.led_colors.push_back(::led_color_text(led_params[led]));
+  }
+  return web_status_.html_state_dump(extras);
+}
+str gui_object::html_identities_dump() { return web_status_.html_identities_dump(); }
+str gui_object::registrations_html(int index, int) { return web_status_.registrations_html(index); }
+
+using commands_steps = gui_object::web_command_steps;
+
+void commands_steps::channel_entry(int type, channel_iterator channel) { gui_.add_channel_entry(type, channel); }
+void commands_steps::attended_transfer(channel_iterator held, channel_iterator active) {
+  gui_.attended_transfer(held, active);
+}
+void commands_steps::blind_transfer(channel_iterator* channel, const str& target) {
+  gui_.blind_transfer_channel(channel, target);
+}
+void commands_steps::deflect_call(channel_iterator ringing, const str& target) { gui_.deflect_call(ringing, target); }
+void commands_steps::end_unaccepted_call_completion() { gui_.end_unaccepted_call_completion(); }
+void commands_steps::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite,
+                                   str& uri) {
+  uri = gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
+}
+void commands_steps::press_enter() { gui_.OnKey("ENTER", true, false); }
+
+str gui_object::remote_command(int type, const str& call_id, const str& second_call_id, const str& target,
+                               const str& calling_device) {
+  return web_commands_.remote_command(type, call_id, second_call_id, target, calling_device);
+}
+
+void gui_object::web_remote_command(const str& command, const str& number, const str& line, const str& extra) {
+  web_commands_.web_remote_command(command, number, line, extra);
+}

@@ -40,7 +40,7 @@
 #include "gui/fkey_actions/keys_sip_subscriber.h"
 #include "gui/fkey_glue.h"
 #include "gui/action_urls/action_urls_calls_subscriber.h"
-#include "gui/gui_action_urls.h"
+#include "gui/action_urls/action_urls.h"
 #include "gui/gui_audio.h"
 #include "gui/gui_call_features.h"
 #include "gui/gui_call_lists.h"
@@ -61,7 +61,9 @@
 #include "device/canvas.h"
 #include "gui/edit/challenge_entry.h"
 #include "gui/gui_state_machine.h"
-#include "gui/gui_web_push.h"
+#include "gui/web_push/web_commands.h"
+#include "gui/web_push/web_push.h"
+#include "gui/web_push/web_status.h"
 #include "gui/web_push/web_push_calls_subscriber.h"
 #include "gui/key_glue.h"
 #include "gui/state/gui_state.h"
@@ -830,7 +832,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static int read_count_file(const char* path) { return gui_keys::read_count_file(path); }
   static void write_count_file(const char* path, int n) { gui_keys::write_count_file(path, n); }
 
-  // ---- Action URLs (gui/action_urls/, forwards in gui_action_urls.cpp) ----
+  // ---- Action URLs (gui/action_urls/, forwards in gui_object.cpp) ----
   // Expands the "$" query values and requests the URL; nothing for an empty one.
   void post_action_url(const WebUri& uri, const str& call_id, const str& parameter);
   WebUri replace_query_variables(const WebUri& url, const str& call_id, const str& led_text) override;
@@ -1136,7 +1138,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   str party_display_name(const str& identity, const str& number, bool exact);
   str party_name_from_uri(const str& uri, const str& identity, const str& number, bool exact);
   static str party_number_text(const str& identity);
-  // ---- What the web server reads and calls (gui_web_push.cpp, gui_phonebook.cpp, gui_minibrowser.cpp) ----
+  // ---- What the web server reads and calls (gui_object.cpp, gui_phonebook.cpp, gui_minibrowser.cpp) ----
   // The call view pushed to web clients (with_flash on): "RING",
   // "INTRUDE", "CONNECTED", "BUSY", "FREE", "FINISHED" or "CLOSED".
   void push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
@@ -1176,7 +1178,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void tbook_filter_list(list<tbook_entry>& entries, int attribute, const str& text, bool keep_matching);
   void tbook_list_texts(const list<tbook_entry>& entries, int style, list<str>& items, list<str>& values,
                         list<str>& extras);
-  // ---- What the web forms call (forwards in gui_web_push.cpp) ---------------
+  // ---- What the web forms call (forwards in gui_object.cpp) ---------------
   // Remote control from the web page: "DIAL", "CONFERENCE", "HANGUP",
   // "FORCEIDLE" and "ACCEPT" with a number, an identity number text (empty:
   // the current identity) and an extra text (forward to the web commands).
@@ -1753,6 +1755,11 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   FkeyDefinition (&fixed_fkeys)[kFixedFkeys] = keys_.fixed_fkeys;
   list<SubscriptionKey>& key_subscriptions = keys_.key_subscriptions;
   int& expansion_module_count = keys_.expansion_module_count;
+  // lid's count of expansion modules, for the keys and the action URLs.
+  void set_expansion_module_count(int count) {
+    expansion_module_count = count;
+    action_urls_.set_expansion_module_count(count);
+  }
   str& expansion_module_type = keys_.expansion_module_type;
   gui_state& pin_return_state = keys_.pin_return_state;
   gui_state& return_state = keys_.return_state;
@@ -1828,35 +1835,64 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   int& ntp_unreachable = screens_.ntp_unreachable;
 
   // ---- Members of the web status push (gui_web_push) ----
-  // The pushed call view and its host on this GUI; the push members above
-  // forward to it (gui_web_push.cpp).
+  // The pushed call view on the calls and the call lists; the push members
+  // above forward to it (gui_object.cpp).
   gui_web_push& web_push_component() { return web_push_; }
-  gui_web_push_adapter web_push_host_{*this};
-  gui_web_push web_push_{web_push_host_};
+  gui_web_push web_push_{links_.settings, links_.host, calls_, call_list_screen()};
+  // The party texts of the pushed view are the phone book's.
+  struct web_push_parties : web_push_events {
+    explicit web_push_parties(gui_object& gui) : gui_(gui) {}
+    void format_party(const str& party, str& text) override;
+    gui_object& gui_;
+  };
+  web_push_parties web_push_parties_{*this};
+  event_subscription<web_push_events> web_push_parties_subscription_{web_push_.events, web_push_parties_};
   web_push_calls_subscriber web_push_calls_{web_push_, calls_.events};
-  // The status texts with their host on this GUI; the status members
-  // forward to it (gui_web_push.cpp).
+  // The status texts on the components below them; the status members
+  // forward to it, handing in what it shows of the others (gui_object.cpp).
   gui_web_status& web_status_component() { return web_status_; }
-  gui_web_status_adapter web_status_host_{*this};
-  gui_web_status web_status_{web_status_host_};
+  gui_web_status web_status_{links_, calls_, identities_, display_, machine_, selection_list, call_lists};
   str& message_title = web_status_.message_title;
   str& lan_port_speed_text = web_status_.lan_port_speed_text;
   str& pc_port_speed_text = web_status_.pc_port_speed_text;
   str& lan_port_link_text = web_status_.lan_port_link_text;
   str& pc_port_link_text = web_status_.pc_port_link_text;
-  // The web call commands with their host on this GUI; remote_command and
-  // web_remote_command forward to them (gui_web_push.cpp).
+  // The web call commands on the calls, the audio, the identities and the
+  // screens; remote_command and web_remote_command forward to them
+  // (gui_object.cpp).
   gui_web_commands& web_commands_component() { return web_commands_; }
-  gui_web_commands_adapter web_commands_host_{*this};
-  gui_web_commands web_commands_{web_commands_host_};
+  gui_web_commands web_commands_{links_.settings, links_.host, calls_, audio_, identities_, machine_};
+  // What the web commands ask of the call features, the dial plan, the
+  // keys and the call lists.
+  struct web_command_steps : web_commands_events {
+    explicit web_command_steps(gui_object& gui) : gui_(gui) {}
+    void channel_entry(int type, channel_iterator channel) override;
+    void attended_transfer(channel_iterator held, channel_iterator active) override;
+    void blind_transfer(channel_iterator* channel, const str& target) override;
+    void deflect_call(channel_iterator ringing, const str& target) override;
+    void end_unaccepted_call_completion() override;
+    void make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite,
+                       str& uri) override;
+    void press_enter() override;
+    gui_object& gui_;
+  };
+  web_command_steps web_command_steps_{*this};
+  event_subscription<web_commands_events> web_command_steps_subscription_{web_commands_.events, web_command_steps_};
 
   // ---- Members of the action URLs (gui_action_urls) ----
-  // The action URLs and their "$" query values with their host on this
-  // GUI; send_action_url, post_action_url and replace_query_variables
-  // forward to them (gui_action_urls.cpp).
+  // The action URLs and their "$" query values on the calls and the
+  // identities; send_action_url, post_action_url and
+  // replace_query_variables forward to them (gui_object.cpp).
   gui_action_urls& action_urls_component() { return action_urls_; }
-  gui_action_urls_adapter action_urls_host_{*this};
-  gui_action_urls action_urls_{action_urls_host_, links_.settings};
+  gui_action_urls action_urls_{links_.settings, links_.sip, calls_, identities_};
+  // The answers to action URLs go to the minibrowser.
+  struct action_url_answers : action_urls_events {
+    explicit action_url_answers(gui_object& gui) : gui_(gui) {}
+    void action_url_answered(const WebUri& uri, const str& tag, int status, const str& body) override;
+    gui_object& gui_;
+  };
+  action_url_answers action_url_answers_{*this};
+  event_subscription<action_urls_events> action_url_answers_subscription_{action_urls_.events, action_url_answers_};
   action_urls_calls_subscriber action_urls_calls_{action_urls_, calls_.events};
 
   // ---- Members of the GUI's fetches (gui_fetch) ----

@@ -204,7 +204,7 @@ void dispatch_lpcp_message(phone& ph, const str& message) {
     str version = header(message, "Version");
     if (!version.empty() && gui.expansion_module_type.empty()) gui.expansion_module_type = version;
     str keypads = header(message, "Keypads");
-    if (!keypads.empty()) gui.expansion_module_count = keypads.to_int(0);
+    if (!keypads.empty()) gui.set_expansion_module_count(keypads.to_int(0));
     gui.subscribe_expansion_keys(0);
   } else if (word1 == "ETHERNET") {
     if (word2 == "PROPERTIES") {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/url_fetch.h"
 
 namespace {
 
@@ -68,5 +69,12 @@ void gui_action_urls::post_action_url(const WebUri& uri, const str& call_id, con
   const WebUri expanded = replace_query_variables(uri, call_id, parameter);
   if (log_get_level(LOG_MOD_GUI) >= LOG_NOTICE)
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "Sending post request %s\n", loggable(expanded).c_str());
-  host_.request_action_url(expanded);
+  url_fetch(
+      expanded,
+      [this](const WebUri& answered, const str& tag, int status, const str& body) {
+        events.raise(&action_urls_events::action_url_answered, answered, tag, status, body);
+      },
+      str(), 100);
 }
+
+void action_urls_events::action_url_answered(const WebUri&, const str&, int, const str&) {}

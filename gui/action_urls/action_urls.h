@@ -3,40 +3,30 @@
 // phone requests the URL the administrator set, its "$" query values
 // filled with the call's, the identity's and the phone's values, an LED
 // text and any setting that is not a secret. It keeps no state; what it
-// reads of the GUI and the request itself go through the host it is
-// handed at construction.
+// reads it asks of the calls and the identities it is handed at
+// construction; the answer to a request is an event.
 
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "core/event_list.h"
 #include "gui/base/services.h"
 #include "gui/calls/channels.h"
 #include "settings/setting_ids.h"
 
+class gui_calls;
+class gui_identities;
 class settings;
+class sip_interface;
 
-class gui_action_urls_host {
+// What the action URLs tell the components above them: each subscribes
+// to gui_action_urls::events for its own lifetime.
+class action_urls_events {
  public:
-  virtual ~gui_action_urls_host() = default;
-
-  // ---- The calls ----
-  // The call a Call-ID text names; null when none.
-  virtual const line_status* find_channel_by_id(const str& call_id) = 0;
-  // The first call (the last with `reverse`) in one of `states`; null when none.
-  virtual const line_status* find_channel(const list<int>& states, bool reverse, bool negate) = 0;
-  virtual int channel_count() = 0;
-  // The SIP stack's Call-ID of the call `id`.
-  virtual str sip_call_id(const str& id) = 0;
-  virtual str normalize_uri(const str& uri) = 0;
-
-  // ---- The identities and the phone ----
-  virtual str identity_address(int identity) = 0;
-  virtual int current_identity_number() = 0;
-  virtual bool registration_pending() = 0;
-  virtual int expansion_module_count() = 0;
-
-  // Requests the expanded URL; the answer goes to the minibrowser.
-  virtual void request_action_url(const WebUri& uri) = 0;
+  virtual ~action_urls_events() = default;
+  // The answer to a requested action URL (the minibrowser shows a document
+  // of its own and logs anything else).
+  virtual void action_url_answered(const WebUri& uri, const str& tag, int status, const str& body);
 };
 
 // The setting that holds the action URL of an event name; -1 for none.
@@ -46,7 +36,9 @@ class gui_action_urls {
  public:
   static constexpr int kIdentities = 12;
 
-  gui_action_urls(gui_action_urls_host& host, gui_settings_view& settings) : host_(host), settings_(settings) {}
+  // All outlive the component.
+  gui_action_urls(gui_settings_view& settings, sip_interface& sip, gui_calls& calls, gui_identities& identities)
+      : settings_(settings), sip_(sip), calls_(calls), identities_(identities) {}
   gui_action_urls(const gui_action_urls&) = delete;
   gui_action_urls& operator=(const gui_action_urls&) = delete;
 
@@ -63,10 +55,20 @@ class gui_action_urls {
   bool call_or_phone_variable(const str& name, const line_status* channel, const str& call_id,
                               const list<str>& led_fields, str& value);
 
-  gui_action_urls_host& host() { return host_; }
   gui_settings_view& settings() const { return settings_; }
 
+  // The expansion modules lid reported, for "$expansion_module".
+  void set_expansion_module_count(int count) { expansion_module_count_ = count; }
+
+  event_list<action_urls_events> events;
+
  private:
-  gui_action_urls_host& host_;
+  // The first call (the last with `reverse`) in one of `states`; null when none.
+  const line_status* find_channel(const list<int>& states, bool reverse);
+
   gui_settings_view& settings_;
+  sip_interface& sip_;
+  gui_calls& calls_;
+  gui_identities& identities_;
+  int expansion_module_count_ = 0;
 };

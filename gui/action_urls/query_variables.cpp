@@ -4,8 +4,12 @@
 
 #include "core/sip_text.h"
 #include "gui/action_urls/action_urls.h"
+#include "gui/base/text_forms.h"
+#include "gui/calls/calls.h"
+#include "gui/identities/identities.h"
 #include "provisioning/url_values.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -25,17 +29,25 @@ str gui_variable(void* context, const str& name) {
 
 }  // namespace
 
+const line_status* gui_action_urls::find_channel(const list<int>& states, bool reverse) {
+  gui_calls::channel_iterator it = calls_.find_channel(states, reverse, false);
+  return it.valid() ? &*it : nullptr;
+}
+
 const line_status* gui_action_urls::query_channel(const str& call_id) {
-  if (!call_id.empty()) return host_.find_channel_by_id(call_id);
+  if (!call_id.empty()) {
+    gui_calls::channel_iterator it = calls_.find_channel_by_id_text(call_id);
+    return it.valid() ? &*it : nullptr;
+  }
   list<int> talking;
   talking.push_back(line_status::ringing);
   talking.push_back(line_status::connected);
   talking.push_back(line_status::ringback);
-  const line_status* channel = host_.find_channel(talking, true, false);
+  const line_status* channel = find_channel(talking, true);
   if (channel == nullptr) {
     list<int> calling;
     calling.push_back(line_status::calling);
-    channel = host_.find_channel(calling, true, false);
+    channel = find_channel(calling, true);
   }
   return channel;
 }
@@ -61,9 +73,9 @@ bool gui_action_urls::call_or_phone_variable(const str& name, const line_status*
     if (!name.equals(str(kCallNames[i]), false)) continue;
     if (channel == nullptr) return true;
     switch (i) {
-      case 0: value = host_.normalize_uri(channel->local_address); break;
-      case 1: value = host_.normalize_uri(channel->remote); break;
-      case 2: value = host_.sip_call_id(str(channel->id, 0)); break;
+      case 0: value = gui_text::normalize_uri(channel->local_address); break;
+      case 1: value = gui_text::normalize_uri(channel->remote); break;
+      case 2: value = sip_.get_sip_call_id(str(channel->id, 0)); break;
       case 3: {
         str display, uri, params;
         if (parse_contact(channel->remote, display, uri, params, true)) value = display;
@@ -81,7 +93,7 @@ bool gui_action_urls::call_or_phone_variable(const str& name, const line_status*
   }
   if (name.equals(str("context_url"), false)) {
     const int n = call_id.to_int(-1);
-    if (!call_id.empty() && call_id == str(n, 0) && n >= 0 && n < kIdentities) value = host_.identity_address(n + 1);
+    if (!call_id.empty() && call_id == str(n, 0) && n >= 0 && n < kIdentities) value = identities_.identity_address(n + 1);
     return true;
   }
   static const char* const kLedNames[] = {"led_nr", "led_freq", "led_color", "action"};
@@ -92,19 +104,19 @@ bool gui_action_urls::call_or_phone_variable(const str& name, const line_status*
       return true;
     }
   }
-  const int current = host_.current_identity_number();
+  const int current = identities_.current_identity() + 1;
   if (name.equals(str("nr_ongoing_calls"), false)) {
-    value = str(host_.channel_count(), 0);
+    value = str(calls_.channels.count(), 0);
   } else if (name.equals(str("reregister"), false)) {
-    value = bool_to_setting_text(host_.registration_pending());
+    value = bool_to_setting_text(identities_.registration_pending != 0);
   } else if (name.equals(str("active_url"), false)) {
-    value = host_.identity_address(current);
+    value = identities_.identity_address(current);
   } else if (name.equals(str("active_user"), false)) {
     value = settings_.setting(aid::user_name, current);
   } else if (name.equals(str("active_host"), false)) {
     value = settings_.setting(aid::user_host, current);
   } else if (name.equals(str("expansion_module"), false)) {
-    value = str(host_.expansion_module_count(), 0);
+    value = str(expansion_module_count_, 0);
   } else if (name.equals(str("phone_ip"), false)) {
     value = settings_.setting(sid::ip_adr);
   } else {

@@ -5,6 +5,11 @@
 #include "gui/web_push/web_push.h"
 
 #include "core/encode.h"
+#include "core/uri.h"
+#include "gui/base/services.h"
+#include "gui/calls/calls.h"
+#include "settings/language.h"
+#include "gui/lists/call_list_screens.h"
 
 namespace {
 
@@ -27,6 +32,8 @@ str url_part(const str& text) {
 
 str html(const str& text) { return html_escape(text, false); }
 
+str web_text(int id) { return get_web_text(id); }
+
 // Escaped for a quoted attribute value: quotes as well.
 str html_attribute(const str& text) {
   return html(text).replace_all(str("\""), str("&#34;")).replace_all(str("'"), str("&#39;"));
@@ -41,9 +48,12 @@ str picture_element(const str& uri) {
 
 }  // namespace
 
+void web_push_events::format_party(const str&, str&) {}
+
 str gui_web_push::web_party_text(const str& party) {
   if (party.empty()) return str();
-  str text = host_.format_remote_identity(party);
+  str text = party;
+  events.raise(&web_push_events::format_party, party, text);
   if (text.length() >= 3 && text[0] == '<') text = text.substr(1, text.length() - 2);
   return text;
 }
@@ -51,7 +61,7 @@ str gui_web_push::web_party_text(const str& party) {
 void gui_web_push::push_web_call_status(const str& event, const str& call_id, const str& text,
                                         const str& free_picture, const str& ring_picture) {
   // Cheap when nobody listens: the call events call this on every report.
-  if (!host_.push_enabled() || !host_.has_web_push_clients()) return;
+  if (!settings_.setting_bool(sid::with_flash) || !host_.has_web_push_clients()) return;
   const str fragment = web_call_fragment(event, call_id, text, free_picture, ring_picture);
   if (!fragment.empty()) host_.push_web_status(fragment);
 }
@@ -64,41 +74,46 @@ str gui_web_push::web_call_fragment(const str& event, const str& call_id, const 
   str out = "<body>";
   if (ring) {
     out += picture_element(ring_picture);
-    out += "<span class='section'>" + html(host_.web_text(601)) + "</span><br>\n";
+    out += "<span class='section'>" + html(web_text(601)) + "</span><br>\n";
     out += "<a href=\"index?accept=" + url_part(call_id) + "\">" + html(web_party_text(text)) + "</a>";
   } else if (connected || busy || free) {
-    web_push_call channel;
-    if (host_.call_by_id(call_id.to_int(-1), channel)) {
-      const str party = web_party_text(channel.remote);
+    gui_calls::channel_iterator channel = calls_.find_channel_by_id(call_id.to_int(-1));
+    if (channel.valid()) {
+      const str party = web_party_text(channel->remote);
       if (free) {
         if (!free_picture.empty()) {
-          host_.set_call_picture(channel.id, WebUri(free_picture, true, true));
+          channel->picture = WebUri(free_picture, true, true);
           out += picture_element(free_picture);
         }
-      } else if (channel.picture.IsSet()) {
-        out += picture_element(channel.picture.ToString(false));
+      } else if (channel->picture.IsSet()) {
+        out += picture_element(channel->picture.ToString(false));
       }
       const int label = connected ? 600 : busy ? 602 : 603;
-      out += "<span class='section'>" + html(host_.web_text(label)) + "</span>";
+      out += "<span class='section'>" + html(web_text(label)) + "</span>";
       out += busy ? " " + html(text) + "<br>\n" : str("<br>\n");
       out += "<a href=\"index?" + str(busy ? "number=" : "hangup=") + url_part(party) + "\">" + html(party) + "</a>";
     }
   }
-  return out + host_.call_lists_html();
+  return out + call_lists_.WebCallListsHtml();
 }
 
 void gui_web_push::push_web_line_state() {
-  web_push_call c;
-  if (host_.first_call(web_push_call_kind::outgoing, c)) {
-    push_web_call_status("FREE", str(c.id, 0), "LOCAL", c.picture.ToString(false), str());
+  list<int> outgoing;
+  outgoing.push_back(line_status::calling);
+  outgoing.push_back(line_status::ringback);
+  gui_calls::channel_iterator c = calls_.find_channel(outgoing, false, false);
+  if (c.valid()) {
+    push_web_call_status("FREE", str(c->id, 0), "LOCAL", c->picture.ToString(false), str());
     return;
   }
-  if (host_.first_call(web_push_call_kind::ringing, c)) {
-    push_web_call_status("RING", str(c.id, 0), c.remote, str(), c.picture.ToString(false));
+  c = calls_.find_channel(line_status::ringing);
+  if (c.valid()) {
+    push_web_call_status("RING", str(c->id, 0), c->remote, str(), c->picture.ToString(false));
     return;
   }
-  if (host_.first_call(web_push_call_kind::talking, c)) {
-    push_web_call_status("CONNECTED", str(c.id, 0), str(), str(), str());
+  c = calls_.find_channel(line_status::connected, line_status::on_hold);
+  if (c.valid()) {
+    push_web_call_status("CONNECTED", str(c->id, 0), str(), str(), str());
     return;
   }
   push_web_call_status("CLOSED", str(), str(), str(), str());

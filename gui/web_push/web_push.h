@@ -3,45 +3,32 @@
 // GUI reports, an HTML fragment of the call (who rings, who talks, the
 // party's picture, the links that accept, hang up or call back) followed
 // by the call lists, sent while `with_flash` is on and someone listens.
-// What it needs of the GUI and the web server it asks of the host it is
-// handed at construction.
+// It reads the calls and the call lists it is handed at construction and
+// pushes through the phone's host; the party text it asks by an event.
 
+#include "core/event_list.h"
 #include "core/str.h"
-#include "core/uri.h"
 
-// A call as the pushed view shows it.
-struct web_push_call {
-  int id = 0;
-  str remote;
-  WebUri picture;
-};
+class CallListsUtils;
+class gui_calls;
+class gui_host;
+class gui_settings_view;
 
-// Which call a new push client is shown first.
-enum class web_push_call_kind {
-  outgoing,  // calling or ringback
-  ringing,
-  talking,  // connected or on hold
-};
-
-class gui_web_push_host {
+// What the pushed view asks of the components beside it: each subscribes
+// to gui_web_push::events for its own lifetime.
+class web_push_events {
  public:
-  virtual ~gui_web_push_host() = default;
-  // Whether pushing is on (`with_flash`).
-  virtual bool push_enabled() = 0;
-  virtual bool has_web_push_clients() = 0;
-  virtual void push_web_status(const str& fragment) = 0;
-  virtual str web_text(int id) = 0;
-  virtual str format_remote_identity(const str& party) = 0;
-  virtual str call_lists_html() = 0;
-  // False when no call has the id, respectively none of the kind.
-  virtual bool call_by_id(int id, web_push_call& call) = 0;
-  virtual bool first_call(web_push_call_kind kind, web_push_call& call) = 0;
-  virtual void set_call_picture(int id, const WebUri& picture) = 0;
+  virtual ~web_push_events() = default;
+  // The remote party as the phone shows it; `text` holds the party itself
+  // until a subscriber sets it.
+  virtual void format_party(const str& party, str& text);
 };
 
 class gui_web_push {
  public:
-  explicit gui_web_push(gui_web_push_host& host) : host_(host) {}
+  // All outlive the component.
+  gui_web_push(gui_settings_view& settings, gui_host& host, gui_calls& calls, CallListsUtils& call_lists)
+      : settings_(settings), host_(host), calls_(calls), call_lists_(call_lists) {}
   gui_web_push(const gui_web_push&) = delete;
   gui_web_push& operator=(const gui_web_push&) = delete;
 
@@ -56,6 +43,11 @@ class gui_web_push {
   // Sends the present call state to a new push client.
   void push_web_line_state();
 
+  event_list<web_push_events> events;
+
  private:
-  gui_web_push_host& host_;
+  gui_settings_view& settings_;
+  gui_host& host_;
+  gui_calls& calls_;
+  CallListsUtils& call_lists_;
 };

@@ -4,8 +4,21 @@
 
 #include "gui/web_push/web_status.h"
 
+#include "contacts/call_lists.h"
+#include "contacts/mwi.h"
 #include "core/encode.h"
 #include "core/sip_text.h"
+#include "gui/base/selection_list.h"
+#include "gui/base/services.h"
+#include "gui/calls/calls.h"
+#include "gui/display/display.h"
+#include "gui/identities/identities.h"
+#include "gui/state/state_machine.h"
+#include "models/presence.h"
+#include "provisioning/provisioning.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -50,40 +63,46 @@ const char* registration_word(reg_state state) {
 }  // namespace
 
 // The GUI's lines of the phone's statistics.
-str gui_web_status::memory_statistics() {
+str gui_web_status::memory_statistics(const web_status_extras& extras) {
   const str crlf("\r\n");
-  str out = str::format("gui.mwi: %u", host_.mwi_count()) + crlf;
-  out += str::format("gui.dialed_records: %u", host_.call_list_size(kDialedList)) + crlf;
-  out += str::format("gui.missed_records: %u", host_.call_list_size(kMissedList)) + crlf;
-  out += str::format("gui.received_records: %u", host_.call_list_size(kReceivedList)) + crlf;
-  out += str::format("gui.tbook_records: %u", host_.tbook_count()) + crlf;
-  const list<str> calls = host_.call_state_names();
-  out += str::format("gui.lines: %u", static_cast<unsigned>(calls.count()));
-  if (!calls.empty()) {
+  const auto list_size = [this](int type) { return static_cast<unsigned>(call_lists_.Size(type)); };
+  str out = str::format("gui.mwi: %u", static_cast<unsigned>(services_.mwi.GetMessageCount())) + crlf;
+  out += str::format("gui.dialed_records: %u", list_size(kDialedList)) + crlf;
+  out += str::format("gui.missed_records: %u", list_size(kMissedList)) + crlf;
+  out += str::format("gui.received_records: %u", list_size(kReceivedList)) + crlf;
+  out += str::format("gui.tbook_records: %u", extras.tbook_records) + crlf;
+  out += str::format("gui.lines: %u", static_cast<unsigned>(calls_.channels.count()));
+  if (!calls_.channels.empty()) {
     out += "  ( ";
-    for (const str& name : calls) out += name + " ";
+    for (const line_status& channel : calls_.channels) out += channel.call_state_name() + " ";
     out += ")";
   }
   out += crlf;
-  out += str::format("gui.setting_urls: %u", host_.settings_url_count()) + crlf;
-  out += str::format("settings.finished: %d", host_.settings_finished()) + crlf;
-  out += crlf + host_.contact_statistics() + crlf;
-  out += host_.presence_text() + crlf;
+  out += str::format("gui.setting_urls: %u", static_cast<unsigned>(services_.provisioning.queue.count())) + crlf;
+  const settings* store = services_.settings.store();
+  out += str::format("settings.finished: %d", store != nullptr ? store->finished : 0) + crlf;
+  out += crlf + extras.contact_statistics + crlf;
+  out += services_.presence.ToString() + crlf;
   return out;
 }
 
-str gui_web_status::html_state_dump() {
-  str out = kRule + box_title("STATE") + value_line(host_.state_name());
+str gui_web_status::html_state_dump(const web_state_extras& extras) {
+  str out = kRule + box_title("STATE") + value_line(gui_state_machine::state_name(machine_.state));
   out += kRule + box_title("TEXTS");
   if (!message_title.empty()) out += value_line(message_title);
-  out += kRule + box_title("BACKLIGHT") + value_line(host_.backlight_mode_name());
-  out += kRule + box_title("BRIGHTNESS") + value_line(str(host_.backlight_level(), 0));
-  out += kRule + box_title("CONTRAST") + value_line(str(host_.contrast(), 0));
+  const str light = gui_identities::display_light_mode_name(static_cast<int>(display_.display_light));
+  out += kRule + box_title("BACKLIGHT") + value_line(light);
+  out += kRule + box_title("BRIGHTNESS") + value_line(str(display_.backlight_level, 0));
+  out += kRule + box_title("CONTRAST") + value_line(str(extras.contrast, 0));
   out += kRule + box_title("SELECTION LIST");
-  for (const str& line : host_.selection_lines()) out += value_line(line);
+  for (const str& line : selection_.dump_lines()) out += value_line(line);
   out += kRule + hash_title("LEDS") + "# led_id frequency color type(physical/virtual)\n";
-  for (int i = 0; i < host_.led_count(); ++i)
-    out += str(i, 0) + "\t" + host_.led_mode_text(i) + "\t" + host_.led_color_text(i) + "\tp\n";
+  int led = 0;
+  list<str>::const_iterator color = extras.led_colors.begin();
+  for (const str& mode : extras.led_modes) {
+    out += str(led++, 0) + "\t" + mode + "\t" + (color.valid() ? *color : str()) + "\tp\n";
+    if (color.valid()) ++color;
+  }
   out += kRule;
   return page(out);
 }
@@ -91,16 +110,19 @@ str gui_web_status::html_state_dump() {
 str gui_web_status::html_identities_dump() {
   str out = kRule + hash_title("IDENTITIES") + "# line_id sip_uri is_active registration_state\n";
   for (int n = 1; n <= kIdentities; ++n) {
-    const web_status_identity id = host_.identity(n - 1);
+    const identity_state& id = identities_.identities[n - 1];
     out += str(n, 0) + "\t" + (id.address.empty() ? str("n/a") : html(id.address)) + "\t" +
-           (host_.current_identity() == n - 1 ? "yes" : "no") + "\t" + registration_word(id.registration_state) + "\n";
+           (identities_.current_identity() == n - 1 ? "yes" : "no") + "\t" + registration_word(id.registration_state) +
+           "\n";
   }
   out += kRule + hash_title("LINES") + "# call_direction call_id identity call_state remote\n";
-  for (const web_status_leg& leg : host_.call_legs()) {
+  for (const line_status& c : calls_.channels) {
+    const connection* leg = services_.sip.connections.find_by_call_id(str(c.id, 0));
+    if (leg == nullptr) continue;
     str display, uri, params;
-    parse_contact(leg.remote, display, uri, params, true);
-    out += str(leg.outgoing ? "out" : "in") + "\t" + html(leg.call_id) + "\t" + str(leg.identity + 1, 0) + "\t" +
-           leg.state_name + "\t" + (uri.empty() ? str("n/a") : html(uri)) + "\n";
+    parse_contact(c.remote, display, uri, params, true);
+    out += str(leg->outgoing != 0 ? "out" : "in") + "\t" + html(leg->call_id) + "\t" + str(leg->identity + 1, 0) +
+           "\t" + c.call_state_name(c.call_state) + "\t" + (uri.empty() ? str("n/a") : html(uri)) + "\n";
   }
   out += kRule;
   return page(out);
@@ -108,16 +130,17 @@ str gui_web_status::html_identities_dump() {
 
 str gui_web_status::registrations_html(int index) {
   if (index < 0 || index >= kIdentities) return str();
-  const str user = host_.user_name(index), host = host_.user_host(index);
+  const str user = services_.settings.setting(aid::user_name, index + 1);
+  const str host = services_.settings.setting(aid::user_host, index + 1);
   if (user.empty() || host.empty()) return str();
-  const web_status_identity id = host_.identity(index);
+  const identity_state& id = identities_.identities[index];
   str status = html(id.status_text);
   if (status.empty()) {
     switch (id.registration_state) {
-      case reg_state::registered: status = html(host_.text(172)); break;
-      case reg_state::failed: status = "<FONT COLOR=\"#D20000\">" + html(host_.text(169)) + "</FONT>"; break;
-      case reg_state::registering: status = html(host_.text(171)); break;
-      case reg_state::closed: status = html(host_.text(170)); break;
+      case reg_state::registered: status = html(get_text(172)); break;
+      case reg_state::failed: status = "<FONT COLOR=\"#D20000\">" + html(get_text(169)) + "</FONT>"; break;
+      case reg_state::registering: status = html(get_text(171)); break;
+      case reg_state::closed: status = html(get_text(170)); break;
       default: break;
     }
   }

@@ -1,6 +1,6 @@
-// The action URLs on a host of their own, without a GUI: which call the
-// "$" call values come from, the identity and phone values the host
-// gives, and which events request a URL.
+// The action URLs on a GUI's calls and identities: which call the "$"
+// call values come from, the identity and phone values, and which events
+// request a URL.
 
 #include <gtest/gtest.h>
 
@@ -8,51 +8,54 @@
 #include <string>
 #include <vector>
 
+#include "core/url_fetch.h"
 #include "gui/action_urls/action_urls.h"
+#include "gui_web_push/calls_fixture.h"
 
 namespace {
 
-class fake_urls_host : public gui_action_urls_host, public gui_settings_view {
+// The settings a test fakes.
+class fake_settings : public gui_settings_view {
  public:
-  void add_call(int id, line_status::call_state_e state, const char* remote) {
-    line_status call;
-    call.id = id;
-    call.call_state = state;
-    call.remote = remote;
-    calls.push_back(call);
-  }
-
   str setting(sid::setting_name id) override { return scalars.count(id) ? scalars[id] : str(); }
   str setting(aid::array_setting_name id, int index) override {
     return id == aid::user_name ? "user" + str(index, 0) : str();
   }
   settings* store() override { return nullptr; }
-  const line_status* find_channel_by_id(const str& call_id) override {
-    for (const line_status& c : calls)
-      if (c.id == call_id.to_int(0)) return &c;
-    return nullptr;
-  }
-  const line_status* find_channel(const list<int>& states, bool reverse, bool) override {
-    const line_status* found = nullptr;
-    for (const line_status& c : calls) {
-      bool in = false;
-      for (int s : states) in = in || s == c.call_state;
-      if (in && (reverse || found == nullptr)) found = &c;
-    }
-    return found;
-  }
-  int channel_count() override { return calls.count(); }
-  str sip_call_id(const str& id) override { return "sip-" + id; }
-  str normalize_uri(const str& uri) override { return uri; }
-  str identity_address(int identity) override { return "sip:id" + str(identity, 0) + "@pbx"; }
-  int current_identity_number() override { return 3; }
-  bool registration_pending() override { return true; }
-  int expansion_module_count() override { return 2; }
-  void request_action_url(const WebUri& uri) override { requested.push_back(uri.ToString()); }
 
-  list<line_status> calls;
   std::map<int, str> scalars;
-  std::vector<str> requested;
+};
+
+std::vector<str> requested;
+
+void record_fetch(const WebUri& uri, fetch_callback, const str&, int) { requested.push_back(uri.ToString()); }
+
+// The action URLs on the real calls and identities of a GUI, with settings
+// of their own: calls added with their SIP legs, identity 3 the current
+// one with its address, two expansion modules.
+class action_urls_component : public gui_calls_test {
+ protected:
+  void SetUp() override {
+    gui_calls_test::SetUp();
+    set(sid::outgoing_identity, "3");
+    gui->identities[2].address = "sip:id3@pbx";
+    urls = std::make_unique<gui_action_urls>(view, world->sip, gui->calls_component(), gui->identities_component());
+    urls->set_expansion_module_count(2);
+    requested.clear();
+    set_url_fetcher(&record_fetch);
+  }
+  void TearDown() override {
+    set_url_fetcher(nullptr);
+    urls.reset();
+    gui_calls_test::TearDown();
+  }
+  void add_call(int id, line_status::call_state_e state, const char* remote) {
+    gui_calls_test::add_call(id, state, str(remote), true);
+    add_leg(id).sip_call_id = "sip-" + str(id, 0);
+  }
+
+  fake_settings view;
+  std::unique_ptr<gui_action_urls> urls;
 };
 
 std::string expanded(gui_action_urls& urls, const char* query, const char* call_id = "", const char* led = "") {
@@ -60,36 +63,34 @@ std::string expanded(gui_action_urls& urls, const char* query, const char* call_
   return urls.replace_query_variables(url, str(call_id), str(led)).GetQuery().c_str();
 }
 
-TEST(action_urls_component, CallValuesComeFromTheNamedOrTheLatestActiveCall) {
+TEST_F(action_urls_component, CallValuesComeFromTheNamedOrTheLatestActiveCall) {
   struct {
     std::vector<int> states;  // calls 1, 2, ... in this order
     const char* call_id;
     const char* query;
   } cases[] = {
-      {{line_status::connected, line_status::ringing}, "1", "r=sip%3a1&c=sip-1"},       // the named one
-      {{line_status::connected, line_status::ringing}, "", "r=sip%3a2&c=sip-2"},        // the latest talking
-      {{line_status::ringback, line_status::calling}, "", "r=sip%3a1&c=sip-1"},         // calling only without one
-      {{line_status::holding, line_status::calling}, "", "r=sip%3a2&c=sip-2"},          // a held call never
+      {{line_status::connected, line_status::ringing}, "1", "r=1%40pbx&c=sip-1"},  // the named one
+      {{line_status::connected, line_status::ringing}, "", "r=2%40pbx&c=sip-2"},   // the latest talking
+      {{line_status::ringback, line_status::calling}, "", "r=1%40pbx&c=sip-1"},    // calling only without one
+      {{line_status::holding, line_status::calling}, "", "r=2%40pbx&c=sip-2"},     // a held call never
       {{line_status::holding}, "", "r=&c="},                                          // none: empty
       {{line_status::connected}, "7", "r=&c="},                                       // no such call: empty
   };
   for (const auto& c : cases) {
-    fake_urls_host host;
+    gui->channels.clear();
     int id = 0;
     for (int state : c.states) {
       ++id;
-      host.add_call(id, static_cast<line_status::call_state_e>(state), ("sip:" + std::to_string(id)).c_str());
+      add_call(id, static_cast<line_status::call_state_e>(state), ("sip:" + std::to_string(id) + "@pbx").c_str());
     }
-    gui_action_urls urls(host, host);
-    EXPECT_EQ(expanded(urls, "r=$remote&c=$call-id", c.call_id), std::string(c.query)) << c.call_id << " " << c.states.size();
+    EXPECT_EQ(expanded(*urls, "r=$remote&c=$call-id", c.call_id), std::string(c.query)) << c.call_id << " " << c.states.size();
   }
 }
 
-TEST(action_urls_component, PhoneLedAndIdentityValues) {
-  fake_urls_host host;
-  host.add_call(1, line_status::connected, "sip:1");
-  host.scalars[sid::ip_adr] = "10.0.0.5";
-  gui_action_urls urls(host, host);
+TEST_F(action_urls_component, PhoneLedAndIdentityValues) {
+  add_call(1, line_status::connected, "sip:1@pbx");
+  view.scalars[sid::ip_adr] = "10.0.0.5";
+  gui_action_urls& urls = *this->urls;
   EXPECT_EQ(expanded(urls, "n=$nr_ongoing_calls&r=$reregister&u=$active_user&e=$expansion_module&ip=$phone_ip"),
             std::string("n=1&r=on&u=user3&e=2&ip=10.0.0.5"));
   EXPECT_EQ(expanded(urls, "l=$led_nr&f=$led_freq&c=$led_color&a=$action", "", "LED:3|fast|red|on"),
@@ -102,15 +103,14 @@ TEST(action_urls_component, PhoneLedAndIdentityValues) {
   EXPECT_EQ(expanded(urls, "x=$no_such_value&k=kept"), std::string("x=&k=kept"));
 }
 
-TEST(action_urls_component, OnlyAnEventWithAUrlIsRequested) {
-  fake_urls_host host;
-  host.scalars[sid::action_hold] = "http://pbx.example/hold?id=$csta_id";
-  gui_action_urls urls(host, host);
+TEST_F(action_urls_component, OnlyAnEventWithAUrlIsRequested) {
+  view.scalars[sid::action_hold] = "http://pbx.example/hold?id=$csta_id";
+  gui_action_urls& urls = *this->urls;
   urls.send_action_url(str("HOLD"), str("5"), str());
   urls.send_action_url(str("unhold"), str("5"), str());       // no URL set
   urls.send_action_url(str("hold_me"), str("5"), str());      // no such event
   urls.post_action_url(WebUri(), str("5"), str());            // nothing to request
-  EXPECT_EQ(host.requested, std::vector<str>{str("http://pbx.example:80/hold?id=5")});
+  EXPECT_EQ(requested, std::vector<str>{str("http://pbx.example:80/hold?id=5")});
 }
 
 }  // namespace
