@@ -28,22 +28,13 @@ str gui_phonebook_adapter::make_dial_uri(const str& number, int identity) {
   return gui_.make_dial_uri(number, identity);
 }
 
-str gui_phonebook_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
-str gui_phonebook_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
-str gui_phonebook_adapter::join_uri_parts(const str& user, const str& host, const str& port) {
-  return gui_object::join_uri_parts(user, host, port);
-}
-
 void gui_phonebook_adapter::xcap_book_changed() {
   if (XcapClient* xcap = XcapClient::instance()) xcap->TbookChanged();
 }
 
-void gui_phonebook_adapter::pause_watchdog(int seconds) { gui_.links().host.pause_watchdog(seconds); }
 void gui_phonebook_adapter::xcap_entry_deleted(const str& entry_id) {
   if (XcapClient* xcap = XcapClient::instance()) xcap->DeleteEntry(entry_id);
 }
-
-SelectionListCtx& gui_phonebook_adapter::selection_list() { return gui_.selection_list; }
 
 void gui_phonebook_adapter::rename_memory_contact(const str& number, const str& name) {
   ContactManagerRegistry& registry = gui_.contact_registry();
@@ -62,8 +53,6 @@ void gui_phonebook_adapter::rename_memory_contact(const str& number, const str& 
   memory.UpdateDetail(id, detail);
 }
 
-ContactManagerRegistry& gui_phonebook_adapter::contact_registry() { return gui_.contact_registry(); }
-Presence& gui_phonebook_adapter::presence() { return gui_.links().presence; }
 gui_phonebook_host::presence_callback_fn gui_phonebook_adapter::presence_callback() {
   return &gui_object::display_state_cb;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The GUI's side of its phone book: the host through which gui_phonebook
-// reads the settings and identities, forms URIs, tells the XCAP client,
-// renames memory contacts and reaches the contacts, channels and presence
-// of the remote parties. gui_object owns one with the component on it
+// reads the identities, tells the XCAP client, renames memory contacts
+// and reaches the channels of the remote parties. gui_object owns one with the component on it
 // (gui_object::phonebook_component) and its phone-book members forward
 // to it.
 
@@ -24,18 +23,11 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   int identity_of_local_uri(const str& local_uri) override;
   str make_dial_uri(const str& number, int identity) override;
 
-  str normalize_uri(const str& uri) override;
-  str uri_user_or_host(const str& uri) override;
-  str join_uri_parts(const str& user, const str& host, const str& port) override;
 
   void xcap_book_changed() override;
   void xcap_entry_deleted(const str& entry_id) override;
-  void pause_watchdog(int seconds) override;
   void rename_memory_contact(const str& number, const str& name) override;
-  SelectionListCtx& selection_list() override;
 
-  ContactManagerRegistry& contact_registry() override;
-  Presence& presence() override;
   presence_callback_fn presence_callback() override;
   ContactSearchCallback lookup_callback() override;
   remote_numbers_memo& remote_numbers() override;

@@ -34,8 +34,8 @@ bool gui_phonebook::caller_in_phone_book(const str& caller_uri, const str& local
     const str key = !user.empty() ? user : host;
     // The caller comes as user@host: an entry kept with the port it
     // called from (F_ABORT stores the far end's URI) matches it too.
-    bool match = host_.join_uri_parts(user, host, port) == caller_uri ||
-                 (!port.empty() && host_.join_uri_parts(user, host, str()) == caller_uri) ||
+    bool match = gui_text::join_uri_parts(user, host, port) == caller_uri ||
+                 (!port.empty() && gui_text::join_uri_parts(user, host, str()) == caller_uri) ||
                  (entry_identity == call_identity && key == caller);
     if (!match && it->type == "deny" && key.ends_with("*")) {
       const str prefix = key.left(key.length() - 1);

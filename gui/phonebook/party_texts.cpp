@@ -79,7 +79,7 @@ str gui_phonebook::party_display_name(const str& identity, const str& number, bo
     if (!parts.host.empty() && parts.host.equals(setting(aid::user_host, current_identity_number()))) {
       found = tbook_name_for_number(parts.user.empty() ? uri : parts.user, exact);
     } else {
-      found = tbook_name_for_number(host_.join_uri_parts(parts.user, parts.host, parts.port), exact);
+      found = tbook_name_for_number(gui_text::join_uri_parts(parts.user, parts.host, parts.port), exact);
       if (found.empty()) found = tbook_name_for_number(parts.user, exact);
     }
     return !found.empty() ? found : display;

@@ -6,8 +6,9 @@ const tbook_filter kTbookFilterDeny = {4, "deny", 0};
 const tbook_filter kTbookFilterTrue = {20, "true", 1};
 const tbook_filter kTbookFilterMemberAlias = {6, "Member_Alias", 0};
 
-gui_phonebook::gui_phonebook(gui_phonebook_host& host, gui_settings_view& settings)
-    : host_(host), settings_(settings), selection_list(host.selection_list()) {
+gui_phonebook::gui_phonebook(gui_phonebook_host& host, gui_settings_view& settings, gui_services& services,
+                             SelectionListCtx& selection)
+    : host_(host), settings_(settings), services_(services), selection_list(selection) {
   tbook_reset_filters();
 }
 

@@ -5,10 +5,11 @@
 // import of an uploaded table, the list format the sort setting picks, the
 // phone book's word on a caller, the view the XCAP exchange works on, and
 // the contacts of the calls' remote parties with their lookups and texts.
-// It owns the book, its current entry and flags and the pending lookups;
-// what it needs of the rest of the GUI (settings, identities, URI forms,
-// the XCAP client, the contact store, the channels, presence) it asks of
-// the host it is handed at construction.
+// It owns the book, its current entry and flags and the pending lookups.
+// It reads the contact store and presence from the services and fills the
+// list widget it is handed; what else it needs of the rest of the GUI
+// (identities, the XCAP client, the channels) it asks of the host it is
+// handed at construction.
 //
 // Its operations live in one file per facet:
 //   book_entries.cpp  kinds, ids, lookups, texts, loading and the sort choice
@@ -43,6 +44,7 @@
 #include "gui/base/services.h"
 #include "gui/base/selection_list.h"
 #include "gui/base/settings_screen.h"
+#include "gui/base/text_forms.h"
 #include "settings/setting_ids.h"
 #include "settings/tbook_entry.h"
 
@@ -85,29 +87,17 @@ class gui_phonebook_host {
   virtual int identity_of_local_uri(const str& local_uri) = 0;
   virtual str make_dial_uri(const str& number, int identity) = 0;
 
-  // The GUI's URI forms: user@host[:port], the user (or host) alone, and
-  // the parts joined.
-  virtual str normalize_uri(const str& uri) = 0;
-  virtual str uri_user_or_host(const str& uri) = 0;
-  virtual str join_uri_parts(const str& user, const str& host, const str& port) = 0;
-
-  // lid's watchdog waits this long (at least a minute) for the phone.
-  virtual void pause_watchdog(int seconds) = 0;
   // The XCAP client is told of a change and of an entry gone from the book.
   virtual void xcap_book_changed() = 0;
   virtual void xcap_entry_deleted(const str& entry_id) = 0;
   // The current identity's memory contact of the number shows the name.
   virtual void rename_memory_contact(const str& number, const str& name) = 0;
-  // The list widget the book's screens fill.
-  virtual SelectionListCtx& selection_list() = 0;
 
   // ---- What the remote parties ask ----
   using channel_iterator = list<line_status>::iterator;
   using presence_callback_fn = void (*)(unsigned identity, const str& address, unsigned state);
-  // The contact store, presence, and the callbacks that bring presence
-  // changes and directory answers back to the GUI.
-  virtual ContactManagerRegistry& contact_registry() = 0;
-  virtual Presence& presence() = 0;
+  // The callbacks that bring presence changes and directory answers back
+  // to the GUI.
   virtual presence_callback_fn presence_callback() = 0;
   virtual ContactSearchCallback lookup_callback() = 0;
   // The memos the calls keep for store_remote_party (the last address and
@@ -207,7 +197,10 @@ class gui_phonebook {
  public:
   using entry_it = list<tbook_entry>::iterator;
 
-  gui_phonebook(gui_phonebook_host& host, gui_settings_view& settings);
+  // The services (the phone's host, the contact store, presence) and the
+  // list widget the book's screens fill outlive the component.
+  gui_phonebook(gui_phonebook_host& host, gui_settings_view& settings, gui_services& services,
+                SelectionListCtx& selection);
   gui_phonebook(const gui_phonebook&) = delete;
   gui_phonebook& operator=(const gui_phonebook&) = delete;
   ~gui_phonebook();
@@ -517,13 +510,14 @@ class gui_phonebook {
   int current_identity() { return host_.current_identity(); }
   int current_identity_number() { return host_.current_identity_number(); }
   str identity_display_text(int identity) { return host_.identity_display_text(identity); }
-  str normalize_uri(const str& uri) { return host_.normalize_uri(uri); }
-  str uri_user_or_host(const str& uri) { return host_.uri_user_or_host(uri); }
+  static str normalize_uri(const str& uri) { return gui_text::normalize_uri(uri); }
+  static str uri_user_or_host(const str& uri) { return gui_text::uri_user_or_host(uri); }
   bool setting_bool(int id, int index = -1) { return settings_.setting_bool(id, index); }
-  ContactManagerRegistry& contact_registry() { return host_.contact_registry(); }
+  ContactManagerRegistry& contact_registry() { return services_.contacts; }
 
   gui_phonebook_host& host_;
   gui_settings_view& settings_;
+  gui_services& services_;
   SelectionListCtx& selection_list;
   std::unique_ptr<tbook_records> xcap_records_;
 };

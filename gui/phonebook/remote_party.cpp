@@ -357,7 +357,7 @@ list<ContactDetail> gui_phonebook::presence_contact_details(const Contact& conta
   list<ContactDetail> found;
   const int index = contact.GetManagerId().GetInstance() - 1;
   if (index < 0) return found;
-  Presence& presence = host_.presence();
+  Presence& presence = services_.presence;
   ContactManagerRegistry& registry = contact_registry();
   for (const ContactDetail& d : contact.GetDialableNumbers()) {
     if (d.GetValue().find(str("user=phone")) >= 0) continue;

@@ -122,7 +122,7 @@ str gui_phonebook::call_for_text(const line_status& channel) {
     party = call_for;
   }
   const unsigned index = static_cast<unsigned>(channel.identity - 1);
-  Presence& presence = host_.presence();
+  Presence& presence = services_.presence;
   presence.Request(index, party, host_.presence_callback());
   str known;
   if (presence.Find(Presence::MakeKey(index, contact_canonical_uri(party)), known) != 0) {

@@ -91,7 +91,7 @@ void gui_phonebook::tbook_import_row_fields(entry_it e, const str* values, bool 
 void gui_phonebook::tbook_apply_web_form(list<list<str>>& table, const str& form) {
   if (table.empty()) return;
   // The import runs to its end at once, while the web request waits.
-  host_.pause_watchdog(table.count() / 2);
+  services_.host.pause_watchdog(table.count() / 2);
   if (str::header_value(form, str("delete")) == "on") tbook_delete_all();
   list<const column_meaning*> columns;
   for (int i = 0; i < table.front().count(); ++i)

@@ -60,7 +60,7 @@ class phone_book_view final : public tbook_records {
     auto e = entry(id);
     return e.valid() ? book_.tbook_get_text(*e, kind, true) : str();
   }
-  str NormalizeUri(const str& uri) override { return book_.host().normalize_uri(uri); }
+  str NormalizeUri(const str& uri) override { return gui_text::normalize_uri(uri); }
   void SetSyncing(bool syncing) override { book_.tbook_syncing = syncing; }
 
  private:

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "device/canvas.h"
+#include "gui/gui_world.h"
 #include "gui/phonebook/phonebook.h"
 #include "models/presence.h"
 #include "settings/language.h"
@@ -39,31 +40,15 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
     return number + "@pbx";
   }
 
-  str normalize_uri(const str& uri) override { return uri.starts_with(str("sip:"), true) ? uri.substr(4) : uri; }
-  str uri_user_or_host(const str& uri) override {
-    const str bare = normalize_uri(uri);
-    const int at = bare.find('@');
-    return at > 0 ? bare.left(at) : bare;
-  }
-  str join_uri_parts(const str& user, const str& host, const str& port) override {
-    const str where = port.empty() ? host : host + ":" + port;
-    if (user.empty() || where.empty()) return user + where;
-    return user + "@" + where;
-  }
-
   void xcap_book_changed() override { told.push_back("CHANGED"); }
   void xcap_entry_deleted(const str& entry_id) override { told.push_back("DELETED " + entry_id); }
-  void pause_watchdog(int seconds) override { told.push_back("WATCHDOG PAUSE " + str(seconds, 0)); }
   void rename_memory_contact(const str& number, const str& name) override {
     told.push_back("RENAME " + number + " " + name);
   }
-  SelectionListCtx& selection_list() override { return shown; }
 
   bool setting_bool(int id, int index) override {
     return index < 0 ? db.get_bool(id, -1) : db.get_bool(id, index);
   }
-  ContactManagerRegistry& contact_registry() override { return contacts; }
-  Presence& presence() override { return presence_; }
   presence_callback_fn presence_callback() override { return nullptr; }
   ContactSearchCallback lookup_callback() override { return nullptr; }
   remote_numbers_memo& remote_numbers() override { return numbers; }
@@ -153,8 +138,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   SelectionListCtx shown;  // drawn nowhere
   list<str> told;
   list<str> dialled_as;
-  ContactManagerRegistry contacts;
-  Presence presence_;
   remote_numbers_memo numbers;
   remote_numbers_memo numbers_before;
   lookup_candidate_memo candidate;
@@ -190,7 +173,10 @@ class phonebook_component : public ::testing::Test {
   }
 
   fake_host host;
-  gui_phonebook book{host, host};
+  // The contact store, presence and a quiet phone host.
+  gui_world world;
+  gui_services services = world.services(nullptr);
+  gui_phonebook book{host, host, services, host.shown};
 };
 
 // Exact addresses, a user on the entry's identity, a deny prefix and a
@@ -448,13 +434,13 @@ TEST_F(phonebook_component, number_lookups_go_to_presence_only_when_set_up) {
   ContactId id = book.contact_id_for_number(str("12345"), 1);
   ContactDetail number(ContactManagers::Sip, DetailCategory::PhoneNumber, NumberSubCategory::Unqualified);
   number.SetValue("12345");
-  host.contacts.AddDetail(id, number);
+  world.contacts.AddDetail(id, number);
   Contact c;
-  ASSERT_EQ(host.contacts.GetContact(id, c), ContactAccessResult::AllGood);
+  ASSERT_EQ(world.contacts.GetContact(id, c), ContactAccessResult::AllGood);
   host.told.clear();
   book.lookup_contact_name(c);
   EXPECT_EQ(host.told.front(), "GUESSES CLEARED");
-  ASSERT_EQ(host.contacts.GetContact(id, c), ContactAccessResult::AllGood);
+  ASSERT_EQ(world.contacts.GetContact(id, c), ContactAccessResult::AllGood);
   EXPECT_EQ(book.contact_text(c, 0), "Carol");
 }
 
