@@ -166,10 +166,6 @@ int gui_calls_adapter::find_line_key(const str& remote_uri, const str& local_uri
   return gui_.find_line_key(remote_uri, local_uri);
 }
 
-void gui_calls_adapter::start_led_controller() {
-  gui_.timers.Start("led_controller", 0, gui_object::led_controller_timer, 0, &gui_.fkey_actions_component(), nullptr,
-                    true);
-}
 
 bool gui_calls_adapter::line_seize_subscribed(int identity) {
   return gui_.links().sip.has_line_seize_subscription(identity - 1);
@@ -222,7 +218,6 @@ void gui_calls_adapter::change_call_id(const str& call_id, const str& channel_id
 bool gui_calls_adapter::is_idle_state() { return gui_.is_idle_state(); }
 void gui_calls_adapter::set_audio_device(int device) { gui_.set_audio_device(device); }
 void gui_calls_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
-void gui_calls_adapter::close_minibrowser_documents() { gui_.MbClose(false, true); }
 void gui_calls_adapter::generate_keys(const str& keys) { gui_.links().media.GenerateKeys(keys); }
 void gui_calls_adapter::set_mic_gain(int level) { gui_.set_mic_gain(level); }
 void gui_calls_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
@@ -282,10 +277,6 @@ int gui_calls_adapter::transfer_call(const str& a, const str& b, bool a_is_chann
 }
 void gui_calls_adapter::toggle_speaker() { gui_.toggle_speaker(); }
 bool gui_calls_adapter::call_from_fkey() { return gui_.call_from_fkey != 0; }
-void gui_calls_adapter::call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
-                                     const str& extra) {
-  gui_.call_attempt(channel, dial_text, local_address, extra);
-}
 void gui_calls_adapter::sip_answer_call(const str& call_id) { gui_.links().sip.answer_call(call_id); }
 bool gui_calls_adapter::sip_hold_call(const str& call_id, const str& music_on_hold, int option) {
   return gui_.links().sip.process_hold(call_id, music_on_hold, option);
@@ -331,6 +322,15 @@ void gui_calls_listener::call_completion_offer_waits() { gui_.call_completion_wa
 void gui_calls_listener::call_completion_request_dropped() { gui_.call_completion_clear(); }
 void gui_calls_listener::call_completion_watch_ended() { gui_.call_completion_unsubscribe(); }
 void gui_calls_listener::ring_time_over() { gui_.on_key(str("CANCEL")); }
+void gui_calls_listener::line_key_call_allocated() {
+  gui_.timers.Start("led_controller", 0, gui_object::led_controller_timer, 0, &gui_.fkey_actions_component(), nullptr,
+                    true);
+}
+void gui_calls_listener::call_to_place(list<line_status>::iterator channel, const str& dial_text,
+                                       const str& local_address, const str& extra) {
+  gui_.call_attempt(channel, dial_text, local_address, extra);
+}
+void gui_calls_listener::call_ended_over_document() { gui_.MbClose(false, true); }
 void gui_calls_listener::talking_call_left() { gui_.recall_connection(); }
 void gui_calls_listener::conference_started() {
   gui_.conference_active = 1;

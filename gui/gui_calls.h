@@ -79,7 +79,6 @@ class gui_calls_adapter : public gui_calls_host {
   str fkey_identity_text(int key) override;
   int line_key_dialog_state(int key) override;
   int find_line_key(const str& remote_uri, const str& local_uri) override;
-  void start_led_controller() override;
   bool line_seize_subscribed(int identity) override;
   void reject_no_channel(const str& call_id, bool seize, int appearance) override;
   str normalize_uri(const str& uri) override;
@@ -98,7 +97,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool is_idle_state() override;
   void set_audio_device(int device) override;
   void add_missed_call(channel_iterator channel) override;
-  void close_minibrowser_documents() override;
   void generate_keys(const str& keys) override;
   void set_mic_gain(int level) override;
   void goto_state(gui_state state) override;
@@ -132,8 +130,6 @@ class gui_calls_adapter : public gui_calls_host {
   int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) override;
   void toggle_speaker() override;
   bool call_from_fkey() override;
-  void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
-                    const str& extra) override;
   void sip_answer_call(const str& call_id) override;
   bool sip_hold_call(const str& call_id, const str& music_on_hold, int option) override;
   bool sip_retrieve_call(const str& call_id) override;
@@ -182,6 +178,10 @@ class gui_calls_listener final : public calls_events {
   void call_completion_request_dropped() override;
   void call_completion_watch_ended() override;
   void ring_time_over() override;
+  void line_key_call_allocated() override;
+  void call_to_place(list<line_status>::iterator channel, const str& dial_text, const str& local_address,
+                     const str& extra) override;
+  void call_ended_over_document() override;
   void talking_call_left() override;
   void conference_started() override;
   void conference_rejoined() override;

@@ -110,7 +110,7 @@ gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, i
   if (!incoming) delete_channels(line_status::offhook, line_status::offhook, kReasonByPhone);
   channel_iterator channel = channels.push_back(std::move(fresh));
   channel->set_call_state(line_status::offhook);
-  if (line_key > 0) host_.start_led_controller();
+  if (line_key > 0) events.raise(&calls_events::line_key_call_allocated);
   bool seize = line_seize_pending != 0;
   host_.reject_no_channel(channel->id_text(), seize, shared_line_appearance);
   line_seize_pending = seize ? 1 : 0;

@@ -89,7 +89,8 @@ void gui_calls::update_audio_state() {
       return;
     }
   } else if (!outgoing.valid() && !talking.valid()) {
-    bool dial_keys = host_.local_dtmf_tones() && (settings_.setting_bool(sid::dtmf_speaker_phone, -1) || host_.audio_device() != 0);
+    bool dial_keys = host_.local_dtmf_tones() &&
+                     (settings_.setting_bool(sid::dtmf_speaker_phone, -1) || host_.audio_device() != 0);
     if (host_.screen() == gui_state::holding) {
       if (settings_.setting_bool(sid::cw_dialtone, -1)) host_.set_synth_mode(kDialTone);
       else if (!held.valid() && !settings_.setting_bool(sid::holding_reminder, -1)) host_.set_synth_mode(kSilence);

@@ -319,8 +319,10 @@ void gui_calls::display_on_connected() {
     }
     if (muted != 0) keys[1] = host_.softkey_for_key_action(str("F_UNMUTE"));
     else if (host_.audio_device() != 0) keys[1] = host_.softkey_for_key_action(str("F_DUAL_AUDIO"));
-    if (!conference) keys[2] = host_.softkey_for_key_action(str(on(settings_, sid::cmc_feature) ? "F_CMC" : "F_DIALOG"));
-    if (!on(settings_, sid::disable_transfer_soft_key_in_call)) keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
+    if (!conference)
+      keys[2] = host_.softkey_for_key_action(str(on(settings_, sid::cmc_feature) ? "F_CMC" : "F_DIALOG"));
+    if (!on(settings_, sid::disable_transfer_soft_key_in_call))
+      keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
   }
   str left = call->info_text;
   if (left.empty()) left = host_.call_for_text(*call);
@@ -423,14 +425,16 @@ void gui_calls::display_on_holding() {
   str centre = holding_call.valid() ? remote_contact_text(*holding_call) : str();
   int keys[4] = {0, fkey_enum::contactpool, 0, 0};
   if (held_count_at_entry >= 2) {
-    keys[0] = on(settings_, sid::disable_conference_soft_key_in_call) ? 0 : host_.softkey_for_key_action(str("F_CONF_ON"));
+    keys[0] =
+        on(settings_, sid::disable_conference_soft_key_in_call) ? 0 : host_.softkey_for_key_action(str("F_CONF_ON"));
     keys[1] = host_.softkey_for_key_action(str("F_LEFT"));
     keys[2] = host_.softkey_for_key_action(str("F_RIGHT"));
   }
   str left;
   channel_iterator ringing = ringing_channel();
   if (!ringing.valid()) {
-    if (!on(settings_, sid::disable_transfer_soft_key_in_call)) keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
+    if (!on(settings_, sid::disable_transfer_soft_key_in_call))
+      keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
   } else {
     left = host_.format_remote_identity(ringing->remote);
     keys[0] = on(settings_, sid::deny_all_feature) ? host_.softkey_for_key_action(str("F_DENYALL")) : 0;

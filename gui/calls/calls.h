@@ -206,8 +206,7 @@ class gui_calls_host {
   // registered) and whether it is a shared line; the identity outgoing
   // calls use from now on; the identity of a local address (0 for none);
   // the function keys (their number, type, identity text, the dialog state
-  // of a line key, the line key of a call's addresses) and the LEDs
-  // brought up to date; whether the identity's line-seize subscription
+  // of a line key, the line key of a call's addresses); whether the identity's line-seize subscription
   // is still active; the SIP stack told of a channel it may not use; URI
   // normal forms.
   virtual bool is_shared_line(int identity) = 0;
@@ -218,7 +217,6 @@ class gui_calls_host {
   virtual str fkey_identity_text(int key) = 0;
   virtual int line_key_dialog_state(int key) = 0;
   virtual int find_line_key(const str& remote_uri, const str& local_uri) = 0;
-  virtual void start_led_controller() = 0;
   virtual bool line_seize_subscribed(int identity) = 0;
   virtual void reject_no_channel(const str& call_id, bool seize, int appearance) = 0;
   virtual str normalize_uri(const str& uri) = 0;
@@ -249,11 +247,9 @@ class gui_calls_host {
   // A ringing call: the idle screens shown, the audio device (0..2).
   virtual bool is_idle_state() = 0;
   virtual void set_audio_device(int device) = 0;
-  // An incoming call ended: a missed call, the minibrowser's documents
-  // closed. A connected call's keys played into the stream; the
+  // An incoming call ended: a missed call. A connected call's keys played into the stream; the
   // microphone's gain; a state entered; the number entry's text.
   virtual void add_missed_call(channel_iterator channel) = 0;
-  virtual void close_minibrowser_documents() = 0;
   virtual void generate_keys(const str& keys) = 0;
   virtual void set_mic_gain(int level) = 0;
   virtual void goto_state(gui_state state) = 0;
@@ -297,15 +293,13 @@ class gui_calls_host {
   virtual str multitap_char(const str& key, int press, bool upper_case) = 0;
   virtual void press_key(const str& key, bool down) = 0;
   // Dialling, answering and holding: a call transferred to a number (0
-  // done); the speaker toggled; the call started by a function key; the INVITE
-  // of a dialled number; the SIP side of answering, holding (with its
+  // done); the speaker toggled; the call started by a function key; the
+  // SIP side of answering, holding (with its
   // music-on-hold) and retrieving a call; a call-list entry of the call;
   // its context keys.
   virtual int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) = 0;
   virtual void toggle_speaker() = 0;
   virtual bool call_from_fkey() = 0;
-  virtual void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
-                            const str& extra) = 0;
   virtual void sip_answer_call(const str& call_id) = 0;
   virtual bool sip_hold_call(const str& call_id, const str& music_on_hold, int option) = 0;
   virtual bool sip_retrieve_call(const str& call_id) = 0;

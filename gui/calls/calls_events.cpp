@@ -17,3 +17,6 @@ void calls_events::conference_rejoined() {}
 void calls_events::conference_left() {}
 void calls_events::transfer_partner_gone(unsigned) {}
 void calls_events::pending_conference_done() {}
+void calls_events::line_key_call_allocated() {}
+void calls_events::call_to_place(list<line_status>::iterator, const str&, const str&, const str&) {}
+void calls_events::call_ended_over_document() {}

@@ -30,6 +30,16 @@ class calls_events {
   // The channel rings: the no-answer forwarding may start its timer.
   virtual void call_rings(list<line_status>::iterator channel);
 
+  // A fresh channel shows on a line key: the LEDs are brought up to date.
+  virtual void line_key_call_allocated();
+  // A call to place: the channel, the number dialled, the local address and
+  // the call's extra text; the INVITE goes out (the channel then calls).
+  virtual void call_to_place(list<line_status>::iterator channel, const str& dial_text, const str& local_address,
+                             const str& extra);
+  // An incoming call ended while a minibrowser document showed: the
+  // documents give way, and closing them picks the state.
+  virtual void call_ended_over_document();
+
   // The ring time of the ringing call ran out: the Ringing screen takes
   // CANCEL.
   virtual void ring_time_over();

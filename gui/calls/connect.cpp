@@ -59,7 +59,7 @@ gui_calls::channel_iterator gui_calls::start_call(const str& target, const str& 
     channel->seize_request = 1;
     return channel;
   }
-  host_.call_attempt(channel, uri, local_address, extra1);
+  events.raise(&calls_events::call_to_place, channel, uri, local_address, extra1);
   if (channel.valid() && channel->call_state == line_status::calling) host_.goto_state(gui_state::calling);
   return channel;
 }
@@ -134,7 +134,8 @@ void gui_calls::auto_connect_channel(channel_iterator channel) {
 bool gui_calls::hold_channel(channel_iterator channel, int option) {
   if (!channel.valid()) return false;
   if (channel->call_state == line_status::holding) return true;
-  if (!host_.sip_hold_call(channel->id_text(), settings_.setting(aid::user_moh, channel->identity), option)) return false;
+  if (!host_.sip_hold_call(channel->id_text(), settings_.setting(aid::user_moh, channel->identity), option))
+    return false;
   channel->set_call_state(line_status::holding);
   holding_call = channel;
   host_.set_synth_mode(0);

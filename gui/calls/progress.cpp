@@ -41,7 +41,8 @@ bool gui_calls::refused_before_ringing(const incoming_call& call, int identity) 
     }
     vip = caller_class.equals(str("vip"));
   }
-  if (!vip && host_.dnd_allowed(identity) && !(own && settings_.setting_bool(aid::using_server_managed_dnd, identity))) {
+  if (!vip && host_.dnd_allowed(identity) &&
+      !(own && settings_.setting_bool(aid::using_server_managed_dnd, identity))) {
     events.raise(&calls_events::offered_call_refused, call.call_id, str("user-busy"), call.other_party, identity);
     host_.add_incoming_call(identity - 1, call.caller);
     return true;
@@ -50,8 +51,8 @@ bool gui_calls::refused_before_ringing(const incoming_call& call, int identity) 
   gui_state shown = host_.screen();
   bool another_call = shown != gui_state::auto_redial && count_channels(line_status::closed, true) > 0;
   bool forward_always =
-      (settings_.setting_bool(sid::redirect_allways, -1) && !(own && settings_.setting_bool(aid::using_server_managed_fwd_all,
-                                                                                    identity))) ||
+      (settings_.setting_bool(sid::redirect_allways, -1) &&
+       !(own && settings_.setting_bool(aid::using_server_managed_fwd_all, identity))) ||
       (own && !settings_.setting(aid::redirect_identity_allways, identity).empty());
   bool forward_busy = settings_.setting_bool(sid::redirect_on_busy, -1) &&
                       !(own && settings_.setting_bool(aid::using_server_managed_fwd_busy, identity));
@@ -62,7 +63,8 @@ bool gui_calls::refused_before_ringing(const incoming_call& call, int identity) 
   bool busy_screen = (no_call_waiting || forward_busy) &&
                      (shown == gui_state::ringing || shown == gui_state::edit_number || shown == gui_state::calling);
   if ((no_call_waiting && another_call) || busy_screen) {
-    if (!settings_.setting_bool(sid::ignore_missed_calls_on_busy, -1)) host_.add_incoming_call(identity - 1, call.caller);
+    if (!settings_.setting_bool(sid::ignore_missed_calls_on_busy, -1))
+      host_.add_incoming_call(identity - 1, call.caller);
     events.raise(&calls_events::offered_call_refused, call.call_id, str("user-busy"), call.other_party, identity);
     return true;
   }
@@ -196,7 +198,7 @@ void gui_calls::SipReportsEndOfIncomingCall(const str& call_id, const str& statu
   channel->close(1);
   end_call_completion_after_call();
   // An open minibrowser document gives way; closing it picks the state.
-  if (host_.screen() == gui_state::minibrowser) host_.close_minibrowser_documents();
+  if (host_.screen() == gui_state::minibrowser) events.raise(&calls_events::call_ended_over_document);
   else host_.goto_best_state(true);
   if (was_holding) holding_call = find_channel(line_status::holding);
   host_.display_state();

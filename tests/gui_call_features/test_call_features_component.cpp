@@ -100,7 +100,6 @@ class quiet_calls_host : public gui_calls_host {
   str fkey_identity_text(int) override { return {}; }
   int line_key_dialog_state(int) override { return {}; }
   int find_line_key(const str&, const str&) override { return {}; }
-  void start_led_controller() override {}
   bool line_seize_subscribed(int) override { return {}; }
   void reject_no_channel(const str&, bool, int) override {}
   str normalize_uri(const str&) override { return {}; }
@@ -119,7 +118,6 @@ class quiet_calls_host : public gui_calls_host {
   bool is_idle_state() override { return {}; }
   void set_audio_device(int) override {}
   void add_missed_call(channel_iterator) override {}
-  void close_minibrowser_documents() override {}
   void generate_keys(const str&) override {}
   void set_mic_gain(int) override {}
   void goto_state(gui_state) override {}
@@ -153,7 +151,6 @@ class quiet_calls_host : public gui_calls_host {
   int transfer_call(const str&, const str&, bool, bool) override { return 0; }
   void toggle_speaker() override {}
   bool call_from_fkey() override { return false; }
-  void call_attempt(channel_iterator, const str&, const str&, const str&) override {}
   void sip_answer_call(const str&) override {}
   bool sip_hold_call(const str&, const str&, int) override { return true; }
   bool sip_retrieve_call(const str&) override { return true; }

@@ -151,7 +151,7 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   str fkey_identity_text(int key) override { return str(key_identities[key]); }
   int line_key_dialog_state(int key) override { return key == 4 ? appearance_state : 0; }
   int find_line_key(const str&, const str&) override { return free_line_key; }
-  void start_led_controller() override { add("LEDS"); }
+  void line_key_call_allocated() override { add("LEDS"); }
   bool line_seize_subscribed(int identity) override { return identity == seize_subscribed; }
   void reject_no_channel(const str& call_id, bool seize, int appearance) override {
     add("NO CHANNEL " + call_id + (seize ? " seize " : " ") + str(appearance, 0));
@@ -188,7 +188,7 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void call_rings(channel_iterator channel) override { add("NO ANSWER TIMER " + str(channel->id, 0)); }
   void set_audio_device(int device) override { add("DEVICE " + str(device, 0)); }
   void add_missed_call(channel_iterator channel) override { add("MISSED CALL " + str(channel->id, 0)); }
-  void close_minibrowser_documents() override { add("CLOSE DOCUMENTS"); }
+  void call_ended_over_document() override { add("CLOSE DOCUMENTS"); }
   void generate_keys(const str& keys) override { add("KEYS " + keys); }
   void set_mic_gain(int level) override { add("MIC " + str(level, 0)); }
   void goto_state(gui_state state) override { add("GOTO " + str(static_cast<int>(state), 0)); }
@@ -239,7 +239,7 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void pending_conference_done() override { add("CONFERENCE FINISHED"); }
   void toggle_speaker() override { add("SPEAKER"); }
   bool call_from_fkey() override { return false; }
-  void call_attempt(channel_iterator channel, const str& dial_text, const str&, const str&) override {
+  void call_to_place(channel_iterator channel, const str& dial_text, const str&, const str&) override {
     add("INVITE " + str(channel->id, 0) + " " + dial_text);
     channel->set_call_state(line_status::calling);
   }
