@@ -22,7 +22,7 @@ class Presence {
     in_a_meeting = 7, holding = 8, dnd = 9, be_right_back = 10, away = 11, offline = 12
   };
   using request_callback = void (*)(unsigned identity, const list<str>& addresses);
-  using agent_state_callback = void (*)(const str& state);
+  using agent_state_callback = std::function<void(const str& state)>;
   using change_callback = std::function<void(unsigned identity, const str& address, unsigned state)>;
   // OCS state word of an identity number (1..12); 1 for identities of
   // other server types.

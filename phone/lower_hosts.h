@@ -46,7 +46,7 @@ class phone_sip_host final : public sip_host, public csta_reply_sink {
   str emergency_location(const str& entity) override;
   void xcap_notify(const str& content_id, int identity) override;
   bool network_time_known() override;
-  void call_on_network_time(time_callback callback, const str& key) override;
+  void call_on_network_time(time_callback callback, void* object, const str& key) override;
   void set_agent_state(int state) override;
   str csta_request(const str& body, int leg_id, bool trusted) override;
   void dialog_state_changed(int leg_id, int state) override;

@@ -224,7 +224,7 @@ void phone::init() {
   gui.set_message_led_conditions(&phone_state_conditions);
   gui.init();
   sip.init();
-  presence.SetCallbacks(ignore_presence_request, sip::set_agent_state_csta);
+  presence.SetCallbacks(ignore_presence_request, [this](const str& state) { sip.set_agent_state_csta(state); });
   Presence::SetOcsStateFunction(presence_ocs_state);
   Presence::SetCanonicalUriFunction(contact_canonical_uri);
   Presence::SetContactRemover(delete_presence_contact);

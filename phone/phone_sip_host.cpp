@@ -38,8 +38,8 @@ void phone_sip_host::xcap_notify(const str& content_id, int identity) { ph_.xcap
 
 bool phone_sip_host::network_time_known() { return ph_.ntp.has_time(); }
 
-void phone_sip_host::call_on_network_time(time_callback callback, const str& key) {
-  ph_.event_monitor.Subscribe(EventMonitor::TimeSynchronised, 0, callback, key);
+void phone_sip_host::call_on_network_time(time_callback callback, void* object, const str& key) {
+  ph_.event_monitor.Subscribe(EventMonitor::TimeSynchronised, 0, callback, object, key);
 }
 
 void phone_sip_host::set_agent_state(int state) { ph_.presence.SetAgentState(state, false); }

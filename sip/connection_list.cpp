@@ -39,7 +39,7 @@ long time_value::ms_until(const time_value& later) const {
 
 int connection_peek_next_id() { return next_leg_id; }
 
-connection::connection() {
+connection::connection(sip& stack) : stack_(&stack) {
   id = next_leg_id++;
   select_outgoing_identity();
 }
@@ -63,21 +63,19 @@ void connection::set_dialog_state(dialog_phase state) {
   const dialog_phase old = dialog_state;
   dialog_state = state;
   SIP_LOG(6, "SIP: Dialog %s/%d/%d going to %s\n", call_id.c_str(), id, static_cast<int>(old), state_name(state));
-  sip* stack = core_stack();
-  if (stack != nullptr) stack->host().dialog_state_changed(id, static_cast<int>(state));
-  if (stack != nullptr) stack->send_dialog_info_notify(*this);
-  if (stack != nullptr &&
-      (state == dialog_phase::confirmed || (state == dialog_phase::terminated && old == dialog_phase::confirmed)))
-    stack->publish_dialog_info_for_boss(call_id);
+  stack_->host().dialog_state_changed(id, static_cast<int>(state));
+  stack_->send_dialog_info_notify(*this);
+  if (state == dialog_phase::confirmed || (state == dialog_phase::terminated && old == dialog_phase::confirmed))
+    stack_->publish_dialog_info_for_boss(call_id);
   if (state == dialog_phase::terminated) set_on_behalf_of(str());
   if (state == dialog_phase::confirmed) connect_time = time_value::now();
   if (state != dialog_phase::terminated) return;
   if (identity_valid(identity) && sip_array_setting_on(aid::user_shared_line, identity + 1)) {
     str type = sip_array_setting(aid::user_server_type, identity + 1);
     if (!(type == "broadsoft") && !(type == "metaswitch"))
-      if (stack != nullptr) stack->events().raise(&call_events::set_fkey_dialog_state, local_party.uri, str("idle"));
+      stack_->events().raise(&call_events::set_fkey_dialog_state, local_party.uri, str("idle"));
   }
-  if (stack != nullptr) stack->mark_for_deletion(*this, old != dialog_phase::idle);
+  stack_->mark_for_deletion(*this, old != dialog_phase::idle);
 }
 
 void connection::set_service_state(int state) {
@@ -88,7 +86,7 @@ void connection::set_service_state(int state) {
 void connection::set_local_hold(int on) {
   if ((on != 0) == (local_hold != 0)) return;
   local_hold = on != 0;
-  if (core_stack() != nullptr) core_stack()->publish_dialog_info_for_boss(call_id);
+  stack_->publish_dialog_info_for_boss(call_id);
 }
 
 void connection::apply_hold_state() {
@@ -131,39 +129,38 @@ void connection::reset_route_set() {
 void connection::set_on_behalf_of(const str& name_addr) {
   // No name: it differs from the identity's URI, which is never empty.
   if (name_addr.empty()) {
-    if (core_stack() != nullptr) on_behalf_of = str();
+    on_behalf_of = str();
     return;
   }
   from_to_spec given(name_addr);
-  str own;
-  if (core_stack() != nullptr) own = core_stack()->get_identity_uri(identity, false).uri;
+  const str own = stack_->get_identity_uri(identity, false).uri;
   if (!(given.uri == own)) on_behalf_of = given.uri;
 }
 
 void connection::set_prack_state(int state) {
-  if (state == 1) prack.StartTimer(core_stack(), id);
+  if (state == 1) prack.StartTimer(*stack_, id);
   else prack.timer.stop();
   prack.state = state;
 }
 
 void connection::set_call_id(const str& new_call_id, bool ring) {
   call_id = new_call_id;
-  if (!ring || core_stack() == nullptr) return;
-  if (remote_ice && peer_100rel) core_stack()->send_183(*this);
-  else core_stack()->send_180(*this);
+  if (!ring) return;
+  if (remote_ice && peer_100rel) stack_->send_183(*this);
+  else stack_->send_180(*this);
 }
 
-void connection::PrackHandling::StartTimer(void* stack, int leg_id) {
-  timeout::start(timer, __FILE__, __LINE__, __func__, 64 * get_sip_retry_t1(), sip::prack_timeout, 0, stack,
+void connection::PrackHandling::StartTimer(sip& stack, int leg_id) {
+  timeout::start(timer, __FILE__, __LINE__, __func__, 64 * get_sip_retry_t1(), sip::prack_timeout, 0, &stack,
                  id_arg(leg_id));
 }
 
 void connection::PrackHandling::OnTimeout(void* stack, void* leg_id) { sip::prack_timeout(stack, leg_id); }
 
-void connection::rearm_timers(void* stack) {
+void connection::rearm_timers() {
   // A running timer keeps its expiry; only the leg id it carries changes.
   for (timeout* t : {&timer, &ack_timer, &prack.timer, &connectivity_timer, &check_timer})
-    if (t->armed()) t->setArguments(stack, id_arg(id));
+    if (t->armed()) t->setArguments(stack_, id_arg(id));
 }
 
 // --- small operations -------------------------------------------------------------
@@ -496,7 +493,7 @@ connection* connection_list::find_by_identity(int identity) {
 }
 
 connection& connection_list::add_new() {
-  connection& leg = *legs.emplace_back();
+  connection& leg = *legs.emplace_back(*stack_);
   leg.rtp.set_keypad_dtmf_held(keypad_dtmf_held_);
   return leg;
 }
@@ -507,11 +504,11 @@ void connection_list::hold_keypad_dtmf(bool held) {
   for (connection& leg : legs) leg.rtp.set_keypad_dtmf_held(held);
 }
 
-void connection_list::add(connection& leg, void* stack) {
+void connection_list::add(connection& leg) {
   legs.push_front(leg);
   legs.front().repoint_candidate_pairs();
   leg.id = next_leg_id++;
-  leg.rearm_timers(stack);
+  leg.rearm_timers();
   leg.remote_on_behalf_of.clear();
   leg.asserted_identity.clear();
   leg.asserted_identity_tel.clear();
@@ -525,8 +522,7 @@ void connection_list::remove(connection* leg) {
     legs.erase(it);
     break;
   }
-  sip* stack = core_stack();
-  if (legs.empty() && stack != nullptr && stack->reboot_pending) stack->reboot_request(true, false);
+  if (legs.empty() && stack_->reboot_pending) stack_->reboot_request(true, false);
 }
 
 void connection_list::remove_by_sip_call_id(str sip_call_id) {

@@ -6,6 +6,9 @@
 // `id` (a positive number from a process-wide counter). Timers and lid's
 // media events carry `id`: every timer of a leg is started with the stack
 // object and the id, and its callback looks the leg up again.
+//
+// A leg is made for one stack, which it is handed at construction and
+// reports to; the list of the stack's legs hands its stack to each.
 
 #include <cstdint>
 
@@ -18,6 +21,8 @@
 #include "sip/message/from_to_spec.h"
 #include "sip/message/sip_message.h"
 #include "sip/sdp/sdp.h"
+
+class sip;
 
 // A time of day; (0, 0) is "not yet".
 struct time_value {
@@ -42,7 +47,7 @@ class connection {
     int ok_pending = 0;  // the 200 to the INVITE waits for that PRACK
     timeout timer;
     // Arms the wait (64 x T1) with the stack object and the leg id.
-    void StartTimer(void* stack, int leg_id);
+    void StartTimer(sip& stack, int leg_id);
     static void OnTimeout(void* stack, void* leg_id);
   };
 
@@ -204,7 +209,7 @@ class connection {
   str end_reason_code;
   str end_reason_text;
 
-  connection();
+  explicit connection(sip& stack);
   connection(const connection& other) = default;
   connection& operator=(const connection& other) = default;
   ~connection() = default;
@@ -272,8 +277,11 @@ class connection {
   void clear_rtp_statistics();
   void set_cac_data();
 
+  // The stack the leg belongs to.
+  sip& stack() const { return *stack_; }
+
   // Re-points the leg's running timers at its current id.
-  void rearm_timers(void* stack);
+  void rearm_timers();
 
   // ---- answers, session timer, route set and media ------------------------
   int warning_code = 0;      // warn-code of the last 488 or 503 with a Warning
@@ -355,6 +363,9 @@ class connection {
   void on_own_binding_response(const str& pdu, const host_port& source, bool rtp, bool log);
   // After a copy of the leg: its pairs point to its own candidates.
   void repoint_candidate_pairs();
+
+ private:
+  sip* stack_;
 };
 
 // The stack's call legs. Lookups walk from the head and return the first
@@ -362,6 +373,8 @@ class connection {
 class connection_list {
  public:
   using iterator = list<connection>::iterator;
+
+  explicit connection_list(sip& stack) : stack_(&stack) {}
 
   iterator begin() { return legs.begin(); }
   iterator end() { return legs.end(); }
@@ -375,7 +388,7 @@ class connection_list {
   connection& add_new();
   // A further dialog instance of a forked INVITE: a copy of `leg` that
   // keeps the earlier dialog goes to the head; `leg` takes a new id.
-  void add(connection& leg, void* stack);
+  void add(connection& leg);
   // Terminates and removes the leg (null does nothing); starts a pending
   // reboot when it was the last one.
   void remove(connection* leg);
@@ -390,6 +403,7 @@ class connection_list {
   list<connection> legs;
 
  private:
+  sip* stack_;
   bool keypad_dtmf_held_ = false;
 };
 

@@ -26,7 +26,7 @@ void sip::publish_dialog_info_for_boss(const str& call_id) {
   if (leg == nullptr) return;
   if (leg->identity < 0 || leg->identity >= 12 || !is_ocs_identity(leg->identity) || leg->retarget_private) return;
   if (leg->on_behalf_of.empty()) return;
-  registrations[leg->identity].boss_publication.Publish(leg->on_behalf_of, leg->identity);
+  registrations[leg->identity].boss_publication.Publish(*this, leg->on_behalf_of, leg->identity);
 }
 
 PublishDialogInfoForBoss& PublishDlgInfoBoss::Entry(const str& boss) {
@@ -37,16 +37,15 @@ PublishDialogInfoForBoss& PublishDlgInfoBoss::Entry(const str& boss) {
   return fresh;
 }
 
-void PublishDlgInfoBoss::Publish(const str& boss, int identity) {
+void PublishDlgInfoBoss::Publish(sip& stack, const str& boss, int identity) {
   if (PublishDialogInfoForBoss* e = entries.find(boss)) e->timer.stop();
-  sip* stack = core_stack();
-  if (stack == nullptr || stack->connections.count(true) == 0) return;
+  if (stack.connections.count(true) == 0) return;
   const str entity = boss;
   const int version = Version(entity);
-  const str publication = ComposePublication(boss, identity, version, entity);
-  const bool confirmed = HasConfirmedCall(boss, identity);
+  const str publication = ComposePublication(stack, boss, identity, version, entity);
+  const bool confirmed = HasConfirmedCall(stack, boss, identity);
   if (!publication.empty() && confirmed) {
-    RestartTimer(boss, identity);
+    RestartTimer(stack, boss, identity);
     return;
   }
   if (!confirmed) {
@@ -55,25 +54,23 @@ void PublishDlgInfoBoss::Publish(const str& boss, int identity) {
   }
 }
 
-void PublishDlgInfoBoss::RestartTimer(const str& boss, int identity) {
+void PublishDlgInfoBoss::RestartTimer(sip& stack, const str& boss, int identity) {
   PublishDialogInfoForBoss& e = Entry(boss);
   e.identity = identity;
   timeout::start(e.timer, "sip/presence_state.cpp", 2623, "void PublishDlgInfoBoss::RestartTimer(const str &, int)",
-                 kRefreshMs, OnTimer, 0, this, &e);
+                 kRefreshMs, OnTimer, 0, &stack, &e);
 }
 
-void PublishDlgInfoBoss::OnTimer(void* self, void* entry) {
-  auto* publisher = static_cast<PublishDlgInfoBoss*>(self);
+void PublishDlgInfoBoss::OnTimer(void* stack, void* entry) {
   auto* e = static_cast<PublishDialogInfoForBoss*>(entry);
-  if (publisher == nullptr || e == nullptr || e->identity < 0 || e->identity > 11 || e->boss.empty()) return;
+  if (e == nullptr || e->identity < 0 || e->identity > 11 || e->boss.empty()) return;
   const str boss = e->boss;  // the entry may go while publishing
-  publisher->Publish(boss, e->identity);
+  sip& owner = *static_cast<sip*>(stack);
+  owner.registrations[e->identity].boss_publication.Publish(owner, boss, e->identity);
 }
 
-bool PublishDlgInfoBoss::HasConfirmedCall(const str& boss, int identity) {
-  sip* stack = core_stack();
-  if (stack == nullptr) return false;
-  for (const connection& leg : stack->connections.legs)
+bool PublishDlgInfoBoss::HasConfirmedCall(sip& stack, const str& boss, int identity) {
+  for (const connection& leg : stack.connections.legs)
     if (is_boss_leg(leg, boss, identity) && leg.dialog_state == dialog_phase::confirmed) return true;
   return false;
 }
@@ -92,20 +89,20 @@ void PublishDlgInfoBoss::Reset() {
   entries.clear();
 }
 
-str PublishDlgInfoBoss::ComposePublication(const str& boss, int identity, int version, const str& entity) {
-  const int expires = HasConfirmedCall(boss, identity) ? 600 : 0;
+str PublishDlgInfoBoss::ComposePublication(sip& stack, const str& boss, int identity, int version,
+                                           const str& entity) {
+  const int expires = HasConfirmedCall(stack, boss, identity) ? 600 : 0;
   str publication = str::format(
       "<publication categoryName=\"dialogInfo\" instance=\"%s\" container=\"0\" version=\"%d\" expireType=\"time\" "
       "expires=\"%d\" >",
       publication_instance().c_str(), version, expires);
   if (expires == 0) return publication + "</publication>";
-  sip* stack = core_stack();
   str dialogs;
-  for (connection& leg : stack->connections.legs) {
+  for (connection& leg : stack.connections.legs) {
     const bool reported = leg.dialog_state == dialog_phase::confirmed || leg.dialog_state == dialog_phase::terminated;
     if (!reported || !is_boss_leg(leg, boss, identity)) continue;
-    if (!leg.watched_entity.empty()) dialogs.append(stack->dialog_element_xml_brief(leg));
-    dialogs.append(stack->dialog_element_xml(leg));
+    if (!leg.watched_entity.empty()) dialogs.append(stack.dialog_element_xml_brief(leg));
+    dialogs.append(stack.dialog_element_xml(leg));
     leg.watched_entity = str();
   }
   if (dialogs.empty()) return str();

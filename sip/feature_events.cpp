@@ -150,13 +150,11 @@ void sip::set_do_not_disturb_csta(bool on, int identity) {
 }
 
 void sip::set_agent_state_csta(const str& state) {
-  sip* stack = core_stack();
-  if (stack == nullptr) return;
-  subscription* s = stack->feature_event_subscription_for(-1);
+  subscription* s = feature_event_subscription_for(-1);
   if (s == nullptr) return;
   SIP_LOG(6, "Send as-feature-event agent state: %s\n", state.c_str());
-  stack->send_feature_event_request(*s, csta_start("SetAgentState") + "<requestedAgentState>" + state +
-                                            "</requestedAgentState></SetAgentState>");
+  send_feature_event_request(*s, csta_start("SetAgentState") + "<requestedAgentState>" + state +
+                                     "</requestedAgentState></SetAgentState>");
 }
 
 void sip::set_forwarding_csta(const str& type, const str& number, bool activate, const str& ring_seconds) {

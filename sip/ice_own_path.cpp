@@ -75,12 +75,11 @@ void drop_inactive(list<media_candidate>& candidates) {
   }
 }
 
-void on_check_timer(void* leg_id, void*) {
-  sip* stack = core_stack();
-  if (stack == nullptr) return;
-  if (connection* leg = stack->connections.find_by_id(arg_int(leg_id))) leg->check_connectivity();
+void on_check_timer(void* stack, void* leg_id) {
+  if (connection* leg = static_cast<sip*>(stack)->connections.find_by_id(arg_int(leg_id))) leg->check_connectivity();
 }
 
+// Both arguments name the check, so the stack is the media hooks' one.
 void on_retransmit(void* leg_id, void* key_component) {
   sip* stack = core_stack();
   if (stack == nullptr) return;
@@ -197,7 +196,7 @@ void connection::check_connectivity() {
   for (const TransportAddressPair& p : candidate_pairs)
     if (p.component_to_check() != 0) more = true;
   if (more)
-    timeout::start(check_timer, __FILE__, __LINE__, __func__, kPacingMs, on_check_timer, 0, id_arg(id), nullptr);
+    timeout::start(check_timer, __FILE__, __LINE__, __func__, kPacingMs, on_check_timer, 0, stack_, id_arg(id));
   note_check_progress();
 }
 

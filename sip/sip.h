@@ -63,7 +63,7 @@ class sip {
   bool flood_tracing = true;
   list<presence_activity> activities;
   list<::presence_role> roles;
-  connection_list connections;
+  connection_list connections{*this};
   // Set while plug-and-play provisioning is still to run.
   int pnp_pending = 1;
 
@@ -176,7 +176,7 @@ class sip {
   void set_call_direction_tag(const str& call_id, int tag);
   bool is_ocs_identity(int identity);
   // The presence model's agent-state callback.
-  static void set_agent_state_csta(const str& state);
+  void set_agent_state_csta(const str& state);
 
   void on_packet(const str& packet, const str& transport, const str& host, int port);
   void on_stun_pdu(const str& pdu, const str& host, int port);
@@ -851,7 +851,7 @@ class sip {
   // The time-synchronised event of the phone's event monitor: the identities
   // that wait for the network time register; the key is the flag
   // ("true" or "false") they were waiting with.
-  static void on_time_synchronised(int value, const str& argument, const str& key);
+  static void on_time_synchronised(void* stack, int value, const str& argument, const str& key);
 
   // Voice-quality and registration reports.
   int vq_report_counter = 1;

@@ -54,10 +54,8 @@ void connection::AdjustCodecsToAvailableBandwidth() {
   rtp->codec = pt;
   rtp->codec_set = true;
   rtp->codec_text = first;
-  sip* stack = core_stack();
-  if (stack != nullptr)
-    stack->events().raise(&call_events::if_set_channel_text, call_id,
-                          first.is_number() ? codec_display_name(pt) : str());
+  stack_->events().raise(&call_events::if_set_channel_text, call_id,
+                         first.is_number() ? codec_display_name(pt) : str());
 }
 
 void connection::CommitBandwidth(IcePeer& peer) {

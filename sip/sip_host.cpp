@@ -27,7 +27,7 @@ class quiet_host final : public sip_host {
   str emergency_location(const str&) override { return str(); }
   void xcap_notify(const str&, int) override {}
   bool network_time_known() override { return false; }
-  void call_on_network_time(time_callback, const str&) override {}
+  void call_on_network_time(time_callback, void*, const str&) override {}
   void set_agent_state(int) override {}
   str csta_request(const str&, int, bool) override { return str(); }
   void dialog_state_changed(int, int) override {}

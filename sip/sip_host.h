@@ -40,10 +40,11 @@ class sip_host : public sip_lpcp_port, public media_port_host {
   virtual void xcap_notify(const str& content_id, int identity) = 0;
   // True once the clock was set from a time server.
   virtual bool network_time_known() = 0;
-  // Calls `callback` (value 0, an empty argument and `key`) each time the
-  // clock is set from a time server; one entry per callback and key.
-  using time_callback = void (*)(int value, const str& argument, const str& key);
-  virtual void call_on_network_time(time_callback callback, const str& key) = 0;
+  // Calls `callback` (the object, value 0, an empty argument and `key`)
+  // each time the clock is set from a time server; one entry per callback,
+  // object and key.
+  using time_callback = void (*)(void* object, int value, const str& argument, const str& key);
+  virtual void call_on_network_time(time_callback callback, void* object, const str& key) = 0;
   // An agent state (call-centre feature event) for the presence model.
   virtual void set_agent_state(int state) = 0;
 

@@ -44,7 +44,7 @@ void connection::start_connectivity_check() {
   SIP_LOG(5, "connection::start_connectivity_check ()\n");
   if (!ice) return;
   timeout::start(connectivity_timer, __FILE__, __LINE__, __func__, kCheckPhaseMs,
-                 &connection::connectivity_check_callback, 0, core_stack(), id_arg(id));
+                 &connection::connectivity_check_callback, 0, stack_, id_arg(id));
   check_connectivity();
 }
 
@@ -63,7 +63,7 @@ void connection::reset_connectivity_timeout(int ms) {
   if (!connectivity_timer.armed() || ms >= connectivity_timer.remainingMs()) return;
   SIP_LOG(5, "Resetting Connectivity Check phase timeout to %d ms\n", ms);
   timeout::start(connectivity_timer, __FILE__, __LINE__, __func__, ms, &connection::connectivity_check_callback, 0,
-                 core_stack(), id_arg(id));
+                 stack_, id_arg(id));
 }
 
 void connection::connectivity_check_callback(void* stack, void* leg_id) {
@@ -98,7 +98,7 @@ void connection::process_remote_candidates(const list<str>& remote_candidates_va
     // The peer's own offer names the pair it selected.
     if (!outgoing) {
       activate_selected_candiates(remote_candidates_values);
-      if (sip* stack = core_stack()) stack->end_connectivity_check(id);
+      stack_->end_connectivity_check(id);
     }
     release_inactive_candidates();
   } else if (candidate_pairs.empty()) {

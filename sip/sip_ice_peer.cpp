@@ -37,7 +37,6 @@ void connection::ProcessIceCandidates(const str& ufrag, const str& pwd, const li
                                       const list<str>& candidates, const str& default_address) {
   SIP_LOG(6, "connection::ProcessIceCandidates\n");
   if (candidates.empty() || ice_instance == nullptr) return;
-  sip* stack = core_stack();
   IcePeer* peer = ice_instance->FindPeerByUfrag(ufrag);
   if (remote_candidates_values.empty()) {
     if (peer == nullptr) {
@@ -55,7 +54,7 @@ void connection::ProcessIceCandidates(const str& ufrag, const str& pwd, const li
         ActivateValidPair(*peer, false);
         peer->NominateBestCandidates();
       } else if (outgoing) {
-        if (stack != nullptr) stack->on_ice_finished(id);
+        stack_->on_ice_finished(id);
       } else {
         ActivateValidPair(*peer, true);
       }
@@ -64,7 +63,7 @@ void connection::ProcessIceCandidates(const str& ufrag, const str& pwd, const li
   }
   // The controlling side announced its choice.
   if (peer == nullptr) return;
-  if (stack != nullptr) stack->send_ice_event(*this, *peer, str("OnIceUpdate"));
+  stack_->send_ice_event(*this, *peer, str("OnIceUpdate"));
   if (outgoing || peer->state != 0) CommitBandwidth(*peer);
   else rtp_wait_200 = 1;  // the 200 waits until the checks complete
 }
@@ -77,7 +76,7 @@ void connection::take_final_ice_answer() {
     ActivateValidPair(*peer, false);
     peer->NominateBestCandidates();
   } else if (outgoing) {
-    if (sip* stack = core_stack()) stack->on_ice_finished(id);
+    stack_->on_ice_finished(id);
   }
 }
 
@@ -104,7 +103,7 @@ void connection::ActivateValidPair(IcePeer& peer, bool nominated) {
   candidate_pair_activated = 1;
   activate_port(pair->port_id, pair->local->type, active_rtp_address,
                 companion != nullptr ? active_rtcp_address : str());
-  if (sip* stack = core_stack()) stack->send_ice_event(*this, peer, str("ActivateValidPair"));
+  stack_->send_ice_event(*this, peer, str("ActivateValidPair"));
 }
 
 void sip::OnIceStart(int leg_id) {

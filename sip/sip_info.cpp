@@ -143,7 +143,7 @@ void sip::process_csta_info(connection& leg) {
 }
 
 void sip::SendCstaSipInfo(const str& cid, const str& body) {
-  const str name = csta_event_timers.Start(str("SendCstaSipInfo"), 0, SendCstaSipInfoTimer, 0, nullptr, nullptr, true);
+  const str name = csta_event_timers.Start(str("SendCstaSipInfo"), 0, SendCstaSipInfoTimer, 0, this, nullptr, true);
   var_set* data = csta_event_timers.GetData(name);
   if (data == nullptr) return;
   data->texts[str("cid")] = cid;
@@ -151,17 +151,19 @@ void sip::SendCstaSipInfo(const str& cid, const str& body) {
 }
 
 void sip::SendCstaSipInfoTimer(const str& name, TimerManager* manager) {
-  sip* stack = core_stack();
+  TimerManager::ManagerTimer* timer = manager->Find(name);
+  if (timer == nullptr) return;
+  sip& stack = *static_cast<sip*>(timer->data1);
   str cid, body;
   if (var_set* data = manager->GetData(name)) {
     if (const str* v = data->texts.find(str("cid"))) cid = *v;
     if (const str* v = data->texts.find(str("body"))) body = *v;
   }
-  connection* leg = stack == nullptr ? nullptr : stack->connections.find_by_id(cid.to_int(0));
+  connection* leg = stack.connections.find_by_id(cid.to_int(0));
   if (leg == nullptr) {
     SIP_LOG(4, "Was not able to send uaCSTA event, cause connection %s not found.\n", cid.c_str());
     return;
   }
   SIP_LOG(9, "Sending uaCSTA event on sip connection %s.\n", cid.c_str());
-  stack->send_info(*leg, str("application/csta+xml"), body);
+  stack.send_info(*leg, str("application/csta+xml"), body);
 }

@@ -145,7 +145,7 @@ bool sip::fork_dialog(connection& leg, const sip_message& msg) {
   bool bye_after = false;
   SIP_LOG(5, "Create new dialog instance %s/%d (%s/%s) <-> (%s/%s)\n", leg.call_id.c_str(), leg.id,
           leg.local_party.tag.c_str(), leg.remote_party.tag.c_str(), local_tag(msg).c_str(), remote_tag(msg).c_str());
-  connections.add(leg, this);
+  connections.add(leg);
   if (msg.status < 200 || msg.status >= 300) {
     leg.set_dialog_state(dialog_phase::early);
   } else {

@@ -77,7 +77,7 @@ void sip::register_identities(const str& first, bool force, bool flag) {
     } else {
       // The time is not there yet: on_time_synchronised registers the
       // identity once it comes.
-      host().call_on_network_time(&sip::on_time_synchronised, str(flag ? "true" : "false"));
+      host().call_on_network_time(&sip::on_time_synchronised, this, str(flag ? "true" : "false"));
       events().raise(&call_events::InterfaceWaitingOnNtp);
     }
   }
@@ -87,9 +87,8 @@ void sip::register_identities(int first_index, bool force, bool flag) {
   for (int i = first_index < 0 ? 0 : first_index; i < 12; ++i) register_identities(str(i, 0), force, flag);
 }
 
-void sip::on_time_synchronised(int, const str&, const str& key) {
-  sip* s = core_stack();
-  if (s == nullptr) return;
+void sip::on_time_synchronised(void* stack, int, const str&, const str& key) {
+  sip* s = static_cast<sip*>(stack);
   for (int i = 0; i < 12; ++i)
     if (sip_array_setting_on(aid::user_active, i + 1) &&
         sip_array_setting_on(aid::user_wait_for_ntp_before_register, i + 1))

@@ -104,7 +104,7 @@ TEST_F(CoreIce, DiagnosticsTimersFollowTheSetting) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.d);
     store->set_value(sid::ice_diagnostics, str(c.d));
-    connection leg;
+    connection leg{*stack};
     leg.ice = 1;
     timeout::start(leg.check_timer, __FILE__, __LINE__, __func__, 50, nullptr, -1, nullptr, nullptr);
     leg.candidate_pairs.push_back(TransportAddressPair());
@@ -199,7 +199,7 @@ TEST_F(CoreIce, EarlyMediaCandidates) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     log_clear();
-    connection leg;
+    connection leg{*stack};
     leg.ice = c.ice;
     leg.remote_ice = 5;  // marks "unchanged"
     leg.message.content_type = str(c.type);

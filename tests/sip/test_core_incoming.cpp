@@ -294,7 +294,7 @@ TEST_F(CoreIncoming, ReplacesMatchesOnlyOurSideOfTheDialog) {
       {"other;to-tag=" + local + ";from-tag=peer-tag", false},
   };
   for (const row& r : rows) {
-    connection probe;
+    connection probe{*stack};
     EXPECT_EQ(stack->find_replaced_call(str(r.replaces.c_str()), probe) != nullptr, r.matches) << r.replaces;
   }
 }
@@ -325,7 +325,7 @@ TEST_F(CoreIncoming, HistoryInfoIsOrderedAndGivesTheRedirectionCode) {
       {"delegation", 1, 2 + 256}, {"acd", 3, 4},
   };
   for (const row& r : rows) {
-    connection leg;
+    connection leg{*stack};
     std::string reason = *r.reason ? std::string(";ms-retarget-reason=") + r.reason : std::string();
     std::string values = "<sip:a@h>;index=1.1, <sip:first@h>;index=1" + reason + ", <sip:c@h>;index=1.2";
     if (r.entries == 1) values = "<sip:first@h>;index=1" + reason;
@@ -384,7 +384,7 @@ TEST_F(CoreIncoming, ReinviteOnAHeldCallWithMusicRepeatsTheKnownSessionOnly) {
 }
 
 TEST_F(CoreIncoming, CallCentreLineFromTheMimePart) {
-  connection leg;
+  connection leg{*stack};
   const std::string body =
       "--b1\r\nContent-Type: application/sdp\r\n\r\n" + offer() +
       "\r\n--b1\r\nContent-Type: application/x-broadworks-call-center+xml\r\n\r\n"

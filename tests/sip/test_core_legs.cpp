@@ -17,7 +17,7 @@ TEST_F(CoreLegs, LegIdsCountUpAndForkedInstancesTakeTheNext) {
   connection& b = stack->connections.add_new();
   EXPECT_EQ(b.id, a.id + 1);
   const int old_id = b.id;
-  stack->connections.add(b, stack.get());
+  stack->connections.add(b);
   EXPECT_EQ(stack->connections.legs.front().id, old_id);
   EXPECT_EQ(b.id, old_id + 1);
   EXPECT_EQ(connection_peek_next_id(), old_id + 2);
@@ -65,7 +65,7 @@ TEST_F(CoreLegs, OutgoingIdentityOfANewLeg) {
   for (const row& r : {row{"3", 2}, row{"12", 11}, row{"13", 0}, row{"0", 0}, row{"", 0}, row{"x", 0}}) {
     store->set_value(sid::outgoing_identity, str(r.setting));
     if (!(store->get_value(sid::outgoing_identity) == str(r.setting))) continue;  // refused by the store
-    connection leg;
+    connection leg{*stack};
     EXPECT_EQ(leg.identity, r.identity) << r.setting;
   }
 }

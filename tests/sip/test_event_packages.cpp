@@ -155,7 +155,7 @@ TEST_F(EventPackages, AgentAndForwardingRequestsTakeAnyIdentitysSubscription) {
   ASSERT_EQ(subscribes().size(), 2u);
   EXPECT_EQ(S(last_subscribe().call_id), S(line2.call_id));
   EXPECT_NE(S(last_subscribe().body).find("<forwardingType>forwardImmediate</forwardingType>"), std::string::npos);
-  sip::set_agent_state_csta(str("loggedOn"));
+  stack->set_agent_state_csta(str("loggedOn"));
   ASSERT_EQ(subscribes().size(), 3u);
   EXPECT_EQ(S(last_subscribe().call_id), S(line2.call_id));
   EXPECT_NE(S(last_subscribe().body).find("<requestedAgentState>loggedOn</requestedAgentState>"), std::string::npos);

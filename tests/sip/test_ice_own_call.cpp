@@ -348,13 +348,31 @@ TEST_F(IceOwnCall, CopiedLegKeepsPairsOfItsOwnCandidates) {
   stack->answer_call(b.call_id);
   connection& leg = *stack->connections.find_by_sip_call_id(str("in-1"));
   ASSERT_EQ(leg.candidate_pairs.count(), 1);
-  stack->connections.add(leg, stack.get());
+  stack->connections.add(leg);
   connection& copy = stack->connections.legs.front();
   ASSERT_NE(&copy, &leg);
   ASSERT_EQ(copy.candidate_pairs.count(), 1);
   EXPECT_EQ(copy.candidate_pairs.front().local, &copy.local_candidates.front());
   EXPECT_EQ(copy.candidate_pairs.front().remote, &copy.remote_candidates.front());
   EXPECT_EQ(leg.candidate_pairs.front().local, &leg.local_candidates.front());
+}
+
+// The leg that takes a new id when copied goes on with its paced checks:
+// its pacing timer was re-pointed at the new id and finds the leg again.
+TEST_F(IceOwnCall, CopiedLegGoesOnWithItsPacedChecks) {
+  caller();
+  connection& b = callee(fallback_offer());
+  stack->answer_call(b.call_id);
+  connection& leg = *stack->connections.find_by_sip_call_id(str("in-1"));
+  ASSERT_TRUE(leg.check_timer.armed());  // the RTCP check waits for its turn
+  stack->connections.add(leg);
+  const str rtcp = leg.rtp->rtcp_name;
+  wire.queue.clear();
+  advance(50);
+  int rtcp_checks = 0;
+  for (const ice_datagram& d : wire.queue)
+    if (d.from_port == rtcp && StunMessage(d.data).type == 0x0001) ++rtcp_checks;
+  EXPECT_EQ(rtcp_checks, 2);  // the copy's and the leg's
 }
 
 }  // namespace

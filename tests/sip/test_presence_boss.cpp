@@ -38,7 +38,7 @@ TEST_F(BossPublication, ConfirmedCallsKeepTheRefreshRunning) {
   EXPECT_EQ(entry()->timer.remainingMs(), 480000);
   EXPECT_TRUE(leg.watched_entity.empty());  // reported once in full
 
-  const str publication = PublishDlgInfoBoss::ComposePublication(str("sip:boss@example.com"), 0, 0,
+  const str publication = PublishDlgInfoBoss::ComposePublication(*stack, str("sip:boss@example.com"), 0, 0,
                                                                  str("sip:boss@example.com"));
   EXPECT_WELL_FORMED(publication);
   EXPECT_NE(S(publication).find("expires=\"600\" ><dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" "
@@ -59,7 +59,7 @@ TEST_F(BossPublication, ConfirmedCallsKeepTheRefreshRunning) {
   ASSERT_NE(entry(), nullptr);
   EXPECT_FALSE(entry()->timer.armed());
   EXPECT_EQ(entry()->version, 0);
-  const str ended = PublishDlgInfoBoss::ComposePublication(str("sip:boss@example.com"), 0, 0, str("x"));
+  const str ended = PublishDlgInfoBoss::ComposePublication(*stack, str("sip:boss@example.com"), 0, 0, str("x"));
   EXPECT_NE(S(ended).find("expires=\"0\" ></publication>"), std::string::npos) << S(ended);
   EXPECT_EQ(S(ended).find("dialog-info"), std::string::npos);
 
@@ -85,7 +85,7 @@ TEST_F(BossPublication, OnlyPublicOcsLegsWithABoss) {
 
 TEST_F(BossPublication, EntitiesAreEscaped) {
   boss_leg("1", dialog_phase::confirmed, "sip:a&b@example.com");
-  const str publication = PublishDlgInfoBoss::ComposePublication(str("sip:a&b@example.com"), 0, 3,
+  const str publication = PublishDlgInfoBoss::ComposePublication(*stack, str("sip:a&b@example.com"), 0, 3,
                                                                  str("sip:a&b@example.com"));
   EXPECT_WELL_FORMED(publication);
   EXPECT_NE(S(publication).find("version=\"3\""), std::string::npos);

@@ -112,7 +112,7 @@ TEST_F(CoreServices, ReportIndexesAndMetrics) {
   EXPECT_EQ(stack->next_vq_report_index(), 1000);
   EXPECT_EQ(stack->next_vq_report_index(), 1);
 
-  connection leg;
+  connection leg{*stack};
   leg.sva = str("RG");
   leg.post_dial_delay = 1250;
   leg.sfc = 0;
