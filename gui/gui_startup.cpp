@@ -80,9 +80,12 @@ void start_timers(gui_object& gui) {
   timeout::startAlong(gui.headset_ring_timer, gui.timers.Find(audio)->timer, __FILE__, __LINE__, __func__, 500,
                       gui_object::HeadsetRinging, &gui, nullptr);
   gui.headset_ring_timer.setQuiet(false);
-  for (const str& name : {audio, leds}) gui.timers.Find(name)->timer.setRestful(refresh_due, &gui);
-  gui.headset_ring_timer.setRestful(refresh_due, &gui);
-  gui.timers.Find(status)->timer.setRestful(nullptr, nullptr);
+  // Each shows the state as it is after its run: one run after anything
+  // else ran is enough.
+  constexpr auto once = timeout::rest_rule::after_each_run;
+  for (const str& name : {audio, leds}) gui.timers.Find(name)->timer.setRestful(refresh_due, &gui, once);
+  gui.headset_ring_timer.setRestful(refresh_due, &gui, once);
+  gui.timers.Find(status)->timer.setRestful(nullptr, nullptr, once);
 }
 
 }  // namespace

@@ -293,6 +293,8 @@ int phoneapp_main(int argc, char** argv) {
     // The code and constants only start-up used leave the resident set
     // once the phone has run a while; so do those of each busy spell after.
     timeout started, quiet_check;
+    // A busy spell is other work running: while none runs the check rests.
+    quiet_check.setRestful(nullptr, nullptr, timeout::rest_rule::after_each_run);
     timeout::start(
         started, __FILE__, __LINE__, __func__, kStartUpMs,
         [](void* check, void*) {

@@ -144,6 +144,7 @@ void timeout::copyFrom(const timeout& o) {
   name_ = o.name_;
   restful_ = o.restful_;
   rest_quiet_ = o.rest_quiet_;
+  rest_rule_ = o.rest_rule_;
   rest_seen_ = o.rest_seen_;
   rest_due_ = o.rest_due_;
   rest_arg_ = o.rest_arg_;
@@ -302,8 +303,9 @@ int64_t timeout::msToNext(int64_t now) {
   return left < 0 ? 0 : left;
 }
 
-void timeout::setRestful(bool (*due)(void*), void* arg) {
+void timeout::setRestful(bool (*due)(void*), void* arg, rest_rule rule) {
   restful_ = true;
+  rest_rule_ = rule;
   rest_due_ = due;
   rest_arg_ = arg;
   rest_quiet_ = false;
@@ -351,7 +353,7 @@ void timeout::fire(int64_t now, int64_t& mark) {
   }
   if (!quiet_) log_printf(LOG_DEBUG2, LOG_MOD_PHN, "timeout: %s\n", label().c_str());
   if (restful_) {
-    rest_quiet_ = rest_seen_ == activity_;
+    rest_quiet_ = rest_rule_ == rest_rule::after_each_run || rest_seen_ == activity_;
     rest_seen_ = activity_;
   } else {
     ++activity_;

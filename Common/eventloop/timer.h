@@ -158,8 +158,11 @@ class timeout {
   // nothing else run since its run before (or since setRestful): no
   // descriptor callback, no timer that is not restful; and while due(arg)
   // says nothing of its own is due (a null `due` never is). Kept across
-  // starts and copies; restful timers' runs count as nothing run.
-  void setRestful(bool (*due)(void*), void* arg);
+  // starts and copies; restful timers' runs count as nothing run. With
+  // rest_rule::after_each_run it rests after any run of it that nothing
+  // else followed: a refresh that shows the state as it is after its run.
+  enum class rest_rule { after_quiet_run, after_each_run };
+  void setRestful(bool (*due)(void*), void* arg, rest_rule rule = rest_rule::after_quiet_run);
   void clearRestful() { restful_ = false; }
   bool restful() const { return restful_; }
   bool resting() const;
@@ -221,6 +224,7 @@ class timeout {
   str name_;
   bool restful_ = false;
   bool rest_quiet_ = false;       // its last run had nothing else run since the one before
+  rest_rule rest_rule_ = rest_rule::after_quiet_run;
   uint64_t rest_seen_ = 0;        // activity_ at its last run
   bool (*rest_due_)(void*) = nullptr;
   void* rest_arg_ = nullptr;

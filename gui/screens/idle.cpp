@@ -80,7 +80,7 @@ void gui_screens::enter_idle() {
   timeout::startBeside(clock_timer, __FILE__, __LINE__, __func__, kClockMs, kClockMs / 2, toggle_seconds, this,
                        nullptr);
   // Only a poll for what changed: it runs in passes taken for anything else.
-  clock_timer.setRestful(nullptr, nullptr);
+  clock_timer.setRestful(nullptr, nullptr, timeout::rest_rule::after_each_run);
 }
 
 void gui_screens::leave_idle() {

@@ -284,6 +284,22 @@ struct Refresh {
   }
 };
 
+// A descriptor whose callback runs in one pass of the loop.
+struct DescriptorActivity {
+  TestPipe pipe;
+  Pollset p;
+  DescriptorActivity() {
+    p.setFd(pipe.read_end());
+    p.setEvents(POLLIN);
+    p.setCallback(&Refresh::on_ready, nullptr);
+    p.enable(true);
+  }
+  void run() {
+    pipe.put();
+    EventLoop::pass(0);
+  }
+};
+
 // A restful refresh stops waking the loop once a run of it followed nothing
 // else; another timer, a descriptor's callback or its own due work wake it
 // again. Resting, it still runs in passes the loop takes, and keeps its
@@ -318,14 +334,8 @@ TEST_F(ManualClock, ARestfulTimerWakesTheLoopOnlyAfterActivityOrWhenDue) {
   EXPECT_TRUE(t.resting());
 
   // A descriptor's callback.
-  TestPipe pipe;
-  Pollset p;
-  p.setFd(pipe.read_end());
-  p.setEvents(POLLIN);
-  p.setCallback(&Refresh::on_ready, nullptr);
-  p.enable(true);
-  pipe.put();
-  EventLoop::pass(0);
+  DescriptorActivity descriptor;
+  descriptor.run();
   EXPECT_FALSE(t.resting());
   for (int i = 0; i < 2; ++i) step(100);
   EXPECT_TRUE(t.resting());
@@ -340,6 +350,47 @@ TEST_F(ManualClock, ARestfulTimerWakesTheLoopOnlyAfterActivityOrWhenDue) {
   copy.stop();
   t.clearRestful();
   EXPECT_FALSE(t.resting());
+  t.stop();
+}
+
+// A refresh that rests after each run: anything else running wakes it for
+// one run, on its phase, whether that was another timer or a descriptor;
+// a copy keeps the rule.
+TEST_F(ManualClock, ARefreshRestingAfterEachRunWakesOnceAfterActivity) {
+  Refresh refresh;
+  int runs = 0, other_runs = 0;
+  timeout t, other;
+  TIMEOUT_START(t, 100, &Refresh::on_fire, -1, &runs, nullptr);
+  t.setRestful(&Refresh::is_due, &refresh, timeout::rest_rule::after_each_run);
+  step(100);
+  EXPECT_TRUE(t.resting());
+
+  TIMEOUT_START(other, 30, &Refresh::on_fire, 0, &other_runs, nullptr);
+  step(30);
+  EXPECT_EQ(other_runs, 1);
+  EXPECT_FALSE(t.resting());
+  EXPECT_EQ(timeout::msToNext(), 70);
+  step(70);
+  EXPECT_EQ(runs, 2);
+  EXPECT_TRUE(t.resting());
+  EXPECT_EQ(timeout::msToNext(), -1);
+
+  DescriptorActivity descriptor;
+  descriptor.run();
+  EXPECT_FALSE(t.resting());
+  step(static_cast<int>(t.remainingMs()));
+  EXPECT_EQ(runs, 3);
+  EXPECT_TRUE(t.resting());
+
+  // Its own due work still wakes it at every period.
+  refresh.due = true;
+  step(100);
+  step(100);
+  EXPECT_EQ(runs, 5);
+  refresh.due = false;
+  timeout copy(t);
+  EXPECT_TRUE(copy.resting());
+  copy.stop();
   t.stop();
 }
 
