@@ -27,9 +27,6 @@ int gui_display_adapter::edit_cursor() { return gui_.edit_cursor; }
 str gui_display_adapter::dial_text() { return gui_.dial_text; }
 int gui_display_adapter::guess_offset() { return gui_.guess_offset; }
 
-FkeyDefinition& gui_display_adapter::fkey_definition(int index, int group) {
-  return gui_.get_fkey_definition(index, group);
-}
 
 bool gui_display_adapter::has_dialogs() {
   list<str> dialogs, details;

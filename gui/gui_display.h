@@ -20,7 +20,6 @@ class gui_display_adapter : public gui_display_host {
   int edit_cursor() override;
   str dial_text() override;
   int guess_offset() override;
-  FkeyDefinition& fkey_definition(int index, int group) override;
   bool has_dialogs() override;
   bool call_completion_offered() override;
   int call_count() override;

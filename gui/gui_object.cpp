@@ -13,6 +13,9 @@ gui_object::gui_object(const gui_services& services)
     : links_(services), store_(links_.settings.store()) {
   register_states();
   status_msgs_init();
+  FkeyDefinition* const idle_keys[4] = {&keys_.get_fkey_definition(0, 4), &keys_.get_fkey_definition(1, 4),
+                                        &keys_.get_fkey_definition(2, 4), &keys_.get_fkey_definition(3, 4)};
+  display_.set_idle_keys(idle_keys);
 }
 
 // The named timers are the phone's and outlive this GUI: none may fire into it.

@@ -50,8 +50,7 @@ class gui_display_host {
   virtual str dial_text() = 0;
   virtual int guess_offset() = 0;
 
-  // What the idle screen's soft keys and key actions read.
-  virtual FkeyDefinition& fkey_definition(int index, int group) = 0;
+  // What the idle screen's key actions read.
   virtual bool has_dialogs() = 0;
   virtual bool call_completion_offered() = 0;
   virtual int call_count() = 0;
@@ -122,6 +121,9 @@ class gui_display {
   void draw_softkeys();
 
   // ---- The idle screen's soft keys (idle_softkeys.cpp) ----
+  // The four idle keys' definitions, owned by the keys above and handed
+  // here once; an idle key not handed has no action.
+  void set_idle_keys(FkeyDefinition* const (&keys)[4]);
   // The idle row: the status key, the idle keys' XML labels or the soft
   // keys of their actions; set as the row and returned.
   list<int> idle_softkeys();
@@ -204,6 +206,7 @@ class gui_display {
   lpcp_link& lpcp_;
   gui_host& phone_;
   gui_state_machine& machine_;
+  FkeyDefinition* idle_keys_[4] = {};
 };
 
 // Registers the display's steps around state changes and its switch

@@ -18,6 +18,10 @@ bool in_list(const str& items, const str& name) {
 
 }  // namespace
 
+void gui_display::set_idle_keys(FkeyDefinition* const (&keys)[4]) {
+  for (int k = 0; k < 4; ++k) idle_keys_[k] = keys[k];
+}
+
 list<int> gui_display::idle_softkeys() {
   int status_index = settings_.setting(sid::idle_status_btn_index).to_int(0);
   list<int> active = status_msgs_active();
@@ -31,13 +35,15 @@ list<int> gui_display::idle_softkeys() {
       ids.push_back(fkey_enum::status);
       continue;
     }
-    FkeyDefinition& definition = host_.fkey_definition(i - 1, 4);
-    if (definition.IsXmlDefinition()) {
+    const FkeyDefinition* definition = idle_keys_[i - 1];
+    if (definition == nullptr) {
+      ids.push_back(0);
+    } else if (definition->IsXmlDefinition()) {
       int id = fkey_enum::idle_f1 + i - 1;
-      softkey_labels[id].label = definition.GetLabel();
+      softkey_labels[id].label = definition->GetLabel();
       ids.push_back(id);
     } else {
-      ids.push_back(softkey_for_key_action(definition.GetValue()));
+      ids.push_back(softkey_for_key_action(definition->GetValue()));
     }
   }
   set_softkeys(ids, false);

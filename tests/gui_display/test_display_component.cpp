@@ -68,7 +68,6 @@ class fake_host : public gui_display_host, public gui_settings_view, public lpcp
   int guess_offset() override { return guess_shift; }
   void draw_lock_icon() override { log.push_back("LOCK"); }
 
-  FkeyDefinition& fkey_definition(int index, int) override { return idle_keys[index]; }
   bool has_dialogs() override { return dialogs; }
   bool call_completion_offered() override { return cc_offered; }
   int call_count() override { return calls; }
@@ -107,6 +106,9 @@ class display_component : public ::testing::Test {
     log_set_stderr(false);
     host.db.reset_to_defaults(str());
     host.device.log = &host.log;
+    FkeyDefinition* const idle_keys[4] = {&host.idle_keys[0], &host.idle_keys[1], &host.idle_keys[2],
+                                          &host.idle_keys[3]};
+    display.set_idle_keys(idle_keys);
   }
   static void advance(int ms) { manual_clock::advance(ms); }
   // What the host saw since the last look, joined by " | ".
