@@ -137,7 +137,6 @@ void gui_calls_adapter::hold_keypad_dtmf(bool held) { gui_.links().sip.connectio
 bool gui_calls_adapter::ringer_muted() { return gui_.ringer_muted != 0; }
 void gui_calls_adapter::unmute_ringer() { gui_.ringer_muted = 0; }
 int gui_calls_adapter::audio_device() { return gui_.audio_device; }
-bool gui_calls_adapter::transfer_pending() { return gui_.transfer_pending(); }
 gui_state gui_calls_adapter::screen() { return gui_.state; }
 bool gui_calls_adapter::registration_failed() {
   return gui_.identities[gui_.current_identity()].registration_state == reg_state::failed;

@@ -65,7 +65,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool ringer_muted() override;
   void unmute_ringer() override;
   int audio_device() override;
-  bool transfer_pending() override;
   gui_state screen() override;
   bool registration_failed() override;
   str dial_text() override;

@@ -600,7 +600,7 @@ class gui_call_features {
   channel_iterator& transfer_target;
   list<unsigned> transfer_held_calls;
   timeout transfer_auto_dial_timer;
-  bool awaiting_transfer_target = false;  // a transfer target is being typed
+  bool& awaiting_transfer_target;  // a transfer target is being typed (kept by the calls)
   int conference_mode = 0;                // the conference key waits for a second call
   // The name of the latest deferred charge report's timer.
   str latest_charge_timer;

@@ -24,6 +24,7 @@ gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& ca
       park_pending(calls.marks.park_pending),
       transfer_source(calls.marks.transfer_source),
       transfer_target(calls.marks.transfer_target),
+      awaiting_transfer_target(calls.marks.awaiting_transfer_target),
       host_(host),
       calls_(calls) {}
 

@@ -34,7 +34,7 @@ void gui_calls::update_audio_state() {
                       host_.local_dtmf_tones();
 
   channel_iterator ringing = find_channel(line_status::ringing);
-  const bool transferring = host_.transfer_pending();
+  const bool transferring = transfer_pending();
   // The transfer partner ringing alone is no call to ring for.
   if (ringing.valid() && transferring && count_channels(line_status::ringing, false) == 1 &&
       marks.is_transfer_source(ringing->id))

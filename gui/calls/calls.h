@@ -180,7 +180,7 @@ class gui_calls_host {
   // The call audio controller: whether this process drives the audio; the
   // audio's state it reads (the tone generator's mode, local DTMF tones of
   // the tone scheme, the screen's document and the locked keypad, the ringer muted, the audio device, the handset
-  // lifted); the transfer going on; the screen shown; a failed registration of the current identity; the
+  // lifted); the screen shown; a failed registration of the current identity; the
   // typed dial text; the monitor screen due; the call states that make a
   // ringing call knock (loaded from the setting when empty); a key that
   // waited for the tone generator sounds now.
@@ -195,7 +195,6 @@ class gui_calls_host {
   virtual bool ringer_muted() = 0;
   virtual void unmute_ringer() = 0;
   virtual int audio_device() = 0;
-  virtual bool transfer_pending() = 0;
   virtual gui_state screen() = 0;
   virtual bool registration_failed() = 0;
   virtual str dial_text() = 0;
@@ -404,6 +403,10 @@ class gui_calls {
   // The first call being set up: 0 calling, 1 ringback played here, 2
   // ringback from the far end; -1 without one.
   int outgoing_ringback_state();
+
+  // A transfer goes on: its screen shows, or a target is being typed for
+  // its source call (connect.cpp).
+  bool transfer_pending();
 
   // ---- Call control (control.cpp) ----
   // The multi-call services return 0 done, 1 a call in a state they

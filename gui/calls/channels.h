@@ -153,6 +153,7 @@ struct line_status {
 struct call_marks {
   list<line_status>::iterator transfer_source;  // the call that goes
   list<line_status>::iterator transfer_target;  // the call it goes to
+  bool awaiting_transfer_target = false;        // a transfer target is being typed
   int park_pending = 0;
   // The offer the screens show after a busy call, and whether the party is
   // free and the user took it up.

@@ -8,6 +8,10 @@
 
 // ---- dialling -----------------------------------------------------------------
 
+bool gui_calls::transfer_pending() {
+  return host_.screen() == gui_state::transfer || (marks.awaiting_transfer_target && marks.transfer_source.valid());
+}
+
 void gui_calls::dial(int kind, const str& number, const str& local_address, const str& tag, bool redial) {
   if (find_channel(line_status::calling, line_status::ringback).valid()) return;
   // A number typed for a pending transfer is where the partner goes.

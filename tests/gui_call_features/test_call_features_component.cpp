@@ -86,7 +86,6 @@ class quiet_calls_host : public gui_calls_host {
   bool ringer_muted() override { return {}; }
   void unmute_ringer() override {}
   int audio_device() override { return {}; }
-  bool transfer_pending() override { return {}; }
   gui_state screen() override { return {}; }
   bool registration_failed() override { return {}; }
   str dial_text() override { return {}; }

@@ -137,7 +137,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   bool ringer_muted() override { return muted_ringer; }
   void unmute_ringer() override { muted_ringer = false; }
   int audio_device() override { return 0; }
-  bool transfer_pending() override { return calls->marks.transfer_source.valid(); }
   gui_state screen() override { return shown; }
   bool registration_failed() override { return false; }
   str dial_text() override { return str(); }
@@ -874,6 +873,7 @@ TEST_F(calls_component, RingingCallRingsOnlyWhenNothingElseHasThePhone) {
     calls.knocking_call_states.clear();
     host.muted_ringer = c.muted;
     calls.marks.transfer_source = c.transfer_from_ringing ? calls.find_channel_by_id(5) : gui_calls::channel_iterator();
+    calls.marks.awaiting_transfer_target = c.transfer_from_ringing;
     calls.call_waiting_runs = 0;
     calls.update_audio_state();
     EXPECT_EQ(take(), c.requests) << c.name;
