@@ -176,35 +176,28 @@ void set_web_text(const list<str>& pairs) {
 }
 
 namespace {
-// The running phone's installed language names, or null.
-const list<str>* installed_languages(bool gui) {
-  settings* set = running_settings();
-  return set != nullptr && set->host() != nullptr ? set->host()->language_names(gui) : nullptr;
+// The installed language names of the phone around the store, or null.
+const list<str>* installed_languages(settings& set, bool gui) {
+  return set.host() != nullptr ? set.host()->language_names(gui) : nullptr;
 }
 }  // namespace
 
-str get_language(int index) {
-  const list<str>* names = installed_languages(true);
+str get_language(settings& set, int index) {
+  const list<str>* names = installed_languages(set, true);
   if (names != nullptr && index >= 0 && index < names->count()) return *names->at(index);
   log_at(LOG_DEBUG2, "%s: Illegal language index %d\n", "str get_language(int)", index);
   return str();
 }
 
-str get_web_language(int index) {
-  const list<str>* names = installed_languages(false);
+str get_web_language(settings& set, int index) {
+  const list<str>* names = installed_languages(set, false);
   if (names != nullptr && index >= 0 && index < names->count()) return *names->at(index);
   log_at(LOG_ALERT, "%s: Illegal language index %d\n", "str get_web_language(int)", index);
   return str();
 }
 
-bool language_is_rtl() {
-  settings* set = running_settings();
-  return set != nullptr && is_rtl(set->get_value(sid::language));
-}
-bool web_language_is_rtl() {
-  settings* set = running_settings();
-  return set != nullptr && is_rtl(set->get_value(sid::web_language));
-}
+bool language_is_rtl(settings& set) { return is_rtl(set.get_value(sid::language)); }
+bool web_language_is_rtl(settings& set) { return is_rtl(set.get_value(sid::web_language)); }
 
 str custom_text(const str& key) {
   settings* set = running_settings();
@@ -213,9 +206,8 @@ str custom_text(const str& key) {
   return value != nullptr ? *value : str();
 }
 
-bool gui_language_is_first() {
-  settings* set = running_settings();
-  return set != nullptr && set->host() != nullptr && set->host()->gui_language_index() == 0;
+bool gui_language_is_first(settings& set) {
+  return set.host() != nullptr && set.host()->gui_language_index() == 0;
 }
 
 const char* lang_key_of(int id) { return key_of(kGuiKeys, id); }

@@ -4,6 +4,8 @@
 #include "core/list.h"
 #include "core/str.h"
 
+class settings;
+
 enum language_item : int {
 #define GUI_KEY(id, key) lang_##key = id,
 #define WEB_KEY(id, key)
@@ -29,18 +31,21 @@ str get_text(int id);  // "..." outside the table
 // The custom text of the key, else the text of the key's id.
 str get_text_by_key(const str& key);
 void set_text(const list<str>& pairs);  // key, text, key, text, ...
-str get_language(int index);
-bool language_is_rtl();
+// The name of the store's installed GUI language at index (empty outside
+// the list or without a phone around the store).
+str get_language(settings& set, int index);
+bool language_is_rtl(settings& set);
 
 web_language_item get_wlang_id(str key);  // "wlang_" prefix
 str get_web_text(int id);
 str get_web_text_by_key(str key);
 void set_web_text(const list<str>& pairs);
-str get_web_language(int index);
-bool web_language_is_rtl();
+str get_web_language(settings& set, int index);
+bool web_language_is_rtl(settings& set);
 
+// The running store's custom text of the key (empty without one).
 str custom_text(const str& key);
-bool gui_language_is_first();
+bool gui_language_is_first(settings& set);
 
 // The key of an id (empty for an id without a key); for tests and tools.
 const char* lang_key_of(int id);

@@ -78,12 +78,11 @@ str leftnav_menu(const webserver& ws) {
   return out;
 }
 
-str corner_image(const str& position) {
+str corner_image(const str& position, bool rtl) {
   static const char* const kCorners[][3] = {
       {"ul", "\"img/corul.gif\"", "\"img/corur.gif\""},   {"ur", "\"img/corur.gif\"", "\"img/corul.gif\""},
       {"ll", "\"img/corll.gif\"", "\"img/corlr.gif\""},   {"lr", "\"img/corlr.gif\"", "\"img/corll.gif\""},
       {"ul2", "\"img/corul2.gif\"", "\"img/corur2.gif\""}, {"ur2", "\"img/corur2.gif\"", "\"img/corul2.gif\""}};
-  const bool rtl = web_language_is_rtl();
   for (const auto& c : kCorners)
     if (position == c[0]) return str(rtl ? c[2] : c[1]);
   return str();
@@ -148,9 +147,9 @@ bool decor_command(webserver& ws, const web_command& c, str& skip, str& out) {
   } else if (k == "hidden_tag_qs") {
     if (ws.token_required()) out = "&hidden_tag=" + ws.hidden_tag;
   } else if (k == "text_direction") {
-    out = web_language_is_rtl() ? str("dir=\"rtl\"") : str("dir=\"ltr\"");
+    out = web_language_is_rtl(ws.store()) ? str("dir=\"rtl\"") : str("dir=\"ltr\"");
   } else if (k == "img-corner-gif") {
-    out = corner_image(c.word(1));
+    out = corner_image(c.word(1), web_language_is_rtl(ws.store()));
   } else if (k == "bif") {
     out = menu_mark(c.word(2), c.word(1) == ws.page);
   } else if (k == "bil") {

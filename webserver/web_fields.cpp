@@ -176,7 +176,7 @@ str language_select(const webserver& ws, const str& which) {
   out += str("name=\"") + (gui ? "language" : "web_language") + "\" " + tabindex_attribute(ws) +
          " class=\"select3\">\r\n";
   for (int i = 0; i < count; ++i) {
-    const str name = gui ? get_language(i) : get_web_language(i);
+    const str name = gui ? get_language(set, i) : get_web_language(set, i);
     out += option_html(name, name, current, str(), str(), true) + "\n";
   }
   out += "</select>";

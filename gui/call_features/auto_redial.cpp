@@ -57,7 +57,7 @@ void gui_call_features::display_on_auto_redial() {
     str remote = host_.format_remote_identity(channel->remote);
     str count(auto_redial_countdown, 0);
     body = get_text(783) + " ";
-    if (language_is_rtl()) body += count + "s " + remote;
+    if (host_.store() != nullptr && language_is_rtl(*host_.store())) body += count + "s " + remote;
     else body += remote + " " + count + "s";
   } else {
     body = get_text(798);

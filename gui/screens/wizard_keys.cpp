@@ -161,7 +161,7 @@ bool gui_screens::wizard_accept() {
   int index = host_.list_selected(item, value) >= 0 ? value.to_int(-1) : -1;
   if (page == 6 || page == 11) {
     if (page == 6 && index < 0) return false;
-    if (store != nullptr) store->set_value(sid::language, index >= 0 ? get_language(index) : str());
+    if (store != nullptr) store->set_value(sid::language, index >= 0 ? get_language(*store, index) : str());
   } else if (page == 7 || page == 12) {
     if (index >= 0 && store != nullptr) store->set_value(sid::tone_scheme, wizard_country_key(index));
   } else if (index >= 0 && index < kTimeZones && store != nullptr) {

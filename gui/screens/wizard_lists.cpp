@@ -107,7 +107,7 @@ void gui_screens::build_wizard_list() {
   if (is_language_page(page)) {
     str current = setting(sid::language);
     for (int i = 0; i < gui_language_count; ++i) {
-      str name = get_language(i);
+      str name = settings_.has_store() ? get_language(*settings_.store(), i) : str();
       items.push_back(str(" ") + name);
       values.push_back(str(i, 0));
       if ((current.empty() && i == gui_language_index) || (!current.empty() && name.equals(current))) selected = i;

@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "settings/language.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ TEST_F(LanguageTest, TextsAndFixedAnswers) {
 }
 
 TEST_F(LanguageTest, LanguageNamesWithoutPhone) {
-  EXPECT_TRUE(get_language(0).empty());
-  EXPECT_TRUE(get_web_language(-1).empty());
-  EXPECT_FALSE(language_is_rtl());
+  settings store;
+  EXPECT_TRUE(get_language(store, 0).empty());
+  EXPECT_TRUE(get_web_language(store, -1).empty());
+  EXPECT_FALSE(language_is_rtl(store));
 }

@@ -229,12 +229,12 @@ TEST_F(PhoneTest, RightToLeftLanguages) {
   for (const auto& c : cases) {
     set->set_value(sid::language, c.value);
     set->set_value(sid::web_language, c.value);
-    EXPECT_EQ(language_is_rtl(), c.rtl) << c.value;
-    EXPECT_EQ(web_language_is_rtl(), c.rtl) << c.value;
+    EXPECT_EQ(language_is_rtl(*set), c.rtl) << c.value;
+    EXPECT_EQ(web_language_is_rtl(*set), c.rtl) << c.value;
   }
   ph->gui.gui_languages.push_back("Deutsch");
-  EXPECT_EQ(get_language(0), str("Deutsch"));
-  EXPECT_TRUE(get_language(1).empty());
+  EXPECT_EQ(get_language(*set, 0), str("Deutsch"));
+  EXPECT_TRUE(get_language(*set, 1).empty());
   set->read_xml_text("<gui-languages><language name=\"Dansk\" url=\"file:/da.xml\"/>"
                      "<language name=\"Dansk\" url=\"file:/da.xml\"/><language name=\"x\"/></gui-languages>", 0);
   EXPECT_EQ(ph->gui.gui_languages.count(), 2);
