@@ -11,7 +11,7 @@
 #include "gui/edit/edit.h"
 #include "gui/state/state_machine.h"
 #include "settings/settings.h"
-#include "support/quiet_state_machine_host.h"
+#include "support/quiet_machine_host.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ class fake_host : public gui_edit_host, public gui_settings_view, public edit_ev
   edit_key_pair keys;
   gui_edit* edit = nullptr;
   // The screen the editor reads, Edit at first.
-  quiet_state_machine_host machine_host;
+  quiet_machine_host machine_host;
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
   gui_state& screen = machine.state;

@@ -10,7 +10,7 @@
 #include "gui/state/state_machine.h"
 #include "settings/settings.h"
 #include "support/quiet_gui_host.h"
-#include "support/quiet_state_machine_host.h"
+#include "support/quiet_machine_host.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ class identities_component : public ::testing::Test {
   }
 
   fake_host host;
-  quiet_state_machine_host machine_host;
+  quiet_machine_host machine_host;
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
   gui_identities ids{host, host, machine, host};
