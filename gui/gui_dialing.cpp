@@ -2,6 +2,7 @@
 // completion members of gui_object, which forward to the component, and
 // the guess list on the dialling screen.
 
+#include "gui/base/synth_modes.h"
 #include "gui/gui_dialing.h"
 
 #include "gui/display/fkey_enum.h"
@@ -29,7 +30,7 @@ bool gui_dialing_adapter::typing_digits() { return gui_.state == gui_state::edit
 
 void gui_dialing_adapter::second_dial_tone() {
   gui_.DisplayState(false, 0);
-  gui_.set_synth_mode(1, gui_.audio_device, true);
+  gui_.set_synth_mode(synth_mode::dial_tone, gui_.audio_device, true);
 }
 
 void gui_dialing_adapter::set_edit_buffer(const str& typed) { gui_.edit_buffer = typed; }

@@ -2,6 +2,7 @@
 // and the idle, menu, settings and wizard members of gui_object, which
 // forward to the component.
 
+#include "gui/base/synth_modes.h"
 #include "gui/gui_screens.h"
 
 #include "emergency/emergency_calls.h"
@@ -392,7 +393,7 @@ int gui_screens_adapter::ringer_text_item(int index) { return gui_.ringer_text_i
 str gui_screens_adapter::ringer_melody(int index) { return gui_.ringer_melody(index); }
 void gui_screens_adapter::set_ringer_script(const str& melody) { gui_.ringer_script = melody; }
 void gui_screens_adapter::stop_ring_timer() { gui_.ring_timer.stop(); }
-void gui_screens_adapter::stop_synth() { gui_.set_synth_mode(0, gui_.audio_device, true); }
+void gui_screens_adapter::stop_synth() { gui_.set_synth_mode(synth_mode::silence, gui_.audio_device, true); }
 void gui_screens_adapter::play_custom_melody(const str& url, int ms) {
   gui_.play_custom_melody(WebUri(url), WebUri(), ms);
 }

@@ -6,8 +6,9 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "fkeys/key_handler.h"
-#include "gui/gui_object.h"
 #include "gui/base/status_message_id.h"
+#include "gui/base/synth_modes.h"
+#include "gui/gui_object.h"
 #include "provisioning/provisioning.h"
 #include "settings/settings.h"
 
@@ -52,7 +53,7 @@ void register_status_callbacks(gui_object& gui) {
 // refresh changes nothing until something else has happened.
 bool refresh_due(void* gui_ptr) {
   gui_object& gui = *static_cast<gui_object*>(gui_ptr);
-  if (!gui.channels.empty() || gui.current_synth_mode != 0) return true;
+  if (!gui.channels.empty() || gui.current_synth_mode != synth_mode::silence) return true;
   for (int state : gui.led_states)
     if (state == gui_keys::kLedBlink || state == gui_keys::kLedFastBlink || state == gui_keys::kLedSlowBlink)
       return true;

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "device/media_interface.h"
 #include "gui/audio/audio.h"
+#include "gui/base/synth_modes.h"
 #include "gui/state/state_machine.h"
 #include "settings/settings.h"
 
@@ -25,8 +26,6 @@ constexpr int kMixerRtp = 1;
 constexpr int kMixerSynth = 2;
 constexpr int kMixerKnocking = 4;
 
-constexpr int kSynthRinger = 5;
-constexpr int kSynthCallAudio = 3;
 
 }  // namespace
 
@@ -46,7 +45,7 @@ void gui_audio::set_audio_device(int device) {
                                : device == kAudioHandset ? kRouteHandset
                                                          : kRouteSpeaker);
   speaker_forced = 0;
-  if (mcpa_active != 0 || multicast_screen()) set_synth_mode(kSynthCallAudio, audio_device, false);
+  if (mcpa_active != 0 || multicast_screen()) set_synth_mode(synth_mode::speech_path, audio_device, false);
   else play_call_progress_tone(0);
 }
 
@@ -111,7 +110,7 @@ void gui_audio::route_to_earpiece(bool dual) {
     return;
   }
   set_speaker_dest(dual ? kRouteHeadsetDual : kRouteHeadset);
-  if (current_synth_mode != kSynthRinger && host_.has_calls()) send_wireless_headset(str("Offhook"));
+  if (current_synth_mode != synth_mode::ringer && host_.has_calls()) send_wireless_headset(str("Offhook"));
 }
 
 void gui_audio::route_tone_audio(bool loudspeaker, bool dual) {

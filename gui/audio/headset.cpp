@@ -4,12 +4,12 @@
 
 #include "core/lpcp_link.h"
 #include "gui/audio/audio.h"
+#include "gui/base/synth_modes.h"
 
 namespace {
 
 gui_audio* self(void* audio) { return static_cast<gui_audio*>(audio); }
 
-constexpr int kSynthRinger = 5;
 constexpr int kReoffhookMs = 500;
 constexpr int kRingPollMs = 500;
 constexpr int kRingRepeatMs = 3000;
@@ -61,7 +61,7 @@ void gui_audio::headset_reoffhook(void* audio, void*) {
 
 void gui_audio::HeadsetRinging(void* audio, void*) {
   gui_audio* g = self(audio);
-  if (g->current_synth_mode == kSynthRinger && !g->setting(sid::headset_active).equals(str("off"))) {
+  if (g->current_synth_mode == synth_mode::ringer && !g->setting(sid::headset_active).equals(str("off"))) {
     if (!g->setting_bool(sid::headset_rings_once)) {
       g->send_wireless_headset(str("Ringing"));
     } else if (!g->headset_rang_once) {

@@ -11,14 +11,13 @@
 #include "core/url_fetch.h"
 #include "device/media_interface.h"
 #include "gui/audio/audio.h"
+#include "gui/base/synth_modes.h"
 #include "settings/settings.h"
 
 namespace {
 
 gui_audio* self(void* audio) { return static_cast<gui_audio*>(audio); }
 
-constexpr int kSynthRinger = 5;
-constexpr int kSynthRingerReplay = 6;
 constexpr unsigned kMaxDelaySecs = 1209600;
 constexpr int kMaxMelodyBytes = 300000;
 constexpr int kMelodyCacheSize = 5;
@@ -443,7 +442,7 @@ void melody_arrived(gui_audio& g, const WebUri& uri, bool whole, const str& samp
     g.melody_cache[0].text = samples;
   }
   if (!g.melody_fetch_pending ||
-      (g.current_synth_mode != kSynthRinger && g.current_synth_mode != kSynthRingerReplay))
+      (g.current_synth_mode != synth_mode::ringer && g.current_synth_mode != synth_mode::ringer_replay))
     return;
   g.melody_fetch_pending = false;
   g.melody_fetch_timer.stop();
@@ -462,14 +461,14 @@ void melody_arrived(gui_audio& g, const WebUri& uri, bool whole, const str& samp
 void gui_audio::custom_melody_timeout(void* audio, void*) {
   gui_audio* g = self(audio);
   g->melody_fetch_pending = false;
-  if (g->current_synth_mode != kSynthRinger && g->current_synth_mode != kSynthRingerReplay) return;
+  if (g->current_synth_mode != synth_mode::ringer && g->current_synth_mode != synth_mode::ringer_replay) return;
   g->store_ringer_file(str());
   g->play_synth(g->ringer_script);
 }
 
 void gui_audio::ring_delay_timeout(void* audio, void*) {
   gui_audio* g = self(audio);
-  if (g->current_synth_mode == kSynthRinger) g->play_ringer();
+  if (g->current_synth_mode == synth_mode::ringer) g->play_ringer();
 }
 
 str gui_audio::extract_wav_samples(const str& data) {

@@ -4,20 +4,8 @@
 // keys sound as DTMF tones. Runs every 500 ms and after every state change
 // and key.
 
+#include "gui/base/synth_modes.h"
 #include "gui/calls/calls.h"
-
-namespace {
-
-constexpr int kSilence = 0;
-constexpr int kDialTone = 1;
-constexpr int kRingbackTone = 2;
-constexpr int kSpeechPath = 3;
-constexpr int kRinger = 5;
-constexpr int kCongestion = 10;
-constexpr int kDialling = 14;
-constexpr int kHoldingReminder = 16;
-
-}  // namespace
 
 bool gui_calls::calling_has_early_dialog() {
   return host_.screen() == gui_state::calling && find_channel(line_status::ringback).valid();
@@ -42,7 +30,7 @@ void gui_calls::update_audio_state() {
   if (!ringing.valid()) {
     call_waiting_runs = 0;
     host_.unmute_ringer();
-    if (host_.current_synth_mode() == kRinger) host_.set_synth_mode(kSilence);
+    if (host_.current_synth_mode() == synth_mode::ringer) host_.set_synth_mode(synth_mode::silence);
   }
   channel_iterator held = find_channel(line_status::holding);
   channel_iterator offhook = find_channel(line_status::offhook);
@@ -52,12 +40,12 @@ void gui_calls::update_audio_state() {
 
   if (held.valid() && settings_.setting_bool(sid::holding_reminder, -1)) {
     if (++holding_reminder_runs >= 60) holding_reminder_runs = 0;
-    if (holding_reminder_runs == 1) host_.set_synth_mode(kHoldingReminder);
+    if (holding_reminder_runs == 1) host_.set_synth_mode(synth_mode::holding_reminder);
   }
   if (outgoing.valid()) {
     if (outgoing->call_state == line_status::ringback)
-      host_.set_synth_mode(outgoing->local_tone != 0 ? kRingbackTone : kSpeechPath);
-    else host_.set_synth_mode(kSilence);
+      host_.set_synth_mode(outgoing->local_tone != 0 ? synth_mode::ringback : synth_mode::speech_path);
+    else host_.set_synth_mode(synth_mode::silence);
   }
 
   if (ringing.valid()) {
@@ -81,36 +69,36 @@ void gui_calls::update_audio_state() {
       bool ring = !host_.ringer_muted();
       if (host_.screen() == gui_state::holding) {
         ring = ring && !settings_.setting_bool(sid::suppress_ringing_during_hold, -1);
-        if (!ring) host_.set_synth_mode(settings_.setting_bool(sid::cw_dialtone, -1) ? kDialTone : kSilence);
+        if (!ring) host_.set_synth_mode(settings_.setting_bool(sid::cw_dialtone, -1) ? synth_mode::dial_tone : synth_mode::silence);
       } else if (!ring) {
-        host_.set_synth_mode(kSilence);
+        host_.set_synth_mode(synth_mode::silence);
       }
-      if (ring && host_.current_synth_mode() != kRinger) host_.play_call_progress_tone(3);
+      if (ring && host_.current_synth_mode() != synth_mode::ringer) host_.play_call_progress_tone(3);
       return;
     }
   } else if (!outgoing.valid() && !talking.valid()) {
     bool dial_keys = host_.local_dtmf_tones() &&
                      (settings_.setting_bool(sid::dtmf_speaker_phone, -1) || host_.audio_device() != 0);
     if (host_.screen() == gui_state::holding) {
-      if (settings_.setting_bool(sid::cw_dialtone, -1)) host_.set_synth_mode(kDialTone);
-      else if (!held.valid() && !settings_.setting_bool(sid::holding_reminder, -1)) host_.set_synth_mode(kSilence);
+      if (settings_.setting_bool(sid::cw_dialtone, -1)) host_.set_synth_mode(synth_mode::dial_tone);
+      else if (!held.valid() && !settings_.setting_bool(sid::holding_reminder, -1)) host_.set_synth_mode(synth_mode::silence);
     } else if (offhook.valid()) {
       if (host_.registration_failed()) {
-        host_.set_synth_mode(kCongestion);
+        host_.set_synth_mode(synth_mode::congestion);
       } else if (host_.screen() != gui_state::ringtone) {
         bool dial_tone = host_.dial_text().empty();
         for (const str& word :
              settings_.setting(aid::secondary_dialtone_when, host_.current_identity_number()).tokenize(str(" "), str(), true))
           if (word == host_.dial_text()) dial_tone = true;
-        if (!dial_tone) host_.set_synth_mode(dial_keys ? kDialling : kSilence);
-        else if (!transferring) host_.set_synth_mode(kDialTone);
+        if (!dial_tone) host_.set_synth_mode(dial_keys ? synth_mode::dialling : synth_mode::silence);
+        else if (!transferring) host_.set_synth_mode(synth_mode::dial_tone);
       }
     } else if (host_.screen() == gui_state::call_completion) {
-      host_.set_synth_mode(kSilence);
+      host_.set_synth_mode(synth_mode::silence);
     } else if (host_.screen() == gui_state::edit_number || host_.screen() == gui_state::transfer) {
-      host_.set_synth_mode(dial_keys ? kDialling : kSilence);
+      host_.set_synth_mode(dial_keys ? synth_mode::dialling : synth_mode::silence);
     } else if (host_.screen() != gui_state::change_volume && host_.screen() != gui_state::ringtone && host_.screen() != gui_state::multicast) {
-      if (settled && !host_.monitor_screen_due()) host_.set_synth_mode(kSilence);
+      if (settled && !host_.monitor_screen_due()) host_.set_synth_mode(synth_mode::silence);
     }
   }
   host_.play_call_progress_tone(0);

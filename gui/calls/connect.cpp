@@ -4,6 +4,7 @@
 // one call talking.
 
 #include "core/sip_text.h"
+#include "gui/base/synth_modes.h"
 #include "gui/calls/calls.h"
 
 // ---- dialling -----------------------------------------------------------------
@@ -130,7 +131,7 @@ void gui_calls::connect_ringing_call_audio() {
 void gui_calls::auto_connect_channel(channel_iterator channel) {
   if (!channel.valid()) return;
   connect_channel_with_tone(channel);
-  if (settings_.setting_bool(sid::auto_connect_indication, -1)) host_.set_synth_mode(18);
+  if (settings_.setting_bool(sid::auto_connect_indication, -1)) host_.set_synth_mode(synth_mode::connect_indication);
 }
 
 // ---- hold and retrieve ----------------------------------------------------------
@@ -142,7 +143,7 @@ bool gui_calls::hold_channel(channel_iterator channel, int option) {
     return false;
   channel->set_call_state(line_status::holding);
   holding_call = channel;
-  host_.set_synth_mode(0);
+  host_.set_synth_mode(synth_mode::silence);
   return true;
 }
 

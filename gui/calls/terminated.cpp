@@ -5,8 +5,9 @@
 
 #include <initializer_list>
 
-#include "gui/calls/calls.h"
 #include "gui/base/key_words.h"
+#include "gui/base/synth_modes.h"
+#include "gui/calls/calls.h"
 #include "settings/language.h"
 
 namespace {
@@ -38,13 +39,13 @@ void gui_calls::enter_on_terminated() {
   if (marks.park_pending != 0) {
     marks.park_pending = 0;
     events.raise(&calls_events::park_ended);
-    host_.set_synth_mode(0);
+    host_.set_synth_mode(synth_mode::silence);
     show_end_screen(str(), get_text(148), kParkedMs);
     return;
   }
   if (!find_channel(line_status::closed, line_status::closed, line_status::closed).valid()) {
     if (!find_channel(line_status::connected, line_status::connected, line_status::connected).valid())
-      host_.set_synth_mode(0);
+      host_.set_synth_mode(synth_mode::silence);
     host_.goto_best_state(true);
     return;
   }

@@ -1,15 +1,13 @@
 // The Ringtone state: the ringer of one identity chosen from the built-in
 // ringers, the highlighted one played as a preview.
 
+#include "gui/base/synth_modes.h"
 #include "gui/screens/screens.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
 namespace {
 
-constexpr int kSynthOff = 0;
-constexpr int kSynthRinger = 5;
-constexpr int kSynthRingerReplay = 6;
 constexpr int kCustomPreviewMs = 10000;
 
 }  // namespace
@@ -63,13 +61,13 @@ void gui_screens::display_ringtone() {
   if (name.equals(str("Custom"))) {
     const str custom = setting(aid::user_custom, n);
     if (!custom.empty()) {
-      host_.set_synth_mode(kSynthRinger);
+      host_.set_synth_mode(synth_mode::ringer);
       host_.play_custom_melody(custom, kCustomPreviewMs);
     }
   } else if (name.equals(str("Silent"))) {
-    host_.set_synth_mode(kSynthOff);
+    host_.set_synth_mode(synth_mode::silence);
   } else {
-    host_.set_synth_mode(kSynthRingerReplay);
+    host_.set_synth_mode(synth_mode::ringer_replay);
   }
   host_.set_softkeys(1, false);
   host_.draw_softkeys();
