@@ -12,7 +12,8 @@ Received list. The phone restarts on a check-sync NOTIFY (challenged and
 sent again with the identity's credentials; the restart stores the
 newest entries in the call-record settings) and comes up again on the same
 root: the Dialed and Received lists still hold their entries, and the
-Dialed entry calls the callee again.
+Dialed entry calls the callee again; the redial key opens the Dialed list
+at once and its entry calls the callee once more.
 
 The list items begin with the time of the call, so the pictures of the
 lists cover the title and the soft keys, not the items.
@@ -149,6 +150,10 @@ def run(lid, phoneapp, work):
         screens.press(again, "ENTER")
         list_screen(failures, again, "call_lists_dialed")
         call_back(failures, again, work, caller.port, ["ENTER"], "the stored Dialed entry")
+        # The redial key opens the Dialed list at once.
+        screens.press(again, "REDIAL")
+        list_screen(failures, again, "call_lists_dialed")
+        call_back(failures, again, work, caller.port, ["ENTER"], "the Dialed entry the redial key showed")
         return e2e.verdict(failures, None, 0, again)
     finally:
         for p in reversed(started):
