@@ -228,13 +228,13 @@ void tr69::trigger_update(int seconds) {
     value = kMaxCallbackSeconds;
   }
   update_timer.start("tr69/tr69.cpp", __LINE__, "void tr69::trigger_update(int)", static_cast<int>(value * 1000u),
-                     &tr69::update_callback, 0, nullptr, nullptr);
+                     &tr69::update_callback, 0, this, nullptr);
 }
 
-void tr69::update_callback(void*, void*) {
+void tr69::update_callback(void* self, void*) {
+  auto* t = static_cast<tr69*>(self);
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "TR69 Update Callback\n");
-  tr69* t = instance();
-  if (t != nullptr) t->host_.software_update(t->update_url_);
+  t->host_.software_update(t->update_url_);
 }
 
 void tr69::send_transfer_complete(const str& id, bool upload) {

@@ -11,8 +11,6 @@
 
 namespace {
 
-tr69* g_client = nullptr;
-
 constexpr unsigned kMaxCallbackSeconds = 1209600;
 constexpr int kPostTimeoutMs = 30000;
 const char kRetrySchedule[] = "5,10;10,20;20,40;40,80;160,320;320,640;640,1280;1280,2560;2560,5120";
@@ -66,15 +64,7 @@ str cookie_of(const str& line) {
 }  // namespace
 
 tr69::tr69(cwmp_host& host, param_host& params_host, lpcp_link& lid)
-    : params(params_host), host_(host), lid_(lid) {
-  g_client = this;
-}
-
-tr69::~tr69() {
-  if (g_client == this) g_client = nullptr;
-}
-
-tr69* tr69::instance() { return g_client; }
+    : params(params_host), host_(host), lid_(lid) {}
 
 settings* tr69::store() const { return host_.store(); }
 
@@ -125,7 +115,7 @@ void tr69::schedule_periodic_inform(int seconds) {
   const unsigned armed = clamp_seconds(interval);
   periodic_timer.start("tr69/tr69.cpp", __LINE__, "void tr69::schedule_periodic_inform(int = 45)",
                        static_cast<int>(armed * 1000u), &tr69::periodic_inform_callback, 0,
-                       reinterpret_cast<void*>(static_cast<intptr_t>(interval)), nullptr);
+                       reinterpret_cast<void*>(static_cast<intptr_t>(interval)), this);
 }
 
 void tr69::stop_periodic_inform() {
@@ -141,9 +131,8 @@ void tr69::drop_stale_cookies(const str& cookie) {
   periodic_cookie_seen = false;
 }
 
-void tr69::periodic_inform_callback(void* seconds, void*) {
-  tr69* t = instance();
-  if (t == nullptr) return;
+void tr69::periodic_inform_callback(void* seconds, void* self) {
+  auto* t = static_cast<tr69*>(self);
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "Periodic Inform Callback.\n");
   const str cookie = t->cookie_text();
   t->drop_stale_cookies(cookie);
@@ -167,12 +156,11 @@ void tr69::on_acs_changed() {
   params.suppress_notify = 0;
   request_store();
   bootstrap_timer.start("tr69/tr69.cpp", __LINE__, "void tr69::on_acs_changed()", 10000,
-                        &tr69::bootstrap_inform_callback, 0, nullptr, nullptr);
+                        &tr69::bootstrap_inform_callback, 0, nullptr, this);
 }
 
-void tr69::bootstrap_inform_callback(void*, void*) {
-  tr69* t = instance();
-  if (t == nullptr) return;
+void tr69::bootstrap_inform_callback(void*, void* self) {
+  auto* t = static_cast<tr69*>(self);
   const str cookie = t->cookie_text();
   t->drop_stale_cookies(cookie);
   if (cookie.empty()) {
@@ -181,7 +169,7 @@ void tr69::bootstrap_inform_callback(void*, void*) {
   } else {
     log_printf(LOG_DEBUG0, LOG_MOD_TR69, "bootstrap_inform_callback: Still in session! Wait another 10 seconds.\n");
     t->bootstrap_timer.start("tr69/tr69.cpp", __LINE__, "static void tr69::bootstrap_inform_callback(void *, void *)",
-                             10000, &tr69::bootstrap_inform_callback, 0, nullptr, nullptr);
+                             10000, &tr69::bootstrap_inform_callback, 0, nullptr, t);
     t->periodic_cookie_seen = true;
   }
 }
@@ -224,7 +212,7 @@ void tr69::send_envelope(const soap_envelope& envelope, bool use_retry_schedule)
   const str headers = post_headers(envelope.GetBody(), cookie_text(), false);
   int timeout = kPostTimeoutMs;
   if (use_retry_schedule && retry_schedule >= 0) timeout = -retry_schedule;
-  host_.http_request(uri, str("POST"), text, headers, &tr69::on_message, str(),
+  host_.http_request(uri, str("POST"), text, headers, answer_to(&tr69::on_message), str(),
                      timeout, true, !empty, false, 0);
 }
 
@@ -243,7 +231,7 @@ int tr69::post_to_acs(const str& text) {
     log_envelope(text, true);
   }
   const str headers = post_headers(text, cookie_text(), true);
-  return host_.http_request(uri, str("POST"), text, headers, &tr69::on_message,
+  return host_.http_request(uri, str("POST"), text, headers, answer_to(&tr69::on_message),
                             str(), kPostTimeoutMs, true, true, true, 0);
 }
 
@@ -255,7 +243,13 @@ void tr69::log_envelope(const str& text, bool sent) {
 }
 
 void tr69::on_message(const WebUri&, const str& headers, int code, const str& body) {
-  if (tr69* t = instance()) t->on_response(headers, code, body);
+  on_response(headers, code, body);
+}
+
+fetch_callback tr69::answer_to(void (tr69::*handler)(const WebUri&, const str&, int, const str&)) {
+  return alive_.wrap([handler](tr69& client, const WebUri& uri, const str& tag, int code, const str& body) {
+    (client.*handler)(uri, tag, code, body);
+  });
 }
 
 void tr69::on_response(const str& headers, int code, const str& body) {
@@ -479,16 +473,6 @@ void tr69::on_get_rpc_methods_response(const soap_envelope&) {
 void tr69::on_fault(const soap_envelope&) {
   log_printf(0, LOG_MOD_TR69, "Received Fault\n");
   unset_cookie();
-}
-
-void tr69::reregister_callback(void*, void*) {
-  tr69* t = instance();
-  if (t == nullptr) return;
-  for (int line : t->params.reregister_lines) {
-    log_printf(LOG_NOTICE, LOG_MOD_TR69, "Reregistering line %i\n", line);
-    t->host_.reregister(line);
-  }
-  t->params.reregister_lines.clear();
 }
 
 void tr69::send_answer(const str& id, const str& body) {

@@ -96,7 +96,7 @@ void tr69::handle_download(const soap_envelope& request) {
     }
   } else if (t.file_type.contains(str("Configuration"), true)) {
     // Answered as pending; the TransferComplete reports how the fetch ended.
-    host_.http_request(uri, str("GET"), str(), str("Accept: */*\r\n"), &tr69::on_configuration_downloaded, tag,
+    host_.http_request(uri, str("GET"), str(), str("Accept: */*\r\n"), answer_to(&tr69::on_configuration_downloaded), tag,
                        kTransferTimeoutMs, false, false, false, 0);
     send_download_response(true, start, current_time(), id);
   } else if (t.file_type.contains(str("X 02A3C5 ParameterMap"), true)) {
@@ -108,11 +108,11 @@ void tr69::handle_download(const soap_envelope& request) {
     send_download_response(true, start, current_time(), id);
   } else if (t.file_type.contains(str("X 02A3C5 Defaults"), true)) {
     log_printf(LOG_NOTICE, LOG_MOD_TR69, "Download new Factory Defaults from %s", webclient::uri_for_log(uri).c_str());
-    host_.http_request(uri, str("GET"), str(), str("Accept: */*\r\n"), &tr69::on_defaults_downloaded, tag,
+    host_.http_request(uri, str("GET"), str(), str("Accept: */*\r\n"), answer_to(&tr69::on_defaults_downloaded), tag,
                        kTransferTimeoutMs, false, false, false, 100);
   } else if (t.file_type.contains(str("X 02A3C5 Certificate"), true)) {
     log_printf(LOG_NOTICE, LOG_MOD_TR69, "Download Certificate from %s", webclient::uri_for_log(uri).c_str());
-    host_.http_request(uri, str("GET"), str(), str("Accept: */*\r\n"), &tr69::on_certificate_downloaded, tag,
+    host_.http_request(uri, str("GET"), str(), str("Accept: */*\r\n"), answer_to(&tr69::on_certificate_downloaded), tag,
                        kTransferTimeoutMs, false, false, false, 100);
   } else {
     log_printf(0, LOG_MOD_TR69, "filetype %s isn't supported to download!", t.file_type.c_str());
@@ -124,72 +124,66 @@ void tr69::handle_download(const soap_envelope& request) {
 }
 
 void tr69::on_configuration_downloaded(const WebUri&, const str& tag, int code, const str& body) {
-  tr69* t = instance();
-  if (t == nullptr) return;
   int fault = 0;
   if (code < 200 || code > 299) {
     log_printf(0, LOG_MOD_TR69, "Could not download configuration file. Error code: %i", code);
     fault = 9010;
   } else if (body.trim().empty()) {
     fault = 9018;
-  } else if (!t->host_.apply_settings(body)) {
+  } else if (!host_.apply_settings(body)) {
     fault = 9018;
   }
-  if (fault == 0) t->request_store();
+  if (fault == 0) request_store();
   // The outcome waits in the status for the TransferComplete.
-  const str status = t->setting(sid::tr69_download_status);
+  const str status = setting(sid::tr69_download_status);
   if (!status.empty() && status.field(2, ';') == tag.field(0, ';'))
-    t->write_setting(sid::tr69_download_status, status.field(0, ';') + ";" + status.field(1, ';') + ";" +
+    write_setting(sid::tr69_download_status, status.field(0, ';') + ";" + status.field(1, ';') + ";" +
                                                       status.field(2, ';') + ";" + str(fault, 0));
-  t->request_store();
-  t->download_pending = false;
-  if (t->in_session)
-    t->inform_now = true;
+  request_store();
+  download_pending = false;
+  if (in_session)
+    inform_now = true;
   else
-    t->send_inform(t->device_id());
+    send_inform(device_id());
 }
 
 void tr69::on_defaults_downloaded(const WebUri&, const str& tag, int code, const str& body) {
-  tr69* t = instance();
-  if (t == nullptr) return;
   const str id = tag.field(0, ';');
   const str start = tag.field(2, ';');
   if (code < 200 || code > 299) {
     log_printf(0, LOG_MOD_TR69, "Could not dowload defaults XML file. Error code: %i", code);
-    t->send_fault(9010, id);
+    send_fault(9010, id);
     return;
   }
   if (!file_write(str(kDefaultsFile), body)) {
     log_printf(0, LOG_MOD_TR69, "Could not save defaults XML file.");
-    t->send_fault(9017, id);
+    send_fault(9017, id);
     return;
   }
-  t->download_pending = false;
-  t->add_inform_event(22);
-  t->add_inform_event(7);
-  t->send_download_response(false, start, t->current_time(), id);
+  download_pending = false;
+  add_inform_event(22);
+  add_inform_event(7);
+  send_download_response(false, start, current_time(), id);
 }
 
 void tr69::on_certificate_downloaded(const WebUri&, const str& tag, int code, const str& body) {
-  tr69* t = instance();
-  if (t == nullptr) return;
   const str id = tag.field(0, ';');
   const str start = tag.field(2, ';');
   if (code < 200 || code > 299) {
     log_printf(0, LOG_MOD_TR69, "Could not download certificate file. Error code: %i", code);
-    t->send_fault(9010, id);
+    send_fault(9010, id);
     return;
   }
   if (body.empty()) {
     log_printf(0, LOG_MOD_TR69, "Certificate file appears to be empty.");
-    t->send_fault(9017, id);
+    send_fault(9017, id);
     return;
   }
-  t->host_.add_certificate(body);
-  t->download_pending = false;
-  t->add_inform_event(22);
-  t->add_inform_event(7);
-  t->send_download_response(false, start, t->current_time(), id);
+  host_.add_certificate(body);
+  download_pending = false;
+  add_inform_event(22);
+  add_inform_event(7);
+  send_download_response(false, start, current_time(), id);
 }
 
 void tr69::handle_upload(const soap_envelope& request) {
@@ -236,25 +230,23 @@ void tr69::handle_upload(const soap_envelope& request) {
   }
   upload_envelope_id = id;
   transfer_start_time = current_time();
-  host_.http_request(uri, str("PUT"), file, str(), &tr69::on_upload_done, id, kTransferTimeoutMs, true, false,
+  host_.http_request(uri, str("PUT"), file, str(), answer_to(&tr69::on_upload_done), id, kTransferTimeoutMs, true, false,
                      false, 0);
 }
 
 void tr69::on_upload_done(const WebUri&, const str&, int code, const str&) {
-  tr69* t = instance();
-  if (t == nullptr) return;
   log_printf(LOG_DEBUG0, LOG_MOD_TR69, "PUT response with code %i", code);
   const bool ok = code >= 200 && code <= 299;
   if (!ok) {
-    t->add_inform_event(23);
-    t->add_inform_event(7);
+    add_inform_event(23);
+    add_inform_event(7);
   }
-  t->send_answer(t->upload_envelope_id,
+  send_answer(upload_envelope_id,
                  str::format("<cwmp:UploadResponse><Status>%s</Status><StartTime>%s</StartTime><CompleteTime>%s"
                              "</CompleteTime></cwmp:UploadResponse>",
-                             ok ? "0" : "1", t->transfer_start_time, t->current_time()));
-  t->upload_record += ok ? ";1" : ";0";
-  if (!ok) t->upload_failed = true;
+                             ok ? "0" : "1", transfer_start_time, current_time()));
+  upload_record += ok ? ";1" : ";0";
+  if (!ok) upload_failed = true;
 }
 
 void tr69::handle_reboot(const soap_envelope& request) {
@@ -265,12 +257,11 @@ void tr69::handle_reboot(const soap_envelope& request) {
   write_setting(sid::tr69_events, events_text);
   if (settings* s = store()) s->RequestStoreToFlash(true);
   reboot_timer.start("tr69/tr69.cpp", __LINE__, "void tr69::handle_reboot(const soap_envelope&)", 10000,
-                     &tr69::reboot_callback, 0, nullptr, nullptr);
+                     &tr69::reboot_callback, 0, this, nullptr);
 }
 
-void tr69::reboot_callback(void*, void*) {
-  tr69* t = instance();
-  if (t == nullptr) return;
+void tr69::reboot_callback(void* self, void*) {
+  auto* t = static_cast<tr69*>(self);
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "ACS requested reboot but did not end session. Rebooting NOW.");
   t->host_.reboot(false);
 }

@@ -63,20 +63,18 @@ void tr69::handle_get_web_content(const soap_envelope& request) {
     uri.SetPort(setting(sid::http_port).to_int(80));
   }
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "Qelt Webcontent :: Fetching URL %s.", uri.ToString().c_str());
-  host_.http_request(uri, str("GET"), str(), str(), &tr69::on_web_content, id, kFetchTimeoutMs, false, false, false,
+  host_.http_request(uri, str("GET"), str(), str(), answer_to(&tr69::on_web_content), id, kFetchTimeoutMs, false, false, false,
                      0);
 }
 
 void tr69::on_web_content(const WebUri&, const str& tag, int code, const str& body) {
-  tr69* t = instance();
-  if (t == nullptr) return;
   log_printf(LOG_DEBUG0, LOG_MOD_TR69, "Qelt Webcontent response code %i", code);
   if (code > 400) {
     log_printf(0, LOG_MOD_TR69, "Qelt WebContent Error (%i) ", code);
-    t->send_fault(9002, tag);
+    send_fault(9002, tag);
     return;
   }
-  t->send_answer(tag, "<cwmp:X_Qelt_GetWebContentResponse>" + xml_escape(body, false, false, false) +
+  send_answer(tag, "<cwmp:X_Qelt_GetWebContentResponse>" + xml_escape(body, false, false, false) +
                           "</cwmp:X_Qelt_GetWebContentResponse>");
 }
 

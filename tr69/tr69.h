@@ -2,6 +2,7 @@
 // The TR-069 client.
 
 #include "Common/eventloop/timer.h"
+#include "core/alive_guard.h"
 #include "core/list.h"
 #include "core/lpcp_link.h"
 #include "core/str.h"
@@ -54,12 +55,9 @@ class tr69 {
   // The host gives what the client needs of the phone, params_host what its
   // parameter map needs; connection requests are answered through lid.
   tr69(cwmp_host& host, param_host& params_host, lpcp_link& lid);
-  ~tr69();
   tr69(const tr69&) = delete;
   tr69& operator=(const tr69&) = delete;
 
-  // The client the static callbacks work on (the last one constructed).
-  static tr69* instance();
   cwmp_host& host() const { return host_; }
 
   // Set while the client changes parameters.
@@ -94,8 +92,10 @@ class tr69 {
   static void bootstrap_inform_callback(void*, void*);
   void send_envelope(const soap_envelope& envelope, bool use_retry_schedule);
   int post_to_acs(const str& text);
-  static void on_message(const WebUri& uri, const str& headers, int code, const str& body);
+  void on_message(const WebUri& uri, const str& headers, int code, const str& body);
   void on_response(const str& headers, int code, const str& body);
+  // A web answer for handler, dropped once the client is gone.
+  fetch_callback answer_to(void (tr69::*handler)(const WebUri&, const str&, int, const str&));
   void handle_message(const soap_envelope& request);
   int get_method(const soap_envelope& request);
   static str method_display_name(int code);
@@ -106,7 +106,6 @@ class tr69 {
   void unset_cookie();
   str cookie_text() const;
   void log_envelope(const str& text, bool sent);
-  static void reregister_callback(void*, void*);
 
   // ---- Inform and events (cwmp_inform.cpp) ----------------------------------
   void send_inform(const cwmp_device_id& id);
@@ -152,10 +151,10 @@ class tr69 {
   void handle_reboot(const soap_envelope& request);
   void handle_factory_reset(const soap_envelope& request);
   void send_download_response(bool pending, const str& start, const str& complete, const str& id);
-  static void on_upload_done(const WebUri& uri, const str& headers, int code, const str& body);
-  static void on_defaults_downloaded(const WebUri& uri, const str& tag, int code, const str& body);
-  static void on_certificate_downloaded(const WebUri& uri, const str& tag, int code, const str& body);
-  static void on_configuration_downloaded(const WebUri& uri, const str& tag, int code, const str& body);
+  void on_upload_done(const WebUri& uri, const str& headers, int code, const str& body);
+  void on_defaults_downloaded(const WebUri& uri, const str& tag, int code, const str& body);
+  void on_certificate_downloaded(const WebUri& uri, const str& tag, int code, const str& body);
+  void on_configuration_downloaded(const WebUri& uri, const str& tag, int code, const str& body);
   static void reboot_callback(void*, void*);
 
   // ---- Vendor RPCs (cwmp_vendor.cpp) -----------------------------------------
@@ -164,7 +163,7 @@ class tr69 {
   void handle_get_web_content(const soap_envelope& request);
   void handle_defaults(const soap_envelope& request);
   void handle_minibrowser(const soap_envelope& request);
-  static void on_web_content(const WebUri& uri, const str& tag, int code, const str& body);
+  void on_web_content(const WebUri& uri, const str& tag, int code, const str& body);
 
   // ---- State -----------------------------------------------------------------
   bool periodic_cookie_seen = false;
@@ -212,4 +211,5 @@ class tr69 {
 
   cwmp_host& host_;
   lpcp_link& lid_;
+  alive_guard<tr69> alive_{*this};
 };

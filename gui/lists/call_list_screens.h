@@ -10,7 +10,7 @@
 #include "Common/eventloop/timer.h"
 #include "contacts/call_lists.h"
 #include "core/str.h"
-#include "utils/alive_guard.h"
+#include "core/alive_guard.h"
 
 class settings;
 

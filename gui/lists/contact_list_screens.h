@@ -21,7 +21,7 @@
 #include "contacts/contact.h"
 #include "core/records.h"
 #include "core/str.h"
-#include "utils/alive_guard.h"
+#include "core/alive_guard.h"
 
 class ContactManagerRegistry;
 

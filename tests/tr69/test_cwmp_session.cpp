@@ -1,6 +1,7 @@
 // The TR-069 client's sessions with an ACS: Inform, the answers to the
 // ACS's requests and the end of a session, over a recording web client.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,9 +129,7 @@ TEST_F(CwmpSessionTest, FirstInformCarriesBootEventsDeviceAndParameters) {
   EXPECT_EQ(r.method, "POST");
   EXPECT_EQ(r.uri, "http://cpe:pw@acs.test:7000/cwmp");
   EXPECT_EQ(r.timeout, -3);  // the retry schedule
-  using fetch_fn = void (*)(const WebUri&, const str&, int, const str&);
-  ASSERT_NE(r.callback.target<fetch_fn>(), nullptr);
-  EXPECT_EQ(*r.callback.target<fetch_fn>(), &tr69::on_message);
+  ASSERT_TRUE(r.callback);
   EXPECT_TRUE(has(r.headers, "SOAPAction: \"cwmp:Inform\"\r\n"));
   EXPECT_TRUE(has(r.body, "<cwmp:ID soap-env:mustUnderstand=\"1\">100</cwmp:ID>"));
   EXPECT_TRUE(has(r.body, "<DeviceId><Manufacturer>qelt</Manufacturer><OUI>02A3C5</OUI><ProductClass>Desk"
@@ -337,6 +336,17 @@ TEST_F(CwmpSessionTest, ConfigurationDownloadReportsTheRealOutcome) {
     EXPECT_EQ(last().body, "");
     acs(204, "");
   }
+}
+
+TEST_F(CwmpSessionTest, AnAnswerAfterTheClientIsGoneIsDropped) {
+  auto other = std::make_unique<tr69>(web, host, lid);
+  other->init();
+  const fetch_callback answer = last().callback;
+  other.reset();
+  const size_t before = web.requests.size();
+  answer(WebUri(str("http://acs.test:7000/cwmp")), str("HTTP/1.1 200 OK\r\n"), 200,
+         str(request_envelope("100", "<cwmp:InformResponse></cwmp:InformResponse>").c_str()));
+  EXPECT_EQ(web.requests.size(), before);
 }
 
 TEST_F(CwmpSessionTest, WebContentOnlyFromThePhonesOwnServer) {

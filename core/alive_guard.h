@@ -1,9 +1,9 @@
 #pragma once
-// Handlers that run only while their owner lives: the minibrowser, the
-// presence model and the contact stores keep what they are handed beyond
-// the screens that handed it. The owner keeps the guard as a member; a
-// handler made by it does nothing (and returns a default value) once the
-// owner is gone.
+// Handlers that run only while their owner lives: web answers, the
+// minibrowser, the presence model and the contact stores keep what they
+// are handed beyond the object that handed it. The owner keeps the guard
+// as a member; a handler made by it does nothing (and returns a default
+// value) once the owner is gone.
 
 #include <memory>
 
