@@ -28,13 +28,9 @@ str gui_phonebook_adapter::make_dial_uri(const str& number, int identity) {
   return gui_.make_dial_uri(number, identity);
 }
 
-void gui_phonebook_adapter::xcap_book_changed() {
-  if (XcapClient* xcap = XcapClient::instance()) xcap->TbookChanged();
-}
+void gui_phonebook_adapter::xcap_book_changed() { gui_.links().xcap.TbookChanged(); }
 
-void gui_phonebook_adapter::xcap_entry_deleted(const str& entry_id) {
-  if (XcapClient* xcap = XcapClient::instance()) xcap->DeleteEntry(entry_id);
-}
+void gui_phonebook_adapter::xcap_entry_deleted(const str& entry_id) { gui_.links().xcap.DeleteEntry(entry_id); }
 
 void gui_phonebook_adapter::rename_memory_contact(const str& number, const str& name) {
   ContactManagerRegistry& registry = gui_.contact_registry();
@@ -120,10 +116,7 @@ str gui_phonebook_adapter::edit_answer() { return gui_.edit_buffer; }
 bool& gui_phonebook_adapter::edit_cancelled() { return gui_.edit_component().edit_cancelled; }
 str gui_phonebook_adapter::last_key() { return gui_.last_key.key; }
 void gui_phonebook_adapter::clear_guess_numbers() { gui_.guess_numbers.clear(); }
-bool gui_phonebook_adapter::xcap_active() {
-  XcapClient* xcap = XcapClient::instance();
-  return xcap != nullptr && xcap->IsActive();
-}
+bool gui_phonebook_adapter::xcap_active() { return gui_.links().xcap.IsActive(); }
 
 gui_state gui_phonebook_adapter::current_state() { return gui_.state; }
 str& gui_phonebook_adapter::dial_text() { return gui_.dial_text; }

@@ -45,6 +45,7 @@ class phone_sip_host final : public sip_host, public csta_reply_sink {
   bool has_emergency_location() override;
   str emergency_location(const str& entity) override;
   void xcap_notify(const str& content_id, int identity) override;
+  void xcap_registration_confirmed(int identity) override;
   bool network_time_known() override;
   void call_on_network_time(time_callback callback, void* object, const str& key) override;
   void set_agent_state(int state) override;

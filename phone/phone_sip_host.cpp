@@ -35,6 +35,7 @@ bool phone_sip_host::has_emergency_location() { return ph_.emergency.has_locatio
 str phone_sip_host::emergency_location(const str& entity) { return ph_.emergency.location_document(entity); }
 
 void phone_sip_host::xcap_notify(const str& content_id, int identity) { ph_.xcap.OnNotify(content_id, identity); }
+void phone_sip_host::xcap_registration_confirmed(int identity) { ph_.xcap.RegistrationConfirmed(identity); }
 
 bool phone_sip_host::network_time_known() { return ph_.ntp.has_time(); }
 

@@ -13,7 +13,6 @@
 #include "sip/sip_contact.h"
 #include "sip/sip_core.h"
 #include "sip/sip_host.h"
-#include "webclient/xcapclient.h"
 
 namespace {
 
@@ -254,7 +253,7 @@ void registrar_bound(sip& s, registration& r, const sip_message& m) {
   }
   s.refresh_identity_subscriptions(identity, aor);
   // The phone book of the identity's XCAP server follows the registration.
-  if (XcapClient* xcap = XcapClient::instance()) xcap->RegistrationConfirmed(identity);
+  s.host().xcap_registration_confirmed(identity);
 }
 
 void registrar_timed_out(sip& s, registration& r, const sip_message& m) {

@@ -26,6 +26,7 @@ class quiet_host final : public sip_host {
   bool has_emergency_location() override { return false; }
   str emergency_location(const str&) override { return str(); }
   void xcap_notify(const str&, int) override {}
+  void xcap_registration_confirmed(int) override {}
   bool network_time_known() override { return false; }
   void call_on_network_time(time_callback, void*, const str&) override {}
   void set_agent_state(int) override {}

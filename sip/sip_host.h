@@ -38,6 +38,8 @@ class sip_host : public sip_lpcp_port, public media_port_host {
   virtual str emergency_location(const str& entity) = 0;
   // A contact-list NOTIFY's external body for the XCAP client.
   virtual void xcap_notify(const str& content_id, int identity) = 0;
+  // The identity registered: the XCAP phone book may follow it.
+  virtual void xcap_registration_confirmed(int identity) = 0;
   // True once the clock was set from a time server.
   virtual bool network_time_known() = 0;
   // Calls `callback` (the object, value 0, an empty argument and `key`)

@@ -6,7 +6,6 @@
 #include "settings/settings.h"
 #include "webclient/webclient.h"
 
-XcapClient* XcapClient::instance_ = nullptr;
 
 namespace {
 
@@ -36,14 +35,9 @@ std::unique_ptr<xcap_phone_book> open_bria_document(const str& xml, tbook_record
 
 }  // namespace
 
-XcapClient::XcapClient() {
-  if (instance_ == nullptr) instance_ = this;
-}
-
 XcapClient::~XcapClient() {
   resync_timer.stop();
   identity_timer.stop();
-  if (instance_ == this) instance_ = nullptr;
 }
 
 str XcapClient::Setting(int id) const { return links_.store != nullptr ? links_.store->get_value(id) : str(); }
@@ -107,7 +101,9 @@ void XcapClient::Sync() {
   if (server.empty()) return;
   syncing = true;
   if (links_.web != nullptr)
-    links_.web->request(DocumentUri(), "GET", str(), str(), &XcapClient::TbookSyncOnReceiveDirectory, str(), 30000,
+    links_.web->request(DocumentUri(), "GET", str(), str(), alive_.wrap([](XcapClient& c, const WebUri& u, const str& h, int code, const str& b) {
+                          c.TbookSyncOnReceiveDirectory(u, h, code, b);
+                        }), str(), 30000,
                         true);
 }
 
@@ -191,11 +187,11 @@ void XcapClient::StartResync(int64_t ms) {
 void XcapClient::on_resync(void* self_ptr, void*) { static_cast<XcapClient*>(self_ptr)->Sync(); }
 
 void XcapClient::TbookSyncOnReceiveDirectory(const WebUri& uri, const str& headers, int code, const str& body) {
-  if (instance_ != nullptr) instance_->OnGet(uri, headers, code, body);
+  OnGet(uri, headers, code, body);
 }
 
 void XcapClient::OnPutResponse(const WebUri&, const str& headers, int code, const str& body) {
-  if (instance_ != nullptr) instance_->OnPut(headers, code, body);
+  OnPut(headers, code, body);
 }
 
 void XcapClient::Backoff(int interval_s) {
@@ -276,7 +272,9 @@ void XcapClient::Merge(const str& body, int interval_s) {
   str condition = etag.empty() ? str() : "If-Match: " + etag + "\r\n";
   if (links_.web != nullptr)
     links_.web->request(DocumentUri(), "PUT", xml, "Content-Type: application/resource-lists+xml\r\n" + condition,
-                        &XcapClient::OnPutResponse, str(), 30000, true);
+                        alive_.wrap([](XcapClient& c, const WebUri& u, const str& h, int code, const str& b) {
+                          c.OnPutResponse(u, h, code, b);
+                        }), str(), 30000, true);
 }
 
 void XcapClient::OnPut(const str& headers, int code, const str& body) {

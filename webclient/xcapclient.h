@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "Common/eventloop/timer.h"
+#include "core/alive_guard.h"
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
@@ -72,13 +73,12 @@ class XcapClient {
   static constexpr int kMaxDocumentBytes = 512 * 1024;
   static constexpr uint64_t kMinFreeMemory = 300 * 1024;
 
-  XcapClient();
+  XcapClient() = default;
   ~XcapClient();
   XcapClient(const XcapClient&) = delete;
   XcapClient& operator=(const XcapClient&) = delete;
 
   void set_links(const xcap_links& links) { links_ = links; }
-  static XcapClient* instance() { return instance_; }
 
   // The registration of identity (0 to 11) succeeded.
   void RegistrationConfirmed(int identity);
@@ -95,9 +95,9 @@ class XcapClient {
   // The last document held more than 200 entries.
   bool IsTooBig() const { return too_big; }
 
-  // The web client's callbacks of the GET and the PUT.
-  static void TbookSyncOnReceiveDirectory(const WebUri& uri, const str& headers, int code, const str& body);
-  static void OnPutResponse(const WebUri& uri, const str& headers, int code, const str& body);
+  // The web client's answers to the GET and the PUT.
+  void TbookSyncOnReceiveDirectory(const WebUri& uri, const str& headers, int code, const str& body);
+  void OnPutResponse(const WebUri& uri, const str& headers, int code, const str& body);
 
   // <tag name="..." value="..."/> with the values escaped.
   static xml_tree MakeNameValueElement(const str& tag, const str& name, const str& value);
@@ -147,6 +147,5 @@ class XcapClient {
   int failures = 0;           // consecutive failed GETs and refused PUTs, 0 to 2
   bool conflict = false;      // the last PUT was refused as stale; the next one waits
   xcap_links links_;
-
-  static XcapClient* instance_;
+  alive_guard<XcapClient> alive_{*this};
 };

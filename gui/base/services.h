@@ -23,6 +23,7 @@ class Mwi;
 class Presence;
 class ReplacementPlan;
 class TimerManager;
+class XcapClient;
 class call_events;
 class dns_resolver;
 class ntp_client;
@@ -145,4 +146,6 @@ struct gui_services {
   event_list<call_events>& sip_events;
   // Provisioning's state, for which the GUI is the host.
   provisioning_data& provisioning;
+  // The XCAP server's copy of the phone book.
+  XcapClient& xcap;
 };

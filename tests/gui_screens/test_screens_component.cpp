@@ -435,7 +435,7 @@ class screens_component : public ::testing::Test {
   gui_services services{gui_settings_view{&host.db}, phone, world.lpcp, world.timers, media, world.sip,
                         world.emergency, world.presence, world.mwi, world.contacts, world.dns, world.ntp,
                         world.events, world.call_control, world.key_handler, world.replacement_plan,
-                        world.sip_events, world.provisioning};
+                        world.sip_events, world.provisioning, world.xcap};
   gui_screens screens{host, services, host.drawn, host.shown_list};
 };
 

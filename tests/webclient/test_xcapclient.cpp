@@ -95,7 +95,7 @@ class XcapTest : public WebClientTest {
   // The answer to the GET of the current document.
   void answer_get(int code, const str& body, const str& etag = str()) {
     str headers = str::format("HTTP/1.1 %d X\r\n", code) + (etag.empty() ? str() : "ETag: " + etag + "\r\n") + "\r\n";
-    XcapClient::TbookSyncOnReceiveDirectory(xcap->DocumentUri(), headers, code, body);
+    xcap->TbookSyncOnReceiveDirectory(xcap->DocumentUri(), headers, code, body);
   }
   // The path of the document, from a client that sends nothing.
   str document_path() {
@@ -201,7 +201,9 @@ TEST_F(XcapTest, StaleEtagKeepsTheChangesForAFreshMerge) {
 // The merge's own change of the phone book is stored as the phone book's
 // changes are, which tells the client again: that starts no new GET.
 TEST_F(XcapTest, TheMergesOwnChangeStartsNoSync) {
-  xl.phone_book_changed = [] { XcapClient::instance()->TbookChanged(); };
+  static XcapClient* client;
+  client = xcap.get();
+  xl.phone_book_changed = [] { client->TbookChanged(); };
   xcap->set_links(xl);
   xcap->RegistrationConfirmed(0);
   answer_get(200, kDocument, "\"m1\"");
@@ -216,14 +218,14 @@ TEST_F(XcapTest, TheMergesOwnChangeStartsNoSync) {
 TEST_F(XcapTest, RefusedPutsKeepTheMarks) {
   xcap->RegistrationConfirmed(0);
   const WebUri uri = xcap->DocumentUri();
-  XcapClient::OnPutResponse(uri, "HTTP/1.1 412 X\r\n\r\n", 412, "stale");
+  xcap->OnPutResponse(uri, "HTTP/1.1 412 X\r\n\r\n", 412, "stale");
   EXPECT_EQ(xcap->ResyncDelayMs(), -1);
-  XcapClient::OnPutResponse(uri, "HTTP/1.1 412 X\r\n\r\n", 412, "stale");
+  xcap->OnPutResponse(uri, "HTTP/1.1 412 X\r\n\r\n", 412, "stale");
   EXPECT_EQ(xcap->ResyncDelayMs(), 7200 / 6 * 1000);
-  XcapClient::OnPutResponse(uri, "HTTP/1.1 403 X\r\n\r\n", 403, "no");
+  xcap->OnPutResponse(uri, "HTTP/1.1 403 X\r\n\r\n", 403, "no");
   EXPECT_EQ(xcap->ResyncDelayMs(), 7200 / 3 * 1000);
   EXPECT_EQ(marks_cleared, 0);
-  XcapClient::OnPutResponse(uri, "HTTP/1.1 200 X\r\nETag: \"n1\"\r\n\r\n", 200, "");
+  xcap->OnPutResponse(uri, "HTTP/1.1 200 X\r\nETag: \"n1\"\r\n\r\n", 200, "");
   EXPECT_EQ(marks_cleared, 1);
   EXPECT_EQ(xcap->Etag().view(), "\"n1\"");
 }
