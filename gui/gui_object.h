@@ -1551,27 +1551,27 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_call_features features_{features_host_, calls_};
   call_features_sip_subscriber features_sip_{features_, links_.sip_events};
   // The component's state that the rest of the GUI reads and sets by name.
-  int& cc_offered = features_.cc_offered;  // a call-completion offer is pending
-  int& cc_waiting = features_.cc_waiting;
-  str& cc_uri = features_.cc_uri;  // the offer the screens show
-  int& cc_available = features_.cc_available;
-  int& cc_disabled = features_.cc_disabled;
+  int& cc_offered = calls_.marks.cc_offered;  // a call-completion offer is pending
+  int& cc_waiting = calls_.marks.cc_waiting;
+  str& cc_uri = calls_.marks.cc_uri;  // the offer the screens show
+  int& cc_available = calls_.marks.cc_available;
+  int& cc_disabled = calls_.marks.cc_disabled;
   int& cc_subscribed = features_.cc_subscribed;
   str& cc_remote_state = features_.cc_remote_state;
-  str& cc_subscription_id = features_.cc_subscription_id;  // empty: no call-completion subscription
-  str& cc_remote = features_.cc_remote;
+  str& cc_subscription_id = calls_.marks.cc_subscription_id;  // empty: no call-completion subscription
+  str& cc_remote = calls_.marks.cc_remote;
   int& cc_remote_idle = features_.cc_remote_idle;
-  str& cc_pending_id = features_.cc_pending_id;
+  str& cc_pending_id = calls_.marks.cc_pending_id;
   int& park_retrieve_pending = features_.park_retrieve_pending;
-  int& park_pending = features_.park_pending;
+  int& park_pending = calls_.marks.park_pending;
   timeout& auto_redial_timer = features_.auto_redial_timer;
   int& auto_redial_countdown = features_.auto_redial_countdown;  // seconds shown until the next attempt
   int& conference_active = features_.conference_active;
   int& multicast_active = features_.multicast_active;
-  channel_iterator& transfer_source = features_.transfer_source;
-  channel_iterator& transfer_target = features_.transfer_target;
+  channel_iterator& transfer_source = calls_.marks.transfer_source;
+  channel_iterator& transfer_target = calls_.marks.transfer_target;
   list<unsigned>& transfer_held_calls = features_.transfer_held_calls;  // the calls that talked when Transfer began
-  bool& awaiting_transfer_target = features_.awaiting_transfer_target;
+  bool& awaiting_transfer_target = calls_.marks.awaiting_transfer_target;
   int& conference_mode = features_.conference_mode;
 
   // ---- Members of the number entry and dialling (gui_dialing) ----

@@ -15,62 +15,62 @@ constexpr int kAnyDevice = 3;
 
 void gui_call_features::call_completion_subscribe(const str& uri) {
   host_.select_default_identity();
-  log_printf(LOG_INFO, LOG_MOD_GUI, "Subscribe for call completion on %s\n", cc_subscription_id.c_str());
+  log_printf(LOG_INFO, LOG_MOD_GUI, "Subscribe for call completion on %s\n", marks_.cc_subscription_id.c_str());
   if (!cc_pending_remote.empty() && uri.equals(cc_pending_remote, false)) {
-    if (!cc_subscription_id.empty()) host_.stop_call_completion(cc_subscription_id);
-    cc_remote = uri;
-    cc_uri = uri;
-    cc_subscription_id = cc_pending_id;
+    if (!marks_.cc_subscription_id.empty()) host_.stop_call_completion(marks_.cc_subscription_id);
+    marks_.cc_remote = uri;
+    marks_.cc_uri = uri;
+    marks_.cc_subscription_id = marks_.cc_pending_id;
     cc_remote_state = cc_pending_state;
-    cc_offered = cc_remote_idle = cc_pending_remote_idle;
-    cc_available = cc_pending_remote_idle;
+    marks_.cc_offered = cc_remote_idle = cc_pending_remote_idle;
+    marks_.cc_available = cc_pending_remote_idle;
     cc_subscribed = 0;
     cc_pending_remote.clear();
-    cc_pending_id.clear();
+    marks_.cc_pending_id.clear();
     cc_pending_state.clear();
     cc_pending_remote_idle = cc_pending_enabled = 0;
     return;
   }
-  cc_remote = uri;
-  cc_uri = uri;
+  marks_.cc_remote = uri;
+  marks_.cc_uri = uri;
   ++cc_counter;
-  cc_subscription_id = str(cc_counter, 0);
-  host_.subscribe_call_completion(cc_subscription_id, uri, host_.current_identity());
+  marks_.cc_subscription_id = str(cc_counter, 0);
+  host_.subscribe_call_completion(marks_.cc_subscription_id, uri, host_.current_identity());
   cc_remote_state = "idle";
-  cc_offered = cc_remote_idle = 0;
-  cc_available = 0;
+  marks_.cc_offered = cc_remote_idle = 0;
+  marks_.cc_available = 0;
   cc_subscribed = 0;
   call_completion_clear();
 }
 
 void gui_call_features::call_completion_unsubscribe() {
-  if (!cc_subscription_id.empty()) host_.stop_call_completion(cc_subscription_id);
-  cc_offered = cc_remote_idle = cc_waiting = 0;
-  cc_available = 0;
+  if (!marks_.cc_subscription_id.empty()) host_.stop_call_completion(marks_.cc_subscription_id);
+  marks_.cc_offered = cc_remote_idle = marks_.cc_waiting = 0;
+  marks_.cc_available = 0;
   cc_subscribed = 0;
-  cc_subscription_id.clear();
-  cc_remote.clear();
-  cc_uri.clear();
+  marks_.cc_subscription_id.clear();
+  marks_.cc_remote.clear();
+  marks_.cc_uri.clear();
   cc_remote_state.clear();
 }
 
 // The user takes up the offer: the request outlives the calls that come
 // and go, and the idle phone keeps it.
 void gui_call_features::call_completion_wait() {
-  cc_waiting = 1;
+  marks_.cc_waiting = 1;
   cc_subscribed = 1;
 }
 
 // A remote hang-up or forced idle drops a call-completion request whose
 // offer the user has not taken up.
 void gui_call_features::end_unaccepted_call_completion() {
-  if (!cc_subscription_id.empty() && cc_waiting == 0) call_completion_unsubscribe();
+  if (!marks_.cc_subscription_id.empty() && marks_.cc_waiting == 0) call_completion_unsubscribe();
 }
 
 void gui_call_features::call_completion_clear() {
-  if (!cc_pending_id.empty()) host_.stop_call_completion(cc_pending_id);
+  if (!marks_.cc_pending_id.empty()) host_.stop_call_completion(marks_.cc_pending_id);
   cc_pending_remote.clear();
-  cc_pending_id.clear();
+  marks_.cc_pending_id.clear();
   cc_pending_state.clear();
   cc_pending_remote_idle = cc_pending_enabled = 0;
 }
@@ -81,7 +81,7 @@ void gui_call_features::if_dialog(const str& name, const str& state_text, const 
   const bool talking = state_text.equals(str("talking"), false);
   const bool idle = state_text.equals(str("idle"), false);
   const bool p2p = host_.setting_bool(sid::peer_to_peer_cc, -1);
-  if (!cc_subscription_id.empty() && name == cc_subscription_id) {
+  if (!marks_.cc_subscription_id.empty() && name == marks_.cc_subscription_id) {
     if ((talking || idle) && !state_text.equals(cc_remote_state, false)) {
       if (p2p && idle && cc_remote_state.equals(str("ringing"), false)) {
         cc_remote_state = state_text;
@@ -97,14 +97,14 @@ void gui_call_features::if_dialog(const str& name, const str& state_text, const 
       cc_remote_idle = 0;
       host_.redraw();
     }
-    if (host_.on_calling_or_ended_screen() && host_.setting_bool(sid::call_completion, -1) && cc_offered == 0) {
-      cc_offered = 1;
-      cc_available = 1;
+    if (host_.on_calling_or_ended_screen() && host_.setting_bool(sid::call_completion, -1) && marks_.cc_offered == 0) {
+      marks_.cc_offered = 1;
+      marks_.cc_available = 1;
       host_.redraw();
     }
     return;
   }
-  if (!cc_pending_id.empty() && name == cc_pending_id) {
+  if (!marks_.cc_pending_id.empty() && name == marks_.cc_pending_id) {
     if ((talking || idle) && !state_text.equals(cc_pending_state, false)) {
       const bool stop = p2p && idle && cc_pending_state.equals(str("ringing"), false);
       cc_pending_state = state_text;
@@ -119,7 +119,7 @@ void gui_call_features::if_dialog(const str& name, const str& state_text, const 
 // ---- the Call_completion screen -----------------------------------------------------
 
 void gui_call_features::display_on_call_completion() {
-  str remote = host_.format_remote_identity(cc_remote);
+  str remote = host_.format_remote_identity(marks_.cc_remote);
   if (cc_remote_idle != 0) {
     host_.draw_cancel_ok_page(get_text(606), get_text(610) + remote + "?");
     host_.set_synth_mode(kToneAlert);
@@ -130,7 +130,7 @@ void gui_call_features::display_on_call_completion() {
 }
 
 void gui_call_features::call_completion_call(int device) {
-  str uri = cc_remote;
+  str uri = marks_.cc_remote;
   call_completion_unsubscribe();
   host_.start_call(uri, host_.usable_identity_address(), device, str(), str("hold"));
 }

@@ -554,23 +554,13 @@ class gui_call_features {
 
   // ---- State ----
   // Call completion: the subscription watched, and one still pending
-  // (made while the call was being set up). The marks the calls read are
-  // kept by the calls (call_marks).
-  int& cc_offered;  // a call-completion offer is pending
-  // The offer the screens show: whom it watches, whether the party is free
-  // and whether the user took it up.
-  str& cc_uri;
-  int& cc_available;
-  int& cc_disabled;  // call completion is not offered for this call
+  // (made while the call was being set up). The offer, the subscription
+  // and the pending request's id are the calls' marks (call_marks).
   int cc_subscribed = 0;
-  int& cc_waiting;
   str cc_remote_state;
-  str& cc_subscription_id;  // empty: no call-completion subscription
-  str& cc_remote;
   int cc_remote_idle = 0;
   int cc_counter = 1000;
   str cc_pending_remote;
-  str& cc_pending_id;
   str cc_pending_state;
   int cc_pending_enabled = 0;
   int cc_pending_remote_idle = 0;
@@ -583,9 +573,8 @@ class gui_call_features {
   int conference_members = 0;  // connected calls when the screen was drawn
   // Transfers sent and not yet done, by channel id.
   list<unsigned> pending_channel_ids;
-  // Park retrieve, and a park sent and not yet done.
+  // Park retrieve (a park sent and not yet done is the calls' mark).
   int park_retrieve_pending = 0;
-  int& park_pending;  // kept by the calls
   // The Dialog screen.
   timeout dialog_timer;
   bool dialog_by_activity = false;  // Dialog was entered by line activity
@@ -593,15 +582,13 @@ class gui_call_features {
   // Multicast paging.
   int multicast_active = 0;
   list<rtp_port> multicast_ports;  // the running streams, oldest first
-  // Transfer: the call that goes, the call it goes to, the calls that
-  // talked when the Transfer screen opened, and its auto-dial timer. The
-  // two calls are kept by the calls, which forget one whose channel goes.
-  channel_iterator& transfer_source;
-  channel_iterator& transfer_target;
+  // Transfer: the calls that talked when the Transfer screen opened, and
+  // its auto-dial timer. The call that goes, the call it goes to and the
+  // target being typed are the calls' marks, which forget a call whose
+  // channel goes.
   list<unsigned> transfer_held_calls;
   timeout transfer_auto_dial_timer;
-  bool& awaiting_transfer_target;  // a transfer target is being typed (kept by the calls)
-  int conference_mode = 0;                // the conference key waits for a second call
+  int conference_mode = 0;  // the conference key waits for a second call
   // The name of the latest deferred charge report's timer.
   str latest_charge_timer;
 
@@ -616,6 +603,7 @@ class gui_call_features {
 
   gui_call_features_host& host_;
   gui_calls& calls_;
+  call_marks& marks_;  // the calls' transfer, park and call-completion marks
 };
 
 // Registers the screens of the states this component owns (feature_states.cpp).

@@ -31,7 +31,7 @@ void gui_call_features::add_subscription_dialogs(list<str>& items, list<str>& va
   const bool names = host_.setting_bool(sid::show_name_dialog, -1);
   list<monitored_entity>& entities = host_.dialog_states();
   for (auto e = entities.rbegin(); e.valid(); --e) {
-    if (!cc_subscription_id.empty() && e->name == cc_subscription_id) continue;
+    if (!marks_.cc_subscription_id.empty() && e->name == marks_.cc_subscription_id) continue;
     list<str> key_names;
     for (const subscription& s : host_.subscriptions()) {
       if (!s.call_id.equals(e->call_id, false)) continue;

@@ -13,23 +13,12 @@ gui_call_features* self(void* features) { return static_cast<gui_call_features*>
 }  // namespace
 
 gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& calls)
-    : cc_offered(calls.marks.cc_offered),
-      cc_uri(calls.marks.cc_uri),
-      cc_available(calls.marks.cc_available),
-      cc_disabled(calls.marks.cc_disabled),
-      cc_waiting(calls.marks.cc_waiting),
-      cc_subscription_id(calls.marks.cc_subscription_id),
-      cc_remote(calls.marks.cc_remote),
-      cc_pending_id(calls.marks.cc_pending_id),
-      park_pending(calls.marks.park_pending),
-      transfer_source(calls.marks.transfer_source),
-      transfer_target(calls.marks.transfer_target),
-      awaiting_transfer_target(calls.marks.awaiting_transfer_target),
-      host_(host),
-      calls_(calls) {}
+    : host_(host),
+      calls_(calls),
+      marks_(calls.marks) {}
 
 void gui_call_features::start() {
-  park_pending = park_retrieve_pending = 0;
+  marks_.park_pending = park_retrieve_pending = 0;
   host_.subscribe_charge_reports();
 }
 

@@ -34,13 +34,13 @@ void gui_call_features::pickup_call(channel_iterator channel, const str& key, co
 }
 
 void gui_call_features::start_park() {
-  park_pending = 1;
+  marks_.park_pending = 1;
   host_.start_ignoring_park_key();
 }
 
 // The park stays pending until the phone turns idle.
 void gui_call_features::finish_park() {
-  if (park_pending == 0) return;
+  if (marks_.park_pending == 0) return;
   host_.stop_ignoring_park_key();
   calls_.delete_channels(line_status::closed, line_status::closed, 6);
   if (host_.state() == gui_state::terminated) {

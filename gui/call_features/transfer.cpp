@@ -49,7 +49,7 @@ bool gui_call_features::transfer_key_action() {
   if (ringing.valid() && !host_.setting_bool(sid::disable_deflection, -1)) {
     bool only_ringing = calls_.count_channels(line_status::ringing, true) == 0;
     if (only_ringing || host_.key_is_function_key()) {
-      transfer_source = ringing;
+      marks_.transfer_source = ringing;
       cmc_for_active_call(false);
       host_.goto_state(gui_state::transfer);
       return true;
@@ -78,22 +78,22 @@ bool gui_call_features::transfer_key_action() {
 }
 
 void gui_call_features::set_transfer_partner(channel_iterator channel) {
-  if (channel.valid()) transfer_source = channel;
+  if (channel.valid()) marks_.transfer_source = channel;
 }
 
 bool gui_call_features::transfer_pending() {
-  return host_.state() == gui_state::transfer || (awaiting_transfer_target && transfer_source.valid());
+  return host_.state() == gui_state::transfer || (marks_.awaiting_transfer_target && marks_.transfer_source.valid());
 }
 
 // ---- candidates -------------------------------------------------------------
 
 bool gui_call_features::select_transfer_target(bool forwards) {
-  if (!transfer_source.valid()) {
-    transfer_target = channel_iterator();
+  if (!marks_.transfer_source.valid()) {
+    marks_.transfer_target = channel_iterator();
     return false;
   }
   list<line_status>& channels = calls_.channels;
-  channel_iterator it = transfer_target;
+  channel_iterator it = marks_.transfer_target;
   bool wrapped = !it.valid();
   if (!it.valid()) it = forwards ? channels.begin() : channels.rbegin();
   else if (forwards) ++it;
@@ -105,26 +105,26 @@ bool gui_call_features::select_transfer_target(bool forwards) {
       it = forwards ? channels.begin() : channels.rbegin();
       continue;
     }
-    if (it->call_state != line_status::closed && it->id != transfer_source->id) {
-      transfer_target = it;
+    if (it->call_state != line_status::closed && it->id != marks_.transfer_source->id) {
+      marks_.transfer_target = it;
       return true;
     }
     if (forwards) ++it;
     else --it;
   }
-  transfer_target = channel_iterator();
+  marks_.transfer_target = channel_iterator();
   return false;
 }
 
 bool gui_call_features::check_transfer_partners() {
-  if (!transfer_source.valid() || transfer_source->call_state == line_status::closed) {
-    transfer_source = channel_iterator();
+  if (!marks_.transfer_source.valid() || marks_.transfer_source->call_state == line_status::closed) {
+    marks_.transfer_source = channel_iterator();
     finish_pending_conference();
     host_.goto_best_state(true);
     return true;
   }
-  if (transfer_target.valid() && transfer_target->call_state != line_status::closed) return false;
-  transfer_target = channel_iterator();
+  if (marks_.transfer_target.valid() && marks_.transfer_target->call_state != line_status::closed) return false;
+  marks_.transfer_target = channel_iterator();
   if (select_transfer_target(true)) return false;
   enter_transfer_number();
   return true;
@@ -132,15 +132,15 @@ bool gui_call_features::check_transfer_partners() {
 
 void gui_call_features::enter_transfer_number() {
   host_.clear_number_entry();
-  awaiting_transfer_target = true;
+  marks_.awaiting_transfer_target = true;
   host_.goto_state(gui_state::edit_number);
 }
 
 void gui_call_features::finish_pending_conference() {
-  if (!awaiting_transfer_target) return;
+  if (!marks_.awaiting_transfer_target) return;
   send_cmc_event(false);
-  awaiting_transfer_target = false;
-  transfer_source = channel_iterator();
+  marks_.awaiting_transfer_target = false;
+  marks_.transfer_source = channel_iterator();
   list<unsigned> keep;
   for (unsigned id : transfer_held_calls) {
     channel_iterator c = calls_.find_channel_by_id(static_cast<int>(id));
@@ -153,18 +153,18 @@ void gui_call_features::finish_pending_conference() {
 // ---- the Transfer state -----------------------------------------------------
 
 void gui_call_features::enter_on_transfer() {
-  if (!transfer_source.valid()) {
+  if (!marks_.transfer_source.valid()) {
     host_.goto_best_state(true);
     return;
   }
-  bool came_back = awaiting_transfer_target;
-  awaiting_transfer_target = false;
+  bool came_back = marks_.awaiting_transfer_target;
+  marks_.awaiting_transfer_target = false;
   host_.preset_transfer_entry();
-  transfer_target = channel_iterator();
+  marks_.transfer_target = channel_iterator();
   transfer_held_calls.clear();
   for (const line_status& c : calls_.channels)
     if (c.call_state == line_status::connected) transfer_held_calls.push_back(static_cast<unsigned>(c.id));
-  if (transfer_source->call_state != line_status::ringing) {
+  if (marks_.transfer_source->call_state != line_status::ringing) {
     host_.hold_other_channels(channel_iterator());
     if (select_transfer_target(true)) return;
   }
@@ -175,9 +175,9 @@ void gui_call_features::enter_on_transfer() {
 void gui_call_features::leave_transfer() {
   host_.clear_transfer_entry();
   transfer_auto_dial_timer.stop();
-  const bool partner_rings = transfer_source.valid() && transfer_source->call_state == line_status::ringing;
-  if (!awaiting_transfer_target || !(partner_rings && find(line_status::connected).valid())) send_cmc_event(false);
-  if (!awaiting_transfer_target) transfer_source = channel_iterator();
+  const bool partner_rings = marks_.transfer_source.valid() && marks_.transfer_source->call_state == line_status::ringing;
+  if (!marks_.awaiting_transfer_target || !(partner_rings && find(line_status::connected).valid())) send_cmc_event(false);
+  if (!marks_.awaiting_transfer_target) marks_.transfer_source = channel_iterator();
 }
 
 void gui_call_features::user_input_on_transfer() {
@@ -194,13 +194,13 @@ void gui_call_features::transfer_auto_dial_expired(void* features, void*) {
 
 bool gui_call_features::key_on_transfer(const str& key) {
   if (check_transfer_partners()) return false;
-  bool both = transfer_source.valid() && transfer_target.valid();
+  bool both = marks_.transfer_source.valid() && marks_.transfer_target.valid();
   auto finish = [this]() {
     finish_pending_conference();
     host_.goto_best_state(true);
   };
   auto transfer = [&]() {
-    InterfaceTransfer(str(transfer_target->id, 0), str(transfer_source->id, 0), true, true);
+    InterfaceTransfer(str(marks_.transfer_target->id, 0), str(marks_.transfer_source->id, 0), true, true);
     finish();
   };
   if (key_is(key, {"CANCEL", "F_CANCEL"})) {
@@ -257,8 +257,8 @@ bool gui_call_features::key_on_transfer(const str& key) {
                                     : static_cast<unsigned>(host_.current_identity());
       str target = host_.fkey_value(index).field(0, '|');
       str uri = host_.make_dial_uri(target, identity_index, false, false, false);
-      if (!uri.empty() && transfer_source.valid()) {
-        InterfaceTransfer(str(transfer_source->id, 0), uri, true, false);
+      if (!uri.empty() && marks_.transfer_source.valid()) {
+        InterfaceTransfer(str(marks_.transfer_source->id, 0), uri, true, false);
         finish();
       }
       return false;
@@ -274,14 +274,14 @@ bool gui_call_features::key_on_transfer(const str& key) {
 
 void gui_call_features::display_on_transfer() {
   if (check_transfer_partners()) return;
-  channel_iterator first = transfer_target;
-  bool several = select_transfer_target(true) && transfer_target != first;
+  channel_iterator first = marks_.transfer_target;
+  bool several = select_transfer_target(true) && marks_.transfer_target != first;
   if (several) select_transfer_target(false);
-  else transfer_target = first;
+  else marks_.transfer_target = first;
   int keys[4] = {several ? host_.softkey_for_key_action(str("F_LEFT")) : 0,
                  host_.softkey_for_key_action(str("F_DIAL")), host_.softkey_for_key_action(str("F_CONTACTPOOL")),
                  several ? host_.softkey_for_key_action(str("F_RIGHT")) : 0};
-  str centre = transfer_target.valid() ? transfer_target->remote : str();
+  str centre = marks_.transfer_target.valid() ? marks_.transfer_target->remote : str();
   host_.draw_plain_call_screen(get_text(253), centre, str(), keys);
 }
 

@@ -541,28 +541,28 @@ TEST_F(call_features_component, SubscribingThePendingPartyTakesItsWatchOver) {
   features.call_completion_subscribe("sip:200@pbx.example.com");
   EXPECT_EQ(take(), "SUBSCRIBE 1001 sip:200@pbx.example.com 2");
   features.cc_pending_remote = "sip:300@pbx.example.com";
-  features.cc_pending_id = "7";
+  calls.marks.cc_pending_id = "7";
   features.if_dialog("7", "idle", str());
   EXPECT_EQ(features.cc_pending_remote_idle, 1);
   EXPECT_EQ(features.cc_pending_enabled, 1);
 
   features.call_completion_subscribe("sip:300@pbx.example.com");
   EXPECT_EQ(take(), "STOP 1001");
-  EXPECT_EQ(features.cc_subscription_id, "7");
+  EXPECT_EQ(calls.marks.cc_subscription_id, "7");
   EXPECT_EQ(features.cc_remote_state, "idle");
   EXPECT_EQ(features.cc_remote_idle, 1);
-  EXPECT_EQ(features.cc_offered, 1);
-  EXPECT_EQ(features.cc_uri, "sip:300@pbx.example.com");
-  EXPECT_EQ(features.cc_available, 1);
+  EXPECT_EQ(calls.marks.cc_offered, 1);
+  EXPECT_EQ(calls.marks.cc_uri, "sip:300@pbx.example.com");
+  EXPECT_EQ(calls.marks.cc_available, 1);
   EXPECT_EQ(features.cc_subscribed, 0);
-  EXPECT_TRUE(features.cc_pending_id.empty());
+  EXPECT_TRUE(calls.marks.cc_pending_id.empty());
 
   // Another party: a fresh watch with the next id, and the view cleared.
   features.cc_pending_remote = "sip:400@pbx.example.com";
-  features.cc_pending_id = "8";
+  calls.marks.cc_pending_id = "8";
   features.call_completion_subscribe("sip:500@pbx.example.com");
   EXPECT_EQ(take(), "SUBSCRIBE 1002 sip:500@pbx.example.com 2 | STOP 8");
-  EXPECT_EQ(features.cc_available, 0);
+  EXPECT_EQ(calls.marks.cc_available, 0);
   EXPECT_TRUE(features.cc_pending_remote.empty());
 }
 
@@ -576,8 +576,8 @@ TEST_F(call_features_component, WatchedPartyReportsOfferOnceAndOpenTheScreenWhen
   features.if_dialog("1001", "ringing", str());
   features.if_dialog("1001", "ringing", str());
   EXPECT_EQ(take(), "REDRAW");
-  EXPECT_EQ(features.cc_offered, 1);
-  EXPECT_EQ(features.cc_available, 1);
+  EXPECT_EQ(calls.marks.cc_offered, 1);
+  EXPECT_EQ(calls.marks.cc_available, 1);
 
   features.if_dialog("999", "idle", str());
   EXPECT_EQ(take(), "");
@@ -600,18 +600,18 @@ TEST_F(call_features_component, WatchedPartyReportsOfferOnceAndOpenTheScreenWhen
 TEST_F(call_features_component, OfferIsKeptOnlyOnceTakenUp) {
   features.call_completion_subscribe("sip:200@pbx.example.com");
   features.end_unaccepted_call_completion();
-  EXPECT_TRUE(features.cc_subscription_id.empty());
-  EXPECT_TRUE(features.cc_uri.empty());
+  EXPECT_TRUE(calls.marks.cc_subscription_id.empty());
+  EXPECT_TRUE(calls.marks.cc_uri.empty());
 
   features.call_completion_subscribe("sip:200@pbx.example.com");
   features.call_completion_wait();
   EXPECT_EQ(features.cc_subscribed, 1);
   features.end_unaccepted_call_completion();
-  EXPECT_EQ(features.cc_subscription_id, "1002");
+  EXPECT_EQ(calls.marks.cc_subscription_id, "1002");
   take();
   features.call_completion_unsubscribe();
   EXPECT_EQ(take(), "STOP 1002");
-  EXPECT_EQ(features.cc_waiting, 0);
+  EXPECT_EQ(calls.marks.cc_waiting, 0);
   EXPECT_EQ(features.cc_subscribed, 0);
 }
 
@@ -644,7 +644,7 @@ TEST_F(call_features_component, CallCompletionScreenWaitsForABusyPartyAndCallsAF
     take();
     EXPECT_FALSE(features.key_on_call_completion(c.key));
     EXPECT_EQ(take(), c.requests) << c.key << " free " << c.free;
-    EXPECT_EQ(features.cc_waiting, c.waiting) << c.key;
+    EXPECT_EQ(calls.marks.cc_waiting, c.waiting) << c.key;
   }
 }
 
@@ -819,14 +819,14 @@ TEST_F(call_features_component, ParkWaitsUntilFinishedAndEndsTheCallsOnTheEndScr
   host.hold_result = false;
   features.park_channel_to(talking, "700");
   EXPECT_EQ(take(), "HOLD 4");
-  EXPECT_EQ(features.park_pending, 0);
+  EXPECT_EQ(calls.marks.park_pending, 0);
   features.finish_park();
   EXPECT_EQ(take(), "");
 
   host.hold_result = true;
   features.park_channel_to(talking, "700");
   EXPECT_EQ(take(), "HOLD 4 | REFER 4 sip:700@id2 | IGNORE | BEST");
-  EXPECT_EQ(features.park_pending, 1);
+  EXPECT_EQ(calls.marks.park_pending, 1);
   talking->set_call_state(line_status::closed);
   add_channel(5, line_status::connected);
   host.shown = gui_state::terminated;
@@ -1145,7 +1145,7 @@ TEST_F(call_features_component, DialogListShowsOtherPhonesCallsRingingFirst) {
   monitored_entity& completion = *host.entities.push_back(monitored_entity());
   completion.name = "1001";
   report(completion, "early", "recipient", "sip:600@pbx", "sip:700@pbx");
-  features.cc_subscription_id = "1001";
+  calls.marks.cc_subscription_id = "1001";
   host.db.set_value(sid::show_name_dialog, "off", true);
   host.db.set_value(sid::show_connected_call_in_monitor_view, "off", true);
   subscription& s = *host.stack_subscriptions.push_back(subscription());
@@ -1372,11 +1372,11 @@ TEST_F(call_features_component, TransferScreenGoesRoundTheOtherCallsAndJoinsTwo)
   EXPECT_TRUE(host.page.ends_with("|Carol")) << host.page.c_str();
 
   EXPECT_TRUE(features.key_on_transfer("RIGHT"));
-  EXPECT_EQ(features.transfer_target->id, 4);
+  EXPECT_EQ(calls.marks.transfer_target->id, 4);
   EXPECT_TRUE(features.key_on_transfer("F_RIGHT"));
-  EXPECT_EQ(features.transfer_target->id, 3);
+  EXPECT_EQ(calls.marks.transfer_target->id, 3);
   EXPECT_TRUE(features.key_on_transfer("LEFT"));
-  EXPECT_EQ(features.transfer_target->id, 4);
+  EXPECT_EQ(calls.marks.transfer_target->id, 4);
   EXPECT_EQ(take(), "REDRAW | REDRAW | REDRAW");
   EXPECT_FALSE(features.key_on_transfer("ENTER"));
   EXPECT_EQ(take(), "ATTENDED 4 1 | BEST!");
@@ -1385,13 +1385,13 @@ TEST_F(call_features_component, TransferScreenGoesRoundTheOtherCallsAndJoinsTwo)
   calls.channels.clear();
   features.set_transfer_partner(add_channel(5, line_status::connected));
   features.enter_on_transfer();
-  EXPECT_TRUE(features.awaiting_transfer_target);
+  EXPECT_TRUE(calls.marks.awaiting_transfer_target);
   EXPECT_TRUE(features.transfer_pending());
   EXPECT_EQ(take(), "HOLD OTHERS 0 | " + goto_text(gui_state::edit_number));
   // Given up: the code entry's end is told and the entry ends.
   features.finish_pending_conference();
   EXPECT_FALSE(features.transfer_pending());
-  EXPECT_FALSE(features.awaiting_transfer_target);
+  EXPECT_FALSE(calls.marks.awaiting_transfer_target);
   EXPECT_EQ(take(), "CMC_END 5");
 }
 
