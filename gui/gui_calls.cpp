@@ -7,7 +7,6 @@
 #include "contacts/mwi.h"
 #include "core/log.h"
 #include "csta/call_control.h"
-#include "emergency/emergency_calls.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
 #include "device/media_interface.h"
@@ -17,9 +16,6 @@
 #include "sip/sip_interface.h"
 
 // ---- The host ----------------------------------------------------------------
-
-int gui_calls_adapter::current_identity_number() { return gui_.current_identity_number(); }
-str gui_calls_adapter::identity_address(int identity) { return gui_.identity_address(identity); }
 
 ContactId gui_calls_adapter::contact_id_for_numbers(const list<str>& numbers, int identity) {
   return gui_.contact_id_for_numbers(numbers, identity, false);
@@ -33,7 +29,6 @@ void gui_calls_adapter::notify_call_event(int event_class, int value, const str&
   gui_.notify_call_event(event_class, value, call_id);
 }
 
-
 void gui_calls_adapter::record_call_duration(const ContactId& contact, const str& identity_address, bool incoming,
                                              int start_secs, int start_usecs) {
   call_list_time start;
@@ -41,7 +36,6 @@ void gui_calls_adapter::record_call_duration(const ContactId& contact, const str
   start.usec = start_usecs;
   gui_.call_lists.SetDuration(contact, identity_address, incoming, start, str());
 }
-
 
 void gui_calls_adapter::hangup_call(const str& call_id) { gui_.links().sip.hangup_call(call_id); }
 
@@ -66,9 +60,6 @@ bool gui_calls_adapter::retrieve_channel(channel_iterator channel, bool hold_oth
   return gui_.retrieve_channel(channel, hold_others);
 }
 
-
-unsigned gui_calls_adapter::max_conference_members() { return gui_.max_conference_members(); }
-
 bool gui_calls_adapter::talking_screen() {
   return gui_.state == gui_state::connected || gui_.state == gui_state::conference;
 }
@@ -89,36 +80,21 @@ gui_calls_adapter::channel_iterator gui_calls_adapter::allocate_outgoing_channel
 }
 
 void gui_calls_adapter::set_intercom_audio_device(bool intercom) { gui_.set_intercom_audio_device(intercom); }
-void gui_calls_adapter::select_identity_for_address(const str& address) { gui_.select_identity_for_address(address); }
 
 void gui_calls_adapter::place_call(const str& call_id, const str& to, const str& request_target,
                                    const str& extra_headers) {
   gui_.links().sip.call_from_outgoing_identity(call_id, to, request_target, extra_headers);
 }
 
-
 str gui_calls_adapter::sip_call_id(const str& call_id) { return gui_.links().sip.get_sip_call_id(call_id); }
 str gui_calls_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
 void gui_calls_adapter::play_call_progress_tone(int kind) { gui_.play_call_progress_tone(kind); }
 void gui_calls_adapter::display_state() { gui_.DisplayState(false, false); }
 
-void gui_calls_adapter::set_desktop_text(int identity_index, const str& type, const str& text) {
-  identity_state& record = gui_.identities[identity_index];
-  record.desktop_type = type;
-  record.desktop_text = text;
-}
-
-void gui_calls_adapter::set_desktop_sender(int identity_index, const str& sender) {
-  gui_.identities[identity_index].desktop_from = sender;
-}
-
-void gui_calls_adapter::emergency_call_ended() { gui_.links().emergency.set_call_active(false); }
-
 void gui_calls_adapter::forget_call_completion_offer() {
   gui_.cc_offered = 0;
   gui_.cc_available = 0;
 }
-
 
 void gui_calls_adapter::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
 void gui_calls_adapter::show_message(const str& title, const str& text, int ms) {
@@ -127,7 +103,6 @@ void gui_calls_adapter::show_message(const str& title, const str& text, int ms) 
 bool gui_calls_adapter::end_screen_shown() { return gui_.state == gui_state::terminated; }
 str gui_calls_adapter::remote_contact_text(const line_status& channel) { return gui_.remote_contact_text(channel); }
 
-bool gui_calls_adapter::drives_audio() { return gui_.links().host.drives_audio(); }
 int gui_calls_adapter::current_synth_mode() { return gui_.current_synth_mode; }
 bool gui_calls_adapter::local_dtmf_tones() { return gui_.tone_scheme_local_dtmf != 0; }
 int gui_calls_adapter::document_key_tone_mode() {
@@ -138,9 +113,6 @@ bool gui_calls_adapter::ringer_muted() { return gui_.ringer_muted != 0; }
 void gui_calls_adapter::unmute_ringer() { gui_.ringer_muted = 0; }
 int gui_calls_adapter::audio_device() { return gui_.audio_device; }
 gui_state gui_calls_adapter::screen() { return gui_.state; }
-bool gui_calls_adapter::registration_failed() {
-  return gui_.identities[gui_.current_identity()].registration_state == reg_state::failed;
-}
 str gui_calls_adapter::dial_text() { return gui_.dial_text; }
 bool gui_calls_adapter::monitor_screen_due() { return gui_.should_goto_monitor_state(); }
 
@@ -152,10 +124,6 @@ void gui_calls_adapter::sound_pending_dtmf_key() {
 
 bool gui_calls_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
 
-void gui_calls_adapter::set_outgoing_identity(int identity) {
-  if (gui_.store() != nullptr) gui_.store()->set_value(sid::outgoing_identity, str(identity, 0));
-}
-
 int gui_calls_adapter::identity_for_address(const str& address) { return gui_.identity_for_address(address, false); }
 int gui_calls_adapter::function_key_count() { return gui_object::kFkeys; }
 str gui_calls_adapter::fkey_type(int key) { return gui_.fkey_type(key); }
@@ -164,7 +132,6 @@ int gui_calls_adapter::line_key_dialog_state(int key) { return gui_.key_dialog_s
 int gui_calls_adapter::find_line_key(const str& remote_uri, const str& local_uri) {
   return gui_.find_line_key(remote_uri, local_uri);
 }
-
 
 bool gui_calls_adapter::line_seize_subscribed(int identity) {
   return gui_.links().sip.has_line_seize_subscription(identity - 1);
@@ -177,12 +144,6 @@ void gui_calls_adapter::reject_no_channel(const str& call_id, bool seize, int ap
 str gui_calls_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
 str gui_calls_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
 
-
-void gui_calls_adapter::emergency_call_deleted() {
-  gui_.links().emergency.set_call_active(false);
-  gui_.blocked_states.clear();
-}
-
 bool gui_calls_adapter::call_from_trusted_source(const str& call_id) {
   return gui_.links().sip.call_from_trusted_source(call_id);
 }
@@ -192,19 +153,16 @@ void gui_calls_adapter::reject_call(const str& call_id, const str& status_line) 
 
 bool gui_calls_adapter::is_conference() { return gui_.is_conference(); }
 
-
 // The caller's address is worked out only when there is a book to look in.
 bool gui_calls_adapter::caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) {
   return !gui_.phonebook_component().tbook_entries.empty() &&
          gui_.caller_in_phone_book(gui_phonebook::user_at_host(caller), local_address, caller_class);
 }
 
-
 bool gui_calls_adapter::dnd_allowed(int identity) { return gui_.dnd_allowed(identity); }
 void gui_calls_adapter::add_incoming_call(int identity_index, const str& caller) {
   gui_.call_lists.AddIncoming(identity_index, ContactId(), caller, str());
 }
-bool gui_calls_adapter::emergency_call_active() { return gui_.links().emergency.is_call_active(); }
 bool gui_calls_adapter::diversion_inhibited(const str& call_id) {
   return gui_.links().sip.is_diversion_inhibited(call_id);
 }
@@ -217,7 +175,6 @@ void gui_calls_adapter::change_call_id(const str& call_id, const str& channel_id
 bool gui_calls_adapter::is_idle_state() { return gui_.is_idle_state(); }
 void gui_calls_adapter::set_audio_device(int device) { gui_.set_audio_device(device); }
 void gui_calls_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
-void gui_calls_adapter::generate_keys(const str& keys) { gui_.links().media.GenerateKeys(keys); }
 void gui_calls_adapter::set_mic_gain(int level) { gui_.set_mic_gain(level); }
 void gui_calls_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
 void gui_calls_adapter::set_edit_text(const str& text) {
@@ -259,9 +216,6 @@ bool gui_calls_adapter::is_dial_char(const str& key) { return gui_object::is_dia
 bool gui_calls_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
 void gui_calls_adapter::start_number_entry(const str& key) { gui_.start_number_entry(key, -1, true); }
 bool gui_calls_adapter::call_key_fallback(const str& key) { return gui_.call_key_fallback(key); }
-void gui_calls_adapter::store_setting(sid::setting_name id, const str& value, bool force) {
-  if (gui_.store() != nullptr) gui_.store()->set_value(id, value, force);
-}
 void gui_calls_adapter::set_headset_inactive(bool inactive) { gui_.set_headset_inactive(inactive); }
 str gui_calls_adapter::edit_text() { return gui_.edit_buffer; }
 bool gui_calls_adapter::handle_agent_key(const str& name) { return gui_.handle_agent_key(name); }

@@ -4,7 +4,9 @@
 // deleting a channel with every position the calls remember of it.
 
 #include "core/log.h"
+#include "emergency/emergency_calls.h"
 #include "gui/calls/calls.h"
+#include "gui/state/state_machine.h"
 #include "settings/language.h"
 
 namespace {
@@ -32,7 +34,7 @@ int gui_calls::failover_identity(int identity) {
   if (failover == "none") return identity;
   int n = failover.to_int(0);
   if (n < 1 || n > kIdentities) return identity;
-  host_.set_outgoing_identity(n);
+  settings_.store_value(sid::outgoing_identity, str(n, 0));
   return n;
 }
 
@@ -45,10 +47,10 @@ gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, i
     return channels.end();
   }
   if (log_get_level(LOG_MOD_GUI) >= LOG_INFO)
-    log_printf(LOG_INFO, LOG_MOD_GUI, "Allocating channel %d, line %d, current %d", id, host_.current_identity_number() - 1, n);
+    log_printf(LOG_INFO, LOG_MOD_GUI, "Allocating channel %d, line %d, current %d", id, current_identity_number() - 1, n);
   line_status fresh(this);
   const int keys = host_.function_key_count();
-  if (host_.is_shared_line(host_.current_identity_number()) &&
+  if (host_.is_shared_line(current_identity_number()) &&
       (line_key < 0 || line_key >= keys || host_.fkey_type(line_key) != "mult"))
     line_key = -1;
   if (line_key >= 0 && line_key < keys) {
@@ -61,17 +63,17 @@ gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, i
   fresh.direction = incoming ? 0 : 1;
   if (!local_uri.empty()) {
     int owner = host_.identity_for_address(local_uri);
-    if (owner >= 1) host_.set_outgoing_identity(owner);
+    if (owner >= 1) settings_.store_value(sid::outgoing_identity, str(owner, 0));
   }
   if (identity == -1) {
     if (line_key <= 0) {
-      identity = host_.current_identity_number();
+      identity = current_identity_number();
     } else {
       identity = host_.fkey_identity_text(line_key).to_int(0);
       if (identity <= 0) {
         log_printf(LOG_WARN, LOG_MOD_GUI,
                    "SETTINGS: corruption detected, identity to be used for line-key[%d] is not valid.", line_key);
-        identity = host_.current_identity_number();
+        identity = current_identity_number();
       }
     }
   }
@@ -135,6 +137,9 @@ void gui_calls::delete_channel(channel_iterator channel, int reason) {
   forget(marks.transfer_target, "Deleting transfer_partner");
   forget(holding_call, "Deleting holding_call");
   forget(connected_call, "Deleting connected_call");
-  if (channel->is_emergency()) host_.emergency_call_deleted();
+  if (channel->is_emergency()) {
+    services_.emergency.set_call_active(false);
+    machine_.blocked_states.clear();
+  }
   channels.erase(channel);
 }

@@ -6,13 +6,14 @@
 
 #include "gui/base/synth_modes.h"
 #include "gui/calls/calls.h"
+#include "gui/identities/identities.h"
 
 bool gui_calls::calling_has_early_dialog() {
   return host_.screen() == gui_state::calling && find_channel(line_status::ringback).valid();
 }
 
 void gui_calls::update_audio_state() {
-  if (!host_.drives_audio()) return;
+  if (!services_.host.drives_audio()) return;
   // lid sends the keypad's digits into the calls itself: not while locked.
   host_.hold_keypad_dtmf(settings_.setting_bool(sid::keyboard_lock, -1));
   const int document_mode = host_.document_key_tone_mode();
@@ -83,12 +84,12 @@ void gui_calls::update_audio_state() {
       if (settings_.setting_bool(sid::cw_dialtone, -1)) host_.set_synth_mode(synth_mode::dial_tone);
       else if (!held.valid() && !settings_.setting_bool(sid::holding_reminder, -1)) host_.set_synth_mode(synth_mode::silence);
     } else if (offhook.valid()) {
-      if (host_.registration_failed()) {
+      if (identities_.identities[identities_.current_identity()].registration_state == reg_state::failed) {
         host_.set_synth_mode(synth_mode::congestion);
       } else if (host_.screen() != gui_state::ringtone) {
         bool dial_tone = host_.dial_text().empty();
         for (const str& word :
-             settings_.setting(aid::secondary_dialtone_when, host_.current_identity_number()).tokenize(str(" "), str(), true))
+             settings_.setting(aid::secondary_dialtone_when, current_identity_number()).tokenize(str(" "), str(), true))
           if (word == host_.dial_text()) dial_tone = true;
         if (!dial_tone) host_.set_synth_mode(dial_keys ? synth_mode::dialling : synth_mode::silence);
         else if (!transferring) host_.set_synth_mode(synth_mode::dial_tone);

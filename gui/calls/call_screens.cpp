@@ -312,7 +312,7 @@ void gui_calls::display_on_connected() {
   } else {
     const bool conference = host_.is_conference();
     const unsigned calls = static_cast<unsigned>(count_channels(line_status::connected, false) + count_held_channels());
-    if (calls > 1 && calls <= host_.max_conference_members()) {
+    if (calls > 1 && calls <= services_.host.max_conference_members()) {
       if (conference && !on(settings_, sid::disable_transfer_soft_key_in_call))
         keys[0] = host_.softkey_for_key_action(str("F_HOLD"));
       else if (!conference && !on(settings_, sid::disable_conference_soft_key_in_call))

@@ -4,6 +4,7 @@
 // begins with a typed key and the timer callback that presses CANCEL.
 
 #include "gui/calls/calls.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ gui_calls::channel_iterator gui_calls::start_call_from_device(const str& number,
 
 void gui_calls::connect_channel_on_headset(channel_iterator channel) {
   if (!channel.valid()) return;
-  host_.store_setting(sid::headset_active, str("on"), true);
+  if (::settings* store = settings_.store()) store->set_value(sid::headset_active, str("on"), true);
   host_.set_headset_inactive(false);
   host_.set_audio_device(kHeadset);
   connect_channel(channel);

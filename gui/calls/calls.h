@@ -52,6 +52,8 @@
 
 class CallLists;
 class ContactManagerRegistry;
+class gui_identities;
+class gui_state_machine;
 
 // Where the ringing call's ring tone comes from.
 struct ringer_record {
@@ -106,10 +108,6 @@ class gui_calls_host {
   using channel_iterator = list<line_status>::iterator;
   virtual ~gui_calls_host() = default;
 
-  // The number of the identity in use.
-  virtual int current_identity_number() = 0;
-  // The address of identity 1..12.
-  virtual str identity_address(int identity) = 0;
   // The contact of the numbers in identity's store, and a remote party
   // stored under it.
   virtual ContactId contact_id_for_numbers(const list<str>& numbers, int identity) = 0;
@@ -141,50 +139,38 @@ class gui_calls_host {
   virtual bool hold_channel(channel_iterator channel, int option) = 0;
   virtual void hold_other_channels() = 0;
   virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
-  // The most calls a conference holds.
-  virtual unsigned max_conference_members() = 0;
   // DTMF: whether a talking call's screen is shown; a digit as INFO on a
   // call; digits played into the stream and collected by the screen.
   virtual bool talking_screen() = 0;
   virtual void send_info_dtmf(const str& call_id, const str& digit) = 0;
   virtual void play_dtmf_in_stream(const str& digits) = 0;
   // Placing a call: a fresh outgoing channel (end() when none is free),
-  // the audio device of an intercom call, the identity of the local
-  // address, and the INVITE.
+  // the audio device of an intercom call, and the INVITE.
   virtual channel_iterator allocate_outgoing_channel(const str& number, const str& local_address) = 0;
   virtual void set_intercom_audio_device(bool intercom) = 0;
-  virtual void select_identity_for_address(const str& address) = 0;
   virtual void place_call(const str& call_id, const str& to, const str& request_target, const str& extra_headers) = 0;
 
   // Texts beside the call progress: the SIP Call-ID of a call, a remote
   // party as the screens show it, a tone of the call (the audio's
-  // play_call_progress_tone), the screen drawn again, and an identity's
-  // (0..11) idle-screen text with its type and its sender.
+  // play_call_progress_tone) and the screen drawn again.
   virtual str sip_call_id(const str& call_id) = 0;
   virtual str format_remote_identity(const str& party) = 0;
   virtual void play_call_progress_tone(int kind) = 0;
   virtual void display_state() = 0;
-  virtual void set_desktop_text(int identity_index, const str& type, const str& text) = 0;
-  virtual void set_desktop_sender(int identity_index, const str& sender) = 0;
 
-  // The end-of-call screen: an emergency call ended; a call completion
-  // offer is forgotten; the tone generator's mode; a timed pop-up message; whether the screen
+  // The end-of-call screen: a call completion offer is forgotten; the tone generator's mode; a timed pop-up message; whether the screen
   // is still shown; a party as the call screens name it.
-  virtual void emergency_call_ended() = 0;
   virtual void forget_call_completion_offer() = 0;
   virtual void set_synth_mode(int mode) = 0;
   virtual void show_message(const str& title, const str& text, int ms) = 0;
   virtual bool end_screen_shown() = 0;
   virtual str remote_contact_text(const line_status& channel) = 0;
 
-  // The call audio controller: whether this process drives the audio; the
-  // audio's state it reads (the tone generator's mode, local DTMF tones of
-  // the tone scheme, the screen's document and the locked keypad, the ringer muted, the audio device, the handset
-  // lifted); the screen shown; a failed registration of the current identity; the
-  // typed dial text; the monitor screen due; the call states that make a
-  // ringing call knock (loaded from the setting when empty); a key that
-  // waited for the tone generator sounds now.
-  virtual bool drives_audio() = 0;
+  // The call audio controller: the audio's state it reads (the tone
+  // generator's mode, local DTMF tones of the tone scheme, the screen's
+  // document and the locked keypad, the ringer muted, the audio device);
+  // the screen shown; the typed dial text; the monitor screen due; a key
+  // that waited for the tone generator sounds now.
   virtual int current_synth_mode() = 0;
   virtual bool local_dtmf_tones() = 0;
   // The key-tone mode of the document that owns the screen (1 on, 0 off),
@@ -196,20 +182,17 @@ class gui_calls_host {
   virtual void unmute_ringer() = 0;
   virtual int audio_device() = 0;
   virtual gui_state screen() = 0;
-  virtual bool registration_failed() = 0;
   virtual str dial_text() = 0;
   virtual bool monitor_screen_due() = 0;
   virtual void sound_pending_dtmf_key() = 0;
 
-  // Channel allocation: an identity's (1..12) registration state (0
-  // registered) and whether it is a shared line; the identity outgoing
-  // calls use from now on; the identity of a local address (0 for none);
+  // Channel allocation: whether an identity (1..12) is a shared line; the
+  // identity of a local address (0 for none);
   // the function keys (their number, type, identity text, the dialog state
   // of a line key, the line key of a call's addresses); whether the identity's line-seize subscription
   // is still active; the SIP stack told of a channel it may not use; URI
   // normal forms.
   virtual bool is_shared_line(int identity) = 0;
-  virtual void set_outgoing_identity(int identity) = 0;
   virtual int identity_for_address(const str& address) = 0;
   virtual int function_key_count() = 0;
   virtual str fkey_type(int key) = 0;
@@ -220,8 +203,6 @@ class gui_calls_host {
   virtual void reject_no_channel(const str& call_id, bool seize, int appearance) = 0;
   virtual str normalize_uri(const str& uri) = 0;
   virtual str uri_user_or_host(const str& uri) = 0;
-  // Deleting a channel: an emergency call's channel went.
-  virtual void emergency_call_deleted() = 0;
 
   // Call reports: whether an incoming call's INVITE came from a source the
   // phone trusts; an offered call refused with a status line.
@@ -231,25 +212,21 @@ class gui_calls_host {
   virtual bool is_conference() = 0;
 
   // An offered call: the caller's phone-book class (false without a book
-  // entry), DND for the identity, a missed
-  // call of identity index 0..11 in the call lists, an emergency call on,
-  // forwarding inhibited for the call, the caller's contact and the other
+  // entry), DND for the identity, a missed call of identity index 0..11 in
+  // the call lists, forwarding inhibited for the call, the caller's contact and the other
   // parties the INVITE names, the stack's call id changed to the
   // channel's.
   virtual bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) = 0;
   virtual bool dnd_allowed(int identity) = 0;
   virtual void add_incoming_call(int identity_index, const str& caller) = 0;
-  virtual bool emergency_call_active() = 0;
   virtual bool diversion_inhibited(const str& call_id) = 0;
   virtual ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) = 0;
   virtual void change_call_id(const str& call_id, const str& channel_id) = 0;
   // A ringing call: the idle screens shown, the audio device (0..2).
   virtual bool is_idle_state() = 0;
   virtual void set_audio_device(int device) = 0;
-  // An incoming call ended: a missed call. A connected call's keys played into the stream; the
-  // microphone's gain; a state entered; the number entry's text.
+  // An incoming call ended: a missed call. The microphone's gain; a state entered; the number entry's text.
   virtual void add_missed_call(channel_iterator channel) = 0;
-  virtual void generate_keys(const str& keys) = 0;
   virtual void set_mic_gain(int level) = 0;
   virtual void goto_state(gui_state state) = 0;
   virtual void set_edit_text(const str& text) = 0;
@@ -279,11 +256,9 @@ class gui_calls_host {
   virtual bool is_function_key(const str& key) = 0;
   virtual void start_number_entry(const str& key) = 0;
   virtual bool call_key_fallback(const str& key) = 0;
-  // Starting and taking calls: a setting stored; the headset marked in
-  // use; the typed text; a call-agent key's action; the text-entry mode
+  // Starting and taking calls: the headset marked in use; the typed text; a call-agent key's action; the text-entry mode
   // loaded and read (0 digits, 1 lower, 2 upper case) and a key's first
   // multitap letter; a key pressed or released.
-  virtual void store_setting(sid::setting_name id, const str& value, bool force) = 0;
   virtual void set_headset_inactive(bool inactive) = 0;
   virtual str edit_text() = 0;
   virtual bool handle_agent_key(const str& name) = 0;
@@ -346,16 +321,19 @@ class gui_calls {
   using channel_iterator = list<line_status>::iterator;
   using call_state_e = line_status::call_state_e;
 
-  // The calls read `settings`; the channels tidy the identities' local
-  // contact stores in `contacts` and the dialled list in `lists` after the
-  // last call; `identities` are the identities' states, read for their
-  // registrations.
-  gui_calls(gui_calls_host& host, gui_settings_view& settings, ContactManagerRegistry& contacts, CallLists* lists,
-            identity_states identities);
+  // The calls read and write `settings`; they use the phone's host, the
+  // media, the emergency state and the settings of `services`; the
+  // channels tidy the identities' local contact stores in
+  // `services.contacts` and the dialled list in `lists` after the last
+  // call; `identities` are the identities (their registrations, addresses
+  // and idle-screen texts) and `machine` the state machine.
+  gui_calls(gui_calls_host& host, gui_settings_view& settings, gui_services& services, gui_identities& identities,
+            gui_state_machine& machine, CallLists* lists);
   gui_calls(const gui_calls&) = delete;
   gui_calls& operator=(const gui_calls&) = delete;
   // Whether identity n (1 to 12) is registered.
-  bool identity_registered(int n) const { return ::identity_registered(identities_, n); }
+  bool identity_registered(int n) const;
+  gui_identities& identities() { return identities_; }
   // The GUI starts: the first channel gets id 2, the handset is on hook.
   void start() {
     last_channel_id = 1;
@@ -715,9 +693,13 @@ class gui_calls {
 
  private:
   bool refused_before_ringing(const incoming_call& call, int identity);
+  // The number 1..12 of the identity in use.
+  int current_identity_number();
   gui_calls_host& host_;
   gui_settings_view& settings_;
-  identity_states identities_;
+  gui_services& services_;
+  gui_identities& identities_;
+  gui_state_machine& machine_;
   ContactManagerRegistry& contacts_;
 };
 

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/calls/calls.h"
+#include "gui/identities/identities.h"
 #include "contacts/call_lists.h"
 #include "contacts/contact_id.h"
 #include "contacts/contact_manager_registry.h"
@@ -189,7 +190,7 @@ bool line_status::talking() const { return call_state == connected || call_state
 
 void line_status::record_duration() {
   if (owner != nullptr)
-    owner->host().record_call_duration(first_contact(), owner->host().identity_address(identity), direction == 0,
+    owner->host().record_call_duration(first_contact(), owner->identities().identity_address(identity), direction == 0,
                                        start_secs, start_usecs);
 }
 
@@ -233,7 +234,7 @@ void line_status::set_identity(int n) {
   remote_target_text = owner->settings().setting(aid::user_realname, n);
   if (remote_target_text.empty()) remote_target_text = owner->settings().setting(aid::user_name, n);
   // The identity's own contact stands first among the call's other parties.
-  const str own = host.identity_address(n);
+  const str own = owner->identities().identity_address(n);
   if (!own.empty()) {
     list<str> numbers;
     numbers.push_back(own);

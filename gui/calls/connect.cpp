@@ -80,7 +80,7 @@ void gui_calls::answer_call(channel_iterator channel) {
   channel = find_channel_by_id(id);
   if (!channel.valid()) return;
   auto_answer_timer.stop();
-  host_.set_outgoing_identity(channel->get_identity());
+  settings_.store_value(sid::outgoing_identity, str(channel->get_identity(), 0));
   host_.sip_answer_call(channel->id_text());
   channel->timer.stop();
   channel->set_call_state(line_status::connected);

@@ -7,6 +7,7 @@
 
 #include "core/idn.h"
 #include "gui/calls/calls.h"
+#include "gui/identities/identities.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ int gui_calls::retrieve_calls(const list<unsigned>& ids) {
 int gui_calls::conference_calls(const list<unsigned>& ids) {
   if (!all_calls_exist(ids)) return 2;
   int met = 0;
-  int limit = static_cast<int>(host_.max_conference_members());
+  int limit = static_cast<int>(services_.host.max_conference_members());
   for (const line_status& c : channels) {
     bool tested = false;
     if (listed(ids, c)) {
@@ -177,7 +178,7 @@ gui_calls::channel_iterator gui_calls::start_channel_call(const str& number, con
   channel->local_address = local_address;
   channel->direction = 1;
   channel->set_call_state(line_status::connected);
-  host_.select_identity_for_address(local_address);
+  identities_.select_identity_for_address(local_address);
   channel->set_identity(settings_.setting(sid::outgoing_identity).to_int(0));
   host_.place_call(channel->id_text(), dialled, request_target, extra_headers);
   host_.goto_best_state(false);

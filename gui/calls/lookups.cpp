@@ -3,6 +3,7 @@
 
 #include "core/log.h"
 #include "gui/calls/calls.h"
+#include "gui/identities/identities.h"
 
 namespace {
 
@@ -10,9 +11,19 @@ constexpr int kReasonByPhone = 3;
 
 }  // namespace
 
-gui_calls::gui_calls(gui_calls_host& host, gui_settings_view& settings, ContactManagerRegistry& contacts,
-                     CallLists* lists, identity_states identities)
-    : channels(1, contacts, lists), host_(host), settings_(settings), identities_(identities), contacts_(contacts) {}
+gui_calls::gui_calls(gui_calls_host& host, gui_settings_view& settings, gui_services& services,
+                     gui_identities& identities, gui_state_machine& machine, CallLists* lists)
+    : channels(1, services.contacts, lists),
+      host_(host),
+      settings_(settings),
+      services_(services),
+      identities_(identities),
+      machine_(machine),
+      contacts_(services.contacts) {}
+
+bool gui_calls::identity_registered(int n) const { return ::identity_registered(identities_.identities, n); }
+
+int gui_calls::current_identity_number() { return identities_.current_identity() + 1; }
 
 bool gui_calls::channel_in_states(const line_status& channel, const list<int>& states, bool negate) {
   bool in = false;
@@ -94,7 +105,7 @@ int gui_calls::count_channels(const list<int>& states, bool negate) {
 }
 
 int gui_calls::count_held_channels() {
-  bool reciprocal = settings_.setting_bool(aid::reciprocal_hold, host_.current_identity_number());
+  bool reciprocal = settings_.setting_bool(aid::reciprocal_hold, current_identity_number());
   int n = 0;
   for (const line_status& c : channels)
     if (c.call_state == line_status::holding && (reciprocal || !c.is_on_hold())) ++n;

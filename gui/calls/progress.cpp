@@ -4,6 +4,8 @@
 // id, changes it and asks the host for the best screen state.
 
 #include "core/log.h"
+#include "device/media_interface.h"
+#include "emergency/emergency_calls.h"
 #include "gui/calls/calls.h"
 #include "settings/language.h"
 
@@ -47,7 +49,7 @@ bool gui_calls::refused_before_ringing(const incoming_call& call, int identity) 
     host_.add_incoming_call(identity - 1, call.caller);
     return true;
   }
-  bool no_call_waiting = !cwi_allowed || settings_.setting(sid::call_waiting) == "off" || host_.emergency_call_active();
+  bool no_call_waiting = !cwi_allowed || settings_.setting(sid::call_waiting) == "off" || services_.emergency.is_call_active();
   gui_state shown = host_.screen();
   bool another_call = shown != gui_state::auto_redial && count_channels(line_status::closed, true) > 0;
   bool forward_always =
@@ -271,7 +273,7 @@ void gui_calls::if_connected(const str& call_id, int security_flags, int announc
   str keys = channel->post_connect_keys;
   channel->post_connect_keys.clear();
   host_.goto_best_state(false);
-  if (!keys.empty()) host_.generate_keys(keys);
+  if (!keys.empty()) services_.media.GenerateKeys(keys);
 }
 
 void gui_calls::if_busy(const str& call_id, const str& reason, const str& detail) {

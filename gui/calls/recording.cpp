@@ -2,6 +2,7 @@
 // call to the recorder.
 
 #include "gui/calls/calls.h"
+#include "gui/identities/identities.h"
 
 void gui_calls::toggle_recording() {
   channel_iterator channel = find_channel(line_status::connected);
@@ -18,7 +19,7 @@ void gui_calls::toggle_recording() {
     str target = mechanism.substr(9);
     if (on) {
       channel_iterator recorder =
-          start_call(target, host_.identity_address(host_.current_identity_number()), 3, str(), str());
+          start_call(target, identities_.identity_address(current_identity_number()), 3, str(), str());
       if (recorder.valid()) {
         recorder->recording = 1;
         host_.send_record_event(id, true);

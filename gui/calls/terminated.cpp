@@ -8,6 +8,7 @@
 #include "gui/base/key_words.h"
 #include "gui/base/synth_modes.h"
 #include "gui/calls/calls.h"
+#include "emergency/emergency_calls.h"
 #include "settings/language.h"
 
 namespace {
@@ -29,7 +30,7 @@ void gui_calls::enter_on_terminated() {
     channel_iterator c = it;
     ++it;
     if (c->call_state != line_status::closed || !c->charge_text.empty()) continue;
-    if (c->is_emergency()) host_.emergency_call_ended();
+    if (c->is_emergency()) services_.emergency.set_call_active(false);
     if (shows_end_screen(c->end_code)) continue;
     if (c->end_code == 3) host_.forget_call_completion_offer();
     host_.delete_channel(c, kReasonTidy);

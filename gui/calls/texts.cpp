@@ -6,6 +6,7 @@
 #include "contacts/contact_manager_registry.h"
 #include "core/encode.h"
 #include "gui/calls/calls.h"
+#include "gui/identities/identities.h"
 
 namespace {
 
@@ -56,14 +57,14 @@ void gui_calls::if_desktop_message(const str& identity, const str& content_type,
     host_.display_state();
     return;
   }
-  if (base64) {
-    host_.set_desktop_text(index, content_type, base64_decode(body));
-    host_.set_desktop_sender(index, sender);
-  } else if (body.empty() || body.equals(str("CLEAR"), false)) {
-    host_.set_desktop_text(index, str(), str());
+  identity_state& record = identities_.identities[index];
+  if (!base64 && (body.empty() || body.equals(str("CLEAR"), false))) {
+    record.desktop_type = str();
+    record.desktop_text = str();
   } else {
-    host_.set_desktop_text(index, content_type, body);
-    host_.set_desktop_sender(index, sender);
+    record.desktop_type = content_type;
+    record.desktop_text = base64 ? base64_decode(body) : body;
+    record.desktop_from = sender;
   }
   host_.display_state();
 }

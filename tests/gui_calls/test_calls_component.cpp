@@ -11,23 +11,55 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <span>
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_manager_registry.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/calls/calls.h"
+#include "gui/gui_world.h"
+#include "gui/identities/identities.h"
+#include "gui/state/screen_stack.h"
+#include "gui/state/state_machine.h"
 #include "settings/language.h"
+#include "support/quiet_machine_host.h"
+#include "support/unlinked_media.h"
 
 namespace {
 
-// Every identity registered.
-std::array<identity_state, 12> all_registered() {
-  std::array<identity_state, 12> states;
-  for (identity_state& s : states) s.registration_state = reg_state::registered;
-  return states;
+// Every identity registered, with the address sip:id<n>@pbx.example.com.
+std::span<identity_state> all_registered(gui_identities& identities) {
+  for (int n = 1; n <= gui_identities::kIdentities; ++n) {
+    identity_state& s = identities.identities[n - 1];
+    s.registration_state = reg_state::registered;
+    s.address = str("sip:id") + str(n, 0) + "@pbx.example.com";
+  }
+  return identities.identities;
 }
+
+// The identities' questions, which the calls never make them ask.
+class quiet_identities_host : public gui_identities_host {
+ public:
+  str normalize_uri(const str& uri) override { return uri; }
+  int ocs_available(int) override { return 0; }
+  str ocs_status_text(int) override { return str(); }
+  str text_by_key(const char* key) override { return key; }
+  bool dnd_allowed(int) override { return false; }
+  str identity_display_text(int) override { return str(); }
+  void services_logoff(int) override {}
+  int fkey_count() override { return 0; }
+  void remove_mwi(int) override {}
+  void clear_call_lists() override {}
+  void clear_stored_call_lists() override {}
+  list<std::pair<int, str>> ongoing_calls() override { return {}; }
+  int load_config() override { return 0; }
+  bool guessing() override { return false; }
+  str dial_text() override { return str(); }
+  str edit_buffer() override { return str(); }
+  bool ntp_has_time() override { return true; }
+  void register_identity(int) override {}
+};
 
 
 using state = line_status::call_state_e;
@@ -52,6 +84,10 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     if (id == aid::user_host) return user_host;
     return id == aid::user_name ? str("user") + str(index, 0) : str();
   }
+  // The outgoing identity the calls pick is logged; the view has no store.
+  void store_value(sid::setting_name id, const str& value) override {
+    if (id == sid::outgoing_identity) add("OUTGOING " + value);
+  }
   bool setting_bool(int id, int index) override {
     for (int on : settings_on)
       if (index < 0 && on == id) return true;
@@ -59,8 +95,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     if (id == aid::user_auto_connect) return index == 1 && auto_connect;
     return id == aid::reciprocal_hold && index == 1 && reciprocal;
   }
-  int current_identity_number() override { return 1; }
-  str identity_address(int identity) override { return str("sip:id") + str(identity, 0) + "@pbx.example.com"; }
   ContactId contact_id_for_numbers(const list<str>&, int) override { return ContactId(); }
   void store_remote_party(const str& address, const str&, const ContactId&) override { add("STORE " + address); }
 
@@ -98,24 +132,17 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     return str(channel->id, 0) != failing;
   }
   void conference_started() override { add("CONFERENCE"); }
-  unsigned max_conference_members() override { return 3; }
   bool talking_screen() override { return talking; }
   void send_info_dtmf(const str& call_id, const str& digit) override { add("INFO " + call_id + " " + digit); }
   void play_dtmf_in_stream(const str& digits) override { add("STREAM " + digits); }
   channel_iterator allocate_outgoing_channel(const str&, const str&) override { return calls->channels.end(); }
   void set_intercom_audio_device(bool intercom) override { add(intercom ? "INTERCOM AUDIO" : "HEADSET AUDIO"); }
-  void select_identity_for_address(const str&) override {}
   void place_call(const str&, const str&, const str&, const str&) override {}
   void ring_time_over() override { add("RING TIME OVER"); }
   str sip_call_id(const str& call_id) override { return "sip-" + call_id; }
   str format_remote_identity(const str& party) override { return "[" + party + "]"; }
   void play_call_progress_tone(int kind) override { add("TONE " + str(kind, 0)); }
   void display_state() override { add("DRAW"); }
-  void set_desktop_text(int index, const str& type, const str& text) override {
-    add("DESKTOP " + str(index, 0) + " " + type + " " + text);
-  }
-  void set_desktop_sender(int index, const str& sender) override { add("FROM " + str(index, 0) + " " + sender); }
-  void emergency_call_ended() override { add("EMERGENCY OVER"); }
   void forget_call_completion_offer() override { add("CC FORGOTTEN"); }
   void set_synth_mode(int mode) override {
     synth_mode = mode;
@@ -126,7 +153,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   }
   bool end_screen_shown() override { return end_screen; }
   str remote_contact_text(const line_status& channel) override { return "party" + str(channel.id, 0); }
-  bool drives_audio() override { return true; }
   int current_synth_mode() override { return synth_mode; }
   bool local_dtmf_tones() override { return false; }
   int document_key_tone_mode() override { return key_tone_mode; }
@@ -138,12 +164,10 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void unmute_ringer() override { muted_ringer = false; }
   int audio_device() override { return 0; }
   gui_state screen() override { return shown; }
-  bool registration_failed() override { return false; }
   str dial_text() override { return str(); }
   bool monitor_screen_due() override { return false; }
   void sound_pending_dtmf_key() override {}
   bool is_shared_line(int identity) override { return identity == shared; }
-  void set_outgoing_identity(int identity) override { add("OUTGOING " + str(identity, 0)); }
   int identity_for_address(const str&) override { return 0; }
   int function_key_count() override { return 6; }
   str fkey_type(int key) override { return str(key_types[key]); }
@@ -157,7 +181,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   }
   str normalize_uri(const str& uri) override { return uri; }
   str uri_user_or_host(const str& uri) override { return uri; }
-  void emergency_call_deleted() override {}
   bool call_from_trusted_source(const str& call_id) override { return call_id == trusted_call; }
   void reject_call(const str& call_id, const str& status_line) override { add("REJECT " + call_id + " " + status_line); }
   void call_changed() override { add("PARK DONE"); }
@@ -179,7 +202,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   }
   bool dnd_allowed(int) override { return dnd; }
   void add_incoming_call(int index, const str& caller) override { add("MISSED " + str(index, 0) + " " + caller); }
-  bool emergency_call_active() override { return false; }
   bool diversion_inhibited(const str&) override { return false; }
   ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
   void change_call_id(const str& call_id, const str& channel_id) override { add("ID " + call_id + ">" + channel_id); }
@@ -188,7 +210,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void set_audio_device(int device) override { add("DEVICE " + str(device, 0)); }
   void add_missed_call(channel_iterator channel) override { add("MISSED CALL " + str(channel->id, 0)); }
   void call_ended_over_document() override { add("CLOSE DOCUMENTS"); }
-  void generate_keys(const str& keys) override { add("KEYS " + keys); }
   void set_mic_gain(int level) override { add("MIC " + str(level, 0)); }
   void goto_state(gui_state state) override { add("GOTO " + str(static_cast<int>(state), 0)); }
   void set_edit_text(const str& text) override {
@@ -217,9 +238,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   bool call_key_fallback(const str& key) override {
     add("FALLBACK " + key);
     return true;
-  }
-  void store_setting(sid::setting_name id, const str& value, bool) override {
-    add("STORE " + str(static_cast<int>(id), 0) + "=" + value);
   }
   void set_headset_inactive(bool inactive) override { add(inactive ? "HEADSET OFF" : "HEADSET USED"); }
   str edit_text() override { return typed; }
@@ -372,6 +390,16 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   list<str> log;
 };
 
+// The keys the calls play into a stream go into the host's log.
+class logged_media : public unlinked_media {
+ public:
+  explicit logged_media(fake_host& host) : host_(host) {}
+  void GenerateKeys(const str& keys) override { host_.add("KEYS " + keys); }
+
+ private:
+  fake_host& host_;
+};
+
 class calls_component : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -398,11 +426,27 @@ class calls_component : public ::testing::Test {
     return c;
   }
 
+  // The services of a phone whose host drives the audio, with the logged
+  // media.
+  gui_services drive_audio() {
+    world.host.audio = true;
+    world.media = &media;
+    return world.services(nullptr);
+  }
+
   fake_host host;
-  ContactManagerRegistry contacts;
+  gui_world world;
+  logged_media media{host};
+  gui_services services = drive_audio();
+  ContactManagerRegistry& contacts = world.contacts;
+  quiet_machine_host machine_host;
+  gui_screen_stack screens;
+  gui_state_machine machine{machine_host, screens};
+  quiet_identities_host identities_host;
+  gui_identities real_identities{identities_host, host, machine, world.host};
   // Every identity registered unless a test says otherwise.
-  std::array<identity_state, 12> identities = all_registered();
-  gui_calls calls{host, host, contacts, nullptr, identities};
+  std::span<identity_state> identities = all_registered(real_identities);
+  gui_calls calls{host, host, services, real_identities, machine, nullptr};
   calls_events_registration host_events{calls.events, host};
 };
 
@@ -703,24 +747,42 @@ TEST_F(calls_component, DesktopTextGoesToTheTalkingCallOnlyWhenItIsTheMessagesCa
     const char* sip_call_id;
     const char* requests;
     const char* info_text;
+    // The identities' idle-screen texts after it ("index type text sender"),
+    // from identity 0's "old" text of Bob's and no other.
+    const char* desktop;
   } cases[] = {
-      {"1", "", "Queue 3", "sip-4", "TONE 1 | DRAW", "Queue 3"},
-      {"1", "BASE64", "aGVsbG8=", "sip-4", "TONE 1 | DRAW", "hello"},
-      {"1", "", "CLEAR", "sip-4", "TONE 1 | DRAW", ""},
+      {"1", "", "Queue 3", "sip-4", "TONE 1 | DRAW", "Queue 3", "0 text/plain old Bob"},
+      {"1", "BASE64", "aGVsbG8=", "sip-4", "TONE 1 | DRAW", "hello", "0 text/plain old Bob"},
+      {"1", "", "CLEAR", "sip-4", "TONE 1 | DRAW", "", "0 text/plain old Bob"},
       // Another call's text, or one without a Call-ID, is the identity's.
-      {"1", "", "Queue 3", "sip-9", "DESKTOP 1 text/plain Queue 3 | FROM 1 Ops | DRAW", ""},
-      {"11", "base64", "aGVsbG8=", "", "DESKTOP 11 text/plain hello | FROM 11 Ops | DRAW", ""},
-      {"0", "", "clear", "sip-9", "DESKTOP 0   | DRAW", ""},
+      {"1", "", "Queue 3", "sip-9", "DRAW", "", "0 text/plain old Bob | 1 text/plain Queue 3 Ops"},
+      {"11", "base64", "aGVsbG8=", "", "DRAW", "", "0 text/plain old Bob | 11 text/plain hello Ops"},
+      // Cleared, it keeps its sender.
+      {"0", "", "clear", "sip-9", "DRAW", "", "0   Bob"},
       // Not an identity index: nothing at all.
-      {"12", "", "Queue 3", "sip-4", "", ""},
-      {"+1", "", "Queue 3", "sip-4", "", ""},
-      {"", "", "Queue 3", "sip-4", "", ""},
+      {"12", "", "Queue 3", "sip-4", "", "", "0 text/plain old Bob"},
+      {"+1", "", "Queue 3", "sip-4", "", "", "0 text/plain old Bob"},
+      {"", "", "Queue 3", "sip-4", "", "", "0 text/plain old Bob"},
+  };
+  auto desktop = [&] {
+    list<str> texts;
+    for (int i = 0; i < gui_identities::kIdentities; ++i) {
+      const identity_state& s = identities[i];
+      if (!s.desktop_type.empty() || !s.desktop_text.empty() || !s.desktop_from.empty())
+        texts.push_back(str(i, 0) + " " + s.desktop_type + " " + s.desktop_text + " " + s.desktop_from);
+    }
+    return str::join(texts, " | ");
   };
   for (const auto& c : cases) {
     talking->info_text.clear();
+    for (identity_state& s : identities) s.desktop_type = s.desktop_text = s.desktop_from = str();
+    identities[0].desktop_type = "text/plain";
+    identities[0].desktop_text = "old";
+    identities[0].desktop_from = "Bob";
     calls.if_desktop_message(c.identity, "text/plain", c.encoding, c.body, "Ops", c.sip_call_id);
     EXPECT_EQ(take(), c.requests) << c.identity << " " << c.body << " " << c.sip_call_id;
     EXPECT_EQ(talking->info_text, c.info_text) << c.identity << " " << c.body << " " << c.sip_call_id;
+    EXPECT_EQ(desktop(), c.desktop) << c.identity << " " << c.body << " " << c.sip_call_id;
   }
 }
 
@@ -786,17 +848,21 @@ TEST_F(calls_component, EndScreenClearsCallsWithoutMessageAndTheOneShownBefore) 
   charged->charge_text = "EUR 1";  // the charge keeps it
   add_channel(6, line_status::connected);
   calls.last_end_screen_channel = 2;
+  world.emergency.set_call_active(true);
   calls.enter_on_terminated();
-  // The newest closed call's message.
+  // The newest closed call's message; the emergency call is over.
   EXPECT_EQ(take(),
-            "CC FORGOTTEN | DELETE 3 6 | EMERGENCY OVER | DELETE 2 6 | SYNTH 0 | "
+            "CC FORGOTTEN | DELETE 3 6 | DELETE 2 6 | SYNTH 0 | "
             "MESSAGE Ended/EUR 1\nparty5 5000 | DRAW");
+  EXPECT_FALSE(world.emergency.is_call_active());
   EXPECT_EQ(calls.channels.count(), 3);
   // The next entry clears the call whose message showed, then shows the
   // other one's.
   EXPECT_EQ(calls.last_end_screen_channel, 5);
+  world.emergency.set_call_active(true);
   calls.enter_on_terminated();
-  EXPECT_EQ(take(), "EMERGENCY OVER | DELETE 5 6 | SYNTH 0 | MESSAGE Ended/party4 2000 | DRAW");
+  EXPECT_EQ(take(), "DELETE 5 6 | SYNTH 0 | MESSAGE Ended/party4 2000 | DRAW");
+  EXPECT_FALSE(world.emergency.is_call_active());
   EXPECT_EQ(calls.last_end_screen_channel, 4);
 }
 
