@@ -39,10 +39,6 @@ void gui_calls_adapter::record_call_duration(const ContactId& contact, const str
 
 void gui_calls_adapter::hangup_call(const str& call_id) { gui_.links().sip.hangup_call(call_id); }
 
-void gui_calls_adapter::deny_call(const str& call_id, const str& local_address, int identity, bool decline) {
-  gui_.deny_call(call_id, "user-busy", local_address, identity, decline);
-}
-
 void gui_calls_adapter::cancel_call(const str& call_id) { gui_.links().sip.cancel_call(call_id); }
 void gui_calls_adapter::end_dialog_of_call(const str& call_id) { gui_.links().sip.end_dialog_of_call(call_id); }
 void gui_calls_adapter::drop_context_key_images() { gui_.softkey_images_on = 0; }
@@ -58,10 +54,6 @@ void gui_calls_adapter::hold_other_channels() { gui_.hold_other_channels(channel
 
 bool gui_calls_adapter::retrieve_channel(channel_iterator channel, bool hold_others) {
   return gui_.retrieve_channel(channel, hold_others);
-}
-
-bool gui_calls_adapter::talking_screen() {
-  return gui_.state == gui_state::connected || gui_.state == gui_state::conference;
 }
 
 void gui_calls_adapter::send_info_dtmf(const str& call_id, const str& digit) {
@@ -91,15 +83,7 @@ str gui_calls_adapter::format_remote_identity(const str& party) { return gui_.fo
 void gui_calls_adapter::play_call_progress_tone(int kind) { gui_.play_call_progress_tone(kind); }
 void gui_calls_adapter::display_state() { gui_.DisplayState(false, false); }
 
-void gui_calls_adapter::forget_call_completion_offer() {
-  gui_.cc_offered = 0;
-  gui_.cc_available = 0;
-}
-
 void gui_calls_adapter::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
-void gui_calls_adapter::show_message(const str& title, const str& text, int ms) {
-  gui_.show_message(title, text, ms, 0);
-}
 bool gui_calls_adapter::end_screen_shown() { return gui_.state == gui_state::terminated; }
 str gui_calls_adapter::remote_contact_text(const line_status& channel) { return gui_.remote_contact_text(channel); }
 
@@ -112,7 +96,6 @@ void gui_calls_adapter::hold_keypad_dtmf(bool held) { gui_.links().sip.connectio
 bool gui_calls_adapter::ringer_muted() { return gui_.ringer_muted != 0; }
 void gui_calls_adapter::unmute_ringer() { gui_.ringer_muted = 0; }
 int gui_calls_adapter::audio_device() { return gui_.audio_device; }
-gui_state gui_calls_adapter::screen() { return gui_.state; }
 str gui_calls_adapter::dial_text() { return gui_.dial_text; }
 bool gui_calls_adapter::monitor_screen_due() { return gui_.should_goto_monitor_state(); }
 
@@ -151,8 +134,6 @@ void gui_calls_adapter::reject_call(const str& call_id, const str& status_line) 
   gui_.links().sip.reject_call(call_id, status_line);
 }
 
-bool gui_calls_adapter::is_conference() { return gui_.is_conference(); }
-
 // The caller's address is worked out only when there is a book to look in.
 bool gui_calls_adapter::caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) {
   return !gui_.phonebook_component().tbook_entries.empty() &&
@@ -172,7 +153,6 @@ ContactId gui_calls_adapter::incoming_caller_contact(const str& caller, const st
 void gui_calls_adapter::change_call_id(const str& call_id, const str& channel_id) {
   gui_.links().sip.change_call_id(call_id, channel_id, true);
 }
-bool gui_calls_adapter::is_idle_state() { return gui_.is_idle_state(); }
 void gui_calls_adapter::set_audio_device(int device) { gui_.set_audio_device(device); }
 void gui_calls_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
 void gui_calls_adapter::set_mic_gain(int level) { gui_.set_mic_gain(level); }
@@ -203,7 +183,6 @@ ContactId gui_calls_adapter::new_contact_for_numbers(const list<str>& numbers, i
 }
 bool gui_calls_adapter::multicast_active() { return gui_.multicast_active != 0; }
 void gui_calls_adapter::clear_edit_buffer() { gui_.edit_buffer.clear(); }
-void gui_calls_adapter::clear_dial_text() { gui_.dial_text.clear(); }
 void gui_calls_adapter::clear_canvas() { gui_.canvas.Clear(); }
 void gui_calls_adapter::set_softkeys(const list<int>& ids) { gui_.set_softkeys(ids, false); }
 void gui_calls_adapter::draw_title(const str& title) { gui_.draw_title(title); }
@@ -224,7 +203,6 @@ int gui_calls_adapter::input_mode() { return gui_.input_mode; }
 str gui_calls_adapter::multitap_char(const str& key, int press, bool upper_case) {
   return gui_.multitap_char(key, press, upper_case);
 }
-void gui_calls_adapter::press_key(const str& key, bool down) { gui_.OnKey(key, down, false); }
 int gui_calls_adapter::transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) {
   return gui_.InterfaceTransfer(a, b, a_is_channel, b_is_channel);
 }
@@ -236,7 +214,6 @@ bool gui_calls_adapter::sip_hold_call(const str& call_id, const str& music_on_ho
 }
 bool gui_calls_adapter::sip_retrieve_call(const str& call_id) { return gui_.links().sip.unhold_call(call_id); }
 void gui_calls_adapter::add_channel_entry(int type, channel_iterator channel) { gui_.add_channel_entry(type, channel); }
-void gui_calls_adapter::set_context_key_labels(const line_status& channel) { gui_.set_context_key_labels(channel); }
 bool gui_calls_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
 void gui_calls_adapter::fixed_key_definition(const str& key, str& type, str& value) {
   gui_.fixed_key_definition(key, type, value);
@@ -296,6 +273,16 @@ void gui_calls_listener::transfer_partner_gone(unsigned channel_id) {
   if (it.valid()) gui_.transfer_held_calls.erase(it);
 }
 void gui_calls_listener::pending_conference_done() { gui_.finish_pending_conference(); }
+void gui_calls_listener::incoming_call_denied(const str& call_id, const str& local_address, int identity,
+                                              bool decline) {
+  gui_.deny_call(call_id, "user-busy", local_address, identity, decline);
+}
+void gui_calls_listener::message_to_show(const str& title, const str& text, int ms) {
+  gui_.show_message(title, text, ms, 0);
+}
+void gui_calls_listener::context_keys_due(const line_status& channel) { gui_.set_context_key_labels(channel); }
+void gui_calls_listener::dial_text_cleared() { gui_.dial_text.clear(); }
+void gui_calls_listener::key_pressed(const str& key, bool down) { gui_.OnKey(key, down, false); }
 
 // ---- Channels ----------------------------------------------------------------
 

@@ -22,7 +22,6 @@ class gui_calls_adapter : public gui_calls_host {
   void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming, int start_secs,
                             int start_usecs) override;
   void hangup_call(const str& call_id) override;
-  void deny_call(const str& call_id, const str& local_address, int identity, bool decline) override;
   void cancel_call(const str& call_id) override;
   void end_dialog_of_call(const str& call_id) override;
   void drop_context_key_images() override;
@@ -35,7 +34,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool hold_channel(channel_iterator channel, int option) override;
   void hold_other_channels() override;
   bool retrieve_channel(channel_iterator channel, bool hold_others) override;
-  bool talking_screen() override;
   void send_info_dtmf(const str& call_id, const str& digit) override;
   void play_dtmf_in_stream(const str& digits) override;
   channel_iterator allocate_outgoing_channel(const str& number, const str& local_address) override;
@@ -45,9 +43,7 @@ class gui_calls_adapter : public gui_calls_host {
   str format_remote_identity(const str& party) override;
   void play_call_progress_tone(int kind) override;
   void display_state() override;
-  void forget_call_completion_offer() override;
   void set_synth_mode(int mode) override;
-  void show_message(const str& title, const str& text, int ms) override;
   bool end_screen_shown() override;
   str remote_contact_text(const line_status& channel) override;
   int current_synth_mode() override;
@@ -57,7 +53,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool ringer_muted() override;
   void unmute_ringer() override;
   int audio_device() override;
-  gui_state screen() override;
   str dial_text() override;
   bool monitor_screen_due() override;
   void sound_pending_dtmf_key() override;
@@ -74,14 +69,12 @@ class gui_calls_adapter : public gui_calls_host {
   str uri_user_or_host(const str& uri) override;
   bool call_from_trusted_source(const str& call_id) override;
   void reject_call(const str& call_id, const str& status_line) override;
-  bool is_conference() override;
   bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) override;
   bool dnd_allowed(int identity) override;
   void add_incoming_call(int identity_index, const str& caller) override;
   bool diversion_inhibited(const str& call_id) override;
   ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) override;
   void change_call_id(const str& call_id, const str& channel_id) override;
-  bool is_idle_state() override;
   void set_audio_device(int device) override;
   void add_missed_call(channel_iterator channel) override;
   void set_mic_gain(int level) override;
@@ -94,7 +87,6 @@ class gui_calls_adapter : public gui_calls_host {
   str sip_uri_of(const str& party) override;
   bool multicast_active() override;
   void clear_edit_buffer() override;
-  void clear_dial_text() override;
   void clear_canvas() override;
   void set_softkeys(const list<int>& ids) override;
   void draw_title(const str& title) override;
@@ -111,7 +103,6 @@ class gui_calls_adapter : public gui_calls_host {
   void load_input_mode() override;
   int input_mode() override;
   str multitap_char(const str& key, int press, bool upper_case) override;
-  void press_key(const str& key, bool down) override;
   int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) override;
   void toggle_speaker() override;
   bool call_from_fkey() override;
@@ -119,7 +110,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool sip_hold_call(const str& call_id, const str& music_on_hold, int option) override;
   bool sip_retrieve_call(const str& call_id) override;
   void add_channel_entry(int type, channel_iterator channel) override;
-  void set_context_key_labels(const line_status& channel) override;
   bool fixed_key_is_configured(const str& key) override;
   void fixed_key_definition(const str& key, str& type, str& value) override;
   bool key_on_edit_number(const str& key) override;
@@ -173,6 +163,11 @@ class gui_calls_listener final : public calls_events {
   void conference_left() override;
   void transfer_partner_gone(unsigned channel_id) override;
   void pending_conference_done() override;
+  void incoming_call_denied(const str& call_id, const str& local_address, int identity, bool decline) override;
+  void message_to_show(const str& title, const str& text, int ms) override;
+  void context_keys_due(const line_status& channel) override;
+  void dial_text_cleared() override;
+  void key_pressed(const str& key, bool down) override;
 
  private:
   gui_object& gui_;

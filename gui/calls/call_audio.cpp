@@ -6,10 +6,11 @@
 
 #include "gui/base/synth_modes.h"
 #include "gui/calls/calls.h"
+#include "gui/state/state_machine.h"
 #include "gui/identities/identities.h"
 
 bool gui_calls::calling_has_early_dialog() {
-  return host_.screen() == gui_state::calling && find_channel(line_status::ringback).valid();
+  return machine_.state == gui_state::calling && find_channel(line_status::ringback).valid();
 }
 
 void gui_calls::update_audio_state() {
@@ -68,7 +69,7 @@ void gui_calls::update_audio_state() {
     }
     if (!knocking && !occupied) {
       bool ring = !host_.ringer_muted();
-      if (host_.screen() == gui_state::holding) {
+      if (machine_.state == gui_state::holding) {
         ring = ring && !settings_.setting_bool(sid::suppress_ringing_during_hold, -1);
         if (!ring) host_.set_synth_mode(settings_.setting_bool(sid::cw_dialtone, -1) ? synth_mode::dial_tone : synth_mode::silence);
       } else if (!ring) {
@@ -80,13 +81,13 @@ void gui_calls::update_audio_state() {
   } else if (!outgoing.valid() && !talking.valid()) {
     bool dial_keys = host_.local_dtmf_tones() &&
                      (settings_.setting_bool(sid::dtmf_speaker_phone, -1) || host_.audio_device() != 0);
-    if (host_.screen() == gui_state::holding) {
+    if (machine_.state == gui_state::holding) {
       if (settings_.setting_bool(sid::cw_dialtone, -1)) host_.set_synth_mode(synth_mode::dial_tone);
       else if (!held.valid() && !settings_.setting_bool(sid::holding_reminder, -1)) host_.set_synth_mode(synth_mode::silence);
     } else if (offhook.valid()) {
       if (identities_.identities[identities_.current_identity()].registration_state == reg_state::failed) {
         host_.set_synth_mode(synth_mode::congestion);
-      } else if (host_.screen() != gui_state::ringtone) {
+      } else if (machine_.state != gui_state::ringtone) {
         bool dial_tone = host_.dial_text().empty();
         for (const str& word :
              settings_.setting(aid::secondary_dialtone_when, current_identity_number()).tokenize(str(" "), str(), true))
@@ -94,11 +95,11 @@ void gui_calls::update_audio_state() {
         if (!dial_tone) host_.set_synth_mode(dial_keys ? synth_mode::dialling : synth_mode::silence);
         else if (!transferring) host_.set_synth_mode(synth_mode::dial_tone);
       }
-    } else if (host_.screen() == gui_state::call_completion) {
+    } else if (machine_.state == gui_state::call_completion) {
       host_.set_synth_mode(synth_mode::silence);
-    } else if (host_.screen() == gui_state::edit_number || host_.screen() == gui_state::transfer) {
+    } else if (machine_.state == gui_state::edit_number || machine_.state == gui_state::transfer) {
       host_.set_synth_mode(dial_keys ? synth_mode::dialling : synth_mode::silence);
-    } else if (host_.screen() != gui_state::change_volume && host_.screen() != gui_state::ringtone && host_.screen() != gui_state::multicast) {
+    } else if (machine_.state != gui_state::change_volume && machine_.state != gui_state::ringtone && machine_.state != gui_state::multicast) {
       if (settled && !host_.monitor_screen_due()) host_.set_synth_mode(synth_mode::silence);
     }
   }

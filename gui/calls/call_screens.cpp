@@ -9,6 +9,7 @@
 #include "gui/base/key_words.h"
 #include "gui/base/synth_modes.h"
 #include "gui/calls/calls.h"
+#include "gui/state/state_machine.h"
 #include "gui/display/fkey_enum.h"
 #include "settings/language.h"
 
@@ -60,7 +61,7 @@ bool gui_calls::call_key_fallback(const str& key) {
     if (type.equals(str("keyevent")) && !value.empty()) action = value;
   }
   if (action.equals(str("ONHOOK"))) {
-    if (host_.screen() == gui_state::edit_number) return host_.key_on_edit_number(str("CANCEL"));
+    if (machine_.state == gui_state::edit_number) return host_.key_on_edit_number(str("CANCEL"));
     if (find_channel(line_status::calling, line_status::ringback).valid()) {
       cancel_outgoing_calls(3);
       host_.goto_best_state(false);
@@ -77,7 +78,7 @@ bool gui_calls::call_key_fallback(const str& key) {
   if (key_is_one_of(action, {"F_CONF_ON", "CONFERENCE", "F_CONFERENCE", "TKEY_CONFERENCE"}))
     return host_.conference_key_action();
   if (key_is_one_of(action, {"F_HOLD", "HOLD", "F_RETRIEVE"})) {
-    if (host_.screen() == gui_state::holding) return key_on_holding(str("F_HOLD"));
+    if (machine_.state == gui_state::holding) return key_on_holding(str("F_HOLD"));
     channel_iterator talking = find_channel(line_status::connected);
     if (!talking.valid()) return false;
     if (hold_channel(talking, 0)) host_.goto_best_state(false);
@@ -310,7 +311,7 @@ void gui_calls::display_on_connected() {
     if (!on(settings_, sid::disable_deflection) && !on(settings_, sid::disable_transfer_soft_key_in_call))
       keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
   } else {
-    const bool conference = host_.is_conference();
+    const bool conference = machine_.is_conference();
     const unsigned calls = static_cast<unsigned>(count_channels(line_status::connected, false) + count_held_channels());
     if (calls > 1 && calls <= services_.host.max_conference_members()) {
       if (conference && !on(settings_, sid::disable_transfer_soft_key_in_call))

@@ -61,7 +61,7 @@ bool gui_calls::start_number_entry(const str& key, int identity, bool multitap) 
 }
 
 void gui_calls::press_cancel_key(void* calls, void*) {
-  gui_calls_host& host = static_cast<gui_calls*>(calls)->host_;
-  host.press_key(str("CANCEL"), true);
-  host.press_key(str("CANCEL"), false);
+  calls_event_list& events = static_cast<gui_calls*>(calls)->events;
+  events.raise(&calls_events::key_pressed, str("CANCEL"), true);
+  events.raise(&calls_events::key_pressed, str("CANCEL"), false);
 }

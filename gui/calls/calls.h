@@ -120,7 +120,6 @@ class gui_calls_host {
                                     int start_secs, int start_usecs) = 0;
   // The SIP side of ending a call.
   virtual void hangup_call(const str& call_id) = 0;
-  virtual void deny_call(const str& call_id, const str& local_address, int identity, bool decline) = 0;
   virtual void cancel_call(const str& call_id) = 0;
   virtual void end_dialog_of_call(const str& call_id) = 0;
   // The call's own context-key pictures left the soft keys.
@@ -139,9 +138,8 @@ class gui_calls_host {
   virtual bool hold_channel(channel_iterator channel, int option) = 0;
   virtual void hold_other_channels() = 0;
   virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
-  // DTMF: whether a talking call's screen is shown; a digit as INFO on a
-  // call; digits played into the stream and collected by the screen.
-  virtual bool talking_screen() = 0;
+  // DTMF: a digit as INFO on a call; digits played into the stream and
+  // collected by the screen.
   virtual void send_info_dtmf(const str& call_id, const str& digit) = 0;
   virtual void play_dtmf_in_stream(const str& digits) = 0;
   // Placing a call: a fresh outgoing channel (end() when none is free),
@@ -158,18 +156,16 @@ class gui_calls_host {
   virtual void play_call_progress_tone(int kind) = 0;
   virtual void display_state() = 0;
 
-  // The end-of-call screen: a call completion offer is forgotten; the tone generator's mode; a timed pop-up message; whether the screen
+  // The end-of-call screen: the tone generator's mode; whether the screen
   // is still shown; a party as the call screens name it.
-  virtual void forget_call_completion_offer() = 0;
   virtual void set_synth_mode(int mode) = 0;
-  virtual void show_message(const str& title, const str& text, int ms) = 0;
   virtual bool end_screen_shown() = 0;
   virtual str remote_contact_text(const line_status& channel) = 0;
 
   // The call audio controller: the audio's state it reads (the tone
   // generator's mode, local DTMF tones of the tone scheme, the screen's
   // document and the locked keypad, the ringer muted, the audio device);
-  // the screen shown; the typed dial text; the monitor screen due; a key
+  // the typed dial text; the monitor screen due; a key
   // that waited for the tone generator sounds now.
   virtual int current_synth_mode() = 0;
   virtual bool local_dtmf_tones() = 0;
@@ -181,7 +177,6 @@ class gui_calls_host {
   virtual bool ringer_muted() = 0;
   virtual void unmute_ringer() = 0;
   virtual int audio_device() = 0;
-  virtual gui_state screen() = 0;
   virtual str dial_text() = 0;
   virtual bool monitor_screen_due() = 0;
   virtual void sound_pending_dtmf_key() = 0;
@@ -208,8 +203,6 @@ class gui_calls_host {
   // phone trusts; an offered call refused with a status line.
   virtual bool call_from_trusted_source(const str& call_id) = 0;
   virtual void reject_call(const str& call_id, const str& status_line) = 0;
-  // Hold reports: the local conference is on.
-  virtual bool is_conference() = 0;
 
   // An offered call: the caller's phone-book class (false without a book
   // entry), DND for the identity, a missed call of identity index 0..11 in
@@ -222,8 +215,7 @@ class gui_calls_host {
   virtual bool diversion_inhibited(const str& call_id) = 0;
   virtual ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) = 0;
   virtual void change_call_id(const str& call_id, const str& channel_id) = 0;
-  // A ringing call: the idle screens shown, the audio device (0..2).
-  virtual bool is_idle_state() = 0;
+  // A ringing call: the audio device (0..2).
   virtual void set_audio_device(int device) = 0;
   // An incoming call ended: a missed call. The microphone's gain; a state entered; the number entry's text.
   virtual void add_missed_call(channel_iterator channel) = 0;
@@ -233,7 +225,7 @@ class gui_calls_host {
   // The call screens: drawn again unless a minibrowser document owns the
   // screen; the ringer animation's next frame and its start; the
   // display light blinks; a party's SIP URI; multicast paging on; the
-  // number entry's buffer and the typed dial text emptied.
+  // number entry's buffer emptied.
   virtual void refresh_call_screen() = 0;
   virtual void draw_ringer_animation() = 0;
   virtual void reset_ringer_animation() = 0;
@@ -241,7 +233,6 @@ class gui_calls_host {
   virtual str sip_uri_of(const str& party) = 0;
   virtual bool multicast_active() = 0;
   virtual void clear_edit_buffer() = 0;
-  virtual void clear_dial_text() = 0;
   // The end-of-call screen: the canvas cleared, the soft keys, the title
   // bar, wrapped text, the soft keys drawn, the canvas flushed; the user
   // waits on a call-completion offer; a dial character, a function key;
@@ -256,21 +247,19 @@ class gui_calls_host {
   virtual bool is_function_key(const str& key) = 0;
   virtual void start_number_entry(const str& key) = 0;
   virtual bool call_key_fallback(const str& key) = 0;
-  // Starting and taking calls: the headset marked in use; the typed text; a call-agent key's action; the text-entry mode
-  // loaded and read (0 digits, 1 lower, 2 upper case) and a key's first
-  // multitap letter; a key pressed or released.
+  // Starting and taking calls: the headset marked in use; the typed text;
+  // a call-agent key's action; the text-entry mode loaded and read (0
+  // digits, 1 lower, 2 upper case) and a key's first multitap letter.
   virtual void set_headset_inactive(bool inactive) = 0;
   virtual str edit_text() = 0;
   virtual bool handle_agent_key(const str& name) = 0;
   virtual void load_input_mode() = 0;
   virtual int input_mode() = 0;
   virtual str multitap_char(const str& key, int press, bool upper_case) = 0;
-  virtual void press_key(const str& key, bool down) = 0;
   // Dialling, answering and holding: a call transferred to a number (0
   // done); the speaker toggled; the call started by a function key; the
   // SIP side of answering, holding (with its
-  // music-on-hold) and retrieving a call; a call-list entry of the call;
-  // its context keys.
+  // music-on-hold) and retrieving a call; a call-list entry of the call.
   virtual int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) = 0;
   virtual void toggle_speaker() = 0;
   virtual bool call_from_fkey() = 0;
@@ -278,7 +267,6 @@ class gui_calls_host {
   virtual bool sip_hold_call(const str& call_id, const str& music_on_hold, int option) = 0;
   virtual bool sip_retrieve_call(const str& call_id) = 0;
   virtual void add_channel_entry(int type, channel_iterator channel) = 0;
-  virtual void set_context_key_labels(const line_status& channel) = 0;
   // The call screens' keys and drawing: a fixed key's configuration; the
   // number entry's keys; the transfer, client-matter-code and conference
   // keys; a function key handed to the key actions; the headset toggled;

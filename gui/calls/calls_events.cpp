@@ -20,3 +20,8 @@ void calls_events::pending_conference_done() {}
 void calls_events::line_key_call_allocated() {}
 void calls_events::call_to_place(list<line_status>::iterator, const str&, const str&, const str&) {}
 void calls_events::call_ended_over_document() {}
+void calls_events::incoming_call_denied(const str&, const str&, int, bool) {}
+void calls_events::message_to_show(const str&, const str&, int) {}
+void calls_events::context_keys_due(const line_status&) {}
+void calls_events::dial_text_cleared() {}
+void calls_events::key_pressed(const str&, bool) {}

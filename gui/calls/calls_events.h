@@ -63,6 +63,18 @@ class calls_events {
   virtual void call_completion_offer_waits();
   virtual void call_completion_request_dropped();
   virtual void call_completion_watch_ended();
+
+  // What the calls ask of the screens above them: an incoming call the user
+  // declined (decline) or that ended before it was taken, refused with
+  // "user-busy" for the local address and identity; a timed pop-up
+  // message; the context keys of the call they now stand for labelled;
+  // the typed dial text emptied; a key pressed (down) or released as if
+  // the user did.
+  virtual void incoming_call_denied(const str& call_id, const str& local_address, int identity, bool decline);
+  virtual void message_to_show(const str& title, const str& text, int ms);
+  virtual void context_keys_due(const line_status& channel);
+  virtual void dial_text_cleared();
+  virtual void key_pressed(const str& key, bool down);
 };
 
 using calls_event_list = event_list<calls_events>;

@@ -207,7 +207,9 @@ void line_status::terminate(int reason) {
     if (talking_call) {
       owner->host().hangup_call(call_id);
     } else if (call_state == ringing) {
-      if (reason != kReasonQuiet) owner->host().deny_call(call_id, local_address, identity, reason == kReasonByUser);
+      if (reason != kReasonQuiet)
+        owner->events.raise(&calls_events::incoming_call_denied, call_id, local_address, identity,
+                            reason == kReasonByUser);
     } else if (outgoing) {
       if (reason != kReasonQuiet) owner->host().cancel_call(call_id);
     }

@@ -169,6 +169,11 @@ struct call_marks {
   bool is_transfer_source(int channel_id) const {
     return transfer_source.valid() && transfer_source->id == channel_id;
   }
+  // The offer and the party's free mark go.
+  void forget_call_completion_offer() {
+    cc_offered = 0;
+    cc_available = 0;
+  }
   // An offer the user has not taken up.
   bool call_completion_open_offer() const { return cc_offered != 0 && cc_waiting == 0; }
   // A subscription the user does not wait on.

@@ -6,11 +6,12 @@
 #include "core/sip_text.h"
 #include "gui/base/synth_modes.h"
 #include "gui/calls/calls.h"
+#include "gui/state/state_machine.h"
 
 // ---- dialling -----------------------------------------------------------------
 
 bool gui_calls::transfer_pending() {
-  return host_.screen() == gui_state::transfer || (marks.awaiting_transfer_target && marks.transfer_source.valid());
+  return machine_.state == gui_state::transfer || (marks.awaiting_transfer_target && marks.transfer_source.valid());
 }
 
 void gui_calls::dial(int kind, const str& number, const str& local_address, const str& tag, bool redial) {
@@ -183,6 +184,6 @@ bool gui_calls::retrieve_channel(channel_iterator channel, bool hold_others) {
   channel->set_call_state(channel->remote_held != 0 ? line_status::on_hold : line_status::connected);
   if (holding_call == channel) holding_call = channel_iterator();
   connected_call = channel;
-  if (channel->context_keys_active != 0) host_.set_context_key_labels(*channel);
+  if (channel->context_keys_active != 0) events.raise(&calls_events::context_keys_due, *channel);
   return true;
 }

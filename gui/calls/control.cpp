@@ -7,6 +7,7 @@
 
 #include "core/idn.h"
 #include "gui/calls/calls.h"
+#include "gui/state/state_machine.h"
 #include "gui/identities/identities.h"
 
 namespace {
@@ -130,7 +131,7 @@ int gui_calls::conference_calls(const list<unsigned>& ids) {
 // call.
 int gui_calls::send_dtmf_digits(const str& digits) {
   str in_stream;
-  const bool talking_screen = host_.talking_screen();
+  const bool talking_screen = machine_.state == gui_state::connected || machine_.state == gui_state::conference;
   for (int i = 0; i < digits.length(); ++i) {
     char c = digits[i];
     bool digit = (c >= '0' && c <= '9') || c == '*' || c == '#';

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "gui/base/synth_modes.h"
 #include "gui/calls/calls.h"
+#include "gui/state/state_machine.h"
 #include "settings/language.h"
 
 void gui_calls::if_hold(const str& call_id) {
@@ -17,7 +18,7 @@ void gui_calls::if_hold(const str& call_id) {
   if (channel->call_state == line_status::holding) {
     channel->remote_held = 1;
   } else {
-    bool conference = host_.is_conference();
+    bool conference = machine_.is_conference();
     channel->set_call_state(line_status::on_hold);
     if (channel->conference_id != conference_id) channel->conference_id = 0;
     // A member held by its far end keeps its place, to rejoin on resume.
@@ -68,7 +69,7 @@ void gui_calls::if_hold_reject(const str& call_id, int code) {
   }
   log_printf(LOG_DEBUG0, LOG_MOD_GUI, "ignore hold failure %s: %d, local hold active\n", call_id.c_str(), code);
   channel->hold_rejected = 1;
-  if (code != 491) host_.show_message(get_text(976), get_text(1270), 3000);
+  if (code != 491) events.raise(&calls_events::message_to_show, get_text(976), get_text(1270), 3000);
 }
 
 void gui_calls::InterfaceRetrieveRejected(const str& call_id, int code) {
@@ -81,7 +82,8 @@ void gui_calls::InterfaceRetrieveRejected(const str& call_id, int code) {
   channel->set_call_state(line_status::holding);
   channel->retrieve_rejected = 1;
   holding_call = channel;
-  if (code != 491) host_.show_message(str("Error"), str("Retrieve failure: ") + str(code, 0), 3000);
+  if (code != 491)
+    events.raise(&calls_events::message_to_show, str("Error"), str("Retrieve failure: ") + str(code, 0), 3000);
 }
 
 void gui_calls::if_talk_hold_event(const str& call_id, const str& event) {

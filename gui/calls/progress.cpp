@@ -7,6 +7,7 @@
 #include "device/media_interface.h"
 #include "emergency/emergency_calls.h"
 #include "gui/calls/calls.h"
+#include "gui/state/state_machine.h"
 #include "settings/language.h"
 
 namespace {
@@ -50,7 +51,7 @@ bool gui_calls::refused_before_ringing(const incoming_call& call, int identity) 
     return true;
   }
   bool no_call_waiting = !cwi_allowed || settings_.setting(sid::call_waiting) == "off" || services_.emergency.is_call_active();
-  gui_state shown = host_.screen();
+  gui_state shown = machine_.state;
   bool another_call = shown != gui_state::auto_redial && count_channels(line_status::closed, true) > 0;
   bool forward_always =
       (settings_.setting_bool(sid::redirect_allways, -1) &&
@@ -122,7 +123,7 @@ void gui_calls::if_ring(const incoming_call& call) {
   channel->set_call_state(line_status::offered);
   if (call.remote_ice != 0) return;
   ring_ice_ok(channel);
-  if (host_.screen() != gui_state::transfer) host_.goto_best_state(true);
+  if (machine_.state != gui_state::transfer) host_.goto_best_state(true);
   events.raise(&calls_events::call_action, kIncomingCallEvent, channel_id);
 }
 
@@ -131,14 +132,14 @@ void gui_calls::ring_ice_ok(channel_iterator channel) {
   channel->set_call_state(line_status::ringing);
   str policy = settings_.setting(sid::answer_after_policy);
   bool policy_allows =
-      policy == "always" || (policy == "idle" && (host_.is_idle_state() || host_.screen() == gui_state::dialog));
+      policy == "always" || (policy == "idle" && (machine_.is_idle_state() || machine_.state == gui_state::dialog));
   if (answer_by_hint(channel, policy_allows)) return;
   if (auto_connect_allowed(channel->identity)) {
     host_.auto_connect_channel(channel);
     return;
   }
   // A call that rings while call completion is offered is shown, not the offer.
-  if (host_.screen() == gui_state::call_completion && marks.cc_offered != 0)
+  if (machine_.state == gui_state::call_completion && marks.cc_offered != 0)
     events.raise(&calls_events::call_completion_offer_waits);
   events.raise(&calls_events::call_rings, channel);
   int open = count_channels(line_status::closed, true);
@@ -161,7 +162,7 @@ void gui_calls::if_ring_ice_ok(const str& call_id) {
     return;
   }
   ring_ice_ok(channel);
-  host_.goto_best_state(host_.screen() != gui_state::transfer);
+  host_.goto_best_state(machine_.state != gui_state::transfer);
   events.raise(&calls_events::call_action, kIncomingCallEvent, channel->id_text());
 }
 
@@ -200,7 +201,7 @@ void gui_calls::SipReportsEndOfIncomingCall(const str& call_id, const str& statu
   channel->close(1);
   end_call_completion_after_call();
   // An open minibrowser document gives way; closing it picks the state.
-  if (host_.screen() == gui_state::minibrowser) events.raise(&calls_events::call_ended_over_document);
+  if (machine_.state == gui_state::minibrowser) events.raise(&calls_events::call_ended_over_document);
   else host_.goto_best_state(true);
   if (was_holding) holding_call = find_channel(line_status::holding);
   host_.display_state();
@@ -240,7 +241,7 @@ void gui_calls::if_ringing(const str& call_id, const str& progress, const str& p
 }
 
 void gui_calls::if_early_media(const str& call_id) {
-  if (host_.screen() != gui_state::calling || !find_channel_by_id(call_id.to_int(-1)).valid()) return;
+  if (machine_.state != gui_state::calling || !find_channel_by_id(call_id.to_int(-1)).valid()) return;
   if (muted == 0 && settings_.setting_bool(sid::rtp_early_media_muted, -1)) {
     muted = 1;
     muted_by_early_media = true;

@@ -118,6 +118,6 @@ void gui_calls::enter_on_holding() {
     return;
   }
   host_.clear_edit_buffer();
-  host_.clear_dial_text();
+  events.raise(&calls_events::dial_text_cleared);
   start_call_refresh();
 }

@@ -32,7 +32,7 @@ void gui_calls::enter_on_terminated() {
     if (c->call_state != line_status::closed || !c->charge_text.empty()) continue;
     if (c->is_emergency()) services_.emergency.set_call_active(false);
     if (shows_end_screen(c->end_code)) continue;
-    if (c->end_code == 3) host_.forget_call_completion_offer();
+    if (c->end_code == 3) marks.forget_call_completion_offer();
     host_.delete_channel(c, kReasonTidy);
   }
   channel_iterator shown = find_channel_by_id(last_end_screen_channel);
@@ -84,7 +84,7 @@ void gui_calls::show_end_screen(const str& title, const str& text, int ms) {
   end_screen_title = title;
   end_screen_text = text;
   TIMEOUT_START(end_screen_timer, ms, end_screen_timeout, 0, this, nullptr);
-  host_.show_message(title, text, ms);
+  events.raise(&calls_events::message_to_show, title, text, ms);
   host_.display_state();
 }
 

@@ -107,7 +107,7 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   }
   void call_action(const str& event, const str& call_id) override { add("URL " + event + " " + call_id); }
   void hangup_call(const str& call_id) override { add("BYE " + call_id); }
-  void deny_call(const str& call_id, const str&, int, bool decline) override {
+  void incoming_call_denied(const str& call_id, const str&, int, bool decline) override {
     add("DENY " + call_id + (decline ? " decline" : ""));
   }
   void cancel_call(const str& call_id) override { add("CANCEL " + call_id); }
@@ -132,7 +132,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     return str(channel->id, 0) != failing;
   }
   void conference_started() override { add("CONFERENCE"); }
-  bool talking_screen() override { return talking; }
   void send_info_dtmf(const str& call_id, const str& digit) override { add("INFO " + call_id + " " + digit); }
   void play_dtmf_in_stream(const str& digits) override { add("STREAM " + digits); }
   channel_iterator allocate_outgoing_channel(const str&, const str&) override { return calls->channels.end(); }
@@ -143,12 +142,11 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   str format_remote_identity(const str& party) override { return "[" + party + "]"; }
   void play_call_progress_tone(int kind) override { add("TONE " + str(kind, 0)); }
   void display_state() override { add("DRAW"); }
-  void forget_call_completion_offer() override { add("CC FORGOTTEN"); }
   void set_synth_mode(int mode) override {
     synth_mode = mode;
     add("SYNTH " + str(mode, 0));
   }
-  void show_message(const str& title, const str& text, int ms) override {
+  void message_to_show(const str& title, const str& text, int ms) override {
     add("MESSAGE " + title + "/" + text + " " + str(ms, 0));
   }
   bool end_screen_shown() override { return end_screen; }
@@ -163,7 +161,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   bool ringer_muted() override { return muted_ringer; }
   void unmute_ringer() override { muted_ringer = false; }
   int audio_device() override { return 0; }
-  gui_state screen() override { return shown; }
   str dial_text() override { return str(); }
   bool monitor_screen_due() override { return false; }
   void sound_pending_dtmf_key() override {}
@@ -187,7 +184,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void call_status(const str& event, const str& call_id, const str&, const str&, const str&) override {
     add("WEB " + event + " " + call_id);
   }
-  bool is_conference() override { return conference; }
   void conference_left() override { add("CONFERENCE OFF"); }
   void conference_rejoined() override { add("CONFERENCE TALKS"); }
   void call_completion_request_dropped() override { add("CC CLEAR"); }
@@ -205,7 +201,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   bool diversion_inhibited(const str&) override { return false; }
   ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
   void change_call_id(const str& call_id, const str& channel_id) override { add("ID " + call_id + ">" + channel_id); }
-  bool is_idle_state() override { return shown == gui_state::idle; }
   void call_rings(channel_iterator channel) override { add("NO ANSWER TIMER " + str(channel->id, 0)); }
   void set_audio_device(int device) override { add("DEVICE " + str(device, 0)); }
   void add_missed_call(channel_iterator channel) override { add("MISSED CALL " + str(channel->id, 0)); }
@@ -223,7 +218,7 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   str sip_uri_of(const str& party) override { return party; }
   bool multicast_active() override { return false; }
   void clear_edit_buffer() override { add("EDIT CLEARED"); }
-  void clear_dial_text() override { add("DIAL CLEARED"); }
+  void dial_text_cleared() override { add("DIAL CLEARED"); }
   void clear_canvas() override { add("CLEAR CANVAS"); }
   void set_softkeys(const list<int>& ids) override { add("SOFTKEYS " + str(ids.count(), 0)); }
   void draw_title(const str& title) override { add("TITLE " + title); }
@@ -247,7 +242,7 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   str multitap_char(const str& key, int press, bool upper_case) override {
     return str(upper_case ? "T" : "t") + key + str(press, 0);
   }
-  void press_key(const str& key, bool down) override { add(str(down ? "PRESS " : "RELEASE ") + key); }
+  void key_pressed(const str& key, bool down) override { add(str(down ? "PRESS " : "RELEASE ") + key); }
   int transfer_call(const str& a, const str& b, bool, bool) override {
     add("TRANSFER " + a + " " + b + (calls->conference_pending != 0 ? " joining" : ""));
     return 0;
@@ -272,7 +267,7 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void add_channel_entry(int type, channel_iterator channel) override {
     add("LIST " + str(type, 0) + " " + str(channel->id, 0));
   }
-  void set_context_key_labels(const line_status& channel) override { add("CONTEXT KEYS " + str(channel.id, 0)); }
+  void context_keys_due(const line_status& channel) override { add("CONTEXT KEYS " + str(channel.id, 0)); }
   bool fixed_key_is_configured(const str& key) override { return key == "X1"; }
   void fixed_key_definition(const str&, str& type, str& value) override {
     type = "keyevent";
@@ -347,7 +342,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   bool reciprocal = false;
   str blocked;  // the call whose re-INVITE cannot go now
   str failing;  // the call whose retrieve fails
-  bool talking = false;
   str ringing_time;
   bool release_sound = false;
   bool end_screen = true;
@@ -357,7 +351,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   bool muted_ringer = false;
   int key_tone_mode = -1;
   bool keypad_held = false;
-  gui_state shown = gui_state::idle;
   // Channel allocation: the function keys, the identities.
   const char* key_types[6] = {"", "mult", "line", "mult", "mult", "mult"};
   const char* key_identities[6] = {"", "1", "1", "2", "1", "1"};
@@ -367,7 +360,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   int seize_subscribed = 0;
   str failover;
   str trusted_call;
-  bool conference = false;
   // Offered calls and call completion.
   list<int> settings_on;  // scalar settings that read true
   str call_waiting_word;
@@ -388,6 +380,13 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   str user_host;
   list<str> trusted_servers;
   list<str> log;
+};
+
+// A machine whose conference flag a test sets.
+class conference_machine_host : public quiet_machine_host {
+ public:
+  int conference = 0;
+  int conference_active() override { return conference; }
 };
 
 // The keys the calls play into a stream go into the host's log.
@@ -439,7 +438,7 @@ class calls_component : public ::testing::Test {
   logged_media media{host};
   gui_services services = drive_audio();
   ContactManagerRegistry& contacts = world.contacts;
-  quiet_machine_host machine_host;
+  conference_machine_host machine_host;
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
   quiet_identities_host identities_host;
@@ -646,11 +645,11 @@ TEST_F(calls_component, DtmfDigitsGoIntoTheStreamOnlyInATalkingScreen) {
   add_channel(1, state::connected);
   add_channel(2, state::holding);
   add_channel(3, state::connected);
-  host.talking = true;
+  machine.state = gui_state::connected;
   EXPECT_EQ(calls.send_dtmf_digits("1a#x"), 0);
   // The digits in the stream are announced as sent on each talking call.
   EXPECT_EQ(take(), "INFO 1 a | INFO 3 a | STREAM 1# | EVENT 1/2 1 1# | EVENT 1/2 3 1#");
-  host.talking = false;
+  machine.state = gui_state::idle;
   calls.send_dtmf_digits("5");
   EXPECT_EQ(take(), "INFO 1 5 | INFO 3 5");
 }
@@ -849,12 +848,15 @@ TEST_F(calls_component, EndScreenClearsCallsWithoutMessageAndTheOneShownBefore) 
   add_channel(6, line_status::connected);
   calls.last_end_screen_channel = 2;
   world.emergency.set_call_active(true);
+  calls.marks.cc_offered = calls.marks.cc_available = 1;
   calls.enter_on_terminated();
-  // The newest closed call's message; the emergency call is over.
+  // The newest closed call's message; the emergency call is over, and so
+  // is the busy call's call-completion offer.
   EXPECT_EQ(take(),
-            "CC FORGOTTEN | DELETE 3 6 | DELETE 2 6 | SYNTH 0 | "
+            "DELETE 3 6 | DELETE 2 6 | SYNTH 0 | "
             "MESSAGE Ended/EUR 1\nparty5 5000 | DRAW");
   EXPECT_FALSE(world.emergency.is_call_active());
+  EXPECT_EQ(calls.marks.cc_offered + calls.marks.cc_available, 0);
   EXPECT_EQ(calls.channels.count(), 3);
   // The next entry clears the call whose message showed, then shows the
   // other one's.
@@ -1123,7 +1125,7 @@ TEST_F(calls_component, AConnectionIsMarkedOnlyTheFirstTime) {
 TEST_F(calls_component, FarEndHoldKeepsAConferenceMembersPlace) {
   // Two members and a third call talking in the conference.
   calls.conference_id = 7;
-  host.conference = true;
+  machine_host.conference = 1;
   gui_calls::channel_iterator a = add_channel(1, line_status::connected);
   gui_calls::channel_iterator b = add_channel(2, line_status::connected);
   a->conference_id = b->conference_id = 7;
@@ -1139,7 +1141,7 @@ TEST_F(calls_component, FarEndHoldKeepsAConferenceMembersPlace) {
   EXPECT_TRUE(take().find(str("CONFERENCE TALKS | BEST")) >= 0);
   // A call of no conference that talks again while another talks is held here.
   calls.conference_id = 0;
-  host.conference = false;
+  machine_host.conference = 0;
   calls.if_hold("2");
   take();
   EXPECT_EQ(b->conference_id, 0);
@@ -1274,7 +1276,7 @@ TEST_F(calls_component, OfferedCallIsRefusedOrRingsAsThePhoneStands) {
     host.dnd = c.dnd;
     host.settings_on = c.on;
     host.call_waiting_word = c.call_waiting;
-    host.shown = c.shown;
+    machine.state = c.shown;
     if (c.other_call) add_channel(2, line_status::connected);
     calls.if_ring(offered_call("7"));
     str log = take();
@@ -1417,10 +1419,10 @@ TEST_F(calls_component, CallCompletionGivesWayWhenACallConnects) {
 TEST_F(calls_component, EarlyMediaMutesTheCallingScreenOnce) {
   add_channel(3, line_status::ringback);
   host.settings_on = {sid::rtp_early_media_muted};
-  host.shown = gui_state::ringing;
+  machine.state = gui_state::ringing;
   calls.if_early_media("3");
   EXPECT_EQ(calls.muted, 0);
-  host.shown = gui_state::calling;
+  machine.state = gui_state::calling;
   calls.if_early_media("3");
   EXPECT_EQ(calls.muted, 1);
   EXPECT_TRUE(calls.muted_by_early_media);
@@ -1441,7 +1443,7 @@ TEST_F(calls_component, FarEndEndingAnIncomingCallLeavesAMissedCallWhileItRang) 
   gui_calls::channel_iterator held = add_channel(4, line_status::holding);
   gui_calls::channel_iterator other = add_channel(5, line_status::holding);
   calls.holding_call = held;
-  host.shown = gui_state::minibrowser;
+  machine.state = gui_state::minibrowser;
   calls.SipReportsEndOfIncomingCall("4", "200", "", "", 0);
   log = take();
   EXPECT_FALSE(has(log, "MISSED")) << log.c_str();
@@ -1795,7 +1797,7 @@ TEST_F(calls_component, HookAndHoldKeysActOnTheCallTheyStandFor) {
       {gui_state::connected, line_status::connected, "F_UNKNOWN", false, "", true},
   };
   for (const auto& c : cases) {
-    host.shown = c.screen;
+    machine.state = c.screen;
     if (c.call != line_status::offhook) add_channel(4, c.call);
     EXPECT_EQ(calls.call_key_fallback(str(c.key)), c.used) << c.key << " " << c.call;
     const str log = take();
@@ -1900,7 +1902,7 @@ TEST_F(calls_component, ConnectedScreenOffersTheKeysTheCallsAllow) {
       {line_status::ringing, false, false, "[0,0,0,F_TRANSFER]"},
   };
   for (const auto& c : cases) {
-    host.conference = c.conference;
+    machine_host.conference = c.conference ? 1 : 0;
     calls.muted = c.muted ? 1 : 0;
     add_channel(4, line_status::connected);
     if (c.second != line_status::offhook) add_channel(5, c.second)->remote = "sip:carol@pbx";
