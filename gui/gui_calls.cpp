@@ -84,7 +84,6 @@ void gui_calls_adapter::play_call_progress_tone(int kind) { gui_.play_call_progr
 void gui_calls_adapter::display_state() { gui_.DisplayState(false, false); }
 
 void gui_calls_adapter::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
-bool gui_calls_adapter::end_screen_shown() { return gui_.state == gui_state::terminated; }
 str gui_calls_adapter::remote_contact_text(const line_status& channel) { return gui_.remote_contact_text(channel); }
 
 int gui_calls_adapter::current_synth_mode() { return gui_.current_synth_mode; }
@@ -107,7 +106,6 @@ void gui_calls_adapter::sound_pending_dtmf_key() {
 
 bool gui_calls_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
 
-int gui_calls_adapter::identity_for_address(const str& address) { return gui_.identity_for_address(address, false); }
 int gui_calls_adapter::function_key_count() { return gui_object::kFkeys; }
 str gui_calls_adapter::fkey_type(int key) { return gui_.fkey_type(key); }
 str gui_calls_adapter::fkey_identity_text(int key) { return gui_.fkey_identity_text(key); }
@@ -123,9 +121,6 @@ bool gui_calls_adapter::line_seize_subscribed(int identity) {
 void gui_calls_adapter::reject_no_channel(const str& call_id, bool seize, int appearance) {
   gui_.links().sip.reject_no_channel(call_id, seize, appearance);
 }
-
-str gui_calls_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
-str gui_calls_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
 
 bool gui_calls_adapter::call_from_trusted_source(const str& call_id) {
   return gui_.links().sip.call_from_trusted_source(call_id);
@@ -191,7 +186,6 @@ void gui_calls_adapter::draw_wrapped_text(int x, int y, int width, int height, c
 }
 void gui_calls_adapter::draw_softkeys() { gui_.draw_softkeys(); }
 void gui_calls_adapter::flush_canvas() { gui_.canvas.Flush(gui_, true); }
-bool gui_calls_adapter::is_dial_char(const str& key) { return gui_object::is_dial_char(key); }
 bool gui_calls_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
 void gui_calls_adapter::start_number_entry(const str& key) { gui_.start_number_entry(key, -1, true); }
 bool gui_calls_adapter::call_key_fallback(const str& key) { return gui_.call_key_fallback(key); }
@@ -234,7 +228,6 @@ void gui_calls_adapter::draw_text_page(bool framed, const str& title, const str&
   gui_.draw_text_page(framed, title, text, keys);
 }
 int gui_calls_adapter::text_width(const str& text, int font) { return gui_.text_width(text, font); }
-str gui_calls_adapter::ticker_step(const str& text) { return gui_object::ticker_step(text); }
 list<str> gui_calls_adapter::contact_display_texts(const ContactId& id, bool no_line_prefix) {
   return gui_.contact_display_texts(id, no_line_prefix);
 }

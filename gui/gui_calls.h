@@ -44,7 +44,6 @@ class gui_calls_adapter : public gui_calls_host {
   void play_call_progress_tone(int kind) override;
   void display_state() override;
   void set_synth_mode(int mode) override;
-  bool end_screen_shown() override;
   str remote_contact_text(const line_status& channel) override;
   int current_synth_mode() override;
   bool local_dtmf_tones() override;
@@ -57,7 +56,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool monitor_screen_due() override;
   void sound_pending_dtmf_key() override;
   bool is_shared_line(int identity) override;
-  int identity_for_address(const str& address) override;
   int function_key_count() override;
   str fkey_type(int key) override;
   str fkey_identity_text(int key) override;
@@ -65,8 +63,6 @@ class gui_calls_adapter : public gui_calls_host {
   int find_line_key(const str& remote_uri, const str& local_uri) override;
   bool line_seize_subscribed(int identity) override;
   void reject_no_channel(const str& call_id, bool seize, int appearance) override;
-  str normalize_uri(const str& uri) override;
-  str uri_user_or_host(const str& uri) override;
   bool call_from_trusted_source(const str& call_id) override;
   void reject_call(const str& call_id, const str& status_line) override;
   bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) override;
@@ -93,7 +89,6 @@ class gui_calls_adapter : public gui_calls_host {
   void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) override;
   void draw_softkeys() override;
   void flush_canvas() override;
-  bool is_dial_char(const str& key) override;
   bool is_function_key(const str& key) override;
   void start_number_entry(const str& key) override;
   bool call_key_fallback(const str& key) override;
@@ -124,7 +119,6 @@ class gui_calls_adapter : public gui_calls_host {
                         const int keys[4], int line_mode) override;
   void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) override;
   int text_width(const str& text, int font) override;
-  str ticker_step(const str& text) override;
   list<str> contact_display_texts(const ContactId& id, bool no_line_prefix) override;
   str call_for_text(const line_status& channel) override;
   str media_security_suffix(int value) override;

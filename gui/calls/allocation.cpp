@@ -5,7 +5,9 @@
 
 #include "core/log.h"
 #include "emergency/emergency_calls.h"
+#include "gui/base/text_forms.h"
 #include "gui/calls/calls.h"
+#include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
 #include "settings/language.h"
 
@@ -19,10 +21,10 @@ constexpr int kSharedLinePopupMs = 3000;
 
 gui_calls::channel_iterator gui_calls::find_channel_by_uri(const str& uri) {
   if (uri.empty()) return channels.end();
-  str normal = host_.normalize_uri(uri);
-  bool bare = normal == host_.uri_user_or_host(uri);
+  str normal = gui_text::normalize_uri(uri);
+  bool bare = normal == gui_text::uri_user_or_host(uri);
   for (channel_iterator it = channels.begin(); it.valid(); ++it) {
-    str reduced = bare ? host_.uri_user_or_host(it->remote) : host_.normalize_uri(it->remote);
+    str reduced = bare ? gui_text::uri_user_or_host(it->remote) : gui_text::normalize_uri(it->remote);
     if (reduced == normal) return it;
   }
   return channels.end();
@@ -62,7 +64,7 @@ gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, i
   fresh.id = id;
   fresh.direction = incoming ? 0 : 1;
   if (!local_uri.empty()) {
-    int owner = host_.identity_for_address(local_uri);
+    int owner = identities_.identity_for_address(local_uri, false);
     if (owner >= 1) settings_.store_value(sid::outgoing_identity, str(owner, 0));
   }
   if (identity == -1) {

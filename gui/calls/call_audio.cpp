@@ -6,8 +6,8 @@
 
 #include "gui/base/synth_modes.h"
 #include "gui/calls/calls.h"
-#include "gui/state/state_machine.h"
 #include "gui/identities/identities.h"
+#include "gui/state/state_machine.h"
 
 bool gui_calls::calling_has_early_dialog() {
   return machine_.state == gui_state::calling && find_channel(line_status::ringback).valid();

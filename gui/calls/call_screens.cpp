@@ -8,9 +8,10 @@
 #include "gui/base/dial_key.h"
 #include "gui/base/key_words.h"
 #include "gui/base/synth_modes.h"
+#include "gui/base/text_forms.h"
 #include "gui/calls/calls.h"
-#include "gui/state/state_machine.h"
 #include "gui/display/fkey_enum.h"
+#include "gui/state/state_machine.h"
 #include "settings/language.h"
 
 namespace {
@@ -205,7 +206,7 @@ void gui_calls::display_on_ringing() {
   if (!on(settings_, sid::disable_deflection) && !on(settings_, sid::disable_transfer_soft_key_in_call))
     keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
   str caller = remote_contact_text(*call);
-  str called_user = host_.uri_user_or_host(call->local_address);
+  str called_user = gui_text::uri_user_or_host(call->local_address);
   str called_name = host_.format_remote_identity(call->local_address);
   str diverted_by;
   if (!call->related_contacts.empty()) {
@@ -227,7 +228,7 @@ void gui_calls::display_on_ringing() {
     call_ticker = caller + " ";
     ticker_restart = false;
   } else {
-    call_ticker = host_.ticker_step(call_ticker);
+    call_ticker = gui_text::ticker_step(call_ticker);
   }
   int icon = call->security == 3 ? 1 : 0;
   if (on(settings_, sid::ringer_animation)) {
@@ -352,7 +353,7 @@ void gui_calls::display_on_connected() {
   } else if (call_ticker.empty() || host_.text_width(call_ticker, kTextFont) < 128) {
     call_ticker = centre + " ";
   } else {
-    call_ticker = host_.ticker_step(call_ticker);
+    call_ticker = gui_text::ticker_step(call_ticker);
   }
   if (call_details_shown) left = str("Rx/Tx: ") + call->rx_packets_text + "/" + call->tx_packets_text;
   host_.draw_call_screen(title, call_ticker, duration, left, call->security == 3 ? 1 : 0, keys, 0);

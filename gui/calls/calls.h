@@ -156,10 +156,9 @@ class gui_calls_host {
   virtual void play_call_progress_tone(int kind) = 0;
   virtual void display_state() = 0;
 
-  // The end-of-call screen: the tone generator's mode; whether the screen
-  // is still shown; a party as the call screens name it.
+  // The end-of-call screen: the tone generator's mode; a party as the call
+  // screens name it.
   virtual void set_synth_mode(int mode) = 0;
-  virtual bool end_screen_shown() = 0;
   virtual str remote_contact_text(const line_status& channel) = 0;
 
   // The call audio controller: the audio's state it reads (the tone
@@ -182,13 +181,11 @@ class gui_calls_host {
   virtual void sound_pending_dtmf_key() = 0;
 
   // Channel allocation: whether an identity (1..12) is a shared line; the
-  // identity of a local address (0 for none);
-  // the function keys (their number, type, identity text, the dialog state
-  // of a line key, the line key of a call's addresses); whether the identity's line-seize subscription
-  // is still active; the SIP stack told of a channel it may not use; URI
-  // normal forms.
+  // function keys (their number, type, identity text, the dialog state of
+  // a line key, the line key of a call's addresses); whether the
+  // identity's line-seize subscription is still active; the SIP stack told
+  // of a channel it may not use.
   virtual bool is_shared_line(int identity) = 0;
-  virtual int identity_for_address(const str& address) = 0;
   virtual int function_key_count() = 0;
   virtual str fkey_type(int key) = 0;
   virtual str fkey_identity_text(int key) = 0;
@@ -196,8 +193,6 @@ class gui_calls_host {
   virtual int find_line_key(const str& remote_uri, const str& local_uri) = 0;
   virtual bool line_seize_subscribed(int identity) = 0;
   virtual void reject_no_channel(const str& call_id, bool seize, int appearance) = 0;
-  virtual str normalize_uri(const str& uri) = 0;
-  virtual str uri_user_or_host(const str& uri) = 0;
 
   // Call reports: whether an incoming call's INVITE came from a source the
   // phone trusts; an offered call refused with a status line.
@@ -235,7 +230,7 @@ class gui_calls_host {
   virtual void clear_edit_buffer() = 0;
   // The end-of-call screen: the canvas cleared, the soft keys, the title
   // bar, wrapped text, the soft keys drawn, the canvas flushed; the user
-  // waits on a call-completion offer; a dial character, a function key;
+  // waits on a call-completion offer; a function key;
   // a number entry that begins with a key; the call screens' key actions.
   virtual void clear_canvas() = 0;
   virtual void set_softkeys(const list<int>& ids) = 0;
@@ -243,7 +238,6 @@ class gui_calls_host {
   virtual void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) = 0;
   virtual void draw_softkeys() = 0;
   virtual void flush_canvas() = 0;
-  virtual bool is_dial_char(const str& key) = 0;
   virtual bool is_function_key(const str& key) = 0;
   virtual void start_number_entry(const str& key) = 0;
   virtual bool call_key_fallback(const str& key) = 0;
@@ -271,9 +265,9 @@ class gui_calls_host {
   // number entry's keys; the transfer, client-matter-code and conference
   // keys; a function key handed to the key actions; the headset toggled;
   // a key typed into the text; the soft key of a key action; a call screen
-  // and a text page drawn (four soft-key ids); a text's width and the
-  // ticker's next step; a contact's display lines; the call-for line; the
-  // media security's suffix.
+  // and a text page drawn (four soft-key ids); a text's width; a
+  // contact's display lines; the call-for line; the media security's
+  // suffix.
   virtual bool fixed_key_is_configured(const str& key) = 0;
   virtual void fixed_key_definition(const str& key, str& type, str& value) = 0;
   virtual bool key_on_edit_number(const str& key) = 0;
@@ -288,7 +282,6 @@ class gui_calls_host {
                                 const int keys[4], int line_mode) = 0;
   virtual void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) = 0;
   virtual int text_width(const str& text, int font) = 0;
-  virtual str ticker_step(const str& text) = 0;
   virtual list<str> contact_display_texts(const ContactId& id, bool no_line_prefix) = 0;
   virtual str call_for_text(const line_status& channel) = 0;
   virtual str media_security_suffix(int value) = 0;

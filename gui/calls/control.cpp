@@ -7,8 +7,8 @@
 
 #include "core/idn.h"
 #include "gui/calls/calls.h"
-#include "gui/state/state_machine.h"
 #include "gui/identities/identities.h"
+#include "gui/state/state_machine.h"
 
 namespace {
 

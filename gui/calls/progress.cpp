@@ -7,6 +7,7 @@
 #include "device/media_interface.h"
 #include "emergency/emergency_calls.h"
 #include "gui/calls/calls.h"
+#include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
 #include "settings/language.h"
 
@@ -87,7 +88,7 @@ void gui_calls::if_ring(const incoming_call& call) {
   delete_channels(line_status::closed, line_status::closed, 6);
   events.raise(&calls_events::call_status, kRingStatus, call_id, call.caller, str(), call.picture);
   int identity = !call.identity_text.empty() ? call.identity_text.to_int(-1) + 1
-                                             : host_.identity_for_address(call.other_party);
+                                             : identities_.identity_for_address(call.other_party, false);
   const int id = call_id.to_int(-1);
   channel_iterator known = find_channel_by_id(id);
   if (known.valid()) {

@@ -3,6 +3,7 @@
 // being set up. Drawing and keys stay with the GUI; what these steps need
 // of it goes through the host.
 
+#include "gui/base/text_forms.h"
 #include "gui/calls/calls.h"
 
 namespace {
@@ -84,8 +85,8 @@ void gui_calls::enter_on_connected() {
   host_.play_call_progress_tone(0);
   // The watched party answered: its call-completion watch is done.
   if (connected_call.valid() && !marks.cc_subscription_id.empty() &&
-      host_.uri_user_or_host(host_.sip_uri_of(connected_call->remote))
-          .equals(host_.uri_user_or_host(host_.sip_uri_of(marks.cc_remote))))
+      gui_text::uri_user_or_host(host_.sip_uri_of(connected_call->remote))
+          .equals(gui_text::uri_user_or_host(host_.sip_uri_of(marks.cc_remote))))
     events.raise(&calls_events::call_completion_watch_ended);
   if (connected_call.valid()) call_ticker = host_.remote_contact_text(*connected_call);
   if (!connected_call.valid() && !host_.multicast_active()) {

@@ -5,10 +5,12 @@
 
 #include <initializer_list>
 
+#include "emergency/emergency_calls.h"
+#include "gui/base/dial_key.h"
 #include "gui/base/key_words.h"
 #include "gui/base/synth_modes.h"
 #include "gui/calls/calls.h"
-#include "emergency/emergency_calls.h"
+#include "gui/state/state_machine.h"
 #include "settings/language.h"
 
 namespace {
@@ -90,7 +92,7 @@ void gui_calls::show_end_screen(const str& title, const str& text, int ms) {
 
 void gui_calls::end_screen_timeout(void* calls, void*) {
   gui_calls* c = static_cast<gui_calls*>(calls);
-  if (!c->host_.end_screen_shown()) return;
+  if (c->machine_.state != gui_state::terminated) return;
   c->clear_ended_calls();
 }
 
@@ -139,7 +141,7 @@ bool gui_calls::key_on_terminated(const str& key) {
     clear_ended_calls();
     return false;
   }
-  if (host_.is_dial_char(key)) {
+  if (is_dial_key(key)) {
     delete_channels(line_status::closed, line_status::closed, kReasonTidy);
     call_refresh_timer.stop();
     host_.clear_edit_buffer();

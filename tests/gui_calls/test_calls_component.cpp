@@ -149,7 +149,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void message_to_show(const str& title, const str& text, int ms) override {
     add("MESSAGE " + title + "/" + text + " " + str(ms, 0));
   }
-  bool end_screen_shown() override { return end_screen; }
   str remote_contact_text(const line_status& channel) override { return "party" + str(channel.id, 0); }
   int current_synth_mode() override { return synth_mode; }
   bool local_dtmf_tones() override { return false; }
@@ -165,7 +164,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   bool monitor_screen_due() override { return false; }
   void sound_pending_dtmf_key() override {}
   bool is_shared_line(int identity) override { return identity == shared; }
-  int identity_for_address(const str&) override { return 0; }
   int function_key_count() override { return 6; }
   str fkey_type(int key) override { return str(key_types[key]); }
   str fkey_identity_text(int key) override { return str(key_identities[key]); }
@@ -176,8 +174,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void reject_no_channel(const str& call_id, bool seize, int appearance) override {
     add("NO CHANNEL " + call_id + (seize ? " seize " : " ") + str(appearance, 0));
   }
-  str normalize_uri(const str& uri) override { return uri; }
-  str uri_user_or_host(const str& uri) override { return uri; }
   bool call_from_trusted_source(const str& call_id) override { return call_id == trusted_call; }
   void reject_call(const str& call_id, const str& status_line) override { add("REJECT " + call_id + " " + status_line); }
   void call_changed() override { add("PARK DONE"); }
@@ -227,7 +223,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   }
   void draw_softkeys() override { add("DRAW SOFTKEYS"); }
   void flush_canvas() override { add("FLUSH"); }
-  bool is_dial_char(const str& key) override { return key.length() == 1 && key[0] >= '0' && key[0] <= '9'; }
   bool is_function_key(const str& key) override { return key.left(1) == "P"; }
   void start_number_entry(const str& key) override { add("NUMBER ENTRY " + key); }
   bool call_key_fallback(const str& key) override {
@@ -314,7 +309,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     add("PAGE " + title + "|" + text);
   }
   int text_width(const str& text, int) override { return text.length() * 6; }
-  str ticker_step(const str& text) override { return text.substr(1) + text.left(1); }
   list<str> contact_display_texts(const ContactId&, bool) override { return contact_lines; }
   str call_for_text(const line_status&) override { return str(); }
   str media_security_suffix(int) override { return str(); }
@@ -344,7 +338,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   str failing;  // the call whose retrieve fails
   str ringing_time;
   bool release_sound = false;
-  bool end_screen = true;
   // The audio.
   bool call_waiting = false;
   int synth_mode = 0;
@@ -898,7 +891,7 @@ TEST_F(calls_component, EndMessageTimeClearsTheEndedCallsOnlyWhileItShows) {
     add_channel(8, line_status::connected);
     calls.enter_on_terminated();
     take();
-    host.end_screen = shown;
+    machine.state = shown ? gui_state::terminated : gui_state::idle;
     advance(1999);
     EXPECT_EQ(take(), "");
     advance(1);
@@ -911,7 +904,7 @@ TEST_F(calls_component, EndMessageTimeClearsTheEndedCallsOnlyWhileItShows) {
   calls.enter_on_terminated();
   calls.leave_terminated();
   take();
-  host.end_screen = true;
+  machine.state = gui_state::terminated;
   advance(10000);
   EXPECT_EQ(take(), "");
 }
