@@ -18,15 +18,12 @@
 #include "settings/settings.h"
 #include "sip/dialog.h"
 #include "sip/subscription.h"
+#include "support/quiet_identities_host.h"
+#include "support/quiet_machine_host.h"
+#include "gui/gui_world.h"
 
 namespace {
 
-// Every identity registered.
-std::array<identity_state, 12> all_registered() {
-  std::array<identity_state, 12> states;
-  for (identity_state& s : states) s.registration_state = reg_state::registered;
-  return states;
-}
 
 
 str goto_text(gui_state state) { return "GOTO " + str(static_cast<int>(state), 0); }
@@ -35,14 +32,11 @@ str goto_text(gui_state state) { return "GOTO " + str(static_cast<int>(state), 0
 // deletions (into the features' host's log), which it does as the GUI does.
 class quiet_calls_host : public gui_calls_host {
  public:
-  int current_identity_number() override { return 1; }
-  str identity_address(int) override { return {}; }
   ContactId contact_id_for_numbers(const list<str>&, int) override { return ContactId(); }
   void store_remote_party(const str&, const str&, const ContactId&) override {}
   void notify_call_event(int, int, const str&) override {}
   void record_call_duration(const ContactId&, const str&, bool, int, int) override {}
   void hangup_call(const str&) override {}
-  void deny_call(const str&, const str&, int, bool) override {}
   void cancel_call(const str&) override {}
   void end_dialog_of_call(const str&) override {}
   void drop_context_key_images() override {}
@@ -57,28 +51,18 @@ class quiet_calls_host : public gui_calls_host {
   bool hold_channel(channel_iterator, int) override { return true; }
   void hold_other_channels() override {}
   bool retrieve_channel(channel_iterator, bool) override { return true; }
-  unsigned max_conference_members() override { return 3; }
-  bool talking_screen() override { return false; }
   void send_info_dtmf(const str&, const str&) override {}
   void play_dtmf_in_stream(const str&) override {}
   channel_iterator allocate_outgoing_channel(const str&, const str&) override { return {}; }
   void set_intercom_audio_device(bool) override {}
-  void select_identity_for_address(const str&) override {}
   void place_call(const str&, const str&, const str&, const str&) override {}
   str sip_call_id(const str& call_id) override { return call_id; }
 
   str format_remote_identity(const str&) override { return {}; }
   void play_call_progress_tone(int) override {}
   void display_state() override {}
-  void set_desktop_text(int, const str&, const str&) override {}
-  void set_desktop_sender(int, const str&) override {}
-  void emergency_call_ended() override {}
-  void forget_call_completion_offer() override {}
   void set_synth_mode(int) override {}
-  void show_message(const str&, const str&, int) override {}
-  bool end_screen_shown() override { return {}; }
   str remote_contact_text(const line_status&) override { return {}; }
-  bool drives_audio() override { return {}; }
   int current_synth_mode() override { return {}; }
   bool local_dtmf_tones() override { return {}; }
   int document_key_tone_mode() override { return -1; }
@@ -86,14 +70,10 @@ class quiet_calls_host : public gui_calls_host {
   bool ringer_muted() override { return {}; }
   void unmute_ringer() override {}
   int audio_device() override { return {}; }
-  gui_state screen() override { return {}; }
-  bool registration_failed() override { return {}; }
   str dial_text() override { return {}; }
   bool monitor_screen_due() override { return {}; }
   void sound_pending_dtmf_key() override {}
   bool is_shared_line(int) override { return {}; }
-  void set_outgoing_identity(int) override {}
-  int identity_for_address(const str&) override { return {}; }
   int function_key_count() override { return {}; }
   str fkey_type(int) override { return {}; }
   str fkey_identity_text(int) override { return {}; }
@@ -101,23 +81,16 @@ class quiet_calls_host : public gui_calls_host {
   int find_line_key(const str&, const str&) override { return {}; }
   bool line_seize_subscribed(int) override { return {}; }
   void reject_no_channel(const str&, bool, int) override {}
-  str normalize_uri(const str&) override { return {}; }
-  str uri_user_or_host(const str&) override { return {}; }
-  void emergency_call_deleted() override {}
   bool call_from_trusted_source(const str&) override { return {}; }
   void reject_call(const str&, const str&) override {}
-  bool is_conference() override { return {}; }
   bool caller_in_phone_book(const str&, const str&, str&) override { return {}; }
   bool dnd_allowed(int) override { return {}; }
   void add_incoming_call(int, const str&) override {}
-  bool emergency_call_active() override { return {}; }
   bool diversion_inhibited(const str&) override { return {}; }
   ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
   void change_call_id(const str&, const str&) override {}
-  bool is_idle_state() override { return {}; }
   void set_audio_device(int) override {}
   void add_missed_call(channel_iterator) override {}
-  void generate_keys(const str&) override {}
   void set_mic_gain(int) override {}
   void goto_state(gui_state) override {}
   void set_edit_text(const str&) override {}
@@ -128,25 +101,21 @@ class quiet_calls_host : public gui_calls_host {
   str sip_uri_of(const str&) override { return {}; }
   bool multicast_active() override { return {}; }
   void clear_edit_buffer() override {}
-  void clear_dial_text() override {}
   void clear_canvas() override {}
   void set_softkeys(const list<int>&) override {}
   void draw_title(const str&) override {}
   void draw_wrapped_text(int, int, int, int, const str&, int) override {}
   void draw_softkeys() override {}
   void flush_canvas() override {}
-  bool is_dial_char(const str&) override { return {}; }
   bool is_function_key(const str&) override { return {}; }
   void start_number_entry(const str&) override {}
   bool call_key_fallback(const str&) override { return {}; }
-  void store_setting(sid::setting_name, const str&, bool) override {}
   void set_headset_inactive(bool) override {}
   str edit_text() override { return {}; }
   bool handle_agent_key(const str&) override { return false; }
   void load_input_mode() override {}
   int input_mode() override { return 0; }
   str multitap_char(const str&, int, bool) override { return {}; }
-  void press_key(const str&, bool) override {}
   int transfer_call(const str&, const str&, bool, bool) override { return 0; }
   void toggle_speaker() override {}
   bool call_from_fkey() override { return false; }
@@ -154,7 +123,6 @@ class quiet_calls_host : public gui_calls_host {
   bool sip_hold_call(const str&, const str&, int) override { return true; }
   bool sip_retrieve_call(const str&) override { return true; }
   void add_channel_entry(int, channel_iterator) override {}
-  void set_context_key_labels(const line_status&) override {}
   bool fixed_key_is_configured(const str&) override { return false; }
   void fixed_key_definition(const str&, str&, str&) override {}
   bool key_on_edit_number(const str&) override { return false; }
@@ -168,7 +136,6 @@ class quiet_calls_host : public gui_calls_host {
   void draw_call_screen(const str&, const str&, const str&, const str&, int, const int[4], int) override {}
   void draw_text_page(bool, const str&, const str&, const int[4]) override {}
   int text_width(const str&, int) override { return 0; }
-  str ticker_step(const str& text) override { return text; }
   list<str> contact_display_texts(const ContactId&, bool) override { return {}; }
   str call_for_text(const line_status&) override { return {}; }
   str media_security_suffix(int) override { return {}; }
@@ -496,6 +463,7 @@ class call_features_component : public ::testing::Test {
     clock_set_ms(1000000);
     host.db.reset_to_defaults(str());
     host.db.set_value(sid::call_completion, "on", true);
+    for (identity_state& s : identities.identities) s.registration_state = reg_state::registered;
     host.calls = &calls;
     calls_host.calls = &calls;
     calls_host.log = &host.log;
@@ -524,10 +492,15 @@ class call_features_component : public ::testing::Test {
   }
 
   quiet_calls_host calls_host;
-  ContactManagerRegistry contacts;
-  std::array<identity_state, 12> identities = all_registered();
+  gui_world world;
+  gui_services services = world.services(nullptr);
   gui_settings_view calls_settings;  // no store: every setting reads empty
-  gui_calls calls{calls_host, calls_settings, contacts, nullptr, identities};
+  quiet_machine_host machine_host;
+  gui_screen_stack screens;
+  gui_state_machine machine{machine_host, screens};
+  quiet_identities_host identities_host;
+  gui_identities identities{identities_host, calls_settings, machine, world.host};
+  gui_calls calls{calls_host, calls_settings, services, identities, machine, nullptr};
   fake_host host;
   gui_call_features features{host, calls};
 };

@@ -23,6 +23,7 @@
 #include "gui/state/screen_stack.h"
 #include "gui/state/state_machine.h"
 #include "settings/language.h"
+#include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 #include "support/unlinked_media.h"
 
@@ -38,28 +39,6 @@ std::span<identity_state> all_registered(gui_identities& identities) {
   return identities.identities;
 }
 
-// The identities' questions, which the calls never make them ask.
-class quiet_identities_host : public gui_identities_host {
- public:
-  str normalize_uri(const str& uri) override { return uri; }
-  int ocs_available(int) override { return 0; }
-  str ocs_status_text(int) override { return str(); }
-  str text_by_key(const char* key) override { return key; }
-  bool dnd_allowed(int) override { return false; }
-  str identity_display_text(int) override { return str(); }
-  void services_logoff(int) override {}
-  int fkey_count() override { return 0; }
-  void remove_mwi(int) override {}
-  void clear_call_lists() override {}
-  void clear_stored_call_lists() override {}
-  list<std::pair<int, str>> ongoing_calls() override { return {}; }
-  int load_config() override { return 0; }
-  bool guessing() override { return false; }
-  str dial_text() override { return str(); }
-  str edit_buffer() override { return str(); }
-  bool ntp_has_time() override { return true; }
-  void register_identity(int) override {}
-};
 
 
 using state = line_status::call_state_e;

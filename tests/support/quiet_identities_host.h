@@ -1,0 +1,29 @@
+#pragma once
+// The identities' questions answered for a phone whose tests never make
+// them ask: addresses as given, no presence, nothing typed, time known.
+
+#include <utility>
+
+#include "gui/identities/identities.h"
+
+class quiet_identities_host : public gui_identities_host {
+ public:
+  str normalize_uri(const str& uri) override { return uri; }
+  int ocs_available(int) override { return 0; }
+  str ocs_status_text(int) override { return str(); }
+  str text_by_key(const char* key) override { return key; }
+  bool dnd_allowed(int) override { return false; }
+  str identity_display_text(int) override { return str(); }
+  void services_logoff(int) override {}
+  int fkey_count() override { return 0; }
+  void remove_mwi(int) override {}
+  void clear_call_lists() override {}
+  void clear_stored_call_lists() override {}
+  list<std::pair<int, str>> ongoing_calls() override { return {}; }
+  int load_config() override { return 0; }
+  bool guessing() override { return false; }
+  str dial_text() override { return str(); }
+  str edit_buffer() override { return str(); }
+  bool ntp_has_time() override { return true; }
+  void register_identity(int) override {}
+};
