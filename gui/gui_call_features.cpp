@@ -4,7 +4,6 @@
 
 #include "gui/gui_call_features.h"
 
-#include "emergency/emergency_calls.h"
 #include "gui/call_features/dialog_texts.h"
 #include "gui/display/fkey_enum.h"
 #include "gui/gui_object.h"
@@ -14,16 +13,12 @@
 namespace {
 
 const char* const kCallCompletionPurpose = "call-completion";
-constexpr int kAnyDevice = 3;
 constexpr int kCallRefreshMs = 1000;
 
 }  // namespace
 
 // ---- The host ----------------------------------------------------------------
 
-str gui_call_features_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
-str gui_call_features_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
-bool gui_call_features_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
 bool gui_call_features_adapter::key_is_function_key() { return gui_.key_is_function_key != 0; }
 
 gui_state gui_call_features_adapter::state() { return gui_.state; }
@@ -70,7 +65,6 @@ bool gui_call_features_adapter::identity_is_ocs(int identity) { return gui_.iden
 str gui_call_features_adapter::usable_identity_address() { return gui_.usable_identity_address(); }
 str gui_call_features_adapter::limited_function_text(int identity) { return gui_.limited_function_text(identity); }
 bool gui_call_features_adapter::dfks_failed() { return gui_.dfks_failed != 0; }
-settings* gui_call_features_adapter::store() { return gui_.store(); }
 bool gui_call_features_adapter::ringer_muted() { return gui_.ringer_muted != 0; }
 void gui_call_features_adapter::show_message(const str& title, const str& text, int ms, int flag) {
   gui_.show_message(title, text, ms, flag);
@@ -128,8 +122,6 @@ gui_call_features_adapter::channel_iterator gui_call_features_adapter::start_cal
   return gui_.start_call(number, local_address, device, extra1, extra2);
 }
 
-unsigned gui_call_features_adapter::max_conference_members() { return gui_.max_conference_members(); }
-bool gui_call_features_adapter::emergency_call_active() { return gui_.links().emergency.is_call_active(); }
 void gui_call_features_adapter::set_conference_pending(int pending) { gui_.conference_pending = pending; }
 bool gui_call_features_adapter::retrieve_channel(channel_iterator channel, bool hold_others) {
   return gui_.retrieve_channel(channel, hold_others);
@@ -229,9 +221,6 @@ void gui_call_features_adapter::set_display_light(bool blinking) {
   gui_.set_display_light(blinking ? gui_object::blinking : gui_object::temporarily_on);
 }
 
-void gui_call_features_adapter::redial_now() { gui_.redial_now(kAnyDevice); }
-void gui_call_features_adapter::set_conference_id(int id) { gui_.conference_id = id; }
-
 void gui_call_features_adapter::clear_key_dialog_state(int index) {
   if (index >= 0 && index < gui_object::kFkeys && gui_.key_dialog_states[index].state != 0)
     gui_.key_dialog_states[index].state = 0;
@@ -242,8 +231,6 @@ void gui_call_features_adapter::stop_ignoring_park_key() {
   gui_.ignore_park_key = 0;
   gui_.ignore_park_key_timer.stop();
 }
-
-void gui_call_features_adapter::refresh_dialog_screen() { gui_object::dialog_refresh(&gui_, nullptr); }
 
 void gui_call_features_adapter::set_home_state(gui_state state) { gui_.home_state = state; }
 SelectionListCtx& gui_call_features_adapter::selection_list() { return gui_.selection_list; }
@@ -334,7 +321,6 @@ void gui_call_features_adapter::subscribe_charge_reports() {
   gui_.links_.sip.register_callback(ComposedId("Sip", "aoc", str()), [this](var_set& event) { gui_.if_aoc(event); });
 }
 bool gui_call_features_adapter::is_terminated_state() { return gui_.is_terminated_state(); }
-TimerManager& gui_call_features_adapter::timers() { return gui_.timers; }
 void gui_call_features_adapter::set_call_list_costs(const line_status& channel, const str& text) {
   gui_.call_lists.SetCosts(channel.first_contact(), gui_.identity_address(channel.identity), channel.direction == 0,
                            text);

@@ -17,10 +17,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   gui_call_features_adapter(const gui_call_features_adapter&) = delete;
   gui_call_features_adapter& operator=(const gui_call_features_adapter&) = delete;
 
-  str setting(sid::setting_name id) override;
-  str setting(aid::array_setting_name id, int index) override;
-  bool setting_bool(int id, int index) override;
-
   gui_state state() override;
   bool key_is_function_key() override;
   bool is_idle_state() override;
@@ -48,7 +44,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   str usable_identity_address() override;
   str limited_function_text(int identity) override;
   bool dfks_failed() override;
-  settings* store() override;
   bool ringer_muted() override;
   void show_message(const str& title, const str& text, int ms, int flag) override;
   void send_action_url(const str& event, const str& call_id) override;
@@ -76,8 +71,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   void goto_fresh_number_entry() override;
   channel_iterator start_call(const str& number, const str& local_address, int device, const str& extra1,
                               const str& extra2) override;
-  unsigned max_conference_members() override;
-  bool emergency_call_active() override;
   void set_conference_pending(int pending) override;
   bool retrieve_channel(channel_iterator channel, bool hold_others) override;
   void hold_all_calls() override;
@@ -119,12 +112,9 @@ class gui_call_features_adapter : public gui_call_features_host {
   void open_call_completion_screen() override;
   void set_display_light(bool blinking) override;
 
-  void redial_now() override;
-  void set_conference_id(int id) override;
   void clear_key_dialog_state(int index) override;
   void start_ignoring_park_key() override;
   void stop_ignoring_park_key() override;
-  void refresh_dialog_screen() override;
 
   void set_home_state(gui_state state) override;
   SelectionListCtx& selection_list() override;
@@ -144,7 +134,6 @@ class gui_call_features_adapter : public gui_call_features_host {
 
   void subscribe_charge_reports() override;
   bool is_terminated_state() override;
-  TimerManager& timers() override;
   void set_call_list_costs(const line_status& channel, const str& text) override;
   void redraw_now() override;
 

@@ -59,7 +59,7 @@ void gui_call_features::if_aoc(var_set& params) {
   const bool idle_like = state == gui_state::idle || host_.is_terminated_state();
   const bool showable =
       idle_like || state == gui_state::calling || state == gui_state::connected || state == gui_state::conference;
-  TimerManager& timers = host_.timers();
+  TimerManager& timers = services_.timers;
   if (!showable) {
     latest_charge_timer = timers.Start(str("AOC"), kDeferralMs, &gui_call_features::run_state_filtered_timer, -1,
                                        this, nullptr, true);
@@ -74,7 +74,7 @@ void gui_call_features::if_aoc(var_set& params) {
   }
   if (!latest_charge_timer.empty() && timers.GetTimerState(latest_charge_timer) != 2) timers.Stop(latest_charge_timer);
   const str text = currency + " " + charge;
-  const bool display = !host_.setting(sid::aoc_amount_display).equals(str("off"), false);
+  const bool display = !services_.settings.setting(sid::aoc_amount_display).equals(str("off"), false);
   channel_iterator channel = calls_.find_channel_by_id_text(call_id);
   if (channel.valid() && display && !charge.trim().empty()) {
     channel->charge_text = " " + text;

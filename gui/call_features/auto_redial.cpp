@@ -13,7 +13,6 @@ constexpr int kReasonUser = 3;
 constexpr int kReasonRedial = 6;
 constexpr int kToneOff = 0;
 constexpr int kToneBusy = 9;
-constexpr int kAnyDevice = 3;
 
 }  // namespace
 
@@ -57,7 +56,7 @@ void gui_call_features::display_on_auto_redial() {
     str remote = host_.format_remote_identity(channel->remote);
     str count(auto_redial_countdown, 0);
     body = get_text(783) + " ";
-    if (host_.store() != nullptr && language_is_rtl(*host_.store())) body += count + "s " + remote;
+    if (store() != nullptr && language_is_rtl(*store())) body += count + "s " + remote;
     else body += remote + " " + count + "s";
   } else {
     body = get_text(798);

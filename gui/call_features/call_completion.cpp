@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int kToneAlert = 17;
-constexpr int kAnyDevice = 3;
 
 }  // namespace
 
@@ -80,7 +79,7 @@ void gui_call_features::if_dialog(const str& name, const str& state_text, const 
     log_printf(LOG_DEBUG2, LOG_MOD_GUI, "if_dialog(%s, %s, %s)\n", name.c_str(), state_text.c_str(), entity.c_str());
   const bool talking = state_text.equals(str("talking"), false);
   const bool idle = state_text.equals(str("idle"), false);
-  const bool p2p = host_.setting_bool(sid::peer_to_peer_cc, -1);
+  const bool p2p = services_.settings.setting_bool(sid::peer_to_peer_cc, -1);
   if (!marks_.cc_subscription_id.empty() && name == marks_.cc_subscription_id) {
     if ((talking || idle) && !state_text.equals(cc_remote_state, false)) {
       if (p2p && idle && cc_remote_state.equals(str("ringing"), false)) {
@@ -97,7 +96,8 @@ void gui_call_features::if_dialog(const str& name, const str& state_text, const 
       cc_remote_idle = 0;
       host_.redraw();
     }
-    if (host_.on_calling_or_ended_screen() && host_.setting_bool(sid::call_completion, -1) && marks_.cc_offered == 0) {
+    if (host_.on_calling_or_ended_screen() && services_.settings.setting_bool(sid::call_completion, -1) &&
+        marks_.cc_offered == 0) {
       marks_.cc_offered = 1;
       marks_.cc_available = 1;
       host_.redraw();
@@ -111,7 +111,7 @@ void gui_call_features::if_dialog(const str& name, const str& state_text, const 
       if (stop) return;
       cc_pending_remote_idle = idle ? 1 : 0;
     }
-    cc_pending_enabled = host_.setting_bool(sid::call_completion, -1) ? 1 : 0;
+    cc_pending_enabled = services_.settings.setting_bool(sid::call_completion, -1) ? 1 : 0;
   }
 }
 

@@ -29,6 +29,7 @@
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
+#include "gui/base/services.h"
 #include "gui/calls/calls.h"
 #include "gui/state/gui_state.h"
 #include "settings/setting_ids.h"
@@ -49,11 +50,6 @@ class gui_call_features_host {
  public:
   using channel_iterator = gui_calls::channel_iterator;
   virtual ~gui_call_features_host() = default;
-
-  // Settings as the GUI reads them (empty without a store).
-  virtual str setting(sid::setting_name id) = 0;
-  virtual str setting(aid::array_setting_name id, int index) = 0;
-  virtual bool setting_bool(int id, int index) = 0;
 
   // ---- The state machine ----
   virtual gui_state state() = 0;
@@ -127,8 +123,6 @@ class gui_call_features_host {
   virtual str limited_function_text(int identity) = 0;
   // The server refused the last DND or forwarding change.
   virtual bool dfks_failed() = 0;
-  // The settings store (none in some tests).
-  virtual settings* store() = 0;
   virtual bool ringer_muted() = 0;
   virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
   // The action URL of an event (of a call).
@@ -175,8 +169,6 @@ class gui_call_features_host {
                                       const str& extra2) = 0;
 
   // ---- Calls as the call screens handle them ----
-  virtual unsigned max_conference_members() = 0;
-  virtual bool emergency_call_active() = 0;
   // Set while the conference retrieves its members.
   virtual void set_conference_pending(int pending) = 0;
   virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
@@ -207,17 +199,11 @@ class gui_call_features_host {
                                 const int keys[4]) = 0;
 
   // ---- Auto redial, conference, park, Dialog ----
-  // The redial timer ran out: the waiting number is dialled again.
-  virtual void redial_now() = 0;
-  // A new conference got its number.
-  virtual void set_conference_id(int id) = 0;
   // The park key's dialog state of key `index` drops to none, and the
   // park key is ignored for a while (or no longer).
   virtual void clear_key_dialog_state(int index) = 0;
   virtual void start_ignoring_park_key() = 0;
   virtual void stop_ignoring_park_key() = 0;
-  // The Dialog screen's periodic refresh.
-  virtual void refresh_dialog_screen() = 0;
 
   // ---- The Dialog screen ----
   // Where goto_best_state goes without calls.
@@ -246,8 +232,6 @@ class gui_call_features_host {
   // The stack's charge reports go to if_aoc from now on.
   virtual void subscribe_charge_reports() = 0;
   virtual bool is_terminated_state() = 0;
-  // The GUI's named timers (a deferred charge report waits in one).
-  virtual TimerManager& timers() = 0;
   // The charge of the call goes into its call-list entry.
   virtual void set_call_list_costs(const line_status& channel, const str& text) = 0;
   // The screen is drawn again at once.
@@ -314,9 +298,13 @@ class gui_call_features {
  public:
   using channel_iterator = gui_calls::channel_iterator;
   static constexpr int kIdentities = 12;
+  // The device of a call the user did not start from a device.
+  static constexpr int kAnyDevice = 3;
 
-  // The calls are those of `calls`.
-  gui_call_features(gui_call_features_host& host, gui_calls& calls);
+  // The calls are those of `calls`; the settings, the named timers (a
+  // deferred charge report waits in one), the emergency calls and the
+  // phone's conference size come from `services`.
+  gui_call_features(gui_call_features_host& host, gui_calls& calls, gui_services& services);
   gui_call_features(const gui_call_features&) = delete;
   gui_call_features& operator=(const gui_call_features&) = delete;
 
@@ -601,8 +589,12 @@ class gui_call_features {
   channel_iterator find(line_status::call_state_e s) { return calls_.find_channel(s, s, s); }
   void select_conference_member(bool right);
 
+  // The settings store (none in some tests).
+  settings* store() { return services_.settings.store(); }
+
   gui_call_features_host& host_;
   gui_calls& calls_;
+  gui_services& services_;
   call_marks& marks_;  // the calls' transfer, park and call-completion marks
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "emergency/emergency_calls.h"
 #include "gui/call_features/call_features.h"
 #include "settings/language.h"
 
@@ -25,7 +26,7 @@ str conference_duration(int64_t secs) {
 }  // namespace
 
 bool gui_call_features::conference_has_room(unsigned channels_count) {
-  unsigned most = host_.max_conference_members();
+  unsigned most = services_.host.max_conference_members();
   if (most >= channels_count) return true;
   log_printf(LOG_ERROR, LOG_MOD_GUI, "Too many channels for conference %u/%u\n", channels_count, most);
   return false;
@@ -46,24 +47,24 @@ void gui_call_features::recall_connection() {
 // ---- joining the calls ----------------------------------------------------------
 
 bool gui_call_features::start_conference() {
-  if (host_.emergency_call_active()) {
+  if (services_.emergency.is_call_active()) {
     host_.show_message(get_text(1142), str("forbidden"), kRefusalMs, 0);
     return false;
   }
-  int line = host_.setting(sid::active_line).to_int(0);
-  str server = host_.setting(aid::conferencing, line);
+  int line = services_.settings.setting(sid::active_line).to_int(0);
+  str server = services_.settings.setting(aid::conferencing, line);
   if (!server.empty()) {
     host_.dial(3, server, host_.usable_identity_address(), str("CONFERENCE"));
     return true;
   }
   int n = calls_.count_channels(line_status::connected, false) + calls_.count_held_channels();
-  if (n < 2 || static_cast<unsigned>(n) > host_.max_conference_members() ||
+  if (n < 2 || static_cast<unsigned>(n) > services_.host.max_conference_members() ||
       !conference_has_room(static_cast<unsigned>(n)))
     return false;
   if (find(line_status::on_hold).valid()) return false;
   if (toggle_conference_flag()) {
     host_.set_conference_pending(1);
-    bool every = host_.setting_bool(aid::reciprocal_hold, host_.current_identity_number());
+    bool every = services_.settings.setting_bool(aid::reciprocal_hold, host_.current_identity_number());
     for (channel_iterator it = calls_.channels.begin(); it.valid(); ++it) {
       if (!every && it->is_on_hold()) continue;
       if (it->call_state == line_status::holding) host_.retrieve_channel(it, false);
@@ -76,8 +77,8 @@ bool gui_call_features::start_conference() {
 }
 
 bool gui_call_features::conference_key_action() {
-  int line = host_.setting(sid::active_line).to_int(0);
-  str server = host_.setting(aid::conferencing, line);
+  int line = services_.settings.setting(sid::active_line).to_int(0);
+  str server = services_.settings.setting(aid::conferencing, line);
   if (!server.empty()) {
     host_.dial(3, server, host_.usable_identity_address(), str("CONFERENCE"));
     return true;
@@ -119,7 +120,7 @@ void gui_call_features::end_conference() {
 }
 
 void gui_call_features::end_or_hold_conference(const str& key) {
-  if (!key.equals(str("F_HOLD")) && host_.setting_bool(sid::cancel_conference, -1)) {
+  if (!key.equals(str("F_HOLD")) && services_.settings.setting_bool(sid::cancel_conference, -1)) {
     end_conference();
     return;
   }
@@ -155,7 +156,7 @@ void gui_call_features::select_conference_member(bool right) {
 }
 
 bool gui_call_features::key_on_conference(const str& key) {
-  bool short_cancel = host_.setting_bool(sid::short_cancel_denies_call, -1);
+  bool short_cancel = services_.settings.setting_bool(sid::short_cancel_denies_call, -1);
   if (key_is(key, {"F_CANCEL", "CANCEL"})) {
     if (short_cancel) return cancel_in_conference(key);
     end_or_hold_conference(key);
@@ -193,7 +194,7 @@ bool gui_call_features::key_on_conference(const str& key) {
 
 void gui_call_features::display_on_conference() {
   int count = calls_.count_channels(line_status::connected, false);
-  if (!host_.is_conference() || count <= 1 || static_cast<unsigned>(count) > host_.max_conference_members()) {
+  if (!host_.is_conference() || count <= 1 || static_cast<unsigned>(count) > services_.host.max_conference_members()) {
     if (count > 1) set_conference_flag(true);
     else clear_conference_flag();
     host_.goto_best_state(false);
@@ -218,15 +219,16 @@ void gui_call_features::display_on_conference() {
     left = host_.remote_contact_text(*ringing);
     if (!ringing_for.empty()) left += " " + ringing_for;
   }
-  bool no_transfer_key = host_.setting_bool(sid::disable_transfer_soft_key_in_call, -1);
+  bool no_transfer_key = services_.settings.setting_bool(sid::disable_transfer_soft_key_in_call, -1);
   int keys[4] = {0, 0, 0, 0};
   if (left.empty()) {
     if (!no_transfer_key) keys[0] = host_.softkey_for_key_action(str("F_HOLD"));
     if (calls_.muted != 0) keys[1] = host_.softkey_for_key_action(str("F_UNMUTE"));
     if (!no_transfer_key) keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
   } else {
-    if (host_.setting_bool(sid::deny_all_feature, -1)) keys[0] = host_.softkey_for_key_action(str("F_DENYALL"));
-    if (!host_.setting_bool(sid::disable_deflection, -1) && !no_transfer_key)
+    if (services_.settings.setting_bool(sid::deny_all_feature, -1))
+      keys[0] = host_.softkey_for_key_action(str("F_DENYALL"));
+    if (!services_.settings.setting_bool(sid::disable_deflection, -1) && !no_transfer_key)
       keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
   }
   str title = get_text(786) + ": " + str(count, 0);

@@ -27,8 +27,8 @@ bool gui_call_features::is_own_dialog(const str& local, const str& remote) {
 }
 
 void gui_call_features::add_subscription_dialogs(list<str>& items, list<str>& values) {
-  const bool show_connected = host_.setting_bool(sid::show_connected_call_in_monitor_view, -1);
-  const bool names = host_.setting_bool(sid::show_name_dialog, -1);
+  const bool show_connected = services_.settings.setting_bool(sid::show_connected_call_in_monitor_view, -1);
+  const bool names = services_.settings.setting_bool(sid::show_name_dialog, -1);
   list<monitored_entity>& entities = host_.dialog_states();
   for (auto e = entities.rbegin(); e.valid(); --e) {
     if (!marks_.cc_subscription_id.empty() && e->name == marks_.cc_subscription_id) continue;

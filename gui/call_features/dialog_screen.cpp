@@ -129,10 +129,12 @@ bool gui_call_features::key_on_dialog(const str& key) {
 void gui_call_features::pickup_selected_dialog(int device) {
   str text, block;
   host_.selection_list().get_selected(text, block);
-  int identity = host_.setting(sid::active_line).to_int(0);
+  int identity = services_.settings.setting(sid::active_line).to_int(0);
   if (block_has(block, "monitor_line")) identity = block_value(block, "monitor_line").to_int(-1) + 1;
   if (text.empty() || block.empty() || identity < 1 || identity > kIdentities) return;
-  if (host_.setting_bool(sid::refuse_call_pickup_of_connected_calls, -1) && !block_has(block, "monitor_ring")) return;
+  if (services_.settings.setting_bool(sid::refuse_call_pickup_of_connected_calls, -1) &&
+      !block_has(block, "monitor_ring"))
+    return;
   str pkey = block_value(block, "monitor_pkey");
   if (!pkey.empty()) {
     host_.press_key(pkey, true);
@@ -155,7 +157,7 @@ void gui_call_features::pickup_selected_dialog(int device) {
   parse_sip_url(target, scheme, user, host, port, params, headers);
   str uri = make_sip_url(scheme, user, host, port, params, str());
   str header_text = dialog_texts::pickup_header_lines(headers);
-  if (host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, str(identity, 0));
+  if (store() != nullptr) store()->set_value(sid::outgoing_identity, str(identity, 0));
 
   str subscription = block_value(block, "monitor_fkey_idx");
   if (subscription.empty()) {
@@ -197,7 +199,7 @@ bool gui_call_features::has_active_monitored_key() {
 }
 
 bool gui_call_features::should_goto_monitor_state() {
-  return host_.setting_bool(sid::goto_monitor_state_on_line_activity, -1) && has_active_monitored_key();
+  return services_.settings.setting_bool(sid::goto_monitor_state_on_line_activity, -1) && has_active_monitored_key();
 }
 
 void gui_call_features::clear_monitored_key_dialogs() {
@@ -253,7 +255,7 @@ void gui_call_features::if_dialog_key_state(const SubscriptionKey& key, const st
     d.state = code;
     if (code == 0)
       for (str& t : d.texts) t.clear();
-    if (code == 1 && calls_.channels.empty() && host_.setting_bool(sid::pickup_indication, -1))
+    if (code == 1 && calls_.channels.empty() && services_.settings.setting_bool(sid::pickup_indication, -1))
       host_.set_synth_mode(kToneModePickup);
   }
   end_park_retrieve();

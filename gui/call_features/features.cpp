@@ -12,10 +12,8 @@ gui_call_features* self(void* features) { return static_cast<gui_call_features*>
 
 }  // namespace
 
-gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& calls)
-    : host_(host),
-      calls_(calls),
-      marks_(calls.marks) {}
+gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& calls, gui_services& services)
+    : host_(host), calls_(calls), services_(services), marks_(calls.marks) {}
 
 void gui_call_features::start() {
   marks_.park_pending = park_retrieve_pending = 0;
@@ -28,14 +26,14 @@ bool gui_call_features::key_is(const str& key, std::initializer_list<const char*
 
 // ---- Auto redial ------------------------------------------------------------------
 
-int gui_call_features::auto_redial_wait() { return host_.setting(sid::auto_redial_value).to_int(0); }
+int gui_call_features::auto_redial_wait() { return services_.settings.setting(sid::auto_redial_value).to_int(0); }
 
 void gui_call_features::start_redial_timer(int secs) {
   unsigned limited = timeout_limit_secs(secs < 0 ? 0u : static_cast<unsigned>(secs));
   TIMEOUT_START(auto_redial_timer, static_cast<int>(limited * 1000), redial_timeout, 0, this, nullptr);
 }
 
-void gui_call_features::redial_timeout(void* features, void*) { self(features)->host_.redial_now(); }
+void gui_call_features::redial_timeout(void* features, void*) { self(features)->redial_now(kAnyDevice); }
 
 // ---- Conference -------------------------------------------------------------------
 
@@ -43,7 +41,7 @@ void gui_call_features::set_conference_flag(bool count) {
   if (count && conference_active == 0) {
     ++conference_counter;
     if (conference_counter == 0) conference_counter = 1;
-    host_.set_conference_id(conference_counter);
+    calls_.conference_id = conference_counter;
   }
   conference_active = 1;
 }
@@ -77,4 +75,4 @@ void gui_call_features::start_dialog_refresh() {
   TIMEOUT_START(dialog_timer, kDialogRefreshMs, dialog_refresh, -1, this, nullptr);
 }
 
-void gui_call_features::dialog_refresh(void* features, void*) { self(features)->host_.refresh_dialog_screen(); }
+void gui_call_features::dialog_refresh(void* features, void*) { self(features)->refresh_dialog(); }

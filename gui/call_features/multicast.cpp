@@ -12,9 +12,9 @@ const str kPortPrefix("RP_MC");
 const str kRtcpPrefix("RC_MC");
 constexpr int kToneOff = 0;
 
-int port_setting(gui_call_features_host& host, sid::setting_name id, unsigned fallback) {
-  unsigned value = host.setting(id).to_unsigned();
-  if (host.setting(id).empty()) value = fallback;
+int port_setting(gui_settings_view& settings, sid::setting_name id, unsigned fallback) {
+  unsigned value = settings.setting(id).to_unsigned();
+  if (settings.setting(id).empty()) value = fallback;
   return static_cast<int>(value & 0xffff);
 }
 
@@ -23,12 +23,13 @@ int port_setting(gui_call_features_host& host, sid::setting_name id, unsigned fa
 void gui_call_features::start_multicast(const str& name, const str& address) {
   log_printf(LOG_INFO, LOG_MOD_GUI, "Start multicast %s\n", name.c_str());
   rtp_port port;
-  port.set_codecs(host_.setting(sid::rtp_codec_type), host_.setting(sid::rtp_codec_size).to_int(20));
+  port.set_codecs(services_.settings.setting(sid::rtp_codec_type),
+                  services_.settings.setting(sid::rtp_codec_size).to_int(20));
   port.set_transport_mode(kTransportUdp);
   list<str> servers;
   servers.push_back(str());
-  port.set_port(kPortPrefix + name, kRtcpPrefix + name, port_setting(host_, sid::rtp_port_start, 49152),
-                port_setting(host_, sid::rtp_port_end, 65534), -1, servers, false, str(), str());
+  port.set_port(kPortPrefix + name, kRtcpPrefix + name, port_setting(services_.settings, sid::rtp_port_start, 49152),
+                port_setting(services_.settings, sid::rtp_port_end, 65534), -1, servers, false, str(), str());
   port.set_destination(address);
   host_.multicast_tone();
   port.set_audible(true, true);

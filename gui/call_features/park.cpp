@@ -52,7 +52,7 @@ void gui_call_features::finish_park() {
 void gui_call_features::park_channel_to(channel_iterator channel, const str& target) {
   if (!channel.valid()) return;
   const str id(channel->id, 0);
-  if (!host_.process_hold(id, host_.setting(aid::user_moh, channel->identity), 0)) return;
+  if (!host_.process_hold(id, services_.settings.setting(aid::user_moh, channel->identity), 0)) return;
   host_.transfer_call(id, host_.make_dial_uri(target, static_cast<unsigned>(host_.current_identity()), false, true,
                                               false));
   start_park();

@@ -47,10 +47,11 @@ void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id))
 // ---- do-not-disturb ------------------------------------------------------------
 
 bool gui_call_features::dnd_allowed(int identity) {
-  if (!valid_identity(identity) || host_.ocs_identity_state(identity) == 0 || host_.setting_bool(sid::no_dnd, -1))
+  if (!valid_identity(identity) || host_.ocs_identity_state(identity) == 0 ||
+      services_.settings.setting_bool(sid::no_dnd, -1))
     return false;
   if (!calls_.identity_registered(identity)) return false;
-  return host_.setting_bool(aid::dnd_mode, identity);
+  return services_.settings.setting_bool(aid::dnd_mode, identity);
 }
 
 void gui_call_features::toggle_dnd(int identity) {
@@ -59,21 +60,21 @@ void gui_call_features::toggle_dnd(int identity) {
     host_.show_message(get_text(976), host_.limited_function_text(current), kMessageMs, 0);
     return;
   }
-  if (host_.setting_bool(sid::no_dnd, -1)) return;
+  if (services_.settings.setting_bool(sid::no_dnd, -1)) return;
   int n = identity == -1 ? current : identity;
-  if (valid_identity(n) && host_.setting_bool(aid::dfks, n) && host_.dfks_failed()) {
+  if (valid_identity(n) && services_.settings.setting_bool(aid::dfks, n) && host_.dfks_failed()) {
     host_.show_message(get_text(976), get_text(1196), kDfksMessageMs, 0);
     return;
   }
-  if (!valid_identity(n) || !calls_.identity_registered(n) || host_.store() == nullptr) return;
-  str value = host_.setting_bool(aid::dnd_mode, n) ? "off" : "on";
+  if (!valid_identity(n) || !calls_.identity_registered(n) || store() == nullptr) return;
+  str value = services_.settings.setting_bool(aid::dnd_mode, n) ? "off" : "on";
   if (identity == -1) {
-    for (int i = 1; i <= kIdentities; ++i) host_.store()->set_array_value(aid::dnd_mode, i, value);
+    for (int i = 1; i <= kIdentities; ++i) store()->set_array_value(aid::dnd_mode, i, value);
   } else {
-    host_.store()->set_array_value(aid::dnd_mode, n, value);
+    store()->set_array_value(aid::dnd_mode, n, value);
   }
   if (host_.state() == gui_state::menu || host_.state() == gui_state::wizard || host_.state() == gui_state::settings)
-    host_.store()->RequestStoreToFlash(false);
+    store()->RequestStoreToFlash(false);
 }
 
 bool gui_call_features::mute_state() {
@@ -88,51 +89,52 @@ bool gui_call_features::mute_state() {
 // ---- forwarding settings -------------------------------------------------------
 
 bool gui_call_features::server_manages(aid::array_setting_name flag, int identity) {
-  return valid_identity(identity) && host_.setting_bool(flag, identity);
+  return valid_identity(identity) && services_.settings.setting_bool(flag, identity);
 }
 
 bool gui_call_features::redirect_always_active(int identity) {
   if (server_manages(aid::using_server_managed_fwd_all, identity))
-    return host_.setting_bool(aid::server_managed_fwd_all_state, identity);
-  if (valid_identity(identity) && !host_.setting(aid::redirect_identity_allways, identity).empty()) return true;
-  return host_.setting_bool(sid::redirect_allways, -1);
+    return services_.settings.setting_bool(aid::server_managed_fwd_all_state, identity);
+  if (valid_identity(identity) && !services_.settings.setting(aid::redirect_identity_allways, identity).empty())
+    return true;
+  return services_.settings.setting_bool(sid::redirect_allways, -1);
 }
 
 str gui_call_features::redirect_always_target(int identity) {
   if (server_manages(aid::using_server_managed_fwd_all, identity))
-    return host_.setting(aid::server_managed_fwd_all_nr, identity);
-  str own = valid_identity(identity) ? host_.setting(aid::redirect_identity_allways, identity) : str();
-  return !own.empty() ? own : host_.setting(sid::redirect_number);
+    return services_.settings.setting(aid::server_managed_fwd_all_nr, identity);
+  str own = valid_identity(identity) ? services_.settings.setting(aid::redirect_identity_allways, identity) : str();
+  return !own.empty() ? own : services_.settings.setting(sid::redirect_number);
 }
 
 bool gui_call_features::redirect_busy_active(int identity) {
   return server_manages(aid::using_server_managed_fwd_busy, identity)
-             ? host_.setting_bool(aid::server_managed_fwd_busy_state, identity)
-             : host_.setting_bool(sid::redirect_on_busy, -1);
+             ? services_.settings.setting_bool(aid::server_managed_fwd_busy_state, identity)
+             : services_.settings.setting_bool(sid::redirect_on_busy, -1);
 }
 
 str gui_call_features::redirect_busy_target(int identity) {
   return server_manages(aid::using_server_managed_fwd_busy, identity)
-             ? host_.setting(aid::server_managed_fwd_busy_nr, identity)
-             : host_.setting(sid::redirect_busy_number);
+             ? services_.settings.setting(aid::server_managed_fwd_busy_nr, identity)
+             : services_.settings.setting(sid::redirect_busy_number);
 }
 
 bool gui_call_features::redirect_timeout_active(int identity) {
   return server_manages(aid::using_server_managed_fwd_time, identity)
-             ? host_.setting_bool(aid::server_managed_fwd_time_state, identity)
-             : host_.setting_bool(sid::redirect_on_timeout, -1);
+             ? services_.settings.setting_bool(aid::server_managed_fwd_time_state, identity)
+             : services_.settings.setting_bool(sid::redirect_on_timeout, -1);
 }
 
 str gui_call_features::redirect_timeout_target(int identity) {
   return server_manages(aid::using_server_managed_fwd_time, identity)
-             ? host_.setting(aid::server_managed_fwd_time_nr, identity)
-             : host_.setting(sid::redirect_time_number);
+             ? services_.settings.setting(aid::server_managed_fwd_time_nr, identity)
+             : services_.settings.setting(sid::redirect_time_number);
 }
 
 str gui_call_features::redirect_timeout_delay(int identity) {
   return server_manages(aid::using_server_managed_fwd_time, identity)
-             ? host_.setting(aid::server_managed_fwd_time_secs, identity)
-             : host_.setting(sid::redirect_time);
+             ? services_.settings.setting(aid::server_managed_fwd_time_secs, identity)
+             : services_.settings.setting(sid::redirect_time);
 }
 
 int gui_call_features::redirect_timeout_seconds(int identity) { return redirect_timeout_delay(identity).to_int(0); }
@@ -140,45 +142,45 @@ int gui_call_features::redirect_timeout_seconds(int identity) { return redirect_
 // ---- reporting changes -----------------------------------------------------------
 
 void gui_call_features::set_outgoing_identity_quietly(const str& value) {
-  if (host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, value, false, true, true);
+  if (store() != nullptr) store()->set_value(sid::outgoing_identity, value, false, true, true);
 }
 
 void gui_call_features::refresh_forwarding_states() {
-  settings* store = host_.store();
-  if (store == nullptr) return;
+  settings* db = store();
+  if (db == nullptr) return;
   int n = host_.current_identity_number();
-  if (n < 1 || !host_.setting_bool(aid::using_server_managed_fwd_all, n))
-    store->set_bool(sid::redirect_allways, host_.setting_bool(sid::redirect_allways, -1));
+  if (n < 1 || !services_.settings.setting_bool(aid::using_server_managed_fwd_all, n))
+    db->set_bool(sid::redirect_allways, services_.settings.setting_bool(sid::redirect_allways, -1));
   else
-    store->set_array_value(aid::server_managed_fwd_all_state, n, redirect_always_active(n) ? "on" : "off");
-  if (n < 1 || !host_.setting_bool(aid::using_server_managed_fwd_busy, n))
-    store->set_bool(sid::redirect_on_busy, host_.setting_bool(sid::redirect_on_busy, -1));
+    db->set_array_value(aid::server_managed_fwd_all_state, n, redirect_always_active(n) ? "on" : "off");
+  if (n < 1 || !services_.settings.setting_bool(aid::using_server_managed_fwd_busy, n))
+    db->set_bool(sid::redirect_on_busy, services_.settings.setting_bool(sid::redirect_on_busy, -1));
   else
-    store->set_array_value(aid::server_managed_fwd_busy_state, n,
-                           host_.setting_bool(aid::server_managed_fwd_busy_state, n) ? "on" : "off");
-  if (n < 1 || !host_.setting_bool(aid::using_server_managed_fwd_time, n))
-    store->set_bool(sid::redirect_on_timeout, host_.setting_bool(sid::redirect_on_timeout, -1));
+    db->set_array_value(aid::server_managed_fwd_busy_state, n,
+                        services_.settings.setting_bool(aid::server_managed_fwd_busy_state, n) ? "on" : "off");
+  if (n < 1 || !services_.settings.setting_bool(aid::using_server_managed_fwd_time, n))
+    db->set_bool(sid::redirect_on_timeout, services_.settings.setting_bool(sid::redirect_on_timeout, -1));
   else
-    store->set_array_value(aid::server_managed_fwd_time_state, n,
-                           host_.setting_bool(aid::server_managed_fwd_time_state, n) ? "on" : "off");
+    db->set_array_value(aid::server_managed_fwd_time_state, n,
+                        services_.settings.setting_bool(aid::server_managed_fwd_time_state, n) ? "on" : "off");
 }
 
 void gui_call_features::send_feature_code(const str& code, int identity) {
   if (code.empty()) return;
   if (!valid_identity(identity)) identity = host_.current_identity_number();
-  if (!host_.identity_is_usable(identity) || host_.store() == nullptr) return;
-  str remembered = host_.setting(sid::outgoing_identity);
+  if (!host_.identity_is_usable(identity) || store() == nullptr) return;
+  str remembered = services_.settings.setting(sid::outgoing_identity);
   str own(identity, 0);
-  if (remembered != own) host_.store()->set_value(sid::outgoing_identity, own);
+  if (remembered != own) store()->set_value(sid::outgoing_identity, own);
   str uri = host_.make_dial_uri(code, static_cast<unsigned>(identity - 1), false, true, false);
-  if (host_.setting_bool(sid::send_starcodes_with_audio, -1)) {
+  if (services_.settings.setting_bool(sid::send_starcodes_with_audio, -1)) {
     host_.dial(3, uri, host_.usable_identity_address(), str());
   } else {
     int& last_channel_id = host_.last_channel_id();
     ++last_channel_id;
     host_.start_outgoing_call(str(last_channel_id, 0), uri, str(), true);
   }
-  if (remembered != own) host_.store()->set_value(sid::outgoing_identity, remembered);
+  if (remembered != own) store()->set_value(sid::outgoing_identity, remembered);
 }
 
 void gui_call_features::update_redirection_state() {
@@ -197,7 +199,7 @@ void gui_call_features::update_redirection_state() {
     }
     return;
   }
-  str remembered = host_.setting(sid::outgoing_identity);
+  str remembered = services_.settings.setting(sid::outgoing_identity);
   for (int i = 1; i <= kIdentities; ++i) {
     int k = i - 1;
     if (!host_.identity_is_usable(i)) {
@@ -210,20 +212,20 @@ void gui_call_features::update_redirection_state() {
         timeout_to = redirect_timeout_target(i);
     if (always != r.always[k] || (always && always_to != r.always_target[k])) {
       if (always) {
-        str code = host_.setting(sid::redirect_always_on_code);
+        str code = services_.settings.setting(sid::redirect_always_on_code);
         if (!code.empty()) send_feature_code(code + always_to, i);
         host_.send_action_url("redirection_on", str());
       } else {
-        send_feature_code(host_.setting(sid::redirect_always_off_code), i);
+        send_feature_code(services_.settings.setting(sid::redirect_always_off_code), i);
         host_.send_action_url("redirection_off", str());
       }
     }
     if (busy != r.busy[k] || (busy && busy_to != r.busy_target[k])) {
-      str code = host_.setting(busy ? sid::redirect_busy_on_code : sid::redirect_busy_off_code);
+      str code = services_.settings.setting(busy ? sid::redirect_busy_on_code : sid::redirect_busy_off_code);
       if (!code.empty()) send_feature_code(busy ? code + busy_to : code, i);
     }
     if (timeout != r.timeout[k] || (timeout && timeout_to != r.timeout_target[k])) {
-      str code = host_.setting(timeout ? sid::redirect_time_on_code : sid::redirect_time_off_code);
+      str code = services_.settings.setting(timeout ? sid::redirect_time_on_code : sid::redirect_time_off_code);
       if (!code.empty()) send_feature_code(timeout ? code + timeout_to : code, i);
     }
     r.always[k] = always;
@@ -240,10 +242,10 @@ void gui_call_features::update_dnd_state() {
   dnd_report& r = reported_dnd();
   if (r.first) {
     r.first = false;
-    for (int i = 1; i <= kIdentities; ++i) r.on[i - 1] = host_.setting_bool(aid::dnd_mode, i);
+    for (int i = 1; i <= kIdentities; ++i) r.on[i - 1] = services_.settings.setting_bool(aid::dnd_mode, i);
     return;
   }
-  str remembered = host_.setting(sid::outgoing_identity);
+  str remembered = services_.settings.setting(sid::outgoing_identity);
   for (int i = 1; i <= kIdentities; ++i) {
     if (!host_.identity_is_usable(i)) {
       r.on[i - 1] = false;
@@ -252,7 +254,7 @@ void gui_call_features::update_dnd_state() {
     set_outgoing_identity_quietly(str(i, 0));
     bool on = dnd_allowed(i);
     if (on == r.on[i - 1]) continue;
-    str code = host_.setting(on ? sid::dnd_on_code : sid::dnd_off_code);
+    str code = services_.settings.setting(on ? sid::dnd_on_code : sid::dnd_off_code);
     if (!code.empty()) send_feature_code(code, i);
     host_.send_action_url(on ? "dnd_on" : "dnd_off", str());
     r.on[i - 1] = on;
@@ -263,30 +265,30 @@ void gui_call_features::update_dnd_state() {
 // ---- redirecting and refusing ------------------------------------------------------
 
 bool gui_call_features::redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) {
-  if (host_.setting_bool(sid::disable_deflection, -1)) {
+  if (services_.settings.setting_bool(sid::disable_deflection, -1)) {
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "Deflection is disabled by setting, so cannot redirect call id=%s reason=%s\n",
                call_id.c_str(), reason.c_str());
     return false;
   }
-  str target = reason == "no-answer"   ? host_.setting(sid::redirect_time_number)
-               : reason == "user-busy" ? host_.setting(sid::redirect_busy_number)
-                                       : host_.setting(sid::redirect_number);
+  str target = reason == "no-answer"   ? services_.settings.setting(sid::redirect_time_number)
+               : reason == "user-busy" ? services_.settings.setting(sid::redirect_busy_number)
+                                       : services_.settings.setting(sid::redirect_number);
   bool all = true, busy = true, time = true, forced = false;
   if (identity != -1) {
-    all = !host_.setting_bool(aid::using_server_managed_fwd_all, identity);
-    busy = !host_.setting_bool(aid::using_server_managed_fwd_busy, identity);
-    time = !host_.setting_bool(aid::using_server_managed_fwd_time, identity);
-    str own = host_.setting(aid::redirect_identity_allways, identity);
+    all = !services_.settings.setting_bool(aid::using_server_managed_fwd_all, identity);
+    busy = !services_.settings.setting_bool(aid::using_server_managed_fwd_busy, identity);
+    time = !services_.settings.setting_bool(aid::using_server_managed_fwd_time, identity);
+    str own = services_.settings.setting(aid::redirect_identity_allways, identity);
     if (!own.empty()) {
       target = own;
       forced = true;
     }
   }
   if (target.empty() && valid_identity(identity) && host_.identity_is_ocs(identity))
-    target = host_.setting(aid::user_mailbox, identity);
-  bool enabled = (host_.setting_bool(sid::redirect_allways, -1) && all) ||
-                 (host_.setting_bool(sid::redirect_on_busy, -1) && busy) ||
-                 (host_.setting_bool(sid::redirect_on_timeout, -1) && time) || forced;
+    target = services_.settings.setting(aid::user_mailbox, identity);
+  bool enabled = (services_.settings.setting_bool(sid::redirect_allways, -1) && all) ||
+                 (services_.settings.setting_bool(sid::redirect_on_busy, -1) && busy) ||
+                 (services_.settings.setting_bool(sid::redirect_on_timeout, -1) && time) || forced;
   if (target.empty() || !enabled) return false;
   str uri = host_.make_dial_uri(target, static_cast<unsigned>(host_.current_identity()), false, false, false);
   if (host_.normalize_uri(local_uri) == host_.normalize_uri(uri)) {
@@ -306,21 +308,23 @@ bool gui_call_features::redirect_call(const str& call_id, const str& reason, con
 bool gui_call_features::deny_call(const str& call_id, const str& reason, const str& called, int identity,
                                   bool decline) {
   host_.send_action_url("missed", call_id);
-  if (host_.setting_bool(sid::disconnected_url_on_reject, -1)) host_.send_action_url("disconnected", call_id);
+  if (services_.settings.setting_bool(sid::disconnected_url_on_reject, -1))
+    host_.send_action_url("disconnected", call_id);
   if (dnd_allowed(host_.current_identity_number())) {
     host_.reject_call(call_id, str("480 Do Not Disturb"));
     return true;
   }
   if (redirect_call(call_id, reason, called, identity)) return false;
-  str status = decline && host_.setting_bool(sid::reject_calls_with_603, -1) ? "603 Decline" : "486 Busy Here";
+  str status =
+      decline && services_.settings.setting_bool(sid::reject_calls_with_603, -1) ? "603 Decline" : "486 Busy Here";
   log_printf(LOG_INFO, LOG_MOD_GUI, "Denying call id=%s reason=%s\n", call_id.c_str(), reason.c_str());
   host_.reject_call(call_id, status);
   return true;
 }
 
 void gui_call_features::start_ring_timeout(channel_iterator channel) {
-  if (!channel.valid() || !host_.setting_bool(sid::redirect_on_timeout, -1)) return;
-  str delay = host_.setting(sid::redirect_time).trim();
+  if (!channel.valid() || !services_.settings.setting_bool(sid::redirect_on_timeout, -1)) return;
+  str delay = services_.settings.setting(sid::redirect_time).trim();
   if (!delay.is_number() || channel->call_state == line_status::connected) return;
   unsigned secs = timeout_limit_secs(static_cast<unsigned>(delay.to_int(0)));
   TIMEOUT_START(channel->timer, static_cast<int>(secs * 1000), ring_timeout, 0, this, id_arg(channel->id));

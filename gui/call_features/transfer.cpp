@@ -46,7 +46,7 @@ bool established(const line_status& c) {
 
 bool gui_call_features::transfer_key_action() {
   channel_iterator ringing = calls_.ringing_channel();
-  if (ringing.valid() && !host_.setting_bool(sid::disable_deflection, -1)) {
+  if (ringing.valid() && !services_.settings.setting_bool(sid::disable_deflection, -1)) {
     bool only_ringing = calls_.count_channels(line_status::ringing, true) == 0;
     if (only_ringing || host_.key_is_function_key()) {
       marks_.transfer_source = ringing;
@@ -63,12 +63,12 @@ bool gui_call_features::transfer_key_action() {
   set_transfer_partner(partner);
   channel_iterator held = find(line_status::holding);
   if (calls_.count_channels(line_status::holding, false) == 1 && held != partner &&
-      host_.setting_bool(sid::call_join_xfer, -1)) {
+      services_.settings.setting_bool(sid::call_join_xfer, -1)) {
     attended_transfer(held, partner);
     host_.goto_best_state(false);
     return true;
   }
-  if (find(line_status::holding).valid() || !host_.setting_bool(sid::disable_blind_transfer, -1)) {
+  if (find(line_status::holding).valid() || !services_.settings.setting_bool(sid::disable_blind_transfer, -1)) {
     host_.goto_state(gui_state::transfer);
     return true;
   }
@@ -181,7 +181,7 @@ void gui_call_features::leave_transfer() {
 }
 
 void gui_call_features::user_input_on_transfer() {
-  str value = host_.setting(sid::auto_dial);
+  str value = services_.settings.setting(sid::auto_dial);
   if (value.equals(str("off")) || value.to_int(0) <= 0) return;
   unsigned secs = timeout_limit_secs(static_cast<unsigned>(value.to_int(0)));
   TIMEOUT_START(transfer_auto_dial_timer, static_cast<int>(secs * 1000), transfer_auto_dial_expired, 0, this, nullptr);
@@ -225,7 +225,8 @@ bool gui_call_features::key_on_transfer(const str& key) {
       return false;
     }
     key_on_transfer(str("CANCEL"));
-    host_.set_audio_device(host_.audio_device() == 2 && host_.setting(sid::headset_active) == "on" ? 1 : 0);
+    host_.set_audio_device(host_.audio_device() == 2 && services_.settings.setting(sid::headset_active) == "on" ? 1
+                                                                                                                : 0);
     finish();
     return false;
   }
@@ -327,12 +328,12 @@ int gui_call_features::InterfaceTransfer(const str& a, const str& b, bool a_is_c
     }
     log9("InterfaceTransfer: dst_itr is set\n");
     if (dst->call_state == line_status::ringing) {
-      if (host_.setting_bool(sid::disable_deflection, -1)) {
+      if (services_.settings.setting_bool(sid::disable_deflection, -1)) {
         log9("rejecting to deflect call cause disable_deflection is set.\n");
         return 4;
       }
       deflect_call(dst, number_a);
-    } else if (host_.setting_bool(sid::attended_transfer_on_ringing, -1)) {
+    } else if (services_.settings.setting_bool(sid::attended_transfer_on_ringing, -1)) {
       log9("InterfaceTransfer: attended transfer on ringing\n");
       if (!src_channel.valid()) return 1;  // nothing to connect the destination to
       attended_transfer(dst, src_channel);
@@ -359,7 +360,7 @@ int gui_call_features::InterfaceTransfer(const str& a, const str& b, bool a_is_c
     return 1;
   }
   if (src->call_state == line_status::ringing) {
-    if (host_.setting_bool(sid::disable_deflection, -1)) {
+    if (services_.settings.setting_bool(sid::disable_deflection, -1)) {
       log9("rejecting to deflect call cause disable_deflection is set.\n");
       return 4;
     }
@@ -371,8 +372,9 @@ int gui_call_features::InterfaceTransfer(const str& a, const str& b, bool a_is_c
 
 void gui_call_features::attended_transfer(channel_iterator source, channel_iterator target) {
   if (!source.valid() || !target.valid()) return;
-  if (!host_.setting_bool(sid::attended_transfer_on_ringing, -1) && target->call_state == line_status::ringback) {
-    if (host_.setting_bool(sid::disable_blind_transfer, -1)) return;
+  if (!services_.settings.setting_bool(sid::attended_transfer_on_ringing, -1) &&
+      target->call_state == line_status::ringback) {
+    if (services_.settings.setting_bool(sid::disable_blind_transfer, -1)) return;
     str number = target->remote;
     host_.delete_channel(target, kReasonDeleted);
     blind_transfer_channel(&source, number);
@@ -391,7 +393,7 @@ bool gui_call_features::blind_transfer_channel(channel_iterator* channel, const 
 
 bool gui_call_features::blind_transfer(channel_iterator channel, const str& target) {
   if (!channel.valid()) return false;
-  if (host_.setting_bool(sid::disable_blind_transfer, -1)) {
+  if (services_.settings.setting_bool(sid::disable_blind_transfer, -1)) {
     log9("rejected blind transfer, cause setting disable_blind_transfer is on.\n");
     return false;
   }
@@ -415,7 +417,7 @@ void gui_call_features::deflect_call(channel_iterator ringing, const str& target
   str id(ringing->id, 0);
   host_.send_action_url("missed", id);
   host_.send_action_url("disconnected", id);
-  if (host_.setting_bool(sid::disable_deflection, -1)) {
+  if (services_.settings.setting_bool(sid::disable_deflection, -1)) {
     log9("rejected deflecting incoming call (setting disable_deflection is on), returning busy here instead.\n");
     host_.reject_call(id, str("486 Busy Here"));
     ringing->call_status_text = "Redirection not possible";

@@ -8,12 +8,13 @@
 #include <array>
 
 #include "Common/eventloop/timer.h"
-#include "core/clock.h"
 #include "contacts/call_lists.h"
 #include "contacts/contact_manager_registry.h"
+#include "core/clock.h"
 #include "core/log.h"
 #include "gui/base/selection_list.h"
 #include "gui/call_features/call_features.h"
+#include "gui/gui_world.h"
 #include "gui/keys/key_records.h"
 #include "settings/settings.h"
 #include "sip/dialog.h"
@@ -180,10 +181,6 @@ class parked_lists_host : public call_lists_host {
 // what the features ask it to do is recorded.
 class fake_host : public gui_call_features_host {
  public:
-  str setting(sid::setting_name id) override { return db.get_value(id); }
-  str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
-  bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
-
   gui_state state() override { return shown; }
   bool is_idle_state() override { return shown == gui_state::idle; }
   bool key_is_function_key() override { return false; }
@@ -230,7 +227,6 @@ class fake_host : public gui_call_features_host {
   str usable_identity_address() override { return "sip:id1@pbx"; }
   str limited_function_text(int) override { return "limited"; }
   bool dfks_failed() override { return false; }
-  settings* store() override { return &db; }
   bool ringer_muted() override { return false; }
   void show_message(const str&, const str& text, int, int) override { log.push_back("MESSAGE " + text); }
   void send_action_url(const str& event, const str& call_id) override {
@@ -239,8 +235,6 @@ class fake_host : public gui_call_features_host {
   void dial(int, const str& number, const str&, const str&) override { log.push_back("DIAL " + number); }
   void add_missed_call(channel_iterator channel) override { log.push_back("MISSED " + str(channel->id, 0)); }
 
-  unsigned max_conference_members() override { return 3; }
-  bool emergency_call_active() override { return emergency; }
   void set_conference_pending(int pending) override { log.push_back("PENDING " + str(pending, 0)); }
   bool retrieve_channel(channel_iterator channel, bool) override {
     log.push_back("RETRIEVE " + str(channel->id, 0));
@@ -350,12 +344,9 @@ class fake_host : public gui_call_features_host {
   }
 
   void set_display_light(bool blinking) override { light = blinking ? "blink" : "on"; }
-  void redial_now() override { log.push_back("REDIAL"); }
-  void set_conference_id(int id) override { conference_id = id; }
   void clear_key_dialog_state(int index) override { log.push_back("KEY " + str(index, 0)); }
   void start_ignoring_park_key() override { log.push_back("IGNORE"); }
   void stop_ignoring_park_key() override { log.push_back("HEED"); }
-  void refresh_dialog_screen() override { log.push_back("DIALOGS"); }
   void set_home_state(gui_state state) override { home = state; }
   SelectionListCtx& selection_list() override { return list_widget; }
   void clear_canvas() override {}
@@ -373,7 +364,6 @@ class fake_host : public gui_call_features_host {
   str fkey_identity_text(int) override { return "1"; }
   void subscribe_charge_reports() override { log.push_back("CHARGE REPORTS"); }
   bool is_terminated_state() override { return shown == gui_state::terminated; }
-  TimerManager& timers() override { return named_timers; }
   void set_call_list_costs(const line_status& channel, const str& text) override {
     log.push_back("COSTS " + str(channel.id, 0) + " " + text);
   }
@@ -435,14 +425,11 @@ class fake_host : public gui_call_features_host {
   int device = 2;
   bool off_hook = false;
   int tone = -1;
-  bool emergency = false;
   list<monitored_entity> entities;
   list<subscription> stack_subscriptions;
   bool conference = false;
   str page;
   str screen = "idle";
-  int conference_id = 0;
-  TimerManager named_timers;
   str typed;
   gui_state home = gui_state::idle;
   SelectionListCtx list_widget;
@@ -502,7 +489,9 @@ class call_features_component : public ::testing::Test {
   gui_identities identities{identities_host, calls_settings, machine, world.host};
   gui_calls calls{calls_host, calls_settings, services, identities, machine, nullptr};
   fake_host host;
-  gui_call_features features{host, calls};
+  gui_world world;
+  gui_services services = world.services(&host.db);
+  gui_call_features features{host, calls, services};
 };
 
 }  // namespace
@@ -623,11 +612,12 @@ TEST_F(call_features_component, CallCompletionScreenWaitsForABusyPartyAndCallsAF
 
 TEST_F(call_features_component, RedialTimerDialsThroughTheHostWhenItRunsOut) {
   host.db.set_value(sid::auto_redial_value, "3", true);
+  add_channel(1, line_status::auto_redial)->remote = "sip:200@pbx";
   features.start_redial_timer(features.auto_redial_wait());
   advance(2900);
   EXPECT_EQ(take(), "");
   advance(200);
-  EXPECT_EQ(take(), "REDIAL");
+  EXPECT_EQ(take(), "DELETE 1 6 | CALL sip:200@pbx on 3");
   EXPECT_FALSE(features.auto_redial_timer.armed());
 }
 
@@ -635,7 +625,7 @@ TEST_F(call_features_component, DialogScreenRefreshesEverySecondUntilStopped) {
   features.start_dialog_refresh();
   advance(1000);
   advance(1000);
-  EXPECT_EQ(take(), "DIALOGS | DIALOGS");
+  EXPECT_EQ(take(), "BEST! | BEST!");  // no dialogs left to list
   features.dialog_timer.stop();
   advance(3000);
   EXPECT_EQ(take(), "");
@@ -646,18 +636,18 @@ TEST_F(call_features_component, DialogScreenRefreshesEverySecondUntilStopped) {
 TEST_F(call_features_component, ConferenceNumbersCountStartsAndSkipZero) {
   features.set_conference_flag(true);
   features.set_conference_flag(true);
-  EXPECT_EQ(host.conference_id, 1);
+  EXPECT_EQ(calls.conference_id, 1);
   EXPECT_FALSE(features.toggle_conference_flag());
   EXPECT_TRUE(features.toggle_conference_flag());
-  EXPECT_EQ(host.conference_id, 2);
+  EXPECT_EQ(calls.conference_id, 2);
   features.clear_conference_flag();
   features.set_conference_flag(false);
-  EXPECT_EQ(host.conference_id, 2);
+  EXPECT_EQ(calls.conference_id, 2);
   EXPECT_EQ(features.conference_active, 1);
   features.clear_conference_flag();
   features.conference_counter = -1;
   features.set_conference_flag(true);
-  EXPECT_EQ(host.conference_id, 1);
+  EXPECT_EQ(calls.conference_id, 1);
 }
 
 TEST_F(call_features_component, ParkRetrieveEndsOnce) {
@@ -857,7 +847,7 @@ TEST_F(call_features_component, ArmedRedialCountsDownAndDialsWhenTheWaitIsOver) 
   advance(1000);
   EXPECT_EQ(take(), "");
   advance(1000);
-  EXPECT_EQ(take(), "REDIAL");
+  EXPECT_EQ(take(), "DELETE 1 6 | CALL sip:200@pbx on 3");
 
   features.leave_auto_redial();
   EXPECT_FALSE(calls.call_refresh_timer.armed());
@@ -1019,10 +1009,10 @@ TEST_F(call_features_component, DndChangeIsToldOnceFromItsIdentity) {
 // dialled instead; otherwise the held calls are retrieved into it, and
 // the key pressed again holds them all.
 TEST_F(call_features_component, ConferenceJoinsTheHeldCallsOrIsRefused) {
-  host.emergency = true;
+  world.emergency.set_call_active(true);
   EXPECT_FALSE(features.start_conference());
   EXPECT_EQ(take(), "MESSAGE forbidden");
-  host.emergency = false;
+  world.emergency.set_call_active(false);
 
   add_channel(1, line_status::connected);
   EXPECT_FALSE(features.start_conference());
@@ -1037,7 +1027,7 @@ TEST_F(call_features_component, ConferenceJoinsTheHeldCallsOrIsRefused) {
   EXPECT_TRUE(features.start_conference());
   EXPECT_EQ(take(), "PENDING 1 | RETRIEVE 2 | RETRIEVE 3 | PENDING 0");
   EXPECT_EQ(features.conference_active, 1);
-  EXPECT_EQ(host.conference_id, 1);
+  EXPECT_EQ(calls.conference_id, 1);
   EXPECT_TRUE(features.start_conference());
   EXPECT_EQ(take(), "HOLD ALL");
   EXPECT_EQ(features.conference_active, 0);
@@ -1167,14 +1157,14 @@ TEST_F(call_features_component, ChargeReportWaitsForAScreenThatCanShowIt) {
   host.shown = gui_state::menu;
   var_set later = report("4", "0.20");
   features.if_aoc(later);
-  EXPECT_EQ(host.named_timers.count(), 1);
+  EXPECT_EQ(world.timers.count(), 1);
   advance(1000);
   advance(1000);
   EXPECT_EQ(take(), "");  // still on the menu
   host.shown = gui_state::terminated;
   advance(1000);
   EXPECT_EQ(take(), "COSTS 4 EUR 0.20 | MESSAGE EUR 0.20");
-  EXPECT_EQ(host.named_timers.count(), 0);
+  EXPECT_EQ(world.timers.count(), 0);
   advance(1000);
   EXPECT_EQ(take(), "");
 
@@ -1185,7 +1175,7 @@ TEST_F(call_features_component, ChargeReportWaitsForAScreenThatCanShowIt) {
   host.shown = gui_state::idle;
   var_set blank = report("9", " ");
   features.if_aoc(blank);
-  EXPECT_EQ(host.named_timers.count(), 0);
+  EXPECT_EQ(world.timers.count(), 0);
   EXPECT_EQ(take(), "MESSAGE EUR  ");
 
   // Hidden by the setting: nothing kept, nothing told.
