@@ -66,12 +66,6 @@ str gui_call_features_adapter::usable_identity_address() { return gui_.usable_id
 str gui_call_features_adapter::limited_function_text(int identity) { return gui_.limited_function_text(identity); }
 bool gui_call_features_adapter::dfks_failed() { return gui_.dfks_failed != 0; }
 bool gui_call_features_adapter::ringer_muted() { return gui_.ringer_muted != 0; }
-void gui_call_features_adapter::show_message(const str& title, const str& text, int ms, int flag) {
-  gui_.show_message(title, text, ms, flag);
-}
-void gui_call_features_adapter::send_action_url(const str& event, const str& call_id) {
-  gui_.send_action_url(event, call_id, str(), 0);
-}
 void gui_call_features_adapter::dial(int kind, const str& number, const str& local_address, const str& tag) {
   gui_.dial(kind, number, local_address, tag);
 }
@@ -326,6 +320,15 @@ void gui_call_features_adapter::set_call_list_costs(const line_status& channel, 
                            text);
 }
 void gui_call_features_adapter::redraw_now() { gui_.DisplayState(false, true); }
+
+// ---- What the call features tell ---------------------------------------------------
+
+void gui_call_features_listener::action_url(const str& event, const str& call_id) {
+  gui_.send_action_url(event, call_id, str(), 0);
+}
+void gui_call_features_listener::message_shown(const str& title, const str& text, int ms, int flag) {
+  gui_.show_message(title, text, ms, flag);
+}
 
 // ---- Call completion ------------------------------------------------------------
 

@@ -45,8 +45,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   str limited_function_text(int identity) override;
   bool dfks_failed() override;
   bool ringer_muted() override;
-  void show_message(const str& title, const str& text, int ms, int flag) override;
-  void send_action_url(const str& event, const str& call_id) override;
   void dial(int kind, const str& number, const str& local_address, const str& tag) override;
   void add_missed_call(channel_iterator channel) override;
 
@@ -138,12 +136,9 @@ class gui_call_features_adapter : public gui_call_features_host {
   void redraw_now() override;
 
   void multicast_tone() override;
-  void multicast_streams_changed() override;
   void multicast_ended() override;
   void close_multicast_ports() override;
   void open_multicast_ports() override;
-  void open_multicast_page() override;
-  void close_multicast_page() override;
   bool minibrowser_owns_screen() override;
   void draw_cancel_page(const str& body) override;
   void set_headset_inactive(bool inactive) override;
@@ -173,4 +168,24 @@ class gui_call_features_adapter : public gui_call_features_host {
 
  private:
   gui_object& gui_;
+};
+
+// Hands what the call features tell on to the rest of the GUI (the action
+// URLs, the minibrowser's messages and the Multicast screen's document)
+// until those components subscribe themselves.
+class gui_call_features_listener final : public call_features_events {
+ public:
+  // Both outlive the listener.
+  gui_call_features_listener(gui_object& gui, call_features_event_list& events)
+      : gui_(gui), registration_(events, *this) {}
+
+  void action_url(const str& event, const str& call_id) override;
+  void message_shown(const str& title, const str& text, int ms, int flag) override;
+  void multicast_page_opened() override;
+  void multicast_page_closed() override;
+  void multicast_streams_changed() override;
+
+ private:
+  gui_object& gui_;
+  call_features_events_registration registration_;
 };

@@ -1,7 +1,8 @@
 // The Multicast screen's side on the GUI: function keys of the type
 // "multicast" page a group by sending and receiving an RTP stream on the
 // group's address. The streams and the screen are the call features';
-// here are the host's multicast part and gui_object's forwards.
+// here are the host's multicast part, what the streams tell and
+// gui_object's forwards.
 
 #include "gui/display/fkey_enum.h"
 #include "gui/gui_object.h"
@@ -17,21 +18,10 @@ constexpr int kToneStream = 3;
 
 void gui_call_features_adapter::multicast_tone() { gui_.set_synth_mode(kToneStream, gui_.audio_device, false); }
 
-void gui_call_features_adapter::multicast_streams_changed() {
-  gui_.MbRefresh();
-  if (gui_.state == gui_state::multicast && !gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
-}
-
 void gui_call_features_adapter::multicast_ended() { gui_.goto_best_state(false); }
 void gui_call_features_adapter::close_multicast_ports() { gui_.links().sip.close_multicast_ports(); }
 void gui_call_features_adapter::open_multicast_ports() { gui_.links().sip.open_multicast_ports(); }
 
-void gui_call_features_adapter::open_multicast_page() {
-  gui_.MbAddVar(str("generate"), str("Text"), gui_object::multicast_page_text, str(), false);
-  gui_.MbOpenXml(str("xml/gui/state_multicast.xml"));
-}
-
-void gui_call_features_adapter::close_multicast_page() { gui_.MbRemoveVar(str("Text"), str("generate")); }
 bool gui_call_features_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
 
 void gui_call_features_adapter::draw_cancel_page(const str& body) {
@@ -41,6 +31,20 @@ void gui_call_features_adapter::draw_cancel_page(const str& body) {
 }
 
 void gui_call_features_adapter::set_headset_inactive(bool inactive) { gui_.set_headset_inactive(inactive); }
+
+// ---- What the streams tell ----------------------------------------------------------
+
+void gui_call_features_listener::multicast_page_opened() {
+  gui_.MbAddVar(str("generate"), str("Text"), gui_object::multicast_page_text, str(), false);
+  gui_.MbOpenXml(str("xml/gui/state_multicast.xml"));
+}
+
+void gui_call_features_listener::multicast_page_closed() { gui_.MbRemoveVar(str("Text"), str("generate")); }
+
+void gui_call_features_listener::multicast_streams_changed() {
+  gui_.MbRefresh();
+  if (gui_.state == gui_state::multicast && !gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
+}
 
 // ---- The streams and the screen, kept by the call features ----------------------------
 

@@ -81,7 +81,8 @@ void gui_call_features::if_aoc(var_set& params) {
     host_.set_call_list_costs(*channel, text);
   }
   if (idle_like) {
-    if (display) host_.show_message(get_text(kChargeTitleText), text, kChargeMessageMs, 0);
+    if (display)
+      events.raise(&call_features_events::message_shown, get_text(kChargeTitleText), text, kChargeMessageMs, 0);
   } else {
     host_.redraw_now();
   }

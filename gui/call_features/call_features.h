@@ -30,6 +30,7 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "gui/base/services.h"
+#include "gui/call_features/call_features_events.h"
 #include "gui/calls/calls.h"
 #include "gui/state/gui_state.h"
 #include "settings/setting_ids.h"
@@ -124,9 +125,6 @@ class gui_call_features_host {
   // The server refused the last DND or forwarding change.
   virtual bool dfks_failed() = 0;
   virtual bool ringer_muted() = 0;
-  virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
-  // The action URL of an event (of a call).
-  virtual void send_action_url(const str& event, const str& call_id) = 0;
   // Dials as the number entry does (kind 3: no device chosen).
   virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
   virtual void add_missed_call(channel_iterator channel) = 0;
@@ -240,17 +238,11 @@ class gui_call_features_host {
   // ---- Multicast paging ----
   // A stream starts: the synthesizer plays the streams.
   virtual void multicast_tone() = 0;
-  // The streams changed and some still run: the page's document is
-  // refreshed and the Multicast screen redrawn.
-  virtual void multicast_streams_changed() = 0;
   // The last stream stopped: the GUI goes to the state it should be in.
   virtual void multicast_ended() = 0;
   // The stack's multicast listening, closed while the phone pages.
   virtual void close_multicast_ports() = 0;
   virtual void open_multicast_ports() = 0;
-  // The Multicast screen's document with its text of the streams.
-  virtual void open_multicast_page() = 0;
-  virtual void close_multicast_page() = 0;
   virtual bool minibrowser_owns_screen() = 0;
   // A text page with the Cancel soft key, shown at once.
   virtual void draw_cancel_page(const str& body) = 0;
@@ -539,6 +531,10 @@ class gui_call_features {
   str multicast_page_text();
 
   gui_call_features_host& host() { return host_; }
+
+  // What the call features tell the components above and beside them
+  // (call_features_events.h).
+  call_features_event_list events;
 
   // ---- State ----
   // Call completion: the subscription watched, and one still pending

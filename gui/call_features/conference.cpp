@@ -48,7 +48,7 @@ void gui_call_features::recall_connection() {
 
 bool gui_call_features::start_conference() {
   if (services_.emergency.is_call_active()) {
-    host_.show_message(get_text(1142), str("forbidden"), kRefusalMs, 0);
+    events.raise(&call_features_events::message_shown, get_text(1142), str("forbidden"), kRefusalMs, 0);
     return false;
   }
   int line = services_.settings.setting(sid::active_line).to_int(0);

@@ -35,7 +35,7 @@ void gui_call_features::start_multicast(const str& name, const str& address) {
   port.set_audible(true, true);
   multicast_ports.push_back(port);
   multicast_active = 1;
-  host_.multicast_streams_changed();
+  events.raise(&call_features_events::multicast_streams_changed);
 }
 
 int gui_call_features::find_multicast_port(const str& name) {
@@ -63,7 +63,7 @@ void gui_call_features::stop_multicast(const str& name) {
     }
   }
   multicast_active = multicast_ports.empty() ? 0 : 1;
-  if (multicast_active != 0) host_.multicast_streams_changed();
+  if (multicast_active != 0) events.raise(&call_features_events::multicast_streams_changed);
   else host_.multicast_ended();
 }
 
@@ -107,11 +107,11 @@ bool gui_call_features::key_on_multicast(const str& key) {
 
 void gui_call_features::enter_on_multicast() {
   host_.close_multicast_ports();
-  host_.open_multicast_page();
+  events.raise(&call_features_events::multicast_page_opened);
 }
 
 void gui_call_features::leave_multicast() {
-  host_.close_multicast_page();
+  events.raise(&call_features_events::multicast_page_closed);
   host_.set_synth_mode(kToneOff);
   multicast_ports.clear();
   multicast_active = 0;

@@ -57,13 +57,14 @@ bool gui_call_features::dnd_allowed(int identity) {
 void gui_call_features::toggle_dnd(int identity) {
   int current = host_.current_identity_number();
   if (host_.ocs_identity_state(current) == 0) {
-    host_.show_message(get_text(976), host_.limited_function_text(current), kMessageMs, 0);
+    events.raise(&call_features_events::message_shown, get_text(976), host_.limited_function_text(current),
+                 kMessageMs, 0);
     return;
   }
   if (services_.settings.setting_bool(sid::no_dnd, -1)) return;
   int n = identity == -1 ? current : identity;
   if (valid_identity(n) && services_.settings.setting_bool(aid::dfks, n) && host_.dfks_failed()) {
-    host_.show_message(get_text(976), get_text(1196), kDfksMessageMs, 0);
+    events.raise(&call_features_events::message_shown, get_text(976), get_text(1196), kDfksMessageMs, 0);
     return;
   }
   if (!valid_identity(n) || !calls_.identity_registered(n) || store() == nullptr) return;
@@ -214,10 +215,10 @@ void gui_call_features::update_redirection_state() {
       if (always) {
         str code = services_.settings.setting(sid::redirect_always_on_code);
         if (!code.empty()) send_feature_code(code + always_to, i);
-        host_.send_action_url("redirection_on", str());
+        events.raise(&call_features_events::action_url, "redirection_on", str());
       } else {
         send_feature_code(services_.settings.setting(sid::redirect_always_off_code), i);
-        host_.send_action_url("redirection_off", str());
+        events.raise(&call_features_events::action_url, "redirection_off", str());
       }
     }
     if (busy != r.busy[k] || (busy && busy_to != r.busy_target[k])) {
@@ -256,7 +257,7 @@ void gui_call_features::update_dnd_state() {
     if (on == r.on[i - 1]) continue;
     str code = services_.settings.setting(on ? sid::dnd_on_code : sid::dnd_off_code);
     if (!code.empty()) send_feature_code(code, i);
-    host_.send_action_url(on ? "dnd_on" : "dnd_off", str());
+    events.raise(&call_features_events::action_url, on ? "dnd_on" : "dnd_off", str());
     r.on[i - 1] = on;
   }
   set_outgoing_identity_quietly(remembered);
@@ -307,9 +308,9 @@ bool gui_call_features::redirect_call(const str& call_id, const str& reason, con
 
 bool gui_call_features::deny_call(const str& call_id, const str& reason, const str& called, int identity,
                                   bool decline) {
-  host_.send_action_url("missed", call_id);
+  events.raise(&call_features_events::action_url, "missed", call_id);
   if (services_.settings.setting_bool(sid::disconnected_url_on_reject, -1))
-    host_.send_action_url("disconnected", call_id);
+    events.raise(&call_features_events::action_url, "disconnected", call_id);
   if (dnd_allowed(host_.current_identity_number())) {
     host_.reject_call(call_id, str("480 Do Not Disturb"));
     return true;

@@ -405,8 +405,8 @@ bool gui_call_features::blind_transfer(channel_iterator channel, const str& targ
   str uri = host_.make_dial_uri(number, static_cast<unsigned>(identity), false, true, true);
   str id(channel->id, 0);
   host_.transfer_call(id, uri);
-  host_.send_action_url("transfer", id);
-  host_.send_action_url("blind_transfer", id);
+  events.raise(&call_features_events::action_url, "transfer", id);
+  events.raise(&call_features_events::action_url, "blind_transfer", id);
   auto it = pending_channel_ids.find(static_cast<unsigned>(channel->id));
   if (it.valid()) pending_channel_ids.erase(it);
   return true;
@@ -415,8 +415,8 @@ bool gui_call_features::blind_transfer(channel_iterator channel, const str& targ
 void gui_call_features::deflect_call(channel_iterator ringing, const str& target) {
   if (!ringing.valid()) return;
   str id(ringing->id, 0);
-  host_.send_action_url("missed", id);
-  host_.send_action_url("disconnected", id);
+  events.raise(&call_features_events::action_url, "missed", id);
+  events.raise(&call_features_events::action_url, "disconnected", id);
   if (services_.settings.setting_bool(sid::disable_deflection, -1)) {
     log9("rejected deflecting incoming call (setting disable_deflection is on), returning busy here instead.\n");
     host_.reject_call(id, str("486 Busy Here"));
@@ -427,10 +427,10 @@ void gui_call_features::deflect_call(channel_iterator ringing, const str& target
     log9("deflected incoming call.\n");
     str uri = host_.make_dial_uri(target, static_cast<unsigned>(host_.current_identity()), false, true, true);
     host_.redirect_call(id, uri, str("user-busy"));
-    host_.send_action_url("transfer", id);
-    host_.send_action_url("blind_transfer", id);
+    events.raise(&call_features_events::action_url, "transfer", id);
+    events.raise(&call_features_events::action_url, "blind_transfer", id);
     ringing->call_status_text = str("Redirected to ") + target;
-    host_.send_action_url("missed", id);
+    events.raise(&call_features_events::action_url, "missed", id);
     host_.add_missed_call(ringing);
     ringing->close(kReasonTidy);
   }
@@ -450,7 +450,7 @@ void gui_call_features::if_transfer_failed(const str& call_id, bool retrieve) {
     host_.retrieve_channel(channel, false);
   host_.goto_best_state(false);
   host_.clear_refer_to(call_id);
-  host_.show_message(get_text(976), get_text(1162), kTransferFailedMs, 0);
+  events.raise(&call_features_events::message_shown, get_text(976), get_text(1162), kTransferFailedMs, 0);
 }
 
 // ---- a call from a given identity -------------------------------------------

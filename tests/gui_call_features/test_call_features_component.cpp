@@ -228,10 +228,6 @@ class fake_host : public gui_call_features_host {
   str limited_function_text(int) override { return "limited"; }
   bool dfks_failed() override { return false; }
   bool ringer_muted() override { return false; }
-  void show_message(const str&, const str& text, int, int) override { log.push_back("MESSAGE " + text); }
-  void send_action_url(const str& event, const str& call_id) override {
-    log.push_back("URL " + event + " " + call_id);
-  }
   void dial(int, const str& number, const str&, const str&) override { log.push_back("DIAL " + number); }
   void add_missed_call(channel_iterator channel) override { log.push_back("MISSED " + str(channel->id, 0)); }
 
@@ -369,12 +365,9 @@ class fake_host : public gui_call_features_host {
   }
   void redraw_now() override { log.push_back("REDRAW NOW"); }
   void multicast_tone() override { log.push_back("TONE"); }
-  void multicast_streams_changed() override { log.push_back("STREAMS"); }
   void multicast_ended() override { log.push_back("ENDED"); }
   void close_multicast_ports() override { log.push_back("CLOSE PORTS"); }
   void open_multicast_ports() override { log.push_back("OPEN PORTS"); }
-  void open_multicast_page() override { log.push_back("PAGE"); }
-  void close_multicast_page() override { log.push_back("NO PAGE"); }
   bool minibrowser_owns_screen() override { return false; }
   void draw_cancel_page(const str& body) override { page = body; }
   void set_headset_inactive(bool inactive) override { log.push_back(inactive ? "HEADSET OFF" : "HEADSET USED"); }
@@ -442,6 +435,21 @@ class fake_host : public gui_call_features_host {
   CallLists lists{lists_host};
 };
 
+// What the features tell the components above them, recorded into the
+// host's log in the order they tell it.
+class recorded_feature_events : public call_features_events {
+ public:
+  explicit recorded_feature_events(list<str>& log) : log_(log) {}
+  void action_url(const str& event, const str& call_id) override { log_.push_back("URL " + event + " " + call_id); }
+  void message_shown(const str&, const str& text, int, int) override { log_.push_back("MESSAGE " + text); }
+  void multicast_page_opened() override { log_.push_back("PAGE"); }
+  void multicast_page_closed() override { log_.push_back("NO PAGE"); }
+  void multicast_streams_changed() override { log_.push_back("STREAMS"); }
+
+ private:
+  list<str>& log_;
+};
+
 class call_features_component : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -492,6 +500,8 @@ class call_features_component : public ::testing::Test {
   gui_world world;
   gui_services services = world.services(&host.db);
   gui_call_features features{host, calls, services};
+  recorded_feature_events feature_events{host.log};
+  call_features_events_registration feature_events_registration{features.events, feature_events};
 };
 
 }  // namespace
