@@ -26,8 +26,6 @@ bool gui_call_features_adapter::is_idle_state() { return gui_.is_idle_state(); }
 void gui_call_features_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
 void gui_call_features_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
 
-int& gui_call_features_adapter::last_channel_id() { return gui_.last_channel_id; }
-
 gui_call_features_adapter::channel_iterator gui_call_features_adapter::allocate_channel(
     int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri, int identity) {
   return gui_.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
@@ -71,15 +69,11 @@ void gui_call_features_adapter::dial(int kind, const str& number, const str& loc
 }
 void gui_call_features_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
 
-list<monitored_entity>& gui_call_features_adapter::dialog_states() { return gui_.links().sip.dialog_states; }
-list<subscription>& gui_call_features_adapter::subscriptions() { return gui_.links().sip.subscriptions; }
 int gui_call_features_adapter::fkey_count() { return gui_object::kFkeys; }
 bool gui_call_features_adapter::key_has_subscription(int key, const SubscriptionKey& subscription) {
   return gui_.fkeys[key].GetSubscriptionKey() == subscription;
 }
-str gui_call_features_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
 
-bool gui_call_features_adapter::is_dial_char(const str& key) { return gui_object::is_dial_char(key); }
 bool gui_call_features_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
 bool gui_call_features_adapter::handle_fkey(const str& key) { return gui_.handle_fkey(key, true); }
 bool gui_call_features_adapter::unhandled_key(const str& key) { return gui_.unhandled_key(key); }
@@ -87,10 +81,6 @@ int gui_call_features_adapter::audio_device() { return gui_.audio_device; }
 int gui_call_features_adapter::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
 void gui_call_features_adapter::set_audio_device(int device) { gui_.set_audio_device(device); }
 bool gui_call_features_adapter::handset_off_hook() { return gui_.handset_off_hook != 0; }
-
-void gui_call_features_adapter::store_headset_active() {
-  if (gui_.store() != nullptr) gui_.store()->set_value(sid::headset_active, str("on"));
-}
 
 void gui_call_features_adapter::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
 
@@ -116,7 +106,6 @@ gui_call_features_adapter::channel_iterator gui_call_features_adapter::start_cal
   return gui_.start_call(number, local_address, device, extra1, extra2);
 }
 
-void gui_call_features_adapter::set_conference_pending(int pending) { gui_.conference_pending = pending; }
 bool gui_call_features_adapter::retrieve_channel(channel_iterator channel, bool hold_others) {
   return gui_.retrieve_channel(channel, hold_others);
 }
@@ -159,8 +148,6 @@ void gui_call_features_adapter::draw_call_screen(const str& title, const str& ma
                                                  int icon, const int keys[4]) {
   gui_.draw_call_screen(title, main, right, left, icon, keys, 0);
 }
-
-str gui_call_features_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
 
 int gui_call_features_adapter::pickup_call(const str& call_id, const str& key, const str& target) {
   return gui_.links().sip.pickup_call(call_id, key, target);
@@ -282,9 +269,6 @@ void gui_call_features_adapter::attended_transfer_call(const str& a, const str& 
 }
 void gui_call_features_adapter::clear_refer_to(const str& call_id) { gui_.links().sip.clear_refer_to(call_id); }
 void gui_call_features_adapter::apply_speed_dial(str& number) { gui_.apply_speed_dial(number); }
-void gui_call_features_adapter::notify_call_event(int event_class, int value, const str& call_id) {
-  gui_.notify_call_event(event_class, value, call_id);
-}
 bool gui_call_features_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
 bool gui_call_features_adapter::is_hold_blocked(const str& call_id) {
   return gui_.links().sip.is_hold_blocked(call_id);
@@ -311,9 +295,6 @@ void gui_call_features_adapter::fixed_key_definition(const str& key, str& type, 
 int gui_call_features_adapter::parse_fkey_index(const str& key) { return gui_object::parse_fkey_index(key); }
 str gui_call_features_adapter::fkey_value(int index) { return gui_.fkey_value(index); }
 
-void gui_call_features_adapter::subscribe_charge_reports() {
-  gui_.links_.sip.register_callback(ComposedId("Sip", "aoc", str()), [this](var_set& event) { gui_.if_aoc(event); });
-}
 bool gui_call_features_adapter::is_terminated_state() { return gui_.is_terminated_state(); }
 void gui_call_features_adapter::set_call_list_costs(const line_status& channel, const str& text) {
   gui_.call_lists.SetCosts(channel.first_contact(), gui_.identity_address(channel.identity), channel.direction == 0,

@@ -23,7 +23,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   void goto_state(gui_state state) override;
   void goto_best_state(bool force) override;
 
-  int& last_channel_id() override;
   channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
                                     int identity) override;
   void delete_channel(channel_iterator channel, int reason) override;
@@ -35,7 +34,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   CallLists& call_lists() override;
   void set_edit_text(const str& text) override;
   str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) override;
-  str normalize_uri(const str& uri) override;
 
   int current_identity_number() override;
   int ocs_identity_state(int identity) override;
@@ -48,13 +46,9 @@ class gui_call_features_adapter : public gui_call_features_host {
   void dial(int kind, const str& number, const str& local_address, const str& tag) override;
   void add_missed_call(channel_iterator channel) override;
 
-  list<monitored_entity>& dialog_states() override;
-  list<subscription>& subscriptions() override;
   int fkey_count() override;
   bool key_has_subscription(int key, const SubscriptionKey& subscription) override;
-  str uri_user_or_host(const str& uri) override;
 
-  bool is_dial_char(const str& key) override;
   bool is_function_key(const str& key) override;
   bool handle_fkey(const str& key) override;
   bool unhandled_key(const str& key) override;
@@ -62,14 +56,12 @@ class gui_call_features_adapter : public gui_call_features_host {
   int audio_device_of_key(const str& key) override;
   void set_audio_device(int device) override;
   bool handset_off_hook() override;
-  void store_headset_active() override;
   void set_synth_mode(int mode) override;
   str typed_char(const str& key) override;
   void begin_number_entry(const str& text) override;
   void goto_fresh_number_entry() override;
   channel_iterator start_call(const str& number, const str& local_address, int device, const str& extra1,
                               const str& extra2) override;
-  void set_conference_pending(int pending) override;
   bool retrieve_channel(channel_iterator channel, bool hold_others) override;
   void hold_all_calls() override;
   bool is_conference() override;
@@ -130,7 +122,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   str fkey_type(int index) override;
   str fkey_identity_text(int index) override;
 
-  void subscribe_charge_reports() override;
   bool is_terminated_state() override;
   void set_call_list_costs(const line_status& channel, const str& text) override;
   void redraw_now() override;
@@ -154,7 +145,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   void attended_transfer_call(const str& a, const str& b) override;
   void clear_refer_to(const str& call_id) override;
   void apply_speed_dial(str& number) override;
-  void notify_call_event(int event_class, int value, const str& call_id) override;
   bool is_shared_line(int identity) override;
   bool is_hold_blocked(const str& call_id) override;
 

@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "gui/call_features/call_features.h"
+#include "gui/edit/edit.h"
 #include "settings/language.h"
 
 namespace {
@@ -82,7 +83,7 @@ void gui_call_features::redial_offhook_instead(const str& key) {
   calls_.delete_channels(line_status::auto_redial, line_status::auto_redial, kReasonUser);
   int device = host_.audio_device_of_key(key);
   if (device >= 0 && device <= 2) host_.set_audio_device(device);
-  if (key_is(key, {"HEADSET_OFFHOOK"})) host_.store_headset_active();
+  if (key_is(key, {"HEADSET_OFFHOOK"})) services_.settings.store_value(sid::headset_active, str("on"));
   host_.goto_fresh_number_entry();
 }
 
@@ -102,7 +103,7 @@ bool gui_call_features::key_on_auto_redial(const str& key) {
     else redial_offhook_instead(key);
     return false;
   }
-  if (host_.is_dial_char(key)) return new_call_with_key(key);
+  if (gui_edit::is_dial_char(key)) return new_call_with_key(key);
   if (host_.is_function_key(key)) return host_.handle_fkey(key);
   if (key_is(key, {"ENTER", "F_OK"})) {
     channel_iterator channel = waiting_redial();
@@ -147,7 +148,7 @@ void gui_call_features::redial_now(int device) {
 }
 
 bool gui_call_features::new_call_with_key(const str& key) {
-  int& last_channel_id = host_.last_channel_id();
+  int& last_channel_id = calls_.last_channel_id;
   ++last_channel_id;
   if (!host_.allocate_channel(last_channel_id, false, -1, str(), str(), -1).valid()) return false;
   host_.begin_number_entry(host_.typed_char(key));

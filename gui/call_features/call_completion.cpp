@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "gui/call_features/call_features.h"
+#include "gui/edit/edit.h"
 #include "settings/language.h"
 
 namespace {
@@ -157,7 +158,7 @@ bool gui_call_features::key_on_call_completion(const str& key) {
     if (answer != 0 && cc_remote_idle != 0) call_completion_call(host_.audio_device_of_key(key));
     return false;
   }
-  if (host_.is_dial_char(key)) {
+  if (gui_edit::is_dial_char(key)) {
     if (cc_remote_idle != 0) return false;
     call_completion_wait();
     new_call_with_key(key);

@@ -61,8 +61,6 @@ class gui_call_features_host {
   virtual bool key_is_function_key() = 0;
 
   // ---- Channels as the GUI keeps them ----
-  // The calls' id counter (the last id handed out).
-  virtual int& last_channel_id() = 0;
   // A new channel (end() when none may be had).
   virtual channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri,
                                             const str& local_uri, int identity) = 0;
@@ -80,8 +78,6 @@ class gui_call_features_host {
   // The number entry's text, with the cursor after it.
   virtual void set_edit_text(const str& text) = 0;
   virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
-  // An address in the form the GUI compares addresses in.
-  virtual str normalize_uri(const str& uri) = 0;
 
   // ---- The SIP stack's call actions ----
   // 1 when the stack sent the pickup.
@@ -130,17 +126,11 @@ class gui_call_features_host {
   virtual void add_missed_call(channel_iterator channel) = 0;
 
   // ---- The dialog subscriptions ----
-  // The stack's watched entities with their dialogs, and its subscriptions.
-  virtual list<monitored_entity>& dialog_states() = 0;
-  virtual list<subscription>& subscriptions() = 0;
   // The function keys, and whether key `key` (0-based) made the subscription.
   virtual int fkey_count() = 0;
   virtual bool key_has_subscription(int key, const SubscriptionKey& subscription) = 0;
-  // The user part of a URI, or its host without one.
-  virtual str uri_user_or_host(const str& uri) = 0;
 
   // ---- Keys, audio and the number entry ----
-  virtual bool is_dial_char(const str& key) = 0;
   virtual bool is_function_key(const str& key) = 0;
   // A function key pressed; true when it was handled.
   virtual bool handle_fkey(const str& key) = 0;
@@ -152,8 +142,6 @@ class gui_call_features_host {
   virtual int audio_device_of_key(const str& key) = 0;
   virtual void set_audio_device(int device) = 0;
   virtual bool handset_off_hook() = 0;
-  // The headset is stored as the one in use.
-  virtual void store_headset_active() = 0;
   // The synthesizer's tone mode on the device in use (0 off).
   virtual void set_synth_mode(int mode) = 0;
   // The character a dial key types in the input mode in use.
@@ -167,8 +155,6 @@ class gui_call_features_host {
                                       const str& extra2) = 0;
 
   // ---- Calls as the call screens handle them ----
-  // Set while the conference retrieves its members.
-  virtual void set_conference_pending(int pending) = 0;
   virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
   virtual void hold_all_calls() = 0;
   virtual bool is_conference() = 0;
@@ -227,8 +213,6 @@ class gui_call_features_host {
   virtual str fkey_identity_text(int index) = 0;
 
   // ---- Advice of charge ----
-  // The stack's charge reports go to if_aoc from now on.
-  virtual void subscribe_charge_reports() = 0;
   virtual bool is_terminated_state() = 0;
   // The charge of the call goes into its call-list entry.
   virtual void set_call_list_costs(const line_status& channel, const str& text) = 0;
@@ -266,7 +250,6 @@ class gui_call_features_host {
   virtual void attended_transfer_call(const str& a, const str& b) = 0;
   virtual void clear_refer_to(const str& call_id) = 0;
   virtual void apply_speed_dial(str& number) = 0;
-  virtual void notify_call_event(int event_class, int value, const str& call_id) = 0;
   virtual bool is_shared_line(int identity) = 0;
   // The call may not be held now.
   virtual bool is_hold_blocked(const str& call_id) = 0;

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "emergency/emergency_calls.h"
 #include "gui/call_features/call_features.h"
+#include "gui/edit/edit.h"
 #include "settings/language.h"
 
 namespace {
@@ -63,13 +64,13 @@ bool gui_call_features::start_conference() {
     return false;
   if (find(line_status::on_hold).valid()) return false;
   if (toggle_conference_flag()) {
-    host_.set_conference_pending(1);
+    calls_.conference_pending = 1;
     bool every = services_.settings.setting_bool(aid::reciprocal_hold, host_.current_identity_number());
     for (channel_iterator it = calls_.channels.begin(); it.valid(); ++it) {
       if (!every && it->is_on_hold()) continue;
       if (it->call_state == line_status::holding) host_.retrieve_channel(it, false);
     }
-    host_.set_conference_pending(0);
+    calls_.conference_pending = 0;
   } else {
     host_.hold_all_calls();
   }
@@ -181,7 +182,7 @@ bool gui_call_features::key_on_conference(const str& key) {
     host_.move_selection(-1);
     return true;
   }
-  if (host_.is_dial_char(key)) return false;
+  if (gui_edit::is_dial_char(key)) return false;
   if (host_.is_function_key(key)) return host_.handle_fkey(key);
   if (key_is(key, {"ENTER", "F_OK"})) {
     channel_iterator ringing = calls_.ringing_channel();

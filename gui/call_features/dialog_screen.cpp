@@ -9,8 +9,10 @@
 #include "core/text_util.h"
 #include "core/uri.h"
 #include "gui/base/selection_list.h"
+#include "gui/base/text_forms.h"
 #include "gui/call_features/call_features.h"
 #include "gui/call_features/dialog_texts.h"
+#include "gui/edit/edit.h"
 #include "gui/keys/key_records.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -119,7 +121,7 @@ bool gui_call_features::key_on_dialog(const str& key) {
     pickup_selected_dialog(host_.audio_device_of_key(key));
     return false;
   }
-  if (host_.is_dial_char(key)) return new_call_with_key(key);
+  if (gui_edit::is_dial_char(key)) return new_call_with_key(key);
   if (host_.is_function_key(key)) return host_.handle_fkey(key);
   return host_.unhandled_key(key);
 }
@@ -141,7 +143,7 @@ void gui_call_features::pickup_selected_dialog(int device) {
     host_.press_key(pkey, false);
     return;
   }
-  int& last_channel_id = host_.last_channel_id();
+  int& last_channel_id = calls_.last_channel_id;
   ++last_channel_id;
   channel_iterator channel = host_.allocate_channel(last_channel_id, false, -1, str(), str(), -1);
   if (!channel.valid()) return;
@@ -230,15 +232,15 @@ void gui_call_features::if_dialog_key_state(const SubscriptionKey& key, const st
                                             const str& target) {
   int dest_key = -1;
   if (!entity.empty()) {
-    if (host_.normalize_uri(entity).equals(host_.normalize_uri(host_.stored_identity_address(key.identity - 1)), false))
-      return;
+    const str own = gui_text::normalize_uri(host_.stored_identity_address(key.identity - 1));
+    if (gui_text::normalize_uri(entity).equals(own, false)) return;
     for (int k = 0; k < host_.fkey_count() && dest_key < 0; ++k) {
       if (!host_.fkey_type(k).equals(str("dest"), false)) continue;
       str dial = host_.make_dial_uri(host_.fkey_value(k),
                                      static_cast<unsigned>(host_.fkey_identity_text(k).to_int(0) - 1), false, false,
                                      false);
       if (!dial.empty() &&
-          host_.normalize_uri(dialog_texts::sip_uri_of(dial)).equals(host_.normalize_uri(entity), false))
+          gui_text::normalize_uri(dialog_texts::sip_uri_of(dial)).equals(gui_text::normalize_uri(entity), false))
         dest_key = k;
     }
   }

@@ -1,8 +1,9 @@
 // The call features' timers and flags: auto redial, the conference flag,
 // the park retrieve in progress and the Dialog screen's refresh.
 
-#include "gui/call_features/call_features.h"
 #include "gui/base/key_words.h"
+#include "gui/call_features/call_features.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& ca
 
 void gui_call_features::start() {
   marks_.park_pending = park_retrieve_pending = 0;
-  host_.subscribe_charge_reports();
+  services_.sip.register_callback(ComposedId("Sip", "aoc", str()), [this](var_set& event) { if_aoc(event); });
 }
 
 bool gui_call_features::key_is(const str& key, std::initializer_list<const char*> names) {

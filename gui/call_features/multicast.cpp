@@ -91,7 +91,7 @@ bool gui_call_features::key_on_multicast(const str& key) {
   if (key_is(key, {"OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK"})) {
     if (redial_audio_key_result(key) != 2) return false;
     if (key_is(key, {"HEADSET_OFFHOOK"})) {
-      host_.store_headset_active();
+      services_.settings.store_value(sid::headset_active, str("on"));
       host_.set_headset_inactive(false);
       host_.set_audio_device(1);
     }

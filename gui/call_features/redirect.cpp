@@ -3,6 +3,7 @@
 // that report changes of DND and forwarding to a server.
 
 #include "core/log.h"
+#include "gui/base/text_forms.h"
 #include "gui/call_features/call_features.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -177,7 +178,7 @@ void gui_call_features::send_feature_code(const str& code, int identity) {
   if (services_.settings.setting_bool(sid::send_starcodes_with_audio, -1)) {
     host_.dial(3, uri, host_.usable_identity_address(), str());
   } else {
-    int& last_channel_id = host_.last_channel_id();
+    int& last_channel_id = calls_.last_channel_id;
     ++last_channel_id;
     host_.start_outgoing_call(str(last_channel_id, 0), uri, str(), true);
   }
@@ -292,7 +293,7 @@ bool gui_call_features::redirect_call(const str& call_id, const str& reason, con
                  (services_.settings.setting_bool(sid::redirect_on_timeout, -1) && time) || forced;
   if (target.empty() || !enabled) return false;
   str uri = host_.make_dial_uri(target, static_cast<unsigned>(host_.current_identity()), false, false, false);
-  if (host_.normalize_uri(local_uri) == host_.normalize_uri(uri)) {
+  if (gui_text::normalize_uri(local_uri) == gui_text::normalize_uri(uri)) {
     log_printf(LOG_WARN, LOG_MOD_GUI,
                "Cannot redirect call id=%s cause redirect number= %s is identical to local number= %s\n",
                call_id.c_str(), target.c_str(), local_uri.c_str());

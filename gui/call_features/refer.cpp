@@ -9,7 +9,7 @@
 void gui_call_features::if_refer(const str& call_id, const str& local, const str& referrer, const str& target) {
   for (const line_status& c : calls_.channels)
     if (c.refer_id == call_id) return;
-  int& last_channel_id = host_.last_channel_id();
+  int& last_channel_id = calls_.last_channel_id;
   channel_iterator channel;
   if (host_.is_idle_state()) channel = host_.allocate_channel(last_channel_id + 1, true, -1, local, referrer, -1);
   if (channel.valid()) ++last_channel_id;

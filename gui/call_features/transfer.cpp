@@ -5,7 +5,9 @@
 
 #include "core/log.h"
 #include "core/uri.h"
+#include "csta/event_monitor.h"
 #include "gui/call_features/call_features.h"
+#include "gui/edit/edit.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/base/sip_tools.h"
@@ -211,7 +213,7 @@ bool gui_call_features::key_on_transfer(const str& key) {
     enter_transfer_number();
     return false;
   }
-  if (host_.is_dial_char(key)) {
+  if (gui_edit::is_dial_char(key)) {
     enter_transfer_number();
     return host_.on_key(key);
   }
@@ -440,7 +442,7 @@ void gui_call_features::deflect_call(channel_iterator ringing, const str& target
 // ---- when a transfer fails --------------------------------------------------
 
 void gui_call_features::if_transfer_failed(const str& call_id, bool retrieve) {
-  host_.notify_call_event(1, 1, call_id);
+  services_.events.Notify(EventMonitor::CallAction, EventMonitor::TransferCompleted, call_id);
   channel_iterator channel = calls_.find_channel_by_id_text(call_id);
   if (!channel.valid()) return;
   if (retrieve && !calls_.find_channel(list<int>{line_status::offhook, line_status::calling, line_status::ringback,
@@ -468,7 +470,7 @@ void gui_call_features::call_on_identity(const str& number, const str& local_add
       if (host_.is_hold_blocked(str(c.id, 0))) return;
     }
     host_.hold_other_channels(channel_iterator());
-    int& last_channel_id = host_.last_channel_id();
+    int& last_channel_id = calls_.last_channel_id;
     channel = host_.allocate_channel(last_channel_id + 1, false, -1, number, local_address, identity);
     if (!channel.valid()) return;
     ++last_channel_id;

@@ -29,6 +29,11 @@ namespace {
 
 str goto_text(gui_state state) { return "GOTO " + str(static_cast<int>(state), 0); }
 
+// A call action the features report, into the log `records` points at.
+void record_call_action(void* records, int, const str& argument, const str&) {
+  static_cast<list<str>*>(records)->push_back("EVENT " + argument);
+}
+
 // The calls' own host: of what the channels ask it records only the
 // deletions (into the features' host's log), which it does as the GUI does.
 class quiet_calls_host : public gui_calls_host {
@@ -190,7 +195,6 @@ class fake_host : public gui_call_features_host {
   }
   void goto_best_state(bool force) override { log.push_back(force ? "BEST!" : "BEST"); }
 
-  int& last_channel_id() override { return channel_counter; }
   channel_iterator allocate_channel(int id, bool, int, const str& remote, const str& local, int) override {
     if (refuse_channels) return calls->channels.end();
     channel_iterator c = calls->channels.push_back(line_status(calls));
@@ -218,7 +222,6 @@ class fake_host : public gui_call_features_host {
   str make_dial_uri(const str& text, unsigned identity, bool, bool, bool) override {
     return "sip:" + text + "@id" + str(static_cast<int>(identity), 0);
   }
-  str normalize_uri(const str& uri) override { return uri.to_lower(); }
 
   int current_identity_number() override { return 1; }
   int ocs_identity_state(int) override { return 1; }
@@ -231,9 +234,8 @@ class fake_host : public gui_call_features_host {
   void dial(int, const str& number, const str&, const str&) override { log.push_back("DIAL " + number); }
   void add_missed_call(channel_iterator channel) override { log.push_back("MISSED " + str(channel->id, 0)); }
 
-  void set_conference_pending(int pending) override { log.push_back("PENDING " + str(pending, 0)); }
   bool retrieve_channel(channel_iterator channel, bool) override {
-    log.push_back("RETRIEVE " + str(channel->id, 0));
+    log.push_back("RETRIEVE " + str(channel->id, 0) + (calls->conference_pending != 0 ? " pending" : ""));
     return true;
   }
   void hold_all_calls() override { log.push_back("HOLD ALL"); }
@@ -249,15 +251,11 @@ class fake_host : public gui_call_features_host {
   bool call_key_fallback(const str&) override { return false; }
   void move_selection(int) override {}
 
-  list<monitored_entity>& dialog_states() override { return entities; }
-  list<subscription>& subscriptions() override { return stack_subscriptions; }
   int fkey_count() override { return 4; }
   bool key_has_subscription(int key, const SubscriptionKey& subscription) override {
     return key == 2 && subscription.identity == 7;
   }
-  str uri_user_or_host(const str& uri) override { return uri.field(0, '@').substr(4); }
 
-  bool is_dial_char(const str& key) override { return key.length() == 1 && key.is_number(); }
   bool is_function_key(const str& key) override { return key.starts_with("PKEY") || key == "PAGEKEY"; }
   bool handle_fkey(const str& key) override {
     log.push_back("FKEY " + key);
@@ -276,7 +274,6 @@ class fake_host : public gui_call_features_host {
     log.push_back("DEVICE " + str(d, 0));
   }
   bool handset_off_hook() override { return off_hook; }
-  void store_headset_active() override { log.push_back("HEADSET ON"); }
   void set_synth_mode(int mode) override { tone = mode; }
   str typed_char(const str& key) override { return key; }
   void begin_number_entry(const str& text) override { edit_text = text; }
@@ -284,7 +281,7 @@ class fake_host : public gui_call_features_host {
   channel_iterator start_call(const str& number, const str&, int d, const str&, const str&) override {
     log.push_back("CALL " + number + " on " + str(d, 0));
     if (refuse_channels) return calls->channels.end();
-    return allocate_channel(++channel_counter, false, -1, number, str(), 1);
+    return allocate_channel(++calls->last_channel_id, false, -1, number, str(), 1);
   }
   str format_remote_identity(const str& party) override { return "<" + party + ">"; }
   void draw_cancel_ok_page(const str& title, const str& body) override { page = title + "|" + body; }
@@ -358,7 +355,6 @@ class fake_host : public gui_call_features_host {
   const fkey_remote_state& remote_key_state(int index) override { return remote_keys[index]; }
   str fkey_type(int index) override { return key_types[index]; }
   str fkey_identity_text(int) override { return "1"; }
-  void subscribe_charge_reports() override { log.push_back("CHARGE REPORTS"); }
   bool is_terminated_state() override { return shown == gui_state::terminated; }
   void set_call_list_costs(const line_status& channel, const str& text) override {
     log.push_back("COSTS " + str(channel.id, 0) + " " + text);
@@ -392,7 +388,6 @@ class fake_host : public gui_call_features_host {
   void apply_speed_dial(str& number) override {
     if (number == "7") number = "777";
   }
-  void notify_call_event(int, int, const str& call_id) override { log.push_back("EVENT " + call_id); }
   bool is_shared_line(int) override { return false; }
   bool is_hold_blocked(const str&) override { return false; }
   void process_cmc_key(const str& key, const str& call_id, const str& code) override {
@@ -410,7 +405,6 @@ class fake_host : public gui_call_features_host {
   settings db;
   gui_calls* calls = nullptr;
   gui_state shown = gui_state::idle;
-  int channel_counter = 0;
   bool refuse_channels = false;
   int pickup_result = 1;
   bool hold_result = true;
@@ -418,8 +412,6 @@ class fake_host : public gui_call_features_host {
   int device = 2;
   bool off_hook = false;
   int tone = -1;
-  list<monitored_entity> entities;
-  list<subscription> stack_subscriptions;
   bool conference = false;
   str page;
   str screen = "idle";
@@ -462,6 +454,7 @@ class call_features_component : public ::testing::Test {
     host.calls = &calls;
     calls_host.calls = &calls;
     calls_host.log = &host.log;
+    world.events.Subscribe(EventMonitor::CallAction, -1, record_call_action, &host.log, str("test"));
   }
   void TearDown() override {
     calls.channels.clear();
@@ -819,7 +812,7 @@ TEST_F(call_features_component, ReferredCallStartsOnlyWhenIdleAndTellsTheReferre
   host.refuse_channels = true;
   features.if_refer("r1", "sip:id1@pbx", "sip:boss@pbx", "200");
   EXPECT_EQ(take(), "ANSWER r1 486 Busy Here");
-  EXPECT_EQ(host.channel_counter, 0);
+  EXPECT_EQ(calls.last_channel_id, 0);
 
   host.refuse_channels = false;
   features.if_refer("r1", "sip:id1@pbx", "sip:boss@pbx", "200");
@@ -827,7 +820,7 @@ TEST_F(call_features_component, ReferredCallStartsOnlyWhenIdleAndTellsTheReferre
   ASSERT_EQ(calls.channels.count(), 1);
   EXPECT_EQ(calls.channels.begin()->call_state, line_status::offhook);
   EXPECT_EQ(host.edit_text, "200");
-  EXPECT_EQ(host.channel_counter, 1);
+  EXPECT_EQ(calls.last_channel_id, 1);
   features.if_refer("r1", "sip:id1@pbx", "sip:boss@pbx", "200");
   EXPECT_EQ(take(), "");
 
@@ -881,7 +874,7 @@ TEST_F(call_features_component, HookKeysCancelRedialOrOpenAFreshEntry) {
       {"OFFHOOK", false, 2, true, ""},
       // Not armed: a fresh number entry on the key's device.
       {"OFFHOOK", false, 0, false, "DELETE 1 3 | DEVICE 2 | FRESH ENTRY"},
-      {"HEADSET_OFFHOOK", false, 0, false, "DELETE 1 3 | DEVICE 1 | HEADSET ON | FRESH ENTRY"},
+      {"HEADSET_OFFHOOK", false, 0, false, "DELETE 1 3 | DEVICE 1 | FRESH ENTRY"},
       // Armed: dialled again at once on the key's device.
       {"OFFHOOK", true, 0, false, "DELETE 1 6 | CALL sip:200@pbx on 2"},
   };
@@ -892,10 +885,13 @@ TEST_F(call_features_component, HookKeysCancelRedialOrOpenAFreshEntry) {
     waiting->auto_redial_active = c.armed ? 1 : 0;
     if (c.talking) add_channel(2, line_status::connected);
     host.device = c.device;
-    host.channel_counter = 10;
+    calls.last_channel_id = 10;
+    host.db.set_value(sid::headset_active, "off", true);
     take();
     EXPECT_FALSE(features.key_on_auto_redial(c.key));
     EXPECT_EQ(take(), c.requests) << c.key << " armed " << c.armed;
+    // Only the headset's fresh entry stores the headset as the one in use.
+    EXPECT_EQ(host.db.get_value(sid::headset_active) == "on", str(c.requests).contains("DEVICE 1")) << c.key;
   }
   // The call dialled again is marked as a redial.
   ASSERT_EQ(calls.channels.count(), 1);
@@ -919,7 +915,7 @@ TEST_F(call_features_component, RedialAndTypedDigitRefusals) {
   EXPECT_TRUE(features.new_call_with_key("5"));
   EXPECT_EQ(take(), goto_text(gui_state::edit_number));
   EXPECT_EQ(host.edit_text, "5");
-  EXPECT_EQ(host.channel_counter, 2);
+  EXPECT_EQ(calls.last_channel_id, 2);
 }
 
 // How a refused call goes: DND answers 480; forwarding redirects it
@@ -1035,7 +1031,8 @@ TEST_F(call_features_component, ConferenceJoinsTheHeldCallsOrIsRefused) {
   add_channel(2, line_status::holding);
   add_channel(3, line_status::holding);
   EXPECT_TRUE(features.start_conference());
-  EXPECT_EQ(take(), "PENDING 1 | RETRIEVE 2 | RETRIEVE 3 | PENDING 0");
+  EXPECT_EQ(take(), "RETRIEVE 2 pending | RETRIEVE 3 pending");
+  EXPECT_EQ(calls.conference_pending, 0);
   EXPECT_EQ(features.conference_active, 1);
   EXPECT_EQ(calls.conference_id, 1);
   EXPECT_TRUE(features.start_conference());
@@ -1105,7 +1102,7 @@ TEST_F(call_features_component, DialogListShowsOtherPhonesCallsRingingFirst) {
     d.local_name = local;
     d.remote_name = remote;
   };
-  monitored_entity& watched = *host.entities.push_back(monitored_entity());
+  monitored_entity& watched = *world.sip.dialog_states.push_back(monitored_entity());
   watched.name = "2";
   watched.call_id = "sub-1";
   watched.identity = 1;
@@ -1115,13 +1112,13 @@ TEST_F(call_features_component, DialogListShowsOtherPhonesCallsRingingFirst) {
   // A call of the phone itself: identity 1 talks to 200.
   report(watched, "early", "recipient", "sip:id1@pbx.example.com", "sip:200@pbx");
   add_channel(1, line_status::connected)->remote = "sip:200@pbx";
-  monitored_entity& completion = *host.entities.push_back(monitored_entity());
+  monitored_entity& completion = *world.sip.dialog_states.push_back(monitored_entity());
   completion.name = "1001";
   report(completion, "early", "recipient", "sip:600@pbx", "sip:700@pbx");
   calls.marks.cc_subscription_id = "1001";
   host.db.set_value(sid::show_name_dialog, "off", true);
   host.db.set_value(sid::show_connected_call_in_monitor_view, "off", true);
-  subscription& s = *host.stack_subscriptions.push_back(subscription());
+  subscription& s = *world.sip.subscriptions.push_back(subscription());
   s.call_id = "sub-1";
   s.key.identity = 7;
 
