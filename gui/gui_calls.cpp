@@ -86,15 +86,10 @@ void gui_calls_adapter::display_state() { gui_.DisplayState(false, false); }
 void gui_calls_adapter::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
 str gui_calls_adapter::remote_contact_text(const line_status& channel) { return gui_.remote_contact_text(channel); }
 
-int gui_calls_adapter::current_synth_mode() { return gui_.current_synth_mode; }
-bool gui_calls_adapter::local_dtmf_tones() { return gui_.tone_scheme_local_dtmf != 0; }
 int gui_calls_adapter::document_key_tone_mode() {
   return gui_.minibrowser_owns_screen() ? gui_.mb_component().browser.key_tone_mode() : -1;
 }
 void gui_calls_adapter::hold_keypad_dtmf(bool held) { gui_.links().sip.connections.hold_keypad_dtmf(held); }
-bool gui_calls_adapter::ringer_muted() { return gui_.ringer_muted != 0; }
-void gui_calls_adapter::unmute_ringer() { gui_.ringer_muted = 0; }
-int gui_calls_adapter::audio_device() { return gui_.audio_device; }
 str gui_calls_adapter::dial_text() { return gui_.dial_text; }
 bool gui_calls_adapter::monitor_screen_due() { return gui_.should_goto_monitor_state(); }
 
@@ -189,7 +184,6 @@ void gui_calls_adapter::flush_canvas() { gui_.canvas.Flush(gui_, true); }
 bool gui_calls_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
 void gui_calls_adapter::start_number_entry(const str& key) { gui_.start_number_entry(key, -1, true); }
 bool gui_calls_adapter::call_key_fallback(const str& key) { return gui_.call_key_fallback(key); }
-void gui_calls_adapter::set_headset_inactive(bool inactive) { gui_.set_headset_inactive(inactive); }
 str gui_calls_adapter::edit_text() { return gui_.edit_buffer; }
 bool gui_calls_adapter::handle_agent_key(const str& name) { return gui_.handle_agent_key(name); }
 void gui_calls_adapter::load_input_mode() { gui_.load_input_mode(); }

@@ -45,13 +45,8 @@ class gui_calls_adapter : public gui_calls_host {
   void display_state() override;
   void set_synth_mode(int mode) override;
   str remote_contact_text(const line_status& channel) override;
-  int current_synth_mode() override;
-  bool local_dtmf_tones() override;
   int document_key_tone_mode() override;
   void hold_keypad_dtmf(bool held) override;
-  bool ringer_muted() override;
-  void unmute_ringer() override;
-  int audio_device() override;
   str dial_text() override;
   bool monitor_screen_due() override;
   void sound_pending_dtmf_key() override;
@@ -92,7 +87,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool is_function_key(const str& key) override;
   void start_number_entry(const str& key) override;
   bool call_key_fallback(const str& key) override;
-  void set_headset_inactive(bool inactive) override;
   str edit_text() override;
   bool handle_agent_key(const str& name) override;
   void load_input_mode() override;

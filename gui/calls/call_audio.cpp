@@ -4,6 +4,7 @@
 // keys sound as DTMF tones. Runs every 500 ms and after every state change
 // and key.
 
+#include "gui/audio/audio.h"
 #include "gui/base/synth_modes.h"
 #include "gui/calls/calls.h"
 #include "gui/identities/identities.h"
@@ -21,7 +22,7 @@ void gui_calls::update_audio_state() {
   if (pin_entry_active) key_tones_on = false;
   else if (document_mode != -1) key_tones_on = document_mode == 1;
   else key_tones_on = find_channel(line_status::connected).valid() || calling_has_early_dialog() ||
-                      host_.local_dtmf_tones();
+                      audio_.tone_scheme_local_dtmf != 0;
 
   channel_iterator ringing = find_channel(line_status::ringing);
   const bool transferring = transfer_pending();
@@ -31,8 +32,8 @@ void gui_calls::update_audio_state() {
     ringing = channel_iterator();
   if (!ringing.valid()) {
     call_waiting_runs = 0;
-    host_.unmute_ringer();
-    if (host_.current_synth_mode() == synth_mode::ringer) host_.set_synth_mode(synth_mode::silence);
+    audio_.ringer_muted = 0;
+    if (audio_.current_synth_mode == synth_mode::ringer) host_.set_synth_mode(synth_mode::silence);
   }
   channel_iterator held = find_channel(line_status::holding);
   channel_iterator offhook = find_channel(line_status::offhook);
@@ -68,19 +69,19 @@ void gui_calls::update_audio_state() {
       return;
     }
     if (!knocking && !occupied) {
-      bool ring = !host_.ringer_muted();
+      bool ring = audio_.ringer_muted == 0;
       if (machine_.state == gui_state::holding) {
         ring = ring && !settings_.setting_bool(sid::suppress_ringing_during_hold, -1);
         if (!ring) host_.set_synth_mode(settings_.setting_bool(sid::cw_dialtone, -1) ? synth_mode::dial_tone : synth_mode::silence);
       } else if (!ring) {
         host_.set_synth_mode(synth_mode::silence);
       }
-      if (ring && host_.current_synth_mode() != synth_mode::ringer) host_.play_call_progress_tone(3);
+      if (ring && audio_.current_synth_mode != synth_mode::ringer) host_.play_call_progress_tone(3);
       return;
     }
   } else if (!outgoing.valid() && !talking.valid()) {
-    bool dial_keys = host_.local_dtmf_tones() &&
-                     (settings_.setting_bool(sid::dtmf_speaker_phone, -1) || host_.audio_device() != 0);
+    bool dial_keys = audio_.tone_scheme_local_dtmf != 0 &&
+                     (settings_.setting_bool(sid::dtmf_speaker_phone, -1) || audio_.audio_device != 0);
     if (machine_.state == gui_state::holding) {
       if (settings_.setting_bool(sid::cw_dialtone, -1)) host_.set_synth_mode(synth_mode::dial_tone);
       else if (!held.valid() && !settings_.setting_bool(sid::holding_reminder, -1)) host_.set_synth_mode(synth_mode::silence);

@@ -5,6 +5,7 @@
 // screen_steps.cpp.
 
 #include "core/clock.h"
+#include "gui/audio/audio.h"
 #include "gui/base/dial_key.h"
 #include "gui/base/key_words.h"
 #include "gui/base/synth_modes.h"
@@ -158,7 +159,7 @@ bool gui_calls::key_on_ringing(const str& key) {
       host_.add_channel_entry(3, call);
       bool headset = settings_.setting(sid::headset_active) == "on";
       if (find_channel(line_status::holding).valid()) {
-        if (handset_off_hook == 0 && host_.audio_device() != 0 && headset) host_.set_audio_device(1);
+        if (handset_off_hook == 0 && audio_.audio_device != 0 && headset) host_.set_audio_device(1);
       } else {
         host_.set_audio_device(handset_off_hook == 0 && headset ? 1 : handset_off_hook != 0 ? 2 : 0);
       }
@@ -321,7 +322,7 @@ void gui_calls::display_on_connected() {
         keys[0] = host_.softkey_for_key_action(str("F_CONF_ON"));
     }
     if (muted != 0) keys[1] = host_.softkey_for_key_action(str("F_UNMUTE"));
-    else if (host_.audio_device() != 0) keys[1] = host_.softkey_for_key_action(str("F_DUAL_AUDIO"));
+    else if (audio_.audio_device != 0) keys[1] = host_.softkey_for_key_action(str("F_DUAL_AUDIO"));
     if (!conference)
       keys[2] = host_.softkey_for_key_action(str(on(settings_, sid::cmc_feature) ? "F_CMC" : "F_DIALOG"));
     if (!on(settings_, sid::disable_transfer_soft_key_in_call))

@@ -3,6 +3,7 @@
 // call-agent keys triggered from outside the key path, a number entry that
 // begins with a typed key and the timer callback that presses CANCEL.
 
+#include "gui/audio/audio.h"
 #include "gui/calls/calls.h"
 #include "settings/settings.h"
 
@@ -22,7 +23,7 @@ gui_calls::channel_iterator gui_calls::start_call_from_device(const str& number,
 void gui_calls::connect_channel_on_headset(channel_iterator channel) {
   if (!channel.valid()) return;
   if (::settings* store = settings_.store()) store->set_value(sid::headset_active, str("on"), true);
-  host_.set_headset_inactive(false);
+  audio_.set_headset_inactive(false);
   host_.set_audio_device(kHeadset);
   connect_channel(channel);
 }

@@ -52,6 +52,7 @@
 
 class CallLists;
 class ContactManagerRegistry;
+class gui_audio;
 class gui_identities;
 class gui_state_machine;
 
@@ -161,21 +162,14 @@ class gui_calls_host {
   virtual void set_synth_mode(int mode) = 0;
   virtual str remote_contact_text(const line_status& channel) = 0;
 
-  // The call audio controller: the audio's state it reads (the tone
-  // generator's mode, local DTMF tones of the tone scheme, the screen's
-  // document and the locked keypad, the ringer muted, the audio device);
-  // the typed dial text; the monitor screen due; a key
-  // that waited for the tone generator sounds now.
-  virtual int current_synth_mode() = 0;
-  virtual bool local_dtmf_tones() = 0;
+  // The call audio controller: the state it reads (the screen's document
+  // and the locked keypad); the typed dial text; the monitor screen due; a
+  // key that waited for the tone generator sounds now.
   // The key-tone mode of the document that owns the screen (1 on, 0 off),
   // -1 when it says none or no document owns the screen.
   virtual int document_key_tone_mode() = 0;
   // No call's stream carries the keypad's digits while held.
   virtual void hold_keypad_dtmf(bool held) = 0;
-  virtual bool ringer_muted() = 0;
-  virtual void unmute_ringer() = 0;
-  virtual int audio_device() = 0;
   virtual str dial_text() = 0;
   virtual bool monitor_screen_due() = 0;
   virtual void sound_pending_dtmf_key() = 0;
@@ -241,10 +235,9 @@ class gui_calls_host {
   virtual bool is_function_key(const str& key) = 0;
   virtual void start_number_entry(const str& key) = 0;
   virtual bool call_key_fallback(const str& key) = 0;
-  // Starting and taking calls: the headset marked in use; the typed text;
+  // Starting and taking calls: the typed text;
   // a call-agent key's action; the text-entry mode loaded and read (0
   // digits, 1 lower, 2 upper case) and a key's first multitap letter.
-  virtual void set_headset_inactive(bool inactive) = 0;
   virtual str edit_text() = 0;
   virtual bool handle_agent_key(const str& name) = 0;
   virtual void load_input_mode() = 0;
@@ -307,9 +300,10 @@ class gui_calls {
   // channels tidy the identities' local contact stores in
   // `services.contacts` and the dialled list in `lists` after the last
   // call; `identities` are the identities (their registrations, addresses
-  // and idle-screen texts) and `machine` the state machine.
+  // and idle-screen texts), `audio` the audio (its device, tone and
+  // ringer state) and `machine` the state machine.
   gui_calls(gui_calls_host& host, gui_settings_view& settings, gui_services& services, gui_identities& identities,
-            gui_state_machine& machine, CallLists* lists);
+            gui_audio& audio, gui_state_machine& machine, CallLists* lists);
   gui_calls(const gui_calls&) = delete;
   gui_calls& operator=(const gui_calls&) = delete;
   // Whether identity n (1 to 12) is registered.
@@ -680,6 +674,7 @@ class gui_calls {
   gui_settings_view& settings_;
   gui_services& services_;
   gui_identities& identities_;
+  gui_audio& audio_;
   gui_state_machine& machine_;
   ContactManagerRegistry& contacts_;
 };

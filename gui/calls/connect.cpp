@@ -4,6 +4,7 @@
 // one call talking.
 
 #include "core/sip_text.h"
+#include "gui/audio/audio.h"
 #include "gui/base/synth_modes.h"
 #include "gui/calls/calls.h"
 #include "gui/state/state_machine.h"
@@ -120,7 +121,7 @@ void gui_calls::connect_ringing_call_audio() {
   channel_iterator ringing = ringing_channel();
   if (ringing.valid()) {
     if (!find_channel(line_status::holding).valid()) host_.set_intercom_audio_device(false);
-    else if (handset_off_hook == 0 && host_.audio_device() != 0 && settings_.setting(sid::headset_active) == "on")
+    else if (handset_off_hook == 0 && audio_.audio_device != 0 && settings_.setting(sid::headset_active) == "on")
       host_.set_audio_device(1);
     connect_channel(ringing);
   }

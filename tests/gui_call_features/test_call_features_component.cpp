@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "Common/eventloop/timer.h"
 #include "contacts/call_lists.h"
 #include "contacts/contact_manager_registry.h"
@@ -14,18 +12,13 @@
 #include "core/log.h"
 #include "gui/base/selection_list.h"
 #include "gui/call_features/call_features.h"
-#include "gui/gui_world.h"
+#include "gui/calls_world.h"
 #include "gui/keys/key_records.h"
 #include "settings/settings.h"
 #include "sip/dialog.h"
 #include "sip/subscription.h"
-#include "support/quiet_identities_host.h"
-#include "support/quiet_machine_host.h"
-#include "gui/gui_world.h"
 
 namespace {
-
-
 
 str goto_text(gui_state state) { return "GOTO " + str(static_cast<int>(state), 0); }
 
@@ -69,13 +62,8 @@ class quiet_calls_host : public gui_calls_host {
   void display_state() override {}
   void set_synth_mode(int) override {}
   str remote_contact_text(const line_status&) override { return {}; }
-  int current_synth_mode() override { return {}; }
-  bool local_dtmf_tones() override { return {}; }
   int document_key_tone_mode() override { return -1; }
   void hold_keypad_dtmf(bool) override {}
-  bool ringer_muted() override { return {}; }
-  void unmute_ringer() override {}
-  int audio_device() override { return {}; }
   str dial_text() override { return {}; }
   bool monitor_screen_due() override { return {}; }
   void sound_pending_dtmf_key() override {}
@@ -116,7 +104,6 @@ class quiet_calls_host : public gui_calls_host {
   bool is_function_key(const str&) override { return {}; }
   void start_number_entry(const str&) override {}
   bool call_key_fallback(const str&) override { return {}; }
-  void set_headset_inactive(bool) override {}
   str edit_text() override { return {}; }
   bool handle_agent_key(const str&) override { return false; }
   void load_input_mode() override {}
@@ -480,15 +467,9 @@ class call_features_component : public ::testing::Test {
   }
 
   quiet_calls_host calls_host;
-  gui_world world;
-  gui_services services = world.services(nullptr);
   gui_settings_view calls_settings;  // no store: every setting reads empty
-  quiet_machine_host machine_host;
-  gui_screen_stack screens;
-  gui_state_machine machine{machine_host, screens};
-  quiet_identities_host identities_host;
-  gui_identities identities{identities_host, calls_settings, machine, world.host};
-  gui_calls calls{calls_host, calls_settings, services, identities, machine, nullptr};
+  calls_world below{calls_settings, nullptr, false};
+  gui_calls calls{calls_host, calls_settings, below.services, below.identities, below.audio, below.machine, nullptr};
   fake_host host;
   gui_world world;
   gui_services services = world.services(&host.db);

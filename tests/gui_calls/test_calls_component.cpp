@@ -18,27 +18,18 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/calls/calls.h"
-#include "gui/gui_world.h"
-#include "gui/identities/identities.h"
-#include "gui/state/screen_stack.h"
-#include "gui/state/state_machine.h"
+#include "gui/calls_world.h"
 #include "settings/language.h"
-#include "support/quiet_identities_host.h"
-#include "support/quiet_machine_host.h"
 #include "support/unlinked_media.h"
 
 namespace {
 
-// Every identity registered, with the address sip:id<n>@pbx.example.com.
-std::span<identity_state> all_registered(gui_identities& identities) {
-  for (int n = 1; n <= gui_identities::kIdentities; ++n) {
-    identity_state& s = identities.identities[n - 1];
-    s.registration_state = reg_state::registered;
-    s.address = str("sip:id") + str(n, 0) + "@pbx.example.com";
-  }
+// The identities with the addresses sip:id<n>@pbx.example.com.
+std::span<identity_state> with_addresses(gui_identities& identities) {
+  for (int n = 1; n <= gui_identities::kIdentities; ++n)
+    identities.identities[n - 1].address = str("sip:id") + str(n, 0) + "@pbx.example.com";
   return identities.identities;
 }
-
 
 
 using state = line_status::call_state_e;
@@ -121,24 +112,20 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   str format_remote_identity(const str& party) override { return "[" + party + "]"; }
   void play_call_progress_tone(int kind) override { add("TONE " + str(kind, 0)); }
   void display_state() override { add("DRAW"); }
+  // The mode set is the audio's from then on.
   void set_synth_mode(int mode) override {
-    synth_mode = mode;
+    audio->current_synth_mode = mode;
     add("SYNTH " + str(mode, 0));
   }
   void message_to_show(const str& title, const str& text, int ms) override {
     add("MESSAGE " + title + "/" + text + " " + str(ms, 0));
   }
   str remote_contact_text(const line_status& channel) override { return "party" + str(channel.id, 0); }
-  int current_synth_mode() override { return synth_mode; }
-  bool local_dtmf_tones() override { return false; }
   int document_key_tone_mode() override { return key_tone_mode; }
   void hold_keypad_dtmf(bool held) override {
     if (held != keypad_held) add(held ? "KEYPAD DTMF HELD" : "KEYPAD DTMF FREE");
     keypad_held = held;
   }
-  bool ringer_muted() override { return muted_ringer; }
-  void unmute_ringer() override { muted_ringer = false; }
-  int audio_device() override { return 0; }
   str dial_text() override { return str(); }
   bool monitor_screen_due() override { return false; }
   void sound_pending_dtmf_key() override {}
@@ -208,7 +195,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     add("FALLBACK " + key);
     return true;
   }
-  void set_headset_inactive(bool inactive) override { add(inactive ? "HEADSET OFF" : "HEADSET USED"); }
   str edit_text() override { return typed; }
   bool handle_agent_key(const str& name) override { return name == "available"; }
   void load_input_mode() override { add("LOAD MODE"); }
@@ -312,6 +298,7 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   }
 
   gui_calls* calls = nullptr;
+  gui_audio* audio = nullptr;
   bool reciprocal = false;
   str blocked;  // the call whose re-INVITE cannot go now
   str failing;  // the call whose retrieve fails
@@ -319,8 +306,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   bool release_sound = false;
   // The audio.
   bool call_waiting = false;
-  int synth_mode = 0;
-  bool muted_ringer = false;
   int key_tone_mode = -1;
   bool keypad_held = false;
   // Channel allocation: the function keys, the identities.
@@ -354,13 +339,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   list<str> log;
 };
 
-// A machine whose conference flag a test sets.
-class conference_machine_host : public quiet_machine_host {
- public:
-  int conference = 0;
-  int conference_active() override { return conference; }
-};
-
 // The keys the calls play into a stream go into the host's log.
 class logged_media : public unlinked_media {
  public:
@@ -378,6 +356,7 @@ class calls_component : public ::testing::Test {
     clock_set_manual(true);
     clock_set_ms(1000000);
     host.calls = &calls;
+    host.audio = &audio;
   }
   void TearDown() override {
     calls.channels.clear();
@@ -397,27 +376,18 @@ class calls_component : public ::testing::Test {
     return c;
   }
 
-  // The services of a phone whose host drives the audio, with the logged
-  // media.
-  gui_services drive_audio() {
-    world.host.audio = true;
-    world.media = &media;
-    return world.services(nullptr);
-  }
-
   fake_host host;
-  gui_world world;
   logged_media media{host};
-  gui_services services = drive_audio();
+  // On a phone whose host drives the audio, with the logged media.
+  calls_world below{host, &media, true};
+  gui_world& world = below.world;
   ContactManagerRegistry& contacts = world.contacts;
-  conference_machine_host machine_host;
-  gui_screen_stack screens;
-  gui_state_machine machine{machine_host, screens};
-  quiet_identities_host identities_host;
-  gui_identities real_identities{identities_host, host, machine, world.host};
+  calls_machine_host& machine_host = below.machine_host;
+  gui_state_machine& machine = below.machine;
+  gui_audio& audio = below.audio;
   // Every identity registered unless a test says otherwise.
-  std::span<identity_state> identities = all_registered(real_identities);
-  gui_calls calls{host, host, services, real_identities, machine, nullptr};
+  std::span<identity_state> identities = with_addresses(below.identities);
+  gui_calls calls{host, host, below.services, below.identities, audio, machine, nullptr};
   calls_events_registration host_events{calls.events, host};
 };
 
@@ -911,7 +881,7 @@ TEST_F(calls_component, RingingCallRingsOnlyWhenNothingElseHasThePhone) {
     add_channel(5, line_status::ringing);
     if (c.other != line_status::offhook) add_channel(6, c.other);
     calls.knocking_call_states.clear();
-    host.muted_ringer = c.muted;
+    audio.ringer_muted = c.muted ? 1 : 0;
     calls.marks.transfer_source = c.transfer_from_ringing ? calls.find_channel_by_id(5) : gui_calls::channel_iterator();
     calls.marks.awaiting_transfer_target = c.transfer_from_ringing;
     calls.call_waiting_runs = 0;

@@ -1,0 +1,68 @@
+#pragma once
+// What a calls component outside a GUI stands on: the world's services, a
+// state machine whose conference flag a test sets, and the identities
+// (every one registered) and the audio on quiet hosts. The settings view
+// is the test's.
+
+#include "gui/audio/audio.h"
+#include "gui/gui_world.h"
+#include "gui/identities/identities.h"
+#include "gui/state/screen_stack.h"
+#include "gui/state/state_machine.h"
+#include "support/quiet_identities_host.h"
+#include "support/quiet_machine_host.h"
+
+class calls_machine_host : public quiet_machine_host {
+ public:
+  int conference = 0;
+  int conference_active() override { return conference; }
+};
+
+// The audio's questions: no call rings or talks for it.
+class quiet_audio_host : public gui_audio_host {
+ public:
+  bool has_calls() override { return false; }
+  int ringing_calls() override { return 0; }
+  bool ringing_call(audio_ringing_call&) override { return false; }
+  void mark_ring_delay_started() override {}
+  bool talking_call(audio_talking_call&) override { return false; }
+  bool handset_off_hook() override { return false; }
+  int muted() override { return 0; }
+  str alert_info_uri() override { return str(); }
+  str alert_info_param() override { return str(); }
+  WebUri ringer_source_melody() override { return WebUri(); }
+  bool phone_book_caller(const str&, str&, str&) override { return false; }
+  void set_ringer_source_melody(const WebUri&) override {}
+  timeout& ring_timer() override { return timer; }
+  timeout timer;
+};
+
+struct calls_world {
+  // The media requests go to `media` (null: dropped); the phone's host
+  // drives the audio when `drives_audio` is set.
+  calls_world(gui_settings_view& settings, MediaInterface* media, bool drives_audio)
+      : services(world_services(media, drives_audio)),
+        identities{identities_host, settings, machine, world.host},
+        audio{audio_host, settings, services.media, world.lpcp, world.mwi, machine} {
+    for (identity_state& s : identities.identities) s.registration_state = reg_state::registered;
+  }
+  calls_world(const calls_world&) = delete;
+  calls_world& operator=(const calls_world&) = delete;
+
+  gui_world world;
+  gui_services services;
+  calls_machine_host machine_host;
+  gui_screen_stack screens;
+  gui_state_machine machine{machine_host, screens};
+  quiet_identities_host identities_host;
+  gui_identities identities;
+  quiet_audio_host audio_host;
+  gui_audio audio;
+
+ private:
+  gui_services world_services(MediaInterface* media, bool drives_audio) {
+    if (media != nullptr) world.media = media;
+    world.host.audio = drives_audio;
+    return world.services(nullptr);
+  }
+};
