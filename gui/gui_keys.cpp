@@ -47,13 +47,6 @@ void gui_keys_adapter::show_idle_screen() {
 
 void gui_keys_adapter::redraw() { gui_.DisplayState(true); }
 
-void gui_keys_adapter::send_led_message(const str& body) { gui_.send_led_message(body); }
-
-FkeyDefinition& gui_keys_adapter::get_fkey_definition(int index, int group) {
-  return gui_.get_fkey_definition(index, group);
-}
-
-int gui_keys_adapter::current_identity_number() { return gui_.current_identity_number(); }
 
 int gui_keys_adapter::key_call_state(int index, bool open_only) {
   for (gui_object::channel_iterator c = gui_.channels.begin(); c.valid(); ++c)
@@ -80,13 +73,9 @@ bool gui_keys_adapter::is_conference() { return gui_.is_conference(); }
 bool gui_keys_adapter::dnd_allowed(int identity) { return gui_.dnd_allowed(identity); }
 bool gui_keys_adapter::mute_state() { return gui_.mute_state(); }
 bool gui_keys_adapter::has_new_messages() { return gui_.has_new_messages(); }
-int gui_keys_adapter::agent_state() { return gui_.links().presence.GetAgentState(); }
-void gui_keys_adapter::set_agent_state(int state, bool report) { gui_.links().presence.SetAgentState(state, report); }
 int gui_keys_adapter::find_multicast_port(const str& name) { return gui_.find_multicast_port(name); }
-int gui_keys_adapter::parse_led_key(const str& text) { return gui_.parse_led_key(text); }
 PhoneStateConditions* gui_keys_adapter::message_led_conditions() { return gui_.message_led_conditions; }
 gui_state gui_keys_adapter::state() { return gui_.state; }
-str gui_keys_adapter::state_name(gui_state s) { return gui_object::state_name(s); }
 void gui_keys_adapter::goto_state(gui_state s) { gui_.goto_state(s); }
 void gui_keys_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
 void gui_keys_adapter::set_display_light(int mode) { gui_.set_display_light(mode); }
@@ -110,14 +99,6 @@ void gui_keys_adapter::start_new_pin_entry(bool unlock_after) { gui_.start_new_p
 bool gui_keys_adapter::idle_state() { return gui_.is_idle_state(); }
 bool gui_keys_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
 str gui_keys_adapter::shown_softkey_name(int slot) { return gui_.softkey_label(gui_.shown_softkeys[slot]); }
-bool gui_keys_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
-bool gui_keys_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
-void gui_keys_adapter::fixed_key_definition(const str& key, str& type, str& value) {
-  gui_.fixed_key_definition(key, type, value);
-}
-int gui_keys_adapter::parse_fkey_index(const str& key) { return gui_object::parse_fkey_index(key); }
-str gui_keys_adapter::fkey_type(int index) { return gui_.fkey_type(index); }
-list<str> gui_keys_adapter::emergency_numbers() { return gui_.links().emergency.numbers(); }
 str gui_keys_adapter::edit_buffer() { return gui_.edit_buffer; }
 void gui_keys_adapter::clear_edit_buffer() { gui_.edit_buffer.clear(); }
 str gui_keys_adapter::dial_text() { return gui_.dial_text; }
@@ -136,15 +117,10 @@ void gui_keys_adapter::set_confirm_action(int action) { gui_.confirm_action = ac
 void gui_keys_adapter::set_edit_choice(int kind) { gui_.edit_choice = kind; }
 void gui_keys_adapter::set_input_mode(int mode) { gui_.input_mode = mode; }
 void gui_keys_adapter::set_pin_entry_active(bool on) { gui_.pin_entry_active = on; }
-void gui_keys_adapter::cmc_for_active_call(bool end) { gui_.cmc_for_active_call(end); }
 bool gui_keys_adapter::press_key(const str& key) { return gui_.on_key(key); }
-void gui_keys_adapter::show_message(const str& title, const str& text, int ms, int flag) {
-  gui_.show_message(title, text, ms, flag);
-}
 bool gui_keys_adapter::key_without_tracking(const str& key, bool pressed, bool keypad) {
   return gui_.OnKeyWithoutKeyTracking(key, pressed, keypad);
 }
-bool gui_keys_adapter::is_navigation_key(const str& key) { return gui_object::is_navigation_key(key); }
 void gui_keys_adapter::update_audio_state() { gui_.update_audio_state(); }
 str gui_keys_adapter::start_edit_mode_timer() {
   return gui_.timers.Start("EditMode", kStarHoldMs, gui_object::edit_mode_timer_fired, 0, &gui_, nullptr, true);
@@ -161,12 +137,10 @@ void gui_keys_adapter::set_context_key(int slot, int id, const str& image) {
   gui_.context_key_ids[slot] = id;
 }
 void gui_keys_adapter::set_context_keys_on(int on) { gui_.softkey_images_on = on; }
-KeyHandler& gui_keys_adapter::key_handler() { return gui_.links().key_handler; }
 key_host& gui_keys_adapter::key_actions() { return gui_.key_glue; }
 int gui_keys_adapter::call_count() { return gui_.channels.count(); }
 int gui_keys_adapter::audio_device() { return gui_.audio_device; }
 
-void gui_keys_adapter::key_tone(bool on, char digit) { gui_.links().media.DtmfKey(on, digit); }
 bool gui_keys_adapter::key_tones_on() { return gui_.key_tones_on; }
 int gui_keys_adapter::synth_mode() { return gui_.current_synth_mode; }
 list<int> gui_keys_adapter::talking_call_ids() {
@@ -193,42 +167,26 @@ line_status* gui_keys_adapter::ringing_call() {
 }
 int gui_keys_adapter::handset_off_hook() { return gui_.handset_off_hook; }
 void gui_keys_adapter::set_handset_off_hook(int off) { gui_.handset_off_hook = off; }
-void gui_keys_adapter::send_action_url(const str& event, const str& text1, const str& text2, int flag) {
-  gui_.send_action_url(event, text1, text2, flag);
-}
 void gui_keys_adapter::connect_ringing_call_on_handset() { (void)gui_.connect_channel_on_handset(gui_.ringing_channel()); }
 bool gui_keys_adapter::cancel_provisioning_retries(bool aborted) { return gui_.cancel_provisioning_retries(aborted); }
 int gui_keys_adapter::missed_calls() { return gui_.call_lists.GetMissedCounter(); }
-void gui_keys_adapter::update_missed_calls_counter(int reset) { gui_.update_missed_calls_counter(reset); }
 identity_state& gui_keys_adapter::current_identity_state() { return gui_.identities[gui_.current_identity()]; }
 int gui_keys_adapter::input_mode() { return gui_.input_mode; }
 bool gui_keys_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
 void gui_keys_adapter::user_input() { gui_.user_input(); }
-void gui_keys_adapter::send_state_to_host(gui_state s, const char* method) { gui_.links().host.send_state(s, method); }
 void gui_keys_adapter::set_minibrowser_last_key(const str& key) { gui_.mb_component().host.set_last_key(key); }
 minibrowser::key_route gui_keys_adapter::minibrowser_dispatch_key(const str& key) {
   return gui_.mb_component().browser.MbDispatchKey(key);
 }
 void gui_keys_adapter::toggle_recording() { gui_.calls_component().toggle_recording(); }
-void gui_keys_adapter::mb_clear_contexts() { gui_.mb_clear_contexts(); }
-void gui_keys_adapter::set_settings_screen_open(bool open) { gui_.screens_component().settings_screen_open = open; }
-void gui_keys_adapter::show_web_address() { gui_.show_web_address(); }
 int gui_keys_adapter::conference_mode() { return gui_.conference_mode; }
 void gui_keys_adapter::set_conference_mode(int mode) { gui_.conference_mode = mode; }
 int gui_keys_adapter::menu_origin() { return gui_.menu_origin; }
 void gui_keys_adapter::set_menu_origin(int origin) { gui_.menu_origin = origin; }
-void gui_keys_adapter::toggle_dnd(int identity) { gui_.toggle_dnd(identity); }
-void gui_keys_adapter::dial(int kind, const str& number, const str& tag) {
-  gui_.dial(kind, number, gui_.usable_identity_address(), tag);
-}
 bool gui_keys_adapter::awaiting_transfer_target() { return gui_.awaiting_transfer_target; }
 
 bool gui_keys_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
-void gui_keys_adapter::send_button_event(int led_index, int identity_index, int flag) {
-  gui_.send_button_event(led_index, identity_index, flag);
-}
 bool gui_keys_adapter::line_key_has_call(int key) { return gui_.find_channel_by_line_key(key).valid(); }
-int gui_keys_adapter::identity_from_uri(const str& uri) { return gui_.links().sip.identity_from_uri(uri); }
 int gui_keys_adapter::identity_for_address(const str& address, bool exact_only) {
   return gui_.identity_for_address(address, exact_only);
 }
@@ -238,23 +196,38 @@ str gui_keys_adapter::sip_uri_of(const str& party) { return gui_object::sip_uri_
 bool gui_keys_adapter::dns_cached_address(const str& name, str& address) {
   return gui_.links().dns.lookup_cache(name, kDnsA, address);
 }
-str gui_keys_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
-str gui_keys_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
 
 bool gui_keys_adapter::run_fkey_action_as_identity(FkeyDefinition& definition, int event) {
   return gui_.run_fkey_action_as_identity(definition, event);
 }
 void gui_keys_adapter::display_state() { gui_.DisplayState(false, false); }
 fkey_host& gui_keys_adapter::fkey_actions() { return gui_.fkey_glue; }
-void gui_keys_adapter::post_action_url(const str& url) { gui_.post_action_url(WebUri(url, true, true)); }
 str gui_keys_adapter::remote_contact_text(const line_status& call) { return gui_.remote_contact_text(call); }
+
+// ---- The keys' requests ------------------------------------------------------
+
+void gui_keys_listener::dnd_toggle_requested(int identity) { gui_.toggle_dnd(identity); }
+void gui_keys_listener::code_entry_for_active_call(bool end) { gui_.cmc_for_active_call(end); }
+void gui_keys_listener::missed_calls_seen(int reset) { gui_.update_missed_calls_counter(reset); }
+void gui_keys_listener::dial_requested(int kind, const str& number, const str& tag) {
+  gui_.dial(kind, number, gui_.usable_identity_address(), tag);
+}
+void gui_keys_listener::action_url_posted(const str& url) { gui_.post_action_url(WebUri(url, true, true)); }
+void gui_keys_listener::action_url_event(const str& event, const str& text1, const str& text2, int flag) {
+  gui_.send_action_url(event, text1, text2, flag);
+}
+void gui_keys_listener::message_requested(const str& title, const str& text, int ms, int flag) {
+  gui_.show_message(title, text, ms, flag);
+}
+void gui_keys_listener::web_address_requested() { gui_.show_web_address(); }
+void gui_keys_listener::settings_screen_reset() {
+  gui_.mb_clear_contexts();
+  gui_.screens_component().settings_screen_open = false;
+}
+void gui_keys_listener::button_event_requested(int led_index, int identity_index, int flag) {
+  gui_.send_button_event(led_index, identity_index, flag);
+}
 
 void gui_object::send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) {
   links_.sip.send_info_dtmf(call_id, digit, duration_ms);
-}
-
-void gui_object::send_led_message(const str& body) {
-  str message = str("DISPLAY LED LPCP/1.1\r\nContent-Length: ") + str(body.length(), 0) + "\r\nCSeq: " +
-                links_.lpcp.next_cseq_text() + "\r\n\r\n" + body;
-  links_.lpcp.send(message);
 }

@@ -21,10 +21,7 @@ class gui_keys_adapter : public gui_keys_host {
   void show_idle_screen() override;
   void redraw() override;
 
-  void send_led_message(const str& body) override;
 
-  FkeyDefinition& get_fkey_definition(int index, int group) override;
-  int current_identity_number() override;
 
   int key_call_state(int index, bool open_only) override;
   bool calls_empty() override;
@@ -36,13 +33,9 @@ class gui_keys_adapter : public gui_keys_host {
   bool dnd_allowed(int identity) override;
   bool mute_state() override;
   bool has_new_messages() override;
-  int agent_state() override;
-  void set_agent_state(int state, bool report) override;
   int find_multicast_port(const str& name) override;
-  int parse_led_key(const str& text) override;
   PhoneStateConditions* message_led_conditions() override;
   gui_state state() override;
-  str state_name(gui_state s) override;
   void goto_state(gui_state s) override;
   void goto_best_state(bool force) override;
   void set_display_light(int mode) override;
@@ -57,12 +50,6 @@ class gui_keys_adapter : public gui_keys_host {
   bool idle_state() override;
   bool minibrowser_owns_screen() override;
   str shown_softkey_name(int slot) override;
-  bool is_function_key(const str& key) override;
-  bool fixed_key_is_configured(const str& key) override;
-  void fixed_key_definition(const str& key, str& type, str& value) override;
-  int parse_fkey_index(const str& key) override;
-  str fkey_type(int index) override;
-  list<str> emergency_numbers() override;
   str edit_buffer() override;
   void clear_edit_buffer() override;
   str dial_text() override;
@@ -77,12 +64,9 @@ class gui_keys_adapter : public gui_keys_host {
   void set_edit_choice(int kind) override;
   void set_input_mode(int mode) override;
   void set_pin_entry_active(bool on) override;
-  void cmc_for_active_call(bool end) override;
   bool press_key(const str& key) override;
-  void show_message(const str& title, const str& text, int ms, int flag) override;
 
   bool key_without_tracking(const str& key, bool pressed, bool keypad) override;
-  bool is_navigation_key(const str& key) override;
   void update_audio_state() override;
   str start_edit_mode_timer() override;
   bool timer_running(const str& name) override;
@@ -91,12 +75,10 @@ class gui_keys_adapter : public gui_keys_host {
   line_status* find_call_by_id(const str& id) override;
   void set_context_key(int slot, int id, const str& image) override;
   void set_context_keys_on(int on) override;
-  KeyHandler& key_handler() override;
   key_host& key_actions() override;
   int call_count() override;
   int audio_device() override;
 
-  void key_tone(bool on, char digit) override;
   bool key_tones_on() override;
   int synth_mode() override;
   list<int> talking_call_ids() override;
@@ -107,51 +89,61 @@ class gui_keys_adapter : public gui_keys_host {
   void set_volume_target(int target) override;
 
   bool is_shared_line(int identity) override;
-  void send_button_event(int led_index, int identity_index, int flag) override;
   bool line_key_has_call(int key) override;
-  int identity_from_uri(const str& uri) override;
   int identity_for_address(const str& address, bool exact_only) override;
   str stored_identity_address(int index) override;
   str make_dial_uri(const str& text, int identity) override;
   str sip_uri_of(const str& party) override;
   bool dns_cached_address(const str& name, str& address) override;
-  str normalize_uri(const str& uri) override;
-  str uri_user_or_host(const str& uri) override;
 
   bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) override;
   void display_state() override;
   fkey_host& fkey_actions() override;
-  void post_action_url(const str& url) override;
   str remote_contact_text(const line_status& call) override;
 
   line_status* first_call_in(int call_state) override;
   line_status* ringing_call() override;
   int handset_off_hook() override;
   void set_handset_off_hook(int off) override;
-  void send_action_url(const str& event, const str& text1, const str& text2, int flag) override;
   void connect_ringing_call_on_handset() override;
   bool cancel_provisioning_retries(bool aborted) override;
   int missed_calls() override;
-  void update_missed_calls_counter(int reset) override;
   identity_state& current_identity_state() override;
   int input_mode() override;
   bool handle_fkey(const str& key, bool pressed) override;
   void user_input() override;
-  void send_state_to_host(gui_state s, const char* method) override;
   void set_minibrowser_last_key(const str& key) override;
   minibrowser::key_route minibrowser_dispatch_key(const str& key) override;
   void toggle_recording() override;
-  void mb_clear_contexts() override;
-  void set_settings_screen_open(bool open) override;
-  void show_web_address() override;
   int conference_mode() override;
   void set_conference_mode(int mode) override;
   int menu_origin() override;
   void set_menu_origin(int origin) override;
-  void toggle_dnd(int identity) override;
-  void dial(int kind, const str& number, const str& tag) override;
   bool awaiting_transfer_target() override;
 
  private:
   gui_object& gui_;
+};
+
+// Hands the keys' requests to the components beside and above them until
+// those subscribe themselves.
+class gui_keys_listener final : public keys_events {
+ public:
+  // Both outlive the listener.
+  gui_keys_listener(gui_object& gui, keys_event_list& events) : gui_(gui), subscription_(events, *this) {}
+
+  void dnd_toggle_requested(int identity) override;
+  void code_entry_for_active_call(bool end) override;
+  void missed_calls_seen(int reset) override;
+  void dial_requested(int kind, const str& number, const str& tag) override;
+  void action_url_posted(const str& url) override;
+  void action_url_event(const str& event, const str& text1, const str& text2, int flag) override;
+  void message_requested(const str& title, const str& text, int ms, int flag) override;
+  void web_address_requested() override;
+  void settings_screen_reset() override;
+  void button_event_requested(int led_index, int identity_index, int flag) override;
+
+ private:
+  gui_object& gui_;
+  event_subscription<keys_events> subscription_;
 };

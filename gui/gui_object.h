@@ -665,7 +665,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void set_led(int index, int state, int colour, bool remember) { keys_.set_led(index, state, colour, remember); }
   void set_led_by_name(int index, const str& mode, const str& colour) { keys_.set_led_by_name(index, mode, colour); }
   // Virtual so that tests can watch the LED requests.
-  virtual void send_led_message(const str& body);
   // The message LED's mode and colour from the phone's state.
   void message_led_state(bool ringing, int& state, int& colour) { keys_.message_led_state(ringing, state, colour); }
   int led_state_of_key(int index, FkeyDefinition& record, int& colour, bool& ringing) {
@@ -1741,7 +1740,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // PIN-store, record and LED members above forward to it (gui_keys.cpp).
   gui_keys& keys_component() { return keys_; }
   gui_keys_adapter keys_host_{*this};
-  gui_keys keys_{keys_host_, links_.settings, call_lists_glue.screen()};
+  gui_keys keys_{keys_host_, links_.settings, links_, call_lists_glue.screen()};
+  gui_keys_listener keys_listener_{*this, keys_.events};
   // The component's state that the rest of the GUI reads and sets by name.
   timeout& keyboard_lock_timer = keys_.keyboard_lock_timer;
   int& onhook_delivered = keys_.onhook_delivered;

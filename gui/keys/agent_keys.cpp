@@ -2,7 +2,9 @@
 // and reported to the server by the presence model.
 
 #include "core/log.h"
+#include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
+#include "models/presence.h"
 
 namespace {
 
@@ -35,19 +37,19 @@ int next_agent_state(const str& name, int current) {
 }  // namespace
 
 bool gui_keys::handle_fkey_call_agent(const str& key) {
-  if (!setting_bool(aid::dfks, host_.current_identity_number())) {
+  if (!setting_bool(aid::dfks, current_identity_number())) {
     log_printf(LOG_NOTICE, LOG_MOD_GUI,
                "Attempt to change call agent state. Note that you need to enable Device Feature Key "
                "Synchronisation in order to use this feature\n");
     return false;
   }
-  return handle_agent_key(fkey_value(host_.parse_fkey_index(key)));
+  return handle_agent_key(fkey_value(key_names::parse_fkey_index(key)));
 }
 
 bool gui_keys::handle_agent_key(const str& name) {
   log_printf(LOG_INFO, LOG_MOD_GUI, "handling agent key: %s\n", name.c_str());
-  int next = next_agent_state(name, host_.agent_state());
+  int next = next_agent_state(name, services_.presence.GetAgentState());
   if (next < 0) return false;
-  host_.set_agent_state(next, true);
+  services_.presence.SetAgentState(next, true);
   return true;
 }

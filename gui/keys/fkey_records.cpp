@@ -44,7 +44,7 @@ FkeyDefinition* gui_keys::get_fkey(int index, int group) {
                group, index);
     return invalid_fkey();
   }
-  return &host_.get_fkey_definition(index, group);
+  return &get_fkey_definition(index, group);
 }
 
 // Function keys only within the phone's twelve and the modules' 126 keys:
@@ -162,9 +162,9 @@ str gui_keys::fkey_value(int index) {
 }
 
 str gui_keys::fkey_identity_text(int index) {
-  if (index < 0) return str(host_.current_identity_number(), 0);
+  if (index < 0) return str(current_identity_number(), 0);
   str text = setting(aid::fkey_context, index);
-  return text == "active" ? str(host_.current_identity_number(), 0) : text;
+  return text == "active" ? str(current_identity_number(), 0) : text;
 }
 
 bool gui_keys::fkey_store(int index, int group, str& type, str& state, list<str>& variables, list<str>& arrays) {

@@ -5,6 +5,8 @@
 
 #include "gui/audio/audio.h"
 #include "gui/edit/edit.h"
+#include "device/media_interface.h"
+#include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
 #include "settings/setting_ids.h"
 
@@ -24,15 +26,15 @@ void gui_keys::key_tone_and_dtmf(const str& key, bool pressed) {
   if (dial_char && state != gui_state::menu && state != gui_state::wizard && state != gui_state::edit) {
     if (!pressed) {
       if (!pending_dtmf_key.empty()) pending_dtmf_key.clear();
-      else host_.key_tone(false, key[0]);
+      else services_.media.DtmfKey(false, key[0]);
     } else if (host_.key_tones_on()) {
       if (host_.synth_mode() == 0) pending_dtmf_key = key;
-      else host_.key_tone(true, key[0]);
+      else services_.media.DtmfKey(true, key[0]);
     }
   }
   if (locked || (state != gui_state::calling && state != gui_state::connected && state != gui_state::conference))
     return;
-  bool function_key = !dial_char && host_.is_function_key(key);
+  bool function_key = !dial_char && key_names::is_function_key(settings_, host_.idle_state(), key);
   if (!dial_char && !function_key) return;
   if (pressed) {
     dtmf_key_pressed = gui_time::now();
@@ -45,12 +47,12 @@ void gui_keys::key_tone_and_dtmf(const str& key, bool pressed) {
   str digits;
   if (function_key) {
     str type, value;
-    bool fixed = host_.fixed_key_is_configured(key);
+    bool fixed = key_names::fixed_key_is_configured(settings_, host_.idle_state(), key);
     if (fixed) {
-      host_.fixed_key_definition(key, type, value);
+      key_names::fixed_key_definition(settings_, host_.idle_state(), key, type, value);
     } else {
-      int index = host_.parse_fkey_index(key);
-      type = host_.fkey_type(index);
+      int index = key_names::parse_fkey_index(key);
+      type = key_names::fkey_type(settings_, index);
       value = fkey_value(index);
     }
     if (!type.equals(str("dtmf")) && !type.equals(str("ivr"))) return;

@@ -11,7 +11,9 @@
 #include "gui/base/gui_records.h"
 #include "gui/calls/channels.h"
 #include "gui/display/display.h"
+#include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
+#include "gui/state/state_machine.h"
 #include "gui/minibrowser/browser.h"
 #include "settings/language.h"
 #include "gui/lists/call_list_screens.h"
@@ -61,7 +63,7 @@ bool gui_keys::key_filtered_by_keypad(const str& key, bool pressed) {
     int limit = setting(sid::navikey_event_time_limit).to_int(0);
     if (f.down && elapsed < kKeypadRepeatMs) {
       ignored = true;
-    } else if (limit != 0 && elapsed <= limit && host_.is_navigation_key(key) && host_.is_navigation_key(f.key) &&
+    } else if (limit != 0 && elapsed <= limit && gui_state_machine::is_navigation_key(key) && gui_state_machine::is_navigation_key(f.key) &&
                key != f.key) {
       if (log_get_level(LOG_MOD_GUI) >= 9)
         log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Different navikeys within threshold (%dms)\n", static_cast<int>(elapsed));
@@ -79,7 +81,7 @@ bool gui_keys::key_filtered_by_keypad(const str& key, bool pressed) {
   if (ignored && log_get_level(LOG_MOD_GUI) >= 9) {
     const gui_state state = host_.state();
     log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d) ignored, State %s (%d)\n", logged_key(key),
-               pressed ? 1 : 0, host_.state_name(state).c_str(), gui_state_number(state));
+               pressed ? 1 : 0, gui_state_machine::state_name(state).c_str(), gui_state_number(state));
   }
   return ignored;
 }
@@ -126,17 +128,17 @@ bool gui_keys::hook_key(const str& key, bool& handled) {
     }
     if (log_get_level(LOG_MOD_GUI) >= 6)
       log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch pressed in state %s (%d)\n",
-                 host_.state_name(host_.state()).c_str(), gui_state_number(host_.state()));
+                 gui_state_machine::state_name(host_.state()).c_str(), gui_state_number(host_.state()));
     host_.set_handset_off_hook(0);
     line_status* talking = host_.first_call_in(line_status::connected);
-    host_.send_action_url("onhook", talking != nullptr ? str(talking->id, 0) : str(), str(), 0);
+    events.raise(&keys_events::action_url_event, "onhook", talking != nullptr ? str(talking->id, 0) : str(), str(), 0);
     onhook_delivered = 0;
     if (setting_bool(sid::pbx_buttons)) {
       for (int k = 0; k < kFkeys; ++k) {
-        if (host_.fkey_type(k) != "button") continue;
-        int led = host_.parse_led_key(fkey_value(k));
+        if (key_names::fkey_type(settings_, k) != "button") continue;
+        int led = key_names::parse_led_key(fkey_value(k));
         if (led < 0 || led >= kRemoteKeys || fkey_remote_states[led].action != "message") continue;
-        host_.send_button_event(led, fkey_identity_text(k).field(0, ' ').to_int(0) - 1, 0);
+        events.raise(&keys_events::button_event_requested, led, fkey_identity_text(k).field(0, ' ').to_int(0) - 1, 0);
         break;
       }
     }
@@ -150,18 +152,18 @@ bool gui_keys::hook_key(const str& key, bool& handled) {
     }
     if (log_get_level(LOG_MOD_GUI) >= 6)
       log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch released in state %s (%d)\n",
-                 host_.state_name(host_.state()).c_str(), gui_state_number(host_.state()));
+                 gui_state_machine::state_name(host_.state()).c_str(), gui_state_number(host_.state()));
     onhook_delivered = 0;
     host_.set_handset_off_hook(1);
     line_status* ringing = host_.ringing_call();
     if (host_.first_call_in(line_status::connected) == nullptr && ringing != nullptr &&
         setting_bool(sid::offhook_accept_calls)) {
-      host_.send_action_url("offhook", str(ringing->id, 0), str(), 0);
+      events.raise(&keys_events::action_url_event, "offhook", str(ringing->id, 0), str(), 0);
       host_.connect_ringing_call_on_handset();
       handled = true;
       return true;
     }
-    host_.send_action_url("offhook", str(), str(), 0);
+    events.raise(&keys_events::action_url_event, "offhook", str(), str(), 0);
   }
   return false;
 }
@@ -172,12 +174,12 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
   if (keypad && key_filtered_by_keypad(key, pressed)) return false;
   if (log_get_level(LOG_MOD_GUI) >= 9)
     log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d), State %s (%d)\n", logged_key(key), pressed ? 1 : 0,
-               host_.state_name(host_.state()).c_str(), gui_state_number(host_.state()));
+               gui_state_machine::state_name(host_.state()).c_str(), gui_state_number(host_.state()));
 
   line_status* talking = host_.first_call_in(line_status::connected);
   if (talking != nullptr && talking->is_emergency() &&
       EmergencyCalls::is_key_refused(key, setting(sid::emergency_accepted_callkeys))) {
-    host_.show_message(get_text(1142), get_text(1208), 2000, 0);
+    events.raise(&keys_events::message_requested, get_text(1142), get_text(1208), 2000, 0);
     return false;
   }
   key_tone_and_dtmf(key, pressed);
@@ -203,7 +205,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
   }
 
   str type, value;
-  if (key == "DND") host_.fixed_key_definition(key, type, value);
+  if (key == "DND") key_names::fixed_key_definition(settings_, host_.idle_state(), key, type, value);
   bool dnd_key = key == "DND" && type == "keyevent" && value == "F_DND";
   timeout* held = dnd_key ? &dnd_hold_timer : key == "CANCEL" ? &cancel_hold_timer : nullptr;
   if (held != nullptr) {
@@ -223,7 +225,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
       if (host_.idle_state()) {
         identity_state& id = host_.current_identity_state();
         if (host_.missed_calls() > 0) {
-          if (setting_bool(sid::cancel_missed)) host_.update_missed_calls_counter(1);
+          if (setting_bool(sid::cancel_missed)) events.raise(&keys_events::missed_calls_seen, 1);
         } else if (!id.address.empty() && id.desktop_type.field(0, ';').trim() == "text/plain" &&
                    setting_bool(sid::cancel_desktop)) {
           id.desktop_type.clear();
@@ -262,13 +264,13 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
     toggle_settings_screen();
     return true;
   }
-  if (!host_.fixed_key_is_configured(key) && as_press) {
+  if (!key_names::fixed_key_is_configured(settings_, host_.idle_state(), key) && as_press) {
     key = translate_key(key);
     if (key.empty()) return true;
   }
   if (!as_press) {
     key_from_softkey = false;
-    return host_.is_function_key(key) ? host_.handle_fkey(key, false) : false;
+    return key_names::is_function_key(settings_, host_.idle_state(), key) ? host_.handle_fkey(key, false) : false;
   }
   bool delivered = deliver_press(key);
   key_from_softkey = false;
@@ -280,7 +282,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
 bool gui_keys::deliver_press(const str& key_in) {
   str key = key_in;
   host_.user_input();
-  host_.send_state_to_host(host_.state(), "key");
+  services_.host.send_state(host_.state(), "key");
   gui_state remembered = host_.state();
   bool mb_result = false;
   host_.set_minibrowser_last_key(key);
@@ -293,15 +295,15 @@ bool gui_keys::deliver_press(const str& key_in) {
   int group = 7;
   int index = key_to_fkey_index(key, group);
   if (index >= 0 && (host_.idle_state() || group == 0 || group == 3)) {
-    FkeyDefinition& definition = host_.get_fkey_definition(index, group);
+    FkeyDefinition& definition = get_fkey_definition(index, group);
     if (&definition != &fixed_fkeys[kFixedFkeys - 1] && definition.IsXmlDefinition()) {
       host_.run_fkey_action_as_identity(definition, false);
       return host_.state() == remembered;
     }
   }
-  if (host_.fixed_key_is_configured(key)) {
+  if (key_names::fixed_key_is_configured(settings_, host_.idle_state(), key)) {
     str type, value;
-    host_.fixed_key_definition(key, type, value);
+    key_names::fixed_key_definition(settings_, host_.idle_state(), key, type, value);
     if (type != "keyevent") return host_.handle_fkey(key, true);
   }
   bool handled = host_.press_key(key);
@@ -312,9 +314,9 @@ bool gui_keys::deliver_press(const str& key_in) {
 // (the SETTINGS key's own default).
 bool gui_keys::opens_settings(const str& key) {
   str event = key;
-  if (host_.fixed_key_is_configured(key)) {
+  if (key_names::fixed_key_is_configured(settings_, host_.idle_state(), key)) {
     str type, value;
-    host_.fixed_key_definition(key, type, value);
+    key_names::fixed_key_definition(settings_, host_.idle_state(), key, type, value);
     if (type != "keyevent") return false;
     event = value.field(0, ' ');
   }
@@ -328,8 +330,7 @@ void gui_keys::toggle_settings_screen() {
     host_.goto_best_state(true);
     return;
   }
-  host_.mb_clear_contexts();
-  host_.set_settings_screen_open(false);
+  events.raise(&keys_events::settings_screen_reset);
   host_.goto_state(gui_state::settings);
 }
 
@@ -348,7 +349,7 @@ str gui_keys::translate_key(const str& key) {
     else host_.set_conference_mode(host_.conference_mode() != 0 ? 0 : 1);
   };
   if (key == "F_SUPPORT") {
-    if (host_.idle_state()) host_.show_web_address();
+    if (host_.idle_state()) events.raise(&keys_events::web_address_requested);
     else if (in_call_view) support();
     return str();
   }
@@ -369,7 +370,7 @@ str gui_keys::translate_key(const str& key) {
     return str();
   }
   if (key == "DND" || key == "F_DND") {
-    host_.toggle_dnd(-1);
+    events.raise(&keys_events::dnd_toggle_requested, -1);
     host_.display_state();
     return str();
   }
@@ -387,7 +388,7 @@ str gui_keys::translate_key(const str& key) {
     int colon = key.find(':');
     str number = colon >= 0 ? key.substr(colon + 1) : str();
     int line = setting(sid::active_line).to_int(0);
-    if (setting(aid::conferencing, line).empty() && !number.empty()) host_.dial(3, number, "CONFERENCE");
+    if (setting(aid::conferencing, line).empty() && !number.empty()) events.raise(&keys_events::dial_requested, 3, number, "CONFERENCE");
     return key;
   }
   if (key == "REDIAL" || key == "F_REDIAL") {
@@ -410,8 +411,8 @@ str gui_keys::translate_key(const str& key) {
 void gui_keys::abort_key_timeout(void* keys, void*) { static_cast<gui_keys*>(keys)->on_key("F_ABORT", true, false); }
 
 void gui_keys::dnd_key_timeout(void* keys, void*) {
-  gui_keys_host& host = static_cast<gui_keys*>(keys)->host_;
-  host.toggle_dnd(host.current_identity_number());
+  gui_keys& self = *static_cast<gui_keys*>(keys);
+  self.events.raise(&keys_events::dnd_toggle_requested, self.current_identity_number());
 }
 
 void gui_keys::hash_key_timeout(void* keys, void*) {

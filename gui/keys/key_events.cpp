@@ -72,18 +72,18 @@ void gui_keys::if_fkey_notify(const xml_tree& body, const str& part) {
   bool applied = false;
   for (const key_group_span& g : kNotifiedGroups)
     for (int i = 0; i < g.count; ++i)
-      applied = offer_notify(host_.get_fkey_definition(i, g.group), body, headers) || applied;
+      applied = offer_notify(get_fkey_definition(i, g.group), body, headers) || applied;
   // The soft keys of the idle screen show the labels the notification set.
   if (applied && host_.idle_state()) host_.display_state();
   const str action = setting(sid::action_received_subscr_notify_url).trim();
   if (action.starts_with("<")) {
     FkeyDefinition& definition = received_notify_definition();
-    definition.Load(action, 0, host_.current_identity_number(), false, host_.fkey_actions());
+    definition.Load(action, 0, current_identity_number(), false, host_.fkey_actions());
     if (settings_.store() != nullptr)
       settings_.store()->set_value(sid::action_received_subscr_notify_url, definition.GetSettingText());
     (void)offer_notify(definition, body, headers);
   } else if (!action.empty()) {
-    host_.post_action_url(action);
+    events.raise(&keys_events::action_url_posted, action);
   }
 }
 
@@ -118,6 +118,6 @@ void gui_keys::InterfaceCallProgress(const str& id, bool event) {
   }
   if (c->call_state == line_status::ringback) c->set_call_state(line_status::calling);
   if (flag == 0)
-    host_.show_message(host_.remote_contact_text(*c), get_text(kCallProgressText), kCallProgressMessageMs, 0);
+    events.raise(&keys_events::message_requested, host_.remote_contact_text(*c), get_text(kCallProgressText), kCallProgressMessageMs, 0);
   host_.display_state();
 }

@@ -4,9 +4,10 @@
 #include "fkeys/key_handler.h"
 #include "gui/calls/channels.h"
 #include "gui/keys/keys.h"
+#include "gui/state/state_machine.h"
 
 bool gui_keys::unhandled_key(const str& key) {
-  KeyHandler& handler = host_.key_handler();
+  KeyHandler& handler = services_.key_handler;
   const KeyHandler::ActionType type = handler.ActionByName(key);
   // Number entry opened by lifting the handset ends when it goes down,
   // whichever device the entry screen routes to.
@@ -17,6 +18,6 @@ bool gui_keys::unhandled_key(const str& key) {
   const int result = handler.Execute(type, host_.key_actions());
   if (log_get_level(LOG_MOD_GUI) >= 8)
     log_printf(LOG_DEBUG1, LOG_MOD_GUI, "KeyHandler: %s (type %d) in state %s, device %d: %d\n", key.c_str(),
-               static_cast<int>(type), host_.state_name(host_.state()).c_str(), host_.audio_device(), result);
+               static_cast<int>(type), gui_state_machine::state_name(host_.state()).c_str(), host_.audio_device(), result);
   return result != 0;
 }

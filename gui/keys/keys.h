@@ -4,8 +4,10 @@
 // and the permanent lock), the lock timer, the timers of held keys and the
 // on-hook debounce, the function keys' records and flags, and the key
 // LEDs as last sent to lid. It owns that state, its flags and timers; what
-// it needs of the rest of the GUI (settings, the calls, the screens, the
-// device link) it asks of the host it is handed at construction.
+// it needs of the services (the link to lid, media, SIP, presence, the
+// emergency numbers, the key actions) it reads from those it is handed;
+// what it needs of the rest of the GUI (the calls, the screens) it asks of
+// the host it is handed at construction.
 //
 // Its operations live in one file per facet:
 //   keyboard_lock.cpp  the PIN store and the lock timer
@@ -26,6 +28,7 @@
 //   agent_keys.cpp     the call agent keys
 //   park_key.cpp       the delay in which park-key presses are refused
 //   fkey_type_names.*  the type words of the keys' settings
+//   key_names.*        key names, fixed keys' settings, LED records
 //   line_keys.cpp      the function key a call is bound to
 //   key_events.cpp     notifications, presence and call progress on keys
 
@@ -39,6 +42,7 @@
 #include "fkeys/fkey_definition.h"
 #include "gui/base/services.h"
 #include "gui/keys/key_records.h"
+#include "gui/keys/keys_events.h"
 #include "gui/keys/led_names.h"
 #include "gui/state/gui_state.h"
 #include "settings/setting_ids.h"
@@ -70,13 +74,6 @@ class gui_keys_host {
   virtual void show_idle_screen() = 0;
   virtual void redraw() = 0;
 
-  // One "DISPLAY LED" request body to lid.
-  virtual void send_led_message(const str& body) = 0;
-
-  // The record of a key of a group (a function key of group 0 or one of
-  // the fixed keys' records).
-  virtual FkeyDefinition& get_fkey_definition(int index, int group) = 0;
-  virtual int current_identity_number() = 0;
 
   // What the LED rules read of the calls: the call state of the first call
   // bound to function key `index` (`open_only`: the first not ended), -1
@@ -93,19 +90,11 @@ class gui_keys_host {
   virtual bool dnd_allowed(int identity) = 0;
   virtual bool mute_state() = 0;
   virtual bool has_new_messages() = 0;
-  virtual int agent_state() = 0;
-  // The agent state as the presence model keeps it; `report`: sent to the
-  // server.
-  virtual void set_agent_state(int state, bool report) = 0;
   virtual int find_multicast_port(const str& name) = 0;
-  // A remote key's number ("1".."150", "dnd", "hook") as its record, -1
-  // when it names none.
-  virtual int parse_led_key(const str& text) = 0;
   // The message LED's conditions; null until the phone hands them in.
   virtual PhoneStateConditions* message_led_conditions() = 0;
   // The screen that line activity switches, and its entries.
   virtual gui_state state() = 0;
-  virtual str state_name(gui_state s) = 0;
   virtual void goto_state(gui_state s) = 0;
   // The screen the calls ask for; without `force` a screen the user opened
   // stays.
@@ -124,20 +113,13 @@ class gui_keys_host {
   virtual void start_new_pin_entry(bool unlock_after) = 0;
 
   // What the keyboard lock's key filter reads: the idle screens, the
-  // minibrowser's document, the soft key shown at slot 0..3, the fixed
-  // and function keys' definitions.
+  // minibrowser's document, the soft key shown at slot 0..3.
   virtual bool idle_state() = 0;
   virtual bool minibrowser_owns_screen() = 0;
   virtual str shown_softkey_name(int slot) = 0;
-  virtual bool is_function_key(const str& key) = 0;
-  virtual bool fixed_key_is_configured(const str& key) = 0;
-  virtual void fixed_key_definition(const str& key, str& type, str& value) = 0;
-  virtual int parse_fkey_index(const str& key) = 0;
-  virtual str fkey_type(int index) = 0;
-  // Emergency numbers typed on the locked keypad: the numbers, the Edit
-  // screen's typed text, the number to dial, dialling it (`kind` as the
-  // GUI's dial), ending the calls.
-  virtual list<str> emergency_numbers() = 0;
+  // Emergency numbers typed on the locked keypad: the Edit screen's typed
+  // text, the number to dial, dialling it (`kind` as the GUI's dial),
+  // ending the calls.
   virtual str edit_buffer() = 0;
   virtual void clear_edit_buffer() = 0;
   virtual str dial_text() = 0;
@@ -155,16 +137,12 @@ class gui_keys_host {
   virtual void set_edit_choice(int kind) = 0;
   virtual void set_input_mode(int mode) = 0;
   virtual void set_pin_entry_active(bool on) = 0;
-  // Client-matter-code events of the call in progress (`end`: entry over).
-  virtual void cmc_for_active_call(bool end) = 0;
   virtual bool press_key(const str& key) = 0;
-  virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
 
   // Key entry: the rest of a key event's path, the navigation keys, the
   // audio after a key, the held "*" key's "EditMode" timer (started, it
   // gives its name) among the GUI's named timers.
   virtual bool key_without_tracking(const str& key, bool pressed, bool keypad) = 0;
-  virtual bool is_navigation_key(const str& key) = 0;
   virtual void update_audio_state() = 0;
   virtual str start_edit_mode_timer() = 0;
   virtual bool timer_running(const str& name) = 0;
@@ -178,7 +156,6 @@ class gui_keys_host {
   virtual void set_context_keys_on(int on) = 0;
   // The keys no screen handled: the key actions and what they act on, the
   // number of calls and the audio device.
-  virtual KeyHandler& key_handler() = 0;
   virtual key_host& key_actions() = 0;
   virtual int call_count() = 0;
   virtual int audio_device() = 0;
@@ -186,7 +163,6 @@ class gui_keys_host {
   // Key tones and DTMF: the local tone of a digit, whether key tones are
   // on and the synthesiser's mode, the ids of the calls connected or
   // ringing back, one digit to a call's far end.
-  virtual void key_tone(bool on, char digit) = 0;
   virtual bool key_tones_on() = 0;
   virtual int synth_mode() = 0;
   virtual list<int> talking_call_ids() = 0;
@@ -198,71 +174,54 @@ class gui_keys_host {
   virtual void set_volume_target(int target) = 0;
 
   // Line keys: whether an identity uses a shared line (the GUI may answer
-  // for itself), a server button's event, whether a call is bound to
-  // function key `key`, the identities' addresses (the stack's index of an address,
-  // the identity number of an address, the stored address of an index), a
-  // key's dial address, the SIP address in a party text, the cached A
-  // record of a host, and an address in its normal and short forms.
+  // for itself), whether a call is bound to function key `key`, the
+  // identities' addresses (the identity number of an address, the stored
+  // address of an index), a key's dial address, the SIP address in a party
+  // text, the cached A record of a host.
   virtual bool is_shared_line(int identity) = 0;
-  virtual void send_button_event(int led_index, int identity_index, int flag) = 0;
   virtual bool line_key_has_call(int key) = 0;
-  virtual int identity_from_uri(const str& uri) = 0;
   virtual int identity_for_address(const str& address, bool exact_only) = 0;
   virtual str stored_identity_address(int index) = 0;
   virtual str make_dial_uri(const str& text, int identity) = 0;
   virtual str sip_uri_of(const str& party) = 0;
   virtual bool dns_cached_address(const str& name, str& address) = 0;
-  virtual str normalize_uri(const str& uri) = 0;
-  virtual str uri_user_or_host(const str& uri) = 0;
 
   // Key notifications: a key definition's action run on its identity
   // (`event` as the key actions take it), the screen drawn again, the key
-  // actions' host a definition loads with, an action URL posted, the far
-  // end's text of a call.
+  // actions' host a definition loads with, the far end's text of a call.
   virtual bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) = 0;
   virtual void display_state() = 0;
   virtual fkey_host& fkey_actions() = 0;
-  virtual void post_action_url(const str& url) = 0;
   virtual str remote_contact_text(const line_status& call) = 0;
 
   // The rest of key entry: the first call in a call state and the ringing
-  // call (null when there is none), the handset's hook, the action URLs of
-  // hook events, answering the ringing call on the handset, provisioning's
-  // retries cancelled, the missed calls and the current identity's
-  // desktop text that CANCEL clears, the text-entry mode, a function key's
+  // call (null when there is none), the handset's hook, answering the
+  // ringing call on the handset, provisioning's retries cancelled, the
+  // missed calls and the current identity's desktop text that CANCEL
+  // clears, the text-entry mode, a function key's
   // press or release.
   virtual line_status* first_call_in(int call_state) = 0;
   virtual line_status* ringing_call() = 0;
   virtual int handset_off_hook() = 0;
   virtual void set_handset_off_hook(int off) = 0;
-  virtual void send_action_url(const str& event, const str& text1, const str& text2, int flag) = 0;
   virtual void connect_ringing_call_on_handset() = 0;
   virtual bool cancel_provisioning_retries(bool aborted) = 0;
   virtual int missed_calls() = 0;
-  virtual void update_missed_calls_counter(int reset) = 0;
   virtual identity_state& current_identity_state() = 0;
   virtual int input_mode() = 0;
   virtual bool handle_fkey(const str& key, bool pressed) = 0;
   // A press delivered: the user's input noted, the state reported to the
   // phone, the minibrowser's last key and its dispatch of the key.
   virtual void user_input() = 0;
-  virtual void send_state_to_host(gui_state s, const char* method) = 0;
   virtual void set_minibrowser_last_key(const str& key) = 0;
   virtual minibrowser::key_route minibrowser_dispatch_key(const str& key) = 0;
-  // What translated keys do elsewhere: recording, the settings screen, the
-  // web address, the conference view, the menu's origin, DND, dialling
-  // (`kind` as the GUI's dial, on the usable identity), the call lists'
-  // transfer mode.
+  // What translated keys do elsewhere: recording, the conference view,
+  // the menu's origin, the call lists' transfer mode.
   virtual void toggle_recording() = 0;
-  virtual void mb_clear_contexts() = 0;
-  virtual void set_settings_screen_open(bool open) = 0;
-  virtual void show_web_address() = 0;
   virtual int conference_mode() = 0;
   virtual void set_conference_mode(int mode) = 0;
   virtual int menu_origin() = 0;
   virtual void set_menu_origin(int origin) = 0;
-  virtual void toggle_dnd(int identity) = 0;
-  virtual void dial(int kind, const str& number, const str& tag) = 0;
   virtual bool awaiting_transfer_target() = 0;
 };
 
@@ -284,7 +243,7 @@ class gui_keys {
   static constexpr int kLedOrange = 2;
   static constexpr int kLedGreenOrange = 5;
 
-  gui_keys(gui_keys_host& host, gui_settings_view& settings, CallListsUtils& call_lists);
+  gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_services& services, CallListsUtils& call_lists);
   gui_keys(const gui_keys&) = delete;
   gui_keys& operator=(const gui_keys&) = delete;
 
@@ -490,6 +449,11 @@ class gui_keys {
   str setting(sid::setting_name id) { return settings_.setting(id); }
   str setting(aid::array_setting_name id, int index) { return settings_.setting(id, index); }
   bool setting_bool(int id, int index = -1) { return settings_.setting_bool(id, index); }
+  // The identity outgoing calls use, 1..12.
+  int current_identity_number() { return settings_.current_identity() + 1; }
+
+  // What the keys ask of the components beside and above them.
+  keys_event_list events;
 
   // ---- State ----
   // The keyboard lock and the PIN editor.
@@ -559,6 +523,7 @@ class gui_keys {
  private:
   gui_keys_host& host_;
   gui_settings_view& settings_;
+  gui_services& services_;
   CallListsUtils& call_lists_;
 };
 

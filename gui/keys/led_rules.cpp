@@ -8,8 +8,11 @@
 #include "fkeys/fkey_definition.h"
 #include "fkeys/phone_state_conditions.h"
 #include "gui/calls/channels.h"
+#include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
+#include "gui/state/state_machine.h"
 #include "gui/lists/call_list_screens.h"
+#include "models/presence.h"
 
 namespace {
 
@@ -129,7 +132,7 @@ int gui_keys::led_state_of_key(int index, FkeyDefinition& record, int& colour, b
 // A remote key record's LED text and colour.
 int gui_keys::button_key_led(int index, int& colour, bool& ringing) {
   const str value = fkey_value(index);
-  const int r = host_.parse_led_key(value);
+  const int r = key_names::parse_led_key(value);
   if (r < 0) {
     log_printf(LOG_DEBUG1, LOG_MOD_GUI, "set_leds: invalid key assignment k=%s\n", value.c_str());
     colour = kRed;
@@ -209,7 +212,7 @@ bool gui_keys::keyevent_key_lit(int index, int& colour) {
   if (value == "F_CONFERENCE") return host_.is_conference();
   if (name == "F_AUTO_ANSWER") return host_.auto_answer_key_active(argument);
   if (value == "F_MUTE")
-    return host_.calls_empty() ? host_.dnd_allowed(host_.current_identity_number()) : host_.mute_state();
+    return host_.calls_empty() ? host_.dnd_allowed(current_identity_number()) : host_.mute_state();
   if (value == "F_TRANSFER") return host_.state() == gui_state::transfer;
   if (value == "F_ADR_BOOK") return host_.state() == gui_state::addressbook;
   if (value == "F_REDIAL") {
@@ -218,7 +221,7 @@ bool gui_keys::keyevent_key_lit(int index, int& colour) {
   }
   if (value == "F_DND") {
     colour = kRed;
-    return host_.dnd_allowed(host_.current_identity_number());
+    return host_.dnd_allowed(current_identity_number());
   }
   if (value == "F_RETRIEVE") return host_.has_new_messages() || host_.state() == gui_state::mwi;
   if (value == "F_REC") return host_.call_recorded(line_status::connected);
@@ -228,7 +231,7 @@ bool gui_keys::keyevent_key_lit(int index, int& colour) {
 
 // Agent states: 1 logged off, 2 ready, 4 working after a call.
 int gui_keys::call_agent_key_led(const str& value) {
-  const int agent = host_.agent_state();
+  const int agent = services_.presence.GetAgentState();
   if (value == "F_CALL_AGENT_LOGGEDIN") return agent != 1 ? kOn : kOff;
   if (value == "F_CALL_AGENT_READY") return agent == 2 || agent == 4 ? kOn : kOff;
   if (value == "F_CALL_AGENT_WORKINGAFTERCALL") return agent == 4 ? kOn : kOff;
@@ -278,7 +281,7 @@ void gui_keys::set_leds(int all_off) {
   line_activity_state = asked;
   const gui_state state = host_.state();
   if (asked != gui_state::idle && changed && asked != state) {
-    if (in_word_list(setting(sid::pui_states_allowing_state_switch_on_activity), host_.state_name(state))) {
+    if (in_word_list(setting(sid::pui_states_allowing_state_switch_on_activity), gui_state_machine::state_name(state))) {
       monitor_state_switched = true;
       host_.goto_state(asked);
     }

@@ -57,5 +57,6 @@ void gui_keys::set_led(int index, int state_value, int colour, bool remember) {
     default: body += "\r\nState: Off\r\n"; break;
   }
   if (state_value != kLedOff) body += str("Color: ") + kColourNames[colour] + "\r\n";
-  host_.send_led_message(body);
+  services_.lpcp.send(str("DISPLAY LED LPCP/1.1\r\nContent-Length: ") + str(body.length(), 0) + "\r\nCSeq: " +
+                       services_.lpcp.next_cseq_text() + "\r\n\r\n" + body);
 }

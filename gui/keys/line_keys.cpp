@@ -6,7 +6,10 @@
 #include "core/log.h"
 #include "core/sip_text.h"
 #include "core/uri.h"
+#include "gui/base/text_forms.h"
+#include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -22,27 +25,27 @@ bool is_line_type(const str& type) { return type == "line" || type == "mult" || 
 
 int gui_keys::fkey_identity_number(int key) {
   // "active" and a key before the first give the current identity: no text is made of it.
-  if (key < 0) return host_.current_identity_number();
+  if (key < 0) return current_identity_number();
   const str text = setting(aid::fkey_context, key);
-  if (text == "active") return host_.current_identity_number();
+  if (text == "active") return current_identity_number();
   return text.field(0, ' ').to_int(0);
 }
 
 bool gui_keys::fkey_seizes_line(int key) {
-  const int record = host_.parse_led_key(fkey_value(key));
+  const int record = key_names::parse_led_key(fkey_value(key));
   return record >= 0 && record < kRemoteKeys && fkey_remote_states[record].action == "seize";
 }
 
 int gui_keys::find_line_key(const str& remote_uri, const str& local_uri) {
   if (!local_uri.empty()) return find_function_key_for_uri(local_uri, remote_uri, local_uri);
   if (!remote_uri.empty()) return find_function_key_for_uri(remote_uri, str(), local_uri);
-  const int current = host_.current_identity_number();
+  const int current = current_identity_number();
   const bool shared = host_.is_shared_line(current);
   for (int k = 0; k < kFkeys; ++k) {
-    const str type = host_.fkey_type(k);
+    const str type = key_names::fkey_type(settings_, k);
     if (type == "button") {
       if (!fkey_seizes_line(k)) continue;
-      host_.send_button_event(host_.parse_led_key(fkey_value(k)), fkey_identity_number(k) - 1, 0);
+      events.raise(&keys_events::button_event_requested, key_names::parse_led_key(fkey_value(k)), fkey_identity_number(k) - 1, 0);
     } else if (!type.empty() && type != "line" && type != "mult") {
       continue;
     }
@@ -94,7 +97,7 @@ int gui_keys::find_function_key_for_uri(const str& uri, const str& fallback, con
   str display, address, params;
   parse_contact(uri, display, address, params, false);
   if (address.empty()) address = uri;
-  const int index = host_.identity_from_uri(uri);
+  const int index = services_.sip.identity_from_uri(uri);
   const bool own_index = index >= 0 && index < kIdentities;
   if (own_index && !get_header_param(params, kLineParam, ';').empty() && !host_.stored_identity_address(index).empty())
     address = host_.stored_identity_address(index);
@@ -112,7 +115,7 @@ int gui_keys::find_function_key_for_uri(const str& uri, const str& fallback, con
   const int identity = identity_number_for_uri(index, user, host);
   const bool shared = identity > 0 && host_.is_shared_line(identity);
   for (int k = 0; k < kFkeys; ++k) {
-    const str type = host_.fkey_type(k);
+    const str type = key_names::fkey_type(settings_, k);
     const bool bound = host_.line_key_has_call(k);
     if (is_line_type(type) && fkey_identity_number(k) == identity) {
       if (type == "button") {
@@ -132,9 +135,9 @@ int gui_keys::find_function_key_for_uri(const str& uri, const str& fallback, con
 }
 
 int gui_keys::free_line_key() {
-  const int current = host_.current_identity_number();
+  const int current = current_identity_number();
   for (int k = 0; k < kFkeys; ++k) {
-    const str type = host_.fkey_type(k);
+    const str type = key_names::fkey_type(settings_, k);
     if (type == "line" && fkey_identity_number(k) == current && fkey_value(k).empty() && !host_.line_key_has_call(k))
       return k;
     if (type == "button" && fkey_seizes_line(k)) return k;
@@ -143,21 +146,21 @@ int gui_keys::free_line_key() {
 }
 
 int gui_keys::find_fkey_by_type_and_uri(const str& type, const str& uri) {
-  const str normal = host_.normalize_uri(uri);
-  const str user_or_host = host_.uri_user_or_host(uri);
+  const str normal = gui_text::normalize_uri(uri);
+  const str user_or_host = gui_text::uri_user_or_host(uri);
   int remembered = -1;
   for (int k = 0; k < kFkeys; ++k) {
-    if (!(host_.fkey_type(k) == type)) continue;
+    if (!(key_names::fkey_type(settings_, k) == type)) continue;
     const str value = fkey_value(k);
-    if (host_.normalize_uri(value) == normal) return k;
-    if (host_.uri_user_or_host(value) == user_or_host) remembered = k;
+    if (gui_text::normalize_uri(value) == normal) return k;
+    if (gui_text::uri_user_or_host(value) == user_or_host) remembered = k;
   }
   return remembered;
 }
 
 str gui_keys::shared_line_uris(const str& uri) {
   for (int k = 0; k < kPhoneKeys; ++k) {
-    if (!(host_.fkey_type(k) == "mult")) continue;
+    if (!(key_names::fkey_type(settings_, k) == "mult")) continue;
     const str dial = host_.make_dial_uri(fkey_value(k), fkey_identity_number(k) - 1);
     str scheme, user, host, port, params, headers;
     parse_sip_url(host_.sip_uri_of(dial), scheme, user, host, port, params, headers);

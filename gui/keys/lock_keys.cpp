@@ -6,7 +6,9 @@
 #include "core/log.h"
 #include "gui/base/dial_key.h"
 #include "gui/calls/channels.h"
+#include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
+#include "emergency/emergency_calls.h"
 #include "settings/language.h"
 
 namespace {
@@ -69,12 +71,12 @@ int gui_keys::keyboard_lock_filter_key(const str& key, bool pin_entry) {
       break;
   }
   str name = key, type, value;
-  if (host_.is_function_key(key)) {
-    if (host_.fixed_key_is_configured(key)) host_.fixed_key_definition(key, type, value);
+  if (key_names::is_function_key(settings_, host_.idle_state(), key)) {
+    if (key_names::fixed_key_is_configured(settings_, host_.idle_state(), key)) key_names::fixed_key_definition(settings_, host_.idle_state(), key, type, value);
   } else {
-    const int index = host_.parse_fkey_index(key);
+    const int index = key_names::parse_fkey_index(key);
     if (index >= 0 && index < kFkeys) {
-      type = host_.fkey_type(index);
+      type = key_names::fkey_type(settings_, index);
       value = fkey_value(index);
     }
   }
@@ -94,7 +96,7 @@ int gui_keys::keyboard_lock_filter_key(const str& key, bool pin_entry) {
 }
 
 bool gui_keys::locked_emergency_dial(const str& key) {
-  list<str> candidates = host_.emergency_numbers();
+  list<str> candidates = services_.emergency.numbers();
   const str extra = setting(sid::keyboard_lock_emergency);
   for (int i = 0;; ++i) {
     const str field = extra.field(i, ' ');
@@ -167,7 +169,7 @@ void gui_keys::open_pin_editor() {
   host_.set_edit_choice(kPinEditKind);
   host_.set_input_mode(0);
   // A call in progress hears of the code entry (client-matter-code events).
-  host_.cmc_for_active_call(false);
+  events.raise(&keys_events::code_entry_for_active_call, false);
   const str name = host_.pin_editor_mode();
   const str title = host_.pin_editor_title();
   const gui_state back = host_.edit_return_state();
@@ -182,7 +184,7 @@ void gui_keys::open_pin_editor() {
 
 void gui_keys::end_pin_entry(bool press_onhook) {
   if (host_.state() == gui_state::edit) {
-    host_.cmc_for_active_call(true);
+    events.raise(&keys_events::code_entry_for_active_call, true);
     pin_editor_open = 0;
   }
   host_.set_pin_entry_active(false);
@@ -190,5 +192,5 @@ void gui_keys::end_pin_entry(bool press_onhook) {
   host_.goto_best_state(true);
   if (press_onhook) host_.press_key(str("ONHOOK"));
   if (setting_bool(sid::keyboard_lock))
-    host_.show_message(get_text(1160), get_text(keyboard_permanently_locked() ? 1158 : 1157), 3000, 0);
+    events.raise(&keys_events::message_requested, get_text(1160), get_text(keyboard_permanently_locked() ? 1158 : 1157), 3000, 0);
 }

@@ -6,16 +6,30 @@
 
 namespace {
 
+// The link to lid: the bodies of its LED requests are recorded.
+class led_link : public lpcp_link {
+ public:
+  void send(const str& message) override {
+    if (message.starts_with("DISPLAY LED ")) bodies.push_back(message.substr(message.find("\r\n\r\n") + 4));
+  }
+  int next_cseq() override { return cseq_++; }
+  list<str> bodies;
+
+ private:
+  int cseq_ = 1;
+};
+
 class led_gui : public recording_gui {
  public:
-  using recording_gui::recording_gui;
-  void send_led_message(const str& body) override { bodies.push_back(body); }
+  led_gui(const gui_services& services, led_link& link) : recording_gui(services), link_(link) {}
   str take() {
-    str out = str::join(bodies, "|");
-    bodies.clear();
+    str out = str::join(link_.bodies, "|");
+    link_.bodies.clear();
     return out;
   }
-  list<str> bodies;
+
+ private:
+  led_link& link_;
 };
 
 class leds : public gui_test {
@@ -23,7 +37,8 @@ class leds : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     for (int i = 0; i < gui_object::kFkeys; ++i) set(aid::fkey, i, str(""));
-    g = std::make_unique<led_gui>(world->services(store.get()));
+    world->link = &requests;
+    g = std::make_unique<led_gui>(world->services(store.get()), requests);
     conditions = std::make_unique<PhoneStateConditions>(*store, g->fkey_glue);
     conditions->Reload();
     g->set_message_led_conditions(conditions.get());
@@ -40,6 +55,7 @@ class leds : public gui_test {
     set(aid::fkey, index, str(text));
     g->get_fkey(index, 0)->Load(str(text), 0, 1, false, g->fkey_glue);
   }
+  led_link requests;
   std::unique_ptr<led_gui> g;
   std::unique_ptr<PhoneStateConditions> conditions;
 };

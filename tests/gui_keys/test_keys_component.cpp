@@ -18,6 +18,7 @@
 #include "gui/minibrowser/browser.h"
 #include "tests/fkeys/fake_fkey_host.h"
 #include "tests/fkeys/fake_key_host.h"
+#include "tests/gui/gui_world.h"
 #include "contacts/contact_manager_registry.h"
 #include "gui/lists/call_list_screens.h"
 #include "platform/platform.h"
@@ -78,8 +79,24 @@ class quiet_call_list_screens : public call_lists_host, public call_list_screens
   CallLists lists_{*this};
 };
 
-// A host of one settings store; what the keys ask it to do is recorded.
-class fake_host : public gui_keys_host, public gui_settings_view {
+// The link to lid and the media requests of a GUI world, recorded in the
+// host's log: an LPCP request as its body, a key tone as "TONE <digit>".
+struct recorded_link : lpcp_link {
+  void send(const str& message) override { log->push_back(message.substr(message.find("\r\n\r\n") + 4)); }
+  int next_cseq() override { return cseq++; }
+  list<str>* log = nullptr;
+  int cseq = 1;
+};
+
+class recorded_media : public unlinked_media {
+ public:
+  void DtmfKey(bool on, char digit) override { log->push_back(str(on ? "TONE " : "TONE OFF ") + str(digit, 1)); }
+  list<str>* log = nullptr;
+};
+
+// A host of one settings store; what the keys ask it to do, and the
+// requests they raise, are recorded.
+class fake_host : public gui_keys_host, public keys_events, public gui_settings_view {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
@@ -90,12 +107,7 @@ class fake_host : public gui_keys_host, public gui_settings_view {
   void update_keyboard_lock(bool unlock) override { log.push_back(unlock ? "UNLOCK" : "PIN"); }
   void show_idle_screen() override { log.push_back("IDLE"); }
   void redraw() override { log.push_back("DRAW"); }
-  void send_led_message(const str& body) override { log.push_back(body); }
 
-  FkeyDefinition& get_fkey_definition(int index, int group) override {
-    return group == 0 ? keys->fkeys[index] : keys->fixed_fkeys[index];
-  }
-  int current_identity_number() override { return identity; }
 
   int key_call_state(int index, bool open_only) override {
     const int s = index == call_key ? call_state : -1;
@@ -110,17 +122,10 @@ class fake_host : public gui_keys_host, public gui_settings_view {
   bool dnd_allowed(int) override { return dnd; }
   bool mute_state() override { return muted; }
   bool has_new_messages() override { return false; }
-  int agent_state() override { return agent; }
-  void set_agent_state(int state, bool report) override {
-    agent = state;
-    log.push_back(str("AGENT ") + str(state, 0) + (report ? " sent" : ""));
-  }
   int find_multicast_port(const str&) override { return -1; }
-  // Remote keys are named "R<n>" here.
-  int parse_led_key(const str& text) override { return text.starts_with("R") ? text.substr(1).to_int(-1) : -1; }
   PhoneStateConditions* message_led_conditions() override { return nullptr; }
   gui_state state() override { return screen; }
-  str state_name(gui_state s) override {
+  str state_name(gui_state s) {
     if (s == gui_state::edit) return "edit";
     if (s == gui_state::confirm) return "confirm";
     return s == gui_state::idle ? "idle" : s == gui_state::dialog ? "dialog" : "other";
@@ -154,17 +159,6 @@ class fake_host : public gui_keys_host, public gui_settings_view {
   bool idle_state() override { return screen == gui_state::idle; }
   bool minibrowser_owns_screen() override { return false; }
   str shown_softkey_name(int slot) override { return softkeys[slot]; }
-  bool is_function_key(const str& key) override { return key.starts_with("F_"); }
-  bool fixed_key_is_configured(const str&) override { return false; }
-  // DND may be a keyevent key of the fixed keys.
-  void fixed_key_definition(const str& key, str& type, str& value) override {
-    if (!(key == "DND") || dnd_type.empty()) return;
-    type = dnd_type;
-    value = "F_DND";
-  }
-  int parse_fkey_index(const str& key) override { return key.starts_with("P") ? key.substr(1).to_int(0) - 1 : -1; }
-  str fkey_type(int index) override { return db.get_array_value(aid::fkey, index).field(0, ' '); }
-  list<str> emergency_numbers() override { return emergency; }
   str edit_buffer() override { return typed; }
   void clear_edit_buffer() override { typed.clear(); }
   str dial_text() override { return dialled; }
@@ -179,18 +173,15 @@ class fake_host : public gui_keys_host, public gui_settings_view {
   void set_edit_choice(int) override {}
   void set_input_mode(int) override {}
   void set_pin_entry_active(bool on) override { pin_entry = on; }
-  void cmc_for_active_call(bool end) override { log.push_back(end ? "CMC END" : "CMC START"); }
+  void code_entry_for_active_call(bool end) override { log.push_back(end ? "CMC END" : "CMC START"); }
   bool press_key(const str& key) override {
     log.push_back(str("KEY ") + key);
     return true;
   }
-  void show_message(const str& title, const str&, int, int) override { log.push_back(str("MSG ") + title); }
+  void message_requested(const str& title, const str&, int, int) override { log.push_back(str("MSG ") + title); }
   bool key_without_tracking(const str& key, bool, bool) override {
     log.push_back(str("KEY ") + key + " after " + keys->previous_key.key);
     return true;
-  }
-  bool is_navigation_key(const str& key) override {
-    return key == "UP" || key == "DOWN" || key == "LEFT" || key == "RIGHT";
   }
   void update_audio_state() override { log.push_back("AUDIO"); }
   str start_edit_mode_timer() override {
@@ -206,12 +197,10 @@ class fake_host : public gui_keys_host, public gui_settings_view {
     if (!image.empty()) pictures[slot] = image;
   }
   void set_context_keys_on(int on) override { pictures_on = on; }
-  KeyHandler& key_handler() override { return handler; }
   key_host& key_actions() override { return actions; }
   int call_count() override { return calls; }
   int audio_device() override { return 0; }
 
-  void key_tone(bool on, char digit) override { log.push_back(str(on ? "TONE " : "TONE OFF ") + str(digit, 1)); }
   bool key_tones_on() override { return true; }
   int synth_mode() override { return 1; }
   list<int> talking_call_ids() override { return list<int>(); }
@@ -223,12 +212,11 @@ class fake_host : public gui_keys_host, public gui_settings_view {
   bool speaker_forced() override { return false; }
   void set_volume_target(int) override {}
 
-  bool is_shared_line(int identity) override { return keys->is_shared_line(identity); }
-  void send_button_event(int led, int identity, int) override {
+  void button_event_requested(int led, int identity, int) override {
     log.push_back(str("BUTTON ") + str(led, 0) + " " + str(identity, 0));
   }
+  bool is_shared_line(int identity) override { return keys->is_shared_line(identity); }
   bool line_key_has_call(int key) override { return key == call_key; }
-  int identity_from_uri(const str&) override { return -1; }
   int identity_for_address(const str&, bool) override { return -1; }
   str stored_identity_address(int) override { return str(); }
   // A key's number dials on the identity's server.
@@ -241,8 +229,6 @@ class fake_host : public gui_keys_host, public gui_settings_view {
     address = cached_address;
     return true;
   }
-  str normalize_uri(const str& uri) override { return uri; }
-  str uri_user_or_host(const str& uri) override { return uri.field(0, '@'); }
 
   bool run_fkey_action_as_identity(FkeyDefinition&, int event) override {
     log.push_back(str("ACTION ") + str(event, 0));
@@ -250,20 +236,20 @@ class fake_host : public gui_keys_host, public gui_settings_view {
   }
   void display_state() override { log.push_back("SHOW"); }
   fkey_host& fkey_actions() override { return definitions; }
-  void post_action_url(const str& url) override { log.push_back(str("POST ") + url); }
+  void action_url_posted(const str& url) override { log.push_back(str("POST ") + url); }
   str remote_contact_text(const line_status&) override { return "Bob"; }
 
   line_status* first_call_in(int s) override { return call_key >= 0 && call_state == s ? &call : nullptr; }
   line_status* ringing_call() override { return ringing ? &call : nullptr; }
   int handset_off_hook() override { return off_hook; }
   void set_handset_off_hook(int off) override { off_hook = off; }
-  void send_action_url(const str& event, const str& text1, const str&, int) override {
+  void action_url_event(const str& event, const str& text1, const str&, int) override {
     log.push_back(str("URL ") + event + " " + text1);
   }
   void connect_ringing_call_on_handset() override { log.push_back("ANSWER"); }
   bool cancel_provisioning_retries(bool) override { return false; }
   int missed_calls() override { return 0; }
-  void update_missed_calls_counter(int) override { log.push_back("MISSED SEEN"); }
+  void missed_calls_seen(int) override { log.push_back("MISSED SEEN"); }
   identity_state& current_identity_state() override { return identity_record; }
   int input_mode() override { return text_mode; }
   bool handle_fkey(const str& key, bool pressed) override {
@@ -271,7 +257,6 @@ class fake_host : public gui_keys_host, public gui_settings_view {
     return true;
   }
   void user_input() override {}
-  void send_state_to_host(gui_state, const char*) override {}
   void set_minibrowser_last_key(const str&) override {}
   minibrowser::key_route minibrowser_dispatch_key(const str& key) override {
     minibrowser::key_route route;
@@ -280,15 +265,13 @@ class fake_host : public gui_keys_host, public gui_settings_view {
     return route;
   }
   void toggle_recording() override { log.push_back("RECORD"); }
-  void mb_clear_contexts() override {}
-  void set_settings_screen_open(bool) override {}
-  void show_web_address() override { log.push_back("WEB ADDRESS"); }
+  void web_address_requested() override { log.push_back("WEB ADDRESS"); }
   int conference_mode() override { return conference; }
   void set_conference_mode(int mode) override { conference = mode; }
   int menu_origin() override { return 0; }
   void set_menu_origin(int) override {}
-  void toggle_dnd(int identity) override { log.push_back(str("DND ") + str(identity, 0)); }
-  void dial(int kind, const str& number, const str& tag) override {
+  void dnd_toggle_requested(int identity) override { log.push_back(str("DND ") + str(identity, 0)); }
+  void dial_requested(int kind, const str& number, const str& tag) override {
     log.push_back(str("DIAL ") + str(kind, 0) + " " + number + " " + tag);
   }
   bool awaiting_transfer_target() override { return false; }
@@ -297,7 +280,6 @@ class fake_host : public gui_keys_host, public gui_settings_view {
   bool free = true;
   list<str> log;
   gui_keys* keys = nullptr;
-  int identity = 1;
   // One call on function key `call_key` (none: -1) in `call_state`.
   int call_key = -1;
   int call_state = 0;
@@ -310,29 +292,25 @@ class fake_host : public gui_keys_host, public gui_settings_view {
   gui_state back = gui_state::unset;
   bool pin_entry = false;
   str softkeys[4];
-  list<str> emergency;
   str typed;
   str dialled;
   bool edit_timer = false;
-  int agent = 1;
   // The call a key_mapping document is for ("7"), the context keys as shown.
   line_status call;
   int context_ids[4] = {10, 10, 10, 10};
   str pictures[4];
   int pictures_on = 0;
   // The key actions, and the calls they and the hang-up rule see.
-  KeyHandler handler;
   fake_key_host actions;
   int calls = 0;
   fake_fkey_host definitions;
   // Key entry: the ringing call (`call`), the handset, the text mode, the
-  // conference view, the identity CANCEL acts on, DND's fixed-key type.
+  // conference view, the identity CANCEL acts on.
   bool ringing = false;
   int off_hook = 0;
   int text_mode = 1;
   int conference = 0;
   identity_state identity_record;
-  str dnd_type;
   // The DNS cache's one A record.
   str cached_name;
   str cached_address;
@@ -351,8 +329,10 @@ class keys_component : public ::testing::Test {
     clock_set_ms(1000000);
     host.db.reset_to_defaults(str());
     host.keys = &keys;
+    world.presence.SetCallbacks(nullptr, [this](const str& state) { reported_agent_state = state; });
   }
   void TearDown() override {
+    world.presence.SetCallbacks(nullptr, nullptr);
     clock_set_manual(false);
     unsetenv("PHONE_ROOT");
     platform::reload_root();
@@ -370,7 +350,22 @@ class keys_component : public ::testing::Test {
   fake_host host;
   quiet_call_list_screens call_lists;
   CallListsUtils call_list_screen{call_lists};
-  gui_keys keys{host, host, call_list_screen};
+  recorded_link link;
+  recorded_media media;
+  gui_world world;
+  gui_services services = recorded_services();
+  gui_keys keys{host, host, services, call_list_screen};
+  event_subscription<keys_events> heard{keys.events, host};
+  str reported_agent_state;  // the agent state last reported to the server
+
+ private:
+  gui_services recorded_services() {
+    link.log = &host.log;
+    media.log = &host.log;
+    world.link = &link;
+    world.media = &media;
+    return world.services(&host.db);
+  }
 };
 
 // The held "*" key (0 s) and the idle time (30 s) on each lock and call
@@ -508,7 +503,7 @@ TEST_F(keys_component, KeyValuesIdentitiesAndSharedLinesComeFromTheSettings) {
   host.db.set_array_value(aid::fkey, 4, "speed 130");
   EXPECT_EQ(keys.fkey_value(3), "sip:120@pbx");
   EXPECT_EQ(keys.fkey_value(4), "130");
-  host.identity = 3;
+  host.db.set_value(sid::outgoing_identity, "3");
   host.db.set_array_value(aid::fkey_context, 3, "active");
   host.db.set_array_value(aid::fkey_context, 4, "2");
   EXPECT_EQ(keys.fkey_identity_text(3), "3");
@@ -542,7 +537,7 @@ TEST_F(keys_component, KeyValuesIdentitiesAndSharedLinesComeFromTheSettings) {
 // display light.
 TEST_F(keys_component, LineActivityOpensTheDialogListOnlyFromAllowedScreens) {
   host.db.set_bool(sid::goto_monitor_state_on_line_activity, true);
-  host.db.set_value(sid::pui_states_allowing_state_switch_on_activity, "idle");
+  host.db.set_value(sid::pui_states_allowing_state_switch_on_activity, "Idle");
   keys.key_dialog_states[5].state = 1;
   keys.set_leds(1);
   EXPECT_EQ(take(), "GOTO dialog");
@@ -758,7 +753,7 @@ TEST_F(keys_component, UnlockingAsksForTheOldNewOrNoPin) {
 // dialled; any other key drops the entry, and CANCEL ends the calls only
 // after an emergency number was dialled.
 TEST_F(keys_component, TheLockedKeypadDialsOnlyEmergencyNumbers) {
-  host.emergency.push_back("112");
+  world.emergency.set_numbers("112");
   host.db.set_value(sid::keyboard_lock_emergency, "911 110");
   struct {
     const char* typed;
@@ -781,7 +776,7 @@ TEST_F(keys_component, TheLockedKeypadDialsOnlyEmergencyNumbers) {
     EXPECT_EQ(take(), step.requests) << step.typed << "+" << step.key;
   }
   EXPECT_TRUE(host.dialled.empty());
-  host.emergency.clear();
+  world.emergency.set_numbers("");
   host.db.set_value(sid::keyboard_lock_emergency, "");
   EXPECT_FALSE(keys.locked_emergency_dial("1"));
   EXPECT_EQ(take(), "");
@@ -883,19 +878,21 @@ TEST_F(keys_component, AgentKeysStepTheAgentStateAndReportIt) {
       {2, "F_CALL_AGENT_SOMETHING", -1},
   };
   for (const auto& c : cases) {
-    host.agent = c.current;
+    world.presence.SetAgentState(c.current, false);
+    reported_agent_state.clear();
     EXPECT_EQ(keys.handle_agent_key(c.name), c.next >= 0) << c.current << " " << c.name;
-    EXPECT_EQ(take(), c.next >= 0 ? str("AGENT ") + str(c.next, 0) + " sent" : str()) << c.current << " " << c.name;
+    EXPECT_EQ(world.presence.GetAgentState(), c.next >= 0 ? c.next : c.current) << c.current << " " << c.name;
+    EXPECT_EQ(reported_agent_state, c.next >= 0 ? AgentState::ToString(c.next) : str()) << c.current << " " << c.name;
   }
 
   host.db.set_array_value(aid::fkey, 2, "call_agent F_CALL_AGENT_LOGGEDIN");
-  host.agent = 1;
+  world.presence.SetAgentState(1, false);
   host.db.set_array_bool(aid::dfks, 1, false);
   EXPECT_FALSE(keys.handle_fkey_call_agent("P3"));
-  EXPECT_EQ(host.agent, 1);
+  EXPECT_EQ(world.presence.GetAgentState(), 1);
   host.db.set_array_bool(aid::dfks, 1, true);
   EXPECT_TRUE(keys.handle_fkey_call_agent("P3"));
-  EXPECT_EQ(host.agent, 0);
+  EXPECT_EQ(world.presence.GetAgentState(), 0);
 }
 
 // A park key refuses further presses for fkey_delay_timeout seconds, at
@@ -1000,7 +997,7 @@ TEST_F(keys_component, DestKeysServeTheirNumberAtTheCachedAddressOfTheirHost) {
 TEST_F(keys_component, WithoutAddressesTheFirstFreeKeyOfTheIdentitySeizesTheLine) {
   host.db.set_array_all(aid::fkey, "none");
   host.db.set_array_all(aid::fkey_context, "1");
-  host.db.set_array_value(aid::fkey, 1, "button R4");
+  host.db.set_array_value(aid::fkey, 1, "button 5");
   host.db.set_array_value(aid::fkey, 2, "mult");
   host.db.set_array_value(aid::fkey, 5, "mult");
   host.db.set_array_value(aid::fkey, 6, "line");
@@ -1069,7 +1066,7 @@ TEST_F(keys_component, PresenceLandsOnTheKeyOfTheEntity) {
 // release.
 TEST_F(keys_component, HeldKeysActWhenTheirTimersRunOut) {
   host.db.set_array_all(aid::fkey, "none");
-  host.dnd_type = "keyevent";
+  host.db.set_value(sid::dkey_dnd, "keyevent F_DND");
   host.text_mode = 0;
   struct {
     const char* key;
@@ -1132,7 +1129,7 @@ TEST_F(keys_component, TheHookSwitchAnswersReportsAndCountsOnce) {
   host.call_key = 0;
   host.call_state = line_status::connected;
   host.db.set_bool(sid::pbx_buttons, true);
-  host.db.set_array_value(aid::fkey, 3, "button R9");
+  host.db.set_array_value(aid::fkey, 3, "button 10");
   host.db.set_array_value(aid::fkey_context, 3, "2");
   keys.fkey_remote_states[9].action = "message";
   EXPECT_FALSE(keys.hook_key("ONHOOK", handled));

@@ -1,0 +1,12 @@
+#include "gui/keys/keys_events.h"
+
+void keys_events::dnd_toggle_requested(int) {}
+void keys_events::code_entry_for_active_call(bool) {}
+void keys_events::missed_calls_seen(int) {}
+void keys_events::dial_requested(int, const str&, const str&) {}
+void keys_events::action_url_posted(const str&) {}
+void keys_events::action_url_event(const str&, const str&, const str&, int) {}
+void keys_events::message_requested(const str&, const str&, int, int) {}
+void keys_events::web_address_requested() {}
+void keys_events::settings_screen_reset() {}
+void keys_events::button_event_requested(int, int, int) {}

@@ -1,0 +1,40 @@
+#pragma once
+// What the keys ask of the components beside and above them (the call
+// features, dialling, the action URLs, the function keys' actions, the
+// screens and the minibrowser): each subscribes to gui_keys::events for its
+// own lifetime. An event does nothing unless a subscriber overrides it.
+
+#include "core/event_list.h"
+#include "core/str.h"
+
+class keys_events {
+ public:
+  virtual ~keys_events() = default;
+
+  // The DND key: do-not-disturb switched on identity `identity` (-1: the
+  // current one).
+  virtual void dnd_toggle_requested(int identity);
+  // The call in progress hears of a code entry starting (`end` false) or
+  // ending (client-matter-code events).
+  virtual void code_entry_for_active_call(bool end);
+  // CANCEL on the idle screen: the missed calls count as seen (`reset`).
+  virtual void missed_calls_seen(int reset);
+  // A number to dial on the usable identity (`kind` as the GUI's dial),
+  // with its tag.
+  virtual void dial_requested(int kind, const str& number, const str& tag);
+  // An action URL of a key's notification, posted as it stands; a hook
+  // event's action URL with its texts.
+  virtual void action_url_posted(const str& url);
+  virtual void action_url_event(const str& event, const str& text1, const str& text2, int flag);
+  // A pop-up message for `ms` milliseconds.
+  virtual void message_requested(const str& title, const str& text, int ms, int flag);
+  // The web address shown on the idle screen.
+  virtual void web_address_requested();
+  // The settings screen opens afresh: the minibrowser's contexts cleared,
+  // the screen marked closed before it is entered.
+  virtual void settings_screen_reset();
+  // A server button's event: the LED record, the identity index, the flag.
+  virtual void button_event_requested(int led_index, int identity_index, int flag);
+};
+
+using keys_event_list = event_list<keys_events>;
