@@ -75,7 +75,6 @@ bool gui_keys_adapter::mute_state() { return gui_.mute_state(); }
 bool gui_keys_adapter::has_new_messages() { return gui_.has_new_messages(); }
 int gui_keys_adapter::find_multicast_port(const str& name) { return gui_.find_multicast_port(name); }
 PhoneStateConditions* gui_keys_adapter::message_led_conditions() { return gui_.message_led_conditions; }
-gui_state gui_keys_adapter::state() { return gui_.state; }
 void gui_keys_adapter::goto_state(gui_state s) { gui_.goto_state(s); }
 void gui_keys_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
 void gui_keys_adapter::set_display_light(int mode) { gui_.set_display_light(mode); }
@@ -96,7 +95,6 @@ void gui_keys_adapter::clear_pin_text() {
 void gui_keys_adapter::end_pin_entry(bool press_onhook) { gui_.end_pin_entry(press_onhook); }
 void gui_keys_adapter::start_new_pin_entry(bool unlock_after) { gui_.start_new_pin_entry(unlock_after); }
 
-bool gui_keys_adapter::idle_state() { return gui_.is_idle_state(); }
 bool gui_keys_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
 str gui_keys_adapter::shown_softkey_name(int slot) { return gui_.softkey_label(gui_.shown_softkeys[slot]); }
 str gui_keys_adapter::edit_buffer() { return gui_.edit_buffer; }
@@ -173,7 +171,6 @@ int gui_keys_adapter::missed_calls() { return gui_.call_lists.GetMissedCounter()
 identity_state& gui_keys_adapter::current_identity_state() { return gui_.identities[gui_.current_identity()]; }
 int gui_keys_adapter::input_mode() { return gui_.input_mode; }
 bool gui_keys_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
-void gui_keys_adapter::user_input() { gui_.user_input(); }
 void gui_keys_adapter::set_minibrowser_last_key(const str& key) { gui_.mb_component().host.set_last_key(key); }
 minibrowser::key_route gui_keys_adapter::minibrowser_dispatch_key(const str& key) {
   return gui_.mb_component().browser.MbDispatchKey(key);

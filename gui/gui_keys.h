@@ -35,7 +35,6 @@ class gui_keys_adapter : public gui_keys_host {
   bool has_new_messages() override;
   int find_multicast_port(const str& name) override;
   PhoneStateConditions* message_led_conditions() override;
-  gui_state state() override;
   void goto_state(gui_state s) override;
   void goto_best_state(bool force) override;
   void set_display_light(int mode) override;
@@ -47,7 +46,6 @@ class gui_keys_adapter : public gui_keys_host {
   void end_pin_entry(bool press_onhook) override;
   void start_new_pin_entry(bool unlock_after) override;
 
-  bool idle_state() override;
   bool minibrowser_owns_screen() override;
   str shown_softkey_name(int slot) override;
   str edit_buffer() override;
@@ -111,7 +109,6 @@ class gui_keys_adapter : public gui_keys_host {
   identity_state& current_identity_state() override;
   int input_mode() override;
   bool handle_fkey(const str& key, bool pressed) override;
-  void user_input() override;
   void set_minibrowser_last_key(const str& key) override;
   minibrowser::key_route minibrowser_dispatch_key(const str& key) override;
   void toggle_recording() override;

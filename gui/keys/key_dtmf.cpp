@@ -8,6 +8,7 @@
 #include "device/media_interface.h"
 #include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
+#include "gui/state/state_machine.h"
 #include "settings/setting_ids.h"
 
 namespace {
@@ -22,7 +23,7 @@ void gui_keys::key_tone_and_dtmf(const str& key, bool pressed) {
   bool locked = setting_bool(sid::keyboard_lock);
   if (pressed && locked) return;
   bool dial_char = gui_edit::is_dial_char(key);
-  const gui_state state = host_.state();
+  const gui_state state = machine_.state;
   if (dial_char && state != gui_state::menu && state != gui_state::wizard && state != gui_state::edit) {
     if (!pressed) {
       if (!pending_dtmf_key.empty()) pending_dtmf_key.clear();
@@ -34,7 +35,7 @@ void gui_keys::key_tone_and_dtmf(const str& key, bool pressed) {
   }
   if (locked || (state != gui_state::calling && state != gui_state::connected && state != gui_state::conference))
     return;
-  bool function_key = !dial_char && key_names::is_function_key(settings_, host_.idle_state(), key);
+  bool function_key = !dial_char && key_names::is_function_key(settings_, machine_.is_idle_state(), key);
   if (!dial_char && !function_key) return;
   if (pressed) {
     dtmf_key_pressed = gui_time::now();
@@ -47,9 +48,9 @@ void gui_keys::key_tone_and_dtmf(const str& key, bool pressed) {
   str digits;
   if (function_key) {
     str type, value;
-    bool fixed = key_names::fixed_key_is_configured(settings_, host_.idle_state(), key);
+    bool fixed = key_names::fixed_key_is_configured(settings_, machine_.is_idle_state(), key);
     if (fixed) {
-      key_names::fixed_key_definition(settings_, host_.idle_state(), key, type, value);
+      key_names::fixed_key_definition(settings_, machine_.is_idle_state(), key, type, value);
     } else {
       int index = key_names::parse_fkey_index(key);
       type = key_names::fkey_type(settings_, index);
@@ -70,8 +71,8 @@ void gui_keys::key_tone_and_dtmf(const str& key, bool pressed) {
 }
 
 void gui_keys::update_audio_after_key(const str&) {
-  bool idle = host_.idle_state();
-  const gui_state state = host_.state();
+  bool idle = machine_.is_idle_state();
+  const gui_state state = machine_.state;
   return_state = idle ? gui_state::idle : state;
   const bool mcpa_active = host_.mcpa_active();
   if (state == gui_state::idle && host_.audio_device() == kAudioHandset && !mcpa_active) host_.toggle_speaker();

@@ -79,7 +79,7 @@ bool gui_keys::key_filtered_by_keypad(const str& key, bool pressed) {
     f.down = false;
   }
   if (ignored && log_get_level(LOG_MOD_GUI) >= 9) {
-    const gui_state state = host_.state();
+    const gui_state state = machine_.state;
     log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d) ignored, State %s (%d)\n", logged_key(key),
                pressed ? 1 : 0, gui_state_machine::state_name(state).c_str(), gui_state_number(state));
   }
@@ -99,7 +99,7 @@ int gui_keys::held_star_key(bool pressed, bool locked, int lock_secs, bool& as_p
   } else if (pressed) {
     edit_mode_timer_name = host_.start_edit_mode_timer();
   }
-  if (!locked && !host_.idle_state()) return 0;
+  if (!locked && !machine_.is_idle_state()) return 0;
   if (real_press) {
     if (locked) star_locked_press = true;
     TIMEOUT_START(keyboard_lock_timer, kStarLockHoldMs, lock_timer_fired, 0, this, nullptr);
@@ -128,7 +128,7 @@ bool gui_keys::hook_key(const str& key, bool& handled) {
     }
     if (log_get_level(LOG_MOD_GUI) >= 6)
       log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch pressed in state %s (%d)\n",
-                 gui_state_machine::state_name(host_.state()).c_str(), gui_state_number(host_.state()));
+                 gui_state_machine::state_name(machine_.state).c_str(), gui_state_number(machine_.state));
     host_.set_handset_off_hook(0);
     line_status* talking = host_.first_call_in(line_status::connected);
     events.raise(&keys_events::action_url_event, "onhook", talking != nullptr ? str(talking->id, 0) : str(), str(), 0);
@@ -152,7 +152,7 @@ bool gui_keys::hook_key(const str& key, bool& handled) {
     }
     if (log_get_level(LOG_MOD_GUI) >= 6)
       log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch released in state %s (%d)\n",
-                 gui_state_machine::state_name(host_.state()).c_str(), gui_state_number(host_.state()));
+                 gui_state_machine::state_name(machine_.state).c_str(), gui_state_number(machine_.state));
     onhook_delivered = 0;
     host_.set_handset_off_hook(1);
     line_status* ringing = host_.ringing_call();
@@ -174,7 +174,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
   if (keypad && key_filtered_by_keypad(key, pressed)) return false;
   if (log_get_level(LOG_MOD_GUI) >= 9)
     log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d), State %s (%d)\n", logged_key(key), pressed ? 1 : 0,
-               gui_state_machine::state_name(host_.state()).c_str(), gui_state_number(host_.state()));
+               gui_state_machine::state_name(machine_.state).c_str(), gui_state_number(machine_.state));
 
   line_status* talking = host_.first_call_in(line_status::connected);
   if (talking != nullptr && talking->is_emergency() &&
@@ -193,7 +193,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
     host_.update_audio_state();
     return false;
   }
-  const gui_state state = host_.state();
+  const gui_state state = machine_.state;
   if (!locked && lock_secs != 0 && state != gui_state::connected && state != gui_state::conference) {
     unsigned secs = timeout_limit_secs(static_cast<unsigned>(lock_secs));
     TIMEOUT_START(keyboard_lock_timer, static_cast<int>(secs * 1000), lock_timer_fired, 0, this,
@@ -205,7 +205,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
   }
 
   str type, value;
-  if (key == "DND") key_names::fixed_key_definition(settings_, host_.idle_state(), key, type, value);
+  if (key == "DND") key_names::fixed_key_definition(settings_, machine_.is_idle_state(), key, type, value);
   bool dnd_key = key == "DND" && type == "keyevent" && value == "F_DND";
   timeout* held = dnd_key ? &dnd_hold_timer : key == "CANCEL" ? &cancel_hold_timer : nullptr;
   if (held != nullptr) {
@@ -222,7 +222,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
   if (as_press) {
     if (key == "CANCEL") {
       if (host_.cancel_provisioning_retries(false)) return false;
-      if (host_.idle_state()) {
+      if (machine_.is_idle_state()) {
         identity_state& id = host_.current_identity_state();
         if (host_.missed_calls() > 0) {
           if (setting_bool(sid::cancel_missed)) events.raise(&keys_events::missed_calls_seen, 1);
@@ -252,7 +252,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
   if (key.length() == 2 && key[0] == 'F' && key[1] >= '1' && key[1] <= '4') {
     int n = key[1] - '0';
     str dkey = setting(static_cast<sid::setting_name>(sid::dkey_fkey1 + n - 1));
-    if (host_.idle_state() && !dkey.empty() && !host_.minibrowser_owns_screen()) {
+    if (machine_.is_idle_state() && !dkey.empty() && !host_.minibrowser_owns_screen()) {
       key = str("DKEY_F") + str(n, 0);
     } else {
       key_from_softkey = true;
@@ -264,13 +264,13 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
     toggle_settings_screen();
     return true;
   }
-  if (!key_names::fixed_key_is_configured(settings_, host_.idle_state(), key) && as_press) {
+  if (!key_names::fixed_key_is_configured(settings_, machine_.is_idle_state(), key) && as_press) {
     key = translate_key(key);
     if (key.empty()) return true;
   }
   if (!as_press) {
     key_from_softkey = false;
-    return key_names::is_function_key(settings_, host_.idle_state(), key) ? host_.handle_fkey(key, false) : false;
+    return key_names::is_function_key(settings_, machine_.is_idle_state(), key) ? host_.handle_fkey(key, false) : false;
   }
   bool delivered = deliver_press(key);
   key_from_softkey = false;
@@ -281,9 +281,9 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
 // and the current state's key handler.
 bool gui_keys::deliver_press(const str& key_in) {
   str key = key_in;
-  host_.user_input();
-  services_.host.send_state(host_.state(), "key");
-  gui_state remembered = host_.state();
+  machine_.user_input();
+  services_.host.send_state(machine_.state, "key");
+  gui_state remembered = machine_.state;
   bool mb_result = false;
   host_.set_minibrowser_last_key(key);
   if (host_.minibrowser_owns_screen()) {
@@ -294,16 +294,16 @@ bool gui_keys::deliver_press(const str& key_in) {
   }
   int group = 7;
   int index = key_to_fkey_index(key, group);
-  if (index >= 0 && (host_.idle_state() || group == 0 || group == 3)) {
+  if (index >= 0 && (machine_.is_idle_state() || group == 0 || group == 3)) {
     FkeyDefinition& definition = get_fkey_definition(index, group);
     if (&definition != &fixed_fkeys[kFixedFkeys - 1] && definition.IsXmlDefinition()) {
       host_.run_fkey_action_as_identity(definition, false);
-      return host_.state() == remembered;
+      return machine_.state == remembered;
     }
   }
-  if (key_names::fixed_key_is_configured(settings_, host_.idle_state(), key)) {
+  if (key_names::fixed_key_is_configured(settings_, machine_.is_idle_state(), key)) {
     str type, value;
-    key_names::fixed_key_definition(settings_, host_.idle_state(), key, type, value);
+    key_names::fixed_key_definition(settings_, machine_.is_idle_state(), key, type, value);
     if (type != "keyevent") return host_.handle_fkey(key, true);
   }
   bool handled = host_.press_key(key);
@@ -314,9 +314,9 @@ bool gui_keys::deliver_press(const str& key_in) {
 // (the SETTINGS key's own default).
 bool gui_keys::opens_settings(const str& key) {
   str event = key;
-  if (key_names::fixed_key_is_configured(settings_, host_.idle_state(), key)) {
+  if (key_names::fixed_key_is_configured(settings_, machine_.is_idle_state(), key)) {
     str type, value;
-    key_names::fixed_key_definition(settings_, host_.idle_state(), key, type, value);
+    key_names::fixed_key_definition(settings_, machine_.is_idle_state(), key, type, value);
     if (type != "keyevent") return false;
     event = value.field(0, ' ');
   }
@@ -326,7 +326,7 @@ bool gui_keys::opens_settings(const str& key) {
 // The settings screen opens afresh, or gives way to the best state when it
 // is shown.
 void gui_keys::toggle_settings_screen() {
-  if (host_.state() == gui_state::settings) {
+  if (machine_.state == gui_state::settings) {
     host_.goto_best_state(true);
     return;
   }
@@ -341,7 +341,7 @@ str gui_keys::translate_key(const str& key) {
     host_.toggle_recording();
     return str();
   }
-  const gui_state state = host_.state();
+  const gui_state state = machine_.state;
   if (key == "MENU" || key == "QELT") return str();
   bool in_call_view = state == gui_state::connected || state == gui_state::conference;
   auto support = [this]() {
@@ -349,7 +349,7 @@ str gui_keys::translate_key(const str& key) {
     else host_.set_conference_mode(host_.conference_mode() != 0 ? 0 : 1);
   };
   if (key == "F_SUPPORT") {
-    if (host_.idle_state()) events.raise(&keys_events::web_address_requested);
+    if (machine_.is_idle_state()) events.raise(&keys_events::web_address_requested);
     else if (in_call_view) support();
     return str();
   }

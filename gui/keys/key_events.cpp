@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "gui/calls/channels.h"
 #include "gui/keys/keys.h"
+#include "gui/state/state_machine.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -74,7 +75,7 @@ void gui_keys::if_fkey_notify(const xml_tree& body, const str& part) {
     for (int i = 0; i < g.count; ++i)
       applied = offer_notify(get_fkey_definition(i, g.group), body, headers) || applied;
   // The soft keys of the idle screen show the labels the notification set.
-  if (applied && host_.idle_state()) host_.display_state();
+  if (applied && machine_.is_idle_state()) host_.display_state();
   const str action = setting(sid::action_received_subscr_notify_url).trim();
   if (action.starts_with("<")) {
     FkeyDefinition& definition = received_notify_definition();

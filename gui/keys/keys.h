@@ -54,6 +54,7 @@ namespace minibrowser {
 struct key_route;
 }
 class fkey_host;
+class gui_state_machine;
 class PhoneStateConditions;
 class key_host;
 class settings;
@@ -93,8 +94,7 @@ class gui_keys_host {
   virtual int find_multicast_port(const str& name) = 0;
   // The message LED's conditions; null until the phone hands them in.
   virtual PhoneStateConditions* message_led_conditions() = 0;
-  // The screen that line activity switches, and its entries.
-  virtual gui_state state() = 0;
+  // Line activity switches screens.
   virtual void goto_state(gui_state s) = 0;
   // The screen the calls ask for; without `force` a screen the user opened
   // stays.
@@ -112,9 +112,8 @@ class gui_keys_host {
   virtual void end_pin_entry(bool press_onhook) = 0;
   virtual void start_new_pin_entry(bool unlock_after) = 0;
 
-  // What the keyboard lock's key filter reads: the idle screens, the
-  // minibrowser's document, the soft key shown at slot 0..3.
-  virtual bool idle_state() = 0;
+  // What the keyboard lock's key filter reads: the minibrowser's document,
+  // the soft key shown at slot 0..3.
   virtual bool minibrowser_owns_screen() = 0;
   virtual str shown_softkey_name(int slot) = 0;
   // Emergency numbers typed on the locked keypad: the Edit screen's typed
@@ -210,9 +209,8 @@ class gui_keys_host {
   virtual identity_state& current_identity_state() = 0;
   virtual int input_mode() = 0;
   virtual bool handle_fkey(const str& key, bool pressed) = 0;
-  // A press delivered: the user's input noted, the state reported to the
-  // phone, the minibrowser's last key and its dispatch of the key.
-  virtual void user_input() = 0;
+  // A press delivered: the minibrowser's last key and its dispatch of the
+  // key.
   virtual void set_minibrowser_last_key(const str& key) = 0;
   virtual minibrowser::key_route minibrowser_dispatch_key(const str& key) = 0;
   // What translated keys do elsewhere: recording, the conference view,
@@ -243,7 +241,8 @@ class gui_keys {
   static constexpr int kLedOrange = 2;
   static constexpr int kLedGreenOrange = 5;
 
-  gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_services& services, CallListsUtils& call_lists);
+  gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_services& services, gui_state_machine& machine,
+           CallListsUtils& call_lists);
   gui_keys(const gui_keys&) = delete;
   gui_keys& operator=(const gui_keys&) = delete;
 
@@ -524,6 +523,7 @@ class gui_keys {
   gui_keys_host& host_;
   gui_settings_view& settings_;
   gui_services& services_;
+  gui_state_machine& machine_;
   CallListsUtils& call_lists_;
 };
 

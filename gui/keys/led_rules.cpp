@@ -213,8 +213,8 @@ bool gui_keys::keyevent_key_lit(int index, int& colour) {
   if (name == "F_AUTO_ANSWER") return host_.auto_answer_key_active(argument);
   if (value == "F_MUTE")
     return host_.calls_empty() ? host_.dnd_allowed(current_identity_number()) : host_.mute_state();
-  if (value == "F_TRANSFER") return host_.state() == gui_state::transfer;
-  if (value == "F_ADR_BOOK") return host_.state() == gui_state::addressbook;
+  if (value == "F_TRANSFER") return machine_.state == gui_state::transfer;
+  if (value == "F_ADR_BOOK") return machine_.state == gui_state::addressbook;
   if (value == "F_REDIAL") {
     int shown = 0;
     return call_lists_.IsCallListScreenOpen(shown) && shown == kDialedList;
@@ -223,7 +223,7 @@ bool gui_keys::keyevent_key_lit(int index, int& colour) {
     colour = kRed;
     return host_.dnd_allowed(current_identity_number());
   }
-  if (value == "F_RETRIEVE") return host_.has_new_messages() || host_.state() == gui_state::mwi;
+  if (value == "F_RETRIEVE") return host_.has_new_messages() || machine_.state == gui_state::mwi;
   if (value == "F_REC") return host_.call_recorded(line_status::connected);
   if (value == "F_HOLD") return host_.has_call_in(line_status::holding);
   return false;
@@ -279,7 +279,7 @@ void gui_keys::set_leds(int all_off) {
       active && setting_bool(sid::goto_monitor_state_on_line_activity) ? gui_state::dialog : gui_state::idle;
   bool changed = asked != line_activity_state;
   line_activity_state = asked;
-  const gui_state state = host_.state();
+  const gui_state state = machine_.state;
   if (asked != gui_state::idle && changed && asked != state) {
     if (in_word_list(setting(sid::pui_states_allowing_state_switch_on_activity), gui_state_machine::state_name(state))) {
       monitor_state_switched = true;

@@ -8,6 +8,7 @@
 #include "gui/calls/channels.h"
 #include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
+#include "gui/state/state_machine.h"
 #include "emergency/emergency_calls.h"
 #include "settings/language.h"
 
@@ -40,7 +41,7 @@ str gui_keys::lock_mapped_key(const str& key) {
   if (key.length() != 2 || key[0] != 'F' || key[1] < '1' || key[1] > '4') return key;
   const int n = key[1] - '0';
   const str dkey = setting(static_cast<sid::setting_name>(sid::dkey_fkey1 + n - 1));
-  if (host_.idle_state() && !dkey.empty() && !host_.minibrowser_owns_screen()) return str("DKEY_F") + str(n, 0);
+  if (machine_.is_idle_state() && !dkey.empty() && !host_.minibrowser_owns_screen()) return str("DKEY_F") + str(n, 0);
   const str name = host_.shown_softkey_name(n - 1);
   return !name.empty() && name != "F_NONE2" ? name : key;
 }
@@ -50,7 +51,7 @@ int gui_keys::keyboard_lock_filter_key(const str& key, bool pin_entry) {
   const str mapped = lock_mapped_key(key);
   if (key_in(key, {"OFFHOOK", "ONHOOK", "SPEAKER", "HEADSET"})) return 0;
   bool confirm_screen = true;
-  const gui_state state = host_.state();
+  const gui_state state = machine_.state;
   switch (state) {
     case gui_state::confirm:
     case gui_state::minibrowser_message:
@@ -71,8 +72,8 @@ int gui_keys::keyboard_lock_filter_key(const str& key, bool pin_entry) {
       break;
   }
   str name = key, type, value;
-  if (key_names::is_function_key(settings_, host_.idle_state(), key)) {
-    if (key_names::fixed_key_is_configured(settings_, host_.idle_state(), key)) key_names::fixed_key_definition(settings_, host_.idle_state(), key, type, value);
+  if (key_names::is_function_key(settings_, machine_.is_idle_state(), key)) {
+    if (key_names::fixed_key_is_configured(settings_, machine_.is_idle_state(), key)) key_names::fixed_key_definition(settings_, machine_.is_idle_state(), key, type, value);
   } else {
     const int index = key_names::parse_fkey_index(key);
     if (index >= 0 && index < kFkeys) {
@@ -159,7 +160,7 @@ void gui_keys::start_new_pin_entry(bool unlock_after) {
   } else {
     host_.set_pin_editor_mode("_PIN_ENTER_OLD_", get_text(1153));
   }
-  host_.set_edit_return_state(host_.state());
+  host_.set_edit_return_state(machine_.state);
   if (unlock_after && setting_bool(sid::keyboard_lock)) new_pin_entry = 1;
   open_pin_editor();
 }
@@ -183,7 +184,7 @@ void gui_keys::open_pin_editor() {
 }
 
 void gui_keys::end_pin_entry(bool press_onhook) {
-  if (host_.state() == gui_state::edit) {
+  if (machine_.state == gui_state::edit) {
     events.raise(&keys_events::code_entry_for_active_call, true);
     pin_editor_open = 0;
   }

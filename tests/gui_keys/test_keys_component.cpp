@@ -19,6 +19,7 @@
 #include "tests/fkeys/fake_fkey_host.h"
 #include "tests/fkeys/fake_key_host.h"
 #include "tests/gui/gui_world.h"
+#include "tests/support/quiet_machine_host.h"
 #include "contacts/contact_manager_registry.h"
 #include "gui/lists/call_list_screens.h"
 #include "platform/platform.h"
@@ -124,7 +125,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   bool has_new_messages() override { return false; }
   int find_multicast_port(const str&) override { return -1; }
   PhoneStateConditions* message_led_conditions() override { return nullptr; }
-  gui_state state() override { return screen; }
   str state_name(gui_state s) {
     if (s == gui_state::edit) return "edit";
     if (s == gui_state::confirm) return "confirm";
@@ -132,7 +132,7 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   }
   void goto_state(gui_state s) override {
     log.push_back(str("GOTO ") + state_name(s));
-    screen = s;
+    machine->state = s;
     // Entering the Edit screen starts its fields afresh.
     if (s == gui_state::edit) {
       pin_mode = "_EDIT_";
@@ -156,7 +156,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
     pin_mode = "_PIN_ENTER_NEW_";
   }
 
-  bool idle_state() override { return screen == gui_state::idle; }
   bool minibrowser_owns_screen() override { return false; }
   str shown_softkey_name(int slot) override { return softkeys[slot]; }
   str edit_buffer() override { return typed; }
@@ -256,7 +255,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
     log.push_back(str(pressed ? "FKEY " : "FKEY UP ") + key);
     return true;
   }
-  void user_input() override {}
   void set_minibrowser_last_key(const str&) override {}
   minibrowser::key_route minibrowser_dispatch_key(const str& key) override {
     minibrowser::key_route route;
@@ -286,7 +284,7 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   bool recorded = false;
   bool dnd = false;
   bool muted = false;
-  gui_state screen = gui_state::idle;
+  gui_state_machine* machine = nullptr;
   str pin_mode;
   str pin_title;
   gui_state back = gui_state::unset;
@@ -329,6 +327,7 @@ class keys_component : public ::testing::Test {
     clock_set_ms(1000000);
     host.db.reset_to_defaults(str());
     host.keys = &keys;
+    host.machine = &machine;
     world.presence.SetCallbacks(nullptr, [this](const str& state) { reported_agent_state = state; });
   }
   void TearDown() override {
@@ -354,7 +353,10 @@ class keys_component : public ::testing::Test {
   recorded_media media;
   gui_world world;
   gui_services services = recorded_services();
-  gui_keys keys{host, host, services, call_list_screen};
+  quiet_machine_host machine_host;
+  gui_screen_stack screens;
+  gui_state_machine machine{machine_host, screens};
+  gui_keys keys{host, host, services, machine, call_list_screen};
   event_subscription<keys_events> heard{keys.events, host};
   str reported_agent_state;  // the agent state last reported to the server
 
@@ -548,7 +550,7 @@ TEST_F(keys_component, LineActivityOpensTheDialogListOnlyFromAllowedScreens) {
   EXPECT_EQ(take(), "BEST");
   // A dialog starts and ends while `screen` is shown.
   auto activity_on = [&](gui_state screen) {
-    host.screen = screen;
+    machine.state = screen;
     for (int monitored : {2, 0}) {
       keys.key_dialog_states[5].state = monitored;
       keys.set_leds(1);
@@ -560,7 +562,7 @@ TEST_F(keys_component, LineActivityOpensTheDialogListOnlyFromAllowedScreens) {
   // The user opened the list: the change only touches the light.
   EXPECT_EQ(activity_on(gui_state::dialog), "LIGHT 0 | LIGHT 0");
   // Without the setting the activity asks for nothing.
-  host.screen = gui_state::idle;
+  machine.state = gui_state::idle;
   host.db.set_bool(sid::goto_monitor_state_on_line_activity, false);
   keys.key_dialog_states[5].state = 1;
   keys.set_leds(1);
@@ -702,7 +704,7 @@ TEST_F(keys_component, ThePinEditorOpensInTheLocksModeAndClosesToTheBestScreen) 
   // Closed away from the Edit screen, without the lock: no code-entry end,
   // no message; a permanent lock asks for the SIP password instead.
   host.db.set_bool(sid::keyboard_lock, false);
-  host.screen = gui_state::idle;
+  machine.state = gui_state::idle;
   keys.end_pin_entry(false);
   EXPECT_EQ(take(), "BEST");
   keys.lock_permanently();
@@ -822,7 +824,7 @@ TEST_F(keys_component, HeldStarArmsTheLockTimerAndActsAtItsRelease) {
 
   // Another screen: the press goes on, only the mode timer runs.
   keys.keyboard_lock_timer.stop();
-  host.screen = gui_state::menu;
+  machine.state = gui_state::menu;
   as_press = true;
   EXPECT_EQ(keys.held_star_key(true, false, 0, as_press), 0);
   EXPECT_TRUE(host.edit_timer);
@@ -1164,7 +1166,7 @@ TEST_F(keys_component, HelpAndTheVolumeKeysRememberTheScreenToReturnTo) {
       {gui_state::idle, "VOLUME", gui_state::idle},
   };
   for (const auto& c : cases) {
-    host.screen = c.screen;
+    machine.state = c.screen;
     keys.return_state = gui_state::menu;
     if (str(c.key) == "HELP") keys.translate_key(str(c.key));
     else keys.update_audio_after_key(str(c.key));
