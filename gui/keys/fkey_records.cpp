@@ -4,7 +4,9 @@
 
 #include "core/log.h"
 #include "fkeys/fkey_definition.h"
+#include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
+#include "gui/state/state_machine.h"
 #include "settings/settings.h"
 
 namespace {
@@ -182,3 +184,17 @@ bool gui_keys::fkey_store(int index, int group, str& type, str& state, list<str>
     arrays.push_back(it->key + " = " + str::join(it->value, str(",")));
   return true;
 }
+
+bool gui_keys::is_function_key(const str& key) {
+  return key_names::is_function_key(settings_, machine_.is_idle_state(), key);
+}
+
+bool gui_keys::fixed_key_is_configured(const str& key) {
+  return key_names::fixed_key_is_configured(settings_, machine_.is_idle_state(), key);
+}
+
+void gui_keys::fixed_key_definition(const str& key, str& type, str& value) {
+  key_names::fixed_key_definition(settings_, machine_.is_idle_state(), key, type, value);
+}
+
+str gui_keys::fkey_type(int index) { return key_names::fkey_type(settings_, index); }

@@ -35,7 +35,7 @@ void gui_keys::key_tone_and_dtmf(const str& key, bool pressed) {
   }
   if (locked || (state != gui_state::calling && state != gui_state::connected && state != gui_state::conference))
     return;
-  bool function_key = !dial_char && key_names::is_function_key(settings_, machine_.is_idle_state(), key);
+  bool function_key = !dial_char && is_function_key(key);
   if (!dial_char && !function_key) return;
   if (pressed) {
     dtmf_key_pressed = gui_time::now();
@@ -48,12 +48,12 @@ void gui_keys::key_tone_and_dtmf(const str& key, bool pressed) {
   str digits;
   if (function_key) {
     str type, value;
-    bool fixed = key_names::fixed_key_is_configured(settings_, machine_.is_idle_state(), key);
+    bool fixed = fixed_key_is_configured(key);
     if (fixed) {
-      key_names::fixed_key_definition(settings_, machine_.is_idle_state(), key, type, value);
+      fixed_key_definition(key, type, value);
     } else {
       int index = key_names::parse_fkey_index(key);
-      type = key_names::fkey_type(settings_, index);
+      type = fkey_type(index);
       value = fkey_value(index);
     }
     if (!type.equals(str("dtmf")) && !type.equals(str("ivr"))) return;

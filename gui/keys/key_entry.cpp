@@ -63,8 +63,8 @@ bool gui_keys::key_filtered_by_keypad(const str& key, bool pressed) {
     int limit = setting(sid::navikey_event_time_limit).to_int(0);
     if (f.down && elapsed < kKeypadRepeatMs) {
       ignored = true;
-    } else if (limit != 0 && elapsed <= limit && gui_state_machine::is_navigation_key(key) && gui_state_machine::is_navigation_key(f.key) &&
-               key != f.key) {
+    } else if (limit != 0 && elapsed <= limit && gui_state_machine::is_navigation_key(key) &&
+               gui_state_machine::is_navigation_key(f.key) && key != f.key) {
       if (log_get_level(LOG_MOD_GUI) >= 9)
         log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Different navikeys within threshold (%dms)\n", static_cast<int>(elapsed));
       return true;
@@ -135,7 +135,7 @@ bool gui_keys::hook_key(const str& key, bool& handled) {
     onhook_delivered = 0;
     if (setting_bool(sid::pbx_buttons)) {
       for (int k = 0; k < kFkeys; ++k) {
-        if (key_names::fkey_type(settings_, k) != "button") continue;
+        if (fkey_type(k) != "button") continue;
         int led = key_names::parse_led_key(fkey_value(k));
         if (led < 0 || led >= kRemoteKeys || fkey_remote_states[led].action != "message") continue;
         events.raise(&keys_events::button_event_requested, led, fkey_identity_text(k).field(0, ' ').to_int(0) - 1, 0);
@@ -205,7 +205,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
   }
 
   str type, value;
-  if (key == "DND") key_names::fixed_key_definition(settings_, machine_.is_idle_state(), key, type, value);
+  if (key == "DND") fixed_key_definition(key, type, value);
   bool dnd_key = key == "DND" && type == "keyevent" && value == "F_DND";
   timeout* held = dnd_key ? &dnd_hold_timer : key == "CANCEL" ? &cancel_hold_timer : nullptr;
   if (held != nullptr) {
@@ -264,13 +264,13 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
     toggle_settings_screen();
     return true;
   }
-  if (!key_names::fixed_key_is_configured(settings_, machine_.is_idle_state(), key) && as_press) {
+  if (!fixed_key_is_configured(key) && as_press) {
     key = translate_key(key);
     if (key.empty()) return true;
   }
   if (!as_press) {
     key_from_softkey = false;
-    return key_names::is_function_key(settings_, machine_.is_idle_state(), key) ? host_.handle_fkey(key, false) : false;
+    return is_function_key(key) ? host_.handle_fkey(key, false) : false;
   }
   bool delivered = deliver_press(key);
   key_from_softkey = false;
@@ -301,9 +301,9 @@ bool gui_keys::deliver_press(const str& key_in) {
       return machine_.state == remembered;
     }
   }
-  if (key_names::fixed_key_is_configured(settings_, machine_.is_idle_state(), key)) {
+  if (fixed_key_is_configured(key)) {
     str type, value;
-    key_names::fixed_key_definition(settings_, machine_.is_idle_state(), key, type, value);
+    fixed_key_definition(key, type, value);
     if (type != "keyevent") return host_.handle_fkey(key, true);
   }
   bool handled = host_.press_key(key);
@@ -314,9 +314,9 @@ bool gui_keys::deliver_press(const str& key_in) {
 // (the SETTINGS key's own default).
 bool gui_keys::opens_settings(const str& key) {
   str event = key;
-  if (key_names::fixed_key_is_configured(settings_, machine_.is_idle_state(), key)) {
+  if (fixed_key_is_configured(key)) {
     str type, value;
-    key_names::fixed_key_definition(settings_, machine_.is_idle_state(), key, type, value);
+    fixed_key_definition(key, type, value);
     if (type != "keyevent") return false;
     event = value.field(0, ' ');
   }
@@ -388,7 +388,8 @@ str gui_keys::translate_key(const str& key) {
     int colon = key.find(':');
     str number = colon >= 0 ? key.substr(colon + 1) : str();
     int line = setting(sid::active_line).to_int(0);
-    if (setting(aid::conferencing, line).empty() && !number.empty()) events.raise(&keys_events::dial_requested, 3, number, "CONFERENCE");
+    if (setting(aid::conferencing, line).empty() && !number.empty())
+      events.raise(&keys_events::dial_requested, 3, number, "CONFERENCE");
     return key;
   }
   if (key == "REDIAL" || key == "F_REDIAL") {

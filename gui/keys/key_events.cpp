@@ -119,6 +119,7 @@ void gui_keys::InterfaceCallProgress(const str& id, bool event) {
   }
   if (c->call_state == line_status::ringback) c->set_call_state(line_status::calling);
   if (flag == 0)
-    events.raise(&keys_events::message_requested, host_.remote_contact_text(*c), get_text(kCallProgressText), kCallProgressMessageMs, 0);
+    events.raise(&keys_events::message_requested, host_.remote_contact_text(*c), get_text(kCallProgressText),
+                 kCallProgressMessageMs, 0);
   host_.display_state();
 }

@@ -18,6 +18,7 @@ bool gui_keys::unhandled_key(const str& key) {
   const int result = handler.Execute(type, host_.key_actions());
   if (log_get_level(LOG_MOD_GUI) >= 8)
     log_printf(LOG_DEBUG1, LOG_MOD_GUI, "KeyHandler: %s (type %d) in state %s, device %d: %d\n", key.c_str(),
-               static_cast<int>(type), gui_state_machine::state_name(machine_.state).c_str(), host_.audio_device(), result);
+               static_cast<int>(type), gui_state_machine::state_name(machine_.state).c_str(), host_.audio_device(),
+               result);
   return result != 0;
 }

@@ -1,6 +1,5 @@
 // The keys' names and the settings that define them.
 
-#include "gui/keys/key_names.h"
 
 #include "gui/base/services.h"
 
@@ -60,7 +59,9 @@ int parse_led_key(const str& text) {
   return n >= 1 && n <= kHookLed ? n - 1 : -1;
 }
 
-str fkey_type(gui_settings_view& settings, int index) { return definition_field(settings.setting(aid::fkey, index), 0); }
+str fkey_type(gui_settings_view& settings, int index) {
+  return definition_field(settings.setting(aid::fkey, index), 0);
+}
 
 void fixed_key_definition(gui_settings_view& settings, bool idle, const str& key, str& type, str& value) {
   const key_setting* found = nullptr;

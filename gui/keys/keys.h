@@ -450,6 +450,11 @@ class gui_keys {
   bool setting_bool(int id, int index = -1) { return settings_.setting_bool(id, index); }
   // The identity outgoing calls use, 1..12.
   int current_identity_number() { return settings_.current_identity() + 1; }
+  // The key names' settings as the current screen reads them (key_names.h).
+  bool is_function_key(const str& key);
+  bool fixed_key_is_configured(const str& key);
+  void fixed_key_definition(const str& key, str& type, str& value);
+  str fkey_type(int index);
 
   // What the keys ask of the components beside and above them.
   keys_event_list events;

@@ -281,7 +281,8 @@ void gui_keys::set_leds(int all_off) {
   line_activity_state = asked;
   const gui_state state = machine_.state;
   if (asked != gui_state::idle && changed && asked != state) {
-    if (in_word_list(setting(sid::pui_states_allowing_state_switch_on_activity), gui_state_machine::state_name(state))) {
+    const str allowed = setting(sid::pui_states_allowing_state_switch_on_activity);
+    if (in_word_list(allowed, gui_state_machine::state_name(state))) {
       monitor_state_switched = true;
       host_.goto_state(asked);
     }

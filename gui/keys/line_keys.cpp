@@ -42,10 +42,11 @@ int gui_keys::find_line_key(const str& remote_uri, const str& local_uri) {
   const int current = current_identity_number();
   const bool shared = host_.is_shared_line(current);
   for (int k = 0; k < kFkeys; ++k) {
-    const str type = key_names::fkey_type(settings_, k);
+    const str type = fkey_type(k);
     if (type == "button") {
       if (!fkey_seizes_line(k)) continue;
-      events.raise(&keys_events::button_event_requested, key_names::parse_led_key(fkey_value(k)), fkey_identity_number(k) - 1, 0);
+      events.raise(&keys_events::button_event_requested, key_names::parse_led_key(fkey_value(k)),
+                   fkey_identity_number(k) - 1, 0);
     } else if (!type.empty() && type != "line" && type != "mult") {
       continue;
     }
@@ -115,7 +116,7 @@ int gui_keys::find_function_key_for_uri(const str& uri, const str& fallback, con
   const int identity = identity_number_for_uri(index, user, host);
   const bool shared = identity > 0 && host_.is_shared_line(identity);
   for (int k = 0; k < kFkeys; ++k) {
-    const str type = key_names::fkey_type(settings_, k);
+    const str type = fkey_type(k);
     const bool bound = host_.line_key_has_call(k);
     if (is_line_type(type) && fkey_identity_number(k) == identity) {
       if (type == "button") {
@@ -137,7 +138,7 @@ int gui_keys::find_function_key_for_uri(const str& uri, const str& fallback, con
 int gui_keys::free_line_key() {
   const int current = current_identity_number();
   for (int k = 0; k < kFkeys; ++k) {
-    const str type = key_names::fkey_type(settings_, k);
+    const str type = fkey_type(k);
     if (type == "line" && fkey_identity_number(k) == current && fkey_value(k).empty() && !host_.line_key_has_call(k))
       return k;
     if (type == "button" && fkey_seizes_line(k)) return k;
@@ -150,7 +151,7 @@ int gui_keys::find_fkey_by_type_and_uri(const str& type, const str& uri) {
   const str user_or_host = gui_text::uri_user_or_host(uri);
   int remembered = -1;
   for (int k = 0; k < kFkeys; ++k) {
-    if (!(key_names::fkey_type(settings_, k) == type)) continue;
+    if (!(fkey_type(k) == type)) continue;
     const str value = fkey_value(k);
     if (gui_text::normalize_uri(value) == normal) return k;
     if (gui_text::uri_user_or_host(value) == user_or_host) remembered = k;
@@ -160,7 +161,7 @@ int gui_keys::find_fkey_by_type_and_uri(const str& type, const str& uri) {
 
 str gui_keys::shared_line_uris(const str& uri) {
   for (int k = 0; k < kPhoneKeys; ++k) {
-    if (!(key_names::fkey_type(settings_, k) == "mult")) continue;
+    if (!(fkey_type(k) == "mult")) continue;
     const str dial = host_.make_dial_uri(fkey_value(k), fkey_identity_number(k) - 1);
     str scheme, user, host, port, params, headers;
     parse_sip_url(host_.sip_uri_of(dial), scheme, user, host, port, params, headers);

@@ -72,12 +72,12 @@ int gui_keys::keyboard_lock_filter_key(const str& key, bool pin_entry) {
       break;
   }
   str name = key, type, value;
-  if (key_names::is_function_key(settings_, machine_.is_idle_state(), key)) {
-    if (key_names::fixed_key_is_configured(settings_, machine_.is_idle_state(), key)) key_names::fixed_key_definition(settings_, machine_.is_idle_state(), key, type, value);
+  if (is_function_key(key)) {
+    if (fixed_key_is_configured(key)) fixed_key_definition(key, type, value);
   } else {
     const int index = key_names::parse_fkey_index(key);
     if (index >= 0 && index < kFkeys) {
-      type = key_names::fkey_type(settings_, index);
+      type = fkey_type(index);
       value = fkey_value(index);
     }
   }
@@ -193,5 +193,6 @@ void gui_keys::end_pin_entry(bool press_onhook) {
   host_.goto_best_state(true);
   if (press_onhook) host_.press_key(str("ONHOOK"));
   if (setting_bool(sid::keyboard_lock))
-    events.raise(&keys_events::message_requested, get_text(1160), get_text(keyboard_permanently_locked() ? 1158 : 1157), 3000, 0);
+    events.raise(&keys_events::message_requested, get_text(1160),
+                 get_text(keyboard_permanently_locked() ? 1158 : 1157), 3000, 0);
 }
