@@ -4,19 +4,7 @@
 #include "gui/gui_minibrowser.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
-#include "models/presence.h"
-#include "settings/language.h"
 #include "settings/settings.h"
-
-
-namespace {
-
-// The contact when it can be read.
-bool read_contact(gui_object& gui, const ContactId& id, Contact& out) {
-  return id.IsValid() && gui.contact_registry().GetContact(id, out) == ContactAccessResult::AllGood;
-}
-
-}  // namespace
 
 gui_call_lists::gui_call_lists(gui_object& gui) : gui_(gui) {}
 
@@ -77,10 +65,9 @@ void gui_call_lists::call_lists_store() {
   if (settings* set = gui_.store()) set->RequestStoreToFlash(false);
 }
 
-CallLists& gui_call_lists::lists() { return gui_.call_lists; }
-settings* gui_call_lists::store() { return gui_.store(); }
-
-bool gui_call_lists::has_function(const str& name) { return gui_.mb_component().browser.MbHasVar(str("$"), name); }
+void gui_call_lists::has_function(const str& name, bool& has) {
+  has = gui_.mb_component().browser.MbHasVar(str("$"), name);
+}
 
 void gui_call_lists::add_function(const str& name, std::function<str(const str& argument)> function) {
   auto call = [function = std::move(function)](const str&, const str&, const str& arg, const str& arg2, str&) {
@@ -91,22 +78,20 @@ void gui_call_lists::add_function(const str& name, std::function<str(const str& 
 
 // The documents are the phone's own files: opened trusted, so that their
 // items may dial and their keys delete.
-bool gui_call_lists::open_document(const str& path, const str& fragment,
-                                   std::function<void(int arg, const str& selected_value)> listener) {
-  if (!gui_.MbOpenXml(path, false, fragment, true)) return false;
+void gui_call_lists::open_document(const str& path, const str& fragment,
+                                   std::function<void(int arg, const str& selected_value)> listener, bool& opened) {
+  opened = gui_.MbOpenXml(path, false, fragment, true);
+  if (!opened) return;
   minibrowser::browser& b = gui_.mb_component().browser;
   if (b.has_context()) b.MbSetListCallback(b.current(), 100, listener);
-  return true;
 }
 
-bool gui_call_lists::document_shown(str& file_name, str& url) {
-  file_name = str();
-  url = str();
-  if (!gui_.minibrowser_owns_screen()) return false;
+void gui_call_lists::document_shown(str& file_name, str& url, bool& shown) {
+  shown = gui_.minibrowser_owns_screen();
+  if (!shown) return;
   const WebUri& uri = gui_.mb_component().browser.current().get_uri();
   file_name = uri.GetFileName(true);
   url = uri.ToString();
-  return true;
 }
 
 void gui_call_lists::close_document() {
@@ -117,49 +102,17 @@ void gui_call_lists::refresh_document() {
   if (gui_.minibrowser_owns_screen()) gui_.MbRefresh();
 }
 
-str gui_call_lists::selected_item_id() { return gui_.mb_component().browser.selected_item_id(); }
+void gui_call_lists::selected_item_id(str& id) { id = gui_.mb_component().browser.selected_item_id(); }
 void gui_call_lists::select_item_by_id(const str& id) { gui_.mb_component().browser.MbSelectItemById(id); }
 void gui_call_lists::show_message(const str& title, const str& text, int ms) { gui_.show_message(title, text, ms, 0); }
-str gui_call_lists::text_by_key(const str& key) { return get_text_by_key(key); }
-str gui_call_lists::web_text_by_key(const str& key) { return get_web_text_by_key(key); }
 void gui_call_lists::now(str& time_text, str& date_text) { gui_.format_date_time(time_text, date_text); }
 
-str gui_call_lists::format_party(const str& party) {
-  return gui_.format_remote_identity(party, false, str(" "), str(), str());
+void gui_call_lists::party_text(const str& party, str& text) {
+  text = gui_.format_remote_identity(party, false, str(" "), str(), str());
 }
 
-str gui_call_lists::normalize(const str& address) { return gui_object::normalize_uri(address); }
-void gui_call_lists::split_party(const str& party, str& display, str& uri) { call_list_split_party(party, display, uri); }
-str gui_call_lists::entry_name(const ContactId& contact, const str& remote) { return call_list_party_name(contact, remote); }
-
-str gui_call_lists::contact_name(const ContactId& contact) {
-  Contact c;
-  if (!read_contact(gui_, contact, c)) return str();
-  list<ContactDetail> names = c.GetDetails(DetailCategory::Name, NameSubCategory::DisplayName);
-  if (!names.empty() && !names.front().GetValue().empty()) return names.front().GetValue();
-  list<ContactDetail> first = c.GetDetails(DetailCategory::Name, NameSubCategory::FirstName);
-  list<ContactDetail> last = c.GetDetails(DetailCategory::Name, NameSubCategory::LastName);
-  const str a = first.empty() ? str() : first.front().GetValue();
-  const str b = last.empty() ? str() : last.front().GetValue();
-  if (a.empty()) return b;
-  return b.empty() ? a : a + " " + b;
-}
-
-str gui_call_lists::contact_call_number(const ContactId& contact) {
-  Contact c;
-  if (!read_contact(gui_, contact, c)) return str();
-  str number;
-  for (const ContactDetail& d : c.GetDetails(DetailCategory::PhoneNumber))
-    if (d.GetSource() == SourceIndicator::InputForCall) number = d.GetValue();
-  return number;
-}
-
-str gui_call_lists::contact_presence_address(const ContactId& contact) {
-  Contact c;
-  if (!read_contact(gui_, contact, c)) return str();
-  list<ContactDetail> numbers = c.GetDialableNumbers();
-  if (numbers.empty()) numbers = c.GetDetails(DetailCategory::PhoneNumber);
-  return numbers.empty() ? str() : numbers.front().GetValue();
+void gui_call_lists::entry_name(const ContactId& contact, const str& remote, str& name) {
+  name = call_list_party_name(contact, remote);
 }
 
 void gui_call_lists::save_to_phone_book(const str& name, const str& uri) {
@@ -169,7 +122,7 @@ void gui_call_lists::save_to_phone_book(const str& name, const str& uri) {
   gui_.tbook_changed();
 }
 
-int gui_call_lists::identity_for_address(const str& address) { return call_list_identity(address); }
+void gui_call_lists::identity_for_address(const str& address, int& identity) { identity = call_list_identity(address); }
 
 void gui_call_lists::make_call(const str& local, const str& number) {
   gui_.dial(3, number, local.empty() ? gui_.usable_identity_address() : local, str());
@@ -182,16 +135,11 @@ void gui_call_lists::prepare_to_dial(const str& number) {
   gui_.goto_state(gui_state::edit_number);
 }
 
-bool gui_call_lists::transfer(const str& number, const str&) {
+void gui_call_lists::transfer(const str& number, const str&, bool& done) {
   gui_object::channel_iterator channel = gui_.find_channel(line_status::holding);
   if (!channel.valid()) channel = gui_.find_channel(line_status::ringing);
-  if (!channel.valid()) return false;
-  return gui_.blind_transfer_channel(&channel, number);
-}
-
-int gui_call_lists::request_presence(int identity, const str& address,
-                                     std::function<void(unsigned, const str&, unsigned)> changed) {
-  return static_cast<int>(gui_.links_.presence.Request(static_cast<unsigned>(identity), address, std::move(changed)));
+  if (!channel.valid()) return;
+  done = gui_.blind_transfer_channel(&channel, number);
 }
 
 void gui_call_lists::missed_calls_seen() { gui_.update_missed_calls_counter(1); }

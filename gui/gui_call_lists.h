@@ -1,6 +1,7 @@
 #pragma once
-// The GUI's side of the call lists: what the lists and their screens ask
-// of the GUI, and the entry of a call channel.
+// The GUI's side of the call lists: what the lists ask of the GUI, what
+// their screens ask of the components above them, and the entry of a call
+// channel.
 
 #include <functional>
 
@@ -10,14 +11,11 @@
 class gui_object;
 struct line_status;
 
-class gui_call_lists : public call_lists_host, public call_list_screens {
+class gui_call_lists : public call_lists_host, public call_list_events {
  public:
   explicit gui_call_lists(gui_object& gui);
   gui_call_lists(const gui_call_lists&) = delete;
   gui_call_lists& operator=(const gui_call_lists&) = delete;
-
-  // The call-list screens, which live as long as this side does.
-  CallListsUtils& screen() { return screen_; }
 
   // What a channel gives the lists (invalid for none).
   call_list_channel channel_of(const line_status* channel);
@@ -36,39 +34,27 @@ class gui_call_lists : public call_lists_host, public call_list_screens {
   settings* call_list_settings() override;
   void call_lists_store() override;
 
-  // call_list_screens
-  CallLists& lists() override;
-  settings* store() override;
-  bool has_function(const str& name) override;
+  // call_list_events
+  void has_function(const str& name, bool& has) override;
   void add_function(const str& name, std::function<str(const str& argument)> function) override;
-  bool open_document(const str& path, const str& fragment,
-                     std::function<void(int arg, const str& selected_value)> listener) override;
-  bool document_shown(str& file_name, str& url) override;
+  void open_document(const str& path, const str& fragment,
+                     std::function<void(int arg, const str& selected_value)> listener, bool& opened) override;
+  void document_shown(str& file_name, str& url, bool& shown) override;
   void close_document() override;
   void refresh_document() override;
-  str selected_item_id() override;
+  void selected_item_id(str& id) override;
   void select_item_by_id(const str& id) override;
   void show_message(const str& title, const str& text, int ms) override;
-  str text_by_key(const str& key) override;
-  str web_text_by_key(const str& key) override;
   void now(str& time_text, str& date_text) override;
-  str format_party(const str& party) override;
-  str normalize(const str& address) override;
-  void split_party(const str& party, str& display, str& uri) override;
-  str entry_name(const ContactId& contact, const str& remote) override;
-  str contact_name(const ContactId& contact) override;
-  str contact_call_number(const ContactId& contact) override;
-  str contact_presence_address(const ContactId& contact) override;
+  void party_text(const str& party, str& text) override;
+  void entry_name(const ContactId& contact, const str& remote, str& name) override;
   void save_to_phone_book(const str& name, const str& uri) override;
-  int identity_for_address(const str& address) override;
+  void identity_for_address(const str& address, int& identity) override;
   void make_call(const str& local, const str& number) override;
   void prepare_to_dial(const str& number) override;
-  bool transfer(const str& number, const str& local) override;
-  int request_presence(int identity, const str& address,
-                       std::function<void(unsigned, const str&, unsigned)> changed) override;
+  void transfer(const str& number, const str& local, bool& done) override;
   void missed_calls_seen() override;
 
  private:
   gui_object& gui_;
-  CallListsUtils screen_{*this};
 };

@@ -74,12 +74,12 @@
 #include "sip/call_events.h"
 #include "sip/ice/rtpport.h"
 #include "gui/lists/call_list_screens.h"
+#include "gui/lists/contact_list_screens.h"
 
 class from_to_spec;
 class settings;
 struct gui_minibrowser;
-class contact_list_host;
-class ContactUtils;
+class contact_list_events;
 
 // A `$`-function of the minibrowser's documents that the GUI or the phone
 // registers: the argument text in, the value out.
@@ -1275,7 +1275,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void link_contact_lists();
   // The contact-list screens (gui_contact_list.cpp).
   ContactUtils& contact_list_screen();
-  std::unique_ptr<contact_list_host> contact_list_links_;
   // ---- Phone-book entry screen (gui/phonebook/entry_state.cpp, entry_screen.cpp; forwards in gui_phonebook.cpp) ----
   // The shown entry is tbook_cursor; the running edit sequence is
   // tbook_fields (0, then up to nine attributes) at step tbook_field.
@@ -1447,7 +1446,14 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The lists' and their screens' side of the GUI; a channel's entries.
   gui_call_lists call_lists_glue{*this};
   CallLists call_lists{call_lists_glue};
-  CallListsUtils& call_list_screen() { return call_lists_glue.screen(); }
+  CallListsUtils call_list_screens_{links_.settings, call_lists, links_.contacts, links_.presence};
+  call_list_events_registration call_list_subscription_{call_list_screens_.events, call_lists_glue};
+  ContactUtils contact_list_screens_{links_.settings,     links_.contacts,    links_.sip, links_.presence,
+                                     links_.call_control, call_list_screens_, machine_};
+  // What the contact-list screens ask above them, linked at start-up
+  // (gui_contact_list.cpp); it goes before the screens.
+  std::unique_ptr<contact_list_events> contact_list_links_;
+  CallListsUtils& call_list_screen() { return call_list_screens_; }
   friend class gui_call_lists;
   int add_missed_call(channel_iterator channel);
   int add_channel_entry(int type, channel_iterator channel);
@@ -1740,7 +1746,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // PIN-store, record and LED members above forward to it (gui_keys.cpp).
   gui_keys& keys_component() { return keys_; }
   gui_keys_adapter keys_host_{*this};
-  gui_keys keys_{keys_host_, links_.settings, links_, machine_, call_lists_glue.screen()};
+  gui_keys keys_{keys_host_, links_.settings, links_, machine_, call_list_screens_};
   gui_keys_listener keys_listener_{*this, keys_.events};
   // The component's state that the rest of the GUI reads and sets by name.
   timeout& keyboard_lock_timer = keys_.keyboard_lock_timer;

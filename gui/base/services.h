@@ -58,6 +58,8 @@ class gui_settings_view {
   int current_identity();
   // The installed language's text of a key (its custom text first).
   virtual str text_by_key(const str& key);
+  // The same for the web pages' texts.
+  virtual str web_text_by_key(const str& key);
   virtual bool has_store() { return store_ != nullptr; }
   // The store itself, for the components that write settings; null when
   // there is none.

@@ -1,6 +1,11 @@
 #include "gui/lists/call_list_screens.h"
 
 #include "Common/eventloop/timer.h"
+#include "contacts/contact_manager_registry.h"
+#include "core/sip_text.h"
+#include "gui/base/services.h"
+#include "gui/base/text_forms.h"
+#include "models/presence.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
 #include "xml/xml_tree.h"
@@ -55,29 +60,95 @@ str store_entry(CallLists::iterator it, int, int position, void* context) {
 
 str html_text(const str& text) { return xml_escape(text, true); }
 
+// Display name and URI of a name-address.
+void split_party(const str& party, str& display, str& uri) {
+  str params;
+  display = str();
+  uri = str();
+  parse_contact(party, display, uri, params, false);
+}
+
 }  // namespace
 
-CallListsUtils::CallListsUtils(call_list_screens& screens)
-    : screens_(screens) {}
+CallListsUtils::CallListsUtils(gui_settings_view& settings, CallLists& lists, ContactManagerRegistry& contacts,
+                               Presence& presence)
+    : settings_(settings), lists_(lists), contacts_(contacts), presence_(presence) {}
 
 CallListsUtils::~CallListsUtils() { refresh_timer_.stop(); }
 
+bool CallListsUtils::document_shown(str& file_name, str& url) {
+  file_name = str();
+  url = str();
+  bool shown = false;
+  events.raise(&call_list_events::document_shown, file_name, url, shown);
+  return shown;
+}
+
+str CallListsUtils::selected_item_id() {
+  str id;
+  events.raise(&call_list_events::selected_item_id, id);
+  return id;
+}
+
+str CallListsUtils::party_text(const str& party) {
+  str text;
+  events.raise(&call_list_events::party_text, party, text);
+  return text;
+}
+
+bool CallListsUtils::read_contact(const ContactId& id, Contact& out) {
+  return id.IsValid() && contacts_.GetContact(id, out) == ContactAccessResult::AllGood;
+}
+
+// The display name, else first and last name.
+str CallListsUtils::contact_name(const ContactId& contact) {
+  Contact c;
+  if (!read_contact(contact, c)) return str();
+  list<ContactDetail> names = c.GetDetails(DetailCategory::Name, NameSubCategory::DisplayName);
+  if (!names.empty() && !names.front().GetValue().empty()) return names.front().GetValue();
+  list<ContactDetail> first = c.GetDetails(DetailCategory::Name, NameSubCategory::FirstName);
+  list<ContactDetail> last = c.GetDetails(DetailCategory::Name, NameSubCategory::LastName);
+  const str a = first.empty() ? str() : first.front().GetValue();
+  const str b = last.empty() ? str() : last.front().GetValue();
+  if (a.empty()) return b;
+  return b.empty() ? a : a + " " + b;
+}
+
+// The number a call to the contact uses: its last InputForCall number.
+str CallListsUtils::contact_call_number(const ContactId& contact) {
+  Contact c;
+  if (!read_contact(contact, c)) return str();
+  str number;
+  for (const ContactDetail& d : c.GetDetails(DetailCategory::PhoneNumber))
+    if (d.GetSource() == SourceIndicator::InputForCall) number = d.GetValue();
+  return number;
+}
+
+// The address presence is asked for.
+str CallListsUtils::contact_presence_address(const ContactId& contact) {
+  Contact c;
+  if (!read_contact(contact, c)) return str();
+  list<ContactDetail> numbers = c.GetDialableNumbers();
+  if (numbers.empty()) numbers = c.GetDetails(DetailCategory::PhoneNumber);
+  return numbers.empty() ? str() : numbers.front().GetValue();
+}
+
 int CallListsUtils::EntryId(const str& id_text) {
-  if (id_text.trim() == "sel") return screens_.selected_item_id().to_int(-1);
+  if (id_text.trim() == "sel") return selected_item_id().to_int(-1);
   return id_text.to_int(-1);
 }
 
 bool CallListsUtils::FindEntry(const str& value, int& type, call_list_entry& entry) {
   str id;
   split_entry(value, type, id);
-  return screens_.lists().GetEntryById(type, EntryId(id), entry) != 0;
+  return lists_.GetEntryById(type, EntryId(id), entry) != 0;
 }
 
 // The short form of the date: time today, date without year this year,
 // only the year before.
 str CallListsUtils::WhenText(const call_list_entry& e, bool detail) {
   str time_now, date_now;
-  screens_.now(time_now, date_now);
+  events.raise(&call_list_events::now, time_now, date_now);
   const str date = e.GetDate();
   const str time = e.GetTime().trim();
   if (date == date_now) return time;
@@ -96,57 +167,61 @@ str CallListsUtils::ItemText(CallLists::iterator it, int type, int, void* self) 
   return "|" + list_field(u.WhenText(*it, false) + " " + name) + "|" + str(it->GetId(), 0) + "|" + list_field(url);
 }
 
-str CallListsUtils::WebRow(CallLists::iterator it, int type, int, void* self) {
-  call_list_screens& screens = static_cast<CallListsUtils*>(self)->screens_;
+str CallListsUtils::WebRow(CallLists::iterator it, int type, int, void*) {
   str row = html_text(it->GetDate()) + "\t" + html_text(it->GetTime()) + "\t";
   row += type == kCallListMissed ? str(it->GetCount(), 0) : html_text(it->GetDuration());
-  row += "\t" + html_text(screens.normalize(it->GetLocal())) + "\t<a href=\"index.htm?indexdial=" +
+  row += "\t" + html_text(gui_text::normalize_uri(it->GetLocal())) + "\t<a href=\"index.htm?indexdial=" +
          str(it->GetId(), 0);
   row += type == kCallListDialed ? ";type=d\">" : type == kCallListMissed ? ";type=m\">" : ";type=r\">";
-  row += html_text(screens.normalize(it->GetRemote())) + "</a>\n";
+  row += html_text(gui_text::normalize_uri(it->GetRemote())) + "</a>\n";
   return row;
 }
 
 str CallListsUtils::EntryName(const call_list_entry& entry) {
   if (!entry.GetContactId().IsValid()) return str();
-  return screens_.entry_name(entry.GetContactId(), entry.GetRemote());
+  str name;
+  events.raise(&call_list_events::entry_name, entry.GetContactId(), entry.GetRemote(), name);
+  return name;
 }
 
 void CallListsUtils::RegisterFunctions(int type, bool transfer) {
-  CallLists& lists = screens_.lists();
-  lists.ResetCursors();
-  lists.SetCurrentType(type);
+  lists_.ResetCursors();
+  lists_.SetCurrentType(type);
   transfer_mode = transfer;
-  if (screens_.has_function(str("call_list"))) return;
-  screens_.add_function(str("call_list"),
-                        while_alive([](CallListsUtils& u, const str& a) { return u.GetCallList(a); }));
-  screens_.add_function(str("call_list_details"),
-                        while_alive([](CallListsUtils& u, const str& a) { return u.EntryDetailText(a); }));
-  screens_.add_function(str("calllistpresence"),
-                        while_alive([](CallListsUtils& u, const str& a) { return u.GetCallListPresence(a); }));
+  bool registered = false;
+  events.raise(&call_list_events::has_function, str("call_list"), registered);
+  if (registered) return;
+  events.raise(&call_list_events::add_function, str("call_list"),
+               while_alive([](CallListsUtils& u, const str& a) { return u.GetCallList(a); }));
+  events.raise(&call_list_events::add_function, str("call_list_details"),
+               while_alive([](CallListsUtils& u, const str& a) { return u.EntryDetailText(a); }));
+  events.raise(&call_list_events::add_function, str("calllistpresence"),
+               while_alive([](CallListsUtils& u, const str& a) { return u.GetCallListPresence(a); }));
 }
 
 void CallListsUtils::OpenCallLists(int type, bool transfer) {
   RegisterFunctions(type, transfer);
   auto inform = while_alive([](CallListsUtils& u, int arg, const str& value) { u.OnListInform(arg, value); });
   if (type == kCallListNone) {
-    screens_.open_document(str(kChoiceDocument), str(), inform);
+    bool opened = false;
+    events.raise(&call_list_events::open_document, str(kChoiceDocument), str(), inform, opened);
     return;
   }
-  const int current = screens_.lists().GetCurrentType();
+  const int current = lists_.GetCurrentType();
   const str fragment = "var:cancel=abort&var:calllist_type=" + call_list_type_name(current) +
                        "&var:calllist_title=" + call_list_title(current);
-  screens_.open_document(str(kListDocument), fragment, inform);
+  bool opened = false;
+  events.raise(&call_list_events::open_document, str(kListDocument), fragment, inform, opened);
 }
 
 bool CallListsUtils::IsCallListScreenOpen() {
   str file, url;
-  if (!screens_.document_shown(file, url) || file.empty()) return false;
+  if (!document_shown(file, url) || file.empty()) return false;
   return str(kListDocument).find(file, true) >= 0;
 }
 
 bool CallListsUtils::IsCallListScreenOpen(int& type) {
-  type = screens_.lists().GetCurrentType();
+  type = lists_.GetCurrentType();
   return IsCallListScreenOpen();
 }
 
@@ -159,21 +234,20 @@ void CallListsUtils::OnListInform(int, const str& selected_value) {
   str command, value, name, rest;
   url.substr(hash + 1).split_at(str("="), command, value);
   value.split_at(str(","), name, rest);
-  if (call_list_type_by_name(name) == kCallListMissed) screens_.missed_calls_seen();
+  if (call_list_type_by_name(name) == kCallListMissed) events.raise(&call_list_events::missed_calls_seen);
 }
 
 str CallListsUtils::GetCallList(const str& type_name) {
-  CallLists& lists = screens_.lists();
   const int type = call_list_type_by_name(type_name);
-  if (type == kCallListMissed) lists.ResetMissedCounter();
-  lists.ForEach(type, ItemText, this, -1);
-  str text = lists.GetText();
+  if (type == kCallListMissed) lists_.ResetMissedCounter();
+  lists_.ForEach(type, ItemText, this, -1);
+  str text = lists_.GetText();
   // The list opens focused on its newest entry: the missed calls are seen.
-  if (type == kCallListMissed && !text.empty()) screens_.missed_calls_seen();
+  if (type == kCallListMissed && !text.empty()) events.raise(&call_list_events::missed_calls_seen);
   if (text.empty()) {
     str file, url;
-    screens_.document_shown(file, url);
-    return "|" + list_field(screens_.text_by_key(str("list_no_data"))) + "||" + list_field(url) + "|";
+    document_shown(file, url);
+    return "|" + list_field(settings_.text_by_key(str("list_no_data"))) + "||" + list_field(url) + "|";
   }
   return text + "|";
 }
@@ -182,16 +256,16 @@ str CallListsUtils::EntryDetailText(const str& argument) {
   int type = 0;
   call_list_entry e;
   const bool found = FindEntry(argument, type, e);
-  const str no_data = screens_.text_by_key(str("list_no_data"));
-  if (!found || type < kCallListMissed || type > kCallListParked || !screens_.lists().HasCursor(type))
+  const str no_data = settings_.text_by_key(str("list_no_data"));
+  if (!found || type < kCallListMissed || type > kCallListParked || !lists_.HasCursor(type))
     return no_data;
-  auto t = [this](const char* key) { return screens_.text_by_key(str(key)); };
+  auto t = [this](const char* key) { return settings_.text_by_key(str(key)); };
   const str to = t("list_details_to"), from = t("list_details_from"), time = t("list_details_time"),
             duration = t("list_details_duration");
   const str when = WhenText(e, true).trim();
   str out;
   if (type == kCallListParked) {
-    const str local = screens_.format_party(e.GetLocal());
+    const str local = party_text(e.GetLocal());
     if (e.call_id.empty()) {
       const str label = t("call_unparked");
       if (!local.empty())
@@ -206,11 +280,11 @@ str CallListsUtils::EntryDetailText(const str& argument) {
   } else {
     str a, b, d_label = duration, d = e.GetDuration().trim(), costs = e.GetCosts();
     if (type == kCallListDialed) {
-      a = screens_.format_party(e.GetRemote());
-      b = screens_.format_party(e.GetLocal());
+      a = party_text(e.GetRemote());
+      b = party_text(e.GetLocal());
     } else {
-      a = screens_.format_party(e.GetLocal());
-      b = screens_.format_party(e.GetRemote());
+      a = party_text(e.GetLocal());
+      b = party_text(e.GetRemote());
     }
     if (type == kCallListMissed) {
       d_label = t("list_details_missed");
@@ -228,29 +302,33 @@ str CallListsUtils::GetCallListPresence(const str& argument) {
   int type = 0;
   call_list_entry e;
   if (!FindEntry(argument, type, e)) return str();
-  str address = screens_.contact_presence_address(e.GetContactId());
+  str address = contact_presence_address(e.GetContactId());
   if (address.empty()) {
     str display;
-    screens_.split_party(e.GetRemote(), display, address);
+    split_party(e.GetRemote(), display, address);
   }
   int identity = e.GetIdentityIndex();
-  if (identity == -1) identity = screens_.identity_for_address(e.GetLocal()) - 1;
+  if (identity == -1) {
+    int number = 0;
+    events.raise(&call_list_events::identity_for_address, e.GetLocal(), number);
+    identity = number - 1;
+  }
   if (identity < 0) return str("1");
   auto changed = while_alive([](CallListsUtils& u, unsigned, const str&, unsigned) { u.PresenceRefresh(); });
-  return str(screens_.request_presence(identity, address, changed), 0);
+  return str(static_cast<int>(presence_.Request(static_cast<unsigned>(identity), address, changed)), 0);
 }
 
 void CallListsUtils::PresenceRefresh() {
   if (!refresh_timer_.armed()) TIMEOUT_START(refresh_timer_, 250, OnRefreshTimer, 0, this, nullptr);
-  screens_.refresh_document();
+  events.raise(&call_list_events::refresh_document);
 }
 
 void CallListsUtils::OnRefreshTimer(void* self, void*) {
-  call_list_screens& screens = static_cast<CallListsUtils*>(self)->screens_;
+  CallListsUtils& u = *static_cast<CallListsUtils*>(self);
   str file, url;
-  if (!screens.document_shown(file, url)) return;
-  screens.select_item_by_id(screens.selected_item_id());
-  screens.refresh_document();
+  if (!u.document_shown(file, url)) return;
+  u.events.raise(&call_list_events::select_item_by_id, u.selected_item_id());
+  u.events.raise(&call_list_events::refresh_document);
 }
 
 void CallListsUtils::OnCallListDial(const str& value) {
@@ -258,41 +336,43 @@ void CallListsUtils::OnCallListDial(const str& value) {
   call_list_entry e;
   if (!FindEntry(value, type, e)) return;
   if (type == kCallListParked && e.call_id.empty()) {
-    screens_.close_document();
-    screens_.show_message(screens_.text_by_key(str("call_unparked")), e.GetRemote() + " " + e.GetLocal(), 15000);
+    events.raise(&call_list_events::close_document);
+    events.raise(&call_list_events::show_message, settings_.text_by_key(str("call_unparked")),
+                 e.GetRemote() + " " + e.GetLocal(), 15000);
     return;
   }
   str number = e.GetRemote();
   if (type != kCallListParked && e.GetContactId().IsValid()) {
-    const str chosen = screens_.contact_call_number(e.GetContactId());
+    const str chosen = contact_call_number(e.GetContactId());
     if (!chosen.empty()) number = chosen;
   }
-  screens_.make_call(e.GetLocal(), number);
-  screens_.close_document();
+  events.raise(&call_list_events::make_call, e.GetLocal(), number);
+  events.raise(&call_list_events::close_document);
 }
 
 void CallListsUtils::OnCallListPrepare2Dial(const str& value) {
   str file, url;
-  if (!screens_.document_shown(file, url)) return;
+  if (!document_shown(file, url)) return;
   int type = 0;
   call_list_entry e;
   if (!FindEntry(value, type, e)) return;
-  screens_.close_document();
-  screens_.prepare_to_dial(e.GetRemote());
+  events.raise(&call_list_events::close_document);
+  events.raise(&call_list_events::prepare_to_dial, e.GetRemote());
 }
 
 void CallListsUtils::OnCallListTransfer(const str& value) {
   int type = 0;
   call_list_entry e;
   if (!FindEntry(value, type, e)) return;
-  screens_.transfer(e.GetRemote(), e.GetLocal());
-  screens_.close_document();
+  bool done = false;
+  events.raise(&call_list_events::transfer, e.GetRemote(), e.GetLocal(), done);
+  events.raise(&call_list_events::close_document);
 }
 
 void CallListsUtils::OnCallListClear(const str& value) {
   str name, rest;
   value.split_at(str(","), name, rest);
-  screens_.lists().Clear(call_list_type_by_name(name));
+  lists_.Clear(call_list_type_by_name(name));
 }
 
 void CallListsUtils::OnCallListDelete(const str& value) {
@@ -300,7 +380,7 @@ void CallListsUtils::OnCallListDelete(const str& value) {
   str id;
   split_entry(value, type, id);
   if (id.trim().empty()) return;
-  screens_.lists().DeleteEntry(EntryId(id), type);
+  lists_.DeleteEntry(EntryId(id), type);
 }
 
 void CallListsUtils::OnCallListSave(const str& value) {
@@ -309,22 +389,22 @@ void CallListsUtils::OnCallListSave(const str& value) {
   str name, id;
   value.split_at(str(","), name, id);
   if (id.trim().empty() || !FindEntry(value, type, e)) return;
-  const str contact = e.GetContactId().IsValid() ? screens_.contact_name(e.GetContactId()) : str();
+  const str contact = e.GetContactId().IsValid() ? contact_name(e.GetContactId()) : str();
   str display, uri;
-  screens_.split_party(e.GetRemote(), display, uri);
+  split_party(e.GetRemote(), display, uri);
   if (!contact.empty()) display = contact;
   if (uri.empty()) return;
-  screens_.save_to_phone_book(display, uri);
+  events.raise(&call_list_events::save_to_phone_book, display, uri);
 }
 
 void CallListsUtils::ClearLists() {
-  if (screens_.store() == nullptr) return;
-  settings* set = screens_.store();
+  settings* set = settings_.store();
+  if (set == nullptr) return;
   if (!parse_bool(set->get_value(sid::save_latest_callrecords_to_flash), false)) return;
   for (int l = 0; l < 3; ++l) {
     for (int id : kRecordIds[l]) set->set_array_all(id, str());
     stored_records records{kRecordIds[l], set};
-    screens_.lists().ForEach(kStoredTypes[l], store_entry, &records, 5);
+    lists_.ForEach(kStoredTypes[l], store_entry, &records, 5);
   }
 }
 
@@ -336,15 +416,15 @@ str CallListsUtils::WebCallListsHtml() {
   } kSections[] = {{kCallListDialed, "index_dialednumbers", "index_duration"},
                    {kCallListMissed, "index_missedcalls", "index_missed"},
                    {kCallListReceived, "index_receivedcalls", "index_duration"}};
-  auto w = [this](const char* key) { return screens_.web_text_by_key(str(key)); };
+  auto w = [this](const char* key) { return settings_.web_text_by_key(str(key)); };
   str out;
   for (const auto& s : kSections) {
     out += "<br><br><p class='section'>" + html_text(w(s.title)) + "</p>\n";
     out += "<textformat tabstops='[90,160,250,420]'><span class='header'>" + html_text(w("index_date")) + "\t" +
            html_text(w("index_time")) + "\t" + html_text(w(s.third)) + "\t" + html_text(w("index_local_identity")) +
            "\t" + html_text(w("index_number")) + "</span>\n";
-    screens_.lists().ForEach(s.type, WebRow, this, -1);
-    out += screens_.lists().GetText();
+    lists_.ForEach(s.type, WebRow, this, -1);
+    out += lists_.GetText();
     out += "</textformat>\n";
   }
   return out + "</body>";

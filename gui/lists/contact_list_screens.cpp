@@ -3,6 +3,12 @@
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_manager_registry.h"
 #include "core/log.h"
+#include "csta/call_control.h"
+#include "gui/base/services.h"
+#include "gui/lists/call_list_screens.h"
+#include "gui/state/state_machine.h"
+#include "models/presence.h"
+#include "sip/sip_interface.h"
 #include "core/uri.h"
 #include "settings/language.h"
 #include "settings/setting_ids.h"
@@ -33,12 +39,6 @@ void split_value(const str& value, str& id_text, str& number) {
   number = semicolon >= 0 ? value.substr(semicolon + 1) : str();
 }
 
-bool read_contact(contact_list_host& h, const str& id_text, Contact& out) {
-  ContactId id(id_text);
-  if (!id.IsValid()) return false;
-  return h.registry().GetContact(id, out) == ContactAccessResult::AllGood;
-}
-
 str exit_url(const str& fragment) { return str("qelt://mb_exit#") + fragment; }
 
 str list_url(const str& fragment) {
@@ -49,13 +49,6 @@ str list_url(const str& fragment) {
 }
 
 str command(bool transfer_mode) { return transfer_mode ? str("contacttransfer") : str("contactdial"); }
-
-int entry_search_type(contact_list_host& h) { return h.text_entry_mode() != 0 ? kLike : kT9; }
-
-void on_refresh_timer(void* host, void*) {
-  contact_list_host& h = *static_cast<contact_list_host*>(host);
-  if (!h.shown_document().empty()) h.refresh();
-}
 
 str number_label(const ContactDetail& d) {
   if (d.GetSubCategory() == NumberSubCategory::Unqualified) return d.GetLabel();
@@ -90,28 +83,88 @@ str dump_details(const Contact& contact, int category) {
   return out;
 }
 
-ListContact all_contacts(contact_list_host& h, int type, int identity) {
-  ContactManager& m = h.registry().GetManager(ManagerId(type, identity));
+}  // namespace
+
+ContactUtils::ContactUtils(gui_settings_view& settings, ContactManagerRegistry& contacts, sip_interface& sip,
+                           Presence& presence, CallControl& call_control, CallListsUtils& call_lists,
+                           gui_state_machine& machine)
+    : settings_(settings),
+      contacts_(contacts),
+      sip_(sip),
+      presence_(presence),
+      call_control_(call_control),
+      call_lists_(call_lists),
+      machine_(machine) {}
+
+ContactUtils::~ContactUtils() { refresh_timer_.stop(); }
+
+void ContactUtils::arm_refresh() {
+  if (!refresh_timer_.armed()) TIMEOUT_START(refresh_timer_, kRefreshMs, on_refresh_timer, 0, this, nullptr);
+}
+
+void ContactUtils::on_refresh_timer(void* self, void*) {
+  ContactUtils& u = *static_cast<ContactUtils*>(self);
+  if (!u.shown_document().empty()) u.events.raise(&contact_list_events::refresh);
+}
+
+str ContactUtils::shown_document() {
+  str path;
+  events.raise(&contact_list_events::shown_document, path);
+  return path;
+}
+
+str ContactUtils::input_text() {
+  str text;
+  events.raise(&contact_list_events::input_text, text);
+  return text;
+}
+
+bool ContactUtils::transfer_target_pending() {
+  bool pending = false;
+  events.raise(&contact_list_events::transfer_target_pending, pending);
+  return pending;
+}
+
+int ContactUtils::entry_search_type() {
+  int mode = 0;
+  events.raise(&contact_list_events::text_entry_mode, mode);
+  return mode != 0 ? kLike : kT9;
+}
+
+int ContactUtils::current_identity_number() { return settings_.current_identity() + 1; }
+
+bool ContactUtils::read_contact(const str& id_text, Contact& out) {
+  ContactId id(id_text);
+  if (!id.IsValid()) return false;
+  return contacts_.GetContact(id, out) == ContactAccessResult::AllGood;
+}
+
+ListContact ContactUtils::all_contacts(int type, int identity) {
+  ContactManager& m = contacts_.GetManager(ManagerId(type, identity));
   if (!m.IsValid()) return ListContact();
   if (auto* store = dynamic_cast<ContactStore*>(&m)) return store->GetAllContacts();
   return ListContact();
 }
 
-void dial_contact(contact_list_host& h, const str& number, const str& id_text) {
-  Contact contact;
-  const bool known = read_contact(h, id_text, contact);
-  h.dial(number, known ? &contact : nullptr);
-  h.close_context();
+void ContactUtils::dial(const str& number, const Contact* contact) {
+  str local;
+  events.raise(&contact_list_events::usable_identity_address, local);
+  int call_id = 0;
+  if (call_control_.make_call(local, number, false, call_id) != CallControl::Ok) return;
+  if (contact != nullptr) (void)call_control_.update_call_contact(call_id, *contact);
 }
 
-}  // namespace
+int ContactUtils::presence_state(const str& address) {
+  return presence_.Request(static_cast<unsigned>(current_identity_number() - 1), address, presence_changed_handler());
+}
 
-ContactUtils::ContactUtils(contact_list_host& host) : host_(host) {}
+str ContactUtils::presence_key(const str& address) {
+  return Presence::MakeKey(static_cast<unsigned>(current_identity_number() - 1), address);
+}
 
-ContactUtils::~ContactUtils() { refresh_timer_.stop(); }
-
-void ContactUtils::arm_refresh() {
-  if (!refresh_timer_.armed()) TIMEOUT_START(refresh_timer_, kRefreshMs, on_refresh_timer, 0, &host_, nullptr);
+str ContactUtils::presence_contact(const str& key) {
+  str contact;
+  return presence_.Find(key, contact) != 0 ? contact : str();
 }
 
 const ListContact& ContactUtils::Results() { return result_list_; }
@@ -121,10 +174,12 @@ str ContactUtils::RegisterFunctions(int manager_type, const str& input_default, 
   result_list_.clear();
   group_stack_.clear();
   transfer_mode_ = transfer;
-  if (!host_.has_function(str("$"), str("contacts"))) {
+  bool registered = false;
+  events.raise(&contact_list_events::has_function, str("$"), str("contacts"), registered);
+  if (!registered) {
     auto add = [this](const char* name, str (ContactUtils::*function)(const str&)) {
       auto call = [function](ContactUtils& u, const str& argument) { return (u.*function)(argument); };
-      host_.add_function(str("$"), str(name), alive_.wrap(call));
+      events.raise(&contact_list_events::add_function, str("$"), str(name), alive_.wrap(call));
     };
     add("contacts", &ContactUtils::GetContacts);
     add("contactssize", &ContactUtils::GetContactsSize);
@@ -134,7 +189,7 @@ str ContactUtils::RegisterFunctions(int manager_type, const str& input_default, 
     add("contactpresence", &ContactUtils::GetContactPresence);
     add("contactsearchpending", &ContactUtils::GetSearchPending);
   }
-  const str minimum = host_.scalar_setting(sid::contactquery_start_length);
+  const str minimum = settings_.setting(sid::contactquery_start_length);
   return str::format("var:manager_name=%s&var:input_minimum=%s&var:input_default=%s&var:sort=%s&var:predict=%s"
                      "&var:transfer=%s&var:lookup=%s",
                      ContactManagers::ToString(manager_type), minimum, input_default, sort, on_off(predict),
@@ -147,13 +202,16 @@ void ContactUtils::OpenContactList(int manager_type, const str& input_default, c
   result_list_ = initial_results;
   search_pending_ = false;
   // Trusted: the built-in document runs the dial and transfer commands of its items.
-  if (!host_.open_document(str(kContactList), false, variables, true)) return;
-  if (lookup) host_.delete_offhook_channels();
-  host_.add_close_callback(ComposedId(str("ContactUtils"), ContactManagers::ToString(manager_type), str(request, 0)),
-                           alive_.wrap([](ContactUtils& u) { u.DummyGarbage(); }));
+  bool opened = false;
+  events.raise(&contact_list_events::open_document, str(kContactList), false, variables, true, opened);
+  if (!opened) return;
+  if (lookup) events.raise(&contact_list_events::delete_offhook_channels);
+  events.raise(&contact_list_events::add_close_callback,
+               ComposedId(str("ContactUtils"), ContactManagers::ToString(manager_type), str(request, 0)),
+               alive_.wrap([](ContactUtils& u) { u.DummyGarbage(); }));
   if (!input_default.empty() && initial_results.empty()) {
     unsigned own_request = 0;
-    OnContactQuery(ContactManagers::ToString(manager_type), host_.current_identity_number(), own_request);
+    OnContactQuery(ContactManagers::ToString(manager_type), current_identity_number(), own_request);
   }
 }
 
@@ -163,36 +221,34 @@ void ContactUtils::ShowContactList(int manager_type, const str& input_default, c
 }
 
 void ContactUtils::OpenContactPool() {
-  contact_list_host* h = &host_;
-  if (h->in_transfer_state()) h->set_transfer_target_pending();
-  const bool transfer = h->transfer_target_pending();
-  h->add_function(str("Action"), str("addressbook"),
-                  alive_.wrap([](ContactUtils& u, const str& argument) { return u.ActionAddressbook(argument); }));
-  h->add_function(str("Action"), str("ldap"),
-                  alive_.wrap([](ContactUtils& u, const str& argument) { return u.ActionLdap(argument); }));
-  h->register_call_list_functions(transfer);
+  if (machine_.state == gui_state::transfer) events.raise(&contact_list_events::set_transfer_target_pending);
+  const bool transfer = transfer_target_pending();
+  events.raise(&contact_list_events::add_function, str("Action"), str("addressbook"),
+               alive_.wrap([](ContactUtils& u, const str& argument) { return u.ActionAddressbook(argument); }));
+  events.raise(&contact_list_events::add_function, str("Action"), str("ldap"),
+               alive_.wrap([](ContactUtils& u, const str& argument) { return u.ActionLdap(argument); }));
+  call_lists_.RegisterFunctions(0, transfer);
   // The pool is the phone's own document, escaped as the lists are: opened
   // trusted, so that its actions run.
-  h->open_document(str(kContactPool), true, str(), true);
+  bool opened = false;
+  events.raise(&contact_list_events::open_document, str(kContactPool), true, str(), true, opened);
 }
 
 str ContactUtils::ActionAddressbook(const str&) {
-  host_.show_addressbook();
+  machine_.goto_state(gui_state::addressbook);
   return str();
 }
 
 str ContactUtils::ActionLdap(const str&) {
-  contact_list_host* h = &host_;
-  h->set_text_entry_mode(h->is_ocs_identity(h->current_identity_number()) ? 0 : 1);
-  const bool initial = parse_bool(h->scalar_setting(sid::perform_initial_query_in_ldap_state), false);
-  ShowContactList(ContactManagers::Ldap, initial ? str("*") : str(), h->scalar_setting(sid::ldap_sort_results),
-                  parse_bool(h->scalar_setting(sid::ldap_predict_text), false), h->transfer_target_pending(), false);
+  events.raise(&contact_list_events::set_text_entry_mode, sip_.is_ocs_identity(current_identity_number() - 1) ? 0 : 1);
+  const bool initial = parse_bool(settings_.setting(sid::perform_initial_query_in_ldap_state), false);
+  ShowContactList(ContactManagers::Ldap, initial ? str("*") : str(), settings_.setting(sid::ldap_sort_results),
+                  parse_bool(settings_.setting(sid::ldap_predict_text), false), transfer_target_pending(), false);
   return str();
 }
 
 str ContactUtils::OnContactQuery(const str& backend, int identity_number, unsigned& request) {
-  contact_list_host* h = &host_;
-  const str text = h->input_text();
+  const str text = input_text();
   if (text.empty()) {
     result_list_.clear();
     ListContact none;
@@ -201,12 +257,12 @@ str ContactUtils::OnContactQuery(const str& backend, int identity_number, unsign
   }
   const int type = ContactManagers::FromString(backend);
   int search = -1;
-  if (backend.equals(str("Abs"), true)) search = entry_search_type(host_);
+  if (backend.equals(str("Abs"), true)) search = entry_search_type();
   else if (backend.equals(str("Ldap"), true))
-    search = parse_bool(h->scalar_setting(sid::ldap_predict_text), false) ? kT9 : kLike;
+    search = parse_bool(settings_.setting(sid::ldap_predict_text), false) ? kT9 : kLike;
   else if (backend.equals(str("Ocip"), true)) search = kLike;
   if (search < 0) {
-    h->show_message(str("Contact query"), str("Unknown backend: ") + backend);
+    events.raise(&contact_list_events::show_message, str("Contact query"), str("Unknown backend: ") + backend);
     return str();
   }
   Search(ManagerId(type, identity_number), search, text, request);
@@ -214,16 +270,15 @@ str ContactUtils::OnContactQuery(const str& backend, int identity_number, unsign
 }
 
 int ContactUtils::Search(const ManagerId& manager, int search_type, const str& text, unsigned& request) {
-  contact_list_host* h = &host_;
   auto found = alive_.wrap([](ContactUtils& u, ListContact& results, unsigned started) {
     u.ContactResult(results, started);
   });
-  const int result = h->registry().GetManager(manager).Search(search_type, text, found, request);
+  const int result = contacts_.GetManager(manager).Search(search_type, text, found, request);
   if (result != ContactAccessResult::AllGood) {
     const str qualified = ContactAccessResult::ToQualifiedString(result);
     const int colons = qualified.find(str("::"));
-    h->show_message(h->text(lang_title_error),
-                    str::format("%s: %s", ContactManagers::ToString(manager.GetType()),
+    events.raise(&contact_list_events::show_message, get_text(lang_title_error),
+                 str::format("%s: %s", ContactManagers::ToString(manager.GetType()),
                                 colons >= 0 ? qualified.substr(colons + 2) : qualified));
     return result;
   }
@@ -257,7 +312,7 @@ void ContactUtils::OnCollapseGroup() {
     const Contact group = group_stack_.front();
     group_stack_.pop_front();
     unsigned request = 0;
-    Search(group.GetManagerId(), entry_search_type(host_), host_.input_text(), request);
+    Search(group.GetManagerId(), entry_search_type(), input_text(), request);
     return;
   }
   group_stack_.pop_front();
@@ -270,27 +325,29 @@ void ContactUtils::OnContactDial(const str& value) {
   str id_text, number;
   split_value(value, id_text, number);
   if (!number.empty()) {
-    dial_contact(host_, number, id_text);
+    Contact contact;
+    const bool known = read_contact(id_text, contact);
+    dial(number, known ? &contact : nullptr);
+    events.raise(&contact_list_events::close_context);
     return;
   }
   Contact contact;
-  if (!read_contact(host_, id_text, contact)) return;
+  if (!read_contact(id_text, contact)) return;
   if (contact.GetType() == ContactType::Group) {
     ExpandGroup(contact);
     return;
   }
   const list<ContactDetail> numbers = contact.GetDetails(DetailCategory::PhoneNumber);
   if (numbers.empty()) return;
-  host_.dial(numbers.front().GetValue(), &contact);
-  host_.close_context();
+  dial(numbers.front().GetValue(), &contact);
+  events.raise(&contact_list_events::close_context);
 }
 
 void ContactUtils::OnContactTransfer(const str& value) {
-  contact_list_host* h = &host_;
   str id_text, number;
   split_value(value, id_text, number);
   Contact contact;
-  if (number.empty() && read_contact(host_, id_text, contact)) {
+  if (number.empty() && read_contact(id_text, contact)) {
     if (contact.GetType() == ContactType::Group) {
       ExpandGroup(contact);
       return;
@@ -302,12 +359,13 @@ void ContactUtils::OnContactTransfer(const str& value) {
   if (number.empty()) return;
   // The transfer itself closes the list only when there is a call to
   // transfer; otherwise the list stays open.
-  h->transfer(number);
+  bool done = false;
+  events.raise(&contact_list_events::transfer, number, done);
 }
 
 bool ContactUtils::HasResults() { return !result_list_.empty(); }
 
-bool ContactUtils::IsContactListScreenOpen() { return host_.shown_document().contains(str(kContactList), true); }
+bool ContactUtils::IsContactListScreenOpen() { return shown_document().contains(str(kContactList), true); }
 
 void ContactUtils::DummyGarbage() {
   if (log_get_level(LOG_MOD_TOOLS) >= 6)
@@ -327,8 +385,7 @@ str ContactUtils::ContactName(const Contact& contact) {
 
 str ContactUtils::GetContacts(const str& mode) {
   if (result_list_.empty()) return str();
-  contact_list_host* h = &host_;
-  const bool ocs = h->identity_setting(aid::user_server_type, h->current_identity_number()).equals(str("ocs"));
+  const bool ocs = settings_.setting(aid::user_server_type, current_identity_number()).equals(str("ocs"));
   const bool force_numbers = mode.equals(str("force_numberview"));
   str out;
   for (const Contact& c : result_list_) {
@@ -357,7 +414,7 @@ str ContactUtils::GetSearchPending(const str&) { return search_pending_ ? str("t
 str ContactUtils::GetContactNumbers(const str& id_text) {
   ContactId id(id_text);
   if (!id.IsValid()) return str("|||");
-  ContactManagerRegistry& registry = host_.registry();
+  ContactManagerRegistry& registry = contacts_;
   Contact found;
   if (registry.GetContact(id, found) != ContactAccessResult::AllGood) return str("|");
   // Kept in the identity's memory store, so that the numbers' ids outlive
@@ -367,7 +424,7 @@ str ContactUtils::GetContactNumbers(const str& id_text) {
   Contact local(ManagerId(ContactManagers::Memory, id.GetManagerId().GetInstance()));
   bool kept = false;
   for (const ContactDetail& d : found.GetDetails(DetailCategory::Presence)) {
-    const str known = host_.presence_contact(d.GetValue());
+    const str known = presence_contact(d.GetValue());
     if (!known.empty() && registry.GetContact(ContactId(known), local) == ContactAccessResult::AllGood) {
       kept = true;
       break;
@@ -391,7 +448,7 @@ str ContactUtils::GetContactNumbers(const str& id_text) {
 
 str ContactUtils::GetContactDetails(const str& id_text) {
   Contact contact;
-  if (!read_contact(host_, id_text, contact)) return str();
+  if (!read_contact(id_text, contact)) return str();
   str out;
   for (int category : {static_cast<int>(DetailCategory::Name), static_cast<int>(DetailCategory::PhoneNumber)})
     for (const ContactDetail& d : contact.GetDetails(category)) out += d.GetValue() + "\t\r\n\t\t";
@@ -410,7 +467,7 @@ str ContactUtils::GetContactDetail(const str& argument) {
   const str category_name = trim_blanks(comma >= 0 ? inner.left(comma) : inner);
   const str sub_name = trim_blanks(comma >= 0 ? inner.substr(comma + 1) : str());
   Contact contact;
-  bool found = read_contact(host_, id_text, contact);
+  bool found = read_contact(id_text, contact);
   if (!found && !group_stack_.empty()) {
     contact = group_stack_.front();
     found = true;
@@ -442,7 +499,7 @@ str ContactUtils::GetContactDetail(const str& argument) {
 
 str ContactUtils::GetContactPresence(const str& id_text) {
   Contact contact;
-  if (!read_contact(host_, id_text, contact)) return str();
+  if (!read_contact(id_text, contact)) return str();
   if (contact.GetType() == ContactType::Group) return str("13");
   if (contact.GetType() == ContactType::Device) return str("1");
   const list<ContactDetail> dialable = contact.GetDialableNumbers();
@@ -450,28 +507,29 @@ str ContactUtils::GetContactPresence(const str& id_text) {
   const str address = !dialable.empty() ? dialable.front().GetValue()
                       : !numbers.empty() ? numbers.front().GetValue()
                                          : str();
-  const int presence = host_.presence_state(address);
+  const int presence = presence_state(address);
   if (!address.empty()) {
     ContactDetail d(numbers.empty() ? static_cast<int>(ContactManagers::Unknown) : numbers.front().GetOrigin(),
                     DetailCategory::Presence, 0);
-    d.SetValue(host_.presence_key(address));
+    d.SetValue(presence_key(address));
     contact.SetDetail(d);
-    host_.registry().UpdateContact(contact);
+    contacts_.UpdateContact(contact);
   }
   return str(presence, 0);
 }
 
 str ContactUtils::StatisticsText() {
   str header, rows[5];
-  contact_list_host* h = &host_;
   const int types[5] = {ContactManagers::Memory, ContactManagers::Ldap, ContactManagers::Ocip, ContactManagers::Abs,
                         ContactManagers::Vcard};
   for (int n = 1; n <= 12; ++n) {
-    if (!h->identity_registered(n)) continue;
+    bool registered = false;
+    events.raise(&contact_list_events::identity_registered, n, registered);
+    if (!registered) continue;
     header += str::format("Identity %d:\t", n);
     for (int r = 0; r < 5; ++r) {
       const int count =
-          types[r] == ContactManagers::Abs ? 0 : h->registry().GetManager(ManagerId(types[r], n)).GetContactCount();
+          types[r] == ContactManagers::Abs ? 0 : contacts_.GetManager(ManagerId(types[r], n)).GetContactCount();
       rows[r] += str::format("%s:\t%d\t", ContactManagers::ToString(types[r]), count);
     }
   }
@@ -484,7 +542,7 @@ str ContactUtils::DumpContacts(const str& manager_type_name, int identity_number
   const int type = ContactManagers::FromString(manager_type_name);
   const bool own_store = type == ContactManagers::Memory || type == ContactManagers::Ldap ||
                          type == ContactManagers::Ocip || type == ContactManagers::Vcard;
-  const ListContact contacts = own_store ? all_contacts(host_, type, identity_number) : result_list_;
+  const ListContact contacts = own_store ? all_contacts(type, identity_number) : result_list_;
   str out;
   for (const Contact& c : contacts) {
     if (c.GetManagerId().GetType() != type) continue;

@@ -7,8 +7,10 @@
 // the commands "contactdial", "contacttransfer", "contactquery" and
 // "collapsegroup".
 //
-// The GUI owns one; what the screens need of the GUI comes through the
-// contact_list_host it is handed, which outlives it.
+// The GUI owns one. It is handed the settings, the contacts, the SIP
+// stack, presence, the call-list screens and the state machine; what it
+// asks of the components above it (the minibrowser that shows its
+// documents, the text entry, the identities, the calls) are events.
 //
 // List texts: every field of every item is preceded by "|" and one final
 // "|" closes the text. Fields are XML-escaped, and "|" inside a field is
@@ -19,67 +21,68 @@
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact.h"
+#include "core/event_list.h"
 #include "core/records.h"
 #include "core/str.h"
 #include "core/alive_guard.h"
 
+class CallControl;
+class CallListsUtils;
 class ContactManagerRegistry;
+class Presence;
+class gui_settings_view;
+class gui_state_machine;
+class sip_interface;
 
-// What the contact screens need of the GUI.
-class contact_list_host {
+// What the contact screens ask of the components above them: each
+// subscribes to ContactUtils::events for its own lifetime. An event does
+// nothing unless a subscriber overrides it; a question leaves its answer
+// as it found it.
+class contact_list_events {
  public:
-  virtual ~contact_list_host() = default;
-  virtual ContactManagerRegistry& registry() = 0;
-  // Minibrowser: opens a built-in document; false when it is missing.
-  virtual bool open_document(const str& path, bool new_context, const str& fragment, bool trusted) = 0;
-  virtual bool has_function(const str& kind, const str& name) = 0;
-  virtual void add_function(const str& kind, const str& name, std::function<str(const str& argument)> handler) = 0;
+  virtual ~contact_list_events() = default;
+  // --- the minibrowser ---------------------------------------------------------
+  // Opens a built-in document; `opened` stays false when it is missing.
+  virtual void open_document(const str& /*path*/, bool /*new_context*/, const str& /*fragment*/, bool /*trusted*/,
+                             bool& /*opened*/) {}
+  virtual void has_function(const str& /*kind*/, const str& /*name*/, bool& /*has*/) {}
+  virtual void add_function(const str& /*kind*/, const str& /*name*/,
+                            std::function<str(const str& argument)> /*handler*/) {}
   // Run when the current context closes; one per key.
-  virtual void add_close_callback(const ComposedId& key, std::function<void()> callback) = 0;
-  virtual void close_context() = 0;
-  // The path of the shown document's file; empty when none is shown.
-  virtual str shown_document() = 0;
+  virtual void add_close_callback(const ComposedId& /*key*/, std::function<void()> /*callback*/) {}
+  virtual void close_context() {}
+  // The path of the shown document's file; left empty when none is shown.
+  virtual void shown_document(str& /*path*/) {}
   // Re-evaluates the shown document, keeping the selected item.
-  virtual void refresh() = 0;
+  virtual void refresh() {}
   // The current context's input text.
-  virtual str input_text() = 0;
+  virtual void input_text(str& /*text*/) {}
+  // --- text entry and identities -------------------------------------------------
   // 0 digits, otherwise letters.
-  virtual int text_entry_mode() = 0;
-  virtual void set_text_entry_mode(int mode) = 0;
-  virtual int current_identity_number() = 0;
-  virtual bool identity_registered(int identity_number) = 0;
-  virtual bool is_ocs_identity(int identity_number) = 0;
-  // A scalar setting (sid::) and an identity's setting (aid::).
-  virtual str scalar_setting(int id) = 0;
-  virtual str identity_setting(int id, int identity_number) = 0;
-  virtual str text(int language_item) = 0;
-  virtual void show_message(const str& title, const str& text) = 0;
-  // Calls the number from the usable identity; the contact (may be null)
-  // becomes the call's remote contact.
-  virtual void dial(const str& number, const Contact* contact) = 0;
-  // Transfers the held (else the ringing) call to the number; false when
-  // there is no such call.
-  virtual bool transfer(const str& number) = 0;
-  virtual void delete_offhook_channels() = 0;
-  // The GUI is in the Transfer state / a transfer target is awaited.
-  virtual bool in_transfer_state() = 0;
-  virtual bool transfer_target_pending() = 0;
-  virtual void set_transfer_target_pending() = 0;
-  virtual void show_addressbook() = 0;
-  // The presence state of the address for the current identity (asks for
-  // it when unknown); the key under which the presence model keeps it.
-  virtual int presence_state(const str& address) = 0;
-  virtual str presence_key(const str& address) = 0;
-  // The contact (its id text) the presence model keeps for a key; empty
-  // when it keeps none.
-  virtual str presence_contact(const str& key) = 0;
-  // Lets the pool show the call lists.
-  virtual void register_call_list_functions(bool transfer) = 0;
+  virtual void text_entry_mode(int& /*mode*/) {}
+  virtual void set_text_entry_mode(int /*mode*/) {}
+  virtual void identity_registered(int /*identity_number*/, bool& /*registered*/) {}
+  // The address calls go out from.
+  virtual void usable_identity_address(str& /*address*/) {}
+  virtual void show_message(const str& /*title*/, const str& /*text*/) {}
+  // --- calls -----------------------------------------------------------------------
+  // Transfers the held (else the ringing) call to the number; `done` stays
+  // false when there is no such call.
+  virtual void transfer(const str& /*number*/, bool& /*done*/) {}
+  virtual void delete_offhook_channels() {}
+  // A transfer target is awaited.
+  virtual void transfer_target_pending(bool& /*pending*/) {}
+  virtual void set_transfer_target_pending() {}
 };
+
+using contact_list_event_list = event_list<contact_list_events>;
+using contact_list_events_registration = event_subscription<contact_list_events>;
 
 class ContactUtils {
  public:
-  explicit ContactUtils(contact_list_host& host);
+  // All outlive the screens.
+  ContactUtils(gui_settings_view& settings, ContactManagerRegistry& contacts, sip_interface& sip, Presence& presence,
+               CallControl& call_control, CallListsUtils& call_lists, gui_state_machine& machine);
   ~ContactUtils();
   ContactUtils(const ContactUtils&) = delete;
   ContactUtils& operator=(const ContactUtils&) = delete;
@@ -135,10 +138,37 @@ class ContactUtils {
 
   const ListContact& Results();
 
+  contact_list_event_list events;
+
  private:
   void arm_refresh();
+  static void on_refresh_timer(void* self, void*);
+  // The questions to the components above (see contact_list_events).
+  str shown_document();
+  str input_text();
+  bool transfer_target_pending();
+  int entry_search_type();
+  int current_identity_number();
+  bool read_contact(const str& id_text, Contact& out);
+  ListContact all_contacts(int type, int identity);
+  // Calls the number from the usable identity; the contact (may be null)
+  // becomes the call's remote contact.
+  void dial(const str& number, const Contact* contact);
+  // The presence state of the address for the current identity (asks for
+  // it when unknown); the key under which the presence model keeps it.
+  int presence_state(const str& address);
+  str presence_key(const str& address);
+  // The contact (its id text) the presence model keeps for a key; empty
+  // when it keeps none.
+  str presence_contact(const str& key);
 
-  contact_list_host& host_;
+  gui_settings_view& settings_;
+  ContactManagerRegistry& contacts_;
+  sip_interface& sip_;
+  Presence& presence_;
+  CallControl& call_control_;
+  CallListsUtils& call_lists_;
+  gui_state_machine& machine_;
   ListContact result_list_;
   ListContact group_stack_;  // innermost first
   bool search_pending_ = false;

@@ -437,7 +437,6 @@ class call_features_component : public ::testing::Test {
     clock_set_ms(1000000);
     host.db.reset_to_defaults(str());
     host.db.set_value(sid::call_completion, "on", true);
-    for (identity_state& s : identities.identities) s.registration_state = reg_state::registered;
     host.calls = &calls;
     calls_host.calls = &calls;
     calls_host.log = &host.log;

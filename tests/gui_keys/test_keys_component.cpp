@@ -22,6 +22,8 @@
 #include "tests/support/quiet_machine_host.h"
 #include "contacts/contact_manager_registry.h"
 #include "gui/lists/call_list_screens.h"
+#include "models/presence.h"
+#include "support/quiet_call_lists.h"
 #include "platform/platform.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -29,55 +31,21 @@
 namespace {
 
 // Call-list screens that show nothing: no list is ever open.
-class quiet_call_list_screens : public call_lists_host, public call_list_screens {
+class quiet_call_list_screens {
  public:
-  int call_list_identity(const str&) override { return -1; }
-  str call_list_identity_address(int) override { return str(); }
-  str call_list_normalize(const str& address) override { return address; }
-  void call_list_now(str&, str&) override {}
-  str call_list_party_name(const ContactId&, const str&) override { return str(); }
-  void call_list_split_party(const str&, str&, str&) override {}
-  void call_list_missed_seen() override {}
-  void call_list_missed_call(int) override {}
-  bool call_list_emergency_active() override { return false; }
-  ContactManagerRegistry& call_list_contacts() override { return contacts; }
-  settings* call_list_settings() override { return &db; }
-  void call_lists_store() override {}
-
-  quiet_call_list_screens() { db.reset_to_defaults(str()); }
-  CallLists& lists() override { return lists_; }
-  settings* store() override { return &db; }
-  bool has_function(const str&) override { return true; }
-  void add_function(const str&, std::function<str(const str&)>) override {}
-  bool open_document(const str&, const str&, std::function<void(int, const str&)>) override { return false; }
-  bool document_shown(str&, str&) override { return false; }
-  void close_document() override {}
-  void refresh_document() override {}
-  str selected_item_id() override { return str(); }
-  void select_item_by_id(const str&) override {}
-  void show_message(const str&, const str&, int) override {}
-  str text_by_key(const str& key) override { return key; }
-  str web_text_by_key(const str& key) override { return key; }
-  void now(str&, str&) override {}
-  str format_party(const str& party) override { return party; }
-  str normalize(const str& address) override { return address; }
-  void split_party(const str&, str&, str&) override {}
-  str entry_name(const ContactId&, const str&) override { return str(); }
-  str contact_name(const ContactId&) override { return str(); }
-  str contact_call_number(const ContactId&) override { return str(); }
-  str contact_presence_address(const ContactId&) override { return str(); }
-  void save_to_phone_book(const str&, const str&) override {}
-  int identity_for_address(const str&) override { return -1; }
-  void make_call(const str&, const str&) override {}
-  void prepare_to_dial(const str&) override {}
-  bool transfer(const str&, const str&) override { return false; }
-  int request_presence(int, const str&, std::function<void(unsigned, const str&, unsigned)>) override { return 0; }
-  void missed_calls_seen() override {}
+  quiet_call_list_screens() {
+    db.reset_to_defaults(str());
+    lists.store = &db;
+  }
 
  private:
   settings db;
-  ContactManagerRegistry contacts;
-  CallLists lists_{*this};
+  gui_settings_view view{&db};
+  Presence presence;
+  quiet_call_lists lists;
+
+ public:
+  CallListsUtils screens{view, lists.lists, lists.contacts, presence};
 };
 
 // The link to lid and the media requests of a GUI world, recorded in the
@@ -348,7 +316,6 @@ class keys_component : public ::testing::Test {
   std::string root_;
   fake_host host;
   quiet_call_list_screens call_lists;
-  CallListsUtils call_list_screen{call_lists};
   recorded_link link;
   recorded_media media;
   gui_world world;
@@ -356,7 +323,7 @@ class keys_component : public ::testing::Test {
   quiet_machine_host machine_host;
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
-  gui_keys keys{host, host, services, machine, call_list_screen};
+  gui_keys keys{host, host, services, machine, call_lists.screens};
   event_subscription<keys_events> heard{keys.events, host};
   str reported_agent_state;  // the agent state last reported to the server
 

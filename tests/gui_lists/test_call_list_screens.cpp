@@ -9,6 +9,8 @@
 
 #include "contacts/contact_manager_registry.h"
 #include "core/sip_text.h"
+#include "gui/base/services.h"
+#include "models/presence.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
 #include "gui/lists/call_list_screens.h"
@@ -19,7 +21,15 @@ std::string S(const str& s) { return std::string(s.view()); }
 
 const char* const kLine = "sip:100@pbx.test";
 
-class fake_screens : public call_lists_host, public call_list_screens {
+// The texts as their keys in brackets: "<key>", and "{key}" for the web.
+class key_texts : public gui_settings_view {
+ public:
+  using gui_settings_view::gui_settings_view;
+  str text_by_key(const str& key) override { return "<" + key + ">"; }
+  str web_text_by_key(const str& key) override { return "{" + key + "}"; }
+};
+
+class fake_screens : public call_lists_host, public call_list_events {
  public:
   fake_screens() { set.reset_to_defaults(str()); }
 
@@ -40,53 +50,46 @@ class fake_screens : public call_lists_host, public call_list_screens {
   settings* call_list_settings() override { return &set; }
   void call_lists_store() override {}
 
-  // call_list_screens
-  CallLists& lists() override { return lists_; }
-  settings* store() override { return &set; }
-  bool has_function(const str& name) override { return functions.find(S(name) + ",") != std::string::npos; }
+  // call_list_events
+  void has_function(const str& name, bool& has) override { has = functions.find(S(name) + ",") != std::string::npos; }
   void add_function(const str& name, std::function<str(const str&)>) override { functions += S(name) + ","; }
-  bool open_document(const str& path, const str& fragment, std::function<void(int, const str&)>) override {
+  void open_document(const str& path, const str& fragment, std::function<void(int, const str&)>, bool& done) override {
     opened = S(path) + "#" + S(fragment);
-    return true;
+    done = true;
   }
-  bool document_shown(str& file, str& url) override {
+  void document_shown(str& file, str& url, bool& shown) override {
     file = shown_file;
     url = shown_url;
-    return !shown_file.empty();
+    shown = !shown_file.empty();
   }
   void close_document() override { log += "close;"; }
   void refresh_document() override {}
-  str selected_item_id() override { return selected; }
+  void selected_item_id(str& id) override { id = selected; }
   void select_item_by_id(const str&) override {}
   void show_message(const str& title, const str& text, int ms) override {
     log += "message " + S(title) + ": " + S(text) + " " + std::to_string(ms) + ";";
   }
-  str text_by_key(const str& key) override { return "<" + key + ">"; }
-  str web_text_by_key(const str& key) override { return "{" + key + "}"; }
   void now(str& t, str& d) override { call_list_now(t, d); }
-  str format_party(const str& p) override { return p; }
-  str normalize(const str& a) override { return a.starts_with(str("sip:")) ? a.substr(4) : a; }
-  void split_party(const str& p, str& d, str& u) override {
+  void party_text(const str& p, str& text) override { text = p; }
+  str normalize(const str& a) { return a.starts_with(str("sip:")) ? a.substr(4) : a; }
+  void split_party(const str& p, str& d, str& u) {
     str params;
     parse_contact(p, d, u, params, false);
   }
-  str entry_name(const ContactId& c, const str& r) override { return c.IsValid() ? r + " " : str(); }
-  str contact_name(const ContactId&) override { return str(); }
-  str contact_call_number(const ContactId&) override { return str(); }
-  str contact_presence_address(const ContactId&) override { return str(); }
+  str entry_name(const ContactId& c, const str& r) { return c.IsValid() ? r + " " : str(); }
+  void entry_name(const ContactId& c, const str& r, str& name) override { name = entry_name(c, r); }
   void save_to_phone_book(const str& name, const str& uri) override {
     log += "save " + S(name) + " " + S(uri) + ";";
   }
-  int identity_for_address(const str& a) override { return call_list_identity(a); }
+  void identity_for_address(const str& a, int& identity) override { identity = call_list_identity(a); }
   void make_call(const str& local, const str& number) override {
     log += "call " + S(local) + " " + S(number) + ";";
   }
   void prepare_to_dial(const str& number) override { log += "edit " + S(number) + ";"; }
-  bool transfer(const str& number, const str&) override {
+  void transfer(const str& number, const str&, bool& done) override {
     log += "transfer " + S(number) + ";";
-    return true;
+    done = true;
   }
-  int request_presence(int, const str&, std::function<void(unsigned, const str&, unsigned)>) override { return 2; }
   void missed_calls_seen() override { ++seen; }
 
   ContactId contact() {
@@ -96,13 +99,16 @@ class fake_screens : public call_lists_host, public call_list_screens {
   }
 
   ContactManagerRegistry registry;
+  Presence presence;
   settings set;
+  key_texts texts{&set};
   CallLists lists_{*this};
   std::string functions, opened, log;
   str time = str("10:00"), date = str("12/30/2026");
   str shown_file, shown_url, selected;
   int seen = 0;
-  CallListsUtils utils{*this};
+  CallListsUtils utils{texts, lists_, registry, presence};
+  call_list_events_registration subscription{utils.events, *this};
 };
 
 class CallListScreens : public ::testing::Test {
@@ -248,7 +254,8 @@ TEST_F(CallListScreens, WebSectionListsDialedMissedReceived) {
   EXPECT_LT(empty.find("{index_missedcalls}"), empty.find("{index_receivedcalls}"));
   EXPECT_EQ(empty.substr(empty.size() - 7), "</body>");
 
-  add(kCallListMissed, "sip:<b>@far.test", "12/30/2026");
+  // Markup in the remote's normal form is escaped.
+  add(kCallListMissed, "sip:%3cb%3e@far.test", "12/30/2026");
   const std::string html = S(screens.utils.WebCallListsHtml());
   EXPECT_NE(html.find("12/30/2026\t10:00\t1\t100@pbx.test\t<a href=\"index.htm?indexdial=0;type=m\">"
                       "&lt;b&gt;@far.test</a>\n"),

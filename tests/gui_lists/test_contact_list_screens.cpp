@@ -8,28 +8,65 @@
 #include <vector>
 
 #include "contacts/contact_manager_registry.h"
-#include "core/smap.h"
+#include "gui/gui_world.h"
+#include "gui/base/services.h"
+#include "models/presence.h"
+#include "sip/sip_interface.h"
+#include "gui/lists/call_list_screens.h"
+#include "gui/state/screen_stack.h"
+#include "gui/state/state_machine.h"
+#include "settings/language.h"
 #include "settings/setting_ids.h"
+#include "support/quiet_call_lists.h"
+#include "support/quiet_machine_host.h"
 #include "gui/lists/contact_list_screens.h"
 
 namespace {
 
-class recording_host : public contact_list_host {
+// Settings: a query starts at three characters; identity 1's server type
+// is `server_type`; everything else reads "off".
+class few_settings : public gui_settings_view {
+ public:
+  str setting(sid::setting_name id) override { return id == sid::contactquery_start_length ? str("3") : str("off"); }
+  str setting(aid::array_setting_name, int) override { return server_type; }
+  str server_type = "default";
+};
+
+// Calls as the log lines of a dial: "dial <number>", " with contact" when
+// the call takes the contact.
+class recording_calls : public no_calls_host {
+ public:
+  explicit recording_calls(std::vector<std::string>& log) : log_(log) {}
+  bool find_call(int id, call_channel&) const override { return id == 1; }
+  int start_call(const str& number, const str&, int) override {
+    log_.push_back(std::string("dial ") + number.c_str());
+    return 1;
+  }
+  void update_remote_contact(int, const Contact&) override { log_.back() += " with contact"; }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+class recording_host : public contact_list_events {
  public:
   ContactManagerRegistry contacts;
+  Presence presence;
+  sip_interface sip;
+  few_settings settings;
   std::vector<std::string> log;
+  recording_calls calls{log};
+  CallControl call_control{calls};
   str typed;
-  str server_type = "default";
   bool has_held_call = false;
   str shown;
 
-  ContactManagerRegistry& registry() override { return contacts; }
-  bool open_document(const str& path, bool, const str& fragment, bool trusted) override {
+  void open_document(const str& path, bool, const str& fragment, bool trusted, bool& opened) override {
     log.push_back(std::string("open ") + path.c_str() + "#" + fragment.c_str() + (trusted ? " trusted" : ""));
     shown = path;
-    return true;
+    opened = true;
   }
-  bool has_function(const str&, const str& name) override { return functions.contains(name); }
+  void has_function(const str&, const str& name, bool& has) override { has = functions.contains(name); }
   void add_function(const str&, const str& name, std::function<str(const str&)>) override {
     functions.push_back(name);
   }
@@ -37,43 +74,20 @@ class recording_host : public contact_list_host {
     log.push_back(std::string("close callback ") + key.GetSecond().c_str() + "/" + key.GetThird().c_str());
   }
   void close_context() override { log.push_back("close"); }
-  str shown_document() override { return shown; }
-  void refresh() override {}
-  str input_text() override { return typed; }
-  int text_entry_mode() override { return 1; }
-  void set_text_entry_mode(int) override {}
-  int current_identity_number() override { return 1; }
-  bool identity_registered(int) override { return false; }
-  bool is_ocs_identity(int) override { return false; }
-  str scalar_setting(int id) override { return id == sid::contactquery_start_length ? str("3") : str("off"); }
-  str identity_setting(int, int) override { return server_type; }
-  str text(int) override { return str("Error"); }
+  void shown_document(str& path) override { path = shown; }
+  void input_text(str& text) override { text = typed; }
+  void text_entry_mode(int& mode) override { mode = 1; }
   void show_message(const str& title, const str& text) override {
     log.push_back(std::string("message ") + title.c_str() + ": " + text.c_str());
   }
-  void dial(const str& number, const Contact* contact) override {
-    log.push_back(std::string("dial ") + number.c_str() + (contact != nullptr ? " with contact" : ""));
-  }
-  bool transfer(const str& number) override {
-    if (!has_held_call) return false;
+  void transfer(const str& number, bool& done) override {
+    if (!has_held_call) return;
     log.push_back(std::string("transfer ") + number.c_str());
-    return true;
+    done = true;
   }
   void delete_offhook_channels() override { log.push_back("delete offhook"); }
-  bool in_transfer_state() override { return false; }
-  bool transfer_target_pending() override { return false; }
-  void set_transfer_target_pending() override {}
-  void show_addressbook() override {}
-  int presence_state(const str&) override { return 1; }
-  str presence_key(const str& address) override { return address; }
-  str presence_contact(const str& key) override {
-    const str* c = presence_contacts.find(key);
-    return c != nullptr ? *c : str();
-  }
-  void register_call_list_functions(bool) override {}
 
   list<str> functions;
-  smap<str, str> presence_contacts;
 };
 
 ContactDetail number_detail(int sub, const str& value, const str& label = str()) {
@@ -105,7 +119,14 @@ class contact_screens : public ::testing::Test {
     screens.OpenContactList(ContactManagers::Ldap, str(), str("off"), false, false, false, results, 7);
   }
   recording_host host;
-  ContactUtils screens{host};
+  quiet_call_lists lists;
+  CallListsUtils call_lists{host.settings, lists.lists, host.contacts, host.presence};
+  quiet_machine_host machine_host;
+  gui_screen_stack screen_stack;
+  gui_state_machine machine{machine_host, screen_stack};
+  ContactUtils screens{host.settings, host.contacts,  host.sip, host.presence,
+                       host.call_control, call_lists, machine};
+  contact_list_events_registration subscription{screens.events, host};
 };
 
 }  // namespace
@@ -172,11 +193,11 @@ TEST_F(contact_screens, NumbersAreLabelledAndOutliveTheDirectory) {
 // its numbers to the contact kept for that key instead of a new copy.
 TEST_F(contact_screens, NumbersGoToTheContactThePresenceModelKeeps) {
   ContactDetail key(ContactManagers::Memory, DetailCategory::Presence, 0);
-  key.SetValue("sip:ann@pbx1");
+  key.SetValue(Presence::MakeKey(0, str("sip:ann@pbx1")));
   const Contact found = stored({number_detail(NumberSubCategory::Office, "100"), key});
   const Contact kept = stored({name_detail(NameSubCategory::DisplayName, "Ann")});
   const std::string id = kept.id().ToString().c_str();
-  host.presence_contacts.insert(str("sip:ann@pbx1"), kept.id().ToString());
+  host.presence.Update(0, str("sip:ann@pbx1"), Presence::available, str(), kept.id().ToString(), 0);
   EXPECT_EQ(std::string(screens.GetContactNumbers(found.id().ToString()).c_str()),
             "|Office: 100|" + id + ";100|qelt://mb_exit#contactdial=" + id + ";100|");
   Contact merged;
@@ -184,7 +205,7 @@ TEST_F(contact_screens, NumbersGoToTheContactThePresenceModelKeeps) {
   EXPECT_EQ(merged.GetDetails(DetailCategory::PhoneNumber).count(), 1);
   EXPECT_EQ(merged.GetDetails(DetailCategory::Name).count(), 1);
   // A key the model keeps no contact for: a new copy as before.
-  host.presence_contacts.clear();
+  host.presence.Remove(Presence::MakeKey(0, str("sip:ann@pbx1")));
   const str copy = screens.GetContactNumbers(found.id().ToString()).field(1, '|').field(0, ';');
   EXPECT_NE(copy, kept.id().ToString());
   EXPECT_NE(copy, found.id().ToString());
@@ -211,6 +232,10 @@ TEST_F(contact_screens, DetailTexts) {
 }
 
 TEST_F(contact_screens, QueriesAndTheirFailures) {
+  list<str> texts;
+  texts.push_back(str("title_error"));
+  texts.push_back(str("Error"));
+  set_text(texts);
   unsigned request = 0;
   show(ListContact());
   host.log.clear();
