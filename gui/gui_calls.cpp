@@ -21,10 +21,6 @@ ContactId gui_calls_adapter::contact_id_for_numbers(const list<str>& numbers, in
   return gui_.contact_id_for_numbers(numbers, identity, false);
 }
 
-void gui_calls_adapter::store_remote_party(const str& address, const str& name, const ContactId& id) {
-  gui_.store_remote_party(address, name, id, false);
-}
-
 void gui_calls_adapter::notify_call_event(int event_class, int value, const str& call_id) {
   gui_.notify_call_event(event_class, value, call_id);
 }
@@ -41,7 +37,6 @@ void gui_calls_adapter::hangup_call(const str& call_id) { gui_.links().sip.hangu
 
 void gui_calls_adapter::cancel_call(const str& call_id) { gui_.links().sip.cancel_call(call_id); }
 void gui_calls_adapter::end_dialog_of_call(const str& call_id) { gui_.links().sip.end_dialog_of_call(call_id); }
-void gui_calls_adapter::drop_context_key_images() { gui_.softkey_images_on = 0; }
 
 void gui_calls_adapter::delete_channel(channel_iterator channel, int reason) { gui_.delete_channel(channel, reason); }
 void gui_calls_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
@@ -92,12 +87,6 @@ int gui_calls_adapter::document_key_tone_mode() {
 void gui_calls_adapter::hold_keypad_dtmf(bool held) { gui_.links().sip.connections.hold_keypad_dtmf(held); }
 str gui_calls_adapter::dial_text() { return gui_.dial_text; }
 bool gui_calls_adapter::monitor_screen_due() { return gui_.should_goto_monitor_state(); }
-
-void gui_calls_adapter::sound_pending_dtmf_key() {
-  if (gui_.pending_dtmf_key.empty()) return;
-  gui_.links().media.DtmfKey(true, gui_.pending_dtmf_key[0]);
-  gui_.pending_dtmf_key.clear();
-}
 
 bool gui_calls_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
 
@@ -154,9 +143,6 @@ void gui_calls_adapter::set_edit_text(const str& text) {
 void gui_calls_adapter::refresh_call_screen() {
   if (!gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
 }
-void gui_calls_adapter::draw_ringer_animation() { gui_.draw_ringer_animation(); }
-void gui_calls_adapter::reset_ringer_animation() { gui_.ringer_frame = 0; }
-void gui_calls_adapter::blink_display_light() { gui_.set_display_light(gui_object::blinking); }
 str gui_calls_adapter::sip_uri_of(const str& party) { return gui_object::sip_uri_of(party); }
 void gui_calls_adapter::send_record_event(const str& call_id, bool on) { gui_.send_record_event(call_id, on); }
 void gui_calls_adapter::send_call_digits(const str& digits, const list<unsigned>& ids) {
@@ -270,6 +256,14 @@ void gui_calls_listener::message_to_show(const str& title, const str& text, int 
 void gui_calls_listener::context_keys_due(const line_status& channel) { gui_.set_context_key_labels(channel); }
 void gui_calls_listener::dial_text_cleared() { gui_.dial_text.clear(); }
 void gui_calls_listener::key_pressed(const str& key, bool down) { gui_.OnKey(key, down, false); }
+void gui_calls_listener::remote_party_named(const str& address, const str& name, const ContactId& id) {
+  gui_.store_remote_party(address, name, id, false);
+}
+void gui_calls_listener::waiting_key_tone_due() {
+  if (gui_.pending_dtmf_key.empty()) return;
+  gui_.links().media.DtmfKey(true, gui_.pending_dtmf_key[0]);
+  gui_.pending_dtmf_key.clear();
+}
 
 // ---- Channels ----------------------------------------------------------------
 

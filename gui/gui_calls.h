@@ -16,7 +16,6 @@ class gui_calls_adapter : public gui_calls_host {
   gui_calls_adapter& operator=(const gui_calls_adapter&) = delete;
 
   ContactId contact_id_for_numbers(const list<str>& numbers, int identity) override;
-  void store_remote_party(const str& address, const str& name, const ContactId& id) override;
 
   void notify_call_event(int event_class, int value, const str& call_id) override;
   void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming, int start_secs,
@@ -24,7 +23,6 @@ class gui_calls_adapter : public gui_calls_host {
   void hangup_call(const str& call_id) override;
   void cancel_call(const str& call_id) override;
   void end_dialog_of_call(const str& call_id) override;
-  void drop_context_key_images() override;
   void delete_channel(channel_iterator channel, int reason) override;
   void goto_best_state(bool force) override;
 
@@ -49,7 +47,6 @@ class gui_calls_adapter : public gui_calls_host {
   void hold_keypad_dtmf(bool held) override;
   str dial_text() override;
   bool monitor_screen_due() override;
-  void sound_pending_dtmf_key() override;
   bool is_shared_line(int identity) override;
   int function_key_count() override;
   str fkey_type(int key) override;
@@ -72,9 +69,6 @@ class gui_calls_adapter : public gui_calls_host {
   void goto_state(gui_state state) override;
   void set_edit_text(const str& text) override;
   void refresh_call_screen() override;
-  void draw_ringer_animation() override;
-  void reset_ringer_animation() override;
-  void blink_display_light() override;
   str sip_uri_of(const str& party) override;
   bool multicast_active() override;
   void clear_edit_buffer() override;
@@ -156,6 +150,8 @@ class gui_calls_listener final : public calls_events {
   void context_keys_due(const line_status& channel) override;
   void dial_text_cleared() override;
   void key_pressed(const str& key, bool down) override;
+  void remote_party_named(const str& address, const str& name, const ContactId& id) override;
+  void waiting_key_tone_due() override;
 
  private:
   gui_object& gui_;

@@ -1502,9 +1502,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_identities_reactions identities_reactions_{*this};
   identities_events_registration identities_subscription_{identities_.events, identities_reactions_};
   gui_calls_adapter calls_host_{*this};
-  // The audio is declared below: the calls keep a reference to it, which
-  // they use only once the GUI is built.
-  gui_calls calls_{calls_host_, links_.settings, links_, identities_, audio_, machine_, &call_lists};
+  // The audio and the display are declared below: the calls keep
+  // references to them, which they use only once the GUI is built.
+  gui_calls calls_{calls_host_, links_.settings, links_, identities_, audio_, display_, machine_, &call_lists};
   calls_sip_subscriber calls_sip_{calls_, links_.sip_events};
   // The calls' events for the components above that do not subscribe yet.
   gui_calls_listener calls_listener_{*this, calls_.events};

@@ -106,5 +106,5 @@ void gui_calls::update_audio_state() {
   }
   host_.play_call_progress_tone(0);
   // A key pressed while the tone generator was silent sounds now.
-  host_.sound_pending_dtmf_key();
+  events.raise(&calls_events::waiting_key_tone_due);
 }

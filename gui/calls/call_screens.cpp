@@ -11,6 +11,7 @@
 #include "gui/base/synth_modes.h"
 #include "gui/base/text_forms.h"
 #include "gui/calls/calls.h"
+#include "gui/display/display.h"
 #include "gui/display/fkey_enum.h"
 #include "gui/state/state_machine.h"
 #include "settings/language.h"
@@ -234,7 +235,7 @@ void gui_calls::display_on_ringing() {
   int icon = call->security == 3 ? 1 : 0;
   if (on(settings_, sid::ringer_animation)) {
     host_.draw_call_screen(call_ticker, str(), str(), diverted_by, icon, keys, 0);
-    host_.draw_ringer_animation();
+    display_.draw_ringer_animation();
   } else {
     str title = get_text(161) + " " + (called_name.empty() ? called_user : called_name);
     host_.draw_text_page(false, title, diverted_by.empty() ? caller : caller + " > " + diverted_by, keys);

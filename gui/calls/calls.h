@@ -53,6 +53,7 @@
 class CallLists;
 class ContactManagerRegistry;
 class gui_audio;
+class gui_display;
 class gui_identities;
 class gui_state_machine;
 
@@ -109,10 +110,8 @@ class gui_calls_host {
   using channel_iterator = list<line_status>::iterator;
   virtual ~gui_calls_host() = default;
 
-  // The contact of the numbers in identity's store, and a remote party
-  // stored under it.
+  // The contact of the numbers in identity's store.
   virtual ContactId contact_id_for_numbers(const list<str>& numbers, int identity) = 0;
-  virtual void store_remote_party(const str& address, const str& name, const ContactId& id) = 0;
 
   // A call's state or hold changed (the event monitor's classes).
   virtual void notify_call_event(int event_class, int value, const str& call_id) = 0;
@@ -123,8 +122,6 @@ class gui_calls_host {
   virtual void hangup_call(const str& call_id) = 0;
   virtual void cancel_call(const str& call_id) = 0;
   virtual void end_dialog_of_call(const str& call_id) = 0;
-  // The call's own context-key pictures left the soft keys.
-  virtual void drop_context_key_images() = 0;
   // A channel goes with every position the GUI remembers of it; then the
   // GUI picks the screen its calls ask for.
   virtual void delete_channel(channel_iterator channel, int reason) = 0;
@@ -163,8 +160,7 @@ class gui_calls_host {
   virtual str remote_contact_text(const line_status& channel) = 0;
 
   // The call audio controller: the state it reads (the screen's document
-  // and the locked keypad); the typed dial text; the monitor screen due; a
-  // key that waited for the tone generator sounds now.
+  // and the locked keypad); the typed dial text; the monitor screen due.
   // The key-tone mode of the document that owns the screen (1 on, 0 off),
   // -1 when it says none or no document owns the screen.
   virtual int document_key_tone_mode() = 0;
@@ -172,7 +168,6 @@ class gui_calls_host {
   virtual void hold_keypad_dtmf(bool held) = 0;
   virtual str dial_text() = 0;
   virtual bool monitor_screen_due() = 0;
-  virtual void sound_pending_dtmf_key() = 0;
 
   // Channel allocation: whether an identity (1..12) is a shared line; the
   // function keys (their number, type, identity text, the dialog state of
@@ -212,13 +207,9 @@ class gui_calls_host {
   virtual void goto_state(gui_state state) = 0;
   virtual void set_edit_text(const str& text) = 0;
   // The call screens: drawn again unless a minibrowser document owns the
-  // screen; the ringer animation's next frame and its start; the
-  // display light blinks; a party's SIP URI; multicast paging on; the
-  // number entry's buffer emptied.
+  // screen; a party's SIP URI; multicast paging on; the number entry's
+  // buffer emptied.
   virtual void refresh_call_screen() = 0;
-  virtual void draw_ringer_animation() = 0;
-  virtual void reset_ringer_animation() = 0;
-  virtual void blink_display_light() = 0;
   virtual str sip_uri_of(const str& party) = 0;
   virtual bool multicast_active() = 0;
   virtual void clear_edit_buffer() = 0;
@@ -301,14 +292,17 @@ class gui_calls {
   // `services.contacts` and the dialled list in `lists` after the last
   // call; `identities` are the identities (their registrations, addresses
   // and idle-screen texts), `audio` the audio (its device, tone and
-  // ringer state) and `machine` the state machine.
+  // ringer state), `display` the display (the ringer animation, the
+  // display light, the context keys' pictures) and `machine` the state
+  // machine.
   gui_calls(gui_calls_host& host, gui_settings_view& settings, gui_services& services, gui_identities& identities,
-            gui_audio& audio, gui_state_machine& machine, CallLists* lists);
+            gui_audio& audio, gui_display& display, gui_state_machine& machine, CallLists* lists);
   gui_calls(const gui_calls&) = delete;
   gui_calls& operator=(const gui_calls&) = delete;
   // Whether identity n (1 to 12) is registered.
   bool identity_registered(int n) const;
   gui_identities& identities() { return identities_; }
+  gui_display& display() { return display_; }
   // The GUI starts: the first channel gets id 2, the handset is on hook.
   void start() {
     last_channel_id = 1;
@@ -675,6 +669,7 @@ class gui_calls {
   gui_services& services_;
   gui_identities& identities_;
   gui_audio& audio_;
+  gui_display& display_;
   gui_state_machine& machine_;
   ContactManagerRegistry& contacts_;
 };

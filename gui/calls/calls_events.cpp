@@ -25,3 +25,5 @@ void calls_events::message_to_show(const str&, const str&, int) {}
 void calls_events::context_keys_due(const line_status&) {}
 void calls_events::dial_text_cleared() {}
 void calls_events::key_pressed(const str&, bool) {}
+void calls_events::remote_party_named(const str&, const str&, const ContactId&) {}
+void calls_events::waiting_key_tone_due() {}

@@ -75,6 +75,10 @@ class calls_events {
   virtual void context_keys_due(const line_status& channel);
   virtual void dial_text_cleared();
   virtual void key_pressed(const str& key, bool down);
+  // A party the calls met with its contact, for the phone book to keep; a
+  // key that waited for the tone generator may sound now.
+  virtual void remote_party_named(const str& address, const str& name, const ContactId& id);
+  virtual void waiting_key_tone_due();
 };
 
 using calls_event_list = event_list<calls_events>;

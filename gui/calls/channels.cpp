@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/calls/calls.h"
+#include "gui/display/display.h"
 #include "gui/identities/identities.h"
 #include "contacts/call_lists.h"
 #include "contacts/contact_id.h"
@@ -222,7 +223,7 @@ void line_status::close(int reason) {
   set_call_state(closed);
   if (owner == nullptr) return;
   // The call's own context-key pictures leave the soft keys with it.
-  if (context_keys_active != 0) owner->host().drop_context_key_images();
+  if (context_keys_active != 0) owner->display().softkey_images_on = 0;
   owner->host().end_dialog_of_call(id_text());
 }
 
@@ -243,7 +244,7 @@ void line_status::set_identity(int n) {
     ContactId id = host.contact_id_for_numbers(numbers, n);
     if (id.IsValid()) {
       related_contacts.push_back(id);
-      host.store_remote_party(own, remote_target_text, id);
+      owner->events.raise(&calls_events::remote_party_named, own, remote_target_text, id);
     }
   }
   // A placeholder for the remote party in the identity's own store.

@@ -12,13 +12,15 @@ constexpr int kReasonByPhone = 3;
 }  // namespace
 
 gui_calls::gui_calls(gui_calls_host& host, gui_settings_view& settings, gui_services& services,
-                     gui_identities& identities, gui_audio& audio, gui_state_machine& machine, CallLists* lists)
+                     gui_identities& identities, gui_audio& audio, gui_display& display, gui_state_machine& machine,
+                     CallLists* lists)
     : channels(1, services.contacts, lists),
       host_(host),
       settings_(settings),
       services_(services),
       identities_(identities),
       audio_(audio),
+      display_(display),
       machine_(machine),
       contacts_(services.contacts) {}
 

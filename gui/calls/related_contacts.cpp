@@ -36,7 +36,7 @@ void gui_calls::collect_related_contacts(line_status& channel, const str& called
     for (const ContactId& other : channel.related_contacts) known = known || other == id;
     if (known) continue;
     channel.related_contacts.push_back(id);
-    host_.store_remote_party(uri, display, id);
+    events.raise(&calls_events::remote_party_named, uri, display, id);
     if (log_get_level(LOG_MOD_GUI) >= 9)
       log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Call %d names %s\n", channel.id, address.c_str());
   }

@@ -5,6 +5,7 @@
 
 #include "gui/base/text_forms.h"
 #include "gui/calls/calls.h"
+#include "gui/display/display.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void gui_calls::leave_calling() {
 // ---- Ringing ----------------------------------------------------------------------
 
 void gui_calls::ringer_animation_tick(void* calls, void*) {
-  static_cast<gui_calls*>(calls)->host_.draw_ringer_animation();
+  static_cast<gui_calls*>(calls)->display_.draw_ringer_animation();
 }
 
 void gui_calls::enter_on_ringing() {
@@ -62,8 +63,8 @@ void gui_calls::enter_on_ringing() {
     call_ticker = host_.remote_contact_text(*ringing) + " ";
     TIMEOUT_START(ringer_animation_timer, kRingerAnimationMs, ringer_animation_tick, -1, this, nullptr);
   }
-  if (settings_.setting_bool(sid::ringer_animation, -1)) host_.reset_ringer_animation();
-  host_.blink_display_light();
+  if (settings_.setting_bool(sid::ringer_animation, -1)) display_.ringer_frame = 0;
+  display_.set_display_light(gui_display::blinking);
 }
 
 void gui_calls::leave_ringing() {

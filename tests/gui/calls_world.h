@@ -1,10 +1,11 @@
 #pragma once
 // What a calls component outside a GUI stands on: the world's services, a
 // state machine whose conference flag a test sets, and the identities
-// (every one registered) and the audio on quiet hosts. The settings view
-// is the test's.
+// (every one registered), the audio and the display on quiet hosts. The
+// settings view is the test's.
 
 #include "gui/audio/audio.h"
+#include "gui/display/display.h"
 #include "gui/gui_world.h"
 #include "gui/identities/identities.h"
 #include "gui/state/screen_stack.h"
@@ -37,13 +38,36 @@ class quiet_audio_host : public gui_audio_host {
   timeout timer;
 };
 
+// The display's questions: nothing typed, no call it reads; what it
+// flushes is counted.
+class quiet_display_host : public gui_display_host {
+ public:
+  void flush(bool) override { ++flushes; }
+  bool connected_call_recording(int&) override { return false; }
+  str edit_text() override { return str(); }
+  int edit_cursor() override { return 0; }
+  str dial_text() override { return str(); }
+  int guess_offset() override { return 0; }
+  bool has_dialogs() override { return false; }
+  bool call_completion_offered() override { return false; }
+  int call_count() override { return 0; }
+  bool redirect_always_active() override { return false; }
+  int audio_device() override { return 0; }
+  bool speaker_forced() override { return false; }
+  int remote_key_count() override { return 0; }
+  void reset_remote_key(int, const str&) override {}
+  bool minibrowser_owns_screen() override { return false; }
+  int flushes = 0;
+};
+
 struct calls_world {
   // The media requests go to `media` (null: dropped); the phone's host
   // drives the audio when `drives_audio` is set.
   calls_world(gui_settings_view& settings, MediaInterface* media, bool drives_audio)
       : services(world_services(media, drives_audio)),
         identities{identities_host, settings, machine, world.host},
-        audio{audio_host, settings, services.media, world.lpcp, world.mwi, machine} {
+        audio{audio_host, settings, services.media, world.lpcp, world.mwi, machine},
+        display{display_host, settings, world.lpcp, world.host, machine} {
     for (identity_state& s : identities.identities) s.registration_state = reg_state::registered;
   }
   calls_world(const calls_world&) = delete;
@@ -58,6 +82,8 @@ struct calls_world {
   gui_identities identities;
   quiet_audio_host audio_host;
   gui_audio audio;
+  quiet_display_host display_host;
+  gui_display display;
 
  private:
   gui_services world_services(MediaInterface* media, bool drives_audio) {

@@ -32,13 +32,11 @@ void record_call_action(void* records, int, const str& argument, const str&) {
 class quiet_calls_host : public gui_calls_host {
  public:
   ContactId contact_id_for_numbers(const list<str>&, int) override { return ContactId(); }
-  void store_remote_party(const str&, const str&, const ContactId&) override {}
   void notify_call_event(int, int, const str&) override {}
   void record_call_duration(const ContactId&, const str&, bool, int, int) override {}
   void hangup_call(const str&) override {}
   void cancel_call(const str&) override {}
   void end_dialog_of_call(const str&) override {}
-  void drop_context_key_images() override {}
   void delete_channel(channel_iterator channel, int reason) override {
     log->push_back("DELETE " + str(channel->id, 0) + " " + str(reason, 0));
     calls->channels.erase(channel);
@@ -66,7 +64,6 @@ class quiet_calls_host : public gui_calls_host {
   void hold_keypad_dtmf(bool) override {}
   str dial_text() override { return {}; }
   bool monitor_screen_due() override { return {}; }
-  void sound_pending_dtmf_key() override {}
   bool is_shared_line(int) override { return {}; }
   int function_key_count() override { return {}; }
   str fkey_type(int) override { return {}; }
@@ -89,9 +86,6 @@ class quiet_calls_host : public gui_calls_host {
   void goto_state(gui_state) override {}
   void set_edit_text(const str&) override {}
   void refresh_call_screen() override {}
-  void draw_ringer_animation() override {}
-  void reset_ringer_animation() override {}
-  void blink_display_light() override {}
   str sip_uri_of(const str&) override { return {}; }
   bool multicast_active() override { return {}; }
   void clear_edit_buffer() override {}
@@ -468,7 +462,8 @@ class call_features_component : public ::testing::Test {
   quiet_calls_host calls_host;
   gui_settings_view calls_settings;  // no store: every setting reads empty
   calls_world below{calls_settings, nullptr, false};
-  gui_calls calls{calls_host, calls_settings, below.services, below.identities, below.audio, below.machine, nullptr};
+  gui_calls calls{calls_host, calls_settings, below.services, below.identities,
+                  below.audio, below.display, below.machine, nullptr};
   fake_host host;
   gui_world world;
   gui_services services = world.services(&host.db);

@@ -66,7 +66,7 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     return id == aid::reciprocal_hold && index == 1 && reciprocal;
   }
   ContactId contact_id_for_numbers(const list<str>&, int) override { return ContactId(); }
-  void store_remote_party(const str& address, const str&, const ContactId&) override { add("STORE " + address); }
+  void remote_party_named(const str& address, const str&, const ContactId&) override { add("STORE " + address); }
 
   void notify_call_event(int event_class, int value, const str& call_id) override {
     add("EVENT " + str(event_class, 0) + "/" + str(value, 0) + " " + call_id);
@@ -82,7 +82,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   }
   void cancel_call(const str& call_id) override { add("CANCEL " + call_id); }
   void end_dialog_of_call(const str& call_id) override { add("END " + call_id); }
-  void drop_context_key_images() override { add("KEYS"); }
   void delete_channel(channel_iterator channel, int reason) override {
     add("DELETE " + str(channel->id, 0) + " " + str(reason, 0));
     calls->channels.erase(channel);
@@ -128,7 +127,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   }
   str dial_text() override { return str(); }
   bool monitor_screen_due() override { return false; }
-  void sound_pending_dtmf_key() override {}
   bool is_shared_line(int identity) override { return identity == shared; }
   int function_key_count() override { return 6; }
   str fkey_type(int key) override { return str(key_types[key]); }
@@ -174,9 +172,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     add("EDIT " + text);
   }
   void refresh_call_screen() override { add("REFRESH"); }
-  void draw_ringer_animation() override { add("BELL"); }
-  void reset_ringer_animation() override { add("BELL FIRST"); }
-  void blink_display_light() override { add("BLINK"); }
   str sip_uri_of(const str& party) override { return party; }
   bool multicast_active() override { return false; }
   void clear_edit_buffer() override { add("EDIT CLEARED"); }
@@ -385,9 +380,11 @@ class calls_component : public ::testing::Test {
   calls_machine_host& machine_host = below.machine_host;
   gui_state_machine& machine = below.machine;
   gui_audio& audio = below.audio;
+  gui_display& display = below.display;
+  quiet_display_host& display_host = below.display_host;
   // Every identity registered unless a test says otherwise.
   std::span<identity_state> identities = with_addresses(below.identities);
-  gui_calls calls{host, host, below.services, below.identities, audio, machine, nullptr};
+  gui_calls calls{host, host, below.services, below.identities, audio, display, machine, nullptr};
   calls_events_registration host_events{calls.events, host};
 };
 
@@ -471,6 +468,12 @@ TEST_F(calls_component, TerminateEndsTheCallAsItsStateNeeds) {
     EXPECT_EQ(channel->end_code, c.reason);
     calls.channels.clear();
   }
+  // A call that showed its own context-key pictures takes them away.
+  gui_calls::channel_iterator channel = add_channel(4, state::connected);
+  channel->context_keys_active = 1;
+  display.softkey_images_on = 1;
+  channel->terminate(4);
+  EXPECT_EQ(display.softkey_images_on, 0);
 }
 
 // A channel left offered or closed goes after the fall-back time through
@@ -1472,16 +1475,22 @@ TEST_F(calls_component, CancellingOutgoingCallsLeavesTheOthersAndEndsCallComplet
 TEST_F(calls_component, RingingScreenAnimatesUntilItIsLeft) {
   host.settings_on = {sid::ringer_animation};
   add_channel(5, line_status::ringing);
+  display.ringer_frame = 2;
   calls.enter_on_ringing();
   EXPECT_EQ(calls.call_ticker, "party5 ");
   EXPECT_TRUE(calls.ticker_restart);
-  EXPECT_EQ(take(), "BELL FIRST | BLINK");
+  // The bell starts at its first frame and the display light blinks.
+  EXPECT_EQ(display.ringer_frame, 0);
+  EXPECT_EQ(display.display_light, gui_display::blinking);
+  EXPECT_EQ(take(), "");
   advance(500);
   advance(500);
-  EXPECT_EQ(take(), "BELL | BELL");
+  EXPECT_EQ(display.ringer_frame, 2);
+  EXPECT_EQ(display_host.flushes, 2);
   calls.leave_ringing();
   advance(60000);  // the ring time stopped with it
   EXPECT_EQ(take(), "");
+  EXPECT_EQ(display_host.flushes, 2);
 }
 
 TEST_F(calls_component, LeavingCallingUnmutesOnlyAnEarlyMediaMute) {
@@ -1870,9 +1879,10 @@ TEST_F(calls_component, PartyTextAndTheRingingScreensTicker) {
   // A name wider than the screen runs as a ticker, one step a redraw.
   host.settings_on.push_back(sid::ringer_animation);
   host.contact_lines = list<str>{str("Bartholomew Longname-Fitzgerald")};
+  const int frame = display.ringer_frame;
   calls.display_on_ringing();
   EXPECT_EQ(calls.call_ticker, "Bartholomew Longname-Fitzgerald ");
-  EXPECT_TRUE(has(take(), "BELL"));
+  EXPECT_NE(display.ringer_frame, frame);  // the bell moved on
   calls.display_on_ringing();
   EXPECT_EQ(calls.call_ticker, "artholomew Longname-Fitzgerald B");
   host.contact_lines = list<str>{str("Carol")};
