@@ -80,7 +80,6 @@ bool gui_call_features_adapter::unhandled_key(const str& key) { return gui_.unha
 int gui_call_features_adapter::audio_device() { return gui_.audio_device; }
 int gui_call_features_adapter::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
 void gui_call_features_adapter::set_audio_device(int device) { gui_.set_audio_device(device); }
-bool gui_call_features_adapter::handset_off_hook() { return gui_.handset_off_hook != 0; }
 
 void gui_call_features_adapter::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
 
@@ -179,7 +178,6 @@ void gui_call_features_adapter::reject_call(const str& call_id, const str& statu
 }
 
 void gui_call_features_adapter::select_default_identity() { gui_.select_identity_for_address(str()); }
-int gui_call_features_adapter::current_identity() { return gui_.current_identity(); }
 
 void gui_call_features_adapter::subscribe_call_completion(const str& id, const str& uri, int identity) {
   gui_.links().sip.subscribe_dialog_state(id, uri, str(kCallCompletionPurpose), identity, false, false, str(),

@@ -55,7 +55,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   int audio_device() override;
   int audio_device_of_key(const str& key) override;
   void set_audio_device(int device) override;
-  bool handset_off_hook() override;
   void set_synth_mode(int mode) override;
   str typed_char(const str& key) override;
   void begin_number_entry(const str& text) override;
@@ -93,7 +92,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   void reject_call(const str& call_id, const str& status_line) override;
 
   void select_default_identity() override;
-  int current_identity() override;
   void subscribe_call_completion(const str& id, const str& uri, int identity) override;
   void stop_call_completion(const str& id) override;
   bool on_call_completion_screen() override;

@@ -35,7 +35,7 @@ void gui_call_features::call_completion_subscribe(const str& uri) {
   marks_.cc_uri = uri;
   ++cc_counter;
   marks_.cc_subscription_id = str(cc_counter, 0);
-  host_.subscribe_call_completion(marks_.cc_subscription_id, uri, host_.current_identity());
+  host_.subscribe_call_completion(marks_.cc_subscription_id, uri, services_.settings.current_identity());
   cc_remote_state = "idle";
   marks_.cc_offered = cc_remote_idle = 0;
   marks_.cc_available = 0;

@@ -93,9 +93,8 @@ class gui_call_features_host {
   virtual void reject_call(const str& call_id, const str& status_line) = 0;
 
   // ---- Call completion ----
-  // The identity in use (0-based), after the GUI picked its default one.
+  // The GUI picks its default identity for the call in use.
   virtual void select_default_identity() = 0;
-  virtual int current_identity() = 0;
   // The stack's dialog subscription of purpose "call-completion".
   virtual void subscribe_call_completion(const str& id, const str& uri, int identity) = 0;
   virtual void stop_call_completion(const str& id) = 0;
@@ -137,11 +136,10 @@ class gui_call_features_host {
   // A key the screen does not take.
   virtual bool unhandled_key(const str& key) = 0;
   // The audio device in use (0 loudspeaker, 1 headset, 2 handset), that of
-  // a hook key (-1 none), choosing one, and the handset's hook.
+  // a hook key (-1 none), and choosing one.
   virtual int audio_device() = 0;
   virtual int audio_device_of_key(const str& key) = 0;
   virtual void set_audio_device(int device) = 0;
-  virtual bool handset_off_hook() = 0;
   // The synthesizer's tone mode on the device in use (0 off).
   virtual void set_synth_mode(int mode) = 0;
   // The character a dial key types in the input mode in use.

@@ -53,8 +53,8 @@ void gui_call_features::park_channel_to(channel_iterator channel, const str& tar
   if (!channel.valid()) return;
   const str id(channel->id, 0);
   if (!host_.process_hold(id, services_.settings.setting(aid::user_moh, channel->identity), 0)) return;
-  host_.transfer_call(id, host_.make_dial_uri(target, static_cast<unsigned>(host_.current_identity()), false, true,
-                                              false));
+  host_.transfer_call(id, host_.make_dial_uri(target, static_cast<unsigned>(services_.settings.current_identity()),
+                                              false, true, false));
   start_park();
   host_.goto_best_state(false);
 }

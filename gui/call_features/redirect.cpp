@@ -292,7 +292,8 @@ bool gui_call_features::redirect_call(const str& call_id, const str& reason, con
                  (services_.settings.setting_bool(sid::redirect_on_busy, -1) && busy) ||
                  (services_.settings.setting_bool(sid::redirect_on_timeout, -1) && time) || forced;
   if (target.empty() || !enabled) return false;
-  str uri = host_.make_dial_uri(target, static_cast<unsigned>(host_.current_identity()), false, false, false);
+  str uri =
+      host_.make_dial_uri(target, static_cast<unsigned>(services_.settings.current_identity()), false, false, false);
   if (gui_text::normalize_uri(local_uri) == gui_text::normalize_uri(uri)) {
     log_printf(LOG_WARN, LOG_MOD_GUI,
                "Cannot redirect call id=%s cause redirect number= %s is identical to local number= %s\n",

@@ -257,7 +257,7 @@ bool gui_call_features::key_on_transfer(const str& key) {
       int identity = host_.fkey_identity_text(index).field(0, ' ').to_int(0);
       unsigned identity_index = identity >= 1 && identity <= kIdentities
                                     ? static_cast<unsigned>(identity - 1)
-                                    : static_cast<unsigned>(host_.current_identity());
+                                    : static_cast<unsigned>(services_.settings.current_identity());
       str target = host_.fkey_value(index).field(0, '|');
       str uri = host_.make_dial_uri(target, identity_index, false, false, false);
       if (!uri.empty() && marks_.transfer_source.valid()) {
@@ -402,8 +402,8 @@ bool gui_call_features::blind_transfer(channel_iterator channel, const str& targ
   log9("doing blind transfer.\n");
   str number = target;
   host_.apply_speed_dial(number);
-  int identity =
-      channel->identity >= 1 && channel->identity <= kIdentities ? channel->identity - 1 : host_.current_identity();
+  int identity = channel->identity >= 1 && channel->identity <= kIdentities ? channel->identity - 1
+                                                                            : services_.settings.current_identity();
   str uri = host_.make_dial_uri(number, static_cast<unsigned>(identity), false, true, true);
   str id(channel->id, 0);
   host_.transfer_call(id, uri);
@@ -427,7 +427,8 @@ void gui_call_features::deflect_call(channel_iterator ringing, const str& target
     ringing->terminate(kReasonTidy);
   } else {
     log9("deflected incoming call.\n");
-    str uri = host_.make_dial_uri(target, static_cast<unsigned>(host_.current_identity()), false, true, true);
+    str uri =
+        host_.make_dial_uri(target, static_cast<unsigned>(services_.settings.current_identity()), false, true, true);
     host_.redirect_call(id, uri, str("user-busy"));
     events.raise(&call_features_events::action_url, "transfer", id);
     events.raise(&call_features_events::action_url, "blind_transfer", id);

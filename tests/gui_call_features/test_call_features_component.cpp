@@ -254,7 +254,6 @@ class fake_host : public gui_call_features_host {
     device = d;
     log.push_back("DEVICE " + str(d, 0));
   }
-  bool handset_off_hook() override { return off_hook; }
   void set_synth_mode(int mode) override { tone = mode; }
   str typed_char(const str& key) override { return key; }
   void begin_number_entry(const str& text) override { edit_text = text; }
@@ -304,7 +303,6 @@ class fake_host : public gui_call_features_host {
   }
 
   void select_default_identity() override {}
-  int current_identity() override { return 2; }
   void subscribe_call_completion(const str& id, const str& uri, int identity) override {
     log.push_back("SUBSCRIBE " + id + " " + uri + " " + str(identity, 0));
   }
@@ -391,7 +389,6 @@ class fake_host : public gui_call_features_host {
   bool hold_result = true;
   str edit_text;
   int device = 2;
-  bool off_hook = false;
   int tone = -1;
   bool conference = false;
   str page;
@@ -431,6 +428,7 @@ class call_features_component : public ::testing::Test {
     clock_set_ms(1000000);
     host.db.reset_to_defaults(str());
     host.db.set_value(sid::call_completion, "on", true);
+    host.db.set_value(sid::outgoing_identity, "3", true);  // calls go out on the third identity
     host.calls = &calls;
     calls_host.calls = &calls;
     calls_host.log = &host.log;
