@@ -198,7 +198,6 @@ const list<str>& gui_dialing_adapter::identity_number_rules(int index) { return 
 str gui_dialing_adapter::identity_phone_context(int index) { return gui_.identities[index].phone_context; }
 str gui_dialing_adapter::stored_identity_address(int index) { return gui_.stored_identity_address(index); }
 str gui_dialing_adapter::usable_identity_address() { return gui_.usable_identity_address(); }
-EmergencyCalls& gui_dialing_adapter::emergency() { return gui_.links().emergency; }
 str gui_dialing_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
 void gui_dialing_adapter::add_call_list_entry(int type, const ContactId& contact, const str& local_address) {
   gui_.call_lists.AddEntry(type, contact, local_address, str(), str());
@@ -208,7 +207,6 @@ void gui_dialing_adapter::call_completion_subscribe(const str& uri) { gui_.call_
 void gui_dialing_adapter::start_outgoing_call(const str& call_id, const str& uri, const str& kind, int emergency) {
   gui_.links().sip.start_outgoing_call(call_id, uri, str(), kind, str(), emergency, false);
 }
-ContactManagerRegistry& gui_dialing_adapter::contact_registry() { return gui_.contact_registry(); }
 void gui_dialing_adapter::show_message(const str& title, const str& text) { gui_.show_message(title, text, 0, 0); }
 int gui_dialing_adapter::message_id() { return gui_.message_id; }
 void gui_dialing_adapter::close_message(int id) { gui_.close_message(id); }
@@ -227,8 +225,6 @@ int gui_dialing_adapter::fkey_identity_number(int index) { return gui_.fkey_iden
 void gui_dialing_adapter::send_button_event(int record, int identity_index, int flag) {
   gui_.send_button_event(record, identity_index, flag);
 }
-str gui_dialing_adapter::call_on_behalf_of(int call_id) { return gui_.links().sip.call_on_behalf_of(call_id); }
-SelectionListCtx& gui_dialing_adapter::selection_list() { return gui_.selection_list; }
 void gui_dialing_adapter::clear_canvas() { gui_.canvas.Clear(); }
 void gui_dialing_adapter::set_softkeys(const list<int>& ids) { gui_.set_softkeys(ids, true); }
 

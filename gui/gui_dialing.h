@@ -94,13 +94,11 @@ class gui_dialing_adapter : public gui_dialing_host {
   str identity_phone_context(int index) override;
   str stored_identity_address(int index) override;
   str usable_identity_address() override;
-  EmergencyCalls& emergency() override;
   str uri_user_or_host(const str& uri) override;
   void add_call_list_entry(int type, const ContactId& contact, const str& local_address) override;
   bool call_completion_subscribed() override;
   void call_completion_subscribe(const str& uri) override;
   void start_outgoing_call(const str& call_id, const str& uri, const str& kind, int emergency) override;
-  ContactManagerRegistry& contact_registry() override;
   void show_message(const str& title, const str& text) override;
   int message_id() override;
   void close_message(int id) override;
@@ -110,8 +108,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   str fkey_value(int index) override;
   int fkey_identity_number(int index) override;
   void send_button_event(int record, int identity_index, int flag) override;
-  str call_on_behalf_of(int call_id) override;
-  SelectionListCtx& selection_list() override;
   void clear_canvas() override;
   void set_softkeys(const list<int>& ids) override;
 

@@ -167,20 +167,18 @@ class gui_dialing_host {
 
   // Placing a call: the number rules and phone context of identity index
   // 0..11, its address as registered, a usable identity's address, the
-  // emergency numbers, the address without its scheme and parameters, a
-  // call-list entry, the call-completion subscription, the call handed to
-  // the stack (`kind` as the stack reads it) and the contacts.
+  // address without its scheme and parameters, a call-list entry, the
+  // call-completion subscription and the call handed to the stack (`kind`
+  // as the stack reads it).
   virtual const list<str>& identity_number_rules(int index) = 0;
   virtual str identity_phone_context(int index) = 0;
   virtual str stored_identity_address(int index) = 0;
   virtual str usable_identity_address() = 0;
-  virtual EmergencyCalls& emergency() = 0;
   virtual str uri_user_or_host(const str& uri) = 0;
   virtual void add_call_list_entry(int type, const ContactId& contact, const str& local_address) = 0;
   virtual bool call_completion_subscribed() = 0;
   virtual void call_completion_subscribe(const str& uri) = 0;
   virtual void start_outgoing_call(const str& call_id, const str& uri, const str& kind, int emergency) = 0;
-  virtual ContactManagerRegistry& contact_registry() = 0;
   // The network link: a message shown (and the id it got), one closed,
   // the reboot asked for, and the identities registered again.
   virtual void show_message(const str& title, const str& text) = 0;
@@ -194,11 +192,8 @@ class gui_dialing_host {
   virtual str fkey_value(int index) = 0;
   virtual int fkey_identity_number(int index) = 0;
   virtual void send_button_event(int record, int identity_index, int flag) = 0;
-  // The address a call is made on behalf of (empty: none).
-  virtual str call_on_behalf_of(int call_id) = 0;
-  // The guess list's screen: the GUI's selection list, the canvas
-  // cleared, and the soft keys from the row's start.
-  virtual SelectionListCtx& selection_list() = 0;
+  // The guess list's screen: the canvas cleared, and the soft keys from
+  // the row's start.
   virtual void clear_canvas() = 0;
   virtual void set_softkeys(const list<int>& ids) = 0;
 };
@@ -209,7 +204,10 @@ class gui_dialing {
   static constexpr int kIdentities = 12;
   using channel_iterator = list<line_status>::iterator;
 
-  gui_dialing(gui_dialing_host& host, gui_settings_view& settings);
+  // The services (the emergency numbers, the contacts, the SIP stack) and
+  // the GUI's selection list, which shows the guesses, outlive it.
+  gui_dialing(gui_dialing_host& host, gui_settings_view& settings, gui_services& services,
+              SelectionListCtx& selection_list);
   gui_dialing(const gui_dialing&) = delete;
   gui_dialing& operator=(const gui_dialing&) = delete;
 
@@ -362,6 +360,8 @@ class gui_dialing {
  private:
   gui_dialing_host& host_;
   gui_settings_view& settings_;
+  gui_services& services_;
+  SelectionListCtx& selection_list_;
   // The link went down since the last replug, and the id of the message
   // that says so (-1 none).
   bool link_was_down_ = false;

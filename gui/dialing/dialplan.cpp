@@ -104,8 +104,9 @@ gui_dialing* self(void* dialing) { return static_cast<gui_dialing*>(dialing); }
 
 }  // namespace
 
-gui_dialing::gui_dialing(gui_dialing_host& host, gui_settings_view& settings)
-    : host_(host), settings_(settings) {
+gui_dialing::gui_dialing(gui_dialing_host& host, gui_settings_view& settings, gui_services& services,
+                         SelectionListCtx& selection_list)
+    : host_(host), settings_(settings), services_(services), selection_list_(selection_list) {
   for (dialplan_template& d : dialplan) d.identity = 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "gui/calls/channels.h"
 #include "gui/dialing/dialing.h"
+#include "sip/sip_interface.h"
 
 int gui_dialing::audio_device_of_key(const str& key) {
   if (key.equals(str("SPEAKER"))) return 0;
@@ -31,4 +32,4 @@ void gui_dialing::send_abandoned_button_event() {
   host_.send_button_event(record, host_.fkey_identity_number(k) - 1, 0);
 }
 
-str gui_dialing::remote_contact_uri_of(const line_status& channel) { return host_.call_on_behalf_of(channel.id); }
+str gui_dialing::remote_contact_uri_of(const line_status& channel) { return services_.sip.call_on_behalf_of(channel.id); }

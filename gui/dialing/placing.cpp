@@ -161,7 +161,7 @@ void gui_dialing::call_attempt(channel_iterator channel, const str& dial_text, c
                               const str& display_name) {
   if (!channel.valid()) return;
   str number = dial_text;
-  EmergencyCalls& emergency = host_.emergency();
+  EmergencyCalls& emergency = services_.emergency;
   str target = emergency.target_of(dial_text);
   if (!target.empty()) {
     channel->set_emergency(true);
@@ -217,7 +217,7 @@ void gui_dialing::place_call(const str& dial_text, channel_iterator channel, con
   }
   if (!dial_text.empty() && dial_text == setting(aid::user_mailbox, channel->identity)) dialled = dial_text;
   if (channel->contacts.empty()) return;
-  ContactManagerRegistry& registry = host_.contact_registry();
+  ContactManagerRegistry& registry = services_.contacts;
   ContactId& contact = channel->contacts.front();
   if (registry.CreateContact(contact) != 0) return;
   auto add_number = [&](const str& value, int source) {

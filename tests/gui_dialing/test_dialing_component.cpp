@@ -11,9 +11,9 @@
 #include "contacts/contact_manager_registry.h"
 #include "core/clock.h"
 #include "core/log.h"
-#include "emergency/emergency_calls.h"
 #include "gui/base/selection_list.h"
 #include "gui/dialing/dialing.h"
+#include "gui/gui_world.h"
 #include "settings/settings.h"
 #include "settings/tbook_entry.h"
 
@@ -80,7 +80,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   bool back_by_multitap() override { return multitap_back; }
   void clear_back_by_multitap() override { multitap_back = false; }
 
-  SelectionListCtx& selection_list() override { return guess_list; }
   void clear_canvas() override { log.push_back("CLEAR"); }
   void set_softkeys(const list<int>& ids) override {
     str text;
@@ -142,7 +141,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   str identity_phone_context(int) override { return phone_context; }
   str stored_identity_address(int index) override { return index == 0 ? registered : str(); }
   str usable_identity_address() override { return registered; }
-  EmergencyCalls& emergency() override { return emergency_calls; }
   str uri_user_or_host(const str& uri) override { return uri; }
   void add_call_list_entry(int type, const ContactId&, const str& local) override {
     log.push_back("LIST " + str(type, 0) + " " + local);
@@ -152,7 +150,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   void start_outgoing_call(const str& id, const str& uri, const str& kind, int urgent) override {
     log.push_back("INVITE " + id + " " + uri + " " + kind + " " + str(urgent, 0));
   }
-  ContactManagerRegistry& contact_registry() override { return contacts; }
   void show_message(const str& title, const str& text) override { log.push_back("MESSAGE " + title + " " + text); }
   int message_id() override { return 42; }
   void close_message(int id) override { log.push_back("CLOSE " + str(id, 0)); }
@@ -166,7 +163,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
     sent_record = record;
     sent_identity = identity_index;
   }
-  str call_on_behalf_of(int) override { return str(); }
 
   settings db;
   str typed;
@@ -195,8 +191,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   list<str> rules;
   str phone_context;
   str registered = "sip:alice@pbx.example.com";
-  EmergencyCalls emergency_calls;
-  ContactManagerRegistry contacts;
   // The call off hook is on a "button" key whose value is `key_value`.
   int offhook_key = 7;
   str key_value = "dnd";
@@ -237,7 +231,9 @@ class dialing_component : public ::testing::Test {
   }
 
   fake_host host;
-  gui_dialing dialing{host, host};
+  gui_world world;
+  gui_services services = world.services(&host.db);
+  gui_dialing dialing{host, host, services, host.guess_list};
 };
 
 TEST_F(dialing_component, AccessDigitPlaysTheToneThenRestartsTheEntryOnTheRestOfTheTemplate) {
@@ -817,7 +813,7 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
       {"none", "CLOSE 42"},
   };
   for (const row& r : rows) {
-    gui_dialing link{host, host};
+    gui_dialing link{host, host, services, host.guess_list};
     host.db.set_value(sid::ethernet_replug, r.replug);
     link.on_ethernet_replug(true);
     EXPECT_EQ(take(), "") << r.replug;
@@ -831,14 +827,14 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
   }
   host.db.set_value(sid::retry_after_failed_register, "30,60");
   host.db.set_value(sid::ethernet_replug, "reregister");
-  gui_dialing link{host, host};
+  gui_dialing link{host, host, services, host.guess_list};
   link.on_ethernet_replug(false);
   take();
   link.on_ethernet_replug(true);
   EXPECT_EQ(take(), "REGISTER retry | CLOSE 42");
 
   host.db.set_value(sid::ethernet_detect, "off");
-  gui_dialing off{host, host};
+  gui_dialing off{host, host, services, host.guess_list};
   off.on_ethernet_replug(false);
   off.on_ethernet_replug(true);
   EXPECT_EQ(take(), "");
