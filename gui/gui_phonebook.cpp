@@ -4,7 +4,6 @@
 
 #include "gui/gui_phonebook.h"
 
-#include "contacts/contact_manager_memory.h"
 #include "fkeys/key_handler.h"
 #include "gui/gui_object.h"
 #include "models/presence.h"
@@ -15,8 +14,6 @@
 // ---- The host ----------------------------------------------------------------
 
 
-int gui_phonebook_adapter::current_identity() { return gui_.current_identity(); }
-int gui_phonebook_adapter::current_identity_number() { return gui_.current_identity_number(); }
 str gui_phonebook_adapter::identity_display_text(int identity) { return gui_.identity_display_text(identity); }
 str gui_phonebook_adapter::identity_address_of_line(const str& context, int& line) {
   return gui_.identity_address_of_line(context, line);
@@ -31,23 +28,6 @@ str gui_phonebook_adapter::make_dial_uri(const str& number, int identity) {
 void gui_phonebook_adapter::xcap_book_changed() { gui_.links().xcap.TbookChanged(); }
 
 void gui_phonebook_adapter::xcap_entry_deleted(const str& entry_id) { gui_.links().xcap.DeleteEntry(entry_id); }
-
-void gui_phonebook_adapter::rename_memory_contact(const str& number, const str& name) {
-  ContactManagerRegistry& registry = gui_.contact_registry();
-  ContactManager& m = registry.GetManager(ManagerId(ContactManagers::Memory, gui_.current_identity_number()));
-  if (!m.IsValid()) return;
-  ContactManagerMemory& memory = static_cast<ContactManagerMemory&>(m);
-  ContactId id;
-  if (memory.FindByNumber(number, id) != ContactAccessResult::AllGood) return;
-  ContactDetail detail(ContactManagers::InternalTbook, DetailCategory::Name, NameSubCategory::DisplayName);
-  detail.SetValue(name);
-  // The name the phone book gave before is replaced, not joined by another.
-  Contact stored;
-  if (registry.GetContact(id, stored) == ContactAccessResult::AllGood)
-    for (const ContactDetail& d : stored.GetDetails(DetailCategory::Name, NameSubCategory::DisplayName))
-      if (d.GetOrigin() == ContactManagers::InternalTbook) detail.SetKey(d.GetKey());
-  memory.UpdateDetail(id, detail);
-}
 
 gui_phonebook_host::presence_callback_fn gui_phonebook_adapter::presence_callback() {
   return &gui_object::display_state_cb;
@@ -91,7 +71,6 @@ void gui_phonebook_adapter::open_directory_results(ListContact& results, unsigne
 void gui_phonebook_adapter::redraw() { gui_.DisplayState(false, false); }
 void gui_phonebook_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
 str& gui_phonebook_adapter::call_ticker() { return gui_.call_ticker; }
-str gui_phonebook_adapter::call_line_uri(int channel_id) { return gui_.links().sip.call_line_uri(channel_id); }
 str gui_phonebook_adapter::remote_contact_uri_of(const line_status& channel) {
   return gui_.remote_contact_uri_of(channel);
 }

@@ -16,8 +16,6 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   gui_phonebook_adapter& operator=(const gui_phonebook_adapter&) = delete;
 
 
-  int current_identity() override;
-  int current_identity_number() override;
   str identity_display_text(int identity) override;
   str identity_address_of_line(const str& context, int& line) override;
   int identity_of_local_uri(const str& local_uri) override;
@@ -26,7 +24,6 @@ class gui_phonebook_adapter : public gui_phonebook_host {
 
   void xcap_book_changed() override;
   void xcap_entry_deleted(const str& entry_id) override;
-  void rename_memory_contact(const str& number, const str& name) override;
 
   presence_callback_fn presence_callback() override;
   ContactSearchCallback lookup_callback() override;
@@ -43,7 +40,6 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   void redraw() override;
   void goto_best_state(bool force) override;
   str& call_ticker() override;
-  str call_line_uri(int channel_id) override;
   str remote_contact_uri_of(const line_status& channel) override;
 
   void set_softkeys(const list<int>& ids, bool from_start) override;

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "contacts/contact_manager_memory.h"
+#include "contacts/contact_manager_registry.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "gui/phonebook/phonebook.h"
@@ -296,9 +298,23 @@ int gui_phonebook::tbook_change_number(entry_it e, const str& value, int n) {
   }
 }
 
-// The current identity's contact of the entry's number shows the new name.
+// The current identity's memory contact of the entry's number shows the
+// new name.
 void gui_phonebook::tbook_update_contact(entry_it e) {
-  host_.rename_memory_contact(e->number, tbook_get_text(*e, 9, true));
+  ContactManagerRegistry& registry = contact_registry();
+  ContactManager& m = registry.GetManager(ManagerId(ContactManagers::Memory, current_identity_number()));
+  if (!m.IsValid()) return;
+  ContactManagerMemory& memory = static_cast<ContactManagerMemory&>(m);
+  ContactId id;
+  if (memory.FindByNumber(e->number, id) != ContactAccessResult::AllGood) return;
+  ContactDetail detail(ContactManagers::InternalTbook, DetailCategory::Name, NameSubCategory::DisplayName);
+  detail.SetValue(tbook_get_text(*e, 9, true));
+  // The name the phone book gave before is replaced, not joined by another.
+  Contact stored;
+  if (registry.GetContact(id, stored) == ContactAccessResult::AllGood)
+    for (const ContactDetail& d : stored.GetDetails(DetailCategory::Name, NameSubCategory::DisplayName))
+      if (d.GetOrigin() == ContactManagers::InternalTbook) detail.SetKey(d.GetKey());
+  memory.UpdateDetail(id, detail);
 }
 
 void gui_phonebook::make_member(entry_it member, entry_it target) {

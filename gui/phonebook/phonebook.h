@@ -76,12 +76,9 @@ class gui_phonebook_host {
  public:
   virtual ~gui_phonebook_host() = default;
 
-  // The identity in use (0 to 11), its number (1 to 12), the display text
-  // of identity 1 to 12, the address of an entry's context ("line3") with
-  // its number, the identity a call's local address names, and a number as
-  // a dial URI of an identity.
-  virtual int current_identity() = 0;
-  virtual int current_identity_number() = 0;
+  // The display text of identity 1 to 12, the address of an entry's
+  // context ("line3") with its number, the identity a call's local address
+  // names, and a number as a dial URI of an identity.
   virtual str identity_display_text(int identity) = 0;
   virtual str identity_address_of_line(const str& context, int& line) = 0;
   virtual int identity_of_local_uri(const str& local_uri) = 0;
@@ -90,8 +87,6 @@ class gui_phonebook_host {
   // The XCAP client is told of a change and of an entry gone from the book.
   virtual void xcap_book_changed() = 0;
   virtual void xcap_entry_deleted(const str& entry_id) = 0;
-  // The current identity's memory contact of the number shows the name.
-  virtual void rename_memory_contact(const str& number, const str& name) = 0;
 
   // ---- What the remote parties ask ----
   using channel_iterator = list<line_status>::iterator;
@@ -119,8 +114,7 @@ class gui_phonebook_host {
   virtual void goto_best_state(bool force) = 0;
   // The call screens' ticker text.
   virtual str& call_ticker() = 0;
-  // The on-behalf-of line of a call and the address the call is for.
-  virtual str call_line_uri(int channel_id) = 0;
+  // The address a call is for.
   virtual str remote_contact_uri_of(const line_status& channel) = 0;
 
   // ---- What the entry screen asks ----
@@ -507,8 +501,8 @@ class gui_phonebook {
   settings* store() { return settings_.store(); }
   str setting(sid::setting_name id) { return settings_.setting(id); }
   str setting(aid::array_setting_name id, int index) { return settings_.setting(id, index); }
-  int current_identity() { return host_.current_identity(); }
-  int current_identity_number() { return host_.current_identity_number(); }
+  int current_identity() { return settings_.current_identity(); }
+  int current_identity_number() { return settings_.current_identity() + 1; }
   str identity_display_text(int identity) { return host_.identity_display_text(identity); }
   static str normalize_uri(const str& uri) { return gui_text::normalize_uri(uri); }
   static str uri_user_or_host(const str& uri) { return gui_text::uri_user_or_host(uri); }

@@ -8,6 +8,7 @@
 #include "gui/phonebook/phonebook.h"
 #include "models/presence.h"
 #include "settings/language.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ str gui_phonebook::call_for_text(const line_status& channel) {
     return str();
   }
   if (s == line_status::calling || s == line_status::ringback) return text;
-  str on_behalf = host_.call_line_uri(channel.id);
+  str on_behalf = services_.sip.call_line_uri(channel.id);
   str call_for = host_.remote_contact_uri_of(channel);
   if (on_behalf.empty() && call_for.empty()) return text;
   if (!text.empty()) text += " - ";

@@ -26,8 +26,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
 
-  int current_identity() override { return 0; }
-  int current_identity_number() override { return 1; }
   str identity_display_text(int identity) override { return str("id") + str(identity, 0); }
   str identity_address_of_line(const str& context, int& line) override {
     if (!context.starts_with(str("line"), true)) return str();
@@ -42,9 +40,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
 
   void xcap_book_changed() override { told.push_back("CHANGED"); }
   void xcap_entry_deleted(const str& entry_id) override { told.push_back("DELETED " + entry_id); }
-  void rename_memory_contact(const str& number, const str& name) override {
-    told.push_back("RENAME " + number + " " + name);
-  }
 
   bool setting_bool(int id, int index) override {
     return index < 0 ? db.get_bool(id, -1) : db.get_bool(id, index);
@@ -78,7 +73,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   void redraw() override { told.push_back("REDRAW"); }
   void goto_best_state(bool) override { told.push_back("BEST STATE"); }
   str& call_ticker() override { return ticker; }
-  str call_line_uri(int) override { return str(); }
   str remote_contact_uri_of(const line_status&) override { return str(); }
   void set_softkeys(const list<int>& ids, bool) override { told.push_back("SOFTKEYS " + str(ids.count(), 0)); }
   void set_softkeys(int id, bool) override { told.push_back("SOFTKEY " + str(id, 0)); }
@@ -172,6 +166,26 @@ class phonebook_component : public ::testing::Test {
     return e;
   }
 
+  // A contact with the number in identity 1's memory store.
+  ContactId memory_contact(const char* number) {
+    Contact c(ManagerId(ContactManagers::Memory, 1));
+    EXPECT_EQ(world.contacts.GetManager(ManagerId(ContactManagers::Memory, 1)).AddContact(c), 0);
+    ContactDetail d(ContactManagers::Memory, DetailCategory::PhoneNumber, NumberSubCategory::Office);
+    d.SetValue(str(number));
+    c.AddDetail(d);
+    EXPECT_EQ(world.contacts.UpdateContact(c), 0);
+    return c.id();
+  }
+  // The contact's display names, joined by "/".
+  std::string display_names(const ContactId& id) {
+    Contact c;
+    EXPECT_EQ(world.contacts.GetContact(id, c), 0);
+    std::string out;
+    for (const ContactDetail& d : c.GetDetails(DetailCategory::Name, NameSubCategory::DisplayName))
+      out += (out.empty() ? "" : "/") + std::string(d.GetValue().c_str());
+    return out;
+  }
+
   fake_host host;
   // The contact store, presence and a quiet phone host.
   gui_world world;
@@ -259,13 +273,17 @@ TEST_F(phonebook_component, a_contact_of_two_numbers_folds_back_into_a_single) {
   EXPECT_TRUE(host.told.empty());
 }
 
-// A name change renames the number's memory contact through the host; a
-// member's name is refused (it names the master) and renames nothing.
+// A name change renames the number's memory contact of the identity in
+// use (the name given before is replaced); a member's name is refused (it
+// names the master) and renames nothing.
 TEST_F(phonebook_component, name_changes_rename_the_memory_contact) {
+  const ContactId ann = memory_contact("100@pbx");
+  const ContactId bob = memory_contact("101@pbx");
   auto e = add("100@pbx");
   EXPECT_EQ(book.tbook_change_number(e, str("Ann"), 6), 1);
+  EXPECT_EQ(display_names(ann), "Ann");
   EXPECT_EQ(book.tbook_change_number(e, str("Lee"), 7), 1);
-  EXPECT_EQ(host.told, (list<str>{str("RENAME 100@pbx Ann"), str("RENAME 100@pbx Ann Lee")}));
+  EXPECT_EQ(display_names(ann), "Ann Lee");
 
   auto m = add("101@pbx");
   book.make_member(m, e);
@@ -273,6 +291,7 @@ TEST_F(phonebook_component, name_changes_rename_the_memory_contact) {
   m = book.tbook_find_by_number(str("101@pbx"), true);
   EXPECT_EQ(book.tbook_change_number(m, str("Bob"), 6), 0);
   EXPECT_TRUE(host.told.empty());
+  EXPECT_EQ(display_names(bob), "");
 }
 
 // The list's five filter slots: a filter of a field already set replaces
