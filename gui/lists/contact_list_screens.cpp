@@ -3,16 +3,16 @@
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_manager_registry.h"
 #include "core/log.h"
+#include "core/uri.h"
 #include "csta/call_control.h"
 #include "gui/base/services.h"
 #include "gui/lists/call_list_screens.h"
 #include "gui/state/state_machine.h"
 #include "models/presence.h"
-#include "sip/sip_interface.h"
-#include "core/uri.h"
 #include "settings/language.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 #include "xml/xml_tree.h"
 
 namespace {
