@@ -2,7 +2,6 @@
 // and the idle, menu, settings and wizard members of gui_object, which
 // forward to the component.
 
-#include "gui/base/synth_modes.h"
 #include "gui/gui_screens.h"
 
 #include "emergency/emergency_calls.h"
@@ -52,7 +51,6 @@ void gui_screens_adapter::phone_turns_idle() {
 }
 
 void gui_screens_adapter::draw_idle_screen(bool force) { gui_.draw_idle_screen(force); }
-void gui_screens_adapter::stop_mwi_beep() { gui_.mwi_beep_timer.stop(); }
 
 void gui_screens_adapter::build_menu_page() {
   gui_.selection_list.clear();
@@ -169,10 +167,6 @@ void gui_screens_adapter::restore_display_light() { gui_.restore_display_light()
 list<int> gui_screens_adapter::idle_softkeys() { return gui_.idle_softkeys(); }
 void gui_screens_adapter::mwi_indication() { gui_.mwi_indication(); }
 void gui_screens_adapter::set_home_state(gui_state home) { gui_.home_state = home; }
-int gui_screens_adapter::current_identity_number() { return gui_.current_identity_number(); }
-bool gui_screens_adapter::identity_is_ocs(int n) { return gui_.identity_is_ocs(n); }
-int gui_screens_adapter::ocs_identity_state(int n) { return gui_.ocs_identity_state(n); }
-str gui_screens_adapter::limited_function_text(int n) { return gui_.limited_function_text(n); }
 void gui_screens_adapter::show_message(const str& title, const str& text, int ms, int flag) {
   gui_.show_message(title, text, ms, flag);
 }
@@ -227,8 +221,6 @@ str gui_object::wizard_country_key(int row) { return gui_screens::wizard_country
 gui_state gui_screens_adapter::current_state() { return gui_.state; }
 void gui_screens_adapter::set_edit_cursor(int cursor) { gui_.edit_cursor = cursor; }
 void gui_screens_adapter::clear_dial_guess() { gui_.guess_offset = 0; }
-void gui_screens_adapter::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
-int gui_screens_adapter::current_synth_mode() { return gui_.current_synth_mode; }
 bool gui_screens_adapter::call_ringing() { return gui_.find_channel(line_status::ringing).valid(); }
 
 bool gui_screens_adapter::ringback_local_tone() {
@@ -238,7 +230,6 @@ bool gui_screens_adapter::ringback_local_tone() {
 
 void gui_screens_adapter::draw_title(const str& title) { gui_.draw_title(title); }
 void gui_screens_adapter::draw_softkeys() { gui_.draw_softkeys(); }
-bool gui_screens_adapter::is_dial_char(const str& key) { return gui_object::is_dial_char(key); }
 
 
 
@@ -258,16 +249,12 @@ str gui_object::read_language_name(const str& path, bool web) { return gui_scree
 
 // ---- Message waiting ------------------------------------------------------------------
 
-int gui_screens_adapter::current_identity() { return gui_.current_identity(); }
-void gui_screens_adapter::set_missed_calls(int index, int count) { gui_.identities[index].missed_calls = count; }
-str gui_screens_adapter::stored_identity_address(int index) { return gui_.stored_identity_address(index); }
 
 void gui_screens_adapter::dial(int audio_device, const str& number, const str& local_address) {
   gui_.dial(audio_device, number, local_address, str());
 }
 
 bool gui_screens_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
-int gui_screens_adapter::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
 str gui_screens_adapter::usable_identity_address() { return gui_.usable_identity_address(); }
 
 void gui_object::if_message_summary(int identity, const str&, const str& body) {
@@ -343,12 +330,7 @@ bool gui_object::key_on_confirm(const str& key) { return screens_.key_on_confirm
 
 bool gui_screens_adapter::ethernet_connected() { return gui_.ethernet_connected != 0; }
 bool gui_screens_adapter::identity_is_active(int n) { return gui_.identity_is_active(n); }
-str gui_screens_adapter::ocs_identity_status_text(int n) { return gui_.ocs_identity_status_text(n); }
 
-void gui_screens_adapter::identity_desktop(int index, str& type, str& text) {
-  type = gui_.identities[index].desktop_type;
-  text = gui_.identities[index].desktop_text;
-}
 
 bool gui_screens_adapter::call_completion_subscribed() { return gui_.cc_subscribed != 0; }
 bool gui_screens_adapter::call_completion_remote_idle() { return gui_.cc_remote_idle != 0; }
@@ -359,10 +341,8 @@ bool gui_screens_adapter::redirect_timeout_active(int n) { return gui_.redirect_
 str gui_screens_adapter::redirect_timeout_target(int n) { return gui_.redirect_timeout_target(n); }
 bool gui_screens_adapter::redirect_always_active(int n) { return gui_.redirect_always_active(n); }
 str gui_screens_adapter::redirect_always_target(int n) { return gui_.redirect_always_target(n); }
-bool gui_screens_adapter::dfks_failed() { return gui_.dfks_failed != 0; }
 bool gui_screens_adapter::dnd_allowed(int n) { return gui_.dnd_allowed(n); }
 str gui_screens_adapter::remote_key_text(int record) { return gui_.fkey_remote_states[record].c; }
-bool gui_screens_adapter::announcement_active() { return gui_.mcpa_active != 0; }
 str gui_screens_adapter::provisioning_status_text() { return ::provisioning_status_text(gui_); }
 str gui_screens_adapter::provisioning_eta_text() { return ::provisioning_eta_text(gui_); }
 str gui_screens_adapter::provisioning_failed_text() { return ::provisioning_failed_text(gui_); }
@@ -391,9 +371,7 @@ int gui_screens_adapter::ringer_count() { return gui_object::ringer_count(); }
 str gui_screens_adapter::ringer_name(int index) { return gui_.ringer_name(index); }
 int gui_screens_adapter::ringer_text_item(int index) { return gui_.ringer_text_item(index); }
 str gui_screens_adapter::ringer_melody(int index) { return gui_.ringer_melody(index); }
-void gui_screens_adapter::set_ringer_script(const str& melody) { gui_.ringer_script = melody; }
 void gui_screens_adapter::stop_ring_timer() { gui_.ring_timer.stop(); }
-void gui_screens_adapter::stop_synth() { gui_.set_synth_mode(synth_mode::silence, gui_.audio_device, true); }
 void gui_screens_adapter::play_custom_melody(const str& url, int ms) {
   gui_.play_custom_melody(WebUri(url), WebUri(), ms);
 }
@@ -402,13 +380,10 @@ bool gui_object::key_on_ringtone(const str& key) { return screens_.key_on_ringto
 
 // ---- The XML idle screen ---------------------------------------------------------------
 
-identity_state& gui_screens_adapter::identity_record(int index) { return gui_.identities[index]; }
 void gui_screens_adapter::flush_canvas_without_indicator() { gui_.canvas.Flush(gui_, false); }
 void gui_screens_adapter::draw_clock(int x, int y, bool inverse) { gui_.draw_clock(x, y, inverse); }
 void gui_screens_adapter::draw_status_line(const str& text, int x, int y) { gui_.draw_status_line(text, x, y); }
 bool gui_screens_adapter::is_idle_state() { return gui_.is_idle_state(); }
-bool gui_screens_adapter::paging_active() { return gui_.mcpa_active != 0; }
-void gui_screens_adapter::stop_mwi_reminder() { gui_.mwi_reminder_timer.stop(); }
 void gui_screens_adapter::reset_missed_counter() { gui_.call_lists.ResetMissedCounter(); }
 void gui_screens_adapter::set_missed_counter(int count) { gui_.call_lists.SetMissedCounter(count); }
 void gui_screens_adapter::clear_remote_party() { gui_.remote_party.clear(); }
@@ -416,7 +391,6 @@ void gui_screens_adapter::stop_hash_hold() { gui_.hash_hold_timer.stop(); }
 void gui_screens_adapter::push_web_call_closed() {
   gui_.push_web_call_status(str("CLOSED"), str(), str(), str(), str());
 }
-void gui_screens_adapter::set_synth_mode_now(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, true); }
 void gui_screens_adapter::clear_document_contexts() { gui_.mb_clear_contexts(); }
 bool gui_screens_adapter::has_channels() { return !gui_.channels.empty(); }
 void gui_screens_adapter::load_settings_now() { gui_.load_settings_now(); }
@@ -433,7 +407,6 @@ void gui_screens_adapter::clear_call_leftovers() {
   gui_.park_pending = 0;
   gui_.cwi_allowed = true;
 }
-void gui_screens_adapter::select_default_audio_device() { gui_.select_default_audio_device(); }
 bool gui_screens_adapter::keyboard_lock_armed() { return gui_.keyboard_lock_timer.armed(); }
 void gui_screens_adapter::arm_keyboard_lock(int ms, int secs) {
   TIMEOUT_START(gui_.keyboard_lock_timer, ms, gui_object::keyboard_lock_timeout, 0, &gui_,

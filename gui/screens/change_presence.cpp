@@ -21,7 +21,7 @@ void gui_screens::enter_change_presence() {
   host_.set_home_state(gui_state::change_presence);
   SelectionListCtx& selection_list = selection_list_;
   selection_list.clear();
-  if (presence_identity < 1 || presence_identity > kIdentities) presence_identity = host_.current_identity_number();
+  if (presence_identity < 1 || presence_identity > kIdentities) presence_identity = identities_.current_identity() + 1;
   str current = setting(aid::presence_state, presence_identity);
   list<str> names;
   int selected = -1;
@@ -35,11 +35,11 @@ void gui_screens::enter_change_presence() {
 }
 
 void gui_screens::display_change_presence() {
-  int n = host_.current_identity_number();
-  if (host_.identity_is_ocs(n) && host_.ocs_identity_state(n) == 0) {
+  int n = identities_.current_identity() + 1;
+  if (identities_.identity_is_ocs(n) && identities_.ocs_identity_state(n) == 0) {
     host_.set_home_state(gui_state::idle);
     host_.goto_best_state();
-    host_.show_message(get_text(976), host_.limited_function_text(n), 5000, 0);
+    host_.show_message(get_text(976), identities_.limited_function_text(n), 5000, 0);
     return;
   }
   canvas_.Clear();
@@ -57,7 +57,7 @@ bool gui_screens::key_on_change_presence(const str& key) {
     return false;
   }
   if (is_dial_key(key)) {
-    if (presence_identity < 1 || presence_identity > kIdentities || !host_.identity_is_ocs(presence_identity))
+    if (presence_identity < 1 || presence_identity > kIdentities || !identities_.identity_is_ocs(presence_identity))
       return host_.new_call_with_key(key);
     if (key[0] >= '1' && key[0] <= '6') selection_list.select(key[0] - '1');
     return true;

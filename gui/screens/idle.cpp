@@ -62,8 +62,14 @@ void draw_face(Canvas& canvas, int left, int top) {
 }  // namespace
 
 gui_screens::gui_screens(gui_screens_host& host, gui_services& services, Canvas& canvas,
-                         SelectionListCtx& selection_list)
-    : host_(host), services_(services), settings_(services.settings), canvas_(canvas), selection_list_(selection_list) {}
+                         SelectionListCtx& selection_list, gui_identities& identities, gui_audio& audio)
+    : host_(host),
+      services_(services),
+      settings_(services.settings),
+      canvas_(canvas),
+      selection_list_(selection_list),
+      identities_(identities),
+      audio_(audio) {}
 
 // ---- State handlers ---------------------------------------------------------
 
@@ -88,7 +94,7 @@ void gui_screens::leave_idle() {
   clock_timer.clearRestful();
   auto_logoff_timer.stop();
   reboot_nr_timer.stop();
-  host_.stop_mwi_beep();
+  audio_.mwi_beep_timer.stop();
 }
 
 void gui_screens::display_idle(bool force) {

@@ -61,7 +61,7 @@ void gui_screens::read_location(xml_tree& element, int& x, int& y, int default_x
 
 void gui_screens::fetch_idle_screen(int i) {
   if (i < 0 || i >= kIdentityCount) return;
-  identity_state& id = host_.identity_record(i);
+  identity_state& id = identities_.identities[i];
   if (id.display_text.empty()) id.display_text = setting(aid::user_xml_screen_url, i + 1);
   if (id.display_text.empty()) {
     id.fetched_text.clear();
@@ -77,7 +77,7 @@ void gui_screens::fetch_idle_screen(int i) {
 void gui_screens::idle_screen_fetched(const WebUri& uri, const str& tag, int code, const str& body) {
   const int i = tag.is_number() ? tag.to_int(-1) : -1;
   if (i < 0 || i >= kIdentityCount) return;
-  identity_state& id = host_.identity_record(i);
+  identity_state& id = identities_.identities[i];
   id.idle_screen_pending = false;
   if (code < 200 || code > 299) {
     id.fetched_text.clear();
@@ -102,7 +102,7 @@ bool gui_screens::show_idle_xml_screen() {
   const str active = setting(sid::active_line);
   const int n = active.is_number() ? active.to_int(0) : 0;
   if (n < 1 || n > kIdentityCount) return false;
-  if (host_.identity_record(n - 1).fetched_text.empty()) {
+  if (identities_.identities[n - 1].fetched_text.empty()) {
     if (!xml_screen_shown) {
       fetch_idle_screen(n - 1);
       return false;
@@ -116,7 +116,7 @@ bool gui_screens::show_idle_xml_screen() {
   int64_t secs = 0;
   get_local_time(&secs, nullptr, dst_start, dst_end, dst_offset, utc_offset, 0);
   time_split(secs, year, month, day, hour, minute, second);
-  draw_idle_xml_screen(host_.identity_record(n - 1).fetched_text, day, month + 1, year, n - 1);
+  draw_idle_xml_screen(identities_.identities[n - 1].fetched_text, day, month + 1, year, n - 1);
   xml_screen_shown = true;
   host_.flush_canvas_without_indicator();
   if (!host_.monitor_state_due()) host_.mwi_indication();
@@ -127,7 +127,7 @@ void gui_screens::draw_idle_xml_screen(const str& text, int day, int month, int,
   Canvas& canvas = canvas_;
   canvas.Clear();
   parsed_screen& p = parsed();
-  identity_state& id = host_.identity_record(i);
+  identity_state& id = identities_.identities[i];
   const bool parse = id.fetched_text_changed != 0 || i != p.identity;
   id.fetched_text_changed = 0;
   p.identity = i;

@@ -7,6 +7,7 @@
 #include "gui/base/status_message_id.h"
 #include "gui/base/status_messages.h"
 #include "gui/base/text_forms.h"
+#include "gui/dialing/dialing.h"
 #include "gui/screens/screens.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -29,7 +30,7 @@ void gui_screens::message_summary(int identity, const str& body) {
   if (services_.sip.is_ocs_identity(identity)) account.clear();
   str missed = str::header_value(block, str("Missed-Calls-Message"));
   if (!missed.empty()) {
-    host_.set_missed_calls(identity, missed.field(0, '/').trim().to_int(0));
+    identities_.identities[identity].missed_calls = missed.field(0, '/').trim().to_int(0);
     update_missed_calls_counter(0);
   }
   str waiting = str::header_value(block, str("Messages-Waiting"));
@@ -41,7 +42,7 @@ void gui_screens::message_summary(int identity, const str& body) {
 }
 
 bool gui_screens::has_new_messages() {
-  int i = host_.current_identity();
+  int i = identities_.current_identity();
   return services_.mwi.HasMessage(i) || services_.mwi.HasAccount(i);
 }
 
@@ -49,7 +50,7 @@ void gui_screens::dial_mailbox(int audio_device, int identity_index) {
   str target = services_.mwi.GetAccount(identity_index);
   if (target.empty()) target = setting(aid::user_mailbox, identity_index + 1);
   if (target.empty()) return;
-  host_.dial(audio_device, target, host_.stored_identity_address(identity_index));
+  host_.dial(audio_device, target, identities_.stored_identity_address(identity_index));
 }
 
 // The identity whose messages the key is for: the current one when any
@@ -65,7 +66,7 @@ bool gui_screens::message_key(const str& key) {
   const Mwi& mwi = services_.mwi;
   int n = -1;
   if (has_new_messages()) {
-    n = host_.current_identity();
+    n = identities_.current_identity();
   } else if (!parse_bool(setting(sid::mailbox_active), true)) {
     for (int i = 0; i < kIdentities && n < 0; ++i)
       if (mwi.HasMessage(i) || mwi.HasAccount(i)) n = i;
@@ -102,7 +103,7 @@ void gui_screens::show_text_message(int identity_index) {
 
 void gui_screens::enter_mwi() {
   const Mwi& mwi = services_.mwi;
-  int i = host_.current_identity();
+  int i = identities_.current_identity();
   if (!mwi.HasAccount(i)) return;
   SelectionListCtx& selection_list = selection_list_;
   selection_list.clear();
@@ -110,10 +111,10 @@ void gui_screens::enter_mwi() {
   lines.push_back(get_text(119));
   str realname = setting(aid::user_realname, i + 1);
   if (realname.empty()) {
-    lines.push_back(host_.stored_identity_address(i));
+    lines.push_back(identities_.stored_identity_address(i));
   } else {
     lines.push_back(realname);
-    lines.push_back(str("(") + host_.stored_identity_address(i) + ")");
+    lines.push_back(str("(") + identities_.stored_identity_address(i) + ")");
   }
   lines.push_back(get_text(120) + " " + str(mwi.GetNewCount(i), 0) + " " + get_text(122));
   lines.push_back(str(mwi.GetOldCount(i), 0) + " " + get_text(123));
@@ -122,7 +123,7 @@ void gui_screens::enter_mwi() {
 }
 
 void gui_screens::display_mwi() {
-  if (!services_.mwi.HasAccount(host_.current_identity())) return;
+  if (!services_.mwi.HasAccount(identities_.current_identity())) return;
   host_.set_softkeys(list<int>(), false);
   host_.draw_softkeys();
   selection_list_.draw();
@@ -131,7 +132,7 @@ void gui_screens::display_mwi() {
 // A text message is never removed unread: OK shows it as the message key
 // does, CANCEL leaves it for later.
 bool gui_screens::key_on_mwi(const str& key) {
-  int i = host_.current_identity();
+  int i = identities_.current_identity();
   const bool has_text = !services_.mwi.GetMessageText(i).empty();
   if (key == "CANCEL" || key == "F_CANCEL") {
     host_.goto_best_state();
@@ -143,7 +144,7 @@ bool gui_screens::key_on_mwi(const str& key) {
       show_text_message(i);
       return true;
     }
-    dial_mailbox(host_.audio_device_of_key(key), i);
+    dial_mailbox(gui_dialing::audio_device_of_key(key), i);
     return true;
   }
   if (key == "F_UP" || key == "UP") {
@@ -155,7 +156,7 @@ bool gui_screens::key_on_mwi(const str& key) {
     return true;
   }
   if (key == "OFFHOOK" || key == "SPEAKER" || key == "HEADSET_OFFHOOK") {
-    if (!has_text) dial_mailbox(host_.audio_device_of_key(key), i);
+    if (!has_text) dial_mailbox(gui_dialing::audio_device_of_key(key), i);
     return true;
   }
   return false;

@@ -1,6 +1,7 @@
 // The Ringtone state: the ringer of one identity chosen from the built-in
 // ringers, the highlighted one played as a preview.
 
+#include "gui/base/dial_key.h"
 #include "gui/base/synth_modes.h"
 #include "gui/screens/screens.h"
 #include "settings/language.h"
@@ -32,7 +33,7 @@ void gui_screens::setup_ringtone_list() {
   }
   selection_list.init(items, values, true, 0, true, true);
   selection_list.select(select);
-  host_.set_ringer_script(host_.ringer_melody(ringtone_selected_ringer()));
+  audio_.ringer_script = host_.ringer_melody(ringtone_selected_ringer());
 }
 
 // The table index of the highlighted ringer; -1 when none.
@@ -48,7 +49,7 @@ int gui_screens::ringtone_selected_ringer() {
 
 void gui_screens::leave_ringtone() {
   host_.stop_ring_timer();
-  host_.stop_synth();
+  play_tone_now(synth_mode::silence);
   if (settings* set = settings_.store()) set->RequestStoreToFlash(true);
 }
 
@@ -61,13 +62,13 @@ void gui_screens::display_ringtone() {
   if (name.equals(str("Custom"))) {
     const str custom = setting(aid::user_custom, n);
     if (!custom.empty()) {
-      host_.set_synth_mode(synth_mode::ringer);
+      play_tone(synth_mode::ringer);
       host_.play_custom_melody(custom, kCustomPreviewMs);
     }
   } else if (name.equals(str("Silent"))) {
-    host_.set_synth_mode(synth_mode::silence);
+    play_tone(synth_mode::silence);
   } else {
-    host_.set_synth_mode(synth_mode::ringer_replay);
+    play_tone(synth_mode::ringer_replay);
   }
   host_.set_softkeys(1, false);
   host_.draw_softkeys();
@@ -82,7 +83,7 @@ bool gui_screens::key_on_ringtone(const str& key) {
     const str stored = setting(aid::user_ringer, n);
     for (int i = 0; i < host_.ringer_count(); ++i) {
       if (!host_.ringer_name(i).equals(stored)) continue;
-      host_.set_ringer_script(host_.ringer_melody(i));
+      audio_.ringer_script = host_.ringer_melody(i);
       break;
     }
     if (menu_return_state == gui_state::settings) host_.goto_settings();
@@ -100,11 +101,11 @@ bool gui_screens::key_on_ringtone(const str& key) {
   if (up || key.equals(str("F_DOWN")) || key.equals(str("DOWN"))) {
     if (up) selection_list.up(1);
     else selection_list.down(1);
-    host_.set_ringer_script(host_.ringer_melody(ringtone_selected_ringer()));
+    audio_.ringer_script = host_.ringer_melody(ringtone_selected_ringer());
     return true;
   }
   if (key.equals(str("SPEAKER"))) return true;
-  if (host_.is_dial_char(key)) return false;
+  if (is_dial_key(key)) return false;
   if (host_.is_function_key(key)) {
     inactivity_timer.stop();
     return host_.handle_fkey(key);

@@ -6,9 +6,10 @@
 // analog clock, the welcome and start-up pictures). It owns that state,
 // its flags and timers. It is handed the GUI's services (settings, the
 // phone's host, SIP, media, timers, message summaries, provisioning's
-// state), the display's canvas and the selection list its lists are drawn
-// on at construction; what it needs of the rest of the GUI (identities,
-// the state machine, the calls) it asks of its host.
+// state), the display's canvas, the selection list its lists are drawn
+// on, the identities' records and the audio at construction; what it
+// needs of the rest of the GUI (the state machine, the calls) it asks of
+// its host.
 //
 // Its operations live in one file per screen:
 //   idle.cpp    the idle screen's timers, date and title texts, the clocks
@@ -34,10 +35,12 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "device/canvas.h"
+#include "gui/audio/audio.h"
 #include "gui/base/services.h"
 #include "gui/base/callback_map.h"
 #include "gui/base/selection_list.h"
 #include "gui/base/settings_screen.h"
+#include "gui/identities/identities.h"
 #include "gui/state/gui_state.h"
 #include "gui/state/reg_state.h"
 #include "settings/setting_ids.h"
@@ -47,7 +50,6 @@ class Mwi;
 class ocip_client;
 class WebUri;
 class xml_tree;
-struct identity_state;
 namespace minibrowser {
 class browser;
 }
@@ -95,10 +97,9 @@ class gui_screens_host {
   virtual void display_state(bool full, bool now) = 0;
 
   // The idle screen: the work of a phone turning idle and the screen's
-  // drawing; the message-waiting beep.
+  // drawing.
   virtual void phone_turns_idle() = 0;
   virtual void draw_idle_screen(bool force) = 0;
-  virtual void stop_mwi_beep() = 0;
 
   // The menu and settings screens: the menu page on the selection list,
   // leaving the menu, the document loading timer, the calls closed after a
@@ -134,8 +135,8 @@ class gui_screens_host {
   virtual bool location_must_show() = 0;
   virtual void dismiss_location() = 0;
   // The menu's identity pages: identity n registered again, the next or
-  // previous identity chosen, a
-  // document opened, the login prompt of a context.
+  // previous identity chosen, a document opened, the login prompt of a
+  // context.
   virtual void register_identity(int n) = 0;
   virtual void switch_identity(int previous) = 0;
   virtual void open_document(const str& url) = 0;
@@ -207,43 +208,27 @@ class gui_screens_host {
   virtual list<int> idle_softkeys() = 0;
   virtual void mwi_indication() = 0;
 
-  // Change_presence: where the GUI rests without calls, the current
-  // identity (1..12), an identity's OCS state and its limited-function
-  // text, a message shown for `ms`, an activity
-  // published for identity index (from 0).
+  // Change_presence: where the GUI rests without calls, a message shown for
+  // `ms`, an activity published for identity index (from 0).
   virtual void set_home_state(gui_state home) = 0;
-  virtual int current_identity_number() = 0;
-  virtual bool identity_is_ocs(int n) = 0;
-  virtual int ocs_identity_state(int n) = 0;
-  virtual str limited_function_text(int n) = 0;
   virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
   virtual void publish_presence(const str& activity, int index) = 0;
 
   // Change_volume: the state shown now, the typed text's cursor set (the
-  // level adjusted), the dialling guess dropped, the tone played on the
-  // current audio device and the one playing, a call ringing, the
-  // outgoing call's ringback played here, the title and soft keys drawn,
-  // a dial key.
+  // level adjusted), the dialling guess dropped, a call ringing, the
+  // outgoing call's ringback played here, the title and soft keys drawn.
   virtual gui_state current_state() = 0;
   virtual void set_edit_cursor(int cursor) = 0;
   virtual void clear_dial_guess() = 0;
-  virtual void set_synth_mode(int mode) = 0;
-  virtual int current_synth_mode() = 0;
   virtual bool call_ringing() = 0;
   virtual bool ringback_local_tone() = 0;
   virtual void draw_title(const str& title) = 0;
   virtual void draw_softkeys() = 0;
-  virtual bool is_dial_char(const str& key) = 0;
 
-  // Message waiting: the current identity (from 0), its missed-call count
-  // set, its stored address, a call dialled from it on an audio
-  // device, a fixed key with a definition of its own, a key's audio device.
-  virtual int current_identity() = 0;
-  virtual void set_missed_calls(int index, int count) = 0;
-  virtual str stored_identity_address(int index) = 0;
+  // Message waiting: a call dialled on an audio device from an address, a
+  // fixed key with a definition of its own.
   virtual void dial(int audio_device, const str& number, const str& local_address) = 0;
   virtual bool fixed_key_is_configured(const str& key) = 0;
-  virtual int audio_device_of_key(const str& key) = 0;
   // The address calls go out from.
   virtual str usable_identity_address() = 0;
 
@@ -268,16 +253,12 @@ class gui_screens_host {
   virtual void end_conference(int reason) = 0;
   virtual void update_keyboard_lock(bool unlock) = 0;
 
-  // The status messages' pass: the network cable, an identity active, its
-  // OCS text, its desktop message (type and text), the call-completion
-  // subscription and the remote party's idle state, a party's name, the
-  // forwardings of an identity, the function-key server's failure, DND
-  // allowed, a remote key's text, a public announcement, provisioning's
-  // texts.
+  // The status messages' pass: the network cable, an identity active, the
+  // call-completion subscription and the remote party's idle
+  // state, a party's name, the forwardings of an identity, DND allowed, a
+  // remote key's text, a public announcement, provisioning's texts.
   virtual bool ethernet_connected() = 0;
   virtual bool identity_is_active(int n) = 0;
-  virtual str ocs_identity_status_text(int n) = 0;
-  virtual void identity_desktop(int index, str& type, str& text) = 0;
   virtual bool call_completion_subscribed() = 0;
   virtual bool call_completion_remote_idle() = 0;
   virtual str format_remote_identity(const str& party) = 0;
@@ -287,10 +268,8 @@ class gui_screens_host {
   virtual str redirect_timeout_target(int n) = 0;
   virtual bool redirect_always_active(int n) = 0;
   virtual str redirect_always_target(int n) = 0;
-  virtual bool dfks_failed() = 0;
   virtual bool dnd_allowed(int n) = 0;
   virtual str remote_key_text(int record) = 0;
-  virtual bool announcement_active() = 0;
   virtual str provisioning_status_text() = 0;
   virtual str provisioning_eta_text() = 0;
   virtual str provisioning_failed_text() = 0;
@@ -303,49 +282,41 @@ class gui_screens_host {
   virtual void on_key(const str& key) = 0;
 
   // Ringtone: the built-in ringers (their count, names, language items and
-  // melodies), the melody the ringer plays, the ring timer stopped, the
-  // synthesizer stopped at once, a custom melody played for up to `ms`.
+  // melodies), the ring timer stopped, a custom melody played for up to
+  // `ms`.
   virtual int ringer_count() = 0;
   virtual str ringer_name(int index) = 0;
   virtual int ringer_text_item(int index) = 0;
   virtual str ringer_melody(int index) = 0;
-  virtual void set_ringer_script(const str& melody) = 0;
   virtual void stop_ring_timer() = 0;
-  virtual void stop_synth() = 0;
   virtual void play_custom_melody(const str& url, int ms) = 0;
 
-  // The XML idle screen: an identity's record (index 0..11), the canvas
-  // flushed without the indicator, the clock and the status line drawn.
-  virtual identity_state& identity_record(int index) = 0;
+  // The XML idle screen: the canvas flushed without the indicator, the
+  // clock and the status line drawn.
   virtual void flush_canvas_without_indicator() = 0;
   virtual void draw_clock(int x, int y, bool inverse) = 0;
   virtual void draw_status_line(const str& text, int x, int y) = 0;
   // The status line: the state machine rests in an idle-like state.
   virtual bool is_idle_state() = 0;
 
-  // The phone turning idle: paging plays, the message reminder stopped,
-  // the call lists' missed counter reset and set, the remote party
-  // forgotten, the hash-hold timer stopped, the web told the call closed,
-  // the tone set at once, the documents' contexts cleared, calls open, the settings loaded now, what
-  // the last call left behind cleared (alert info, conference mode, typed
-  // text, mute, early media, park, call waiting), the default audio device,
-  // the keyboard lock's timer (armed, and armed for `ms` with the
-  // configured seconds).
-  virtual bool paging_active() = 0;
-  virtual void stop_mwi_reminder() = 0;
+  // The phone turning idle: the call lists' missed counter reset and set,
+  // the remote party forgotten, the hash-hold timer stopped, the web told
+  // the call closed, the documents' contexts cleared, calls open, the
+  // settings loaded now, what the last call left behind cleared (alert
+  // info, conference mode, typed text, mute, early media, park, call
+  // waiting), the keyboard lock's timer (armed, and armed for `ms` with
+  // the configured seconds).
   virtual void reset_missed_counter() = 0;
   virtual void set_missed_counter(int count) = 0;
   virtual void clear_remote_party() = 0;
   virtual void stop_hash_hold() = 0;
   virtual void push_web_call_closed() = 0;
-  virtual void set_synth_mode_now(int mode) = 0;
   virtual void clear_document_contexts() = 0;
   virtual bool has_channels() = 0;
   virtual void load_settings_now() = 0;
   // The settings server asked whether the phone's settings changed.
   virtual void check_settings_sync() = 0;
   virtual void clear_call_leftovers() = 0;
-  virtual void select_default_audio_device() = 0;
   virtual bool keyboard_lock_armed() = 0;
   virtual void arm_keyboard_lock(int ms, int secs) = 0;
 
@@ -361,8 +332,10 @@ class gui_screens {
  public:
   static constexpr int kIdentities = 12;
 
-  // Draws on the display's canvas and lists on the GUI's selection list.
-  gui_screens(gui_screens_host& host, gui_services& services, Canvas& canvas, SelectionListCtx& selection_list);
+  // Draws on the display's canvas and lists on the GUI's selection list;
+  // reads and sets the identities' records; plays its tones on `audio`.
+  gui_screens(gui_screens_host& host, gui_services& services, Canvas& canvas, SelectionListCtx& selection_list,
+              gui_identities& identities, gui_audio& audio);
   gui_screens(const gui_screens&) = delete;
   gui_screens& operator=(const gui_screens&) = delete;
   // The GUI starts: one language of each kind, no time-zone or DST offset.
@@ -750,6 +723,13 @@ class gui_screens {
   gui_settings_view& settings_;
   Canvas& canvas_;
   SelectionListCtx& selection_list_;
+  gui_identities& identities_;
+  gui_audio& audio_;
+
+  // A tone on the current audio device; `now` plays it even when it only
+  // repeats the last request.
+  void play_tone(int mode) { audio_.set_synth_mode(mode, audio_.audio_device, false); }
+  void play_tone_now(int mode) { audio_.set_synth_mode(mode, audio_.audio_device, true); }
 };
 
 // Registers the screens of the states this component owns (screen_states.cpp).

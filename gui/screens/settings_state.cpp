@@ -47,12 +47,13 @@ str action_value(int id, int title, int choice, int mode, int index = 0) {
 
 int value_field(const str& value, int i) { return value.field(i, ':').to_int(0); }
 
-// The identity index of an action value, 0 for a scalar setting.
-int value_index(gui_screens_host& g, const str& value) {
+// The identity index of an action value, 0 for a scalar setting; -1 stands
+// for the current identity (1..12).
+int value_index(const str& value, int current_identity_number) {
   str field = value.field(4, ':');
   if (field.empty()) return 0;
   int index = field.to_int(0);
-  return index == -1 ? g.current_identity_number() : index;
+  return index == -1 ? current_identity_number : index;
 }
 
 }  // namespace
@@ -79,7 +80,7 @@ void gui_screens::enter_settings() {
   settings_screen_open = true;
   WebUri uri = file_uri_of_path(kSettingsScreen);
   uri.SetTrusted(true);
-  uri.SetFragment(str("var:dfks=") + (host_.dfks_failed() ? "false" : "true"));
+  uri.SetFragment(str("var:dfks=") + (identities_.dfks_failed != 0 ? "false" : "true"));
   minibrowser::browser& b = host_.browser();
   if (b.has_context() && b.current().owner_state == gui_state::settings) {
     // Back from a state opened here: the same screen, nothing registered
@@ -117,7 +118,7 @@ void gui_screens::register_settings_actions() {
   add("use_backlight", &g::settings_edit_choice, action_value(sid::use_backlight, 777, 0, 0));
   add("ringtone", &g::settings_open_menu, "6");
 
-  int n = host_.current_identity_number();
+  int n = identities_.current_identity() + 1;
   if (setting(aid::user_server_type, n).equals("ocs")) {
     add("handle_redirect", &g::settings_handle_redirect, str());
   } else {
@@ -186,7 +187,7 @@ void gui_screens::register_settings_actions() {
 
 str gui_screens::settings_toggle(const str& value) {
   int id = value_field(value, 0);
-  int index = value_index(host_, value);
+  int index = value_index(value, identities_.current_identity() + 1);
   if (settings* store = settings_.store()) {
     str stored = index > 0 ? store->get_array_value(id, index) : store->get_value(id);
     str next = parse_bool(stored, true) ? "off" : "on";
@@ -228,7 +229,7 @@ str gui_screens::settings_edit_choice(const str& value) {
 
 str gui_screens::settings_edit_text(const str& value) {
   int id = value_field(value, 0);
-  int index = value_index(host_, value);
+  int index = value_index(value, identities_.current_identity() + 1);
   screen_edit edit;
   if (index > 0) {
     edit.text = settings_.setting_or_empty(id, index);

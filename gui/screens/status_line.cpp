@@ -27,7 +27,7 @@ const Image& padlock_image() {
 
 str gui_screens::identity_display_text(int n) {
   if (n < 1 || n > kIdentities) return str();
-  if (host_.identity_record(n - 1).registration_state == reg_state::configured) return get_text(kLanguageUnconfigured);
+  if (identities_.identities[n - 1].registration_state == reg_state::configured) return get_text(kLanguageUnconfigured);
   str text = setting(aid::user_idle_text, n);
   if (!text.empty()) return text;
   text = setting(aid::user_realname, n);

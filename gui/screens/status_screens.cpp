@@ -57,7 +57,7 @@ void gui_screens::status_msgs_init() {
 
 void gui_screens::collect_status_pass() {
   gui_screens_host& host = host_;
-  int n = host.current_identity_number();
+  int n = identities_.current_identity() + 1;
   status_msgs_begin_pass();
   set_message(SM::PhoneHasFirmwareUpdate, !services_.provisioning.software_update_url.empty(), get_text(291));
   set_message(SM::FirmwareUpdateFailed, services_.host.update_failed(), get_text(1224));
@@ -69,7 +69,7 @@ void gui_screens::collect_status_pass() {
   clear_message(SM::PhoneRefusedHugeXcapSync);
   for (int k = 1; k <= kIdentities; ++k) {
     bool missing = host.identity_is_active(k) && !host.identity_is_usable(k) &&
-                   host.identity_record(k - 1).registration_state != reg_state::configured;
+                   identities_.identities[k - 1].registration_state != reg_state::configured;
     int own = SM::Identity01IsNotRegistered + k - 1;
     str text = get_text(1141) + " " + identity_display_text(k);
     if (missing && k == n) {
@@ -83,9 +83,10 @@ void gui_screens::collect_status_pass() {
     }
   }
   for (int k = 1; k <= kIdentities; ++k) {
-    bool limited = host.identity_is_active(k) && host.identity_is_usable(k) && host.identity_is_ocs(k) &&
-                   host.ocs_identity_state(k) == 0;
-    set_message(SM::Identity01ExtendedRegInfo + k - 1, limited, str(k, 0) + " " + host.ocs_identity_status_text(k));
+    bool limited = host.identity_is_active(k) && host.identity_is_usable(k) && identities_.identity_is_ocs(k) &&
+                   identities_.ocs_identity_state(k) == 0;
+    set_message(SM::Identity01ExtendedRegInfo + k - 1, limited,
+                str(k, 0) + " " + identities_.ocs_identity_status_text(k));
   }
   clear_message(SM::PhoneKnowsCallCanBeCompleted);
   str cc_uri = host.call_completion_uri();
@@ -111,7 +112,7 @@ void gui_screens::collect_status_pass() {
               get_text(815) + ": " + host.redirect_always_target(n));
   set_message(SM::PhoneWaitsOnNtpServer, ntp_wait_timer.armed(), get_text(1183));
   set_message(SM::PhoneCannotReachNtpServer, ntp_unreachable != 0, get_text(1184));
-  set_message(SM::DfksFailed, host.dfks_failed(), get_text(1196));
+  set_message(SM::DfksFailed, identities_.dfks_failed != 0, get_text(1196));
   bool warn = !setting_bool(sid::ignore_security_warning);
   set_message(SM::PhoneHasNoHttpPassword, warn && weak_password(setting(sid::http_pass)), get_text(797));
   set_message(SM::PhoneHasNoAdminPassword, warn && weak_password(setting(sid::admin_mode_password)), get_text(796));
@@ -119,7 +120,7 @@ void gui_screens::collect_status_pass() {
   // The record's second text: a reset sets it to "off", a server's "dnd" state sets it.
   bool dnd = host.dnd_allowed(n) || !host.remote_key_text(kDndRecord).equals(str("off"));
   set_message(SM::CurrentIdentityIsDnd, dnd, str("\xe0\xa1\x90") + get_text(290));
-  set_message(SM::PhoneHasIncomingPublicAnnouncement, host.announcement_active(), "PA");
+  set_message(SM::PhoneHasIncomingPublicAnnouncement, audio_.mcpa_active != 0, "PA");
   collect_message_waiting(n - 1);
   int missed = host.missed_calls();
   if (missed < 1) {
@@ -129,11 +130,10 @@ void gui_screens::collect_status_pass() {
     set_message(SM::PhoneHasMissedCalls, true, missed_calls_text(missed));
   }
   status_missed_seen = missed;
-  str desktop_type, desktop_text;
-  host.identity_desktop(n - 1, desktop_type, desktop_text);
-  bool desktop =
-      host.identity_is_active(n) && host.identity_is_usable(n) && desktop_type.field(0, ';').trim() == "text/plain";
-  set_message(SM::ServerMessageToBeShownDirectly, desktop, desktop_text);
+  const identity_state& record = identities_.identities[n - 1];
+  bool desktop = host.identity_is_active(n) && host.identity_is_usable(n) &&
+                 record.desktop_type.field(0, ';').trim() == "text/plain";
+  set_message(SM::ServerMessageToBeShownDirectly, desktop, record.desktop_text);
   set_message(SM::IPv4Conflict, ipv4_conflict_detected(), get_text(1201));
   int prov_state = services_.provisioning.state;
   set_message(SM::PhoneProvisioningStarting, prov_state == 0, host.provisioning_status_text());

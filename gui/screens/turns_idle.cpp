@@ -29,12 +29,12 @@ void gui_screens::mwi_indication() {
   // New messages of the active identity sound once; without waiting
   // messages the synthesizer rests unless paging plays.
   Mwi& mwi = services_.mwi;
-  const int i = host_.current_identity();
+  const int i = identities_.current_identity();
   if (has_new_messages()) {
-    host_.set_synth_mode(mwi.GetAlert(i) ? kSynthMessageWaiting : kSynthOff);
-  } else if (!host_.paging_active()) {
-    host_.stop_mwi_reminder();
-    host_.set_synth_mode(kSynthOff);
+    play_tone(mwi.GetAlert(i) ? kSynthMessageWaiting : kSynthOff);
+  } else if (audio_.mcpa_active == 0) {
+    audio_.mwi_reminder_timer.stop();
+    play_tone(kSynthOff);
   }
   mwi.SetAlert(i, 0);
 }
@@ -46,7 +46,7 @@ void gui_screens::update_missed_calls_counter(int reset) {
     host_.reset_missed_counter();
     int sum = 0;
     for (int i = 0; i < kIdentities; i++) {
-      identity_state& id = host_.identity_record(i);
+      identity_state& id = identities_.identities[i];
       if (reset != 0) {
         id.missed_calls = 0;
         continue;
@@ -58,7 +58,7 @@ void gui_screens::update_missed_calls_counter(int reset) {
   }
   int active = setting(sid::active_line).to_int(0);
   if (active < 1 || active > kIdentities) return;
-  identity_state& id = host_.identity_record(active - 1);
+  identity_state& id = identities_.identities[active - 1];
   if (reset == 0) {
     host_.set_missed_counter(id.missed_calls);
     return;
@@ -83,7 +83,7 @@ void gui_screens::when_phone_turns_idle() {
   if (!host_.call_completion_uri().empty() && !host_.call_completion_subscribed() &&
       !host_.call_completion_remote_idle())
     host_.call_completion_unsubscribe();
-  host_.set_synth_mode_now(kSynthOff);
+  play_tone_now(kSynthOff);
   if (host_.monitor_state_due()) mwi_indication();
   services_.sip.delete_idle_connections();
   host_.clear_document_contexts();
@@ -100,7 +100,7 @@ void gui_screens::reset_call_scratch_state() {
   last_function_key.clear();
   // A failed bind is retried by the next search on a fresh connection.
   ContactManagerRegistry::CloseLdapConnection();
-  host_.select_default_audio_device();
+  audio_.select_default_audio_device();
 }
 
 void gui_screens::start_keyboard_lock_timer() {

@@ -4,6 +4,7 @@
 
 #include "device/display_device.h"
 #include "device/media_interface.h"
+#include "gui/base/dial_key.h"
 #include "gui/screens/screens.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -69,9 +70,9 @@ void gui_screens::enter_change_volume() {
   host_.set_softkeys(1, false);
   int stored = setting(row_of(volume_target).setting).to_int(0);
   host_.set_edit_cursor(volume_target == kContrastTarget ? stored / 2 : stored);
-  if (volume_target <= 2) host_.set_synth_mode(kSynthDialTone);
+  if (volume_target <= 2) play_tone(kSynthDialTone);
   else if (volume_target == 6 || volume_target == 7 || (volume_target == 8 && menu_return_state == gui_state::idle))
-    host_.set_synth_mode(kSynthRingerPreview);
+    play_tone(kSynthRingerPreview);
   restart_volume_timer();
 }
 
@@ -115,12 +116,12 @@ void gui_screens::display_change_volume() {
 
 // During a call the adjusted device keeps the sound of the call.
 void gui_screens::reapply_call_sound() {
-  if (host_.current_synth_mode() == kSynthRinger) {
-    host_.set_synth_mode(kSynthRinger);
+  if (audio_.current_synth_mode == kSynthRinger) {
+    play_tone(kSynthRinger);
   } else if (host_.call_ringing()) {
-    if (setting_bool(sid::call_waiting)) host_.set_synth_mode(kSynthCallWaitingTone);
+    if (setting_bool(sid::call_waiting)) play_tone(kSynthCallWaitingTone);
   } else {
-    host_.set_synth_mode(host_.ringback_local_tone() ? kSynthRingbackTone : kSynthCallAudio);
+    play_tone(host_.ringback_local_tone() ? kSynthRingbackTone : kSynthCallAudio);
   }
 }
 
@@ -133,7 +134,7 @@ bool gui_screens::key_on_change_volume(const str& key) {
     else host_.goto_best_state();
     return !contrast_target;
   }
-  if (is_key(key, "ENTER", "F_OK") || host_.is_dial_char(key)) {
+  if (is_key(key, "ENTER", "F_OK") || is_dial_key(key)) {
     int cursor = host_.edit_cursor();
     int value = contrast_target ? 2 * cursor : cursor;
     settings* store = settings_.store();

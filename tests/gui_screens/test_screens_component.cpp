@@ -18,16 +18,21 @@
 #include "emergency/emergency_calls.h"
 #include "gui/audio/audio.h"
 #include "gui/base/gui_records.h"
+#include "gui/base/synth_modes.h"
 #include "gui/base/status_message_id.h"
 #include "gui/base/status_messages.h"
 #include "gui/gui_world.h"
+#include "gui/identities/identities.h"
 #include "gui/screens/screens.h"
 #include "gui/screens/time_zones.h"
+#include "gui/state/state_machine.h"
 #include "settings/language.h"
 #include "settings/presence_lists.h"
 #include "settings/settings.h"
 #include "sip/base/sip_config.h"
 #include "sip/call_events.h"
+#include "support/quiet_identities_host.h"
+#include "support/quiet_machine_host.h"
 
 namespace {
 
@@ -59,7 +64,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
 
   void phone_turns_idle() override { log.push_back("TURNS IDLE"); }
   void draw_idle_screen(bool) override { log.push_back("IDLE SCREEN"); }
-  void stop_mwi_beep() override {}
 
   void build_menu_page() override { log.push_back("MENU PAGE"); }
   void close_idle_channels() override { log.push_back("CLOSE CALLS"); }
@@ -158,10 +162,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   list<int> idle_softkeys() override { return idle_keys; }
   void mwi_indication() override { log.push_back("MWI"); }
   void set_home_state(gui_state home) override { log.push_back("HOME " + str(gui_state_number(home), 0)); }
-  int current_identity_number() override { return 1; }
-  bool identity_is_ocs(int n) override { return n == ocs_identity; }
-  int ocs_identity_state(int) override { return 1; }
-  str limited_function_text(int) override { return str(); }
   void show_message(const str& title, const str& text, int ms, int) override {
     log.push_back("MESSAGE " + title + "|" + text + "|" + str(ms, 0));
   }
@@ -172,26 +172,14 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   gui_state current_state() override { return now; }
   void set_edit_cursor(int c) override { cursor = c; }
   void clear_dial_guess() override {}
-  void set_synth_mode(int mode) override {
-    synth = mode;
-    log.push_back("TONE " + str(mode, 0));
-  }
-  int current_synth_mode() override { return synth; }
   bool call_ringing() override { return false; }
   bool ringback_local_tone() override { return false; }
   void draw_title(const str&) override {}
   void draw_softkeys() override {}
-  bool is_dial_char(const str& key) override { return key.length() == 1 && key[0] >= '0' && key[0] <= '9'; }
-  int current_identity() override { return 0; }
-  void set_missed_calls(int index, int count) override {
-    log.push_back("MISSED " + str(index, 0) + " " + str(count, 0));
-  }
-  str stored_identity_address(int index) override { return "id" + str(index, 0); }
   void dial(int audio_device, const str& number, const str& local_address) override {
     log.push_back("DIAL " + str(audio_device, 0) + " " + number + " " + local_address);
   }
   bool fixed_key_is_configured(const str& key) override { return key == defined_key; }
-  int audio_device_of_key(const str& key) override { return key == "OFFHOOK" ? 2 : 0; }
   str usable_identity_address() override { return str("usable"); }
   bool is_conference() override { return conference; }
   bool outgoing_call_active() override { return !outgoing.empty(); }
@@ -215,11 +203,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void update_keyboard_lock(bool unlock) override { log.push_back(unlock ? "UNLOCK" : "LOCK"); }
   bool ethernet_connected() override { return !flag("unplugged"); }
   bool identity_is_active(int n) override { return n <= 2; }
-  str ocs_identity_status_text(int) override { return "limited"; }
-  void identity_desktop(int, str& type, str& text) override {
-    type = desktop_type;
-    text = "hello";
-  }
   bool call_completion_subscribed() override { return flag("cc subscribed"); }
   bool call_completion_remote_idle() override { return flag("cc idle"); }
   str format_remote_identity(const str& party) override { return "<" + party + ">"; }
@@ -229,10 +212,8 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   str redirect_timeout_target(int) override { return str(); }
   bool redirect_always_active(int) override { return false; }
   str redirect_always_target(int) override { return str(); }
-  bool dfks_failed() override { return false; }
   bool dnd_allowed(int) override { return flag("dnd"); }
   str remote_key_text(int) override { return flag("server dnd") ? "dnd" : "off"; }
-  bool announcement_active() override { return false; }
   str provisioning_status_text() override { return "starting"; }
   str provisioning_eta_text() override { return "eta"; }
   str provisioning_failed_text() override { return "failed"; }
@@ -247,31 +228,24 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   }
   int ringer_text_item(int index) override { return 100 + index; }
   str ringer_melody(int index) override { return "melody" + str(index, 0); }
-  void set_ringer_script(const str& melody) override { ringer = melody; }
   void stop_ring_timer() override { log.push_back("RING STOP"); }
-  void stop_synth() override { log.push_back("SYNTH STOP"); }
   void play_custom_melody(const str& url, int ms) override {
     log.push_back("CUSTOM " + url + " " + str(ms, 0));
   }
-  identity_state& identity_record(int index) override { return records[index]; }
   void flush_canvas_without_indicator() override { log.push_back("FLUSH PART"); }
   void draw_clock(int, int, bool) override { log.push_back("CLOCK"); }
   void draw_status_line(const str&, int, int) override { log.push_back("STATUS LINE"); }
   bool is_idle_state() override { return idle_like; }
-  bool paging_active() override { return paging; }
-  void stop_mwi_reminder() override { log.push_back("REMINDER STOP"); }
   void reset_missed_counter() override { counter = 0; }
   void set_missed_counter(int count) override { counter = count; }
   void clear_remote_party() override {}
   void stop_hash_hold() override {}
   void push_web_call_closed() override { log.push_back("WEB CLOSED"); }
-  void set_synth_mode_now(int mode) override { synth = mode; }
   void clear_document_contexts() override {}
   bool has_channels() override { return calls; }
   void load_settings_now() override { log.push_back("LOAD SETTINGS"); }
   void check_settings_sync() override { log.push_back("CHECK SYNC"); }
   void clear_call_leftovers() override {}
-  void select_default_audio_device() override {}
   bool keyboard_lock_armed() override { return lock_ms > 0; }
   void arm_keyboard_lock(int ms, int secs) override {
     lock_ms = ms;
@@ -295,7 +269,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
 
   settings db;
   bool idle_like = true;  // the state machine rests in an idle-like state
-  bool paging = false;
   bool calls = false;
   int counter = -1;  // the call lists' missed counter
   int lock_ms = 0;   // the keyboard lock's timer, 0 while not armed
@@ -321,18 +294,42 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   list<str> markers;
   str status;
   list<int> idle_keys;
-  int ocs_identity = 0;  // the identity whose presence is the OCS server's
   int cursor = 0;
-  int synth = 0;
   str defined_key;
   gui_state now = gui_state::change_volume;
   bool conference = false;
   str outgoing;  // the outgoing call's remote party, empty without one
   str completion_uri;
   list<str> flags;  // the status pass's conditions that hold
-  str desktop_type;
-  str ringer;  // the melody the ringer plays
-  identity_state records[kIdentityCount];
+};
+
+// The identities' questions answered as for a phone without OCS presence.
+class screens_identities_host : public quiet_identities_host {
+ public:
+  int ocs_available(int) override { return 1; }
+  str ocs_status_text(int) override { return "limited"; }
+  str text_by_key(const char*) override { return str(); }
+};
+
+// What the audio asks of the calls, answered for a phone without calls.
+class quiet_audio_host : public gui_audio_host {
+ public:
+  bool has_calls() override { return false; }
+  int ringing_calls() override { return 0; }
+  bool ringing_call(audio_ringing_call&) override { return false; }
+  void mark_ring_delay_started() override {}
+  bool talking_call(audio_talking_call&) override { return false; }
+  bool handset_off_hook() override { return false; }
+  int muted() override { return 0; }
+  str alert_info_uri() override { return str(); }
+  str alert_info_param() override { return str(); }
+  WebUri ringer_source_melody() override { return WebUri(); }
+  bool phone_book_caller(const str&, str&, str&) override { return false; }
+  void set_ringer_source_melody(const WebUri&) override {}
+  timeout& ring_timer() override { return ring; }
+
+ private:
+  timeout ring;
 };
 
 // The phone's side, recorded in the host's log: reboots and resets, the
@@ -393,6 +390,7 @@ class screens_component : public ::testing::Test {
     host.db.set_finished(true);
     world.provisioning.state = -1;
     sip_use_settings(&host.db);
+    identities.identities[0].address = "id0";
   }
   void TearDown() override {
     sip_use_settings(nullptr);
@@ -436,7 +434,16 @@ class screens_component : public ::testing::Test {
                         world.emergency, world.presence, world.mwi, world.contacts, world.dns, world.ntp,
                         world.events, world.call_control, world.key_handler, world.replacement_plan,
                         world.sip_events, world.provisioning, world.xcap};
-  gui_screens screens{host, services, host.drawn, host.shown_list};
+  quiet_machine_host machine_host;
+  gui_screen_stack screen_stack;
+  gui_state_machine machine{machine_host, screen_stack};
+  screens_identities_host identities_host;
+  gui_identities identities{identities_host, services.settings, machine, phone};
+  // The audio's own media requests (the tones' volumes) are dropped; the
+  // log keeps the screens' own.
+  quiet_audio_host audio_host;
+  gui_audio audio{audio_host, services.settings, world.quiet_media, world.lpcp, world.mwi, machine};
+  gui_screens screens{host, services, host.drawn, host.shown_list, identities, audio};
 };
 
 // The idle clock redraws the screen each second while the idle screen is
@@ -1046,7 +1053,7 @@ TEST_F(screens_component, ChangePresenceStoresAndPublishesTheChosenActivity) {
   take();
   EXPECT_TRUE(screens.key_on_change_presence("3"));
   EXPECT_EQ(take(), "CALL 3");
-  host.ocs_identity = 2;
+  host.db.set_array_value(aid::user_server_type, 2, "ocs", true);
   EXPECT_TRUE(screens.key_on_change_presence("3"));
   EXPECT_EQ(host.shown_list.selected_index(), 2);
   EXPECT_TRUE(screens.key_on_change_presence("ENTER"));
@@ -1159,9 +1166,9 @@ TEST_F(screens_component, MessageSummaryFillsTheIdentitysData) {
   EXPECT_EQ(world.mwi.GetNewCount(0), 2);
   EXPECT_EQ(world.mwi.GetOldCount(0), 8);
   EXPECT_TRUE(screens.has_new_messages());
-  EXPECT_EQ(take(), "MISSED 0 3");
+  EXPECT_EQ(identities.identities[0].missed_calls, 3);
+  EXPECT_EQ(take(), "");
 
-  host.ocs_identity = 2;
   host.db.set_array_value(aid::user_server_type, 2, "ocs", true);
   host.now = gui_state::mwi;
   screens.message_summary(1, "Messages-Waiting: yes\r\nMessage-Account: sip:vm@example.org\r\n"
@@ -1389,12 +1396,13 @@ TEST_F(screens_component, StatusPassRaisesAndClearsWhatTheHostReports) {
   // the screen is drawn again once, when the first direct text changes.
   status_msgs_apply_show_directly({str("ServerMessageToBeShownDirectly")});
   take();
-  host.desktop_type = "text/plain; charset=utf-8";
+  identities.identities[0].desktop_type = "text/plain; charset=utf-8";
+  identities.identities[0].desktop_text = "hello";
   screens.collect_status_pass();
   screens.collect_status_pass();
   EXPECT_EQ(status_msgs_current_text(), "hello");
   EXPECT_EQ(take(), "REDRAW");
-  host.desktop_type = "text/html";
+  identities.identities[0].desktop_type = "text/html";
   screens.collect_status_pass();
   EXPECT_EQ(status_msgs_current_text(), "");
   EXPECT_EQ(take(), "REDRAW");
@@ -1439,14 +1447,15 @@ TEST_F(screens_component, RingtoneListPreviewsStoresAndRestores) {
   screens.setup_ringtone_list();
   EXPECT_EQ(host.shown_list.size(), 2);
   EXPECT_EQ(screens.ringtone_selected_ringer(), 2);
-  EXPECT_EQ(host.ringer, "melody2");
+  EXPECT_EQ(audio.ringer_script, "melody2");
   EXPECT_TRUE(screens.key_on_ringtone("UP"));
-  EXPECT_EQ(host.ringer, "melody0");
+  EXPECT_EQ(audio.ringer_script, "melody0");
   screens.display_ringtone();
-  EXPECT_EQ(take(), "TONE 6 | KEY PAGE 1 | FLUSH");
+  EXPECT_EQ(audio.current_synth_mode, synth_mode::ringer_replay);
+  EXPECT_EQ(take(), "KEY PAGE 1 | FLUSH");
   screens.menu_return_state = gui_state::settings;
   EXPECT_FALSE(screens.key_on_ringtone("CANCEL"));
-  EXPECT_EQ(host.ringer, "melody2");
+  EXPECT_EQ(audio.ringer_script, "melody2");
   EXPECT_EQ(take(), "SETTINGS");
   EXPECT_EQ(host.db.get_array_value(aid::user_ringer, 2), "Silent");
 
@@ -1457,12 +1466,14 @@ TEST_F(screens_component, RingtoneListPreviewsStoresAndRestores) {
   screens.key_on_ringtone("UP");
   EXPECT_EQ(screens.ringtone_selected_ringer(), 1);
   screens.display_ringtone();
-  EXPECT_EQ(take(), "TONE 5 | CUSTOM http://127.0.0.1/m.wav 10000 | KEY PAGE 1 | FLUSH");
+  EXPECT_EQ(audio.current_synth_mode, synth_mode::ringer);
+  EXPECT_EQ(take(), "CUSTOM http://127.0.0.1/m.wav 10000 | KEY PAGE 1 | FLUSH");
   EXPECT_FALSE(screens.key_on_ringtone("F_OK"));
   EXPECT_EQ(host.db.get_array_value(aid::user_ringer, 2), "Custom");
   EXPECT_EQ(take(), "STATE " + str(gui_state_number(gui_state::menu), 0));
   screens.leave_ringtone();
-  EXPECT_EQ(take(), "RING STOP | SYNTH STOP");
+  EXPECT_EQ(audio.current_synth_mode, synth_mode::silence);
+  EXPECT_EQ(take(), "RING STOP");
   // Without the ringer mode there is no list and nothing plays.
   screens.ringtone_mode = 0;
   screens.setup_ringtone_list();
@@ -1477,7 +1488,7 @@ TEST_F(screens_component, RingtoneListPreviewsStoresAndRestores) {
 // the text is gone the normal idle screen comes back.
 TEST_F(screens_component, IdleXmlScreenRetriesAfterAGrowingPauseAndDraws) {
   host.db.set_value(sid::active_line, "1", true);
-  identity_state& id = host.records[0];
+  identity_state& id = identities.identities[0];
   id.display_text = "http://127.0.0.1:9/idle.xml";
   id.idle_screen_pending = true;  // no fetch leaves the test
   EXPECT_FALSE(screens.show_idle_xml_screen());
@@ -1579,7 +1590,7 @@ TEST_F(screens_component, IdentityDisplayTextFallsBackInOrder) {
     host.db.set_array_value(aid::user_host, 2, c.host);
     EXPECT_EQ(screens.identity_display_text(2), c.expected) << c.expected;
   }
-  host.records[1].registration_state = reg_state::configured;
+  identities.identities[1].registration_state = reg_state::configured;
   EXPECT_EQ(screens.identity_display_text(2), get_text(1251));
   EXPECT_EQ(screens.identity_display_text(0), "");
   EXPECT_EQ(screens.identity_display_text(13), "");
@@ -1598,7 +1609,8 @@ TEST_F(screens_component, StatusLineShowsTheDirectMessageElseMissedCallsOnIdle) 
   EXPECT_EQ(screens.status_line_text(), "");
   host.idle_like = true;
   status_msgs_apply_show_directly({str("ServerMessageToBeShownDirectly")});
-  host.desktop_type = "text/plain; charset=utf-8";
+  identities.identities[0].desktop_type = "text/plain; charset=utf-8";
+  identities.identities[0].desktop_text = "hello";
   screens.collect_status_pass();
   EXPECT_EQ(screens.status_line_text(), "hello");
   status_msgs_reset();
@@ -1678,8 +1690,8 @@ TEST_F(screens_component, TurningIdleArmsTheLockDropsTheOfferAndReloads) {
 // The missed counter sums every identity's count when it is global, else
 // shows the active identity's; a reset clears the counts behind it only.
 TEST_F(screens_component, MissedCounterSumsOrFollowsTheActiveIdentity) {
-  host.records[0].missed_calls = 2;
-  host.records[1].missed_calls = 3;
+  identities.identities[0].missed_calls = 2;
+  identities.identities[1].missed_calls = 3;
   host.db.set_value(sid::active_line, "2", true);
   host.db.set_value(sid::global_missed_counter, "on", true);
   screens.update_missed_calls_counter(0);
@@ -1689,11 +1701,11 @@ TEST_F(screens_component, MissedCounterSumsOrFollowsTheActiveIdentity) {
   EXPECT_EQ(host.counter, 3);
   screens.update_missed_calls_counter(1);
   EXPECT_EQ(host.counter, 0);
-  EXPECT_EQ(host.records[0].missed_calls, 2);
-  EXPECT_EQ(host.records[1].missed_calls, 0);
+  EXPECT_EQ(identities.identities[0].missed_calls, 2);
+  EXPECT_EQ(identities.identities[1].missed_calls, 0);
   host.db.set_value(sid::global_missed_counter, "on", true);
   screens.update_missed_calls_counter(1);
-  EXPECT_EQ(host.records[0].missed_calls, 0);
+  EXPECT_EQ(identities.identities[0].missed_calls, 0);
 }
 
 // Provisioning hands over to the wizard: the Idle screen is only drawn
