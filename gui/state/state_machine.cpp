@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/clock.h"
 #include "core/log.h"
 
 namespace {
@@ -236,23 +237,43 @@ void gui_state_machine::DisplayState(bool full, bool now) {
 void gui_state_machine::DisplayStateCbAtNextLoop(void* machine, void* fast_arg) {
   gui_state_machine* g = self(machine);
   bool fast = fast_arg != nullptr;
-  if (g->redraw_throttle_timer.armed()) {
-    int ms = fast ? kWindowFastMs : g->redraw_throttle_timer.delay();
+  const int64_t now = clock_now_ms();
+  if (g->redraw_throttle_timer.armed() || now < g->redraw_window_end_ms) {
+    // The first request of a window arms its timers: the owed redraw at
+    // its end and the repeats on the drawing's phase.
+    const bool first = !g->redraw_throttle_timer.armed();
+    int ms = fast ? kWindowFastMs : first ? g->redraw_window_ms : g->redraw_throttle_timer.delay();
     TIMEOUT_START(g->redraw_throttle_timer, ms, DisplayStateCbThrottleEnd, 0, g, kRedrawOwed);
+    if (first) {
+      g->redraw_window_end_ms = 0;
+      TIMEOUT_START(g->redraw_repeat_timer, static_cast<int>(g->redraw_repeat_at_ms - now), DisplayStateCbRepeat, 0,
+                    g, nullptr);
+    }
     return;
   }
   g->DisplayState(false, true);
-  TIMEOUT_START(g->redraw_throttle_timer, fast ? kWindowFastMs : kWindowMs, DisplayStateCbThrottleEnd, 0, g, nullptr);
-  TIMEOUT_START(g->redraw_repeat_timer, fast ? kRepeatFastMs : kRepeatMs, DisplayStateCbRepeat, -1, g, nullptr);
+  const int64_t drawn = clock_now_ms();
+  g->redraw_window_ms = fast ? kWindowFastMs : kWindowMs;
+  g->redraw_window_end_ms = drawn + g->redraw_window_ms;
+  g->redraw_repeat_ms = fast ? kRepeatFastMs : kRepeatMs;
+  g->redraw_repeat_at_ms = drawn + g->redraw_repeat_ms;
 }
 
 void gui_state_machine::DisplayStateCbThrottleEnd(void* machine, void* owed) {
   gui_state_machine* g = self(machine);
+  g->redraw_window_end_ms = 0;
   if (owed != nullptr) g->DisplayState(false, true);
   g->redraw_repeat_timer.stop();
 }
 
-void gui_state_machine::DisplayStateCbRepeat(void* machine, void*) { self(machine)->DisplayState(false, true); }
+void gui_state_machine::DisplayStateCbRepeat(void* machine, void*) {
+  gui_state_machine* g = self(machine);
+  g->DisplayState(false, true);
+  // Again each period while the window stays open.
+  if (g->redraw_throttle_timer.armed())
+    timeout::restartOnPhase(g->redraw_repeat_timer, __FILE__, __LINE__, __func__, g->redraw_repeat_ms,
+                            DisplayStateCbRepeat, g, nullptr);
+}
 
 bool gui_state_machine::is_conference() {
   return host_.conference_active() != 0 || host_.talking_channels() > 1;

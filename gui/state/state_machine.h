@@ -126,8 +126,15 @@ class gui_state_machine {
   gui_state message_return_state = gui_state::menu;  // the state the pop-up message returns to
   list<gui_state> blocked_states;          // states goto_state refuses
   timeout next_loop_timer;                 // the deferred redraw of the next loop pass
-  timeout redraw_throttle_timer;           // closes the redraw window (100 or 200 ms)
+  timeout redraw_throttle_timer;           // ends a redraw window in which a redraw was asked for
   timeout redraw_repeat_timer;             // redraws while the window stays open
+  // The window after a drawing (100 or 200 ms) as clock readings: the
+  // timers above are armed only once a redraw is asked for in it, so a
+  // drawing nothing follows costs no wake-up.
+  int64_t redraw_window_end_ms = 0;
+  int redraw_window_ms = 0;
+  int64_t redraw_repeat_at_ms = 0;
+  int redraw_repeat_ms = 0;
   bool pending_full_redraw = false;        // OR of the deferred `full` requests
   bool overlay_at_last_change = false;
 

@@ -297,6 +297,39 @@ TEST_F(state_machine_component, RedrawWindowIsShorterWhileAKeyIsHandled) {
 }
 
 
+// A drawing that nothing follows leaves no timer to wake for; a request in
+// its window still waits a window, and steady requests still draw on the
+// repeat period.
+TEST_F(state_machine_component, RedrawWindowTakesATimerOnlyWhenARequestFallsInIt) {
+  advance(1000);
+  take();
+  const int idle_timers = timeout::count();
+  machine->DisplayState();
+  advance(10);
+  EXPECT_EQ(take(), "draw 29");
+  EXPECT_EQ(timeout::count(), idle_timers);
+  advance(140);
+  machine->DisplayState();
+  advance(190);
+  EXPECT_EQ(take(), "");
+  advance(20);
+  EXPECT_EQ(take(), "draw 29");
+  EXPECT_EQ(timeout::count(), idle_timers);
+  advance(1000);
+  // A request every 100 ms for 1.2 s: drawn at once, then on each 500 ms
+  // repeat, and once more when the window closes.
+  for (int n = 0; n < 12; ++n) {
+    machine->DisplayState();
+    advance(100);
+  }
+  EXPECT_EQ(take(), "draw 29 | draw 29 | draw 29");
+  advance(200);
+  EXPECT_EQ(take(), "draw 29");
+  advance(1000);
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(timeout::count(), idle_timers);
+}
+
 // The pop-up message shown over the end screen still counts as the end
 // screen; over any other screen it does not.
 TEST_F(state_machine_component, AMessageOverTheEndScreenCountsAsTheEndScreen) {
