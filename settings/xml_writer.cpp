@@ -52,9 +52,10 @@ str settings::write_phone_settings_xml(bool with_header, bool skip_defaults, boo
     int id = table[i].id;
     if (id == sid::mac || id == sid::sip_port || id == sid::outgoing_identity) continue;
     const setting_value& r = scalars_[id];
+    // Most settings keep their defaults: those are passed over first.
+    if (skip_defaults && r.is_default && (!with_header || perm_is_plain(r.perm))) continue;
     str value = r.value;
     if (is_ip_setting(id)) normalize_ip_value(value);
-    if (skip_defaults && r.is_default && (!with_header || perm_is_plain(r.perm))) continue;
     if (mask_secrets && is_masked_name(r.name) && !value.empty()) value = kHiddenSecret;
     out += str::format("<%s perm=%s%S>%s</%s>\r\n", r.name, xml_quote_attribute(r.perm),
                        changed_attribute(with_header, r.is_default), xml_value_text(value, id, false),
@@ -67,11 +68,11 @@ str settings::write_phone_settings_xml(bool with_header, bool skip_defaults, boo
     array_setting& a = arrays_[id];
     for (int k = a.first; k < a.end; ++k) {
       const setting_value& e = *a.element(k);
+      const bool skippable = skip_defaults && (!with_header || perm_is_plain(e.perm));
+      if (skippable && e.is_default) continue;
       str value = e.value;
       if (is_ip_array_setting(id)) normalize_ip_value(value);
-      bool empty_record = value.empty() && e.name.starts_with("callrecord", true);
-      if (skip_defaults && (e.is_default || empty_record) && (!with_header || perm_is_plain(e.perm)))
-        continue;
+      if (skippable && value.empty() && e.name.starts_with("callrecord", true)) continue;
       if (mask_secrets && is_masked_name(e.name) && !value.empty()) value = kHiddenSecret;
       out += str::format("<%s idx=\"%d\" perm=%s%S>%s</%s>\r\n", a.name, k,
                          xml_quote_attribute(e.perm), changed_attribute(with_header, e.is_default),

@@ -214,6 +214,21 @@ TEST_F(FlashTest, DefaultsAreLeftOutUnlessTheirPermMatters) {
   }
 }
 
+// A call record is stored while it holds an entry; emptied, it goes,
+// unless its perm must be kept.
+TEST_F(FlashTest, CallRecordsAreStoredWhileTheyHoldAnEntry) {
+  set->set_array_value(aid::callrecord_missed_remote, 2, "sip:bob@pbx");
+  EXPECT_TRUE(set->write_phone_settings_xml(true, true, false)
+                  .contains("<callrecord_missed_remote idx=\"2\" perm=\"\" c=\"1\">sip:bob@pbx</callrecord_missed_remote>",
+                            true));
+  set->set_array_value(aid::callrecord_missed_remote, 2, "");
+  EXPECT_FALSE(set->write_phone_settings_xml(true, true, false).contains("callrecord_missed_remote", true));
+  set->read_xml_text("<phone-settings><callrecord_missed_remote idx=\"2\" perm=\"R\"></callrecord_missed_remote>"
+                     "</phone-settings>",
+                     1);
+  EXPECT_TRUE(set->write_phone_settings_xml(true, true, false).contains("<callrecord_missed_remote idx=\"2\" perm=\"R\"", true));
+}
+
 TEST_F(FlashTest, StoreCoalescesOnTheTimer) {
   set->set_value(sid::phone_name, "one");
   set->RequestStoreToFlash();
