@@ -219,6 +219,7 @@ void gui_state_machine::DisplayState(bool full, bool now) {
   if (screens_.display_disabled()) return;
   if (!now) {
     pending_full_redraw = pending_full_redraw || full;
+    redraw_asked_ms = clock_now_ms();
     TIMEOUT_START(next_loop_timer, 0, DisplayStateCbAtNextLoop, 0, this,
                   reinterpret_cast<void*>(static_cast<intptr_t>(screens_.handling_key() ? 1 : 0)));
     return;
@@ -238,7 +239,8 @@ void gui_state_machine::DisplayStateCbAtNextLoop(void* machine, void* fast_arg) 
   gui_state_machine* g = self(machine);
   bool fast = fast_arg != nullptr;
   const int64_t now = clock_now_ms();
-  if (g->redraw_throttle_timer.armed() || now < g->redraw_window_end_ms) {
+  // A request asked for inside the window waits, however late this pass.
+  if (g->redraw_throttle_timer.armed() || g->redraw_asked_ms < g->redraw_window_end_ms) {
     // The first request of a window arms its timers: the owed redraw at
     // its end and the repeats on the drawing's phase.
     const bool first = !g->redraw_throttle_timer.armed();

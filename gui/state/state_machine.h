@@ -132,6 +132,7 @@ class gui_state_machine {
   // timers above are armed only once a redraw is asked for in it, so a
   // drawing nothing follows costs no wake-up.
   int64_t redraw_window_end_ms = 0;
+  int64_t redraw_asked_ms = 0;  // when the deferred redraw was last asked for
   int redraw_window_ms = 0;
   int64_t redraw_repeat_at_ms = 0;
   int redraw_repeat_ms = 0;

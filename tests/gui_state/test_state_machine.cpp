@@ -330,6 +330,23 @@ TEST_F(state_machine_component, RedrawWindowTakesATimerOnlyWhenARequestFallsInIt
   EXPECT_EQ(timeout::count(), idle_timers);
 }
 
+// A request asked for inside the window waits for it even when the pass
+// that handles it comes after the window's end.
+TEST_F(state_machine_component, RedrawAskedInTheWindowWaitsThoughItsPassComesLate) {
+  advance(1000);
+  take();
+  machine->DisplayState();
+  advance(10);
+  EXPECT_EQ(take(), "draw 29");
+  advance(150);
+  machine->DisplayState();
+  clock_advance_ms(100);
+  timeout::runDue();
+  EXPECT_EQ(take(), "");
+  advance(200);
+  EXPECT_EQ(take(), "draw 29");
+}
+
 // The pop-up message shown over the end screen still counts as the end
 // screen; over any other screen it does not.
 TEST_F(state_machine_component, AMessageOverTheEndScreenCountsAsTheEndScreen) {
