@@ -70,7 +70,7 @@ void gui_call_features::display_on_auto_redial() {
 // down, 0 when a talking call or a multicast stream takes the device
 // change, 2 when the key is left to the screen.
 int gui_call_features::redial_audio_key_result(const str& key) {
-  if (key_is(key, {"SPEAKER"}) && !calls_.handset_off_hook != 0 && host_.audio_device() == 0) return 1;
+  if (key_is(key, {"SPEAKER"}) && calls_.handset_off_hook == 0 && host_.audio_device() == 0) return 1;
   if (calls_.find_channel(line_status::connected, line_status::on_hold, line_status::on_hold).valid() ||
       multicast_active != 0)
     return 0;
