@@ -4,9 +4,11 @@
 // timer and its countdown, the conference flag and its numbering, pickup
 // and park, the REFER that asks for a call, the Dialog screen's refresh
 // timer and the multicast pages' streams. It owns that state, its flags
-// and timers; it finds the calls in the calls component (gui/calls), and
-// reaches the rest of the GUI (screens, audio, keys, the SIP stack)
-// through the host it is handed at construction.
+// and timers; it finds the calls and their marks in the calls component
+// (gui/calls), reads the settings, timers and the stack's dialog lists
+// from the services, tells action URLs, messages and the multicast page
+// as events (call_features_events.h), and reaches the rest of the GUI
+// (screens, audio, keys, SIP call actions) through the host it is handed.
 //
 // Its operations live in one file per facet:
 //   call_completion.cpp  the call-completion subscription and its offer
@@ -41,8 +43,6 @@ class SelectionListCtx;
 class settings;
 struct fkey_remote_state;
 struct key_dialog_state;
-struct monitored_entity;
-struct subscription;
 struct SubscriptionKey;
 
 // What the call features ask of the rest of the GUI. The GUI implements
