@@ -84,7 +84,6 @@ bool ignore_login(const str&, const str&, int) { return true; }
 }  // namespace
 
 void gui_screens_adapter::goto_state(gui_state to) { gui_.goto_state(to); }
-gui_state gui_screens_adapter::previous_state() { return gui_.previous_state; }
 bool gui_screens_adapter::goto_previous_state() { return gui_.goto_previous_state(); }
 void gui_screens_adapter::list_up() { gui_.selection_list.up(1); }
 void gui_screens_adapter::list_down() { gui_.selection_list.down(1); }
@@ -113,7 +112,6 @@ void gui_screens_adapter::set_edit_text(const str& text, int cursor) {
   gui_.edit_cursor = cursor;
 }
 str gui_screens_adapter::pad_ip_address(const str& text) { return gui_object::pad_ip_address(text); }
-str gui_screens_adapter::strip_ip_address(const str& text) { return gui_object::strip_ip_address(text); }
 bool gui_screens_adapter::is_valid_host_address(const str& text) { return gui_.is_valid_host_address(text); }
 bool gui_screens_adapter::is_valid_netmask(const str& text) { return gui_.is_valid_netmask(text); }
 bool gui_screens_adapter::is_valid_ip_address(const str& text) { return gui_object::is_valid_ip_address(text); }
@@ -166,7 +164,6 @@ str gui_screens_adapter::status_line_text() { return gui_.status_line_text(); }
 void gui_screens_adapter::restore_display_light() { gui_.restore_display_light(); }
 list<int> gui_screens_adapter::idle_softkeys() { return gui_.idle_softkeys(); }
 void gui_screens_adapter::mwi_indication() { gui_.mwi_indication(); }
-void gui_screens_adapter::set_home_state(gui_state home) { gui_.home_state = home; }
 void gui_screens_adapter::show_message(const str& title, const str& text, int ms, int flag) {
   gui_.show_message(title, text, ms, flag);
 }
@@ -218,7 +215,6 @@ str gui_object::wizard_country_key(int row) { return gui_screens::wizard_country
 
 // ---- Change_volume ----------------------------------------------------------------
 
-gui_state gui_screens_adapter::current_state() { return gui_.state; }
 void gui_screens_adapter::set_edit_cursor(int cursor) { gui_.edit_cursor = cursor; }
 void gui_screens_adapter::clear_dial_guess() { gui_.guess_offset = 0; }
 bool gui_screens_adapter::call_ringing() { return gui_.find_channel(line_status::ringing).valid(); }

@@ -49,7 +49,6 @@ class gui_screens_adapter : public gui_screens_host {
   void show_wizard_page() override;
 
   void goto_state(gui_state to) override;
-  gui_state previous_state() override;
   bool goto_previous_state() override;
   void list_up() override;
   void list_down() override;
@@ -71,7 +70,6 @@ class gui_screens_adapter : public gui_screens_host {
   void set_edit_buffer(const str& text) override;
   void set_edit_text(const str& text, int cursor) override;
   str pad_ip_address(const str& text) override;
-  str strip_ip_address(const str& text) override;
   bool is_valid_host_address(const str& text) override;
   bool is_valid_netmask(const str& text) override;
   bool is_valid_ip_address(const str& text) override;
@@ -106,10 +104,8 @@ class gui_screens_adapter : public gui_screens_host {
   void restore_display_light() override;
   list<int> idle_softkeys() override;
   void mwi_indication() override;
-  void set_home_state(gui_state home) override;
   void show_message(const str& title, const str& text, int ms, int flag) override;
   void publish_presence(const str& activity, int index) override;
-  gui_state current_state() override;
   void set_edit_cursor(int cursor) override;
   void clear_dial_guess() override;
   bool call_ringing() override;

@@ -18,7 +18,7 @@ bool is_key(const str& key, const char* a, const char* b) { return key.equals(st
 }  // namespace
 
 void gui_screens::enter_change_presence() {
-  host_.set_home_state(gui_state::change_presence);
+  machine_.home_state = gui_state::change_presence;
   SelectionListCtx& selection_list = selection_list_;
   selection_list.clear();
   if (presence_identity < 1 || presence_identity > kIdentities) presence_identity = identities_.current_identity() + 1;
@@ -37,7 +37,7 @@ void gui_screens::enter_change_presence() {
 void gui_screens::display_change_presence() {
   int n = identities_.current_identity() + 1;
   if (identities_.identity_is_ocs(n) && identities_.ocs_identity_state(n) == 0) {
-    host_.set_home_state(gui_state::idle);
+    machine_.home_state = gui_state::idle;
     host_.goto_best_state();
     host_.show_message(get_text(976), identities_.limited_function_text(n), 5000, 0);
     return;
@@ -52,7 +52,7 @@ void gui_screens::display_change_presence() {
 bool gui_screens::key_on_change_presence(const str& key) {
   SelectionListCtx& selection_list = selection_list_;
   if (is_key(key, "CANCEL", "F_CANCEL")) {
-    host_.set_home_state(gui_state::idle);
+    machine_.home_state = gui_state::idle;
     host_.goto_best_state();
     return false;
   }
@@ -80,7 +80,7 @@ bool gui_screens::key_on_change_presence(const str& key) {
     }
     if (settings_.store() != nullptr) settings_.store()->set_array_value(aid::presence_state, n, value, false);
     host_.publish_presence(value, n - 1);
-    host_.set_home_state(gui_state::idle);
+    machine_.home_state = gui_state::idle;
     host_.goto_best_state();
     return true;
   }

@@ -45,7 +45,7 @@ bool is_key(const str& key, const char* a, const char* b = nullptr) {
 void gui_screens::enter_confirm() {
   // A fresh question starts the password count again; a return from the
   // password prompt keeps it.
-  if (host_.previous_state() != gui_state::edit) confirm_password_tries = 0;
+  if (machine_.previous_state != gui_state::edit) confirm_password_tries = 0;
 }
 
 void gui_screens::leave_confirm() {

@@ -62,12 +62,14 @@ void draw_face(Canvas& canvas, int left, int top) {
 }  // namespace
 
 gui_screens::gui_screens(gui_screens_host& host, gui_services& services, Canvas& canvas,
-                         SelectionListCtx& selection_list, gui_identities& identities, gui_audio& audio)
+                         SelectionListCtx& selection_list, gui_state_machine& machine, gui_identities& identities,
+                         gui_audio& audio)
     : host_(host),
       services_(services),
       settings_(services.settings),
       canvas_(canvas),
       selection_list_(selection_list),
+      machine_(machine),
       identities_(identities),
       audio_(audio) {}
 

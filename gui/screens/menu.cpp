@@ -38,7 +38,7 @@ void gui_screens::leave_settings() {
 }
 
 void gui_screens::menu_exit() {
-  const gui_state previous = host_.previous_state();
+  const gui_state previous = machine_.previous_state;
   if (previous != gui_state::registrations && previous != gui_state::edit && previous != gui_state::ringtone &&
       host_.goto_previous_state())
     return;

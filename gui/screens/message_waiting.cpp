@@ -38,7 +38,7 @@ void gui_screens::message_summary(int identity, const str& body) {
   str voice = str::header_value(block, str("Voice-Message"));
   if (voice.empty()) voice = str::header_value(block, str("Voicemail"));
   services_.mwi.ParseMessageSummary(identity, account, waiting, voice);
-  if (host_.current_state() == gui_state::mwi) host_.goto_best_state();
+  if (machine_.state == gui_state::mwi) host_.goto_best_state();
 }
 
 bool gui_screens::has_new_messages() {

@@ -26,7 +26,7 @@ void gui_screens::display_registrations() {
     prompt.title = get_text(kUserNameTitle);
     prompt.name = host_.setting_element_name(aid::user_name, n);
     account_edit_step = 1;
-    prompt.return_state = host_.current_state();
+    prompt.return_state = machine_.state;
     host_.open_editor(prompt);
   } else if (account_edit_step == 1) {
     prompt.title = get_text(kRegistrarTitle);

@@ -7,9 +7,9 @@
 // its flags and timers. It is handed the GUI's services (settings, the
 // phone's host, SIP, media, timers, message summaries, provisioning's
 // state), the display's canvas, the selection list its lists are drawn
-// on, the identities' records and the audio at construction; what it
-// needs of the rest of the GUI (the state machine, the calls) it asks of
-// its host.
+// on, the state machine's state, the identities' records and the audio
+// at construction; what it needs of the rest of the GUI (the state
+// machine's moves, the calls) it asks of its host.
 //
 // Its operations live in one file per screen:
 //   idle.cpp    the idle screen's timers, date and title texts, the clocks
@@ -43,6 +43,7 @@
 #include "gui/identities/identities.h"
 #include "gui/state/gui_state.h"
 #include "gui/state/reg_state.h"
+#include "gui/state/state_machine.h"
 #include "settings/setting_ids.h"
 
 class EmergencyCalls;
@@ -118,10 +119,9 @@ class gui_screens_host {
   virtual str edit_buffer() = 0;
   virtual void show_wizard_page() = 0;
 
-  // The screens' keys: any state, the state before this one and the move
-  // back to it (false when there is none to go back to).
+  // The screens' keys: any state, and the move back to the state before
+  // this one (false when there is none to go back to).
   virtual void goto_state(gui_state to) = 0;
-  virtual gui_state previous_state() = 0;
   virtual bool goto_previous_state() = 0;
   // The selection list the screens' lists are drawn on: the selection
   // moved, and the selected row (its index, -1 without one).
@@ -149,14 +149,12 @@ class gui_screens_host {
   virtual void show_web_address() = 0;
   virtual bool unhandled_key(const str& key) = 0;
   // The address pages: a key in the typed address's edit field, the typed
-  // text (and the cursor) set, the address padded to its field and
-  // stripped of it, and the rules of a host address, a netmask and an
-  // address.
+  // text (and the cursor) set, the address padded to its field, and the
+  // rules of a host address, a netmask and an address.
   virtual void edit_address_key(const str& key) = 0;
   virtual void set_edit_buffer(const str& text) = 0;
   virtual void set_edit_text(const str& text, int cursor) = 0;
   virtual str pad_ip_address(const str& text) = 0;
-  virtual str strip_ip_address(const str& text) = 0;
   virtual bool is_valid_host_address(const str& text) = 0;
   virtual bool is_valid_netmask(const str& text) = 0;
   virtual bool is_valid_ip_address(const str& text) = 0;
@@ -208,16 +206,14 @@ class gui_screens_host {
   virtual list<int> idle_softkeys() = 0;
   virtual void mwi_indication() = 0;
 
-  // Change_presence: where the GUI rests without calls, a message shown for
-  // `ms`, an activity published for identity index (from 0).
-  virtual void set_home_state(gui_state home) = 0;
+  // Change_presence: a message shown for `ms`, an activity published for
+  // identity index (from 0).
   virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
   virtual void publish_presence(const str& activity, int index) = 0;
 
-  // Change_volume: the state shown now, the typed text's cursor set (the
+  // Change_volume: the typed text's cursor set (the
   // level adjusted), the dialling guess dropped, a call ringing, the
   // outgoing call's ringback played here, the title and soft keys drawn.
-  virtual gui_state current_state() = 0;
   virtual void set_edit_cursor(int cursor) = 0;
   virtual void clear_dial_guess() = 0;
   virtual bool call_ringing() = 0;
@@ -333,9 +329,10 @@ class gui_screens {
   static constexpr int kIdentities = 12;
 
   // Draws on the display's canvas and lists on the GUI's selection list;
-  // reads and sets the identities' records; plays its tones on `audio`.
+  // reads the state shown from `machine` and sets where it rests; reads and
+  // sets the identities' records; plays its tones on `audio`.
   gui_screens(gui_screens_host& host, gui_services& services, Canvas& canvas, SelectionListCtx& selection_list,
-              gui_identities& identities, gui_audio& audio);
+              gui_state_machine& machine, gui_identities& identities, gui_audio& audio);
   gui_screens(const gui_screens&) = delete;
   gui_screens& operator=(const gui_screens&) = delete;
   // The GUI starts: one language of each kind, no time-zone or DST offset.
@@ -723,6 +720,7 @@ class gui_screens {
   gui_settings_view& settings_;
   Canvas& canvas_;
   SelectionListCtx& selection_list_;
+  gui_state_machine& machine_;
   gui_identities& identities_;
   gui_audio& audio_;
 

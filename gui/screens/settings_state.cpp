@@ -222,7 +222,7 @@ str gui_screens::settings_edit_choice(const str& value) {
   }
   edit.kind = 5;
   edit.input_mode = 0;
-  edit.return_state = host_.current_state();
+  edit.return_state = machine_.state;
   host_.open_editor(edit);
   return str();
 }
@@ -241,7 +241,7 @@ str gui_screens::settings_edit_text(const str& value) {
   edit.title = get_text(value_field(value, 1));
   edit.kind = value_field(value, 2);
   edit.input_mode = value_field(value, 3);
-  edit.return_state = host_.current_state();
+  edit.return_state = machine_.state;
   host_.open_editor(edit);
   return str();
 }
@@ -251,7 +251,7 @@ str gui_screens::settings_admin_mode(const str&) {
   edit.title = get_text(565);
   edit.name = host_.setting_element_name(sid::admin_mode_login, -1);
   edit.kind = 11;
-  edit.return_state = host_.current_state();
+  edit.return_state = machine_.state;
   host_.open_editor(edit);
   return str();
 }
@@ -274,14 +274,14 @@ str gui_screens::settings_open_wizard(const str& value) {
 
 str gui_screens::settings_open_menu(const str& value) {
   menu_page = value.to_int(0);
-  menu_return_state = host_.current_state();
+  menu_return_state = machine_.state;
   host_.goto_state(gui_state::menu);
   return str();
 }
 
 str gui_screens::settings_open_contrast(const str& value) {
   volume_target = value.to_int(0);
-  menu_return_state = host_.current_state();
+  menu_return_state = machine_.state;
   host_.goto_state(gui_state::change_volume);
   return str();
 }

@@ -56,7 +56,7 @@ void gui_screens::draw_clock(int x, int y, bool invert) {
 
 void gui_screens::draw_lock_icon() {
   int x = 80;
-  const gui_state state = host_.current_state();
+  const gui_state state = machine_.state;
   if (state == gui_state::idle)
     x = 120;
   else if (state == gui_state::ringing)

@@ -141,7 +141,7 @@ bool gui_screens::key_on_change_volume(const str& key) {
     if (store != nullptr) store->set_value(row.setting, str(value, 0));
     if (contrast_target) host_.goto_settings();
     else host_.goto_best_state();
-    gui_state now = host_.current_state();
+    gui_state now = machine_.state;
     if (store != nullptr && (now == gui_state::menu || now == gui_state::wizard || now == gui_state::settings))
       store->RequestStoreToFlash(false);
     return !contrast_target;

@@ -4,6 +4,7 @@
 #include "core/ip.h"
 #include "gui/base/dial_key.h"
 #include "gui/base/key_words.h"
+#include "gui/edit/edit.h"
 #include "gui/screens/screens.h"
 #include "gui/screens/time_zones.h"
 #include "settings/language.h"
@@ -131,7 +132,7 @@ bool gui_screens::wizard_accept() {
     return true;
   }
   if (wizard_address_page(page)) {
-    const str address = normalize_ipv4_text(host_.strip_ip_address(host_.edit_buffer()));
+    const str address = normalize_ipv4_text(gui_edit::strip_ip_address(host_.edit_buffer()));
     host_.set_edit_buffer(address);
     int step = page >= 15 ? page - 15 : page - 2;  // 0 address, 1 netmask, 2 gateway, 3 DNS server
     bool valid = step == 0   ? host_.is_valid_host_address(address)

@@ -77,7 +77,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void show_wizard_page() override { log.push_back("PAGE"); }
 
   void goto_state(gui_state to) override { log.push_back("STATE " + str(gui_state_number(to), 0)); }
-  gui_state previous_state() override { return previous; }
   bool goto_previous_state() override {
     log.push_back("PREVIOUS");
     return has_previous;
@@ -118,7 +117,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
     log.push_back("EDIT '" + text + "' " + str(cursor, 0));
   }
   str pad_ip_address(const str& text) override { return "[" + text + "]"; }
-  str strip_ip_address(const str& text) override { return text.trim(); }
   bool is_valid_host_address(const str& text) override { return !text.starts_with("0."); }
   bool is_valid_netmask(const str& text) override { return text.starts_with("255."); }
   bool is_valid_ip_address(const str& text) override { return !text.starts_with("0."); }
@@ -161,7 +159,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void restore_display_light() override { log.push_back("LIGHT"); }
   list<int> idle_softkeys() override { return idle_keys; }
   void mwi_indication() override { log.push_back("MWI"); }
-  void set_home_state(gui_state home) override { log.push_back("HOME " + str(gui_state_number(home), 0)); }
   void show_message(const str& title, const str& text, int ms, int) override {
     log.push_back("MESSAGE " + title + "|" + text + "|" + str(ms, 0));
   }
@@ -169,7 +166,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
     log.push_back("PUBLISH " + activity + " " + str(index, 0));
   }
 
-  gui_state current_state() override { return now; }
   void set_edit_cursor(int c) override { cursor = c; }
   void clear_dial_guess() override {}
   bool call_ringing() override { return false; }
@@ -277,7 +273,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   bool document = false;
   str shown = "IDLE";
   str typed;
-  gui_state previous = gui_state::idle;
   bool has_previous = false;
   str row;  // the selected row's value, empty without one
   bool location = false;
@@ -296,7 +291,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   list<int> idle_keys;
   int cursor = 0;
   str defined_key;
-  gui_state now = gui_state::change_volume;
   bool conference = false;
   str outgoing;  // the outgoing call's remote party, empty without one
   str completion_uri;
@@ -391,6 +385,8 @@ class screens_component : public ::testing::Test {
     world.provisioning.state = -1;
     sip_use_settings(&host.db);
     identities.identities[0].address = "id0";
+    machine.state = gui_state::change_volume;
+    machine.previous_state = gui_state::idle;
   }
   void TearDown() override {
     sip_use_settings(nullptr);
@@ -443,7 +439,7 @@ class screens_component : public ::testing::Test {
   // log keeps the screens' own.
   quiet_audio_host audio_host;
   gui_audio audio{audio_host, services.settings, world.quiet_media, world.lpcp, world.mwi, machine};
-  gui_screens screens{host, services, host.drawn, host.shown_list, identities, audio};
+  gui_screens screens{host, services, host.drawn, host.shown_list, machine, identities, audio};
 };
 
 // The idle clock redraws the screen each second while the idle screen is
@@ -653,7 +649,7 @@ TEST_F(screens_component, MenuExitReturnsToTheStateBeforeIt) {
       {gui_state::ringtone, true, gui_state::idle, "BEST"},
   };
   for (const auto& c : cases) {
-    host.previous = c.previous;
+    machine.previous_state = c.previous;
     host.has_previous = c.has_previous;
     screens.menu_return_state = c.returns_to;
     screens.menu_exit();
@@ -1058,9 +1054,11 @@ TEST_F(screens_component, ChangePresenceStoresAndPublishesTheChosenActivity) {
   EXPECT_EQ(host.shown_list.selected_index(), 2);
   EXPECT_TRUE(screens.key_on_change_presence("ENTER"));
   EXPECT_EQ(host.db.get_array_value(aid::presence_state, 2), "busy");
-  EXPECT_EQ(take(), "PUBLISH busy 1 | HOME 29 | BEST");
+  EXPECT_EQ(machine.home_state, gui_state::idle);
+  EXPECT_EQ(take(), "PUBLISH busy 1 | BEST");
   EXPECT_FALSE(screens.key_on_change_presence("CANCEL"));
-  EXPECT_EQ(take(), "HOME 29 | BEST");
+  EXPECT_EQ(machine.home_state, gui_state::idle);
+  EXPECT_EQ(take(), "BEST");
   screens.leave_change_presence();
   EXPECT_EQ(screens.presence_identity, 0);
   // Without an identity of its own the screen takes the current one.
@@ -1159,7 +1157,7 @@ TEST_F(screens_component, ChangeVolumeCancelKeepsTheStoredLevel) {
 // calls; an OCS identity's account is not kept; other identities' numbers
 // are refused; the Mwi screen gives way to the next state.
 TEST_F(screens_component, MessageSummaryFillsTheIdentitysData) {
-  host.now = gui_state::idle;
+  machine.state = gui_state::idle;
   screens.message_summary(0, "Messages-Waiting: yes\r\nMessage-Account: sip:vm@example.org\r\n"
                              "Voice-Message: 2/8 (0/1)\r\nMissed-Calls-Message: 3/0\r\n");
   EXPECT_EQ(world.mwi.GetAccount(0), "sip:vm@example.org");
@@ -1170,7 +1168,7 @@ TEST_F(screens_component, MessageSummaryFillsTheIdentitysData) {
   EXPECT_EQ(take(), "");
 
   host.db.set_array_value(aid::user_server_type, 2, "ocs", true);
-  host.now = gui_state::mwi;
+  machine.state = gui_state::mwi;
   screens.message_summary(1, "Messages-Waiting: yes\r\nMessage-Account: sip:vm@example.org\r\n"
                              "Voice-Message: 1/0\r\n");
   EXPECT_EQ(world.mwi.GetAccount(1), "");
@@ -1306,10 +1304,10 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
 TEST_F(screens_component, ConfirmResetPasswordIsCountedAndGivenUp) {
   host.db.set_value(sid::admin_mode_password, "Secret", true);
   screens.confirm_action = 0;
-  host.previous = gui_state::settings;
+  machine.previous_state = gui_state::settings;
   screens.enter_confirm();
   str prompt = "EDITOR E-1 '' 11 " + str(gui_state_number(gui_state::confirm), 0) + " -1";
-  host.previous = gui_state::edit;
+  machine.previous_state = gui_state::edit;
   for (int k = 0; k < gui_screens::kMaxPasswordTries; ++k) {
     host.typed = "secret";
     screens.enter_confirm();
@@ -1321,7 +1319,7 @@ TEST_F(screens_component, ConfirmResetPasswordIsCountedAndGivenUp) {
   screens.display_confirm();
   EXPECT_EQ(take(), "SETTINGS");
   EXPECT_EQ(screens.confirm_password_tries, 0);
-  host.previous = gui_state::settings;
+  machine.previous_state = gui_state::settings;
   screens.enter_confirm();
   host.typed = "Secret";
   screens.display_confirm();
@@ -1413,7 +1411,7 @@ TEST_F(screens_component, StatusPassRaisesAndClearsWhatTheHostReports) {
 // the registrar's (the proxy, else the domain, when none is set),
 // returning to idle; it gives up after a time without input.
 TEST_F(screens_component, RegistrationsPromptsForTheAccountInTwoSteps) {
-  host.now = gui_state::registrations;
+  machine.state = gui_state::registrations;
   host.db.set_array_value(aid::user_name, 2, "alice", true);
   host.db.set_value(sid::sip_proxy, "", true);
   host.db.set_value(sid::dns_domain, "example.org", true);
@@ -1540,7 +1538,7 @@ TEST_F(screens_component, IdleXmlScreenRetriesAfterAGrowingPauseAndDraws) {
 // open their state with its request.
 TEST_F(screens_component, SettingsActionsOpenTheirEditorOrState) {
   str here = str(gui_state_number(gui_state::settings), 0);
-  host.now = gui_state::settings;
+  machine.state = gui_state::settings;
   host.db.set_value(sid::call_waiting, "visual", true);
   screens.settings_edit_choice(str(static_cast<int>(sid::call_waiting), 0) + ":593:0:0:");
   EXPECT_EQ(take(), "CHOICES 4 | EDITOR E-1 '" + get_text(703) + "' 5 " + here + " 0");
@@ -1630,7 +1628,7 @@ TEST_F(screens_component, LockIconIsPlacedByTheState) {
   };
   for (const auto& c : cases) {
     host.drawn.Clear();
-    host.now = c.state;
+    machine.state = c.state;
     host.db.set_value(sid::ringer_animation, c.animation ? "on" : "off", true);
     screens.draw_lock_icon();
     // The shackle's top row starts three columns in.
@@ -1711,11 +1709,11 @@ TEST_F(screens_component, MissedCounterSumsOrFollowsTheActiveIdentity) {
 // Provisioning hands over to the wizard: the Idle screen is only drawn
 // again (the wizard asks nothing yet), any other screen becomes the Wizard.
 TEST_F(screens_component, ProvisioningOpensTheWizardExceptOverTheIdleScreen) {
-  host.now = gui_state::idle;
+  machine.state = gui_state::idle;
   screens.open_wizard();
   EXPECT_EQ(take(), "REDRAW");
   for (gui_state shown : {gui_state::settings, gui_state::menu}) {
-    host.now = shown;
+    machine.state = shown;
     screens.open_wizard();
     EXPECT_EQ(take(), "STATE " + str(gui_state_number(gui_state::wizard), 0));
   }
