@@ -217,16 +217,16 @@ TEST_F(FlashTest, DefaultsAreLeftOutUnlessTheirPermMatters) {
 // A call record is stored while it holds an entry; emptied, it goes,
 // unless its perm must be kept.
 TEST_F(FlashTest, CallRecordsAreStoredWhileTheyHoldAnEntry) {
+  auto stored = [this] { return set->write_phone_settings_xml(true, true, false); };
   set->set_array_value(aid::callrecord_missed_remote, 2, "sip:bob@pbx");
-  EXPECT_TRUE(set->write_phone_settings_xml(true, true, false)
-                  .contains("<callrecord_missed_remote idx=\"2\" perm=\"\" c=\"1\">sip:bob@pbx</callrecord_missed_remote>",
-                            true));
+  EXPECT_TRUE(stored().contains(
+      "<callrecord_missed_remote idx=\"2\" perm=\"\" c=\"1\">sip:bob@pbx</callrecord_missed_remote>", true));
   set->set_array_value(aid::callrecord_missed_remote, 2, "");
-  EXPECT_FALSE(set->write_phone_settings_xml(true, true, false).contains("callrecord_missed_remote", true));
+  EXPECT_FALSE(stored().contains("callrecord_missed_remote", true));
   set->read_xml_text("<phone-settings><callrecord_missed_remote idx=\"2\" perm=\"R\"></callrecord_missed_remote>"
                      "</phone-settings>",
                      1);
-  EXPECT_TRUE(set->write_phone_settings_xml(true, true, false).contains("<callrecord_missed_remote idx=\"2\" perm=\"R\"", true));
+  EXPECT_TRUE(stored().contains("<callrecord_missed_remote idx=\"2\" perm=\"R\"", true));
 }
 
 TEST_F(FlashTest, StoreCoalescesOnTheTimer) {
