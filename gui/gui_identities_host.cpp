@@ -99,7 +99,6 @@ bool gui_object::any_identity_configured() { return identities_.any_identity_con
 bool gui_object::touch_ocs_identity(int n) { return gui_identities::touch_ocs_identity(n); }
 bool gui_object::touch_ocs_identity_for_edit(int n) { return gui_identities::touch_ocs_identity_for_edit(n); }
 int gui_object::ocs_identity_state(int n) { return identities_.ocs_identity_state(n); }
-str gui_object::ocs_identity_status_text(int n) { return identities_.ocs_identity_status_text(n); }
 str gui_object::limited_function_text(int n) { return identities_.limited_function_text(n); }
 str gui_object::stored_identity_address(int index) const { return identities_.stored_identity_address(index); }
 str gui_object::identity_address(int n) { return identities_.identity_address(n); }

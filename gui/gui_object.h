@@ -276,7 +276,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static bool touch_ocs_identity(int n);
   static bool touch_ocs_identity_for_edit(int n);
   int ocs_identity_state(int n);
-  str ocs_identity_status_text(int n);
   str limited_function_text(int n);
   str stored_identity_address(int index) const;
   str identity_address(int n);

@@ -14,7 +14,6 @@
 
 // ---- The host ----------------------------------------------------------------
 
-
 bool gui_screens_adapter::any_identity_configured() { return gui_.any_identity_configured(); }
 bool gui_screens_adapter::any_identity_usable() { return gui_.any_identity_usable(); }
 bool gui_screens_adapter::identity_is_configured(int n) { return gui_.identity_is_configured(n); }
@@ -212,7 +211,6 @@ str gui_object::wizard_country_key(int row) { return gui_screens::wizard_country
 
 // ---- Change_presence --------------------------------------------------------------
 
-
 // ---- Change_volume ----------------------------------------------------------------
 
 void gui_screens_adapter::set_edit_cursor(int cursor) { gui_.edit_cursor = cursor; }
@@ -226,8 +224,6 @@ bool gui_screens_adapter::ringback_local_tone() {
 
 void gui_screens_adapter::draw_title(const str& title) { gui_.draw_title(title); }
 void gui_screens_adapter::draw_softkeys() { gui_.draw_softkeys(); }
-
-
 
 void gui_object::set_contrast(int value) { screens_.set_contrast(value); }
 str gui_object::acd_states_function(const str& arguments) { return gui_screens::acd_states_function(arguments); }
@@ -244,7 +240,6 @@ void gui_object::apply_dst_at(const str& rule, int64_t utc_now) { screens_.apply
 str gui_object::read_language_name(const str& path, bool web) { return gui_screens::read_language_name(path, web); }
 
 // ---- Message waiting ------------------------------------------------------------------
-
 
 void gui_screens_adapter::dial(int audio_device, const str& number, const str& local_address) {
   gui_.dial(audio_device, number, local_address, str());
@@ -326,7 +321,6 @@ bool gui_object::key_on_confirm(const str& key) { return screens_.key_on_confirm
 
 bool gui_screens_adapter::ethernet_connected() { return gui_.ethernet_connected != 0; }
 bool gui_screens_adapter::identity_is_active(int n) { return gui_.identity_is_active(n); }
-
 
 bool gui_screens_adapter::call_completion_subscribed() { return gui_.cc_subscribed != 0; }
 bool gui_screens_adapter::call_completion_remote_idle() { return gui_.cc_remote_idle != 0; }
