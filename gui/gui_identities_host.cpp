@@ -25,9 +25,7 @@ str gui_identities_adapter::text_by_key(const char* key) { return get_text_by_ke
 
 bool gui_identities_adapter::dnd_allowed(int n) { return gui_.dnd_allowed(n); }
 str gui_identities_adapter::identity_display_text(int n) { return gui_.identity_display_text(n); }
-void gui_identities_adapter::services_logoff(int n) {
-  if (Dispatcher* services = Dispatcher::instance()) services->Logoff(n);
-}
+void gui_identities_adapter::services_logoff(int n) { gui_.links().web_services.Logoff(n); }
 int gui_identities_adapter::fkey_count() { return gui_object::kFkeys; }
 void gui_identities_adapter::remove_mwi(int index) {
   gui_.links().mwi.RemoveAccount(index);

@@ -4,8 +4,6 @@
 #include "settings/settings.h"
 #include "webclient/webclient.h"
 
-Dispatcher* Dispatcher::instance_ = nullptr;
-
 using WebService::Credentials;
 using WebService::Handler;
 using WebService::Id;
@@ -29,12 +27,13 @@ str domain_of(const str& host) {
 
 }  // namespace
 
-Dispatcher::Dispatcher() {
-  if (instance_ == nullptr) instance_ = this;
+void Dispatcher::AddOperation(const Operation& operation) {
+  Operation& kept = operations.insert(operation.GetId(), operation);
+  kept.SetDispatcher(this);
 }
 
-Dispatcher::~Dispatcher() {
-  if (instance_ == this) instance_ = nullptr;
+Handler Dispatcher::ServiceHandler() {
+  return [this](const Id& id, int result) { return OnServiceResponse(id, result); };
 }
 
 str Dispatcher::Setting(int id) const { return links_.store != nullptr ? links_.store->get_value(id) : str(); }
@@ -134,7 +133,7 @@ void Dispatcher::SendRequest(const Id& id, const str& argument, Handler handler,
       return;
     }
     metadata->SetTicketBinding(id.binding);
-    int sent = Send(metadata_id, &Dispatcher::OnServiceResponse, str());
+    int sent = Send(metadata_id, ServiceHandler(), str());
     ticket_waiters.insert(key, WebTicketCallbackData(handler, id.operation, argument));
     if (sent != 0) return;
   } else {
@@ -150,7 +149,7 @@ void Dispatcher::SendRequest(const Id& id, const str& argument, Handler handler,
     return;
   }
   token->SetTicketBinding(id.binding);
-  Send(token_id, &Dispatcher::OnServiceResponse, str());
+  Send(token_id, ServiceHandler(), str());
 }
 
 int Dispatcher::Send(const Id& id, Handler handler, const str& body) {
@@ -185,10 +184,14 @@ int Dispatcher::Send(const Id& id, Handler handler, const str& body) {
              tag.c_str(), session_name.c_str(), connection, keep ? 1 : 0, op->GetUrl().c_str(),
              str::header_line(headers, "SOAPAction").c_str());
   if (links_.web == nullptr) return 1;
-  int r = connection < 1 ? links_.web->request(target, "POST", envelope, headers, &Dispatcher::OnWebClientResponse,
-                                               tag, 30000, false, false, false, prompt_mode, 100, session_name)
-                         : links_.web->SessionRequest(session_name, target, "POST", envelope, headers,
-                                                      &Dispatcher::OnWebClientResponse, tag, prompt_mode, keep);
+  // The web client may answer after this dispatcher is gone.
+  const fetch_callback answer = alive_.wrap([](Dispatcher& d, const WebUri& u, const str& t, int code, const str& b) {
+    d.OnWebClientResponse(u, t, code, b);
+  });
+  int r = connection < 1 ? links_.web->request(target, "POST", envelope, headers, answer, tag, 30000, false, false,
+                                               false, prompt_mode, 100, session_name)
+                         : links_.web->SessionRequest(session_name, target, "POST", envelope, headers, answer, tag,
+                                                      prompt_mode, keep);
   entry = sessions.find(session_key);  // the web client's callback may have changed the map
   if (entry == nullptr) return 1;
   if (r < 1) {
@@ -222,12 +225,12 @@ int Dispatcher::RequestWebTicket(const Operation& metadata, const WebService::Po
   const Id token_id(key.identity, WebTicketBinding(c.auth_method), 2);
   if (Operation* token = operations.find(token_id)) {
     token->SetTicketBinding(metadata.GetTicketBinding());
-    return Send(token_id, &Dispatcher::OnServiceResponse, str());
+    return Send(token_id, ServiceHandler(), str());
   }
   Operation ticket_metadata(key.identity, 3, 1, policy.issuer_address, str());
   ticket_metadata.SetTicketBinding(metadata.GetTicketBinding());
   AddOperation(ticket_metadata);
-  return Send(Id(key.identity, 3, 1), &Dispatcher::OnServiceResponse, str());
+  return Send(Id(key.identity, 3, 1), ServiceHandler(), str());
 }
 
 void Dispatcher::SendWaitingRequest(const Operation& operation) {
@@ -241,10 +244,6 @@ void Dispatcher::SendWaitingRequest(const Operation& operation) {
 }
 
 void Dispatcher::OnWebClientResponse(const WebUri& uri, const str& tag, int code, const str& body) {
-  if (instance_ != nullptr) instance_->WebClientResponse(uri, tag, code, body);
-}
-
-void Dispatcher::WebClientResponse(const WebUri& uri, const str& tag, int code, const str& body) {
   log_printf(LOG_DEBUG0, LOG_MOD_PHN, "Dispatcher::OnWebClientResponse: id=%s, code=%d, uri=%s/%s\n", tag.c_str(), code,
              uri.GetHost().c_str(), uri.GetPathQueryFragment().c_str());
   const Id id = Id::Parse(tag);
@@ -262,15 +261,10 @@ void Dispatcher::WebClientResponse(const WebUri& uri, const str& tag, int code, 
 }
 
 int Dispatcher::OnServiceResponse(const Id& id, int result) {
-  if (instance_ != nullptr) instance_->ServiceResponse(id, result);
-  return 0;
-}
-
-void Dispatcher::ServiceResponse(const Id& id, int result) {
   Operation* op = operations.find(id);
   if (op == nullptr) {
     log_printf(LOG_WARN, LOG_MOD_PHN, "Dispatcher::OnServiceResponse: %s not found\n", id.ToString().c_str());
-    return;
+    return 0;
   }
   const Operation snapshot = *op;
   if (result != 0) {
@@ -296,16 +290,17 @@ void Dispatcher::ServiceResponse(const Id& id, int result) {
         break;
     }
     if (Operation* again = operations.find(id)) again->ClearResults();
-    if (result != 0) return;
+    if (result != 0) return 0;
   } else if (Operation* again = operations.find(id)) {
     again->ClearResults();
   }
   const Id key(id.identity, snapshot.GetTicketBinding(), 0);
   WebTicketCallbackData* waiting = ticket_waiters.find(key);
-  if (waiting == nullptr) return;
+  if (waiting == nullptr) return 0;
   WebTicketCallbackData entry = *waiting;
   ticket_waiters.erase(key);
   if (entry.callback != nullptr) entry.callback(Id(id.identity, key.binding, entry.operation), 0);
+  return 0;
 }
 
 void Dispatcher::EndSession(Id key) {

@@ -11,6 +11,7 @@
 // host without its first label); anything else fails at once. The
 // identity's credentials travel only to such hosts.
 
+#include "core/alive_guard.h"
 #include "core/smap.h"
 #include "core/str.h"
 #include "core/uri.h"
@@ -28,14 +29,11 @@ struct dispatcher_links {
 
 class Dispatcher {
  public:
-  Dispatcher();
-  ~Dispatcher();
+  Dispatcher() = default;
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
 
   void set_links(const dispatcher_links& links) { links_ = links; }
-  // The phone's dispatcher, which the web client's callbacks reach.
-  static Dispatcher* instance() { return instance_; }
 
   // Performs one operation; the outcome goes to the handler (at once when
   // the request cannot start). persistent 1 keeps the session of
@@ -51,7 +49,8 @@ class Dispatcher {
   void Logoff(int identity);
 
   WebService::Operation* FindOperation(const WebService::Id& id) { return operations.find(id); }
-  void AddOperation(const WebService::Operation& operation) { operations.insert(operation.GetId(), operation); }
+  // Keeps a copy of the operation, which knows this dispatcher.
+  void AddOperation(const WebService::Operation& operation);
   void RemoveOperation(const WebService::Id& id) { operations.erase(id); }
   WebTicket* FindWebTicket(const WebService::Id& key) { return web_tickets.find(key); }
   // The web-ticket port binding of an authentication method: 1 gives 5
@@ -74,10 +73,10 @@ class Dispatcher {
   int OnLocationMetadata(const WebService::Operation& metadata);
   int OnAddressBookMetadata(const WebService::Operation& metadata);
 
-  // The web client's result callback.
-  static void OnWebClientResponse(const WebUri& uri, const str& tag, int code, const str& body);
+  // The web client's answer to a request.
+  void OnWebClientResponse(const WebUri& uri, const str& tag, int code, const str& body);
   // The handler of the dispatcher's own metadata and token requests.
-  static int OnServiceResponse(const WebService::Id& id, int result);
+  int OnServiceResponse(const WebService::Id& id, int result);
 
   // True for an https URL whose host lies in the pool domain.
   bool UrlAllowed(const str& url) const;
@@ -88,8 +87,8 @@ class Dispatcher {
   const smap<WebService::Id, WebService::WebTicketCallbackData>& Waiting() const { return ticket_waiters; }
 
  private:
-  void ServiceResponse(const WebService::Id& id, int result);
-  void WebClientResponse(const WebUri& uri, const str& tag, int code, const str& body);
+  // OnServiceResponse, as a handler of the operations this dispatcher holds.
+  WebService::Handler ServiceHandler();
 
   smap<int, WebService::Credentials> credentials;
   smap<WebService::Id, WebService::Operation> operations;
@@ -97,6 +96,5 @@ class Dispatcher {
   smap<WebService::Id, WebService::WebTicketCallbackData> ticket_waiters;
   smap<WebService::Id, WebService::WebSessionData> sessions;
   dispatcher_links links_;
-
-  static Dispatcher* instance_;
+  alive_guard<Dispatcher> alive_{*this};
 };

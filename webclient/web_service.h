@@ -5,9 +5,13 @@
 // from a service's metadata, prepared operations and per-identity data.
 // All are values, copied into and out of the dispatcher's maps.
 
+#include <functional>
+#include <utility>
+
 #include "core/smap.h"
 #include "core/str.h"
 
+class Dispatcher;
 class SecurityToken;
 class xml_tree;
 
@@ -85,7 +89,7 @@ struct Policy {
 };
 
 // The response handler of an operation: its Id and 0 (failure) or not.
-using Handler = int (*)(const Id& id, int result);
+using Handler = std::function<int(const Id& id, int result)>;
 
 class Operation {
  public:
@@ -99,7 +103,12 @@ class Operation {
   int GetTicketBinding() const { return ticket_binding; }
   void SetTicketBinding(int b) { ticket_binding = b; }
   Handler GetHandler() const { return handler; }
-  void SetHandler(Handler h) { handler = h; }
+  void SetHandler(Handler h) { handler = std::move(h); }
+  // The dispatcher that holds the operation (set when it is added there;
+  // copies keep it), whose tickets and settings its messages read; null
+  // for an operation of its own.
+  Dispatcher* GetDispatcher() const { return dispatcher; }
+  void SetDispatcher(Dispatcher* d) { dispatcher = d; }
   const str& GetBody() const { return body; }
   void SetBody(const str& b) { body = b; }
   int GetStatus() const { return status; }
@@ -131,11 +140,15 @@ class Operation {
   void OnResponse(const str& response);
 
  private:
+  // Calls the handler with the Id and result.
+  void report(int result) const;
+
   Id id;
   str url;
   str action;
   int ticket_binding = 0;
   Handler handler = nullptr;
+  Dispatcher* dispatcher = nullptr;
   str body;
   smap<int, str> results;
   int status = 0;

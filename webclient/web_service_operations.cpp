@@ -22,7 +22,7 @@ void on_payload(Operation& op, const str& response) {
 
 void on_issue_token(Operation& op, const str& response) {
   op.SetStatus(0);
-  Dispatcher* d = Dispatcher::instance();
+  Dispatcher* d = op.GetDispatcher();
   WebTicket* ticket = d != nullptr ? d->FindWebTicket(Id(op.GetId().identity, op.GetTicketBinding(), 0)) : nullptr;
   if (ticket == nullptr) return;
   str payload = op.ExtractBody(response);
@@ -123,7 +123,7 @@ void Operation::OnResponse(const str& response) {
     default:
       break;
   }
-  if (handler != nullptr) handler(id, status);
+  report(status);
 }
 
 }  // namespace WebService
@@ -164,7 +164,7 @@ int Dispatcher::OnWebTicketServiceMetadata(const Operation& m) {
   Operation token(identity, k, 2, port.location, *issue);
   token.SetTicketBinding(m.GetTicketBinding());
   AddOperation(token);
-  return Send(Id(identity, k, 2), &Dispatcher::OnServiceResponse, str());
+  return Send(Id(identity, k, 2), ServiceHandler(), str());
 }
 
 int Dispatcher::OnLocationMetadata(const Operation& m) {

@@ -47,7 +47,7 @@ str envelope_prefix(const xml_tree& root) {
 }
 
 WebTicket* ticket_for(const Operation& op) {
-  Dispatcher* d = Dispatcher::instance();
+  Dispatcher* d = op.GetDispatcher();
   if (d == nullptr) return nullptr;
   return d->FindWebTicket(WebService::Id(op.GetId().identity, op.GetTicketBinding(), 0));
 }
@@ -88,8 +88,7 @@ str Operation::GetEnvelope() {
       if (ticket == nullptr) return str();
       body = ticket->MakeRequestSecurityToken();
       X509v3Certificate certificate;
-      Dispatcher* d = Dispatcher::instance();
-      str pem = d != nullptr ? d->IdentitySetting(aid::user_tlsdsk_store, id.identity) : str();
+      str pem = dispatcher != nullptr ? dispatcher->IdentitySetting(aid::user_tlsdsk_store, id.identity) : str();
       if (!certificate.Load(pem)) return str();
       return soap11_envelope(GetSoapHeader(certificate), body);
     }
@@ -153,7 +152,14 @@ void Operation::OnError(const str& response) {
   str line = "WebService::Operation::OnError: binding=" + url + ", action=" + action + ", code=" + code +
              ", reason=" + reason + "\n";
   log_printf(LOG_ERROR, LOG_MOD_PHN, "%s", line.c_str());
-  if (handler != nullptr) handler(id, 0);
+  report(0);
+}
+
+void Operation::report(int result) const {
+  // The handler may drop this operation: it runs on copies.
+  const Handler h = handler;
+  const Id key = id;
+  if (h != nullptr) h(key, result);
 }
 
 }  // namespace WebService

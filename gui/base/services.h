@@ -14,6 +14,7 @@
 
 class CallControl;
 class ContactManagerRegistry;
+class Dispatcher;
 class DisplayDevice;
 class EmergencyCalls;
 class EventMonitor;
@@ -150,4 +151,6 @@ struct gui_services {
   provisioning_data& provisioning;
   // The XCAP server's copy of the phone book.
   XcapClient& xcap;
+  // The web-service client of the server pool.
+  Dispatcher& web_services;
 };

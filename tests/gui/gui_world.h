@@ -21,6 +21,7 @@
 #include "support/quiet_gui_host.h"
 #include "support/unlinked_media.h"
 #include "utils/ntp.h"
+#include "webclient/web_dispatcher.h"
 #include "webclient/xcapclient.h"
 
 // Call control without calls: every operation finds nothing to act on.
@@ -78,6 +79,7 @@ struct gui_world {
   call_event_list sip_events;
   provisioning_data provisioning;
   XcapClient xcap;
+  Dispatcher web_services;
   // The GUI's media requests are dropped, unless a test points this at its
   // own interface before the GUI is made.
   unlinked_media quiet_media;
@@ -87,6 +89,7 @@ struct gui_world {
 
   gui_services services(settings* store) {
     return gui_services{gui_settings_view{store}, host, *link, timers, *media, sip, emergency, presence, mwi,
-                        contacts, dns, ntp, events, call_control, key_handler, replacement_plan, sip_events, provisioning, xcap};
+                        contacts, dns, ntp, events, call_control, key_handler, replacement_plan, sip_events, provisioning,
+                        xcap, web_services};
   }
 };

@@ -429,7 +429,7 @@ class screens_component : public ::testing::Test {
   gui_services services{gui_settings_view{&host.db}, phone, world.lpcp, world.timers, media, world.sip,
                         world.emergency, world.presence, world.mwi, world.contacts, world.dns, world.ntp,
                         world.events, world.call_control, world.key_handler, world.replacement_plan,
-                        world.sip_events, world.provisioning, world.xcap};
+                        world.sip_events, world.provisioning, world.xcap, world.web_services};
   quiet_machine_host machine_host;
   gui_screen_stack screen_stack;
   gui_state_machine machine{machine_host, screen_stack};

@@ -15,9 +15,11 @@
 #include "crypto/digest.h"
 #include "settings/settings.h"
 #include "support/logged.h"
+#include "support/loopback_port.h"
 #include "webclient/ab_contact.h"
 #include "webclient/web_dispatcher.h"
 #include "webclient/web_service_names.h"
+#include "webclient/webclient.h"
 #include "xml/xml_tree.h"
 
 namespace {
@@ -380,7 +382,7 @@ TEST_F(WebServices, AddressBookRequestThroughMetadataAndTicket) {
               "https://pool.example.com/abs/") +
       binding("AddressBookWebTicketBearer", "Bearer", {"QueryAbContacts", "ExpandDistributionList"}) +
       issued_token_policy("Bearer", "https://pool.example.com/WebTicket/WebTicketService.svc/mex")));
-  Dispatcher::OnWebClientResponse(WebUri(), "2:10:1", 200, abs);
+  dispatcher->OnWebClientResponse(WebUri(), "2:10:1", 200, abs);
   ASSERT_NE(dispatcher->FindOperation(Id(2, 11, 7)), nullptr);
   Operation* ticket_metadata = dispatcher->FindOperation(Id(2, 3, 1));
   ASSERT_NE(ticket_metadata, nullptr);
@@ -389,7 +391,7 @@ TEST_F(WebServices, AddressBookRequestThroughMetadataAndTicket) {
   const str ticket_service = mex(definitions(
       service("WebTicketService", "WebTicketServicePin", "https://pool.example.com/WebTicket/pin.svc", "urn:w") +
       binding("WebTicketServicePin", "", {"IssueToken"})));
-  Dispatcher::OnWebClientResponse(WebUri(), "2:3:1", 200, ticket_service);
+  dispatcher->OnWebClientResponse(WebUri(), "2:3:1", 200, ticket_service);
   ASSERT_NE(dispatcher->FindOperation(Id(2, 5, 2)), nullptr);
   WebTicket* ticket = dispatcher->FindWebTicket(Id(2, 11, 0));
   ASSERT_NE(ticket, nullptr);
@@ -407,14 +409,14 @@ TEST_F(WebServices, AddressBookRequestThroughMetadataAndTicket) {
       "<Entropy><BinarySecret>MDEyMzQ1Njc4OWFiY2RlZg==</BinarySecret></Entropy><Lifetime><Expires>"
       "2099-01-01T00:00:00Z</Expires></Lifetime></RequestSecurityTokenResponse></RequestSecurityTokenResponseCollection>"
       "</s:Body></s:Envelope>";
-  Dispatcher::OnWebClientResponse(WebUri(), "2:5:2", 200, token_answer);
+  dispatcher->OnWebClientResponse(WebUri(), "2:5:2", 200, token_answer);
   EXPECT_EQ(dispatcher->Waiting().count(), 0) << "the waiting request was sent";
   Operation* query = dispatcher->FindOperation(Id(2, 11, 6));
   ASSERT_NE(query, nullptr);
   EXPECT_TRUE(query->GetEnvelope().contains("<wsse:Security soap:mustUnderstand=\"1\"", true));
   EXPECT_TRUE(query->GetEnvelope().contains("<saml:Assertion ID=\"a\"", true));
 
-  Dispatcher::OnWebClientResponse(
+  dispatcher->OnWebClientResponse(
       WebUri(), "2:11:6", 200,
       "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><QueryAbContactsResponse>"
       "<AbContact/></QueryAbContactsResponse></s:Body></s:Envelope>");
@@ -426,8 +428,28 @@ TEST_F(WebServices, AddressBookRequestThroughMetadataAndTicket) {
   dispatcher->Logoff(2);
   EXPECT_EQ(dispatcher->FindOperation(Id(2, 11, 6)), nullptr);
   EXPECT_EQ(dispatcher->FindWebTicket(Id(2, 11, 0)), nullptr);
-  Dispatcher::OnWebClientResponse(WebUri(), "2:11:6", 200, str());
+  dispatcher->OnWebClientResponse(WebUri(), "2:11:6", 200, str());
   EXPECT_EQ(calls().size(), 1u);
+}
+
+// The web client holds its answer beyond the dispatcher that asked: once
+// the dispatcher is gone, the answer does nothing.
+TEST_F(WebServices, AnAnswerAfterTheDispatcherIsGoneIsDropped) {
+  webclient web;
+  store->set_value(sid::cert_provisioning_service,
+                   str::format("https://127.0.0.1:%d/CertProv/CertProvisioningService.svc", spare_tcp_port()));
+  dispatcher_links l;
+  l.store = store.get();
+  l.web = &web;
+  dispatcher->set_links(l);
+  dispatcher->SetCredentials(1, WebService::Credentials("bob", "pw", 1, str()));
+  dispatcher->SendRequest(Id(1, 2, 3), str(), &client_handler, 0);
+  ASSERT_EQ(web.pending().count(), 1) << "the metadata request is under way";
+  const fetch_callback answer = web.pending().front().callback;
+  ASSERT_TRUE(answer);
+  dispatcher.reset();
+  answer(WebUri(), "1:1:1", 500, str());
+  EXPECT_TRUE(calls().empty());
 }
 
 TEST_F(WebServices, RequestsThatCannotStartFailAtOnce) {
