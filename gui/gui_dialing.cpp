@@ -21,9 +21,6 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 // ---- The host ----------------------------------------------------------------
 
-str gui_dialing_adapter::identity_address(int identity) { return gui_.identity_address(identity); }
-int gui_dialing_adapter::current_identity_number() { return gui_.current_identity_number(); }
-
 str gui_dialing_adapter::edit_buffer() { return gui_.edit_buffer; }
 str gui_dialing_adapter::dial_text() { return gui_.dial_text; }
 bool gui_dialing_adapter::typing_digits() { return gui_.state == gui_state::edit_number && gui_.input_mode == 0; }
@@ -139,9 +136,6 @@ void gui_dialing_adapter::dial_number(const str& key, const str& number) {
   gui_.dial(gui_object::audio_device_of_key(key), number, gui_.usable_identity_address(), str());
 }
 
-void gui_dialing_adapter::select_identity_for_address(const str& address) {
-  gui_.select_identity_for_address(address);
-}
 bool gui_dialing_adapter::number_entry_key(const str& key) { return gui_.key_on_edit_number(key); }
 void gui_dialing_adapter::drop_offhook_calls(int reason) { gui_.delete_channels(line_status::offhook, reason); }
 void gui_dialing_adapter::finish_pending_conference() { gui_.finish_pending_conference(); }
@@ -194,10 +188,6 @@ void gui_dialing_adapter::resend_offhook_call(const str& number) {
                                        false);
 }
 
-const list<str>& gui_dialing_adapter::identity_number_rules(int index) { return gui_.identities[index].number_rules; }
-str gui_dialing_adapter::identity_phone_context(int index) { return gui_.identities[index].phone_context; }
-str gui_dialing_adapter::stored_identity_address(int index) { return gui_.stored_identity_address(index); }
-str gui_dialing_adapter::usable_identity_address() { return gui_.usable_identity_address(); }
 str gui_dialing_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
 void gui_dialing_adapter::add_call_list_entry(int type, const ContactId& contact, const str& local_address) {
   gui_.call_lists.AddEntry(type, contact, local_address, str(), str());

@@ -15,9 +15,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   gui_dialing_adapter(const gui_dialing_adapter&) = delete;
   gui_dialing_adapter& operator=(const gui_dialing_adapter&) = delete;
 
-  str identity_address(int identity) override;
-  int current_identity_number() override;
-
   str edit_buffer() override;
   str dial_text() override;
   bool typing_digits() override;
@@ -67,7 +64,6 @@ class gui_dialing_adapter : public gui_dialing_host {
                         int line_mode) override;
   str selected_list_value() override;
   void dial_number(const str& key, const str& number) override;
-  void select_identity_for_address(const str& address) override;
   bool number_entry_key(const str& key) override;
   void drop_offhook_calls(int reason) override;
   void finish_pending_conference() override;
@@ -90,10 +86,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   bool allocate_call_channel() override;
   void resend_offhook_call(const str& number) override;
 
-  const list<str>& identity_number_rules(int index) override;
-  str identity_phone_context(int index) override;
-  str stored_identity_address(int index) override;
-  str usable_identity_address() override;
   str uri_user_or_host(const str& uri) override;
   void add_call_list_entry(int type, const ContactId& contact, const str& local_address) override;
   bool call_completion_subscribed() override;

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/uri.h"
 #include "gui/dialing/dialing.h"
+#include "gui/identities/identities.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void gui_dialing::completion_request_timeout(void* dialing, void*) {
   str kind = g->host_.completion_lookup();
   if (kind.empty()) return;
   if (g->guess_request_pending || !g->host_.has_proxy() || !g->host_.web_client_ready()) return;
-  const int n = g->host_.current_identity_number();
+  const int n = g->identities_.current_identity() + 1;
   WebUri uri(g->setting(aid::user_host, n), true, true);
   uri.SetFileName(str("post.htm"));
   uri.AddQueryParameter(str("action"), str("COMPLETE"));

@@ -31,6 +31,7 @@
 #include "settings/setting_ids.h"
 
 class SelectionListCtx;
+class gui_identities;
 
 struct tbook_entry;
 class ContactManagerRegistry;
@@ -41,10 +42,6 @@ class EmergencyCalls;
 class gui_dialing_host {
  public:
   virtual ~gui_dialing_host() = default;
-
-  // The address of identity 1..12, and the number of the one in use.
-  virtual str identity_address(int identity) = 0;
-  virtual int current_identity_number() = 0;
 
   // The typed text, the text shown and dialled, and whether digits are
   // typed on the dialling screen (input mode 0).
@@ -126,11 +123,9 @@ class gui_dialing_host {
                                 const int keys[4], int line_mode) = 0;
   // The number entry's keys: the value of the guess list's selected line
   // (empty without one), the number dialled on the key's audio device
-  // from the identity in use, the identity a dial-plan entry fixes, and a
-  // key handled as the dialling screen's.
+  // from the identity in use, and a key handled as the dialling screen's.
   virtual str selected_list_value() = 0;
   virtual void dial_number(const str& key, const str& number) = 0;
-  virtual void select_identity_for_address(const str& address) = 0;
   virtual bool number_entry_key(const str& key) = 0;
   // Giving up the entry: the call off hook dropped with `reason`, a
   // pending conference finished, and the best state chosen again.
@@ -165,15 +160,9 @@ class gui_dialing_host {
   virtual bool allocate_call_channel() = 0;
   virtual void resend_offhook_call(const str& number) = 0;
 
-  // Placing a call: the number rules and phone context of identity index
-  // 0..11, its address as registered, a usable identity's address, the
-  // address without its scheme and parameters, a call-list entry, the
-  // call-completion subscription and the call handed to the stack (`kind`
-  // as the stack reads it).
-  virtual const list<str>& identity_number_rules(int index) = 0;
-  virtual str identity_phone_context(int index) = 0;
-  virtual str stored_identity_address(int index) = 0;
-  virtual str usable_identity_address() = 0;
+  // Placing a call: the address without its scheme and parameters, a
+  // call-list entry, the call-completion subscription and the call handed
+  // to the stack (`kind` as the stack reads it).
   virtual str uri_user_or_host(const str& uri) = 0;
   virtual void add_call_list_entry(int type, const ContactId& contact, const str& local_address) = 0;
   virtual bool call_completion_subscribed() = 0;
@@ -204,10 +193,11 @@ class gui_dialing {
   static constexpr int kIdentities = 12;
   using channel_iterator = list<line_status>::iterator;
 
-  // The services (the emergency numbers, the contacts, the SIP stack) and
-  // the GUI's selection list, which shows the guesses, outlive it.
+  // The services (the emergency numbers, the contacts, the SIP stack),
+  // the GUI's selection list, which shows the guesses, and the identities
+  // (their addresses, number rules and the one in use) outlive it.
   gui_dialing(gui_dialing_host& host, gui_settings_view& settings, gui_services& services,
-              SelectionListCtx& selection_list);
+              SelectionListCtx& selection_list, gui_identities& identities);
   gui_dialing(const gui_dialing&) = delete;
   gui_dialing& operator=(const gui_dialing&) = delete;
 
@@ -362,6 +352,7 @@ class gui_dialing {
   gui_settings_view& settings_;
   gui_services& services_;
   SelectionListCtx& selection_list_;
+  gui_identities& identities_;
   // The link went down since the last replug, and the id of the message
   // that says so (-1 none).
   bool link_was_down_ = false;

@@ -12,6 +12,7 @@
 // ones from the left; "." and the end of the rewrite copy them.
 
 #include "gui/dialing/dialing.h"
+#include "gui/identities/identities.h"
 
 #include "core/log.h"
 
@@ -105,8 +106,8 @@ gui_dialing* self(void* dialing) { return static_cast<gui_dialing*>(dialing); }
 }  // namespace
 
 gui_dialing::gui_dialing(gui_dialing_host& host, gui_settings_view& settings, gui_services& services,
-                         SelectionListCtx& selection_list)
-    : host_(host), settings_(settings), services_(services), selection_list_(selection_list) {
+                         SelectionListCtx& selection_list, gui_identities& identities)
+    : host_(host), settings_(settings), services_(services), selection_list_(selection_list), identities_(identities) {
   for (dialplan_template& d : dialplan) d.identity = 0;
 }
 
@@ -137,7 +138,7 @@ str gui_dialing::evaluate_dialplan(const str& number, bool& send_now, str& ident
       outcome.clear();
       break;
     }
-    identity = templ.identity >= 1 ? host_.identity_address(templ.identity) : str();
+    identity = templ.identity >= 1 ? identities_.identity_address(templ.identity) : str();
     timeout_secs = templ.timeout.to_int(0);
     rewrite_length = templ.rewrite.length();
     pattern = templ.match;

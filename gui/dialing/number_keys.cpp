@@ -3,6 +3,7 @@
 
 #include "core/log.h"
 #include "gui/dialing/dialing.h"
+#include "gui/identities/identities.h"
 #include "gui/display/fkey_enum.h"
 #include "settings/settings.h"
 
@@ -166,7 +167,7 @@ bool gui_dialing::number_entry_dial_char(const str& key) {
   if (setting_bool(sid::overlap_dialing)) overlap_dial();
   if (!fixed_identity.empty()) {
     log_printf(LOG_INFO, 0, "Dialplan entry with fixed outgoing identity %s matched.\n", fixed_identity.c_str());
-    host_.select_identity_for_address(fixed_identity);
+    identities_.select_identity_for_address(fixed_identity);
   }
   if (send_now) return host_.number_entry_key(str("ENTER"));
   host_.redraw();
@@ -237,7 +238,7 @@ void gui_dialing::overlap_dial() {
 bool gui_dialing::start_test_call(const str& destination) {
   host_.set_edit_buffer(destination);
   host_.set_edit_cursor(destination.length());
-  const int identity = host_.current_identity_number();
+  const int identity = identities_.current_identity() + 1;
   const bool ice = settings_.has_store() && parse_bool(setting(aid::user_ice, identity), false);
   const str kept = ice ? settings_.raw_setting(aid::user_ice, identity) : str();
   if (ice) host_.set_setting_for_now(aid::user_ice, identity, str("off"));

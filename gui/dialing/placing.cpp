@@ -14,6 +14,7 @@
 #include "emergency/emergency_calls.h"
 #include "gui/calls/channels.h"
 #include "gui/dialing/dialing.h"
+#include "gui/identities/identities.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ str gui_dialing::make_dial_uri(const str& text, unsigned identity, bool plus, bo
   if (text.empty() || text[0] == '<') return text;
   str work = strip_tel && text.starts_with("tel:") ? text.substr(4) : text;
   int index =
-      identity < static_cast<unsigned>(kIdentities) ? static_cast<int>(identity) : host_.current_identity_number() - 1;
+      identity < static_cast<unsigned>(kIdentities) ? static_cast<int>(identity) : identities_.current_identity();
   int number = index + 1;
   bool ocs = setting(aid::user_server_type, number) == "ocs";
   if (!ocs) plus = false;
@@ -48,14 +49,14 @@ str gui_dialing::make_dial_uri(const str& text, unsigned identity, bool plus, bo
   if (rewrite && !(ocs && plus)) {
     bool matched = false;
     str domain = setting(aid::user_host, number);
-    for (const str& rule : host_.identity_number_rules(index)) {
+    for (const str& rule : identities_.identities[index].number_rules) {
       str result = regex_substitute(work, rule, domain);
       if (result.empty()) continue;
       work = ocs ? result : str("<") + result + ">";
       matched = true;
       break;
     }
-    str context = host_.identity_phone_context(index).trim(" ");
+    str context = identities_.identities[index].phone_context.trim(" ");
     if (ocs && !work.empty() && !work.starts_with("+") && is_decimal(work) && !context.empty())
       work += str(";phone-context=") + context;
     if (matched && !ocs) return work;
@@ -88,8 +89,8 @@ str gui_dialing::make_dial_uri(const str& text, unsigned identity, bool plus, bo
     // A plain number or name: it becomes the user part at the identity's
     // host.
     number_flag = dial_chars_only(host);
-    str own = identity < static_cast<unsigned>(kIdentities) ? host_.stored_identity_address(index)
-                                                           : host_.usable_identity_address();
+    str own = identity < static_cast<unsigned>(kIdentities) ? identities_.stored_identity_address(index)
+                                                           : identities_.usable_identity_address();
     str own_scheme, own_user, own_host, own_params, own_headers;
     parse_sip_url(own, own_scheme, own_user, own_host, port, own_params, own_headers);
     if (own_host.empty()) {
@@ -186,7 +187,7 @@ void gui_dialing::call_attempt(channel_iterator channel, const str& dial_text, c
   channel->local_address = local_address;
   channel->direction = 1;
   channel->set_call_state(line_status::calling);
-  host_.select_identity_for_address(local_address);
+  identities_.select_identity_for_address(local_address);
   channel->set_identity(setting(sid::outgoing_identity).to_int(0));
   if (channel->identity < 1 || channel->identity > kIdentities) return;
   place_call(dial_text, channel, number, display_name);

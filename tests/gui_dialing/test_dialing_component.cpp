@@ -14,8 +14,13 @@
 #include "gui/base/selection_list.h"
 #include "gui/dialing/dialing.h"
 #include "gui/gui_world.h"
+#include "gui/identities/identities.h"
+#include "gui/state/screen_stack.h"
+#include "gui/state/state_machine.h"
 #include "settings/settings.h"
 #include "settings/tbook_entry.h"
+#include "support/quiet_identities_host.h"
+#include "support/quiet_machine_host.h"
 
 namespace {
 
@@ -26,8 +31,7 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
-  str identity_address(int identity) override { return str("sip:id") + str(identity, 0) + "@pbx.example.com"; }
-  int current_identity_number() override { return 1; }
+  settings* store() override { return &db; }
 
   str edit_buffer() override { return typed; }
   str dial_text() override { return shown; }
@@ -98,7 +102,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   }
   str selected_list_value() override { return list_value; }
   void dial_number(const str& key, const str& number) override { log.push_back("DIAL " + key + " " + number); }
-  void select_identity_for_address(const str& address) override { log.push_back("IDENTITY " + address); }
   bool number_entry_key(const str& key) override {
     log.push_back("KEY " + key);
     return true;
@@ -137,10 +140,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   }
   void resend_offhook_call(const str& number) override { log.push_back("RESEND " + number); }
 
-  const list<str>& identity_number_rules(int) override { return rules; }
-  str identity_phone_context(int) override { return phone_context; }
-  str stored_identity_address(int index) override { return index == 0 ? registered : str(); }
-  str usable_identity_address() override { return registered; }
   str uri_user_or_host(const str& uri) override { return uri; }
   void add_call_list_entry(int type, const ContactId&, const str& local) override {
     log.push_back("LIST " + str(type, 0) + " " + local);
@@ -188,9 +187,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   bool on_behalf = false;
   int appearance = 0;
   bool channel_free = true;
-  list<str> rules;
-  str phone_context;
-  str registered = "sip:alice@pbx.example.com";
   // The call off hook is on a "button" key whose value is `key_value`.
   int offhook_key = 7;
   str key_value = "dnd";
@@ -211,6 +207,7 @@ class dialing_component : public ::testing::Test {
     host.db.reset_to_defaults(str());
     host.db.set_array_value(aid::user_host, 1, "pbx.example.com", true);
     host.db.set_array_value(aid::user_name, 1, "alice", true);
+    identities.identities[0].address = "sip:alice@pbx.example.com";
   }
   void TearDown() override { clock_set_manual(false); }
   void advance(int ms) {
@@ -233,7 +230,12 @@ class dialing_component : public ::testing::Test {
   fake_host host;
   gui_world world;
   gui_services services = world.services(&host.db);
-  gui_dialing dialing{host, host, services, host.guess_list};
+  quiet_machine_host machine_host;
+  gui_screen_stack screens;
+  gui_state_machine machine{machine_host, screens};
+  quiet_identities_host identities_host;
+  gui_identities identities{identities_host, host, machine, world.host};
+  gui_dialing dialing{host, host, services, host.guess_list, identities};
 };
 
 TEST_F(dialing_component, AccessDigitPlaysTheToneThenRestartsTheEntryOnTheRestOfTheTemplate) {
@@ -813,7 +815,7 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
       {"none", "CLOSE 42"},
   };
   for (const row& r : rows) {
-    gui_dialing link{host, host, services, host.guess_list};
+    gui_dialing link{host, host, services, host.guess_list, identities};
     host.db.set_value(sid::ethernet_replug, r.replug);
     link.on_ethernet_replug(true);
     EXPECT_EQ(take(), "") << r.replug;
@@ -827,14 +829,14 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
   }
   host.db.set_value(sid::retry_after_failed_register, "30,60");
   host.db.set_value(sid::ethernet_replug, "reregister");
-  gui_dialing link{host, host, services, host.guess_list};
+  gui_dialing link{host, host, services, host.guess_list, identities};
   link.on_ethernet_replug(false);
   take();
   link.on_ethernet_replug(true);
   EXPECT_EQ(take(), "REGISTER retry | CLOSE 42");
 
   host.db.set_value(sid::ethernet_detect, "off");
-  gui_dialing off{host, host, services, host.guess_list};
+  gui_dialing off{host, host, services, host.guess_list, identities};
   off.on_ethernet_replug(false);
   off.on_ethernet_replug(true);
   EXPECT_EQ(take(), "");
@@ -877,15 +879,15 @@ TEST_F(dialing_component, ACallAttemptGoesToTheStackAndTheCallList) {
   gui_dialing::channel_iterator call = channels.begin();
   call->id = 9;
   host.db.set_array_value(aid::speed, 3, "555", true);
-  host.db.set_value(sid::outgoing_identity, "1");
   for (const char* cc : {"off", "on"}) {
     host.db.set_value(sid::call_completion, cc);
+    // The local address picks its identity before the call goes out.
+    host.db.set_value(sid::outgoing_identity, "2");
     dialing.call_attempt(call, "3", "sip:alice@pbx.example.com", "");
+    EXPECT_EQ(host.db.get_value(sid::outgoing_identity), "1");
     EXPECT_EQ(call->call_state, line_status::calling);
     EXPECT_EQ(call->remote, "555");
-    const str placed =
-        "IDENTITY sip:alice@pbx.example.com | INVITE 9 <sip:555@pbx.example.com;user=phone>  0 | "
-        "LIST 2 sip:alice@pbx.example.com";
+    const str placed = "INVITE 9 <sip:555@pbx.example.com;user=phone>  0 | LIST 2 sip:alice@pbx.example.com";
     EXPECT_EQ(std::string(take().c_str()),
               std::string((str(cc) == "on" ? placed + " | CC <sip:555@pbx.example.com;user=phone>" : placed).c_str()));
   }
