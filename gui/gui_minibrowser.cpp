@@ -155,10 +155,6 @@ bool gui_mb_host::on_key(const str& key) { return gui_.on_key(key); }
 void gui_mb_host::redraw_state() { gui_.DisplayState(true, false); }
 void gui_mb_host::stop_state_timer() { gui_.inactivity_timer.stop(); }
 
-bool gui_mb_host::key_moves_selection(const str& key) {
-  return key == "UP" || key == "DOWN" || key == "F_UP" || key == "F_DOWN";
-}
-
 bool gui_mb_host::execute_key(const str& key) { return gui_.unhandled_key(key); }
 str gui_mb_host::edit_buffer() { return gui_.edit_buffer; }
 
@@ -277,13 +273,6 @@ bool gui_mb_host::update_pending() { return !gui_.firmware_update_uri.empty(); }
 str gui_mb_host::presence_icon(const str& state) { return Presence::MbPresenceIcon(state); }
 
 str gui_mb_host::remove_cmd(const str& definition) { return mb_remove_cmd(definition); }
-
-int gui_mb_host::audio_device_of_key(const str& key) {
-  if (key == "SPEAKER") return 0;
-  if (key == "HEADSET" || key == "HEADSET_OFFHOOK") return 1;
-  if (key == "OFFHOOK") return 2;
-  return 3;
-}
 
 void gui_mb_host::dial(int audio_device, const str& number) {
   gui_.dial(audio_device, number, gui_.usable_identity_address(), str());

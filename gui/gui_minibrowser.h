@@ -65,7 +65,6 @@ class gui_mb_host : public minibrowser::minibrowser_host {
   bool on_key(const str& key) override;
   void redraw_state() override;
   void stop_state_timer() override;
-  bool key_moves_selection(const str& key) override;
   bool execute_key(const str& key) override;
   str last_key() override { return last_key_; }
   str edit_buffer() override;
@@ -96,7 +95,6 @@ class gui_mb_host : public minibrowser::minibrowser_host {
   bool update_pending() override;
   str presence_icon(const str& state) override;
   str remove_cmd(const str& definition) override;
-  int audio_device_of_key(const str& key) override;
   void dial(int audio_device, const str& number) override;
   void cmc_for_active_call(bool end) override;
   void send_dtmf_settings(bool dtmf) override;

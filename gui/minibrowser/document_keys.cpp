@@ -265,7 +265,7 @@ bool browser::dial_directory_entry(const str& key) {
   if (number.empty()) return true;
   if (active >= 1 && active <= 12) {
     host_.stop_state_timer();
-    host_.dial(host_.audio_device_of_key(key), number);
+    host_.dial(audio_device_of_key(key), number);
   } else {
     log_printf(LOG_FATAL, LOG_MOD_GUI, "No active line:%d\n", active);
   }

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/text_util.h"
 #include "gui/minibrowser/browser.h"
+#include "gui/minibrowser/private.h"
 
 namespace minibrowser {
 
@@ -139,7 +140,7 @@ bool browser::MbAction(const str& name, const str& value, bool deferred) {
   else if (action == "calllisttransfer") host_.run(effect::call_list_transfer, value);
   else if (action == "contactdial") host_.run(effect::contact_dial, value);
   else if (action == "contacttransfer") host_.run(effect::contact_transfer, value);
-  else if (action == "numberdial") host_.dial(host_.audio_device_of_key(str()), value);
+  else if (action == "numberdial") host_.dial(audio_device_of_key(str()), value);
   else if (action == "applyline") host_.run(effect::notify_identities, value);
   else if (action == "swupdfailed") {
     if (yes) {

@@ -131,8 +131,7 @@ class minibrowser_host {
   // The current state drawn again at the next loop turn.
   virtual void redraw_state() = 0;
   virtual void stop_state_timer() = 0;
-  // KeyHandler: a key of the action types Up or Down; a key carried out.
-  virtual bool key_moves_selection(const str& key) = 0;
+  // KeyHandler: a key carried out.
   virtual bool execute_key(const str& key) = 0;
   // The last key pressed (what ended the Edit state).
   virtual str last_key() = 0;
@@ -183,8 +182,6 @@ class minibrowser_host {
   virtual str presence_icon(const str& state) = 0;
   // A function-key definition text without its type word.
   virtual str remove_cmd(const str& definition) = 0;
-  // SPEAKER 0, HEADSET and HEADSET_OFFHOOK 1, OFFHOOK 2, other keys 3.
-  virtual int audio_device_of_key(const str& key) = 0;
   // Dials with the usable identity address.
   virtual void dial(int audio_device, const str& number) = 0;
   virtual void cmc_for_active_call(bool end) = 0;

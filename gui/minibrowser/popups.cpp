@@ -6,6 +6,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "gui/minibrowser/browser.h"
+#include "gui/minibrowser/private.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -82,7 +83,7 @@ bool browser::key_on_minibrowser_message(const str& key) {
     host_.goto_state(msg_return_state_);
     return true;
   }
-  if (host_.key_moves_selection(key)) {
+  if (key_moves_selection(key)) {
     MbRefresh();
     return true;
   }

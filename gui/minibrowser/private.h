@@ -1,6 +1,6 @@
 #pragma once
 // What the minibrowser's files share: the element helpers of the object
-// parsers.
+// parsers and the key names they test.
 
 #include <initializer_list>
 
@@ -20,6 +20,20 @@ str xml_item_title(const xml_tree& element);
 inline str child_text(const xml_tree& element, const char* tag) {
   auto it = element.FindChild(tag);
   return it.valid() ? it->GetText() : str();
+}
+
+// A key of the action types Up or Down.
+inline bool key_moves_selection(const str& key) {
+  return key == "UP" || key == "DOWN" || key == "F_UP" || key == "F_DOWN";
+}
+
+// The audio device a dialling key takes: SPEAKER 0, HEADSET and
+// HEADSET_OFFHOOK 1, OFFHOOK 2, other keys 3.
+inline int audio_device_of_key(const str& key) {
+  if (key == "SPEAKER") return 0;
+  if (key == "HEADSET" || key == "HEADSET_OFFHOOK") return 1;
+  if (key == "OFFHOOK") return 2;
+  return 3;
 }
 
 }  // namespace minibrowser

@@ -201,13 +201,6 @@ str fake_host::remove_cmd(const str& definition) {
   return definition;
 }
 
-int fake_host::audio_device_of_key(const str& key) {
-  if (key == "SPEAKER") return 0;
-  if (key == "HEADSET" || key == "HEADSET_OFFHOOK") return 1;
-  if (key == "OFFHOOK") return 2;
-  return 3;
-}
-
 void fake_host::run(effect what, const str& value) {
   static const char* const names[] = {"call_list_prepare_to_dial",
                                       "call_list_dial",

@@ -119,9 +119,6 @@ class fake_host : public minibrowser::minibrowser_host {
   bool on_key(const str& key) override;
   void redraw_state() override { record("redraw_state", str()); }
   void stop_state_timer() override { record("stop_state_timer", str()); }
-  bool key_moves_selection(const str& key) override {
-    return key == "UP" || key == "DOWN" || key == "F_UP" || key == "F_DOWN";
-  }
   bool execute_key(const str& key) override {
     record("execute_key", key);
     return true;
@@ -156,7 +153,6 @@ class fake_host : public minibrowser::minibrowser_host {
   bool update_pending() override { return pending_update; }
   str presence_icon(const str& s) override { return str("icon") + s; }
   str remove_cmd(const str& definition) override;
-  int audio_device_of_key(const str& key) override;
   void dial(int audio_device, const str& number) override {
     record("dial", str(audio_device, 0) + " " + number);
   }
