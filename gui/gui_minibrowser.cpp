@@ -245,8 +245,6 @@ void gui_mb_host::toggle_setting(const str& name) {
 }
 
 str gui_mb_host::text(int id) { return get_text(id); }
-str gui_mb_host::text_by_key(const str& key) { return get_text_by_key(key); }
-str gui_mb_host::web_text_by_key(const str& key) { return get_web_text_by_key(key); }
 
 // ---- phone and calls ---------------------------------------------------------------
 
@@ -256,19 +254,11 @@ int gui_mb_host::count_channels(const str& state_name) {
   return gui_.count_channels(channel_state_of(state_name), false);
 }
 
-int gui_mb_host::current_identity_number() { return gui_.current_identity_number(); }
-
-str gui_mb_host::identity_display_text(int identity) {
-  str name = gui_.setting(aid::user_realname, identity);
-  return name.empty() ? gui_.setting(aid::user_name, identity) : name;
-}
-
 str gui_mb_host::make_dial_uri(const str& number) {
   return gui_.make_dial_uri(number, static_cast<unsigned>(gui_.current_identity()), false, true, false);
 }
 
 bool gui_mb_host::touch_ocs_identity(int identity) { return gui_object::touch_ocs_identity(identity); }
-str gui_mb_host::vendor() { return gui_.setting(sid::phone_type); }
 bool gui_mb_host::update_pending() { return !gui_.firmware_update_uri.empty(); }
 str gui_mb_host::presence_icon(const str& state) { return Presence::MbPresenceIcon(state); }
 
@@ -375,7 +365,7 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
 gui_minibrowser& gui_object::mb_component() {
   if (!mb_component_) {
     mb_component_ = std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)>(
-        new gui_minibrowser(*this), [](gui_minibrowser* p) { delete p; });
+        new gui_minibrowser(*this, links_.settings), [](gui_minibrowser* p) { delete p; });
     minibrowser::register_browser_states(screen_stack_, mb_component_->browser);
   }
   return *mb_component_;

@@ -83,15 +83,10 @@ class gui_mb_host : public minibrowser::minibrowser_host {
   bool set_setting(const str& name, const str& value) override;
   void toggle_setting(const str& name) override;
   str text(int id) override;
-  str text_by_key(const str& key) override;
-  str web_text_by_key(const str& key) override;
 
   int count_channels(const str& state_name) override;
-  int current_identity_number() override;
-  str identity_display_text(int identity) override;
   str make_dial_uri(const str& number) override;
   bool touch_ocs_identity(int identity) override;
-  str vendor() override;
   bool update_pending() override;
   str presence_icon(const str& state) override;
   str remove_cmd(const str& definition) override;
@@ -113,7 +108,7 @@ class gui_mb_host : public minibrowser::minibrowser_host {
 
 // What gui_object owns of the minibrowser: the host and the browser on it.
 struct gui_minibrowser {
-  explicit gui_minibrowser(gui_object& gui) : host(gui), browser(host) {}
+  gui_minibrowser(gui_object& gui, gui_settings_view& settings) : host(gui), browser(host, settings) {}
   gui_mb_host host;
   minibrowser::browser browser;
 };

@@ -10,8 +10,9 @@
 // that first. Operations that may close the current context compare the
 // stack count before and after and stop working on a context that is gone.
 //
-// Everything the browser needs of the GUI and the phone goes through the
-// host it is given; it owns its contexts, variables and timers.
+// It reads settings and texts from the settings view it is given; what
+// else it needs of the GUI and the phone goes through its host. It owns its
+// contexts, variables and timers.
 
 #include <bitset>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "xml/xml_tree.h"
 
 class gui_screen_stack;
+class gui_settings_view;
 
 namespace minibrowser {
 
@@ -57,7 +59,7 @@ struct key_route {
 
 class browser {
  public:
-  explicit browser(minibrowser_host& host);
+  browser(minibrowser_host& host, gui_settings_view& settings);
   ~browser();
   browser(const browser&) = delete;
   browser& operator=(const browser&) = delete;
@@ -238,6 +240,7 @@ class browser {
   void open_message_screen();
 
   minibrowser_host& host_;
+  gui_settings_view& settings_;
   document_cache documents_;
   list<mb_context> contexts_;
   list<mb_var> global_vars_;

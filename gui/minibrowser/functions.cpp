@@ -5,6 +5,7 @@
 #include "core/encode.h"
 #include "core/expr.h"
 #include "core/text_util.h"
+#include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -138,16 +139,19 @@ void browser::MbRegisterFunctions() {
   minibrowser_host& h = host_;
   register_dollar("update_available", [&h](const str&) { return str(truth(h.update_pending())); });
   register_dollar("lines", [&h](const str& arg) { return str(h.count_channels(arg), 0); });
-  register_dollar("current_line", [&h](const str&) { return str(h.current_identity_number(), 0); });
-  register_dollar("user_displayname", [&h](const str& arg) {
+  gui_settings_view& s = settings_;
+  register_dollar("current_line", [&s](const str&) { return str(s.current_identity() + 1, 0); });
+  register_dollar("user_displayname", [&s](const str& arg) {
     int n = arg.is_number() ? arg.to_int(0) : 0;
-    return n >= 1 && n <= 12 ? h.identity_display_text(n) : str();
+    if (n < 1 || n > 12) return str();
+    str name = s.setting(aid::user_realname, n);
+    return name.empty() ? s.setting(aid::user_name, n) : name;
   });
   register_dollar("display_type", [](const str&) { return str("monochrome"); });
   register_dollar("arch_series", [](const str&) { return str("qelt4XX"); });
   register_dollar("checkbox_property", [](const str&) { return str("none"); });
-  register_dollar("lang", [&h](const str& arg) { return h.text_by_key(arg); });
-  register_dollar("wlang", [&h](const str& arg) { return h.web_text_by_key(arg); });
+  register_dollar("lang", [&s](const str& arg) { return s.text_by_key(arg); });
+  register_dollar("wlang", [&s](const str& arg) { return s.web_text_by_key(arg); });
   register_dollar("var",
                   [this](const str& arg) { return has_context() ? pair_value(current().doc_vars, arg) : str(); });
   register_dollar("fragment",
@@ -162,7 +166,7 @@ void browser::MbRegisterFunctions() {
     return str(parse_bool(arg, true) ? "[\xe2\x98\x91]" : "[\xe2\x98\x90]");
   });
   register_dollar("condition", [this](const str& arg) { return str(evaluate_condition(arg, false) ? "1" : "0"); });
-  register_dollar("edition", [&h](const str&) { return h.vendor(); });
+  register_dollar("edition", [&s](const str&) { return s.setting(sid::phone_type); });
   register_dollar("urlencode", [](const str& arg) { return url_encode(arg, true); });
   register_dollar("enum", [](const str& arg) { return enum_values(arg); });
   register_dollar("max_registrations", [](const str&) { return str("12"); });
@@ -181,8 +185,8 @@ void browser::MbRegisterFunctions() {
     arith_expr expression(arg);
     return expression.valid() ? str(expression.value(), 0) : str();
   });
-  register_dollar("show_feature", [&h](const str& arg) {
-    bool shown = arg == "FEATURE_PARK_ORBIT" && h.touch_ocs_identity(h.current_identity_number());
+  register_dollar("show_feature", [&h, &s](const str& arg) {
+    bool shown = arg == "FEATURE_PARK_ORBIT" && h.touch_ocs_identity(s.current_identity() + 1);
     return str(truth(shown));
   });
   register_dollar("phone_state", [&h](const str&) { return h.state_name(h.state()); });

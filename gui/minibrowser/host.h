@@ -166,18 +166,13 @@ class minibrowser_host {
   virtual bool set_setting(const str& name, const str& value) = 0;
   virtual void toggle_setting(const str& name) = 0;
   virtual str text(int id) = 0;  // "..." outside the table
-  virtual str text_by_key(const str& key) = 0;
-  virtual str web_text_by_key(const str& key) = 0;
 
   // --- phone and calls ------------------------------------------------------------
   // Channels in the call state of that name ("connected", "ringing", ...).
   virtual int count_channels(const str& state_name) = 0;
-  virtual int current_identity_number() = 0;
-  virtual str identity_display_text(int identity) = 0;
   // The dialable URI of a number for the outgoing identity.
   virtual str make_dial_uri(const str& number) = 0;
   virtual bool touch_ocs_identity(int identity) = 0;
-  virtual str vendor() = 0;
   virtual bool update_pending() = 0;
   virtual str presence_icon(const str& state) = 0;
   // A function-key definition text without its type word.

@@ -227,6 +227,16 @@ void fake_host::run(effect what, const str& value) {
   record("run", str(names[static_cast<int>(what)]) + (value.empty() ? str() : str(" ") + value));
 }
 
+str fake_settings_view::setting(sid::setting_name id) {
+  if (id == sid::outgoing_identity) return "3";
+  if (id == sid::phone_type) return "Deskphone";
+  return str();
+}
+
+str fake_settings_view::setting(aid::array_setting_name id, int index) {
+  return id == aid::user_realname ? str("identity ") + str(index, 0) : str();
+}
+
 // --- fixture ---------------------------------------------------------------------
 
 void mb_test::SetUp() {
@@ -237,7 +247,7 @@ void mb_test::SetUp() {
   clock_set_ms(1000000);
   old_base_ = file_uri_base_dir();
   set_file_uri_base_dir(str(PHONE_TEST_SOURCE_ROOT "/"));
-  b = std::make_unique<browser>(host);
+  b = std::make_unique<browser>(host, view);
   host.mb = b.get();
   b->MbRegisterFunctions();
 }

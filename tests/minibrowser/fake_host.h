@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "core/smap.h"
 #include "device/canvas.h"
+#include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
 #include "support/logged.h"
 
@@ -142,14 +143,9 @@ class fake_host : public minibrowser::minibrowser_host {
   bool set_setting(const str& name, const str& value) override;
   void toggle_setting(const str& name) override;
   str text(int id) override;
-  str text_by_key(const str& key) override { return str("<") + key + ">"; }
-  str web_text_by_key(const str& key) override { return str("[") + key + "]"; }
   int count_channels(const str& name) override { return name == "ringing" ? 2 : 0; }
-  int current_identity_number() override { return 3; }
-  str identity_display_text(int identity) override { return str("identity ") + str(identity, 0); }
   str make_dial_uri(const str& number) override { return str("sip:") + number + "@pbx.example"; }
   bool touch_ocs_identity(int) override { return false; }
-  str vendor() override { return "Deskphone"; }
   bool update_pending() override { return pending_update; }
   str presence_icon(const str& s) override { return str("icon") + s; }
   str remove_cmd(const str& definition) override;
@@ -172,6 +168,16 @@ class fake_host : public minibrowser::minibrowser_host {
   void record(const char* name, const str& args);
 };
 
+// The settings the browser reads: the third identity outgoing, each
+// identity's display name "identity N", texts shown as their keys.
+class fake_settings_view : public gui_settings_view {
+ public:
+  str setting(sid::setting_name id) override;
+  str setting(aid::array_setting_name id, int index) override;
+  str text_by_key(const str& key) override { return str("<") + key + ">"; }
+  str web_text_by_key(const str& key) override { return str("[") + key + "]"; }
+};
+
 // A browser on a fake host, on the manual clock, with the phone's `$`
 // functions registered and the repository as the page folder (so the
 // built-in screens are xml/gui/... of the source tree).
@@ -190,6 +196,7 @@ class mb_test : public ::testing::Test {
   std::string items() const;
 
   fake_host host;
+  fake_settings_view view;
   std::unique_ptr<minibrowser::browser> b;
   str old_base_;
 };
