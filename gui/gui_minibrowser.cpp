@@ -244,7 +244,6 @@ void gui_mb_host::toggle_setting(const str& name) {
   store->RequestStoreToFlash(false);
 }
 
-str gui_mb_host::text(int id) { return get_text(id); }
 
 // ---- phone and calls ---------------------------------------------------------------
 

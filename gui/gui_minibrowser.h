@@ -82,7 +82,6 @@ class gui_mb_host : public minibrowser::minibrowser_host {
   bool get_setting(const str& name, str& value, bool allow_passwords) override;
   bool set_setting(const str& name, const str& value) override;
   void toggle_setting(const str& name) override;
-  str text(int id) override;
 
   int count_channels(const str& state_name) override;
   str make_dial_uri(const str& number) override;

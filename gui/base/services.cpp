@@ -43,5 +43,6 @@ int gui_settings_view::current_identity() {
   int n = text.to_int(0);
   return n >= 1 && n <= kIdentities ? n - 1 : 0;
 }
+str gui_settings_view::text(int id) { return get_text(id); }
 str gui_settings_view::text_by_key(const str& key) { return get_text_by_key(key); }
 str gui_settings_view::web_text_by_key(const str& key) { return get_web_text_by_key(key); }

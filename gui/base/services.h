@@ -57,7 +57,9 @@ class gui_settings_view {
   // The identity index 0..11 outgoing calls use (outgoing_identity, else
   // active_line; 0 when neither names one).
   int current_identity();
-  // The installed language's text of a key (its custom text first).
+  // The installed language's text of an id ("..." outside the table),
+  // and of a key (its custom text first).
+  virtual str text(int id);
   virtual str text_by_key(const str& key);
   // The same for the web pages' texts.
   virtual str web_text_by_key(const str& key);

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "core/text_util.h"
+#include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/private.h"
 #include "settings/language.h"
@@ -121,13 +122,13 @@ void browser::MbParseDocument() {
   if (budget.overflowed() && holds(c) && c == &current()) {
     // A document whose macros grow past their bounds is not shown.
     log_printf(LOG_WARN, LOG_MOD_GUI, "Minibrowser: document refused, its macros expand too far\n");
-    MbShowErrorAndGoBack(host_.text(lang_title_error), host_.text(lang_bad_xml_response));
+    MbShowErrorAndGoBack(settings_.text(lang_title_error), settings_.text(lang_bad_xml_response));
     return;
   }
   c = &current();
   if (c->shown != 0 && (c->owner_state == host_.state() || c->owner_state == gui_state::none) &&
       c->load_state != mb_shown)
-    MbShowErrorAndGoBack(host_.text(lang_title_error), host_.text(lang_bad_xml_response));
+    MbShowErrorAndGoBack(settings_.text(lang_title_error), settings_.text(lang_bad_xml_response));
 }
 
 // Before a document is shown: the entry of the document it replaces keeps

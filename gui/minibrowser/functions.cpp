@@ -159,8 +159,8 @@ void browser::MbRegisterFunctions() {
   register_dollar("set", [this](const str& arg) { return setting_for_document(arg); });
   register_dollar("setcache",
                   [this](const str& arg) { return has_context() ? pair_value(current().setting_cache, arg) : str(); });
-  register_dollar("on_off", [&h](const str& arg) { return h.text(parse_bool(arg, true) ? lang_on : lang_off); });
-  register_dollar("yes_no", [&h](const str& arg) { return h.text(parse_bool(arg, true) ? lang_yes : lang_no); });
+  register_dollar("on_off", [&s](const str& arg) { return s.text(parse_bool(arg, true) ? lang_on : lang_off); });
+  register_dollar("yes_no", [&s](const str& arg) { return s.text(parse_bool(arg, true) ? lang_yes : lang_no); });
   register_dollar("x_o", [](const str& arg) {
     // U+2611 (ballot box with check) or U+2610 (ballot box).
     return str(parse_bool(arg, true) ? "[\xe2\x98\x91]" : "[\xe2\x98\x90]");

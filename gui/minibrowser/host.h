@@ -165,7 +165,6 @@ class minibrowser_host {
   virtual bool get_setting(const str& name, str& value, bool allow_passwords) = 0;
   virtual bool set_setting(const str& name, const str& value) = 0;
   virtual void toggle_setting(const str& name) = 0;
-  virtual str text(int id) = 0;  // "..." outside the table
 
   // --- phone and calls ------------------------------------------------------------
   // Channels in the call state of that name ("connected", "ringing", ...).

@@ -10,6 +10,7 @@
 #include "core/var_set.h"
 #include "device/bmp.h"
 #include "device/canvas.h"
+#include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
 #include "settings/language.h"
 
@@ -134,14 +135,14 @@ void browser::start_fetch(mb_context& c) {
   str query = target.GetQuery();
   if (!MbExpandLater(query)) {
     keep_shown_document(c);
-    MbShowErrorAndGoBack(host_.text(lang_title_error), host_.text(lang_bad_xml_response));
+    MbShowErrorAndGoBack(settings_.text(lang_title_error), settings_.text(lang_bad_xml_response));
     return;
   }
   target.SetQuery(query);
   if (!is_fetchable_scheme(target)) {
     log_printf(LOG_ERROR, LOG_MOD_GUI, "unsupported scheme in URL: %s\n", uri_for_log(target).c_str());
     keep_shown_document(c);
-    MbShowErrorAndGoBack(host_.text(lang_title_error), host_.text(lang_bad_server_response));
+    MbShowErrorAndGoBack(settings_.text(lang_title_error), settings_.text(lang_bad_server_response));
     return;
   }
   std::weak_ptr<int> alive = alive_;
@@ -216,8 +217,8 @@ void browser::MbOnActionUrl(const WebUri& uri, const str&, int status, const str
 
 void browser::MbShowHttpError(int status) {
   str code(status, 0);
-  MbShowErrorAndGoBack(host_.text(lang_title_error) + " " + code,
-                       host_.text(lang_bad_server_response) + "\n" + host_.text(lang_error_code) + " " + code);
+  MbShowErrorAndGoBack(settings_.text(lang_title_error) + " " + code,
+                       settings_.text(lang_bad_server_response) + "\n" + settings_.text(lang_error_code) + " " + code);
 }
 
 void browser::MbShowErrorAndGoBack(const str& title, const str& text) {

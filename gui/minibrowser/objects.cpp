@@ -5,6 +5,7 @@
 #include "core/encode.h"
 #include "core/log.h"
 #include "device/canvas.h"
+#include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/private.h"
 #include "settings/language.h"
@@ -285,7 +286,7 @@ void browser::MbOnImageFetched(int status, const str& body) {
   loading_timer_.stop();
   if (!bmp_fits(body)) {
     log_printf(LOG_WARN, LOG_MOD_GUI, "Minibrowser: fetched image is no one-bit BMP of the size it gives\n");
-    MbShowErrorAndGoBack(host_.text(lang_title_error), host_.text(lang_bad_xml_response));
+    MbShowErrorAndGoBack(settings_.text(lang_title_error), settings_.text(lang_bad_xml_response));
     return;
   }
   draw_image(body);

@@ -5,6 +5,7 @@
 #include "core/encode.h"
 #include "core/files.h"
 #include "core/log.h"
+#include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/private.h"
 #include "settings/language.h"
@@ -101,7 +102,7 @@ void browser::close_message(int handle, bool stay) {
 }
 
 int browser::show_error(const str& text, int timeout_ms) {
-  return show_message(host_.text(lang_title_error), text, timeout_ms, false);
+  return show_message(settings_.text(lang_title_error), text, timeout_ms, false);
 }
 
 void browser::show_decision(const str& title, const str& text, bool yes, bool no, bool abort, const str& action) {
@@ -128,10 +129,10 @@ void browser::show_web_address() {
     host_.get_setting("http_port", port, false);
     link = str("  http://") + address + ":" + port;
   }
-  str first = link.empty() ? str() : host_.text(lang_goto_phonepage_msg);
-  str text = first + "\n" + link + "\n" + host_.text(lang_goto_qelt_help_msg) + "\n" +
-             host_.text(lang_qelt_help_page);
-  show_message(host_.text(lang_help_label), text, 0, false);
+  str first = link.empty() ? str() : settings_.text(lang_goto_phonepage_msg);
+  str text = first + "\n" + link + "\n" + settings_.text(lang_goto_qelt_help_msg) + "\n" +
+             settings_.text(lang_qelt_help_page);
+  show_message(settings_.text(lang_help_label), text, 0, false);
 }
 
 }  // namespace minibrowser

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/text_util.h"
 #include "core/var_set.h"
+#include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
 #include "settings/language.h"
 
@@ -173,7 +174,7 @@ bool browser::may_follow(const WebUri& target, bool show_error) {
   if (current().uri.HasScheme(kFile)) return true;
   log_printf(LOG_WARN, LOG_MOD_GUI, "Minibrowser: refused local URL %s of a remote document\n",
              uri_for_log(target).c_str());
-  if (show_error) MbShowErrorAndGoBack(host_.text(lang_title_error), host_.text(lang_bad_server_response));
+  if (show_error) MbShowErrorAndGoBack(settings_.text(lang_title_error), settings_.text(lang_bad_server_response));
   return false;
 }
 

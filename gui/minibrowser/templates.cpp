@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/text_util.h"
 #include "core/var_set.h"
+#include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
 #include "settings/language.h"
 
@@ -67,7 +68,7 @@ bool browser::MbExpandLater(str& text) {
 bool browser::expand_fragment(WebUri& target) {
   str fragment = target.GetFragment();
   if (!MbExpandLater(fragment)) {
-    MbShowErrorAndGoBack(host_.text(lang_title_error), host_.text(lang_bad_xml_response));
+    MbShowErrorAndGoBack(settings_.text(lang_title_error), settings_.text(lang_bad_xml_response));
     return false;
   }
   target.SetFragment(fragment);
@@ -137,7 +138,7 @@ str browser::mb_expand_macro(const str& inner) {
   // A name begins with a letter, a language text's number never does.
   const char first = inner.empty() ? '\0' : inner[0];
   const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
-  if (!letter && inner.is_number()) return host_.text(inner.to_int(0));
+  if (!letter && inner.is_number()) return settings_.text(inner.to_int(0));
   str name;
   str arg;
   inner.split_at(kArgument, name, arg);

@@ -189,7 +189,7 @@ void fake_host::toggle_setting(const str& name) {
   if (v != nullptr) *v = *v == "on" ? str("off") : str("on");
 }
 
-str fake_host::text(int id) {
+str fake_settings_view::text(int id) {
   const char* key = lang_key_of(id);
   return key != nullptr && *key != 0 ? str(key) : str("...");
 }

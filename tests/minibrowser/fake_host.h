@@ -142,7 +142,6 @@ class fake_host : public minibrowser::minibrowser_host {
   bool get_setting(const str& name, str& value, bool allow_passwords) override;
   bool set_setting(const str& name, const str& value) override;
   void toggle_setting(const str& name) override;
-  str text(int id) override;
   int count_channels(const str& name) override { return name == "ringing" ? 2 : 0; }
   str make_dial_uri(const str& number) override { return str("sip:") + number + "@pbx.example"; }
   bool touch_ocs_identity(int) override { return false; }
@@ -174,6 +173,7 @@ class fake_settings_view : public gui_settings_view {
  public:
   str setting(sid::setting_name id) override;
   str setting(aid::array_setting_name id, int index) override;
+  str text(int id) override;
   str text_by_key(const str& key) override { return str("<") + key + ">"; }
   str web_text_by_key(const str& key) override { return str("[") + key + "]"; }
 };

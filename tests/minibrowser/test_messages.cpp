@@ -28,7 +28,7 @@ TEST_F(messages, ErrorHasTheErrorTitle) {
   host.current_state = gui_state::connected;
   b->show_error("Address in use", 0);
   EXPECT_EQ(host.current_state, gui_state::minibrowser_message);
-  EXPECT_EQ(host.title, host.text(lang_title_error));
+  EXPECT_EQ(host.title, view.text(lang_title_error));
   EXPECT_EQ(items(), "Address in use");
   press("F_OK");
   EXPECT_EQ(host.current_state, gui_state::connected);
