@@ -10,6 +10,7 @@
 #include "gui/identities/identities.h"
 #include "gui/state/screen_stack.h"
 #include "gui/state/state_machine.h"
+#include "support/quiet_audio_host.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 
@@ -17,25 +18,6 @@ class calls_machine_host : public quiet_machine_host {
  public:
   int conference = 0;
   int conference_active() override { return conference; }
-};
-
-// The audio's questions: no call rings or talks for it.
-class quiet_audio_host : public gui_audio_host {
- public:
-  bool has_calls() override { return false; }
-  int ringing_calls() override { return 0; }
-  bool ringing_call(audio_ringing_call&) override { return false; }
-  void mark_ring_delay_started() override {}
-  bool talking_call(audio_talking_call&) override { return false; }
-  bool handset_off_hook() override { return false; }
-  int muted() override { return 0; }
-  str alert_info_uri() override { return str(); }
-  str alert_info_param() override { return str(); }
-  WebUri ringer_source_melody() override { return WebUri(); }
-  bool phone_book_caller(const str&, str&, str&) override { return false; }
-  void set_ringer_source_melody(const WebUri&) override {}
-  timeout& ring_timer() override { return timer; }
-  timeout timer;
 };
 
 // The display's questions: nothing typed, no call it reads; what it

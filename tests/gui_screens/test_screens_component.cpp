@@ -31,6 +31,7 @@
 #include "settings/settings.h"
 #include "sip/base/sip_config.h"
 #include "sip/call_events.h"
+#include "support/quiet_audio_host.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 
@@ -303,27 +304,6 @@ class screens_identities_host : public quiet_identities_host {
   int ocs_available(int) override { return 1; }
   str ocs_status_text(int) override { return "limited"; }
   str text_by_key(const char*) override { return str(); }
-};
-
-// What the audio asks of the calls, answered for a phone without calls.
-class quiet_audio_host : public gui_audio_host {
- public:
-  bool has_calls() override { return false; }
-  int ringing_calls() override { return 0; }
-  bool ringing_call(audio_ringing_call&) override { return false; }
-  void mark_ring_delay_started() override {}
-  bool talking_call(audio_talking_call&) override { return false; }
-  bool handset_off_hook() override { return false; }
-  int muted() override { return 0; }
-  str alert_info_uri() override { return str(); }
-  str alert_info_param() override { return str(); }
-  WebUri ringer_source_melody() override { return WebUri(); }
-  bool phone_book_caller(const str&, str&, str&) override { return false; }
-  void set_ringer_source_melody(const WebUri&) override {}
-  timeout& ring_timer() override { return ring; }
-
- private:
-  timeout ring;
 };
 
 // The phone's side, recorded in the host's log: reboots and resets, the
