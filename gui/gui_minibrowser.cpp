@@ -214,7 +214,7 @@ WebUri gui_mb_host::replace_query_variables(const WebUri& uri) {
   return gui_.replace_query_variables(uri, str(), str());
 }
 
-// ---- settings and texts ----------------------------------------------------------
+// ---- settings ----------------------------------------------------------------------
 
 bool gui_mb_host::get_setting(const str& name, str& value, bool allow_passwords) {
   settings* store = gui_.store();

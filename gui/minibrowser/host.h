@@ -1,8 +1,9 @@
 #pragma once
 // What the minibrowser needs of the GUI and the phone: the screen, the soft
 // keys, the GUI's one selection list, the state machine and its Edit state,
-// fetching, settings, texts, calls and the actions that documents may ask
-// for. The GUI implements it and hands it to the browser at construction;
+// fetching, settings by name, calls and the actions that documents may ask
+// for (texts and the settings it reads by id come from the settings view
+// the browser is handed). The GUI implements it and hands it to the browser at construction;
 // tests hand a recording fake.
 
 #include <functional>
@@ -159,7 +160,7 @@ class minibrowser_host {
   // The query values beginning with '$' replaced by the phone's values.
   virtual WebUri replace_query_variables(const WebUri& uri) = 0;
 
-  // --- settings and texts ----------------------------------------------------------
+  // --- settings ----------------------------------------------------------------------
   // A setting by name ("name", "name[i]", "namei"); a password setting is
   // read as empty without allow_passwords. False for an unknown name.
   virtual bool get_setting(const str& name, str& value, bool allow_passwords) = 0;
