@@ -23,7 +23,6 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 str gui_dialing_adapter::edit_buffer() { return gui_.edit_buffer; }
 str gui_dialing_adapter::dial_text() { return gui_.dial_text; }
-bool gui_dialing_adapter::typing_digits() { return gui_.state == gui_state::edit_number && gui_.input_mode == 0; }
 
 void gui_dialing_adapter::second_dial_tone() {
   gui_.DisplayState(false, 0);
@@ -33,12 +32,6 @@ void gui_dialing_adapter::second_dial_tone() {
 void gui_dialing_adapter::set_edit_buffer(const str& typed) { gui_.edit_buffer = typed; }
 void gui_dialing_adapter::auto_dial() { gui_.key_on_edit_number(str("ENTER")); }
 bool gui_dialing_adapter::contact_list_open() { return gui_.contact_list_screen().IsContactListScreenOpen(); }
-
-str gui_dialing_adapter::completion_lookup() {
-  if (gui_.state == gui_state::edit_number) return str("guess");
-  if (gui_.state == gui_state::addressbook) return str("address");
-  return str();
-}
 
 bool gui_dialing_adapter::has_proxy() { return !gui_.proxy_text.empty(); }
 bool gui_dialing_adapter::web_client_ready() { return webclient::instance() != nullptr; }
@@ -61,7 +54,6 @@ void gui_dialing_adapter::show_guesses() {
 
 void gui_dialing_adapter::cancel_number_entry() { gui_.key_on_edit_number(str("CANCEL")); }
 void gui_dialing_adapter::redraw() { gui_.DisplayState(false, 0); }
-bool gui_dialing_adapter::dialing_shown() { return gui_.state == gui_state::edit_number; }
 str gui_dialing_adapter::guess_number(const str& typed, bool guessing) {
   return gui_.determine_guess_number(typed, guessing);
 }
@@ -87,7 +79,6 @@ void gui_dialing_adapter::clear_typed_text() {
 }
 
 void gui_dialing_adapter::end_intercom_request() { gui_.intercom_next_call = false; }
-bool gui_dialing_adapter::is_idle_state() { return gui_.is_idle_state(); }
 void gui_dialing_adapter::request_number_lookup(const str& text, int kind) {
   gui_object::request_info request;
   request.kind = kind;
@@ -98,7 +89,6 @@ str gui_dialing_adapter::call_list_guess(const str& current, const str& typed, b
 }
 int gui_dialing_adapter::edit_cursor() { return gui_.edit_cursor; }
 void gui_dialing_adapter::set_edit_cursor(int cursor) { gui_.edit_cursor = cursor; }
-int gui_dialing_adapter::last_char_length(const str& text) { return gui_object::utf8_last_char_length(text); }
 bool gui_dialing_adapter::back_by_multitap() { return gui_.back_by_multitap != 0; }
 void gui_dialing_adapter::clear_back_by_multitap() { gui_.back_by_multitap = 0; }
 const list<tbook_entry>& gui_dialing_adapter::tbook_entries() { return gui_.phonebook_component().tbook_entries; }
@@ -168,9 +158,6 @@ bool gui_dialing_adapter::offhook_call_on_behalf() {
 }
 
 int gui_dialing_adapter::appearance_state(int index) { return gui_.key_dialog_states[index].state; }
-void gui_dialing_adapter::set_setting_for_now(aid::array_setting_name id, int index, const str& value) {
-  gui_.store()->set_array_value(id, index, value, true, false, true);
-}
 
 void gui_dialing_adapter::drop_first_offhook_call(int reason) {
   gui_object::channel_iterator offhook = gui_.find_channel(line_status::offhook);

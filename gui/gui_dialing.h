@@ -17,13 +17,11 @@ class gui_dialing_adapter : public gui_dialing_host {
 
   str edit_buffer() override;
   str dial_text() override;
-  bool typing_digits() override;
   void second_dial_tone() override;
   void set_edit_buffer(const str& typed) override;
   void auto_dial() override;
   bool contact_list_open() override;
 
-  str completion_lookup() override;
   bool has_proxy() override;
   bool web_client_ready() override;
   void send_completion_request(const WebUri& uri, int timeout_ms) override;
@@ -32,7 +30,6 @@ class gui_dialing_adapter : public gui_dialing_host {
 
   void cancel_number_entry() override;
   void redraw() override;
-  bool dialing_shown() override;
   str guess_number(const str& typed, bool guessing) override;
   void notify_number_entry() override;
   int input_mode() override;
@@ -42,7 +39,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   bool offhook_call() override;
   void clear_typed_text() override;
   void end_intercom_request() override;
-  bool is_idle_state() override;
   void request_number_lookup(const str& text, int kind) override;
   str call_list_guess(const str& current, const str& typed, bool next) override;
   const list<tbook_entry>& tbook_entries() override;
@@ -51,7 +47,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   void send_proxy_config_publish() override;
   int edit_cursor() override;
   void set_edit_cursor(int cursor) override;
-  int last_char_length(const str& text) override;
   bool back_by_multitap() override;
   void clear_back_by_multitap() override;
 
@@ -81,7 +76,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   bool line_seized(int index) override;
   bool offhook_call_on_behalf() override;
   int appearance_state(int index) override;
-  void set_setting_for_now(aid::array_setting_name id, int index, const str& value) override;
   void drop_first_offhook_call(int reason) override;
   bool allocate_call_channel() override;
   void resend_offhook_call(const str& number) override;

@@ -10,6 +10,7 @@
 #include "core/uri.h"
 #include "gui/dialing/dialing.h"
 #include "gui/identities/identities.h"
+#include "gui/state/state_machine.h"
 
 namespace {
 
@@ -59,9 +60,15 @@ void sort_guesses(list<str>& names, list<str>& numbers, list<str>& keys) {
 
 }  // namespace
 
+str gui_dialing::completion_lookup() const {
+  if (machine_.state == gui_state::edit_number) return str("guess");
+  if (machine_.state == gui_state::addressbook) return str("address");
+  return str();
+}
+
 void gui_dialing::completion_request_timeout(void* dialing, void*) {
   gui_dialing* g = self(dialing);
-  str kind = g->host_.completion_lookup();
+  str kind = g->completion_lookup();
   if (kind.empty()) return;
   if (g->guess_request_pending || !g->host_.has_proxy() || !g->host_.web_client_ready()) return;
   const int n = g->identities_.current_identity() + 1;
@@ -104,7 +111,7 @@ void gui_dialing::completion_answer(int code, const str& body) {
 
 void gui_dialing::add_guesses(const list<str>& texts, const list<str>& numbers) {
   guess_request_pending = false;
-  if (host_.typing_digits() && host_.edit_buffer().length() < setting(sid::guess_start_length).to_int(4)) return;
+  if (typing_digits() && host_.edit_buffer().length() < setting(sid::guess_start_length).to_int(4)) return;
   auto number = numbers.begin();
   for (const str& text : texts) {
     guess_names.push_back(text);

@@ -32,6 +32,7 @@
 
 class SelectionListCtx;
 class gui_identities;
+class gui_state_machine;
 
 struct tbook_entry;
 class ContactManagerRegistry;
@@ -43,11 +44,9 @@ class gui_dialing_host {
  public:
   virtual ~gui_dialing_host() = default;
 
-  // The typed text, the text shown and dialled, and whether digits are
-  // typed on the dialling screen (input mode 0).
+  // The typed text and the text shown and dialled.
   virtual str edit_buffer() = 0;
   virtual str dial_text() = 0;
-  virtual bool typing_digits() = 0;
   // An access digit was typed: the screen is redrawn and the secondary
   // dial tone plays; then the entry restarts with the rewritten text.
   virtual void second_dial_tone() = 0;
@@ -58,9 +57,6 @@ class gui_dialing_host {
   // as it is instead of arming it from the auto_dial setting.
   virtual bool contact_list_open() = 0;
 
-  // What a completion request looks up on this screen ("guess" on the
-  // dialling screen, "address" in the phone book, empty elsewhere).
-  virtual str completion_lookup() = 0;
   // A proxy is known, and the web client that asks the service.
   virtual bool has_proxy() = 0;
   virtual bool web_client_ready() = 0;
@@ -71,11 +67,10 @@ class gui_dialing_host {
   virtual void show_guesses() = 0;
 
   // The dialling screen: the entry given up (as by its CANCEL key), the
-  // screen drawn again, whether it is shown, and the guess of a typed text
-  // (the text itself without one).
+  // screen drawn again, and the guess of a typed text (the text itself
+  // without one).
   virtual void cancel_number_entry() = 0;
   virtual void redraw() = 0;
-  virtual bool dialing_shown() = 0;
   virtual str guess_number(const str& typed, bool guessing) = 0;
   // Entering the dialling screen: the call event of a number entry, the
   // input mode (0 digits), the typed text's cursor set for the entry (to
@@ -91,22 +86,19 @@ class gui_dialing_host {
   virtual bool offhook_call() = 0;
   virtual void clear_typed_text() = 0;
   virtual void end_intercom_request() = 0;
-  // Guessing the number: whether an idle screen is shown, a directory lookup of the typed text, the call lists' guess,
-  // the phone book's entries with their kind and shown name, and the stack
-  // asked for the proxy's configuration.
-  virtual bool is_idle_state() = 0;
+  // Guessing the number: a directory lookup of the typed text, the call
+  // lists' guess, the phone book's entries with their kind and shown name,
+  // and the stack asked for the proxy's configuration.
   virtual void request_number_lookup(const str& text, int kind) = 0;
   virtual str call_list_guess(const str& current, const str& typed, bool next) = 0;
   virtual const list<tbook_entry>& tbook_entries() = 0;
   virtual int tbook_entry_kind(const tbook_entry& entry) = 0;
   virtual str tbook_display_name(const tbook_entry& entry) = 0;
   virtual void send_proxy_config_publish() = 0;
-  // The dialling screen's cursor keys: the typed text's cursor, the length
-  // of its last character, and a multi-tap back step pending (cleared
-  // after the back key).
+  // The dialling screen's cursor keys: the typed text's cursor and a
+  // multi-tap back step pending (cleared after the back key).
   virtual int edit_cursor() = 0;
   virtual void set_edit_cursor(int cursor) = 0;
-  virtual int last_char_length(const str& text) = 0;
   virtual bool back_by_multitap() = 0;
   virtual void clear_back_by_multitap() = 0;
 
@@ -152,10 +144,9 @@ class gui_dialing_host {
   virtual bool line_seized(int index) = 0;
   virtual bool offhook_call_on_behalf() = 0;
   virtual int appearance_state(int index) = 0;
-  // The test call and overlap dialling: an identity's setting changed for
-  // now only (not written), the first call off hook dropped, a new call channel (false
-  // when none was free), and the call off hook sent again with `number`.
-  virtual void set_setting_for_now(aid::array_setting_name id, int index, const str& value) = 0;
+  // The test call and overlap dialling: the first call off hook dropped, a
+  // new call channel (false when none was free), and the call off hook
+  // sent again with `number`.
   virtual void drop_first_offhook_call(int reason) = 0;
   virtual bool allocate_call_channel() = 0;
   virtual void resend_offhook_call(const str& number) = 0;
@@ -195,9 +186,10 @@ class gui_dialing {
 
   // The services (the emergency numbers, the contacts, the SIP stack),
   // the GUI's selection list, which shows the guesses, and the identities
-  // (their addresses, number rules and the one in use) outlive it.
+  // (their addresses, number rules and the one in use) and the state
+  // machine (the state shown) outlive it.
   gui_dialing(gui_dialing_host& host, gui_settings_view& settings, gui_services& services,
-              SelectionListCtx& selection_list, gui_identities& identities);
+              SelectionListCtx& selection_list, gui_identities& identities, gui_state_machine& machine);
   gui_dialing(const gui_dialing&) = delete;
   gui_dialing& operator=(const gui_dialing&) = delete;
 
@@ -353,6 +345,13 @@ class gui_dialing {
   gui_services& services_;
   SelectionListCtx& selection_list_;
   gui_identities& identities_;
+  gui_state_machine& machine_;
+  // The dialling screen is shown; digits are typed on it (input mode 0).
+  bool dialing_shown() const;
+  bool typing_digits();
+  // What a completion request looks up on the screen shown ("guess" on the
+  // dialling screen, "address" in the phone book, empty elsewhere).
+  str completion_lookup() const;
   // The link went down since the last replug, and the id of the message
   // that says so (-1 none).
   bool link_was_down_ = false;

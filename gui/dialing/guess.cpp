@@ -3,6 +3,7 @@
 // service, asked after a pause.
 
 #include "gui/dialing/dialing.h"
+#include "gui/state/state_machine.h"
 #include "settings/tbook_entry.h"
 
 namespace {
@@ -18,7 +19,7 @@ str gui_dialing::determine_guess_number(const str& prefix, bool guessing, bool n
   selected_guess.clear();
   if (prefix.empty() || setting_bool(sid::keyboard_lock)) return prefix;
   int start_length = setting(sid::guess_start_length).to_int(4);
-  const bool idle_like = host_.dialing_shown() || host_.is_idle_state();
+  const bool idle_like = dialing_shown() || machine_.is_idle_state();
   if (guessing && (!idle_like || prefix.length() >= start_length))
     request_directory_lookup(prefix, setting_bool(sid::ldap_predict_text) ? 0 : 1);
   if (guessing && prefix.length() >= start_length) {

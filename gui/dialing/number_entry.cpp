@@ -3,6 +3,8 @@
 // cursor's style after a multi-tap character; its cursor and back keys.
 
 #include "gui/dialing/dialing.h"
+#include "gui/display/display.h"
+#include "gui/state/state_machine.h"
 
 namespace {
 
@@ -87,11 +89,14 @@ void gui_dialing::dial_hint_timeout(void* dialing, void*) {
 void gui_dialing::cursor_style_timeout(void* dialing, void*) {
   gui_dialing* d = self(dialing);
   d->cursor_style = 2;
-  if (d->host_.dialing_shown()) d->dial_text = d->host_.guess_number(d->host_.edit_buffer(), d->guess_active != 0);
+  if (d->dialing_shown()) d->dial_text = d->host_.guess_number(d->host_.edit_buffer(), d->guess_active != 0);
   d->host_.redraw();
 }
 
-bool gui_dialing::is_dialing() { return host_.dialing_shown() && (!selected_guess.empty() || !dial_text.empty()); }
+bool gui_dialing::dialing_shown() const { return machine_.state == gui_state::edit_number; }
+bool gui_dialing::typing_digits() { return dialing_shown() && host_.input_mode() == 0; }
+
+bool gui_dialing::is_dialing() { return dialing_shown() && (!selected_guess.empty() || !dial_text.empty()); }
 
 // The cursor keys; right takes a shown guess into the number. Numbers
 // written right to left leave the keys to the generic action.
@@ -101,7 +106,7 @@ bool gui_dialing::number_entry_cursor(bool right) {
   if (edit_buffer.utf8_to_ucs2().ucs2_has_rtl()) return false;
   if (!right) {
     guess_active = 0;
-    if (edit_cursor > 0) edit_cursor -= host_.last_char_length(edit_buffer.left(edit_cursor));
+    if (edit_cursor > 0) edit_cursor -= gui_display::utf8_last_char_length(edit_buffer.left(edit_cursor));
     guess_offset = 0;
     dial_text = edit_buffer;
   } else {
@@ -124,7 +129,7 @@ bool gui_dialing::number_entry_back() {
   str edit_buffer = host_.edit_buffer();
   int edit_cursor = host_.edit_cursor();
   if (edit_cursor > 0) {
-    int n = host_.last_char_length(edit_buffer.left(edit_cursor));
+    int n = gui_display::utf8_last_char_length(edit_buffer.left(edit_cursor));
     edit_buffer = edit_buffer.left(edit_cursor - n) + edit_buffer.substr(edit_cursor);
     edit_cursor -= n;
     host_.set_edit_buffer(edit_buffer);

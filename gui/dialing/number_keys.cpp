@@ -189,7 +189,7 @@ bool gui_dialing::number_entry_cancel() {
   host_.drop_offhook_calls(3);
   host_.finish_pending_conference();
   host_.goto_best_state();
-  if (host_.dialing_shown()) display_on_edit_number();
+  if (dialing_shown()) display_on_edit_number();
   return true;
 }
 
@@ -241,10 +241,11 @@ bool gui_dialing::start_test_call(const str& destination) {
   const int identity = identities_.current_identity() + 1;
   const bool ice = settings_.has_store() && parse_bool(setting(aid::user_ice, identity), false);
   const str kept = ice ? settings_.raw_setting(aid::user_ice, identity) : str();
-  if (ice) host_.set_setting_for_now(aid::user_ice, identity, str("off"));
+  settings* store = settings_.store();
+  if (ice && store != nullptr) store->set_array_value(aid::user_ice, identity, str("off"), true, false, true);
   host_.drop_first_offhook_call(6);
   const bool allocated = host_.allocate_call_channel();
-  if (ice) host_.set_setting_for_now(aid::user_ice, identity, kept);
+  if (ice && store != nullptr) store->set_array_value(aid::user_ice, identity, kept, true, false, true);
   if (!allocated) return false;
   dial_text = host_.edit_buffer();
   return key_on_edit_number(str("ENTER"));

@@ -35,7 +35,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
 
   str edit_buffer() override { return typed; }
   str dial_text() override { return shown; }
-  bool typing_digits() override { return digits; }
   void second_dial_tone() override { log.push_back("TONE"); }
   void set_edit_buffer(const str& text) override {
     typed = text;
@@ -44,7 +43,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   void auto_dial() override { log.push_back("DIAL " + typed); }
   bool contact_list_open() override { return list_open; }
 
-  str completion_lookup() override { return lookup; }
   bool has_proxy() override { return proxy; }
   bool web_client_ready() override { return client; }
   void send_completion_request(const WebUri& uri, int) override { log.push_back("GET " + uri.ToString()); }
@@ -53,7 +51,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
 
   void cancel_number_entry() override { log.push_back("CANCEL"); }
   void redraw() override { log.push_back("REDRAW"); }
-  bool dialing_shown() override { return shown_screen; }
   str guess_number(const str& text, bool guessing) override {
     log.push_back(str("GUESSED ") + text + (guessing ? " on" : " off"));
     return text + "0 Dan";
@@ -69,7 +66,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
     log.push_back("CLEAR TEXT");
   }
   void end_intercom_request() override { log.push_back("END INTERCOM"); }
-  bool is_idle_state() override { return false; }
   void request_number_lookup(const str& text, int kind) override {
     log.push_back("LOOKUP " + text + " " + str(kind, 0));
   }
@@ -80,7 +76,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   void send_proxy_config_publish() override { log.push_back("PROXY CONFIG"); }
   int edit_cursor() override { return cursor; }
   void set_edit_cursor(int at) override { cursor = at; }
-  int last_char_length(const str& text) override { return text.empty() ? 0 : 1; }
   bool back_by_multitap() override { return multitap_back; }
   void clear_back_by_multitap() override { multitap_back = false; }
 
@@ -110,7 +105,7 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   void finish_pending_conference() override { log.push_back("CONFERENCE"); }
   void goto_best_state() override {
     log.push_back("BEST STATE");
-    shown_screen = stays_on_screen;
+    *state = stays_on_screen ? gui_state::edit_number : gui_state::menu;
   }
   bool has_ringing_call() override { return !caller.empty(); }
   void connect_ringing_call() override { log.push_back("ANSWER"); }
@@ -130,9 +125,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   int appearance_state(int) override { return appearance; }
   bool has_store() override { return true; }
   str raw_setting(aid::array_setting_name id, int index) override { return db.get_array_raw_value(id, index); }
-  void set_setting_for_now(aid::array_setting_name id, int index, const str& value) override {
-    db.set_array_value(id, index, value, true, false, true);
-  }
   void drop_first_offhook_call(int reason) override { log.push_back("DROP FIRST " + str(reason, 0)); }
   bool allocate_call_channel() override {
     log.push_back("CHANNEL ice " + db.get_array_value(aid::user_ice, 1));
@@ -166,12 +158,11 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   settings db;
   str typed;
   str shown;
-  bool digits = true;
-  str lookup = "guess";
   bool proxy = true;
   bool client = true;
   bool list_open = false;
-  bool shown_screen = true;
+  // The state machine's state, which the best state changes.
+  gui_state* state = nullptr;
   int mode = 0;
   bool offhook = false;
   str listed;
@@ -208,6 +199,8 @@ class dialing_component : public ::testing::Test {
     host.db.set_array_value(aid::user_host, 1, "pbx.example.com", true);
     host.db.set_array_value(aid::user_name, 1, "alice", true);
     identities.identities[0].address = "sip:alice@pbx.example.com";
+    machine.state = gui_state::edit_number;
+    host.state = &machine.state;
   }
   void TearDown() override { clock_set_manual(false); }
   void advance(int ms) {
@@ -235,7 +228,7 @@ class dialing_component : public ::testing::Test {
   gui_state_machine machine{machine_host, screens};
   quiet_identities_host identities_host;
   gui_identities identities{identities_host, host, machine, world.host};
-  gui_dialing dialing{host, host, services, host.guess_list, identities};
+  gui_dialing dialing{host, host, services, host.guess_list, identities, machine};
 };
 
 TEST_F(dialing_component, AccessDigitPlaysTheToneThenRestartsTheEntryOnTheRestOfTheTemplate) {
@@ -317,7 +310,7 @@ TEST_F(dialing_component, CompletionRequestCarriesIdentityTypedTextLookupAndLast
   dialing.completion_answer(200, "tag: t-9\r\nheader\r\n1200 Dan\r\n");
   EXPECT_FALSE(dialing.guess_request_pending);
   EXPECT_EQ(take(), "SHOW");
-  host.lookup = "address";
+  machine.state = gui_state::addressbook;
   gui_dialing::completion_request_timeout(&dialing, nullptr);
   const str second = take();
   EXPECT_TRUE(second.contains("tag=t-9")) << second.c_str();
@@ -326,16 +319,17 @@ TEST_F(dialing_component, CompletionRequestCarriesIdentityTypedTextLookupAndLast
 
 TEST_F(dialing_component, NoCompletionRequestWithoutScreenProxyOrClient) {
   struct {
-    const char* lookup;
+    gui_state screen;  // a menu looks nothing up
     bool proxy;
     bool client;
-  } cases[] = {{"", true, true}, {"guess", false, true}, {"guess", true, false}};
+  } cases[] = {
+      {gui_state::menu, true, true}, {gui_state::edit_number, false, true}, {gui_state::edit_number, true, false}};
   for (const auto& c : cases) {
-    host.lookup = c.lookup;
+    machine.state = c.screen;
     host.proxy = c.proxy;
     host.client = c.client;
     gui_dialing::completion_request_timeout(&dialing, nullptr);
-    EXPECT_EQ(take(), "") << c.lookup << c.proxy << c.client;
+    EXPECT_EQ(take(), "") << gui_state_machine::state_name(c.screen).c_str() << c.proxy << c.client;
     EXPECT_FALSE(dialing.guess_request_pending);
   }
 }
@@ -347,7 +341,7 @@ TEST_F(dialing_component, GuessesWaitForTheStartLengthWhileDigitsAreTyped) {
   EXPECT_TRUE(dialing.guess_names.empty());
   EXPECT_EQ(take(), "");
   // Letters typed: the length does not matter.
-  host.digits = false;
+  host.mode = 1;
   dialing.add_guesses(list<str>{str("1200 Dan")}, list<str>{str("1200")});
   EXPECT_EQ(str::join(dialing.guess_numbers, "|"), str("1200"));
   EXPECT_EQ(take(), "SHOW");
@@ -431,7 +425,7 @@ TEST_F(dialing_component, CursorStyleTimeoutGuessesOnlyOnTheDiallingScreen) {
   dialing.dial_text = "12";
   dialing.guess_active = 1;
   for (bool on_screen : {false, true}) {
-    host.shown_screen = on_screen;
+    machine.state = on_screen ? gui_state::edit_number : gui_state::menu;
     dialing.cursor_style = 1;
     gui_dialing::cursor_style_timeout(&dialing, nullptr);
     EXPECT_EQ(dialing.cursor_style, 2);
@@ -815,7 +809,7 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
       {"none", "CLOSE 42"},
   };
   for (const row& r : rows) {
-    gui_dialing link{host, host, services, host.guess_list, identities};
+    gui_dialing link{host, host, services, host.guess_list, identities, machine};
     host.db.set_value(sid::ethernet_replug, r.replug);
     link.on_ethernet_replug(true);
     EXPECT_EQ(take(), "") << r.replug;
@@ -829,14 +823,14 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
   }
   host.db.set_value(sid::retry_after_failed_register, "30,60");
   host.db.set_value(sid::ethernet_replug, "reregister");
-  gui_dialing link{host, host, services, host.guess_list, identities};
+  gui_dialing link{host, host, services, host.guess_list, identities, machine};
   link.on_ethernet_replug(false);
   take();
   link.on_ethernet_replug(true);
   EXPECT_EQ(take(), "REGISTER retry | CLOSE 42");
 
   host.db.set_value(sid::ethernet_detect, "off");
-  gui_dialing off{host, host, services, host.guess_list, identities};
+  gui_dialing off{host, host, services, host.guess_list, identities, machine};
   off.on_ethernet_replug(false);
   off.on_ethernet_replug(true);
   EXPECT_EQ(take(), "");
