@@ -117,11 +117,6 @@ void gui_dialing_adapter::draw_call_screen(const str& title, const str& number, 
   gui_.draw_call_screen(title, number, hint, name, 0, keys, line_mode);
 }
 
-str gui_dialing_adapter::selected_list_value() {
-  str item, value;
-  return gui_.selection_list.get_selected(item, value) >= 0 ? value : str();
-}
-
 void gui_dialing_adapter::dial_number(const str& key, const str& number) {
   gui_.dial(gui_object::audio_device_of_key(key), number, gui_.usable_identity_address(), str());
 }
@@ -136,11 +131,6 @@ void gui_dialing_adapter::connect_ringing_call() {
 }
 void gui_dialing_adapter::update_audio_after_key(const str& key) { gui_.update_audio_after_key(key); }
 void gui_dialing_adapter::cycle_input_mode() { gui_.cycle_input_mode(); }
-
-void gui_dialing_adapter::move_list_selection(bool up) {
-  if (up) gui_.selection_list.up(1);
-  else gui_.selection_list.down(1);
-}
 
 bool gui_dialing_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
 int gui_dialing_adapter::parse_fkey_index(const str& key) { return gui_object::parse_fkey_index(key); }

@@ -57,7 +57,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   bool awaiting_transfer_target() override;
   void draw_call_screen(const str& title, const str& number, const str& hint, const str& name, const int keys[4],
                         int line_mode) override;
-  str selected_list_value() override;
   void dial_number(const str& key, const str& number) override;
   bool number_entry_key(const str& key) override;
   void drop_offhook_calls(int reason) override;
@@ -67,7 +66,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   void connect_ringing_call() override;
   void update_audio_after_key(const str& key) override;
   void cycle_input_mode() override;
-  void move_list_selection(bool up) override;
   bool is_function_key(const str& key) override;
   int parse_fkey_index(const str& key) override;
   int fkey_count() override;

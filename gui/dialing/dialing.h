@@ -113,10 +113,8 @@ class gui_dialing_host {
   virtual bool awaiting_transfer_target() = 0;
   virtual void draw_call_screen(const str& title, const str& number, const str& hint, const str& name,
                                 const int keys[4], int line_mode) = 0;
-  // The number entry's keys: the value of the guess list's selected line
-  // (empty without one), the number dialled on the key's audio device
+  // The number entry's keys: the number dialled on the key's audio device
   // from the identity in use, and a key handled as the dialling screen's.
-  virtual str selected_list_value() = 0;
   virtual void dial_number(const str& key, const str& number) = 0;
   virtual bool number_entry_key(const str& key) = 0;
   // Giving up the entry: the call off hook dropped with `reason`, a
@@ -126,13 +124,12 @@ class gui_dialing_host {
   virtual void goto_best_state() = 0;
   // More of the number entry's keys: a ringing call and answering it,
   // the audio device a cursor key picks with nothing typed, the next input
-  // mode, the guess list's selection moved, and the function keys (whether
+  // mode, and the function keys (whether
   // a key is one, its index or -1, the number of keys, its action run).
   virtual bool has_ringing_call() = 0;
   virtual void connect_ringing_call() = 0;
   virtual void update_audio_after_key(const str& key) = 0;
   virtual void cycle_input_mode() = 0;
-  virtual void move_list_selection(bool up) = 0;
   virtual bool is_function_key(const str& key) = 0;
   virtual int parse_fkey_index(const str& key) = 0;
   virtual int fkey_count() = 0;

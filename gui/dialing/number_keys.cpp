@@ -2,6 +2,7 @@
 // and its picture.
 
 #include "core/log.h"
+#include "gui/base/selection_list.h"
 #include "gui/dialing/dialing.h"
 #include "gui/identities/identities.h"
 #include "gui/display/fkey_enum.h"
@@ -89,7 +90,8 @@ bool gui_dialing::key_on_edit_number(const str& key) {
   if (key.equals(str("F_BACK"))) return number_entry_back();
   if (is_one_of(key, {"F_UP", "F_DOWN"})) {
     if (!guess_names.empty()) {
-      host_.move_list_selection(key.equals(str("F_UP")));
+      if (key.equals(str("F_UP"))) selection_list_.up(1);
+      else selection_list_.down(1);
       host_.redraw();
     }
     return true;
@@ -128,8 +130,8 @@ bool gui_dialing::edit_number_line_key(const str& key) {
 
 void gui_dialing::number_entry_dial(const str& key) {
   if (!guess_names.empty()) {
-    const str value = host_.selected_list_value();
-    if (!value.empty()) selected_guess = value;
+    str item, value;
+    if (selection_list_.get_selected(item, value) >= 0 && !value.empty()) selected_guess = value;
   }
   str text = !selected_guess.empty() ? selected_guess : dial_text;
   if (text.empty()) return;

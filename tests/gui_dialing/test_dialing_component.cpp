@@ -95,7 +95,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
     log.push_back("DRAW " + title + "|" + number + "|" + hint + "|" + name + "|" + str(keys[0], 0) + "," +
                   str(keys[1], 0) + "," + str(keys[2], 0) + "," + str(keys[3], 0) + "|" + str(line_mode, 0));
   }
-  str selected_list_value() override { return list_value; }
   void dial_number(const str& key, const str& number) override { log.push_back("DIAL " + key + " " + number); }
   bool number_entry_key(const str& key) override {
     log.push_back("KEY " + key);
@@ -111,7 +110,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   void connect_ringing_call() override { log.push_back("ANSWER"); }
   void update_audio_after_key(const str& key) override { log.push_back("AUDIO " + key); }
   void cycle_input_mode() override { log.push_back("MODE"); }
-  void move_list_selection(bool up) override { log.push_back(up ? "LIST UP" : "LIST DOWN"); }
   bool is_function_key(const str& key) override { return key.starts_with(str("F_")) || key.starts_with(str("P")); }
   int parse_fkey_index(const str& key) override { return key.starts_with(str("P")) ? key.substr(1).to_int(0) : -1; }
   int fkey_count() override { return 8; }
@@ -171,7 +169,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   bool multitap_back = false;
   str caller;
   bool awaiting_target = false;
-  str list_value;
   bool stays_on_screen = false;
   str key_types[8];
   int seized_key = -1;
@@ -633,7 +630,7 @@ TEST_F(dialing_component, TheDialKeyTakesTheChosenGuessElseTheShownText) {
   dialing.number_entry_dial("SPEAKER");
   EXPECT_EQ(take(), "DIAL SPEAKER 10.0.0.1");
   dialing.guess_names.push_back("Ann");
-  host.list_value = "5551234";
+  host.guess_list.init(list<str>{"Ann"}, list<str>{"5551234"}, true, 0, true, true);
   dialing.number_entry_dial("ENTER");
   EXPECT_EQ(take(), "DIAL ENTER 5551234");
   EXPECT_EQ(dialing.selected_guess, "5551234");
@@ -751,26 +748,30 @@ TEST_F(dialing_component, TheDiallingKeysAnswerDialOrMoveTheGuessList) {
     bool handled;
     const char* made;
     bool guesses_kept;
+    int selected_after;  // the guess list's line, from the middle one
   };
-  const row rows[] = {{"F_OK", true, false, true, "DROP 6 | ANSWER", true},
-                      {"F_OK", true, true, false, "DIAL ENTER 555", true},
-                      {"TRANSFER", false, true, true, "DIAL TRANSFER 555", false},
-                      {"F_DOWN", false, false, true, "LIST DOWN | REDRAW", true},
-                      {"F_UP", false, false, true, "LIST UP | REDRAW", true},
-                      {"F_123", false, false, true, "MODE | REDRAW", false},
-                      {"CLEAR", false, false, true, "CLEAR TEXT | REDRAW", false},
-                      {"F_CONFERENCE", false, false, true, "FKEY F_CONFERENCE", false},
-                      {"MENU", false, false, false, "", false}};
+  const row rows[] = {{"F_OK", true, false, true, "DROP 6 | ANSWER", true, 1},
+                      {"F_OK", true, true, false, "DIAL ENTER 555", true, 1},
+                      {"TRANSFER", false, true, true, "DIAL TRANSFER 555", false, 1},
+                      {"F_DOWN", false, false, true, "REDRAW", true, 2},
+                      {"F_UP", false, false, true, "REDRAW", true, 0},
+                      {"F_123", false, false, true, "MODE | REDRAW", false, 1},
+                      {"CLEAR", false, false, true, "CLEAR TEXT | REDRAW", false, 1},
+                      {"F_CONFERENCE", false, false, true, "FKEY F_CONFERENCE", false, 1},
+                      {"MENU", false, false, false, "", false, 1}};
   for (const row& r : rows) {
     host.typed = "555";
     dialing.dial_text = "555";
     dialing.guess_names = list<str>{"Ann"};
-    host.list_value.clear();
+    // Lines without a value: the shown text is dialled.
+    host.guess_list.init(list<str>{"555", "Ann", "Bob"}, list<str>{"", "", ""}, true, 0, true, true);
+    host.guess_list.select(1);
     host.caller = r.ringing ? "Eve" : "";
     host.awaiting_target = r.awaiting;
     EXPECT_EQ(dialing.key_on_edit_number(r.key), r.handled) << r.key;
     EXPECT_EQ(take(), r.made) << r.key << " " << r.awaiting;
     EXPECT_EQ(!dialing.guess_names.empty(), r.guesses_kept) << r.key;
+    EXPECT_EQ(host.guess_list.selected_index(), r.selected_after) << r.key;
   }
   dialing.dial_text.clear();
   EXPECT_TRUE(dialing.key_on_edit_number("LEFT"));
