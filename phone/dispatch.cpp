@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "Common/eventloop/timer.h"
 #include "Common/eventloop/tplsocket.h"
 
 #include "core/ip.h"
@@ -54,7 +55,8 @@ void on_key(phone& ph, const str& message, const str& word2) {
   gui.key_is_function_key = false;
 }
 
-void on_ethernet_properties(phone& ph, const str& message) {
+// Whether a port's texts changed.
+bool on_ethernet_properties(phone& ph, const str& message) {
   str phy = header(message, "Phy");
   str* speed_text;
   str* link_text;
@@ -65,8 +67,10 @@ void on_ethernet_properties(phone& ph, const str& message) {
     speed_text = &ph.gui.pc_port_speed_text;
     link_text = &ph.gui.pc_port_link_text;
   } else {
-    return;
+    return false;
   }
+  const str speed_before = *speed_text;
+  const str link_before = *link_text;
   str speed = header(message, "Speed");
   str duplex = header(message, "HalfFull");
   if (duplex == "2" || duplex == "1") {
@@ -81,6 +85,7 @@ void on_ethernet_properties(phone& ph, const str& message) {
   }
   *link_text = get_web_text_by_key(header(message, "Link") == "1" ? "sysinfo_ethernet_connected"
                                                                    : "sysinfo_ethernet_not_connected");
+  return *speed_text != speed_before || *link_text != link_before;
 }
 
 void on_tcp_tunnel(phone& ph, const str& message, const str& word3) {
@@ -187,7 +192,7 @@ uint32_t random_seed_of(const str& rand) {
   return seed;
 }
 
-void dispatch_lpcp_message(phone& ph, const str& message) {
+bool dispatch_lpcp_message(phone& ph, const str& message) {
   str word1 = word_of(message, 0);
   str word2 = word_of(message, 1);
   str word3 = word_of(message, 2);
@@ -207,13 +212,11 @@ void dispatch_lpcp_message(phone& ph, const str& message) {
     if (!keypads.empty()) gui.set_expansion_module_count(keypads.to_int(0));
     gui.subscribe_expansion_keys(0);
   } else if (word1 == "ETHERNET") {
-    if (word2 == "PROPERTIES") {
-      on_ethernet_properties(ph, message);
-    } else {
-      gui.on_ethernet_replug(parse_bool(word2, true));
-      // lid repeats the notification until it sees it come back.
-      ph.send_lpcp(message);
-    }
+    // lid repeats the ports' properties every few seconds.
+    if (word2 == "PROPERTIES") return on_ethernet_properties(ph, message);
+    gui.on_ethernet_replug(parse_bool(word2, true));
+    // lid repeats the notification until it sees it come back.
+    ph.send_lpcp(message);
   } else if (word1 == "LLDP") {
     str dscp = header(message, "DSCP");
     if (word2 == "PARAMS" && !dscp.empty()) ph.set_lldp_dscp(dscp);
@@ -267,12 +270,14 @@ void dispatch_lpcp_message(phone& ph, const str& message) {
       }
     }
   }
+  return true;
 }
 
 bool phone::handle_lpcp(const str& received, int awaited_cseq) {
   busy_scope scope(busy);
   lpcp_buffer.append(received);
   bool awaited_seen = false;
+  bool changed_nothing = true;
   for (;;) {
     str message;
     if (!take_first_message(lpcp_buffer, message, true, length_header::content_length_or_l)) break;
@@ -280,10 +285,12 @@ bool phone::handle_lpcp(const str& received, int awaited_cseq) {
     if (awaited_cseq != -1 && word_of(message, 0) == "LPCP/1.1" &&
         header(message, "CSeq").to_int(0) == awaited_cseq)
       awaited_seen = true;
-    dispatch_lpcp_message(*this, message);
+    if (dispatch_lpcp_message(*this, message)) changed_nothing = false;
     // The link may have broken while acting on it: the rest is not for
     // this connection any more.
     if (lpcp != nullptr && lpcp->state() == kTplDisconnected) break;
   }
+  // The refreshes of what the phone shows need not run for it.
+  if (changed_nothing) timeout::noteQuietRun();
   return awaited_seen;
 }

@@ -7,8 +7,9 @@
 
 class phone;
 
-// Acts on one complete message by its first words.
-void dispatch_lpcp_message(phone& ph, const str& message);
+// Acts on one complete message by its first words. False for a message
+// that changed nothing the phone shows (a port report as the last one).
+bool dispatch_lpcp_message(phone& ph, const str& message);
 // "EK" and key + (keypad - 1) * 42; a keypad other than 1 to 3 counts as 1.
 str expansion_key_name(const str& keypad, const str& key);
 // The first four bytes of the text as a big-endian number (missing bytes 0).

@@ -207,8 +207,9 @@ bool EventLoop::passFrom(int max_wait_ms, int64_t& clock) {
     if (p == nullptr || p->cb_ == nullptr) continue;  // gone or changed during this pass
     p->revents_ = static_cast<short>(pass_events[i].events);
     const int fd = p->fd_;
+    timeout::beginRun();
     p->cb_(p, p->arg_);
-    timeout::noteActivity();
+    timeout::endRun();
     ++callbacks_run;
     const int64_t after = clock_now_ms();
     const int64_t took = after - mark;

@@ -113,6 +113,7 @@ int timer_queue::size = 0;
 int timer_queue::capacity = 0;
 timeout* timeout::firing_ = nullptr;
 uint64_t timeout::activity_ = 0;
+bool timeout::quiet_run_ = false;
 
 timeout::timeout() = default;
 
@@ -352,15 +353,20 @@ void timeout::fire(int64_t now, int64_t& mark) {
     return;
   }
   if (!quiet_) log_printf(LOG_DEBUG2, LOG_MOD_PHN, "timeout: %s\n", label().c_str());
-  if (restful_) {
+  const bool restful = restful_;
+  if (restful) {
     rest_quiet_ = rest_rule_ == rest_rule::after_each_run || rest_seen_ == activity_;
     rest_seen_ = activity_;
-  } else {
-    ++activity_;
   }
   timeout* outer = firing_;
   firing_ = this;
-  cb(first, second);
+  if (restful) {
+    cb(first, second);
+  } else {
+    beginRun();
+    cb(first, second);
+    endRun();
+  }
   const int64_t after = clock_now_ms();
   const int64_t took = after - mark;
   mark = after;

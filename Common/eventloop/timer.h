@@ -156,7 +156,8 @@ class timeout {
   // next pass it takes for anything else (re-armed on its phase, not from
   // that run). It rests once a run of it found
   // nothing else run since its run before (or since setRestful): no
-  // descriptor callback, no timer that is not restful; and while due(arg)
+  // descriptor callback, no timer that is not restful (quiet runs aside,
+  // see noteQuietRun); and while due(arg)
   // says nothing of its own is due (a null `due` never is). Kept across
   // starts and copies; restful timers' runs count as nothing run. With
   // rest_rule::after_each_run it rests after any run of it that nothing
@@ -166,8 +167,19 @@ class timeout {
   void clearRestful() { restful_ = false; }
   bool restful() const { return restful_; }
   bool resting() const;
-  // The loop ran a descriptor's callback: restful timers wake again.
+  // Something ran that may change what restful timers show: they wake again.
   static void noteActivity() { ++activity_; }
+  // The running callback (a descriptor's or a timer's) changed nothing a
+  // restful timer shows: its run wakes none of them. Activity it notes
+  // itself still does.
+  static void noteQuietRun() { quiet_run_ = true; }
+  // Around a callback the loop or the timer queue runs: the end notes the
+  // callback's activity unless it was a quiet run.
+  static void beginRun() { quiet_run_ = false; }
+  static void endRun() {
+    if (!quiet_run_) ++activity_;
+    quiet_run_ = false;
+  }
 
   // --- the queue, for the event loop ---------------------------------------
   // Number of queued timers.
@@ -231,6 +243,7 @@ class timeout {
 
   static timeout* firing_;
   static uint64_t activity_;      // descriptor callbacks and runs of timers that are not restful
+  static bool quiet_run_;         // the running callback changed nothing shown
   friend struct timer_queue;
 };
 

@@ -237,6 +237,36 @@ TEST_F(phone_link, RoutesPortStatusExpansionModulesPagingAndRtpTimeout) {
   ASSERT_TRUE(until([&] { return !gui.mcpa_active; }));
 }
 
+// lid repeats the ports' properties every few seconds: a read that holds
+// only reports as the last ones wakes none of the refreshes of what the
+// phone shows; a changed report, or any other message beside, does.
+TEST_F(phone_link, UnchangedPortReportsWakeNoRefresh) {
+  connect_and_start();
+  phone& ph = *the_phone;
+  gui_object& gui = ph.gui;
+  set_web_text(list<str>{"advanced_100full", "100 full", "sysinfo_ethernet_connected", "linked",
+                         "sysinfo_ethernet_not_connected", "no link"});
+  const str up = "ETHERNET PROPERTIES LPCP/1.1\r\nPhy: 0\r\nLink: 1\r\nSpeed: 100\r\nHalfFull: 2\r\n\r\n";
+  const str down = "ETHERNET PROPERTIES LPCP/1.1\r\nPhy: 0\r\nLink: 0\r\nSpeed: 100\r\nHalfFull: 2\r\n\r\n";
+  const str other = "RODA_EK_VER LPCP/1.1\r\nVersion: 1.7\r\n\r\n";
+  inject(up);
+  settle();
+  const timeout& refresh = gui.timers.Find(gui.fkey_actions_component().refresh_timer_name())->timer;
+  struct {
+    str read;
+    bool wakes;
+  } cases[] = {{up, false}, {up + up, false}, {down, true}, {down, false}, {up + other, true}, {other + up, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.read.c_str());
+    ASSERT_TRUE(until([&] { return refresh.resting(); }, 5000));
+    // As the link's callback runs it.
+    timeout::beginRun();
+    ph.handle_lpcp(c.read, -1);
+    timeout::endRun();
+    EXPECT_EQ(refresh.resting(), !c.wakes);
+  }
+}
+
 TEST_F(phone_link, AwaitedReplyIsReported) {
   connect_and_start();
   phone& ph = *the_phone;

@@ -282,16 +282,27 @@ struct Refresh {
     while (read(p->fd(), &c, 1) == 1) {
     }
   }
+  // A read that changed nothing shown, or (with a `noted` argument) that
+  // notes activity of its own beside.
+  static void on_quiet_ready(Pollset* p, void* noted) {
+    on_ready(p, nullptr);
+    timeout::noteQuietRun();
+    if (noted != nullptr) timeout::noteActivity();
+  }
+  static void on_quiet_fire(void* self, void*) {
+    ++*static_cast<int*>(self);
+    timeout::noteQuietRun();
+  }
 };
 
 // A descriptor whose callback runs in one pass of the loop.
 struct DescriptorActivity {
   TestPipe pipe;
   Pollset p;
-  DescriptorActivity() {
+  explicit DescriptorActivity(Pollset::callback cb = &Refresh::on_ready, void* arg = nullptr) {
     p.setFd(pipe.read_end());
     p.setEvents(POLLIN);
-    p.setCallback(&Refresh::on_ready, nullptr);
+    p.setCallback(cb, arg);
     p.enable(true);
   }
   void run() {
@@ -391,6 +402,40 @@ TEST_F(ManualClock, ARefreshRestingAfterEachRunWakesOnceAfterActivity) {
   timeout copy(t);
   EXPECT_TRUE(copy.resting());
   copy.stop();
+  t.stop();
+}
+
+// A quiet run, a descriptor's or a timer's, wakes no resting refresh; the
+// next run that is not quiet, or activity a quiet run notes itself, does.
+TEST_F(ManualClock, AQuietRunLeavesARefreshResting) {
+  int runs = 0, other_runs = 0;
+  timeout t, other;
+  TIMEOUT_START(t, 100, &Refresh::on_fire, -1, &runs, nullptr);
+  t.setRestful(nullptr, nullptr, timeout::rest_rule::after_each_run);
+  step(100);
+  ASSERT_TRUE(t.resting());
+
+  DescriptorActivity quiet(&Refresh::on_quiet_ready);
+  quiet.run();
+  EXPECT_TRUE(t.resting());
+  TIMEOUT_START(other, 30, &Refresh::on_quiet_fire, 0, &other_runs, nullptr);
+  step(30);
+  EXPECT_EQ(other_runs, 1);
+  EXPECT_TRUE(t.resting());
+  EXPECT_EQ(timeout::msToNext(), -1);
+
+  // The flag ends with its run: the next plain read wakes it.
+  DescriptorActivity plain;
+  plain.run();
+  EXPECT_FALSE(t.resting());
+  step(static_cast<int>(t.remainingMs()));
+  EXPECT_EQ(runs, 2);
+  ASSERT_TRUE(t.resting());
+
+  int noted = 0;
+  DescriptorActivity noting(&Refresh::on_quiet_ready, &noted);
+  noting.run();
+  EXPECT_FALSE(t.resting());
   t.stop();
 }
 
