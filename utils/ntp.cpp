@@ -133,13 +133,16 @@ void ntp_client::send_request() {
   if (retry_ms_ < kMaxRetryMs) retry_ms_ = retry_ms_ * 2 > kMaxRetryMs ? kMaxRetryMs : retry_ms_ * 2;
 }
 
+// A request going out changes nothing the phone shows.
 void ntp_client::on_retry(void* self, void*) {
+  timeout::noteQuietRun();
   auto* c = static_cast<ntp_client*>(self);
   if (c->server_address_.empty()) c->resolve();
   else c->send_request();
 }
 
 void ntp_client::on_refresh(void* self, void*) {
+  timeout::noteQuietRun();
   auto* c = static_cast<ntp_client*>(self);
   c->retry_ms_ = c->first_retry_ms_;
   c->send_request();

@@ -191,15 +191,22 @@ TEST(NtpClient, RetriesWithBackoffAndRefreshesAfterAnAnswer) {
   client.set_refresh_secs(600);
   client.set_server("192.0.2.123");
   EXPECT_EQ(sent.count, 1);
+  // A request sent wakes no refresh of what the phone shows.
+  timeout refresh;
+  TIMEOUT_START(refresh, 500, [](void*, void*) {}, -1, nullptr, nullptr);
+  refresh.setRestful(nullptr, nullptr, timeout::rest_rule::after_each_run);
   clock_advance_ms(1000);
   EventLoop::pass(0);
   EXPECT_EQ(sent.count, 2);
+  EXPECT_TRUE(refresh.resting());
   clock_advance_ms(1999);  // the second wait is twice as long
   EventLoop::pass(0);
   EXPECT_EQ(sent.count, 2);
   clock_advance_ms(1);
   EventLoop::pass(0);
   EXPECT_EQ(sent.count, 3);
+  EXPECT_TRUE(refresh.resting());
+  refresh.stop();
 
   // An answer to an earlier request is not taken.
   str answer(static_cast<char>(0), 48);
