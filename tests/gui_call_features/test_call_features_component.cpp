@@ -17,6 +17,7 @@
 #include "settings/settings.h"
 #include "sip/dialog.h"
 #include "sip/subscription.h"
+#include "support/quiet_call_lists.h"
 
 namespace {
 
@@ -139,28 +140,17 @@ class quiet_calls_host : public gui_calls_host {
 };
 
 // The call lists' side of the host: the twelve identities' addresses as
-// the features' host makes them, all else empty.
-class parked_lists_host : public call_lists_host {
+// the features' host makes them, a fixed time, all else empty.
+class parked_lists_host : public quiet_call_lists {
  public:
   int call_list_identity(const str& local) override {
     const int n = local.starts_with(str("sip:id")) ? local.substr(6).field(0, '@').to_int(-1) : -1;
     return n <= 12 ? n : -1;
   }
-  str call_list_identity_address(int) override { return {}; }
-  str call_list_normalize(const str& address) override { return address; }
   void call_list_now(str& time_text, str& date_text) override {
     time_text = "10:00";
     date_text = "12/31/2026";
   }
-  str call_list_party_name(const ContactId&, const str&) override { return {}; }
-  void call_list_split_party(const str&, str&, str&) override {}
-  void call_list_missed_seen() override {}
-  void call_list_missed_call(int) override {}
-  bool call_list_emergency_active() override { return false; }
-  ContactManagerRegistry& call_list_contacts() override { return registry; }
-  settings* call_list_settings() override { return nullptr; }
-  void call_lists_store() override {}
-  ContactManagerRegistry registry;
 };
 
 // A host of one settings store, a screen and the channels of `calls`;
@@ -402,7 +392,7 @@ class fake_host : public gui_call_features_host {
   str light;
   list<str> log;
   parked_lists_host lists_host;
-  CallLists lists{lists_host};
+  CallLists& lists = lists_host.lists;
 };
 
 // What the features tell the components above them, recorded into the
