@@ -61,6 +61,10 @@ def main():
         return 77
     setup = sys.argv[1]
     failures = []
+    # Another run of this test (a second suite beside this one) holds the
+    # same dpkg lock: take turns.
+    turn = os.open("/tmp/phone-setup-lock-test", os.O_RDWR | os.O_CREAT, 0o600)
+    fcntl.flock(turn, fcntl.LOCK_EX)
 
     holder = Holder()
     started = time.monotonic()
