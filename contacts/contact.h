@@ -11,6 +11,8 @@
 #include "core/smap.h"
 #include "core/str.h"
 
+class ContactManagerRegistry;
+
 class ContactDetail {
  public:
   ContactDetail(int origin, int category, int sub_category);
@@ -96,9 +98,10 @@ class Contact : public ContactId {
     return false;
   }
 
-  // Detail choice by source priority (see contact_select.h).
-  int SelectDetail(int category, int sub_category, ContactDetail& out) const;
-  int SelectPlainNumber(ContactDetail& out, bool sip_first) const;
+  // Detail choice by the registry's source priorities (see
+  // contact_select.h).
+  int SelectDetail(const ContactManagerRegistry& ranking, int category, int sub_category, ContactDetail& out) const;
+  int SelectPlainNumber(const ContactManagerRegistry& ranking, ContactDetail& out, bool sip_first) const;
 
  private:
   template <typename Pred>

@@ -5,15 +5,9 @@
 #include "core/regex.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "settings/settings_host.h"
 
 namespace {
 using R = ContactAccessResult;
-
-str setting(int id) {
-  settings* set = running_settings();
-  return set != nullptr ? set->get_value(id) : str();
-}
 
 void log8(const char* format, const void* self) {
   if (log_get_level(0) >= 8) log_printf(8, LOG_MOD_PHN, format, self);
@@ -35,10 +29,11 @@ str server_host(const str& server, bool& tls) {
 }
 
 // "tcp:" address ":" port, or empty while the name is not resolved.
-str server_address(dns_resolver* dns, const str& server, bool ask, bool& tls) {
-  const str host = contact_server_host(dns, server_host(server, tls), &ContactManagerLdap::OnServerResolved, nullptr, ask);
+str server_address(ldap& client, dns_resolver* dns, const str& server, bool ask, bool& tls) {
+  const str host =
+      contact_server_host(dns, server_host(server, tls), &ContactManagerLdap::OnServerResolved, &client, ask);
   if (host.empty()) return str();
-  str port = setting(sid::ldap_port);
+  str port = client.store().get_value(sid::ldap_port);
   if (port.empty()) port = "389";
   return str("tcp:") + host + ":" + port;
 }
@@ -74,39 +69,40 @@ void add_items(Contact& c, const list<str>& items, int category, bool numbers, c
 }
 }  // namespace
 
-ContactManagerLdap::ContactManagerLdap(int instance, dns_resolver* dns)
-    : DirectoryStore(ContactManagers::Ldap, instance), dns_(dns) {
+ContactManagerLdap::ContactManagerLdap(int instance, ldap& client, dns_resolver* dns)
+    : DirectoryStore(ContactManagers::Ldap, instance), client_(client), dns_(dns) {
   log8("::ContactManagerLdap %p\n", this);
 }
 
-ContactManagerLdap::ContactManagerLdap(const ContactManagerLdap& o) : DirectoryStore(o), dns_(o.dns_) {
+ContactManagerLdap::ContactManagerLdap(const ContactManagerLdap& o)
+    : DirectoryStore(o), client_(o.client_), dns_(o.dns_) {
   log8("::ContactManagerLdap %p\n", this);
 }
 
 ContactManagerLdap::~ContactManagerLdap() {
   log8("::~ContactManagerLdap %p\n", this);
   // The client must not deliver to a manager that is gone.
-  if (ldap_client().callback_owner() == this) ldap_client().set_callback(nullptr, nullptr);
+  if (client_.callback_owner() == this) client_.set_callback(nullptr, nullptr);
 }
 
 int ContactManagerLdap::Search(int type, const str& text, ContactSearchCallback cb, unsigned& started) {
-  const str server = setting(sid::ldap_server);
+  const str server = client_.store().get_value(sid::ldap_server);
   if (cb == nullptr || server.empty()) return R::ErrorNotInitialized;
   callback = cb;
   contacts.clear();
   started = 1;
-  ldap_client().set_callback(&ContactManagerLdap::OnEntry, this);
+  client_.set_callback(&ContactManagerLdap::OnEntry, this);
   Connect(server);
-  const bool e164 = parse_bool(setting(sid::enable_e164_substitution), false);
+  const bool e164 = parse_bool(client_.store().get_value(sid::enable_e164_substitution), false);
   switch (type) {
     case ContactSearchType::T9:
-      ldap_client().search(text, e164, true, 2);
+      client_.search(text, e164, true, 2);
       break;
     case ContactSearchType::Like:
-      ldap_client().search(text, e164, false, 2);
+      client_.search(text, e164, false, 2);
       break;
     case ContactSearchType::Match:
-      ldap_client().search(text, e164, false, 1);
+      client_.search(text, e164, false, 1);
       break;
     default:
       callback = nullptr;
@@ -119,20 +115,20 @@ int ContactManagerLdap::Search(int type, const str& text, ContactSearchCallback 
 void ContactManagerLdap::Connect(const str& server) {
   if (server.empty()) return;
   bool tls = false;
-  const str address = server_address(dns_, server, true, tls);
-  if (!address.empty()) ldap_client().open(address, tls);
+  const str address = server_address(client_, dns_, server, true, tls);
+  if (!address.empty()) client_.open(address, tls);
 }
 
-void ContactManagerLdap::OnServerResolved(void* resolver, void*) {
-  const str server = setting(sid::ldap_server);
+void ContactManagerLdap::OnServerResolved(void* resolver, void* data) {
+  if (data == nullptr) return;
+  ldap& client = *static_cast<ldap*>(data);
+  const str server = client.store().get_value(sid::ldap_server);
   if (server.empty()) return;
   bool tls = false;
-  const str address = server_address(static_cast<dns_resolver*>(resolver), server, false, tls);
-  if (!address.empty()) ldap_client().open(address, tls);
-  else ldap_client().abandon_search(str("Could not resolve ") + server_host(server, tls));
+  const str address = server_address(client, static_cast<dns_resolver*>(resolver), server, false, tls);
+  if (!address.empty()) client.open(address, tls);
+  else client.abandon_search(str("Could not resolve ") + server_host(server, tls));
 }
-
-void ContactManagerLdap::Disconnect() { ldap_client().close(); }
 
 void ContactManagerLdap::OnEntry(const LdapEntry& entry, void* data) {
   if (data != nullptr) static_cast<ContactManagerLdap*>(data)->AddEntry(entry);
@@ -145,7 +141,7 @@ void ContactManagerLdap::AddEntry(const LdapEntry& entry) {
   }
   Contact c;
   AddContact(c);
-  const str templ = setting(sid::ldap_display_name);
+  const str templ = client_.store().get_value(sid::ldap_display_name);
   str display = templ;
   add_items(c, entry.names, DetailCategory::Name, false, templ, display);
   add_items(c, entry.numbers, DetailCategory::PhoneNumber, true, templ, display);

@@ -3,16 +3,10 @@
 #include "contacts/ocip_client.h"
 #include "core/log.h"
 #include "settings/settings.h"
-#include "settings/settings_host.h"
 #include "xml/xml_tree.h"
 
 namespace {
 using R = ContactAccessResult;
-
-str setting(int id) {
-  settings* set = running_settings();
-  return set != nullptr ? set->get_value(id) : str();
-}
 
 void log8(const char* format, const void* self) {
   if (log_get_level(0) >= 8) log_printf(8, LOG_MOD_PHN, format, self);
@@ -40,7 +34,8 @@ ContactManagerOcip::~ContactManagerOcip() {
 }
 
 int ContactManagerOcip::Search(int type, const str& text, ContactSearchCallback cb, unsigned& started) {
-  if (cb == nullptr || setting(sid::ocip_server).empty() || client_ == nullptr) return R::ErrorNotInitialized;
+  if (cb == nullptr || client_ == nullptr || client_->store().get_value(sid::ocip_server).empty())
+    return R::ErrorNotInitialized;
   ocip_client& client = *client_;
   if (!client.is_connected()) client.connect_to_server();
   callback = cb;
@@ -65,7 +60,7 @@ void ContactManagerOcip::ProcessDirectory(const xml_tree& response) {
   list<str> path{str("command"), str("directoryTable")};
   auto table = response.FindPath(path);
   if (response.GetTagName() == "BroadsoftDocument" && table.valid()) rows = table->GetChildren("row");
-  const str hits = setting(sid::ocip_max_hits);
+  const str hits = client_ != nullptr ? client_->store().get_value(sid::ocip_max_hits) : str();
   const int limit = hits.empty() ? 50 : hits.to_int(0);
   int looked_at = 0;
   for (const xml_tree& row : rows) {

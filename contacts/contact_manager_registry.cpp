@@ -1,9 +1,11 @@
 #include "contacts/contact_manager_registry.h"
 
+#include <utility>
+
+#include "settings/settings.h"
+
 namespace {
 using R = ContactAccessResult;
-
-unsigned priorities[ContactManagers::kEnd] = {};
 
 ContactManagerInvalid& invalid_manager() {
   static ContactManagerInvalid* shared = new ContactManagerInvalid();
@@ -13,9 +15,11 @@ ContactManagerInvalid& invalid_manager() {
 // The manager of the instance, made on first use with the arguments after
 // the instance number.
 template <typename M, typename... A>
-M& find_or_make(smap<unsigned, M>& map, unsigned instance, A... args) {
+M& find_or_make(smap<unsigned, M>& map, unsigned instance, A&&... args) {
   if (M* m = map.find(instance)) return *m;
-  return map.insert_node(new typename smap<unsigned, M>::element(instance, static_cast<int>(instance), args...))->value;
+  return map
+      .insert_node(new typename smap<unsigned, M>::element(instance, static_cast<int>(instance), std::forward<A>(args)...))
+      ->value;
 }
 
 ContactId legacy_id(unsigned contact_id) {
@@ -26,12 +30,13 @@ ContactId legacy_id(unsigned contact_id) {
 ContactManagerRegistry::~ContactManagerRegistry() {
   ocip.clear();
   ldap.clear();
+  ldap_client_.reset();
   vcard.clear();
   memory.clear();
 }
 
 void ContactManagerRegistry::SetPriorities(const str& order, bool pbx_first) {
-  for (unsigned& p : priorities) p = 0;
+  for (unsigned& p : priorities_) p = 0;
   unsigned counter = ContactManagers::kEnd;
   str rest = order;
   do {
@@ -40,15 +45,17 @@ void ContactManagerRegistry::SetPriorities(const str& order, bool pbx_first) {
     rest = after;
     int type = ContactManagers::FromString(name);
     if (type == ContactManagers::End()) continue;
-    priorities[type] = (type == ContactManagers::Sip && pbx_first) ? counter + 10 : counter;
+    priorities_[type] = (type == ContactManagers::Sip && pbx_first) ? counter + 10 : counter;
     // Repeated names can outnumber the places; the last ones share rank 1.
     if (counter > 1) --counter;
   } while (!rest.empty());
 }
 
-unsigned ContactManagerRegistry::GetPriority(int type) {
-  return type >= 0 && type < ContactManagers::kEnd ? priorities[type] : 0;
+unsigned ContactManagerRegistry::GetPriority(int type) const {
+  return type >= 0 && type < ContactManagers::kEnd ? priorities_[type] : 0;
 }
+
+bool ContactManagerRegistry::PrioritiseAsserted() const { return store_.get_bool(sid::prioritise_asserted, -1); }
 
 ContactManager& ContactManagerRegistry::GetManager(const ManagerId& id) {
   ContactManagerInvalid& invalid = invalid_manager();
@@ -80,7 +87,16 @@ void ContactManagerRegistry::ClearMemoryStores(unsigned first, unsigned last, bo
 }
 
 ContactManagerLdap& ContactManagerRegistry::CreateLdapManager(unsigned instance) {
-  return find_or_make(ldap, instance, dns_);
+  return find_or_make(ldap, instance, LdapClient(), dns_);
+}
+
+LdapTpl& ContactManagerRegistry::LdapClient() {
+  if (!ldap_client_) ldap_client_ = std::make_unique<LdapTpl>(store_);
+  return *ldap_client_;
+}
+
+void ContactManagerRegistry::CloseLdapConnection() {
+  if (ldap_client_) ldap_client_->close();
 }
 
 ContactManagerOcip& ContactManagerRegistry::CreateOcipManager(unsigned instance) {

@@ -11,26 +11,33 @@
 #include "core/smap.h"
 #include "core/str.h"
 
+#include <memory>
+
 class dns_resolver;
 class ocip_client;
+class settings;
 
 class ContactManagerRegistry {
  public:
-  // The program's registry: its directory managers resolve server names
-  // through dns and search the OCI-P directory through ocip_directory; both
-  // outlive the registry.
-  ContactManagerRegistry(dns_resolver& dns, ocip_client& ocip_directory) : dns_(&dns), ocip_(&ocip_directory) {}
-  // A registry of its own (a test's, the GUI's without a phone): directory
-  // servers only by address, no OCI-P directory.
-  ContactManagerRegistry() = default;
+  // The program's registry: its LDAP directory client reads the store, its
+  // directory managers resolve server names through dns and search the
+  // OCI-P directory through ocip_directory; all three outlive the registry.
+  ContactManagerRegistry(settings& store, dns_resolver& dns, ocip_client& ocip_directory)
+      : store_(store), dns_(&dns), ocip_(&ocip_directory) {}
+  // A registry of its own (a test's): directory servers only by address,
+  // no OCI-P directory.
+  explicit ContactManagerRegistry(settings& store) : store_(store) {}
   ~ContactManagerRegistry();
   ContactManagerRegistry(const ContactManagerRegistry&) = delete;
   ContactManagerRegistry& operator=(const ContactManagerRegistry&) = delete;
 
   // Ranks the named manager types (blank-separated) 9, 8, ... in order;
   // with pbx_first a named Sip is put 10 above its place.
-  static void SetPriorities(const str& order, bool pbx_first);
-  static unsigned GetPriority(int type);
+  void SetPriorities(const str& order, bool pbx_first);
+  unsigned GetPriority(int type) const;
+  // An identity the network asserted takes the place of the detail chosen
+  // by priority (setting prioritise_asserted).
+  bool PrioritiseAsserted() const;
 
   // Never fails: ids without a manager get the shared invalid one.
   ContactManager& GetManager(const ManagerId& id);
@@ -47,7 +54,9 @@ class ContactManagerRegistry {
   ocip_client* OcipDirectory() const { return ocip_; }
   // Closes the LDAP directory connection (the next search connects and
   // binds again).
-  static void CloseLdapConnection() { ContactManagerLdap::Disconnect(); }
+  void CloseLdapConnection();
+  // The LDAP directory client, made on first use.
+  LdapTpl& LdapClient();
 
   // Each answers a ContactAccessResult; ids whose manager is invalid or
   // has no store answer ErrorContactNotFound.
@@ -76,6 +85,9 @@ class ContactManagerRegistry {
   smap<unsigned, ContactManagerVcard> vcard;
   smap<unsigned, ContactManagerLdap> ldap;
   smap<unsigned, ContactManagerOcip> ocip;
+  settings& store_;
+  unsigned priorities_[ContactManagers::kEnd] = {};
+  std::unique_ptr<LdapTpl> ldap_client_;
   dns_resolver* dns_ = nullptr;
   ocip_client* ocip_ = nullptr;
 };

@@ -1,15 +1,8 @@
 #include "contacts/contact_select.h"
 
 #include "contacts/contact_manager_registry.h"
-#include "settings/settings.h"
-#include "settings/settings_host.h"
 
 namespace {
-
-bool prioritise_asserted() {
-  settings* set = running_settings();
-  return set == nullptr || set->get_bool(sid::prioritise_asserted, -1);
-}
 
 bool is_asserted(const ContactDetail& d) {
   return d.GetSource() == SourceIndicator::AssertedTel || d.GetSource() == SourceIndicator::AssertedSip;
@@ -34,14 +27,14 @@ int blank_unless_asserted(const Contact& contact, ContactDetail& out) {
 // The choice of select_preferred_detail over the details that `each` hands
 // to its callback.
 template <typename Each>
-int select_preferred(const Contact& contact, Each each, ContactDetail& out) {
+int select_preferred(const ContactManagerRegistry& ranking, const Contact& contact, Each each, ContactDetail& out) {
   const ContactDetail* best = nullptr;
   unsigned best_priority = 0;
   const ContactDetail* asserted = nullptr;
   each([&](const ContactDetail& e) {
     if (best == nullptr) best = &e;
     note_asserted(e, asserted);
-    unsigned p = ContactManagerRegistry::GetPriority(e.GetOrigin());
+    unsigned p = ranking.GetPriority(e.GetOrigin());
     if (p > best_priority) {
       best = &e;
       best_priority = p;
@@ -49,7 +42,7 @@ int select_preferred(const Contact& contact, Each each, ContactDetail& out) {
     return false;
   });
   if (best == nullptr) return 0;
-  const bool prioritise = prioritise_asserted();
+  const bool prioritise = ranking.PrioritiseAsserted();
   const bool take_asserted = asserted != nullptr && (prioritise || best->GetOrigin() == ContactManagers::Sip);
   out = take_asserted ? *asserted : *best;
   if (!prioritise) return 1;
@@ -58,9 +51,10 @@ int select_preferred(const Contact& contact, Each each, ContactDetail& out) {
 
 }  // namespace
 
-int select_preferred_detail(const Contact& contact, const list<ContactDetail>& details, ContactDetail& out) {
+int select_preferred_detail(const ContactManagerRegistry& ranking, const Contact& contact,
+                            const list<ContactDetail>& details, ContactDetail& out) {
   return select_preferred(
-      contact,
+      ranking, contact,
       [&details](const auto& f) {
         for (const ContactDetail& e : details) (void)f(e);
       },
@@ -76,7 +70,8 @@ int select_asserted_detail(const list<ContactDetail>& details, ContactDetail& ou
   return 1;
 }
 
-int select_sip_detail(const Contact& contact, const list<ContactDetail>& details, ContactDetail& out) {
+int select_sip_detail(const ContactManagerRegistry& ranking, const Contact& contact, const list<ContactDetail>& details,
+                      ContactDetail& out) {
   const ContactDetail* asserted = nullptr;
   const ContactDetail* best = nullptr;
   for (const ContactDetail& e : details) {
@@ -86,7 +81,7 @@ int select_sip_detail(const Contact& contact, const list<ContactDetail>& details
   }
   if (best == nullptr) return 0;
   out = *best;
-  const bool prioritise = prioritise_asserted();
+  const bool prioritise = ranking.PrioritiseAsserted();
   if (asserted != nullptr) {
     if (!prioritise) return 1;
     out = *asserted;
@@ -95,9 +90,10 @@ int select_sip_detail(const Contact& contact, const list<ContactDetail>& details
   return blank_unless_asserted(contact, out);
 }
 
-int Contact::SelectDetail(int category, int sub_category, ContactDetail& out) const {
+int Contact::SelectDetail(const ContactManagerRegistry& ranking, int category, int sub_category,
+                          ContactDetail& out) const {
   return select_preferred(
-      *this,
+      ranking, *this,
       [this, category, sub_category](const auto& f) {
         AnyDetail([&](const ContactDetail& d) {
           return d.GetCategory() == category && d.GetSubCategory() == sub_category && f(d);
@@ -106,10 +102,10 @@ int Contact::SelectDetail(int category, int sub_category, ContactDetail& out) co
       out);
 }
 
-int Contact::SelectPlainNumber(ContactDetail& out, bool sip_first) const {
+int Contact::SelectPlainNumber(const ContactManagerRegistry& ranking, ContactDetail& out, bool sip_first) const {
   list<ContactDetail> plain;
   for (const ContactDetail& d : GetDetails(DetailCategory::PhoneNumber))
     if (!contact_is_dialable(d.GetValue())) plain.push_back(d);
-  if (sip_first && select_sip_detail(*this, plain, out) != 0) return 1;
-  return select_preferred_detail(*this, plain, out);
+  if (sip_first && select_sip_detail(ranking, *this, plain, out) != 0) return 1;
+  return select_preferred_detail(ranking, *this, plain, out);
 }

@@ -6,6 +6,9 @@
 
 #include "contacts/contact.h"
 
-int select_preferred_detail(const Contact& contact, const list<ContactDetail>& details, ContactDetail& out);
+// `ranking` gives the source priorities and the prioritise_asserted setting.
+int select_preferred_detail(const ContactManagerRegistry& ranking, const Contact& contact,
+                            const list<ContactDetail>& details, ContactDetail& out);
 int select_asserted_detail(const list<ContactDetail>& details, ContactDetail& out);
-int select_sip_detail(const Contact& contact, const list<ContactDetail>& details, ContactDetail& out);
+int select_sip_detail(const ContactManagerRegistry& ranking, const Contact& contact, const list<ContactDetail>& details,
+                      ContactDetail& out);

@@ -2,7 +2,7 @@
 
 #include "contacts/ldap_ber.h"
 #include "core/log.h"
-#include "settings/adapters.h"
+#include "settings/settings.h"
 
 #define LDAP_LOG(level, ...)                                                         \
   do {                                                                               \
@@ -34,18 +34,20 @@ bool listed(const str& type, const str& setting) {
   return false;
 }
 
-str international(const str& text) {
-  if (text.left(2) == "00") return str("+") + text.substr(2);
-  if (text.left(1) == "+") return text;
-  const str country = get_country_code();
-  if (text.left(1) == "0") return country.empty() ? text : country + text.substr(1);
-  const str area = get_area_code();
-  return country.empty() || area.empty() ? text : country + area + text;
-}
-
 }  // namespace
 
-ldap::ldap() { reset(); }
+ldap::ldap(settings& store) : store_(store) { reset(); }
+
+str ldap::setting(int id) const { return store_.get_value(id); }
+
+str ldap::international(const str& text) const {
+  if (text.left(2) == "00") return str("+") + text.substr(2);
+  if (text.left(1) == "+") return text;
+  const str country = setting(sid::country_code);
+  if (text.left(1) == "0") return country.empty() ? text : country + text.substr(1);
+  const str area = setting(sid::area_code);
+  return country.empty() || area.empty() ? text : country + area + text;
+}
 
 ldap::~ldap() = default;
 
@@ -64,40 +66,20 @@ void ldap::set_callback(LdapEntryCallback cb, void* data) {
   callback_data = data;
 }
 
-namespace {
-// What open() last bound with; kept for the program's life.
-str& last_address() {
-  static str s;
-  return s;
-}
-str& last_user() {
-  static str s;
-  return s;
-}
-str& last_password() {
-  static str s;
-  return s;
-}
-bool& last_tls() {
-  static bool tls = false;
-  return tls;
-}
-}  // namespace
-
 bool ldap::open(const str& address, bool tls) {
-  const str user = get_ldap_username();
-  const str password = get_ldap_password();
-  if (bound && address == last_address() && user == last_user() && password.equals(last_password(), true) &&
-      tls == last_tls())
+  const str user = setting(sid::ldap_username);
+  const str password = setting(sid::ldap_password);
+  if (bound && address == last_address && user == last_user && password.equals(last_password, true) &&
+      tls == last_tls)
     return true;
   if (address.empty() || address.find('\n') >= 0 || address.find('\r') >= 0 || connect(address) == 0) {
     LDAP_LOG(3, "Could not connect to %s\n", address.c_str());
     return false;
   }
-  last_address() = address;
-  last_user() = user;
-  last_password() = password;
-  last_tls() = tls;
+  last_address = address;
+  last_user = user;
+  last_password = password;
+  last_tls = tls;
   if (tls != tls_wanted) bind_pending = false;  // a bind of the other kind is no answer to this one
   tls_wanted = tls;
   bind(user, password);
@@ -158,7 +140,7 @@ void ldap::on_closed() {
   if (closing) return;
   const bool reporting = search_active;
   reset();
-  last_address() = str();
+  last_address = str();
   // A search cut off by the lost connection ends now instead of never.
   if (reporting) {
     LDAP_LOG(5, "Connection lost during a search\n");
@@ -181,7 +163,7 @@ void ldap::search(const str& text, bool e164, bool predict_, int kind) {
 
 void ldap::send_search(const str& text) {
   search_pending = false;
-  const str templ = ldap_is_number(text) ? get_ldap_number_filter() : get_ldap_search_filter();
+  const str templ = ldap_is_number(text) ? setting(sid::ldap_number_filter) : setting(sid::ldap_search_filter);
   if (templ.empty() || text.empty()) {
     search_active = false;
     return;
@@ -189,7 +171,7 @@ void ldap::send_search(const str& text) {
   result_count = 0;
   const unsigned id = static_cast<unsigned>(next_message_id++);
   str filter;
-  if (get_ldap_predict_text() && predict) {
+  if (parse_bool(setting(sid::ldap_predict_text), true) && predict) {
     str alternatives;
     for (const str& w : t9_expand(text)) alternatives += ldap_encode_filter(templ, w, match_kind);
     alternatives += ldap_encode_filter(templ, text, match_kind);
@@ -202,9 +184,9 @@ void ldap::send_search(const str& text) {
     search_active = false;
     return;
   }
-  list<str> attrs = ldap_attribute_names(get_ldap_name_attributes());
-  for (const str& a : ldap_attribute_names(get_ldap_number_attributes())) attrs.push_back(a);
-  send(ldap_search_request(id, get_ldap_base(), get_ldap_max_hits(), filter, attrs));
+  list<str> attrs = ldap_attribute_names(setting(sid::ldap_name_attributes));
+  for (const str& a : ldap_attribute_names(setting(sid::ldap_number_attributes))) attrs.push_back(a);
+  send(ldap_search_request(id, setting(sid::ldap_base), setting(sid::ldap_max_hits), filter, attrs));
 }
 
 void ldap::report(const LdapEntry& entry) {
@@ -364,7 +346,7 @@ int ldap::parse_values(LdapEntry& entry, const str& type, const str& set) {
   str values;
   int size = 0;
   if (!element_at(set, tag, values, size)) return set.length();
-  const bool number = listed(type, get_ldap_number_attributes());
+  const bool number = listed(type, setting(sid::ldap_number_attributes));
   str joined;
   while (!values.empty()) {
     str value;
@@ -380,7 +362,7 @@ int ldap::parse_values(LdapEntry& entry, const str& type, const str& set) {
     }
   }
   const str item = type + "=" + joined;
-  if (listed(type, get_ldap_name_attributes())) entry.names.push_back(item);
+  if (listed(type, setting(sid::ldap_name_attributes))) entry.names.push_back(item);
   else if (number) entry.numbers.push_back(item);
   return size;
 }

@@ -10,6 +10,8 @@
 #include "core/list.h"
 #include "core/str.h"
 
+class settings;
+
 // One search result: "type=value" items of the listed name and number
 // attributes. Both lists empty: the end of a search.
 struct LdapEntry {
@@ -22,7 +24,9 @@ using LdapEntryCallback = void (*)(const LdapEntry& entry, void* data);
 
 class ldap {
  public:
-  ldap();
+  // Reads its server, bind and search settings from the store, which
+  // outlives the client.
+  explicit ldap(settings& store);
   virtual ~ldap();
   ldap(const ldap&) = delete;
   ldap& operator=(const ldap&) = delete;
@@ -44,6 +48,7 @@ class ldap {
   void abandon_search(const str& why);
 
   bool is_bound() const { return bound; }
+  settings& store() const { return store_; }
 
  protected:
   virtual int connect(const str& address) = 0;
@@ -73,7 +78,10 @@ class ldap {
   void end_waiting_search();
   LdapEntry parse_entry(const str& content);
   int parse_values(LdapEntry& entry, const str& type, const str& set);
+  str setting(int id) const;
+  str international(const str& text) const;
 
+  settings& store_;
   int result_count = 0;
   bool bound = false;
   bool search_pending = false;
@@ -94,11 +102,16 @@ class ldap {
   bool starttls_pending = false;
   str bind_name;
   str bind_password;
+  // What open() last bound with.
+  str last_address;
+  str last_user;
+  str last_password;
+  bool last_tls = false;
 };
 
 class LdapTpl : public ldap {
  public:
-  LdapTpl();
+  explicit LdapTpl(settings& store);
   ~LdapTpl() override;
 
   static void on_socket_data(TplSocket* socket, str* data);
@@ -119,6 +132,3 @@ class LdapTpl : public ldap {
 
   TplSocket* socket = nullptr;
 };
-
-// The program's one LDAP client.
-LdapTpl& ldap_client();

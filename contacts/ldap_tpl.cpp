@@ -3,7 +3,7 @@
 #include "contacts/ldap_client.h"
 #include "core/log.h"
 
-LdapTpl::LdapTpl() { new_socket(); }
+LdapTpl::LdapTpl(settings& store) : ldap(store) { new_socket(); }
 
 LdapTpl::~LdapTpl() { drop_socket(); }
 
@@ -77,9 +77,4 @@ int LdapTpl::on_socket_event(TplSocket* s, const TplAddress*) {
       break;
   }
   return 1;
-}
-
-LdapTpl& ldap_client() {
-  static LdapTpl* client = new LdapTpl();
-  return *client;
 }

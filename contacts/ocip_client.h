@@ -53,6 +53,7 @@ class ocip_client {
   int get_state() const { return connection_state; }
   void set_callback(result_callback cb, void* data);
   void* callback_owner() const { return callback_data; }
+  settings& store() const { return store_; }
 
   // The tunnel name of the connection.
   static const str& tunnel_name();

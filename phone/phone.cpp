@@ -206,7 +206,7 @@ void phone::init() {
   failed_update = set.get_value(sid::swupd_failed) == "true" ? 1 : 0;
   apply_dns_servers();
   int dns_secs = 0;
-  if (!get_dns_cache_clear_timeout(dns_secs)) dns_secs = 0;
+  if (!get_dns_cache_clear_timeout(set, dns_secs)) dns_secs = 0;
   dns.update_cache_clear_timer(static_cast<unsigned>(dns_secs));
 
   // The switch VLANs, before the MAC table is first rebuilt.

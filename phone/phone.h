@@ -169,7 +169,7 @@ class phone : public lpcp_link {
   phone_ocip_prompts ocip_prompts{gui};
   ocip_client ocip{*this, set, dns, ocip_prompts};
   Presence presence;
-  ContactManagerRegistry contacts{dns, ocip};
+  ContactManagerRegistry contacts{set, dns, ocip};
   // What the TR-069 client and its parameter map reach of the phone.
   phone_cwmp_host cwmp_glue{*this};
   phone_param_host param_glue{*this};

@@ -183,7 +183,7 @@ void watch_phone_settings(phone& ph) {
   });
   set.on_change(sid::dns_cache_clear_timeout, [&ph](settings&, int, const str&) {
     int secs = 0;
-    if (!get_dns_cache_clear_timeout(secs)) secs = 0;
+    if (!get_dns_cache_clear_timeout(ph.set, secs)) secs = 0;
     ph.dns.update_cache_clear_timer(static_cast<unsigned>(secs));
   });
   on_changes(set, {sid::dns_server1, sid::dns_server2}, [&ph](settings&, int, const str&) { ph.apply_dns_servers(); });

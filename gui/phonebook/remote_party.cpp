@@ -255,15 +255,16 @@ remote_numbers_memo& gui_phonebook::remote_numbers_of(const str& address) {
 namespace {
 // The user part and its user parameters of the contact's preferred
 // dialable number.
-str dialable_user(const Contact& contact) {
+str dialable_user(const ContactManagerRegistry& ranking, const Contact& contact) {
   ContactDetail d;
-  if (select_preferred_detail(contact, contact.GetDialableNumbers(), d) == 0) return str();
+  if (select_preferred_detail(ranking, contact, contact.GetDialableNumbers(), d) == 0) return str();
   SipUri uri(d.GetValue());
   return uri.GetUserAndParams();
 }
 }  // namespace
 
 str gui_phonebook::contact_text(const Contact& contact, int kind, const ContactDetail* name) {
+  const ContactManagerRegistry& ranking = contact_registry();
   const int identity = contact.GetManagerId().GetInstance();
   const str fallback = identity >= 1 && identity <= kIdentities
                            ? setting(aid::user_pui_treats_uri_username_as_fallback_for, identity)
@@ -274,31 +275,32 @@ str gui_phonebook::contact_text(const Contact& contact, int kind, const ContactD
       str value;
       if (name != nullptr) {
         value = name->GetValue();
-      } else if (contact.SelectDetail(DetailCategory::Name, NameSubCategory::DisplayName, d) != 0) {
+      } else if (contact.SelectDetail(ranking, DetailCategory::Name, NameSubCategory::DisplayName, d) != 0) {
         value = d.GetValue();
       } else {
         list<ContactDetail> found = presence_contact_details(contact, DetailCategory::Name, NameSubCategory::DisplayName);
         if (!found.empty()) value = found.front().GetValue();
       }
-      if (value.empty() && fallback.equals(str("name"), false)) value = dialable_user(contact);
+      if (value.empty() && fallback.equals(str("name"), false)) value = dialable_user(ranking, contact);
       return value;
     }
     case 1: {
       ContactDetail d;
       str value;
-      if (contact.SelectPlainNumber(d, true) != 0 || select_preferred_detail(contact, contact.GetDialableNumbers(), d) != 0) {
+      if (contact.SelectPlainNumber(ranking, d, true) != 0 ||
+          select_preferred_detail(ranking, contact, contact.GetDialableNumbers(), d) != 0) {
         SipNameAddr na(d.GetValue());
         const SipUri& uri = na.GetUri();
         value = uri.IsTelephoneUser() ? uri.GetUserAndParams() : uri.GetUser();
         if (value.empty() && !d.GetValue().empty() && d.GetValue().find('@') < 0 && d.GetValue().find(':') < 0)
           value = d.GetValue();
       }
-      if (value.empty() && fallback.equals(str("number"), false)) value = dialable_user(contact);
+      if (value.empty() && fallback.equals(str("number"), false)) value = dialable_user(ranking, contact);
       return value;
     }
     case 2: {
       ContactDetail d;
-      if (select_preferred_detail(contact, contact.GetDialableNumbers(), d) == 0) return str();
+      if (select_preferred_detail(ranking, contact, contact.GetDialableNumbers(), d) == 0) return str();
       return d.GetValue();
     }
     default:
@@ -315,7 +317,7 @@ list<str> gui_phonebook::contact_display_texts(const ContactId& id, bool no_line
   str number;
   ContactDetail name;
   if (stored != nullptr && !name_lookup_number(*stored, number) &&
-      stored->SelectDetail(DetailCategory::Name, NameSubCategory::DisplayName, name) != 0)
+      stored->SelectDetail(registry, DetailCategory::Name, NameSubCategory::DisplayName, name) != 0)
     return display_texts_of(*stored, no_line_prefix, &name);
   Contact c;
   if (registry.GetContact(id, c) != R::AllGood) return list<str>(str("unknown"));

@@ -99,7 +99,7 @@ void gui_screens::reset_call_scratch_state() {
   host_.clear_call_leftovers();
   last_function_key.clear();
   // A failed bind is retried by the next search on a fresh connection.
-  ContactManagerRegistry::CloseLdapConnection();
+  services_.contacts.CloseLdapConnection();
   audio_.select_default_audio_device();
 }
 

@@ -20,7 +20,7 @@ constexpr const char* kPreviousState = "previous state";
 
 int gui_screens::wizard_needed_page() {
   if (setting(sid::language).empty() && gui_language_count > 1) return 6;
-  if (!get_ipv6_mode_on()) {
+  if (settings_.store() == nullptr || !get_ipv6_mode_on(*settings_.store())) {
     str ip = setting(sid::ip_adr);
     str mask = setting(sid::netmask);
     if (ip.empty() || ip == "0.0.0.0" || mask.empty() || mask == "0.0.0.0") return 1;

@@ -56,8 +56,8 @@ class fake_lists_host : public call_lists_host {
   int seen = 0;
   int missed[12] = {};
   bool emergency = false;
-  ContactManagerRegistry registry;
   settings set;
+  ContactManagerRegistry registry{set};
 };
 
 class CallListsTest : public ::testing::Test {

@@ -7,7 +7,6 @@
 #include "contacts/contact_manager_registry.h"
 #include "contacts/contact_select.h"
 #include "settings/settings.h"
-#include "settings/settings_host.h"
 
 namespace {
 using R = ContactAccessResult;
@@ -201,7 +200,8 @@ TEST(VcardStore, SameNewNumberTwiceIsNoMerge) {
 }
 
 TEST(Registry, MakesManagersOnFirstUseAndKeepsThem) {
-  ContactManagerRegistry reg;
+  settings set;
+  ContactManagerRegistry reg{set};
   ContactManager& m3 = reg.GetManager(ManagerId(ContactManagers::Memory, 3));
   EXPECT_EQ(m3.GetManagerId(), ManagerId(0, 3));
   EXPECT_EQ(m3.GetContactCount(), 0);
@@ -227,7 +227,8 @@ TEST(Registry, MakesManagersOnFirstUseAndKeepsThem) {
 }
 
 TEST(Registry, CreateContactKeepsKnownIdsAndRewritesUnknownOnes) {
-  ContactManagerRegistry reg;
+  settings set;
+  ContactManagerRegistry reg{set};
   ContactId id(str("256.999999"));
   EXPECT_EQ(reg.CreateContact(id), R::AllGood);
   EXPECT_NE(id.GetLocalId(), 999999);
@@ -257,23 +258,24 @@ TEST(Registry, PrioritiesFollowTheListOrder) {
       {"", false, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"Ldap\tSip", false, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
+  settings set;
+  ContactManagerRegistry reg{set};
   for (auto& c : cases) {
-    ContactManagerRegistry::SetPriorities(c.list, c.pbx);
-    for (int t = 0; t < 9; ++t) EXPECT_EQ(ContactManagerRegistry::GetPriority(t), c.expect[t]) << c.list << " " << t;
+    reg.SetPriorities(c.list, c.pbx);
+    for (int t = 0; t < 9; ++t) EXPECT_EQ(reg.GetPriority(t), c.expect[t]) << c.list << " " << t;
   }
   // Repeats beyond the nine places never wrap around to the top.
-  ContactManagerRegistry::SetPriorities("Sip Sip Sip Sip Sip Sip Sip Sip Sip Sip Sip Ldap", false);
-  EXPECT_EQ(ContactManagerRegistry::GetPriority(ContactManagers::Ldap), 1u);
-  EXPECT_EQ(ContactManagerRegistry::GetPriority(ContactManagers::Sip), 1u);
+  reg.SetPriorities("Sip Sip Sip Sip Sip Sip Sip Sip Sip Sip Sip Ldap", false);
+  EXPECT_EQ(reg.GetPriority(ContactManagers::Ldap), 1u);
+  EXPECT_EQ(reg.GetPriority(ContactManagers::Sip), 1u);
 }
 
 class Selection : public ::testing::Test {
  protected:
   void SetUp() override {
-    ContactManagerRegistry::SetPriorities("Memory Ldap Sip Vcard", false);  // 9 8 7 6
+    reg.SetPriorities("Memory Ldap Sip Vcard", false);  // 9 8 7 6
     set_asserted(true);
   }
-  void TearDown() override { ContactManagerRegistry::SetPriorities(str(), false); }
   void set_asserted(bool on) { set.set_value(sid::prioritise_asserted, on ? "on" : "off", true); }
   ContactDetail detail(int origin, int source, const char* value) {
     ContactDetail d = number(value, origin);
@@ -281,34 +283,34 @@ class Selection : public ::testing::Test {
     return d;
   }
   settings set;
-  running_settings_registration reg{&set};
+  ContactManagerRegistry reg{set};
 };
 
 TEST_F(Selection, RankAndAssertedIdentity) {
   Contact none(ManagerId(0, 1));
   ContactDetail out = detail(0, 4, "keep");
-  EXPECT_EQ(select_preferred_detail(none, list<ContactDetail>(), out), 0);
+  EXPECT_EQ(select_preferred_detail(reg, none, list<ContactDetail>(), out), 0);
   EXPECT_EQ(S(out.GetValue()), "keep");
 
   const int U = SourceIndicator::Unknown, T = SourceIndicator::AssertedTel, A = SourceIndicator::AssertedSip;
   list<ContactDetail> ranked{detail(ContactManagers::Ldap, U, "ldap"), detail(ContactManagers::Memory, U, "mem")};
   for (bool on : {true, false}) {
     set_asserted(on);
-    EXPECT_EQ(select_preferred_detail(none, ranked, out), 1);
+    EXPECT_EQ(select_preferred_detail(reg, none, ranked, out), 1);
     EXPECT_EQ(S(out.GetValue()), "mem");
   }
 
   list<ContactDetail> with_tel{detail(ContactManagers::Memory, U, "mem"), detail(ContactManagers::Sip, T, "tel")};
   set_asserted(false);
-  EXPECT_EQ(select_preferred_detail(none, with_tel, out), 1);
+  EXPECT_EQ(select_preferred_detail(reg, none, with_tel, out), 1);
   EXPECT_EQ(S(out.GetValue()), "mem");
   set_asserted(true);
-  EXPECT_EQ(select_preferred_detail(none, with_tel, out), 1);
+  EXPECT_EQ(select_preferred_detail(reg, none, with_tel, out), 1);
   EXPECT_EQ(S(out.GetValue()), "tel");
 
   set_asserted(false);
   list<ContactDetail> sip_first{detail(ContactManagers::Sip, U, "sip"), detail(ContactManagers::Abs, A, "asip")};
-  EXPECT_EQ(select_preferred_detail(none, sip_first, out), 1);
+  EXPECT_EQ(select_preferred_detail(reg, none, sip_first, out), 1);
   EXPECT_EQ(S(out.GetValue()), "asip");
 
   list<ContactDetail> order{detail(6, A, "A"), detail(6, T, "B"), detail(6, T, "C")};
@@ -326,15 +328,15 @@ TEST_F(Selection, NonAssertedDetailsBlankWhenTheContactHasAnAssertedOne) {
   ContactDetail out(0, 0, 0);
   ContactDetail ldap(ContactManagers::Ldap, DetailCategory::Name, NameSubCategory::DisplayName);
   ldap.SetValue("Ann");
-  EXPECT_EQ(select_preferred_detail(c, list<ContactDetail>{ldap}, out), 0);
+  EXPECT_EQ(select_preferred_detail(reg, c, list<ContactDetail>{ldap}, out), 0);
   EXPECT_TRUE(out.GetValue().empty());
   EXPECT_EQ(out.GetOrigin(), ContactManagers::Ldap);
   ldap.SetOrigin(ContactManagers::Vcard);
-  EXPECT_EQ(select_preferred_detail(c, list<ContactDetail>{ldap}, out), 1);
+  EXPECT_EQ(select_preferred_detail(reg, c, list<ContactDetail>{ldap}, out), 1);
   EXPECT_EQ(S(out.GetValue()), "Ann");
 
-  EXPECT_EQ(select_sip_detail(c, list<ContactDetail>{asserted}, out), 0);
-  EXPECT_EQ(select_sip_detail(c, list<ContactDetail>{ldap}, out), 0);
+  EXPECT_EQ(select_sip_detail(reg, c, list<ContactDetail>{asserted}, out), 0);
+  EXPECT_EQ(select_sip_detail(reg, c, list<ContactDetail>{ldap}, out), 0);
 }
 
 TEST_F(Selection, PlainNumberSkipsSipAddressesAndPrefersSipWhenAsked) {
@@ -344,9 +346,9 @@ TEST_F(Selection, PlainNumberSkipsSipAddressesAndPrefersSipWhenAsked) {
   ContactDetail sip = detail(ContactManagers::Sip, 4, "200");
   for (ContactDetail* d : {&addr, &mem, &sip}) c.AddDetail(*d);
   ContactDetail out(0, 0, 0);
-  EXPECT_EQ(c.SelectPlainNumber(out, false), 1);
+  EXPECT_EQ(c.SelectPlainNumber(reg, out, false), 1);
   EXPECT_EQ(S(out.GetValue()), "100");
-  EXPECT_EQ(c.SelectPlainNumber(out, true), 1);
+  EXPECT_EQ(c.SelectPlainNumber(reg, out, true), 1);
   EXPECT_EQ(S(out.GetValue()), "200");
 }
 
@@ -380,7 +382,7 @@ TEST_F(Selection, ContactSelectsAmongTheDetailsOfTheAskedKind) {
     Contact c(ManagerId(0, 1));
     for (ContactDetail d : k.details) c.AddDetail(d);
     ContactDetail out = detail(0, U, "keep");
-    EXPECT_EQ(c.SelectDetail(DetailCategory::Name, NameSubCategory::DisplayName, out), k.result) << k.value;
+    EXPECT_EQ(c.SelectDetail(reg, DetailCategory::Name, NameSubCategory::DisplayName, out), k.result) << k.value;
     EXPECT_EQ(S(out.GetValue()), k.value);
   }
 }
@@ -392,7 +394,8 @@ TEST(Registry, ClearMemoryStoresMatchesClearingEachStore) {
   const unsigned ranges[][2] = {{1, 12}, {3, 8}};
   for (const auto& range : ranges) {
     for (const auto& stores : cases) {
-      ContactManagerRegistry each, walked;
+      settings set;
+      ContactManagerRegistry each{set}, walked{set};
       for (ContactManagerRegistry* r : {&each, &walked}) {
         for (unsigned n : stores) {
           auto& m = static_cast<ContactManagerMemory&>(r->GetManager(ManagerId(ContactManagers::Memory, n)));

@@ -11,13 +11,13 @@
 #include "contacts/ldap_client.h"
 #include "core/clock.h"
 #include "settings/settings.h"
-#include "settings/settings_host.h"
 #include "support/logged.h"
 
 namespace {
 
 class scripted_ldap : public ldap {
  public:
+  explicit scripted_ldap(settings& store) : ldap(store) {}
   std::vector<std::string> sent;
   bool tls = false;
   bool tls_started = false;
@@ -60,8 +60,7 @@ class LdapClient : public ::testing::Test {
     client.set_callback(&on_entry, nullptr);
   }
   settings set;
-  running_settings_registration reg{&set};
-  scripted_ldap client;
+  scripted_ldap client{set};
 };
 
 TEST_F(LdapClient, SearchWaitsForTheBindAndOnlyTheLatestIdCounts) {
@@ -161,17 +160,17 @@ TEST_F(LdapClient, LostConnectionEndsTheSearchAndRetryFollowsAnEmptyNumberSearch
 
 TEST(LdapManager, DestroyedManagerIsNoLongerTheReceiver) {
   settings set;
-  running_settings_registration reg{&set};
+  LdapTpl client{set};
   set.set_value(sid::ldap_server, "127.0.0.1", true);
   set.set_value(sid::ldap_port, "9", true);
   {
-    ContactManagerLdap m(2);
+    ContactManagerLdap m(2, client);
     unsigned started = 0;
     m.Search(ContactSearchType::Like, "x", [](ListContact&, unsigned) {}, started);
-    EXPECT_EQ(ldap_client().callback_owner(), &m);
+    EXPECT_EQ(client.callback_owner(), &m);
   }
-  EXPECT_EQ(ldap_client().callback_owner(), nullptr);
-  ldap_client().close();
+  EXPECT_EQ(client.callback_owner(), nullptr);
+  client.close();
 }
 
 }  // namespace
@@ -197,12 +196,12 @@ LdapEntry make_entry(std::initializer_list<const char*> names, std::initializer_
 
 TEST(LdapManager, EntriesBecomeContactsReportedOnceAndAgeOut) {
   settings set;
-  running_settings_registration reg{&set};
+  LdapTpl client{set};
   set.set_value(sid::ldap_server, "127.0.0.1", true);
   set.set_value(sid::ldap_port, "9", true);
   set.set_value(sid::ldap_display_name, "%givenName %sn", true);
   clock_set_manual(true);
-  ContactManagerLdap m(3);
+  ContactManagerLdap m(3, client);
   unsigned started = 0;
   EXPECT_EQ(m.Search(ContactSearchType::ExpandGroup, "x", &on_complete, started), ContactAccessResult::ErrorInvalidArgument);
   EXPECT_EQ(started, 1u);
@@ -230,5 +229,5 @@ TEST(LdapManager, EntriesBecomeContactsReportedOnceAndAgeOut) {
   m.Clear(false);
   EXPECT_EQ(m.GetContactCount(), 0);
   clock_set_manual(false);
-  ldap_client().close();
+  client.close();
 }

@@ -11,9 +11,9 @@
 
 #include "Common/dns/dns_resolver.h"
 #include "contacts/contact_manager_ldap.h"
+#include "contacts/contact_manager_registry.h"
 #include "slapd_fixture.h"
 #include "settings/settings.h"
-#include "settings/settings_host.h"
 #include "support/logged.h"
 #include "support/loopback_port.h"
 #include "support/peer_process.h"
@@ -26,6 +26,9 @@ struct results {
   static inline std::vector<std::string> names;  // DisplayName of each contact
   static inline std::vector<std::string> numbers;
   static inline int calls = 0;
+  // Ranks the details of what was found (the search's callback has no
+  // context of its own).
+  static inline const ContactManagerRegistry* ranking = nullptr;
   static void reset() {
     names.clear();
     numbers.clear();
@@ -36,7 +39,7 @@ struct results {
     ++calls;
     for (const Contact& c : found) {
       ContactDetail d(0, 0, 0);
-      c.SelectDetail(DetailCategory::Name, NameSubCategory::DisplayName, d);
+      c.SelectDetail(*ranking, DetailCategory::Name, NameSubCategory::DisplayName, d);
       names.push_back(std::string(d.GetValue().view()));
       for (const ContactDetail& n : c.GetDetails(DetailCategory::PhoneNumber))
         numbers.push_back(std::string(n.GetLabel().view()) + "=" + std::string(n.GetValue().view()));
@@ -51,6 +54,7 @@ class LdapDirectory : public ::testing::Test {
     ASSERT_TRUE(ldap.up) << "slapd did not start";
     tls::InstallSocketFactory();
     results::reset();
+    results::ranking = &ranking;
     const std::pair<int, const char*> values[] = {
         {sid::ldap_server, "127.0.0.1"},
         {sid::ldap_base, "dc=example,dc=com"},
@@ -68,7 +72,7 @@ class LdapDirectory : public ::testing::Test {
     set.set_value(sid::ldap_port, std::to_string(ldap.port).c_str(), true);
   }
   void TearDown() override {
-    ContactManagerLdap::Disconnect();
+    client.close();
     spin([] { return false; }, 100);
   }
   bool search(int type, const char* text) {
@@ -80,8 +84,9 @@ class LdapDirectory : public ::testing::Test {
 
   slapd_fixture ldap;
   settings set;
-  running_settings_registration reg{&set};
-  ContactManagerLdap manager{1};
+  ContactManagerRegistry ranking{set};
+  LdapTpl client{set};
+  ContactManagerLdap manager{1, client};
 };
 
 TEST_F(LdapDirectory, KeypadSearchFindsEveryNameTheKeysSpell) {
@@ -167,7 +172,7 @@ TEST_F(LdapDirectory, ServerNamedByDnsFindsEntries) {
   dns_resolver dns;
   dns.set_servers({str(("127.0.0.1:" + std::to_string(dns_port)).c_str())});
   dns.set_sender();
-  ContactManagerLdap named(2, &dns);
+  ContactManagerLdap named(2, client, &dns);
   set.set_value(sid::ldap_server, "directory.test", true);
   results::reset();
   unsigned started = 0;
@@ -176,7 +181,7 @@ TEST_F(LdapDirectory, ServerNamedByDnsFindsEntries) {
   ASSERT_TRUE(spin([] { return results::calls > 0; }, 8000));
   ASSERT_EQ(results::names.size(), 1u);
   EXPECT_EQ(results::names[0], "Cleo Stone");
-  ContactManagerLdap::Disconnect();
+  client.close();
   dns.close_sockets();
 }
 

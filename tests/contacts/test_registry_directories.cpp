@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "contacts/contact_manager_registry.h"
+#include "settings/settings.h"
 #include "core/clock.h"
 
 TEST(RegistryDirectories, DirectoryManagersByTypeAndOnlyStaleCachesGo) {
   clock_set_manual(true);
   clock_set_ms(10000000);
   {
-    ContactManagerRegistry reg;
+    settings set;
+    ContactManagerRegistry reg{set};
     ContactManager& ldap = reg.GetManager(ManagerId(ContactManagers::Ldap, 2));
     EXPECT_EQ(ldap.GetManagerId(), ManagerId(3, 2));
     EXPECT_NE(dynamic_cast<ContactManagerLdap*>(&ldap), nullptr);

@@ -9,6 +9,9 @@
 namespace {
 
 class scripted_ldap : public ldap {
+ public:
+  explicit scripted_ldap(settings& store) : ldap(store) {}
+
  protected:
   int connect(const str&) override { return 1; }
   void send(const str&) override {}
@@ -41,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const str input = fuzz_input(data, size);
   const int split = size > 0 ? data[0] % (input.length() + 1) : 0;
 
-  scripted_ldap client;
+  scripted_ldap client{fuzz_settings()};
   client.set_callback(&on_entry, nullptr);
   client.open("tcp:127.0.0.1:389");
   // The bind answer, then whatever the server sends for the search.

@@ -66,7 +66,9 @@ struct gui_world {
   EmergencyCalls emergency;
   Presence presence;
   Mwi mwi;
-  ContactManagerRegistry contacts;
+  // The directory client's settings: no directory configured.
+  settings contact_settings;
+  ContactManagerRegistry contacts{contact_settings};
   dns_resolver dns;
   ntp_client ntp{&dns};
   EventMonitor events;

@@ -98,9 +98,9 @@ class fake_screens : public call_lists_host, public call_list_events {
     return c.id();
   }
 
-  ContactManagerRegistry registry;
   Presence presence;
   settings set;
+  ContactManagerRegistry registry{set};
   key_texts texts{&set};
   CallLists lists_{*this};
   std::string functions, opened, log;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "contacts/contact_manager_registry.h"
+#include "settings/settings.h"
 #include "gui/gui_world.h"
 #include "gui/base/services.h"
 #include "models/presence.h"
@@ -50,7 +51,8 @@ class recording_calls : public no_calls_host {
 
 class recording_host : public contact_list_events {
  public:
-  ContactManagerRegistry contacts;
+  ::settings contact_settings;
+  ContactManagerRegistry contacts{contact_settings};
   Presence presence;
   sip_interface sip;
   few_settings settings;

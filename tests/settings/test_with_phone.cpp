@@ -283,21 +283,21 @@ TEST_F(PhoneTest, ServerTypePresets) {
 }
 
 TEST_F(PhoneTest, Adapters) {
-  EXPECT_EQ(get_dns_fallback_time(), 65535);
+  EXPECT_EQ(get_dns_fallback_time(*set), 65535);
   set->set_value(sid::dns_fallback_time, "abc");
-  EXPECT_EQ(get_dns_fallback_time(), 0);
+  EXPECT_EQ(get_dns_fallback_time(*set), 0);
   int seconds = -1;
-  EXPECT_FALSE(get_dns_cache_clear_timeout(seconds));
+  EXPECT_FALSE(get_dns_cache_clear_timeout(*set, seconds));
   set->set_value(sid::dns_cache_clear_timeout, "10s");
-  EXPECT_FALSE(get_dns_cache_clear_timeout(seconds));
+  EXPECT_FALSE(get_dns_cache_clear_timeout(*set, seconds));
   EXPECT_EQ(seconds, -1);
   set->set_value(sid::dns_cache_clear_timeout, " 30 ");
-  EXPECT_TRUE(get_dns_cache_clear_timeout(seconds));
+  EXPECT_TRUE(get_dns_cache_clear_timeout(*set, seconds));
   EXPECT_EQ(seconds, 30);
-  EXPECT_EQ(get_ldap_max_hits(), str("50"));
-  EXPECT_FALSE(get_ipv6_mode_on());
+  EXPECT_EQ(set->get_value(sid::ldap_max_hits), str("50"));
+  EXPECT_FALSE(get_ipv6_mode_on(*set));
   set->read_xml_text("<network-settings><ip_adr>fe80::1/64</ip_adr></network-settings>", 1);
-  EXPECT_TRUE(get_ipv6_mode_on());
+  EXPECT_TRUE(get_ipv6_mode_on(*set));
 }
 
 TEST_F(PhoneTest, OldSettingsFilePhoneBook) {

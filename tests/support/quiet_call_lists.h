@@ -5,6 +5,7 @@
 
 #include "contacts/call_lists.h"
 #include "contacts/contact_manager_registry.h"
+#include "settings/settings.h"
 
 class quiet_call_lists : public call_lists_host {
  public:
@@ -22,6 +23,8 @@ class quiet_call_lists : public call_lists_host {
   void call_lists_store() override {}
 
   settings* store = nullptr;
-  ContactManagerRegistry contacts;
+  // The directory client's settings: no directory configured.
+  settings contact_settings;
+  ContactManagerRegistry contacts{contact_settings};
   CallLists lists{*this};
 };
