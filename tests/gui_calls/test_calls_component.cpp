@@ -19,6 +19,7 @@
 #include "core/log.h"
 #include "gui/calls/calls.h"
 #include "gui/calls_world.h"
+#include "gui/sip_world.h"
 #include "settings/language.h"
 #include "support/unlinked_media.h"
 

@@ -15,29 +15,7 @@
 #include "sip/sip.h"
 #include "sip_test_util.h"
 #include "support/recorded_call_events.h"
-
-struct wire_packet {
-  std::string text, transport, host;
-  int port;
-  sip_message parsed() const { return sip_message(str(text.c_str())); }
-  // The status code of a response, 0 for a request.
-  int status() const { return parsed().status; }
-  std::string first_line() const { return text.substr(0, text.find("\r\n")); }
-  // The header names in the order they were written.
-  std::vector<std::string> header_names() const {
-    std::vector<std::string> out;
-    size_t pos = text.find("\r\n") + 2;
-    while (pos < text.size()) {
-      size_t end = text.find("\r\n", pos);
-      if (end == pos || end == std::string::npos) break;
-      std::string line = text.substr(pos, end - pos);
-      out.push_back(line.substr(0, line.find(':')));
-      pos = end + 2;
-    }
-    return out;
-  }
-  std::string header(const char* name) const { return S(parsed().get_header(str(name), str())); }
-};
+#include "support/wire_packet.h"
 
 class SipCoreTest : public SipLogTest {
  protected:
