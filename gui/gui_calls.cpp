@@ -215,15 +215,6 @@ str gui_calls_adapter::call_for_text(const line_status& channel) { return gui_.c
 str gui_calls_adapter::media_security_suffix(int value) { return gui_object::media_security_suffix(value); }
 
 void gui_calls_listener::park_ended() { gui_.ignore_park_key = 0; }
-void gui_calls_listener::call_changed() { gui_.finish_park(); }
-void gui_calls_listener::offered_call_refused(const str& call_id, const str& reason, const str& local_address,
-                                              int identity) {
-  gui_.deny_call(call_id, reason, local_address, identity, false);
-}
-void gui_calls_listener::call_rings(list<line_status>::iterator channel) { gui_.start_ring_timeout(channel); }
-void gui_calls_listener::call_completion_offer_waits() { gui_.call_completion_wait(); }
-void gui_calls_listener::call_completion_request_dropped() { gui_.call_completion_clear(); }
-void gui_calls_listener::call_completion_watch_ended() { gui_.call_completion_unsubscribe(); }
 void gui_calls_listener::ring_time_over() { gui_.on_key(str("CANCEL")); }
 void gui_calls_listener::line_key_call_allocated() {
   gui_.timers.Start("led_controller", 0, gui_object::led_controller_timer, 0, &gui_.fkey_actions_component(), nullptr,
@@ -234,22 +225,6 @@ void gui_calls_listener::call_to_place(list<line_status>::iterator channel, cons
   gui_.call_attempt(channel, dial_text, local_address, extra);
 }
 void gui_calls_listener::call_ended_over_document() { gui_.MbClose(false, true); }
-void gui_calls_listener::talking_call_left() { gui_.recall_connection(); }
-void gui_calls_listener::conference_started() {
-  gui_.conference_active = 1;
-  gui_.goto_best_state(false);
-}
-void gui_calls_listener::conference_rejoined() { gui_.conference_active = 1; }
-void gui_calls_listener::conference_left() { gui_.clear_conference_flag(); }
-void gui_calls_listener::transfer_partner_gone(unsigned channel_id) {
-  auto it = gui_.transfer_held_calls.find(channel_id);
-  if (it.valid()) gui_.transfer_held_calls.erase(it);
-}
-void gui_calls_listener::pending_conference_done() { gui_.finish_pending_conference(); }
-void gui_calls_listener::incoming_call_denied(const str& call_id, const str& local_address, int identity,
-                                              bool decline) {
-  gui_.deny_call(call_id, "user-busy", local_address, identity, decline);
-}
 void gui_calls_listener::message_to_show(const str& title, const str& text, int ms) {
   gui_.show_message(title, text, ms, 0);
 }

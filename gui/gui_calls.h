@@ -128,24 +128,11 @@ class gui_calls_listener final : public calls_events {
   gui_calls_listener(gui_object& gui, calls_event_list& events) : gui_(gui), registration_(events, *this) {}
 
   void park_ended() override;
-  void call_changed() override;
-  void offered_call_refused(const str& call_id, const str& reason, const str& local_address, int identity) override;
-  void call_rings(list<line_status>::iterator channel) override;
-  void call_completion_offer_waits() override;
-  void call_completion_request_dropped() override;
-  void call_completion_watch_ended() override;
   void ring_time_over() override;
   void line_key_call_allocated() override;
   void call_to_place(list<line_status>::iterator channel, const str& dial_text, const str& local_address,
                      const str& extra) override;
   void call_ended_over_document() override;
-  void talking_call_left() override;
-  void conference_started() override;
-  void conference_rejoined() override;
-  void conference_left() override;
-  void transfer_partner_gone(unsigned channel_id) override;
-  void pending_conference_done() override;
-  void incoming_call_denied(const str& call_id, const str& local_address, int identity, bool decline) override;
   void message_to_show(const str& title, const str& text, int ms) override;
   void context_keys_due(const line_status& channel) override;
   void dial_text_cleared() override;

@@ -6,8 +6,9 @@
 // timer and the multicast pages' streams. It owns that state, its flags
 // and timers; it finds the calls and their marks in the calls component
 // (gui/calls), reads the settings, timers and the stack's dialog lists
-// from the services, tells action URLs, messages and the multicast page
-// as events (call_features_events.h), and reaches the rest of the GUI
+// from the services, follows the calls' events, tells action URLs,
+// messages and the multicast page as events (call_features_events.h),
+// and reaches the rest of the GUI
 // (screens, audio, keys, SIP call actions) through the host it is handed.
 //
 // Its operations live in one file per facet:
@@ -25,6 +26,7 @@
 //   aoc.cpp              advice of charge
 //   transfer.cpp         the transfer key and screen, attended and blind transfer
 //   cmc.cpp              client matter codes
+//   calls_reactions.cpp  what the features do on the calls' events
 
 #include <initializer_list>
 
@@ -34,6 +36,7 @@
 #include "gui/base/services.h"
 #include "gui/call_features/call_features_events.h"
 #include "gui/calls/calls.h"
+#include "gui/calls/calls_events.h"
 #include "gui/state/gui_state.h"
 #include "settings/setting_ids.h"
 #include "sip/ice/rtpport.h"
@@ -569,10 +572,35 @@ class gui_call_features {
   // The settings store (none in some tests).
   settings* store() { return services_.settings.store(); }
 
+  // What the calls tell the features: parks done, refused and ringing
+  // calls, call-completion steps, conferences and transfers (calls_reactions.cpp).
+  class calls_reactions final : public calls_events {
+   public:
+    explicit calls_reactions(gui_call_features& features) : features_(features) {}
+    void call_changed() override;
+    void offered_call_refused(const str& call_id, const str& reason, const str& local_address, int identity) override;
+    void call_rings(list<line_status>::iterator channel) override;
+    void call_completion_offer_waits() override;
+    void call_completion_request_dropped() override;
+    void call_completion_watch_ended() override;
+    void talking_call_left() override;
+    void conference_started() override;
+    void conference_rejoined() override;
+    void conference_left() override;
+    void transfer_partner_gone(unsigned channel_id) override;
+    void pending_conference_done() override;
+    void incoming_call_denied(const str& call_id, const str& local_address, int identity, bool decline) override;
+
+   private:
+    gui_call_features& features_;
+  };
+
   gui_call_features_host& host_;
   gui_calls& calls_;
   gui_services& services_;
   call_marks& marks_;  // the calls' transfer, park and call-completion marks
+  calls_reactions calls_reactions_{*this};
+  calls_events_registration calls_subscription_;
 };
 
 // Registers the screens of the states this component owns (feature_states.cpp).

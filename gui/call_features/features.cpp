@@ -14,7 +14,7 @@ gui_call_features* self(void* features) { return static_cast<gui_call_features*>
 }  // namespace
 
 gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& calls, gui_services& services)
-    : host_(host), calls_(calls), services_(services), marks_(calls.marks) {}
+    : host_(host), calls_(calls), services_(services), marks_(calls.marks), calls_subscription_(calls.events, calls_reactions_) {}
 
 void gui_call_features::start() {
   marks_.park_pending = park_retrieve_pending = 0;

@@ -1049,7 +1049,9 @@ TEST_F(call_features_component, ConferenceKeysSelectMembersAndEndThemAll) {
   EXPECT_FALSE(features.key_on_conference("CANCEL"));
   EXPECT_EQ(calls.count_channels(line_status::connected, false), 0);
   EXPECT_EQ(features.conference_active, 0);
-  EXPECT_EQ(take(), "BEST!");
+  // The first member's end leaves the other talking: its media restarts
+  // before it ends too.
+  EXPECT_EQ(take(), "MEDIA 3 | BEST!");
 }
 
 // The Dialog list of the subscriptions' reports: a ringing call to the

@@ -1,0 +1,42 @@
+// What the call features do when the calls tell them of a step: a park
+// sent earlier may be done, a refused or ringing call is forwarded, the
+// call-completion offer waits or goes, and conferences and transfers
+// follow the calls.
+
+#include "gui/call_features/call_features.h"
+
+void gui_call_features::calls_reactions::call_changed() { features_.finish_park(); }
+
+void gui_call_features::calls_reactions::offered_call_refused(const str& call_id, const str& reason,
+                                                       const str& local_address, int identity) {
+  (void)features_.deny_call(call_id, reason, local_address, identity, false);
+}
+
+void gui_call_features::calls_reactions::call_rings(list<line_status>::iterator channel) {
+  features_.start_ring_timeout(channel);
+}
+
+void gui_call_features::calls_reactions::call_completion_offer_waits() { features_.call_completion_wait(); }
+void gui_call_features::calls_reactions::call_completion_request_dropped() { features_.call_completion_clear(); }
+void gui_call_features::calls_reactions::call_completion_watch_ended() { features_.call_completion_unsubscribe(); }
+void gui_call_features::calls_reactions::talking_call_left() { features_.recall_connection(); }
+
+void gui_call_features::calls_reactions::conference_started() {
+  features_.conference_active = 1;
+  features_.host_.goto_best_state(false);
+}
+
+void gui_call_features::calls_reactions::conference_rejoined() { features_.conference_active = 1; }
+void gui_call_features::calls_reactions::conference_left() { features_.clear_conference_flag(); }
+
+void gui_call_features::calls_reactions::transfer_partner_gone(unsigned channel_id) {
+  auto it = features_.transfer_held_calls.find(channel_id);
+  if (it.valid()) features_.transfer_held_calls.erase(it);
+}
+
+void gui_call_features::calls_reactions::pending_conference_done() { features_.finish_pending_conference(); }
+
+void gui_call_features::calls_reactions::incoming_call_denied(const str& call_id, const str& local_address, int identity,
+                                                       bool decline) {
+  (void)features_.deny_call(call_id, "user-busy", local_address, identity, decline);
+}
