@@ -21,10 +21,6 @@ constexpr int kCallRefreshMs = 1000;
 
 bool gui_call_features_adapter::key_is_function_key() { return gui_.key_is_function_key != 0; }
 
-gui_state gui_call_features_adapter::state() { return gui_.state; }
-bool gui_call_features_adapter::is_idle_state() { return gui_.is_idle_state(); }
-void gui_call_features_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
-void gui_call_features_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
 
 gui_call_features_adapter::channel_iterator gui_call_features_adapter::allocate_channel(
     int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri, int identity) {
@@ -40,7 +36,6 @@ str gui_call_features_adapter::identity_address(int identity) { return gui_.iden
 int gui_call_features_adapter::find_line_key(const str& remote_uri, const str& local_uri) {
   return gui_.find_line_key(remote_uri, local_uri);
 }
-void gui_call_features_adapter::set_intercom_audio_device(bool intercom) { gui_.set_intercom_audio_device(intercom); }
 void gui_call_features_adapter::add_channel_entry(int type, channel_iterator channel) {
   gui_.add_channel_entry(type, channel);
 }
@@ -63,7 +58,6 @@ bool gui_call_features_adapter::identity_is_ocs(int identity) { return gui_.iden
 str gui_call_features_adapter::usable_identity_address() { return gui_.usable_identity_address(); }
 str gui_call_features_adapter::limited_function_text(int identity) { return gui_.limited_function_text(identity); }
 bool gui_call_features_adapter::dfks_failed() { return gui_.dfks_failed != 0; }
-bool gui_call_features_adapter::ringer_muted() { return gui_.ringer_muted != 0; }
 void gui_call_features_adapter::dial(int kind, const str& number, const str& local_address, const str& tag) {
   gui_.dial(kind, number, local_address, tag);
 }
@@ -77,11 +71,7 @@ bool gui_call_features_adapter::key_has_subscription(int key, const Subscription
 bool gui_call_features_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
 bool gui_call_features_adapter::handle_fkey(const str& key) { return gui_.handle_fkey(key, true); }
 bool gui_call_features_adapter::unhandled_key(const str& key) { return gui_.unhandled_key(key); }
-int gui_call_features_adapter::audio_device() { return gui_.audio_device; }
 int gui_call_features_adapter::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
-void gui_call_features_adapter::set_audio_device(int device) { gui_.set_audio_device(device); }
-
-void gui_call_features_adapter::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
 
 str gui_call_features_adapter::typed_char(const str& key) {
   gui_.load_input_mode();
@@ -96,7 +86,6 @@ void gui_call_features_adapter::begin_number_entry(const str& text) {
   gui_.dial_text.clear();
 }
 
-void gui_call_features_adapter::goto_fresh_number_entry() { gui_.goto_fresh_number_entry(); }
 
 gui_call_features_adapter::channel_iterator gui_call_features_adapter::start_call(const str& number,
                                                                                   const str& local_address, int device,
@@ -109,8 +98,6 @@ bool gui_call_features_adapter::retrieve_channel(channel_iterator channel, bool 
   return gui_.retrieve_channel(channel, hold_others);
 }
 void gui_call_features_adapter::hold_all_calls() { gui_.hold_all_calls(); }
-bool gui_call_features_adapter::is_conference() { return gui_.is_conference(); }
-void gui_call_features_adapter::play_call_progress_tone(int kind) { gui_.play_call_progress_tone(kind); }
 void gui_call_features_adapter::start_call_refresh() {
   TIMEOUT_START(gui_.call_refresh_timer, kCallRefreshMs, gui_object::call_refresh_tick, -1, &gui_, nullptr);
 }
@@ -139,9 +126,6 @@ void gui_call_features_adapter::draw_cancel_ok_page(const str& title, const str&
 str gui_call_features_adapter::call_for_text(const line_status& channel) { return gui_.call_for_text(channel); }
 str gui_call_features_adapter::remote_contact_text(const line_status& channel) {
   return gui_.remote_contact_text(channel);
-}
-int gui_call_features_adapter::softkey_for_key_action(const str& action) {
-  return gui_.softkey_for_key_action(action);
 }
 void gui_call_features_adapter::draw_call_screen(const str& title, const str& main, const str& right, const str& left,
                                                  int icon, const int keys[4]) {
@@ -188,18 +172,6 @@ void gui_call_features_adapter::stop_call_completion(const str& id) {
   gui_.links().sip.stop_dialog_subscription(id, str(kCallCompletionPurpose));
 }
 
-
-bool gui_call_features_adapter::on_call_completion_screen() { return gui_.state == gui_state::call_completion; }
-bool gui_call_features_adapter::on_calling_or_ended_screen() {
-  return gui_.state == gui_state::calling || gui_.state == gui_state::terminated;
-}
-
-void gui_call_features_adapter::redraw() { gui_.DisplayState(false, false); }
-void gui_call_features_adapter::open_call_completion_screen() { gui_.goto_state(gui_state::call_completion); }
-void gui_call_features_adapter::set_display_light(bool blinking) {
-  gui_.set_display_light(blinking ? gui_object::blinking : gui_object::temporarily_on);
-}
-
 void gui_call_features_adapter::clear_key_dialog_state(int index) {
   if (index >= 0 && index < gui_object::kFkeys && gui_.key_dialog_states[index].state != 0)
     gui_.key_dialog_states[index].state = 0;
@@ -211,18 +183,12 @@ void gui_call_features_adapter::stop_ignoring_park_key() {
   gui_.ignore_park_key_timer.stop();
 }
 
-void gui_call_features_adapter::set_home_state(gui_state state) { gui_.home_state = state; }
 SelectionListCtx& gui_call_features_adapter::selection_list() { return gui_.selection_list; }
-void gui_call_features_adapter::clear_canvas() { gui_.canvas.Clear(); }
-void gui_call_features_adapter::set_softkeys(int id, bool from_start) { gui_.set_softkeys(id, from_start); }
-void gui_call_features_adapter::draw_softkeys() { gui_.draw_softkeys(); }
-void gui_call_features_adapter::draw_title(const str& title) { gui_.draw_title(title); }
 void gui_call_features_adapter::flush() { gui_.canvas.Flush(gui_, true); }
 void gui_call_features_adapter::press_key(const str& key, bool pressed) {
   gui_.OnKeyWithoutKeyTracking(key, pressed);
 }
 str gui_call_features_adapter::stored_identity_address(int index) { return gui_.stored_identity_address(index); }
-void gui_call_features_adapter::toggle_speaker() { gui_.toggle_speaker(); }
 key_dialog_state& gui_call_features_adapter::key_dialog_state_of(int key) { return gui_.key_dialog_states[key]; }
 int gui_call_features_adapter::remote_key_count() { return gui_object::kRemoteKeys; }
 const fkey_remote_state& gui_call_features_adapter::remote_key_state(int index) {
@@ -293,12 +259,10 @@ void gui_call_features_adapter::fixed_key_definition(const str& key, str& type, 
 int gui_call_features_adapter::parse_fkey_index(const str& key) { return gui_object::parse_fkey_index(key); }
 str gui_call_features_adapter::fkey_value(int index) { return gui_.fkey_value(index); }
 
-bool gui_call_features_adapter::is_terminated_state() { return gui_.is_terminated_state(); }
 void gui_call_features_adapter::set_call_list_costs(const line_status& channel, const str& text) {
   gui_.call_lists.SetCosts(channel.first_contact(), gui_.identity_address(channel.identity), channel.direction == 0,
                            text);
 }
-void gui_call_features_adapter::redraw_now() { gui_.DisplayState(false, true); }
 
 // ---- What the call features tell ---------------------------------------------------
 

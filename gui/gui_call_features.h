@@ -17,11 +17,7 @@ class gui_call_features_adapter : public gui_call_features_host {
   gui_call_features_adapter(const gui_call_features_adapter&) = delete;
   gui_call_features_adapter& operator=(const gui_call_features_adapter&) = delete;
 
-  gui_state state() override;
   bool key_is_function_key() override;
-  bool is_idle_state() override;
-  void goto_state(gui_state state) override;
-  void goto_best_state(bool force) override;
 
   channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
                                     int identity) override;
@@ -29,7 +25,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   bool hold_other_channels(channel_iterator keep) override;
   str identity_address(int identity) override;
   int find_line_key(const str& remote_uri, const str& local_uri) override;
-  void set_intercom_audio_device(bool intercom) override;
   void add_channel_entry(int type, channel_iterator channel) override;
   CallLists& call_lists() override;
   void set_edit_text(const str& text) override;
@@ -42,7 +37,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   str usable_identity_address() override;
   str limited_function_text(int identity) override;
   bool dfks_failed() override;
-  bool ringer_muted() override;
   void dial(int kind, const str& number, const str& local_address, const str& tag) override;
   void add_missed_call(channel_iterator channel) override;
 
@@ -52,19 +46,13 @@ class gui_call_features_adapter : public gui_call_features_host {
   bool is_function_key(const str& key) override;
   bool handle_fkey(const str& key) override;
   bool unhandled_key(const str& key) override;
-  int audio_device() override;
   int audio_device_of_key(const str& key) override;
-  void set_audio_device(int device) override;
-  void set_synth_mode(int mode) override;
   str typed_char(const str& key) override;
   void begin_number_entry(const str& text) override;
-  void goto_fresh_number_entry() override;
   channel_iterator start_call(const str& number, const str& local_address, int device, const str& extra1,
                               const str& extra2) override;
   bool retrieve_channel(channel_iterator channel, bool hold_others) override;
   void hold_all_calls() override;
-  bool is_conference() override;
-  void play_call_progress_tone(int kind) override;
   void start_call_refresh() override;
   void restart_media(const str& call_id) override;
   void reject_ringing_call() override;
@@ -77,7 +65,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   void draw_cancel_ok_page(const str& title, const str& body) override;
   str call_for_text(const line_status& channel) override;
   str remote_contact_text(const line_status& channel) override;
-  int softkey_for_key_action(const str& action) override;
   void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
                         const int keys[4]) override;
 
@@ -94,43 +81,27 @@ class gui_call_features_adapter : public gui_call_features_host {
   void select_default_identity() override;
   void subscribe_call_completion(const str& id, const str& uri, int identity) override;
   void stop_call_completion(const str& id) override;
-  bool on_call_completion_screen() override;
-  bool on_calling_or_ended_screen() override;
-  void redraw() override;
-  void open_call_completion_screen() override;
-  void set_display_light(bool blinking) override;
 
   void clear_key_dialog_state(int index) override;
   void start_ignoring_park_key() override;
   void stop_ignoring_park_key() override;
 
-  void set_home_state(gui_state state) override;
   SelectionListCtx& selection_list() override;
-  void clear_canvas() override;
-  void set_softkeys(int id, bool from_start) override;
-  void draw_softkeys() override;
-  void draw_title(const str& title) override;
   void flush() override;
   void press_key(const str& key, bool pressed) override;
   str stored_identity_address(int index) override;
-  void toggle_speaker() override;
   key_dialog_state& key_dialog_state_of(int key) override;
   int remote_key_count() override;
   const fkey_remote_state& remote_key_state(int index) override;
   str fkey_type(int index) override;
   str fkey_identity_text(int index) override;
 
-  bool is_terminated_state() override;
   void set_call_list_costs(const line_status& channel, const str& text) override;
-  void redraw_now() override;
 
-  void multicast_tone() override;
-  void multicast_ended() override;
   void close_multicast_ports() override;
   void open_multicast_ports() override;
   bool minibrowser_owns_screen() override;
   void draw_cancel_page(const str& body) override;
-  void set_headset_inactive(bool inactive) override;
 
   void clear_number_entry() override;
   void preset_transfer_entry() override;

@@ -8,17 +8,8 @@
 #include "gui/gui_object.h"
 #include "sip/sip_interface.h"
 
-namespace {
-
-constexpr int kToneStream = 3;
-
-}  // namespace
-
 // ---- The host's multicast part ---------------------------------------------------
 
-void gui_call_features_adapter::multicast_tone() { gui_.set_synth_mode(kToneStream, gui_.audio_device, false); }
-
-void gui_call_features_adapter::multicast_ended() { gui_.goto_best_state(false); }
 void gui_call_features_adapter::close_multicast_ports() { gui_.links().sip.close_multicast_ports(); }
 void gui_call_features_adapter::open_multicast_ports() { gui_.links().sip.open_multicast_ports(); }
 
@@ -30,7 +21,6 @@ void gui_call_features_adapter::draw_cancel_page(const str& body) {
   gui_.canvas.Flush(gui_, true);
 }
 
-void gui_call_features_adapter::set_headset_inactive(bool inactive) { gui_.set_headset_inactive(inactive); }
 
 // ---- What the streams tell ----------------------------------------------------------
 

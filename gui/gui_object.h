@@ -1396,8 +1396,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   settings* store_ = nullptr;
   // What a state's key handler left for the key actions.
   bool unhandled_key(const str& key) { return keys_.unhandled_key(key); }
-  // goto_best_state's handset-lifted rule.
-  void goto_fresh_number_entry() { machine_.goto_fresh_number_entry(); }
   // Each component's screens onto the screen stack (gui_state_machine.cpp).
   void register_states();
 
@@ -1546,41 +1544,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   int& conference_pending = calls_.conference_pending;
   str& remote_party = calls_.remote_party;
 
-  // ---- Members of the call features (transfer, conference, park, completion, redial, redirect, dialog, multicast)
-  // The call features and their host on this GUI; the call-completion,
-  // auto-redial, conference, transfer, pickup and park, REFER, DND and
-  // forwarding, Dialog, multicast, charge and client-matter-code members
-  // above forward to it (gui_call_features.cpp, gui_multicast.cpp).
-  gui_call_features& call_features_component() { return features_; }
-  friend class gui_call_features_adapter;  // the key and number-entry steps it hands on
-  gui_call_features_adapter features_host_{*this};
-  gui_call_features features_{features_host_, calls_, links_};
-  friend class gui_call_features_listener;  // the action URLs, messages and multicast page it hands on
-  gui_call_features_listener features_listener_{*this, features_.events};
-  call_features_sip_subscriber features_sip_{features_, links_.sip_events};
-  // The component's state that the rest of the GUI reads and sets by name.
-  int& cc_offered = calls_.marks.cc_offered;  // a call-completion offer is pending
-  int& cc_waiting = calls_.marks.cc_waiting;
-  str& cc_uri = calls_.marks.cc_uri;  // the offer the screens show
-  int& cc_available = calls_.marks.cc_available;
-  int& cc_disabled = calls_.marks.cc_disabled;
-  int& cc_subscribed = features_.cc_subscribed;
-  str& cc_remote_state = features_.cc_remote_state;
-  str& cc_subscription_id = calls_.marks.cc_subscription_id;  // empty: no call-completion subscription
-  str& cc_remote = calls_.marks.cc_remote;
-  int& cc_remote_idle = features_.cc_remote_idle;
-  str& cc_pending_id = calls_.marks.cc_pending_id;
-  int& park_retrieve_pending = features_.park_retrieve_pending;
-  int& park_pending = calls_.marks.park_pending;
-  timeout& auto_redial_timer = features_.auto_redial_timer;
-  int& auto_redial_countdown = features_.auto_redial_countdown;  // seconds shown until the next attempt
-  int& conference_active = features_.conference_active;
-  int& multicast_active = features_.multicast_active;
-  channel_iterator& transfer_source = calls_.marks.transfer_source;
-  channel_iterator& transfer_target = calls_.marks.transfer_target;
-  list<unsigned>& transfer_held_calls = features_.transfer_held_calls;  // the calls that talked when Transfer began
-  bool& awaiting_transfer_target = calls_.marks.awaiting_transfer_target;
-  int& conference_mode = features_.conference_mode;
 
   // ---- Members of the number entry and dialling (gui_dialing) ----
   // The dial plan and number completion with their host on this GUI; the
@@ -1779,6 +1742,42 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   key_event_record& previous_key = keys_.previous_key;
   bool& handling_key = keys_.handling_key;  // set by the device link around a key
   int& key_is_function_key = keys_.key_is_function_key;
+
+  // ---- Members of the call features (transfer, conference, park, completion, redial, redirect, dialog, multicast)
+  // The call features and their host on this GUI; the call-completion,
+  // auto-redial, conference, transfer, pickup and park, REFER, DND and
+  // forwarding, Dialog, multicast, charge and client-matter-code members
+  // above forward to it (gui_call_features.cpp, gui_multicast.cpp).
+  gui_call_features& call_features_component() { return features_; }
+  friend class gui_call_features_adapter;  // the key and number-entry steps it hands on
+  gui_call_features_adapter features_host_{*this};
+  gui_call_features features_{features_host_, calls_, links_, machine_, audio_, display_};
+  friend class gui_call_features_listener;  // the action URLs, messages and multicast page it hands on
+  gui_call_features_listener features_listener_{*this, features_.events};
+  call_features_sip_subscriber features_sip_{features_, links_.sip_events};
+  // The component's state that the rest of the GUI reads and sets by name.
+  int& cc_offered = calls_.marks.cc_offered;  // a call-completion offer is pending
+  int& cc_waiting = calls_.marks.cc_waiting;
+  str& cc_uri = calls_.marks.cc_uri;  // the offer the screens show
+  int& cc_available = calls_.marks.cc_available;
+  int& cc_disabled = calls_.marks.cc_disabled;
+  int& cc_subscribed = features_.cc_subscribed;
+  str& cc_remote_state = features_.cc_remote_state;
+  str& cc_subscription_id = calls_.marks.cc_subscription_id;  // empty: no call-completion subscription
+  str& cc_remote = calls_.marks.cc_remote;
+  int& cc_remote_idle = features_.cc_remote_idle;
+  str& cc_pending_id = calls_.marks.cc_pending_id;
+  int& park_retrieve_pending = features_.park_retrieve_pending;
+  int& park_pending = calls_.marks.park_pending;
+  timeout& auto_redial_timer = features_.auto_redial_timer;
+  int& auto_redial_countdown = features_.auto_redial_countdown;  // seconds shown until the next attempt
+  int& conference_active = features_.conference_active;
+  int& multicast_active = features_.multicast_active;
+  channel_iterator& transfer_source = calls_.marks.transfer_source;
+  channel_iterator& transfer_target = calls_.marks.transfer_target;
+  list<unsigned>& transfer_held_calls = features_.transfer_held_calls;  // the calls that talked when Transfer began
+  bool& awaiting_transfer_target = calls_.marks.awaiting_transfer_target;
+  int& conference_mode = features_.conference_mode;
 
   // ---- Members of the function-key actions (gui_fkey_actions) ----
   // What the configurable keys do, with its host on this GUI (fkey_glue);

@@ -43,7 +43,7 @@ void gui_call_features::run_state_filtered_timer(const str& name, TimerManager* 
   void* const* states = entry->data->pointers.find(str("states"));
   void* const* proc = entry->data->pointers.find(str("proc"));
   if (states == nullptr || proc == nullptr || *states == nullptr || *proc == nullptr) return;
-  if (!static_cast<const list<gui_state>*>(*states)->contains(features.host_.state())) return;
+  if (!static_cast<const list<gui_state>*>(*states)->contains(features.machine_.state)) return;
   // The handler gets its own copy: it may end this timer and its data.
   var_set data = *entry->data;
   static_cast<const state_filtered_proc*>(*proc)->run(features, data);
@@ -55,8 +55,8 @@ void gui_call_features::if_aoc(var_set& params) {
   const str call_id = text_of(params, "GuiId");
   const str currency = text_of(params, "currency");
   const str charge = text_of(params, "charge");
-  const gui_state state = host_.state();
-  const bool idle_like = state == gui_state::idle || host_.is_terminated_state();
+  const gui_state state = machine_.state;
+  const bool idle_like = state == gui_state::idle || machine_.is_terminated_state();
   const bool showable =
       idle_like || state == gui_state::calling || state == gui_state::connected || state == gui_state::conference;
   TimerManager& timers = services_.timers;
@@ -84,6 +84,6 @@ void gui_call_features::if_aoc(var_set& params) {
     if (display)
       events.raise(&call_features_events::message_shown, get_text(kChargeTitleText), text, kChargeMessageMs, 0);
   } else {
-    host_.redraw_now();
+    machine_.DisplayState(false, true);
   }
 }

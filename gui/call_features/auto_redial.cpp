@@ -24,7 +24,7 @@ gui_call_features::channel_iterator gui_call_features::waiting_redial() {
 void gui_call_features::enter_on_auto_redial() {
   channel_iterator channel = waiting_redial();
   if (!channel.valid()) {
-    host_.goto_best_state(true);
+    machine_.goto_best_state(true);
     return;
   }
   int n = auto_redial_wait();
@@ -34,7 +34,7 @@ void gui_call_features::enter_on_auto_redial() {
     start_redial_timer(n);
     mode = kToneOff;
   }
-  host_.set_synth_mode(mode);
+  set_synth_mode(mode);
   display_on_auto_redial();
   if (auto_redial_countdown > 0)
     TIMEOUT_START(calls_.call_refresh_timer, kTickMs, refresh_auto_redial, 0, this, nullptr);
@@ -44,7 +44,7 @@ void gui_call_features::leave_auto_redial() {
   calls_.call_refresh_timer.stop();
   auto_redial_timer.stop();
   auto_redial_countdown = 0;
-  host_.set_synth_mode(kToneOff);
+  set_synth_mode(kToneOff);
 }
 
 void gui_call_features::display_on_auto_redial() {
@@ -70,7 +70,7 @@ void gui_call_features::display_on_auto_redial() {
 // down, 0 when a talking call or a multicast stream takes the device
 // change, 2 when the key is left to the screen.
 int gui_call_features::redial_audio_key_result(const str& key) {
-  if (key_is(key, {"SPEAKER"}) && calls_.handset_off_hook == 0 && host_.audio_device() == 0) return 1;
+  if (key_is(key, {"SPEAKER"}) && calls_.handset_off_hook == 0 && audio_.audio_device == 0) return 1;
   if (calls_.find_channel(line_status::connected, line_status::on_hold, line_status::on_hold).valid() ||
       multicast_active != 0)
     return 0;
@@ -82,16 +82,16 @@ int gui_call_features::redial_audio_key_result(const str& key) {
 void gui_call_features::redial_offhook_instead(const str& key) {
   calls_.delete_channels(line_status::auto_redial, line_status::auto_redial, kReasonUser);
   int device = host_.audio_device_of_key(key);
-  if (device >= 0 && device <= 2) host_.set_audio_device(device);
+  if (device >= 0 && device <= 2) audio_.set_audio_device(device);
   if (key_is(key, {"HEADSET_OFFHOOK"})) services_.settings.store_value(sid::headset_active, str("on"));
-  host_.goto_fresh_number_entry();
+  machine_.goto_fresh_number_entry();
 }
 
 bool gui_call_features::key_on_auto_redial(const str& key) {
-  host_.set_synth_mode(kToneOff);
+  set_synth_mode(kToneOff);
   if (key_is(key, {"CANCEL", "F_CANCEL"})) {
     calls_.delete_channels(line_status::auto_redial, line_status::auto_redial, kReasonUser);
-    host_.goto_best_state(true);
+    machine_.goto_best_state(true);
     return false;
   }
   if (key_is(key, {"OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK"})) {
@@ -123,7 +123,7 @@ bool gui_call_features::key_on_auto_redial(const str& key) {
 
 void gui_call_features::refresh_auto_redial(void* features, void*) {
   gui_call_features* f = static_cast<gui_call_features*>(features);
-  if (f->auto_redial_countdown < 1) f->host_.goto_best_state(true);
+  if (f->auto_redial_countdown < 1) f->machine_.goto_best_state(true);
   else --f->auto_redial_countdown;
   f->display_on_auto_redial();
   // Only while a number waits: once it is gone nothing is left to count.
@@ -134,7 +134,7 @@ void gui_call_features::refresh_auto_redial(void* features, void*) {
 void gui_call_features::redial_now(int device) {
   channel_iterator channel = waiting_redial();
   if (!channel.valid()) {
-    host_.goto_best_state(true);
+    machine_.goto_best_state(true);
     return;
   }
   str number = channel->remote;
@@ -144,7 +144,7 @@ void gui_call_features::redial_now(int device) {
     log_printf(LOG_INFO, LOG_MOD_GUI, "Auto redial of %s\n", number.c_str());
   channel_iterator call = host_.start_call(number, local, device, str(), str("hold"));
   if (call.valid()) call->auto_redial_active = 1;
-  else host_.goto_best_state(true);
+  else machine_.goto_best_state(true);
 }
 
 bool gui_call_features::new_call_with_key(const str& key) {
@@ -152,6 +152,6 @@ bool gui_call_features::new_call_with_key(const str& key) {
   ++last_channel_id;
   if (!host_.allocate_channel(last_channel_id, false, -1, str(), str(), -1).valid()) return false;
   host_.begin_number_entry(host_.typed_char(key));
-  host_.goto_state(gui_state::edit_number);
+  machine_.goto_state(gui_state::edit_number);
   return true;
 }

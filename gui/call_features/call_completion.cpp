@@ -90,18 +90,18 @@ void gui_call_features::if_dialog(const str& name, const str& state_text, const 
       cc_remote_state = state_text;
       if (idle) {
         cc_remote_idle = 1;
-        if (host_.on_call_completion_screen()) host_.redraw();
-        else host_.open_call_completion_screen();
+        if (machine_.state == gui_state::call_completion) machine_.DisplayState(false, false);
+        else machine_.goto_state(gui_state::call_completion);
         return;
       }
       cc_remote_idle = 0;
-      host_.redraw();
+      machine_.DisplayState(false, false);
     }
-    if (host_.on_calling_or_ended_screen() && services_.settings.setting_bool(sid::call_completion, -1) &&
+    if ((machine_.state == gui_state::calling || machine_.state == gui_state::terminated) && services_.settings.setting_bool(sid::call_completion, -1) &&
         marks_.cc_offered == 0) {
       marks_.cc_offered = 1;
       marks_.cc_available = 1;
-      host_.redraw();
+      machine_.DisplayState(false, false);
     }
     return;
   }
@@ -123,11 +123,11 @@ void gui_call_features::display_on_call_completion() {
   str remote = host_.format_remote_identity(marks_.cc_remote);
   if (cc_remote_idle != 0) {
     host_.draw_cancel_ok_page(get_text(606), get_text(610) + remote + "?");
-    host_.set_synth_mode(kToneAlert);
+    set_synth_mode(kToneAlert);
   } else {
     host_.draw_cancel_ok_page(get_text(606), get_text(609) + remote);
   }
-  host_.set_display_light(cc_remote_idle != 0);
+  display_.set_display_light(cc_remote_idle != 0 ? gui_display::blinking : gui_display::temporarily_on);
 }
 
 void gui_call_features::call_completion_call(int device) {
@@ -139,13 +139,13 @@ void gui_call_features::call_completion_call(int device) {
 bool gui_call_features::key_on_call_completion(const str& key) {
   if (key_is(key, {"CANCEL", "F_CANCEL", "ONHOOK", "CLEAR"})) {
     call_completion_unsubscribe();
-    host_.goto_best_state(false);
+    machine_.goto_best_state(false);
     return false;
   }
   if (key_is(key, {"ENTER", "F_OK"})) {
     if (cc_remote_idle == 0) {
       call_completion_wait();
-      host_.goto_best_state(false);
+      machine_.goto_best_state(false);
     } else {
       call_completion_call(kAnyDevice);
     }

@@ -9,7 +9,9 @@
 // from the services, follows the calls' events, tells action URLs,
 // messages and the multicast page as events (call_features_events.h),
 // and reaches the rest of the GUI
-// (screens, audio, keys, SIP call actions) through the host it is handed.
+// (screens, keys, SIP call actions) through the host it is handed; it
+// changes screens, plays tones and draws through the state machine, audio
+// and display it is handed.
 //
 // Its operations live in one file per facet:
 //   call_completion.cpp  the call-completion subscription and its offer
@@ -35,9 +37,12 @@
 #include "core/str.h"
 #include "gui/base/services.h"
 #include "gui/call_features/call_features_events.h"
+#include "gui/audio/audio.h"
 #include "gui/calls/calls.h"
 #include "gui/calls/calls_events.h"
+#include "gui/display/display.h"
 #include "gui/state/gui_state.h"
+#include "gui/state/state_machine.h"
 #include "settings/setting_ids.h"
 #include "sip/ice/rtpport.h"
 
@@ -55,11 +60,6 @@ class gui_call_features_host {
   using channel_iterator = gui_calls::channel_iterator;
   virtual ~gui_call_features_host() = default;
 
-  // ---- The state machine ----
-  virtual gui_state state() = 0;
-  virtual bool is_idle_state() = 0;
-  virtual void goto_state(gui_state state) = 0;
-  virtual void goto_best_state(bool force) = 0;
   // The key being handled came from a function key.
   virtual bool key_is_function_key() = 0;
 
@@ -74,7 +74,6 @@ class gui_call_features_host {
   // The address of identity 1..12 and the line key of a call.
   virtual str identity_address(int identity) = 0;
   virtual int find_line_key(const str& remote_uri, const str& local_uri) = 0;
-  virtual void set_intercom_audio_device(bool intercom) = 0;
   // A call-list entry of `type` for the channel, and the call lists.
   virtual void add_channel_entry(int type, channel_iterator channel) = 0;
   virtual CallLists& call_lists() = 0;
@@ -101,16 +100,6 @@ class gui_call_features_host {
   // The stack's dialog subscription of purpose "call-completion".
   virtual void subscribe_call_completion(const str& id, const str& uri, int identity) = 0;
   virtual void stop_call_completion(const str& id) = 0;
-  // The idle screen's view of the offer: the watched address, whether the
-  // party is free to call, and whether the user waits for it.
-  // Which screen shows, and drawing it.
-  virtual bool on_call_completion_screen() = 0;
-  virtual bool on_calling_or_ended_screen() = 0;
-  virtual void redraw() = 0;
-  virtual void open_call_completion_screen() = 0;
-  // The display light blinks, or is on for a while.
-  virtual void set_display_light(bool blinking) = 0;
-
   // ---- Identities, the store and what the phone tells ----
   virtual int current_identity_number() = 0;
   // 0 when the identity's server limits its functions.
@@ -122,7 +111,6 @@ class gui_call_features_host {
   virtual str limited_function_text(int identity) = 0;
   // The server refused the last DND or forwarding change.
   virtual bool dfks_failed() = 0;
-  virtual bool ringer_muted() = 0;
   // Dials as the number entry does (kind 3: no device chosen).
   virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
   virtual void add_missed_call(channel_iterator channel) = 0;
@@ -138,19 +126,13 @@ class gui_call_features_host {
   virtual bool handle_fkey(const str& key) = 0;
   // A key the screen does not take.
   virtual bool unhandled_key(const str& key) = 0;
-  // The audio device in use (0 loudspeaker, 1 headset, 2 handset), that of
-  // a hook key (-1 none), and choosing one.
-  virtual int audio_device() = 0;
+  // The audio device of a hook key (0 loudspeaker, 1 headset, 2 handset,
+  // -1 none).
   virtual int audio_device_of_key(const str& key) = 0;
-  virtual void set_audio_device(int device) = 0;
-  // The synthesizer's tone mode on the device in use (0 off).
-  virtual void set_synth_mode(int mode) = 0;
   // The character a dial key types in the input mode in use.
   virtual str typed_char(const str& key) = 0;
   // The number entry begins with `text` (after the preselection).
   virtual void begin_number_entry(const str& text) = 0;
-  // A fresh number entry on a new channel.
-  virtual void goto_fresh_number_entry() = 0;
   // A call from `device` (as start_call's kind); end() when none started.
   virtual channel_iterator start_call(const str& number, const str& local_address, int device, const str& extra1,
                                       const str& extra2) = 0;
@@ -158,8 +140,6 @@ class gui_call_features_host {
   // ---- Calls as the call screens handle them ----
   virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
   virtual void hold_all_calls() = 0;
-  virtual bool is_conference() = 0;
-  virtual void play_call_progress_tone(int kind) = 0;
   // The call screens' refresh once a second.
   virtual void start_call_refresh() = 0;
   virtual void restart_media(const str& call_id) = 0;
@@ -178,8 +158,6 @@ class gui_call_features_host {
   virtual void draw_cancel_ok_page(const str& title, const str& body) = 0;
   virtual str call_for_text(const line_status& channel) = 0;
   virtual str remote_contact_text(const line_status& channel) = 0;
-  // The soft key of a key action (0 none).
-  virtual int softkey_for_key_action(const str& action) = 0;
   virtual void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
                                 const int keys[4]) = 0;
 
@@ -191,20 +169,13 @@ class gui_call_features_host {
   virtual void stop_ignoring_park_key() = 0;
 
   // ---- The Dialog screen ----
-  // Where goto_best_state goes without calls.
-  virtual void set_home_state(gui_state state) = 0;
-  // The screen's list, and drawing around it; flush shows the frame.
+  // The screen's list; flush shows the frame.
   virtual SelectionListCtx& selection_list() = 0;
-  virtual void clear_canvas() = 0;
-  virtual void set_softkeys(int id, bool from_start) = 0;
-  virtual void draw_softkeys() = 0;
-  virtual void draw_title(const str& title) = 0;
   virtual void flush() = 0;
   // A key pressed or let go, as the keypad sends it.
   virtual void press_key(const str& key, bool pressed) = 0;
   // The stored address of identity 0..11.
   virtual str stored_identity_address(int index) = 0;
-  virtual void toggle_speaker() = 0;
   // The monitored dialog of function key `key` (0-based), and the records
   // of the keys a server drives.
   virtual key_dialog_state& key_dialog_state_of(int key) = 0;
@@ -214,24 +185,16 @@ class gui_call_features_host {
   virtual str fkey_identity_text(int index) = 0;
 
   // ---- Advice of charge ----
-  virtual bool is_terminated_state() = 0;
   // The charge of the call goes into its call-list entry.
   virtual void set_call_list_costs(const line_status& channel, const str& text) = 0;
-  // The screen is drawn again at once.
-  virtual void redraw_now() = 0;
 
   // ---- Multicast paging ----
-  // A stream starts: the synthesizer plays the streams.
-  virtual void multicast_tone() = 0;
-  // The last stream stopped: the GUI goes to the state it should be in.
-  virtual void multicast_ended() = 0;
   // The stack's multicast listening, closed while the phone pages.
   virtual void close_multicast_ports() = 0;
   virtual void open_multicast_ports() = 0;
   virtual bool minibrowser_owns_screen() = 0;
   // A text page with the Cancel soft key, shown at once.
   virtual void draw_cancel_page(const str& body) = 0;
-  virtual void set_headset_inactive(bool inactive) = 0;
 
   // ---- Transfer ----
   // The number entry's text, dial text and cursor emptied, guessing off.
@@ -279,8 +242,12 @@ class gui_call_features {
 
   // The calls are those of `calls`; the settings, the named timers (a
   // deferred charge report waits in one), the emergency calls and the
-  // phone's conference size come from `services`.
-  gui_call_features(gui_call_features_host& host, gui_calls& calls, gui_services& services);
+  // phone's conference size come from `services`; the screen shown and
+  // its changes are the machine's, tones and the audio device the
+  // audio's, the canvas, soft keys and light the display's. Each outlives
+  // the features.
+  gui_call_features(gui_call_features_host& host, gui_calls& calls, gui_services& services,
+                    gui_state_machine& machine, gui_audio& audio, gui_display& display);
   gui_call_features(const gui_call_features&) = delete;
   gui_call_features& operator=(const gui_call_features&) = delete;
 
@@ -571,6 +538,8 @@ class gui_call_features {
 
   // The settings store (none in some tests).
   settings* store() { return services_.settings.store(); }
+  // The synthesizer's tone mode on the device in use (0 off).
+  void set_synth_mode(int mode) { audio_.set_synth_mode(mode, audio_.audio_device, false); }
 
   // What the calls tell the features: parks done, refused and ringing
   // calls, call-completion steps, conferences and transfers (calls_reactions.cpp).
@@ -599,6 +568,9 @@ class gui_call_features {
   gui_calls& calls_;
   gui_services& services_;
   call_marks& marks_;  // the calls' transfer, park and call-completion marks
+  gui_state_machine& machine_;
+  gui_audio& audio_;
+  gui_display& display_;
   calls_reactions calls_reactions_{*this};
   calls_events_registration calls_subscription_;
 };

@@ -23,7 +23,7 @@ void gui_call_features::calls_reactions::talking_call_left() { features_.recall_
 
 void gui_call_features::calls_reactions::conference_started() {
   features_.conference_active = 1;
-  features_.host_.goto_best_state(false);
+  features_.machine_.goto_best_state(false);
 }
 
 void gui_call_features::calls_reactions::conference_rejoined() { features_.conference_active = 1; }

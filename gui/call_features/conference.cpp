@@ -84,12 +84,12 @@ bool gui_call_features::conference_key_action() {
     host_.dial(3, server, host_.usable_identity_address(), str("CONFERENCE"));
     return true;
   }
-  if (host_.is_conference()) {
+  if (machine_.is_conference()) {
     clear_conference_flag();
     host_.hold_all_calls();
     return true;
   }
-  if (start_conference()) host_.goto_best_state(false);
+  if (start_conference()) machine_.goto_best_state(false);
   return true;
 }
 
@@ -97,7 +97,7 @@ bool gui_call_features::conference_key_action() {
 
 void gui_call_features::enter_on_conference() {
   set_conference_flag(true);
-  host_.play_call_progress_tone(0);
+  audio_.play_call_progress_tone(0);
   conference_members = calls_.count_channels(line_status::connected, false);
   host_.start_call_refresh();
 }
@@ -117,7 +117,7 @@ void gui_call_features::end_conference() {
     member->terminate(kEndedByUser);
   }
   clear_conference_flag();
-  host_.goto_best_state(true);
+  machine_.goto_best_state(true);
 }
 
 void gui_call_features::end_or_hold_conference(const str& key) {
@@ -153,7 +153,7 @@ void gui_call_features::select_conference_member(bool right) {
     if (!it.valid()) it = find(line_status::connected);
   }
   calls_.connected_call = it;
-  host_.redraw();
+  machine_.DisplayState(false, false);
 }
 
 bool gui_call_features::key_on_conference(const str& key) {
@@ -195,10 +195,10 @@ bool gui_call_features::key_on_conference(const str& key) {
 
 void gui_call_features::display_on_conference() {
   int count = calls_.count_channels(line_status::connected, false);
-  if (!host_.is_conference() || count <= 1 || static_cast<unsigned>(count) > services_.host.max_conference_members()) {
+  if (!machine_.is_conference() || count <= 1 || static_cast<unsigned>(count) > services_.host.max_conference_members()) {
     if (count > 1) set_conference_flag(true);
     else clear_conference_flag();
-    host_.goto_best_state(false);
+    machine_.goto_best_state(false);
     return;
   }
   conference_members = count;
@@ -206,7 +206,7 @@ void gui_call_features::display_on_conference() {
   channel_iterator first = find(line_status::connected);
   channel_iterator last = calls_.find_channel(list<int>{line_status::connected}, true, false);
   if (!first.valid() || !last.valid() || first == last) {
-    host_.goto_best_state(false);
+    machine_.goto_best_state(false);
     return;
   }
   int icon = first->security == 3 ? 1 : 0;
@@ -223,14 +223,14 @@ void gui_call_features::display_on_conference() {
   bool no_transfer_key = services_.settings.setting_bool(sid::disable_transfer_soft_key_in_call, -1);
   int keys[4] = {0, 0, 0, 0};
   if (left.empty()) {
-    if (!no_transfer_key) keys[0] = host_.softkey_for_key_action(str("F_HOLD"));
-    if (calls_.muted != 0) keys[1] = host_.softkey_for_key_action(str("F_UNMUTE"));
-    if (!no_transfer_key) keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
+    if (!no_transfer_key) keys[0] = display_.softkey_for_key_action(str("F_HOLD"));
+    if (calls_.muted != 0) keys[1] = display_.softkey_for_key_action(str("F_UNMUTE"));
+    if (!no_transfer_key) keys[3] = display_.softkey_for_key_action(str("F_TRANSFER"));
   } else {
     if (services_.settings.setting_bool(sid::deny_all_feature, -1))
-      keys[0] = host_.softkey_for_key_action(str("F_DENYALL"));
+      keys[0] = display_.softkey_for_key_action(str("F_DENYALL"));
     if (!services_.settings.setting_bool(sid::disable_deflection, -1) && !no_transfer_key)
-      keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
+      keys[3] = display_.softkey_for_key_action(str("F_TRANSFER"));
   }
   str title = get_text(786) + ": " + str(count, 0);
   str centre = calls_.connected_call.valid() ? host_.remote_contact_text(*calls_.connected_call) : str();

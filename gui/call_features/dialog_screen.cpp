@@ -68,7 +68,7 @@ void gui_call_features::build_dialog_list(list<str>& items, list<str>& values) {
 // ---- the state ---------------------------------------------------------------------
 
 void gui_call_features::enter_on_dialog() {
-  if (!dialog_by_activity) host_.set_home_state(gui_state::dialog);
+  if (!dialog_by_activity) machine_.home_state = gui_state::dialog;
   host_.selection_list().clear();
   start_dialog_refresh();
 }
@@ -82,8 +82,8 @@ void gui_call_features::refresh_dialog() {
     display_on_dialog(false);
     return;
   }
-  host_.set_home_state(gui_state::idle);
-  host_.goto_best_state(true);
+  machine_.home_state = gui_state::idle;
+  machine_.goto_best_state(true);
 }
 
 void gui_call_features::display_on_dialog(bool full) {
@@ -92,21 +92,21 @@ void gui_call_features::display_on_dialog(bool full) {
   SelectionListCtx& selection_list = host_.selection_list();
   if (items == selection_list.items && values == selection_list.values) return;
   selection_list.init(items, values, true, 0, true, true);
-  host_.clear_canvas();
+  display_.canvas.Clear();
   selection_list.set_title(get_text(kTitleText));
-  host_.set_softkeys(1, full);
-  host_.draw_softkeys();
+  display_.set_softkeys(1, full);
+  display_.draw_softkeys();
   if (dialog_selected_index < items.count())
     for (int i = 0; i < dialog_selected_index; ++i) selection_list.down(1);
   selection_list.draw();
-  host_.draw_title(get_text(kTitleText));
+  display_.draw_title(get_text(kTitleText));
   host_.flush();
 }
 
 bool gui_call_features::key_on_dialog(const str& key) {
   if (key.equals(str("CANCEL"), false) || key.equals(str("F_CANCEL"), false)) {
-    host_.set_home_state(gui_state::idle);
-    host_.goto_best_state(true);
+    machine_.home_state = gui_state::idle;
+    machine_.goto_best_state(true);
     return false;
   }
   if (key.equals(str("F_UP"), false) || key.equals(str("F_DOWN"), false)) {
@@ -168,7 +168,7 @@ void gui_call_features::pickup_selected_dialog(int device) {
   } else {
     pickup_call(channel, subscription, channel->remote);
   }
-  host_.goto_best_state(true);
+  machine_.goto_best_state(true);
 }
 
 void gui_call_features::dial_with_headers(channel_iterator channel, const str& uri, const str& header_text,
@@ -178,9 +178,9 @@ void gui_call_features::dial_with_headers(channel_iterator channel, const str& u
     host_.delete_channel(channel, 3);
     return;
   }
-  if (device == 0) host_.toggle_speaker();
-  else if (device == 2) host_.set_audio_device(2);
-  else if (device != kDeviceOther) host_.set_audio_device(device);
+  if (device == 0) audio_.toggle_speaker();
+  else if (device == 2) audio_.set_audio_device(2);
+  else if (device != kDeviceOther) audio_.set_audio_device(device);
   channel->direction = 1;
   channel->set_call_state(line_status::calling);
   if (log_get_level(LOG_MOD_GUI) >= 5)
@@ -258,7 +258,7 @@ void gui_call_features::if_dialog_key_state(const SubscriptionKey& key, const st
     if (code == 0)
       for (str& t : d.texts) t.clear();
     if (code == 1 && calls_.channels.empty() && services_.settings.setting_bool(sid::pickup_indication, -1))
-      host_.set_synth_mode(kToneModePickup);
+      set_synth_mode(kToneModePickup);
   }
   end_park_retrieve();
   finish_park();

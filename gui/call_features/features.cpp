@@ -13,8 +13,16 @@ gui_call_features* self(void* features) { return static_cast<gui_call_features*>
 
 }  // namespace
 
-gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& calls, gui_services& services)
-    : host_(host), calls_(calls), services_(services), marks_(calls.marks), calls_subscription_(calls.events, calls_reactions_) {}
+gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& calls, gui_services& services,
+                                     gui_state_machine& machine, gui_audio& audio, gui_display& display)
+    : host_(host),
+      calls_(calls),
+      services_(services),
+      marks_(calls.marks),
+      machine_(machine),
+      audio_(audio),
+      display_(display),
+      calls_subscription_(calls.events, calls_reactions_) {}
 
 void gui_call_features::start() {
   marks_.park_pending = park_retrieve_pending = 0;

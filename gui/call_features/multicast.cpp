@@ -4,6 +4,7 @@
 // screen lists the running streams.
 
 #include "core/log.h"
+#include "gui/base/synth_modes.h"
 #include "gui/call_features/call_features.h"
 
 namespace {
@@ -31,7 +32,7 @@ void gui_call_features::start_multicast(const str& name, const str& address) {
   port.set_port(kPortPrefix + name, kRtcpPrefix + name, port_setting(services_.settings, sid::rtp_port_start, 49152),
                 port_setting(services_.settings, sid::rtp_port_end, 65534), -1, servers, false, str(), str());
   port.set_destination(address);
-  host_.multicast_tone();
+  set_synth_mode(synth_mode::speech_path);  // the synthesizer plays the streams
   port.set_audible(true, true);
   multicast_ports.push_back(port);
   multicast_active = 1;
@@ -64,7 +65,7 @@ void gui_call_features::stop_multicast(const str& name) {
   }
   multicast_active = multicast_ports.empty() ? 0 : 1;
   if (multicast_active != 0) events.raise(&call_features_events::multicast_streams_changed);
-  else host_.multicast_ended();
+  else machine_.goto_best_state(false);
 }
 
 // ---- the Multicast screen -----------------------------------------------------------
@@ -92,8 +93,8 @@ bool gui_call_features::key_on_multicast(const str& key) {
     if (redial_audio_key_result(key) != 2) return false;
     if (key_is(key, {"HEADSET_OFFHOOK"})) {
       services_.settings.store_value(sid::headset_active, str("on"));
-      host_.set_headset_inactive(false);
-      host_.set_audio_device(1);
+      audio_.set_headset_inactive(false);
+      audio_.set_audio_device(1);
     }
     return true;
   }
@@ -112,7 +113,7 @@ void gui_call_features::enter_on_multicast() {
 
 void gui_call_features::leave_multicast() {
   events.raise(&call_features_events::multicast_page_closed);
-  host_.set_synth_mode(kToneOff);
+  set_synth_mode(kToneOff);
   multicast_ports.clear();
   multicast_active = 0;
   host_.open_multicast_ports();

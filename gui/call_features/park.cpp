@@ -16,10 +16,10 @@ void gui_call_features::pickup_call(channel_iterator channel, const str& key, co
   if (sent != 1) {
     log_printf(LOG_CRITIC, LOG_MOD_GUI, "Pickup on channel id %d not successful\n", channel->id);
     host_.delete_channel(channel, 6);
-    host_.goto_best_state(true);
+    machine_.goto_best_state(true);
     return;
   }
-  host_.set_intercom_audio_device(false);
+  audio_.set_intercom_audio_device(false);
   channel->set_call_state(line_status::connected);
   channel->timer.stop();
   if (channel->connected_once == 0) {
@@ -30,7 +30,7 @@ void gui_call_features::pickup_call(channel_iterator channel, const str& key, co
   }
   host_.add_channel_entry(3, channel);
   begin_park_retrieve(key);
-  host_.goto_state(gui_state::connected);
+  machine_.goto_state(gui_state::connected);
 }
 
 void gui_call_features::start_park() {
@@ -43,9 +43,9 @@ void gui_call_features::finish_park() {
   if (marks_.park_pending == 0) return;
   host_.stop_ignoring_park_key();
   calls_.delete_channels(line_status::closed, line_status::closed, 6);
-  if (host_.state() == gui_state::terminated) {
+  if (machine_.state == gui_state::terminated) {
     calls_.terminate_all_channels();
-    host_.goto_best_state(false);
+    machine_.goto_best_state(false);
   }
 }
 
@@ -56,5 +56,5 @@ void gui_call_features::park_channel_to(channel_iterator channel, const str& tar
   host_.transfer_call(id, host_.make_dial_uri(target, static_cast<unsigned>(services_.settings.current_identity()),
                                               false, true, false));
   start_park();
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
 }

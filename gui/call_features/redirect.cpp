@@ -75,7 +75,7 @@ void gui_call_features::toggle_dnd(int identity) {
   } else {
     store()->set_array_value(aid::dnd_mode, n, value);
   }
-  if (host_.state() == gui_state::menu || host_.state() == gui_state::wizard || host_.state() == gui_state::settings)
+  if (machine_.state == gui_state::menu || machine_.state == gui_state::wizard || machine_.state == gui_state::settings)
     store()->RequestStoreToFlash(false);
 }
 
@@ -84,7 +84,7 @@ bool gui_call_features::mute_state() {
       calls_.find_channel(line_status::calling, line_status::ringback, line_status::ringback).valid())
     return calls_.muted != 0;
   if (calls_.find_channel(line_status::ringing, line_status::ringing, line_status::ringing).valid())
-    return host_.ringer_muted();
+    return (audio_.ringer_muted != 0);
   return false;
 }
 
@@ -338,11 +338,11 @@ void gui_call_features::ring_timeout(void* features, void* id) {
   channel_iterator channel = f->calls_.find_channel_by_id(static_cast<int>(reinterpret_cast<intptr_t>(id)));
   // A call taken meanwhile stays.
   if (!channel.valid() || channel->call_state != line_status::ringing) {
-    f->host_.goto_best_state(true);
+    f->machine_.goto_best_state(true);
     return;
   }
   bool refused = f->deny_call(str(channel->id, 0), str("no-answer"), channel->local_address, channel->identity, false);
   f->host_.add_missed_call(channel);
   f->host_.delete_channel(channel, refused ? kReasonRefused : kReasonRedirected);
-  f->host_.goto_best_state(true);
+  f->machine_.goto_best_state(true);
 }

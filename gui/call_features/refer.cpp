@@ -11,7 +11,7 @@ void gui_call_features::if_refer(const str& call_id, const str& local, const str
     if (c.refer_id == call_id) return;
   int& last_channel_id = calls_.last_channel_id;
   channel_iterator channel;
-  if (host_.is_idle_state()) channel = host_.allocate_channel(last_channel_id + 1, true, -1, local, referrer, -1);
+  if (machine_.is_idle_state()) channel = host_.allocate_channel(last_channel_id + 1, true, -1, local, referrer, -1);
   if (channel.valid()) ++last_channel_id;
   if (!channel.valid()) {
     host_.send_refer_response(call_id, str("486 Busy Here"));
@@ -22,8 +22,8 @@ void gui_call_features::if_refer(const str& call_id, const str& local, const str
   host_.hold_other_channels(channel);
   channel->set_call_state(line_status::offhook);
   host_.set_edit_text(target);
-  host_.set_intercom_audio_device(false);
-  host_.goto_state(gui_state::edit_number);
+  audio_.set_intercom_audio_device(false);
+  machine_.goto_state(gui_state::edit_number);
 }
 
 void gui_call_features::if_state(const str& call_id, const str& status_line) {
@@ -38,6 +38,6 @@ void gui_call_features::if_state(const str& call_id, const str& status_line) {
                             str(final ? "terminated;reason=noresource" : "active;expires=60"));
     if (final) host_.set_call_direction_tag(channel->refer_id, 0);
   }
-  if (code >= 100 && code <= 199) host_.redraw();
-  host_.goto_best_state(false);
+  if (code >= 100 && code <= 199) machine_.DisplayState(false, false);
+  machine_.goto_best_state(false);
 }

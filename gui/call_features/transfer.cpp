@@ -53,12 +53,12 @@ bool gui_call_features::transfer_key_action() {
     if (only_ringing || host_.key_is_function_key()) {
       marks_.transfer_source = ringing;
       cmc_for_active_call(false);
-      host_.goto_state(gui_state::transfer);
+      machine_.goto_state(gui_state::transfer);
       return true;
     }
   }
   channel_iterator partner;
-  if (host_.state() == gui_state::holding && calls_.holding_call.valid()) partner = calls_.holding_call;
+  if (machine_.state == gui_state::holding && calls_.holding_call.valid()) partner = calls_.holding_call;
   if (!partner.valid()) partner = find(line_status::ringback);
   if (!partner.valid()) partner = find(line_status::connected);
   if (!partner.valid()) return false;
@@ -67,15 +67,15 @@ bool gui_call_features::transfer_key_action() {
   if (calls_.count_channels(line_status::holding, false) == 1 && held != partner &&
       services_.settings.setting_bool(sid::call_join_xfer, -1)) {
     attended_transfer(held, partner);
-    host_.goto_best_state(false);
+    machine_.goto_best_state(false);
     return true;
   }
   if (find(line_status::holding).valid() || !services_.settings.setting_bool(sid::disable_blind_transfer, -1)) {
-    host_.goto_state(gui_state::transfer);
+    machine_.goto_state(gui_state::transfer);
     return true;
   }
   channel_iterator talking = find(line_status::connected);
-  if (talking.valid() && host_.hold_channel(talking, 0)) host_.goto_best_state(false);
+  if (talking.valid() && host_.hold_channel(talking, 0)) machine_.goto_best_state(false);
   return true;
 }
 
@@ -84,7 +84,7 @@ void gui_call_features::set_transfer_partner(channel_iterator channel) {
 }
 
 bool gui_call_features::transfer_pending() {
-  return host_.state() == gui_state::transfer || (marks_.awaiting_transfer_target && marks_.transfer_source.valid());
+  return machine_.state == gui_state::transfer || (marks_.awaiting_transfer_target && marks_.transfer_source.valid());
 }
 
 // ---- candidates -------------------------------------------------------------
@@ -122,7 +122,7 @@ bool gui_call_features::check_transfer_partners() {
   if (!marks_.transfer_source.valid() || marks_.transfer_source->call_state == line_status::closed) {
     marks_.transfer_source = channel_iterator();
     finish_pending_conference();
-    host_.goto_best_state(true);
+    machine_.goto_best_state(true);
     return true;
   }
   if (marks_.transfer_target.valid() && marks_.transfer_target->call_state != line_status::closed) return false;
@@ -135,7 +135,7 @@ bool gui_call_features::check_transfer_partners() {
 void gui_call_features::enter_transfer_number() {
   host_.clear_number_entry();
   marks_.awaiting_transfer_target = true;
-  host_.goto_state(gui_state::edit_number);
+  machine_.goto_state(gui_state::edit_number);
 }
 
 void gui_call_features::finish_pending_conference() {
@@ -156,7 +156,7 @@ void gui_call_features::finish_pending_conference() {
 
 void gui_call_features::enter_on_transfer() {
   if (!marks_.transfer_source.valid()) {
-    host_.goto_best_state(true);
+    machine_.goto_best_state(true);
     return;
   }
   bool came_back = marks_.awaiting_transfer_target;
@@ -171,7 +171,7 @@ void gui_call_features::enter_on_transfer() {
     if (select_transfer_target(true)) return;
   }
   if (!came_back) enter_transfer_number();
-  else host_.goto_best_state(true);
+  else machine_.goto_best_state(true);
 }
 
 void gui_call_features::leave_transfer() {
@@ -199,7 +199,7 @@ bool gui_call_features::key_on_transfer(const str& key) {
   bool both = marks_.transfer_source.valid() && marks_.transfer_target.valid();
   auto finish = [this]() {
     finish_pending_conference();
-    host_.goto_best_state(true);
+    machine_.goto_best_state(true);
   };
   auto transfer = [&]() {
     InterfaceTransfer(str(marks_.transfer_target->id, 0), str(marks_.transfer_source->id, 0), true, true);
@@ -227,19 +227,19 @@ bool gui_call_features::key_on_transfer(const str& key) {
       return false;
     }
     key_on_transfer(str("CANCEL"));
-    host_.set_audio_device(host_.audio_device() == 2 && services_.settings.setting(sid::headset_active) == "on" ? 1
+    audio_.set_audio_device(audio_.audio_device == 2 && services_.settings.setting(sid::headset_active) == "on" ? 1
                                                                                                                 : 0);
     finish();
     return false;
   }
   if (key_is(key, {"F_RIGHT", "RIGHT", "F_HALF_RIGHT"})) {
     select_transfer_target(true);
-    host_.redraw();
+    machine_.DisplayState(false, false);
     return true;
   }
   if (key_is(key, {"F_LEFT", "LEFT", "F_HALF_LEFT"})) {
     select_transfer_target(false);
-    host_.redraw();
+    machine_.DisplayState(false, false);
     return true;
   }
   if (host_.fixed_key_is_configured(key)) {
@@ -281,9 +281,9 @@ void gui_call_features::display_on_transfer() {
   bool several = select_transfer_target(true) && marks_.transfer_target != first;
   if (several) select_transfer_target(false);
   else marks_.transfer_target = first;
-  int keys[4] = {several ? host_.softkey_for_key_action(str("F_LEFT")) : 0,
-                 host_.softkey_for_key_action(str("F_DIAL")), host_.softkey_for_key_action(str("F_CONTACTPOOL")),
-                 several ? host_.softkey_for_key_action(str("F_RIGHT")) : 0};
+  int keys[4] = {several ? display_.softkey_for_key_action(str("F_LEFT")) : 0,
+                 display_.softkey_for_key_action(str("F_DIAL")), display_.softkey_for_key_action(str("F_CONTACTPOOL")),
+                 several ? display_.softkey_for_key_action(str("F_RIGHT")) : 0};
   str centre = marks_.transfer_target.valid() ? marks_.transfer_target->remote : str();
   host_.draw_plain_call_screen(get_text(253), centre, str(), keys);
 }
@@ -451,7 +451,7 @@ void gui_call_features::if_transfer_failed(const str& call_id, bool retrieve) {
                                        false, false)
                        .valid())
     host_.retrieve_channel(channel, false);
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
   host_.clear_refer_to(call_id);
   events.raise(&call_features_events::message_shown, get_text(976), get_text(1162), kTransferFailedMs, 0);
 }

@@ -11,17 +11,23 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/base/selection_list.h"
+#include "gui/base/synth_modes.h"
 #include "gui/call_features/call_features.h"
 #include "gui/calls_world.h"
 #include "gui/keys/key_records.h"
+#include "gui/state/screen_stack.h"
+#include "gui/state/state_machine.h"
 #include "settings/settings.h"
 #include "sip/dialog.h"
 #include "sip/subscription.h"
 #include "support/quiet_call_lists.h"
+#include "support/quiet_machine_host.h"
+
+inline void PrintTo(const str& s, std::ostream* os) { *os << '"' << s.c_str() << '"'; }
 
 namespace {
 
-str goto_text(gui_state state) { return "GOTO " + str(static_cast<int>(state), 0); }
+str goto_text(gui_state state) { return "GOTO " + gui_state_machine::state_name(state); }
 
 // A call action the features report, into the log `records` points at.
 void record_call_action(void* records, int, const str& argument, const str&) {
@@ -139,6 +145,21 @@ class quiet_calls_host : public gui_calls_host {
   list<str>* log = nullptr;
 };
 
+// The features' own state machine: the states it enters and the screens it
+// draws at once go into the host's log ("GOTO Idle", "DRAW"); a fresh
+// number entry finds its channel; the conference flag is the test's.
+class recording_machine_host : public quiet_machine_host {
+ public:
+  void send_state_step(gui_state s, const char* method) override {
+    if (str(method) == "enter") log->push_back(goto_text(s));
+    else if (str(method) == "display") log->push_back("DRAW");
+  }
+  bool allocate_fresh_channel() override { return true; }
+  int conference_active() override { return conference ? 1 : 0; }
+  bool conference = false;
+  list<str>* log = nullptr;
+};
+
 // The call lists' side of the host: the twelve identities' addresses as
 // the features' host makes them, a fixed time, all else empty.
 class parked_lists_host : public quiet_call_lists {
@@ -157,14 +178,7 @@ class parked_lists_host : public quiet_call_lists {
 // what the features ask it to do is recorded.
 class fake_host : public gui_call_features_host {
  public:
-  gui_state state() override { return shown; }
-  bool is_idle_state() override { return shown == gui_state::idle; }
   bool key_is_function_key() override { return false; }
-  void goto_state(gui_state state) override {
-    shown = state;
-    log.push_back(goto_text(state));
-  }
-  void goto_best_state(bool force) override { log.push_back(force ? "BEST!" : "BEST"); }
 
   channel_iterator allocate_channel(int id, bool, int, const str& remote, const str& local, int) override {
     if (refuse_channels) return calls->channels.end();
@@ -184,7 +198,6 @@ class fake_host : public gui_call_features_host {
   }
   str identity_address(int identity) override { return str("sip:id") + str(identity, 0) + "@pbx.example.com"; }
   int find_line_key(const str&, const str&) override { return 5; }
-  void set_intercom_audio_device(bool) override {}
   void add_channel_entry(int type, channel_iterator channel) override {
     log.push_back("LIST " + str(type, 0) + " " + str(channel->id, 0));
   }
@@ -201,7 +214,6 @@ class fake_host : public gui_call_features_host {
   str usable_identity_address() override { return "sip:id1@pbx"; }
   str limited_function_text(int) override { return "limited"; }
   bool dfks_failed() override { return false; }
-  bool ringer_muted() override { return false; }
   void dial(int, const str& number, const str&, const str&) override { log.push_back("DIAL " + number); }
   void add_missed_call(channel_iterator channel) override { log.push_back("MISSED " + str(channel->id, 0)); }
 
@@ -210,8 +222,6 @@ class fake_host : public gui_call_features_host {
     return true;
   }
   void hold_all_calls() override { log.push_back("HOLD ALL"); }
-  bool is_conference() override { return conference; }
-  void play_call_progress_tone(int) override {}
   void start_call_refresh() override {}
   void restart_media(const str& call_id) override { log.push_back("MEDIA " + call_id); }
   void reject_ringing_call() override { log.push_back("REJECT RINGING"); }
@@ -236,18 +246,11 @@ class fake_host : public gui_call_features_host {
     log.push_back("UNHANDLED " + key);
     return false;
   }
-  int audio_device() override { return device; }
   int audio_device_of_key(const str& key) override {
     return key == "SPEAKER" ? 0 : key == "HEADSET_OFFHOOK" ? 1 : key == "OFFHOOK" ? 2 : -1;
   }
-  void set_audio_device(int d) override {
-    device = d;
-    log.push_back("DEVICE " + str(d, 0));
-  }
-  void set_synth_mode(int mode) override { tone = mode; }
   str typed_char(const str& key) override { return key; }
   void begin_number_entry(const str& text) override { edit_text = text; }
-  void goto_fresh_number_entry() override { log.push_back("FRESH ENTRY"); }
   channel_iterator start_call(const str& number, const str&, int d, const str&, const str&) override {
     log.push_back("CALL " + number + " on " + str(d, 0));
     if (refuse_channels) return calls->channels.end();
@@ -257,7 +260,6 @@ class fake_host : public gui_call_features_host {
   void draw_cancel_ok_page(const str& title, const str& body) override { page = title + "|" + body; }
   str call_for_text(const line_status&) override { return str(); }
   str remote_contact_text(const line_status& channel) override { return channel.remote; }
-  int softkey_for_key_action(const str&) override { return 0; }
   void draw_call_screen(const str& title, const str&, const str&, const str&, int, const int*) override {
     page = title;
   }
@@ -297,45 +299,26 @@ class fake_host : public gui_call_features_host {
     log.push_back("SUBSCRIBE " + id + " " + uri + " " + str(identity, 0));
   }
   void stop_call_completion(const str& id) override { log.push_back("STOP " + id); }
-  bool on_call_completion_screen() override { return screen == "cc"; }
-  bool on_calling_or_ended_screen() override { return screen == "calling"; }
-  void redraw() override { log.push_back("REDRAW"); }
-  void open_call_completion_screen() override {
-    screen = "cc";
-    log.push_back("OPEN");
-  }
 
-  void set_display_light(bool blinking) override { light = blinking ? "blink" : "on"; }
   void clear_key_dialog_state(int index) override { log.push_back("KEY " + str(index, 0)); }
   void start_ignoring_park_key() override { log.push_back("IGNORE"); }
   void stop_ignoring_park_key() override { log.push_back("HEED"); }
-  void set_home_state(gui_state state) override { home = state; }
   SelectionListCtx& selection_list() override { return list_widget; }
-  void clear_canvas() override {}
-  void set_softkeys(int, bool) override {}
-  void draw_softkeys() override {}
-  void draw_title(const str& title) override { page = title; }
   void flush() override { log.push_back("FLUSH"); }
   void press_key(const str& key, bool pressed) override { log.push_back((pressed ? "PRESS " : "RELEASE ") + key); }
   str stored_identity_address(int index) override { return "sip:me" + str(index + 1, 0) + "@pbx"; }
-  void toggle_speaker() override { log.push_back("SPEAKER"); }
   key_dialog_state& key_dialog_state_of(int key) override { return key_dialogs[key]; }
   int remote_key_count() override { return 2; }
   const fkey_remote_state& remote_key_state(int index) override { return remote_keys[index]; }
   str fkey_type(int index) override { return key_types[index]; }
   str fkey_identity_text(int) override { return "1"; }
-  bool is_terminated_state() override { return shown == gui_state::terminated; }
   void set_call_list_costs(const line_status& channel, const str& text) override {
     log.push_back("COSTS " + str(channel.id, 0) + " " + text);
   }
-  void redraw_now() override { log.push_back("REDRAW NOW"); }
-  void multicast_tone() override { log.push_back("TONE"); }
-  void multicast_ended() override { log.push_back("ENDED"); }
   void close_multicast_ports() override { log.push_back("CLOSE PORTS"); }
   void open_multicast_ports() override { log.push_back("OPEN PORTS"); }
   bool minibrowser_owns_screen() override { return false; }
   void draw_cancel_page(const str& body) override { page = body; }
-  void set_headset_inactive(bool inactive) override { log.push_back(inactive ? "HEADSET OFF" : "HEADSET USED"); }
   void clear_number_entry() override { edit_text.clear(); }
   void preset_transfer_entry() override { edit_text = "0"; }
   void clear_transfer_entry() override { edit_text.clear(); }
@@ -373,23 +356,16 @@ class fake_host : public gui_call_features_host {
 
   settings db;
   gui_calls* calls = nullptr;
-  gui_state shown = gui_state::idle;
   bool refuse_channels = false;
   int pickup_result = 1;
   bool hold_result = true;
   str edit_text;
-  int device = 2;
-  int tone = -1;
-  bool conference = false;
   str page;
-  str screen = "idle";
   str typed;
-  gui_state home = gui_state::idle;
   SelectionListCtx list_widget;
   key_dialog_state key_dialogs[4];
   fkey_remote_state remote_keys[2];
   str key_types[4] = {"blf", "dest", "blf", "line"};
-  str light;
   list<str> log;
   parked_lists_host lists_host;
   CallLists& lists = lists_host.lists;
@@ -420,6 +396,7 @@ class call_features_component : public ::testing::Test {
     host.db.set_value(sid::call_completion, "on", true);
     host.db.set_value(sid::outgoing_identity, "3", true);  // calls go out on the third identity
     host.calls = &calls;
+    machine_host.log = &host.log;
     calls_host.calls = &calls;
     calls_host.log = &host.log;
     world.events.Subscribe(EventMonitor::CallAction, -1, record_call_action, &host.log, str("test"));
@@ -431,6 +408,13 @@ class call_features_component : public ::testing::Test {
   void advance(int ms) {
     clock_advance_ms(ms);
     timeout::runDue();
+  }
+  // Whether a redraw was asked for since the last look (the machine draws
+  // it on the next loop); forgotten.
+  bool redraw_asked() {
+    const bool asked = machine.next_loop_timer.armed();
+    machine.next_loop_timer.stop();
+    return asked;
   }
   // The recorded requests joined by " | "; emptied.
   str take() {
@@ -453,9 +437,14 @@ class call_features_component : public ::testing::Test {
   gui_calls calls{calls_host, calls_settings, below.services, below.identities,
                   below.audio, below.display, below.machine, nullptr};
   fake_host host;
+  // The features' machine stands apart from the calls' (whose host asks
+  // nothing of it here).
+  recording_machine_host machine_host;
+  gui_screen_stack machine_screens;
+  gui_state_machine machine{machine_host, machine_screens};
   gui_world world;
   gui_services services = world.services(&host.db);
-  gui_call_features features{host, calls, services};
+  gui_call_features features{host, calls, services, machine, below.audio, below.display};
   recorded_feature_events feature_events{host.log};
   call_features_events_registration feature_events_registration{features.events, feature_events};
 };
@@ -500,20 +489,22 @@ TEST_F(call_features_component, SubscribingThePendingPartyTakesItsWatchOver) {
 TEST_F(call_features_component, WatchedPartyReportsOfferOnceAndOpenTheScreenWhenFree) {
   features.call_completion_subscribe("sip:200@pbx.example.com");
   take();
-  host.screen = "calling";
+  machine.state = gui_state::calling;
   features.if_dialog("1001", "ringing", str());
   features.if_dialog("1001", "ringing", str());
-  EXPECT_EQ(take(), "REDRAW");
+  EXPECT_EQ(take(), "");
+  EXPECT_TRUE(redraw_asked());
   EXPECT_EQ(calls.marks.cc_offered, 1);
   EXPECT_EQ(calls.marks.cc_available, 1);
 
   features.if_dialog("999", "idle", str());
   EXPECT_EQ(take(), "");
   features.if_dialog("1001", "talking", str());
-  EXPECT_EQ(take(), "REDRAW");
+  EXPECT_EQ(take(), "");
+  EXPECT_TRUE(redraw_asked());
   EXPECT_EQ(features.cc_remote_idle, 0);
   features.if_dialog("1001", "idle", str());
-  EXPECT_EQ(take(), "OPEN");
+  EXPECT_EQ(take(), "GOTO Call_completion");
   EXPECT_EQ(features.cc_remote_idle, 1);
 
   host.db.set_value(sid::peer_to_peer_cc, "on", true);
@@ -552,10 +543,10 @@ TEST_F(call_features_component, CallCompletionScreenWaitsForABusyPartyAndCallsAF
     const char* requests;
     int waiting;
   } cases[] = {
-      {false, "ENTER", "BEST", 1},
+      {false, "ENTER", "GOTO Idle", 1},
       {true, "F_OK", "STOP 1001 | CALL sip:200@pbx on 3", 0},
-      {false, "CANCEL", "STOP 1001 | BEST", 0},
-      {true, "ONHOOK", "STOP 1001 | BEST", 0},
+      {false, "CANCEL", "STOP 1001 | GOTO Idle", 0},
+      {true, "ONHOOK", "STOP 1001 | GOTO Idle", 0},
       {true, "5", "", 0},  // a free party is not dialled over
       {false, "LEFT", "", 0},
   };
@@ -564,11 +555,11 @@ TEST_F(call_features_component, CallCompletionScreenWaitsForABusyPartyAndCallsAF
     features.cc_counter = 1000;
     features.call_completion_subscribe("sip:200@pbx");
     features.cc_remote_idle = c.free ? 1 : 0;
-    host.tone = -1;
+    below.audio.current_synth_mode = -1;
     features.display_on_call_completion();
     EXPECT_TRUE(host.page.ends_with(c.free ? "<sip:200@pbx>?" : "<sip:200@pbx>")) << host.page.c_str();
-    EXPECT_EQ(host.tone, c.free ? 17 : -1);
-    EXPECT_EQ(host.light, c.free ? "blink" : "on");
+    EXPECT_EQ(below.audio.current_synth_mode, c.free ? 17 : -1);
+    EXPECT_EQ(below.display.display_light, c.free ? gui_display::blinking : gui_display::temporarily_on);
     take();
     EXPECT_FALSE(features.key_on_call_completion(c.key));
     EXPECT_EQ(take(), c.requests) << c.key << " free " << c.free;
@@ -591,7 +582,8 @@ TEST_F(call_features_component, DialogScreenRefreshesEverySecondUntilStopped) {
   features.start_dialog_refresh();
   advance(1000);
   advance(1000);
-  EXPECT_EQ(take(), "BEST! | BEST!");  // no dialogs left to list
+  // No dialogs left to list: the idle screen, drawn on the next loop.
+  EXPECT_EQ(take(), "GOTO Idle | DRAW | GOTO Idle");
   features.dialog_timer.stop();
   advance(3000);
   EXPECT_EQ(take(), "");
@@ -631,7 +623,8 @@ TEST_F(call_features_component, ParkRetrieveEndsOnce) {
 TEST_F(call_features_component, MulticastStreamsStopByNameAndTheLastEndsThePage) {
   features.start_multicast("P1", "239.1.2.3:5004");
   features.start_multicast("P2", "239.1.2.4:5004");
-  EXPECT_EQ(take(), "TONE | STREAMS | TONE | STREAMS");
+  EXPECT_EQ(take(), "STREAMS | STREAMS");
+  EXPECT_EQ(below.audio.current_synth_mode, synth_mode::speech_path);  // the synthesizer plays the streams
   EXPECT_EQ(features.find_multicast_port("P2"), 1);
   features.stop_multicast("P9");
   EXPECT_EQ(features.multicast_ports.count(), 2);
@@ -642,11 +635,11 @@ TEST_F(call_features_component, MulticastStreamsStopByNameAndTheLastEndsThePage)
   EXPECT_EQ(take(), "STREAMS | STREAMS");
   features.stop_multicast("P2");
   EXPECT_EQ(features.multicast_active, 0);
-  EXPECT_EQ(take(), "ENDED");
+  EXPECT_EQ(take(), "GOTO Idle");
   features.start_multicast("P3", "239.1.2.5:5004");
   features.stop_multicast(str());
   EXPECT_TRUE(features.multicast_ports.empty());
-  EXPECT_EQ(take(), "TONE | STREAMS | ENDED");
+  EXPECT_EQ(take(), "STREAMS | GOTO Idle");
 }
 
 // The page lists the running streams, oldest first, and is empty once
@@ -718,7 +711,7 @@ TEST_F(call_features_component, PickupTalksAtOnceOrDropsTheChannel) {
     int sent;
     const char* requests;
   } cases[] = {
-      {0, "HOLD OTHERS 7 | PICKUP 7 3 sip:bob@pbx | DELETE 7 6 | BEST!"},
+      {0, "HOLD OTHERS 7 | PICKUP 7 3 sip:bob@pbx | DELETE 7 6 | GOTO Idle"},
       {1, "HOLD OTHERS 7 | PICKUP 7 3 sip:bob@pbx | LIST 3 7 | KEY 3 | IGNORE"},
   };
   for (const auto& c : cases) {
@@ -754,13 +747,13 @@ TEST_F(call_features_component, ParkWaitsUntilFinishedAndEndsTheCallsOnTheEndScr
 
   host.hold_result = true;
   features.park_channel_to(talking, "700");
-  EXPECT_EQ(take(), "HOLD 4 | REFER 4 sip:700@id2 | IGNORE | BEST");
+  EXPECT_EQ(take(), "HOLD 4 | REFER 4 sip:700@id2 | IGNORE | GOTO Idle");
   EXPECT_EQ(calls.marks.park_pending, 1);
   talking->set_call_state(line_status::closed);
   add_channel(5, line_status::connected);
-  host.shown = gui_state::terminated;
+  machine.state = gui_state::terminated;
   features.finish_park();
-  EXPECT_EQ(take(), "HEED | DELETE 4 6 | BEST");
+  EXPECT_EQ(take(), "HEED | DELETE 4 6 | GOTO Idle");
   EXPECT_TRUE(calls.channels.empty());
 }
 
@@ -768,10 +761,10 @@ TEST_F(call_features_component, ParkWaitsUntilFinishedAndEndsTheCallsOnTheEndScr
 // referrer hears how it goes: provisional answers keep the subscription,
 // the final one ends it.
 TEST_F(call_features_component, ReferredCallStartsOnlyWhenIdleAndTellsTheReferrer) {
-  host.shown = gui_state::connected;
+  machine.state = gui_state::connected;
   features.if_refer("r1", "sip:id1@pbx", "sip:boss@pbx", "200");
   EXPECT_EQ(take(), "ANSWER r1 486 Busy Here");
-  host.shown = gui_state::idle;
+  machine.state = gui_state::idle;
   host.refuse_channels = true;
   features.if_refer("r1", "sip:id1@pbx", "sip:boss@pbx", "200");
   EXPECT_EQ(take(), "ANSWER r1 486 Busy Here");
@@ -788,9 +781,9 @@ TEST_F(call_features_component, ReferredCallStartsOnlyWhenIdleAndTellsTheReferre
   EXPECT_EQ(take(), "");
 
   features.if_state("1", "SIP/2.0 180 Ringing");
-  EXPECT_EQ(take(), "NOTIFY r1 SIP/2.0 180 Ringing active;expires=60 | REDRAW | BEST");
+  EXPECT_EQ(take(), "NOTIFY r1 SIP/2.0 180 Ringing active;expires=60 | GOTO Idle");
   features.if_state("1", "SIP/2.0 200 OK");
-  EXPECT_EQ(take(), "NOTIFY r1 SIP/2.0 200 OK terminated;reason=noresource | TAG r1 0 | BEST");
+  EXPECT_EQ(take(), "NOTIFY r1 SIP/2.0 200 OK terminated;reason=noresource | TAG r1 0 | GOTO Idle");
   features.if_state("9", "SIP/2.0 200 OK");
   EXPECT_EQ(take(), "");
 }
@@ -802,11 +795,11 @@ TEST_F(call_features_component, ArmedRedialCountsDownAndDialsWhenTheWaitIsOver) 
   host.db.set_value(sid::auto_redial_value, "3", true);
   add_channel(1, line_status::auto_redial)->remote = "sip:200@pbx";
   features.enter_on_auto_redial();
-  EXPECT_EQ(host.tone, 9);  // the busy tone while not armed
+  EXPECT_EQ(below.audio.current_synth_mode, 9);  // the busy tone while not armed
   EXPECT_FALSE(calls.call_refresh_timer.armed());
 
   EXPECT_FALSE(features.key_on_auto_redial("ENTER"));
-  EXPECT_EQ(host.tone, 0);
+  EXPECT_EQ(below.audio.current_synth_mode, 0);
   EXPECT_TRUE(host.page.ends_with("<sip:200@pbx> 3s")) << host.page.c_str();
   advance(1000);
   EXPECT_TRUE(host.page.ends_with("<sip:200@pbx> 2s")) << host.page.c_str();
@@ -830,16 +823,17 @@ TEST_F(call_features_component, HookKeysCancelRedialOrOpenAFreshEntry) {
     int device;
     bool talking;
     const char* requests;
+    int device_after;
   } cases[] = {
       // The loudspeaker key on the loudspeaker with the handset down: cancel.
-      {"SPEAKER", false, 0, false, "DELETE 1 3 | BEST!"},
+      {"SPEAKER", false, 0, false, "DELETE 1 3 | GOTO Idle", 0},
       // A talking call takes the device change: nothing here.
-      {"OFFHOOK", false, 2, true, ""},
+      {"OFFHOOK", false, 2, true, "", 2},
       // Not armed: a fresh number entry on the key's device.
-      {"OFFHOOK", false, 0, false, "DELETE 1 3 | DEVICE 2 | FRESH ENTRY"},
-      {"HEADSET_OFFHOOK", false, 0, false, "DELETE 1 3 | DEVICE 1 | FRESH ENTRY"},
+      {"OFFHOOK", false, 0, false, "DELETE 1 3 | GOTO Edit_number", 2},
+      {"HEADSET_OFFHOOK", false, 0, false, "DELETE 1 3 | GOTO Edit_number", 1},
       // Armed: dialled again at once on the key's device.
-      {"OFFHOOK", true, 0, false, "DELETE 1 6 | CALL sip:200@pbx on 2"},
+      {"OFFHOOK", true, 0, false, "DELETE 1 6 | CALL sip:200@pbx on 2", 0},
   };
   for (const auto& c : cases) {
     calls.channels.clear();
@@ -847,14 +841,16 @@ TEST_F(call_features_component, HookKeysCancelRedialOrOpenAFreshEntry) {
     waiting->remote = "sip:200@pbx";
     waiting->auto_redial_active = c.armed ? 1 : 0;
     if (c.talking) add_channel(2, line_status::connected);
-    host.device = c.device;
+    below.audio.audio_device = c.device;
+    machine.state = gui_state::auto_redial;
     calls.last_channel_id = 10;
     host.db.set_value(sid::headset_active, "off", true);
     take();
     EXPECT_FALSE(features.key_on_auto_redial(c.key));
     EXPECT_EQ(take(), c.requests) << c.key << " armed " << c.armed;
+    EXPECT_EQ(below.audio.audio_device, c.device_after) << c.key << " armed " << c.armed;
     // Only the headset's fresh entry stores the headset as the one in use.
-    EXPECT_EQ(host.db.get_value(sid::headset_active) == "on", str(c.requests).contains("DEVICE 1")) << c.key;
+    EXPECT_EQ(host.db.get_value(sid::headset_active) == "on", c.device_after == 1) << c.key;
   }
   // The call dialled again is marked as a redial.
   ASSERT_EQ(calls.channels.count(), 1);
@@ -865,11 +861,11 @@ TEST_F(call_features_component, HookKeysCancelRedialOrOpenAFreshEntry) {
 // digit starts a number entry only on a channel of its own.
 TEST_F(call_features_component, RedialAndTypedDigitRefusals) {
   features.redial_now(3);
-  EXPECT_EQ(take(), "BEST!");
+  EXPECT_EQ(take(), "GOTO Idle");
   add_channel(1, line_status::auto_redial)->remote = "sip:200@pbx";
   host.refuse_channels = true;
   features.redial_now(3);
-  EXPECT_EQ(take(), "DELETE 1 6 | CALL sip:200@pbx on 3 | BEST!");
+  EXPECT_EQ(take(), "DELETE 1 6 | CALL sip:200@pbx on 3 | GOTO Idle");
 
   EXPECT_FALSE(features.new_call_with_key("5"));
   EXPECT_EQ(take(), "");
@@ -943,13 +939,15 @@ TEST_F(call_features_component, UnansweredCallIsForwardedWhenItsRingTimeRunsOut)
   features.start_ring_timeout(ringing);
   ringing->set_call_state(line_status::connected);
   advance(5000);
-  EXPECT_EQ(take(), "BEST!");
+  EXPECT_EQ(take(), "GOTO Idle");
+  advance(0);
+  EXPECT_EQ(take(), "DRAW");  // the idle screen on the next loop
   ringing->set_call_state(line_status::ringing);
   features.start_ring_timeout(ringing);
   advance(4900);
   EXPECT_EQ(take(), "");
   advance(100);
-  EXPECT_EQ(take(), "URL missed 6 | REDIRECT 6 sip:400@id2 no-answer | MISSED 6 | DELETE 6 4 | BEST!");
+  EXPECT_EQ(take(), "URL missed 6 | REDIRECT 6 sip:400@id2 no-answer | MISSED 6 | DELETE 6 4 | GOTO Idle");
   EXPECT_TRUE(calls.channels.empty());
 }
 
@@ -1029,7 +1027,7 @@ TEST_F(call_features_component, ConferenceKeysSelectMembersAndEndThemAll) {
   add_channel(1, line_status::connected);
   add_channel(2, line_status::holding);
   add_channel(3, line_status::connected);
-  host.conference = true;
+  machine_host.conference = true;
   features.enter_on_conference();
   EXPECT_EQ(features.conference_members, 2);
   features.display_on_conference();
@@ -1051,7 +1049,7 @@ TEST_F(call_features_component, ConferenceKeysSelectMembersAndEndThemAll) {
   EXPECT_EQ(features.conference_active, 0);
   // The first member's end leaves the other talking: its media restarts
   // before it ends too.
-  EXPECT_EQ(take(), "MEDIA 3 | BEST!");
+  EXPECT_EQ(take(), "MEDIA 3 | GOTO Idle");
 }
 
 // The Dialog list of the subscriptions' reports: a ringing call to the
@@ -1120,20 +1118,20 @@ TEST_F(call_features_component, ChargeReportWaitsForAScreenThatCanShowIt) {
   };
   host.db.set_value(sid::aoc_amount_display, "on", true);
   gui_calls::channel_iterator call = add_channel(4, line_status::connected);
-  host.shown = gui_state::connected;
+  machine.state = gui_state::connected;
   var_set now = report("4", "0.10");
   features.if_aoc(now);
-  EXPECT_EQ(take(), "COSTS 4 EUR 0.10 | REDRAW NOW");
+  EXPECT_EQ(take(), "COSTS 4 EUR 0.10 | DRAW");
   EXPECT_EQ(call->charge_text, " EUR 0.10");
 
-  host.shown = gui_state::menu;
+  machine.state = gui_state::menu;
   var_set later = report("4", "0.20");
   features.if_aoc(later);
   EXPECT_EQ(world.timers.count(), 1);
   advance(1000);
   advance(1000);
   EXPECT_EQ(take(), "");  // still on the menu
-  host.shown = gui_state::terminated;
+  machine.state = gui_state::terminated;
   advance(1000);
   EXPECT_EQ(take(), "COSTS 4 EUR 0.20 | MESSAGE EUR 0.20");
   EXPECT_EQ(world.timers.count(), 0);
@@ -1141,10 +1139,10 @@ TEST_F(call_features_component, ChargeReportWaitsForAScreenThatCanShowIt) {
   EXPECT_EQ(take(), "");
 
   // A report on a call screen ends the one still waiting.
-  host.shown = gui_state::menu;
+  machine.state = gui_state::menu;
   var_set waiting = report("4", "0.30");
   features.if_aoc(waiting);
-  host.shown = gui_state::idle;
+  machine.state = gui_state::idle;
   var_set blank = report("9", " ");
   features.if_aoc(blank);
   EXPECT_EQ(world.timers.count(), 0);
@@ -1168,7 +1166,8 @@ TEST_F(call_features_component, MulticastKeysToggleTheirOwnPageAndLeavingEndsAll
   EXPECT_TRUE(features.key_on_multicast("PKEY1"));
   EXPECT_TRUE(features.key_on_multicast("PKEY2"));  // no address
   EXPECT_TRUE(features.key_on_multicast("PAGEKEY"));
-  EXPECT_EQ(take(), "TONE | STREAMS | TONE | STREAMS");
+  EXPECT_EQ(take(), "STREAMS | STREAMS");
+  EXPECT_EQ(below.audio.current_synth_mode, synth_mode::speech_path);
   features.display_on_multicast();
   EXPECT_EQ(host.page, "224.0.1.1:4000\n224.0.1.9:5000\n");
   EXPECT_TRUE(features.key_on_multicast("PKEY1"));
@@ -1177,7 +1176,7 @@ TEST_F(call_features_component, MulticastKeysToggleTheirOwnPageAndLeavingEndsAll
   take();
   features.leave_multicast();
   EXPECT_EQ(take(), "NO PAGE | OPEN PORTS");
-  EXPECT_EQ(host.tone, 0);
+  EXPECT_EQ(below.audio.current_synth_mode, 0);
   EXPECT_TRUE(features.multicast_ports.empty());
   EXPECT_EQ(features.multicast_active, 0);
 }
@@ -1221,20 +1220,20 @@ TEST_F(call_features_component, DialogReportsFillTheWatchingKeysAndRingThePickup
   EXPECT_EQ(d.texts[1], "Bob");
   EXPECT_EQ(d.texts[2], "sip:300@pbx");
   EXPECT_EQ(d.texts[3], "Replaces: x");
-  EXPECT_EQ(host.tone, 21);
+  EXPECT_EQ(below.audio.current_synth_mode, 21);
   EXPECT_EQ(host.key_dialogs[0].state, 0);
   EXPECT_TRUE(features.should_goto_monitor_state());
 
   // Talking: kept, but no longer a call to pick up; with a call the
   // pickup tone stays off.
-  host.tone = -1;
+  below.audio.current_synth_mode = -1;
   add_channel(1, line_status::connected);
   features.if_dialog_key_state(watch, "talking", str(), str(), str(), str(), str());
   EXPECT_EQ(d.state, 2);
   EXPECT_EQ(d.texts[1], "Bob");
   EXPECT_FALSE(features.has_active_monitored_key());
   features.if_dialog_key_state(watch, "ringing", str(), str(), str(), str(), str());
-  EXPECT_EQ(host.tone, -1);
+  EXPECT_EQ(below.audio.current_synth_mode, -1);
 
   // The phone's own identity (as the GUI compares addresses) is skipped.
   SubscriptionKey own;
@@ -1272,7 +1271,7 @@ TEST_F(call_features_component, DialogPickupPressesTheKeyOrCallsTheParty) {
 
   select({{"monitor_ring", "true"}, {"monitor_remote", "<sip:200@pbx?Call-Info=a&Evil=b>"}});
   features.pickup_selected_dialog(0);
-  EXPECT_EQ(take(), "SPEAKER | INVITE 1 sip:200@pbx | BEST!");
+  EXPECT_EQ(take(), "INVITE 1 sip:200@pbx | GOTO Idle");
   ASSERT_EQ(calls.channels.count(), 1);
   EXPECT_EQ(calls.channels.begin()->call_state, line_status::calling);
   EXPECT_EQ(calls.channels.begin()->local_address, "sip:me1@pbx");
@@ -1280,7 +1279,7 @@ TEST_F(call_features_component, DialogPickupPressesTheKeyOrCallsTheParty) {
 
   // Another call is being set up: the new channel goes again.
   features.pickup_selected_dialog(2);
-  EXPECT_EQ(take(), "DELETE 2 3 | BEST!");
+  EXPECT_EQ(take(), "DELETE 2 3 | GOTO Idle");
 
   host.db.set_value(sid::refuse_call_pickup_of_connected_calls, "on", true);
   select({{"monitor_remote", "<sip:300@pbx>"}});
@@ -1297,7 +1296,7 @@ TEST_F(call_features_component, TransferScreenGoesRoundTheOtherCallsAndJoinsTwo)
   add_channel(3, line_status::holding)->remote = "Carol";
   add_channel(4, line_status::holding)->remote = "Dave";
   features.set_transfer_partner(source);
-  host.shown = gui_state::transfer;
+  machine.state = gui_state::transfer;
   features.enter_on_transfer();
   EXPECT_EQ(take(), "HOLD OTHERS 0");
   EXPECT_EQ(host.edit_text, "0");
@@ -1312,9 +1311,10 @@ TEST_F(call_features_component, TransferScreenGoesRoundTheOtherCallsAndJoinsTwo)
   EXPECT_EQ(calls.marks.transfer_target->id, 3);
   EXPECT_TRUE(features.key_on_transfer("LEFT"));
   EXPECT_EQ(calls.marks.transfer_target->id, 4);
-  EXPECT_EQ(take(), "REDRAW | REDRAW | REDRAW");
+  EXPECT_EQ(take(), "");
+  EXPECT_TRUE(redraw_asked());
   EXPECT_FALSE(features.key_on_transfer("ENTER"));
-  EXPECT_EQ(take(), "ATTENDED 4 1 | BEST!");
+  EXPECT_EQ(take(), "ATTENDED 4 1 | GOTO Idle");
 
   // Without another call the user types the target.
   calls.channels.clear();
@@ -1374,10 +1374,10 @@ TEST_F(call_features_component, FailedTransferTakesTheCallBackOnlyWhenNothingEls
   add_channel(5, line_status::holding);
   features.if_transfer_failed("5", true);
   str told = take();
-  EXPECT_TRUE(told.starts_with("EVENT 5 | RETRIEVE 5 | BEST | FORGET REFER 5 | MESSAGE")) << told.c_str();
+  EXPECT_TRUE(told.starts_with("EVENT 5 | RETRIEVE 5 | GOTO Idle | FORGET REFER 5 | MESSAGE")) << told.c_str();
   add_channel(6, line_status::connected);
   features.if_transfer_failed("5", true);
-  EXPECT_TRUE(take().starts_with("EVENT 5 | BEST | FORGET REFER 5 | MESSAGE"));
+  EXPECT_TRUE(take().starts_with("EVENT 5 | GOTO Idle | FORGET REFER 5 | MESSAGE"));
   features.if_transfer_failed("9", true);
   EXPECT_EQ(take(), "EVENT 9");
 }
@@ -1394,7 +1394,9 @@ TEST_F(call_features_component, TransferAutoDialTakesOnlyATypedTarget) {
   advance(1900);
   EXPECT_EQ(take(), "");
   advance(200);
-  EXPECT_EQ(take(), "BEST!");  // no partner left: the screen closes
+  EXPECT_EQ(take(), "GOTO Idle");  // no partner left: the screen closes
+  advance(0);
+  EXPECT_EQ(take(), "DRAW");
   features.user_input_on_transfer();
   features.leave_transfer();
   advance(3000);
