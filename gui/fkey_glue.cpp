@@ -88,10 +88,6 @@ void gui_fkey_host::goto_best_state(bool force) { gui_.goto_best_state(force); }
 int gui_fkey_host::current_identity_number() { return gui_.current_identity_number(); }
 str gui_fkey_host::usable_identity_address() { return gui_.usable_identity_address(); }
 int gui_fkey_host::failover_identity(int identity) { return gui_.failover_identity(identity); }
-str gui_fkey_host::fkey_value(int index) { return gui_.fkey_value(index); }
-str gui_fkey_host::fkey_identity_text(int index) { return gui_.fkey_identity_text(index); }
-int gui_fkey_host::fkey_monitor_state(int index) { return gui_.fkey_monitor_state(index); }
-void gui_fkey_host::set_call_from_fkey(int on) { gui_.call_from_fkey = on; }
 bool gui_fkey_host::awaiting_transfer_target() { return gui_.awaiting_transfer_target; }
 str gui_fkey_host::edit_buffer() { return gui_.edit_buffer; }
 int& gui_fkey_host::last_channel_id() { return gui_.last_channel_id; }
@@ -115,34 +111,10 @@ void gui_fkey_host::dial(int kind, const str& number, const str& local_address, 
 }
 int gui_fkey_host::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
 void gui_fkey_host::update_audio_state() { gui_.update_audio_state(); }
-void gui_fkey_host::set_leds(int flag) { gui_.set_leds(flag); }
-str gui_fkey_host::apply_replacement_plan(const str& setting_name, const str& value, int number) {
-  return gui_.links().replacement_plan.ApplyToKey(setting_name, value, number);
-}
 str gui_fkey_host::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
 void gui_fkey_host::goto_state(gui_state s) { gui_.goto_state(s); }
 bool gui_fkey_host::on_key(const str& key) { return gui_.on_key(key); }
 bool gui_fkey_host::is_conference() { return gui_.is_conference(); }
-FkeyDefinition* gui_fkey_host::get_fkey(int index, int group) { return gui_.get_fkey(index, group); }
-FkeyDefinition* gui_fkey_host::invalid_fkey() { return gui_.invalid_fkey(); }
-int gui_fkey_host::key_to_fkey_index(const str& key, int& group) { return gui_.key_to_fkey_index(key, group); }
-int gui_fkey_host::fkey_slot_to_index(int slot, int& group) { return gui_object::fkey_slot_to_index(slot, group); }
-str gui_fkey_host::fkey_setting_text(int index, int group) { return gui_.fkey_setting_text(index, group); }
-void gui_fkey_host::set_fkey_setting_text(int index, int group, const str& text) {
-  gui_.set_fkey_setting_text(index, group, text);
-}
-bool gui_fkey_host::fkey_setting_has_macro(int index, int group) { return gui_.fkey_setting_has_macro(index, group); }
-list<SubscriptionKey>& gui_fkey_host::key_subscriptions() { return gui_.key_subscriptions; }
-void gui_fkey_host::sip_subscribe_key(const SubscriptionKey& key) { gui_.links().sip.subscribe_key(key); }
-void gui_fkey_host::sip_unsubscribe_key(const SubscriptionKey& key) { gui_.links().sip.unsubscribe_key(key); }
-str gui_fkey_host::expansion_module_type() { return gui_.expansion_module_type; }
-int gui_fkey_host::expansion_module_count() { return gui_.expansion_module_count; }
-bool& gui_fkey_host::key_settings_applied() { return gui_.keys_component().settings_applied; }
-bool& gui_fkey_host::expansion_keys_set_up() { return gui_.keys_component().expansion_keys_set_up; }
-bool& gui_fkey_host::p2t_active() { return gui_.keys_component().p2t_active; }
-int& gui_fkey_host::ignore_park_key() { return gui_.ignore_park_key; }
-void gui_fkey_host::start_ignoring_park_key() { gui_.start_ignoring_park_key(); }
-bool gui_fkey_host::handle_fkey_call_agent(const str& key) { return gui_.handle_fkey_call_agent(key); }
 bool gui_fkey_host::key_on_multicast(const str& key) { return gui_.key_on_multicast(key); }
 WebUri gui_fkey_host::replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) {
   return gui_.replace_query_variables(uri, call_id, led_text);
@@ -154,7 +126,6 @@ void gui_fkey_host::fetch_url(const WebUri& uri, const str& context, int option)
   };
   gui_.fetch_url(uri, answered, context, option);
 }
-void gui_fkey_host::generate_keys(const str& keys) { gui_.links().media.GenerateKeys(keys); }
 void gui_fkey_host::set_edit_buffer(const str& text, int cursor) {
   gui_.edit_buffer = text;
   gui_.edit_cursor = cursor;
@@ -184,11 +155,6 @@ bool gui_fkey_host::redirect_always_active(int identity) { return gui_.redirect_
 bool gui_fkey_host::redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) {
   return gui_.redirect_call(call_id, reason, local_uri, identity);
 }
-bool& gui_fkey_host::intercom_pending() { return gui_.keys_component().intercom_pending; }
-key_dialog_state& gui_fkey_host::key_dialog(int index) { return gui_.key_dialog_states[index]; }
-fkey_remote_state& gui_fkey_host::remote_key(int record) { return gui_.fkey_remote_states[record]; }
-bool gui_fkey_host::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
-str& gui_fkey_host::barge_in_key() { return gui_.barge_in_key; }
 void gui_fkey_host::set_awaiting_transfer_target(bool on) { gui_.awaiting_transfer_target = on; }
 void gui_fkey_host::clear_guess_completion() { gui_.guess_completion.clear(); }
 void gui_fkey_host::prepare_editor(const str& title, const str& name, gui_state return_state, int choice,
@@ -250,12 +216,4 @@ void gui_fkey_host::if_ringing(const str& call_id, const str& progress, const st
 }
 void gui_fkey_host::send_cmc_info(const str& call_id, const str& kind, const str& value) {
   gui_.links().sip.send_cmc_info(call_id, kind, value);
-}
-bool gui_fkey_host::has_line_seize_subscription(int identity) {
-  return gui_.links().sip.has_line_seize_subscription(identity);
-}
-void gui_fkey_host::sip_park_call(int identity) { gui_.links().sip.park_call(identity); }
-str gui_fkey_host::sip_instance_id(int identity, bool raw) { return gui_.links().sip.get_instance_id(identity, raw); }
-void gui_fkey_host::sip_send_buttons_message(const str& identity, const str& target_user, const str& body) {
-  gui_.links().sip.send_buttons_message(identity, target_user, body);
 }

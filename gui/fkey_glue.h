@@ -39,7 +39,6 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   // gui_fkey_actions_host
   str setting_element_name(int id, int index) override;
   fkey_host& definitions() override { return *this; }
-  str apply_replacement_plan(const str& setting_name, const str& value, int number) override;
   str make_dial_uri(const str& text, int identity) override;
   gui_state state() override;
   bool is_idle_state() override;
@@ -65,37 +64,9 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   str redirect_always_target(int identity) override;
   bool redirect_always_active(int identity) override;
   bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) override;
-  str fkey_value(int index) override;
-  str fkey_identity_text(int index) override;
-  int fkey_monitor_state(int index) override;
-  void set_call_from_fkey(int on) override;
-  FkeyDefinition* get_fkey(int index, int group) override;
-  FkeyDefinition* invalid_fkey() override;
-  int key_to_fkey_index(const str& key, int& group) override;
-  int fkey_slot_to_index(int slot, int& group) override;
-  str fkey_setting_text(int index, int group) override;
-  void set_fkey_setting_text(int index, int group, const str& text) override;
-  bool fkey_setting_has_macro(int index, int group) override;
-  list<SubscriptionKey>& key_subscriptions() override;
-  void sip_subscribe_key(const SubscriptionKey& key) override;
-  void sip_unsubscribe_key(const SubscriptionKey& key) override;
-  str expansion_module_type() override;
-  int expansion_module_count() override;
-  bool& key_settings_applied() override;
-  bool& expansion_keys_set_up() override;
-  bool& p2t_active() override;
-  int& ignore_park_key() override;
-  void start_ignoring_park_key() override;
-  bool& intercom_pending() override;
-  key_dialog_state& key_dialog(int index) override;
-  fkey_remote_state& remote_key(int record) override;
-  bool is_shared_line(int identity) override;
-  str& barge_in_key() override;
-  bool handle_fkey_call_agent(const str& key) override;
   bool key_on_multicast(const str& key) override;
   WebUri replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) override;
   void fetch_url(const WebUri& uri, const str& context, int option) override;
-  void generate_keys(const str& keys) override;
   bool awaiting_transfer_target() override;
   str edit_buffer() override;
   void set_edit_buffer(const str& text, int cursor) override;
@@ -136,17 +107,12 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   void if_busy(const str& call_id, const str& reason, const str& detail) override;
   void if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags) override;
   void send_cmc_info(const str& call_id, const str& kind, const str& value) override;
-  bool has_line_seize_subscription(int identity) override;
-  void sip_park_call(int identity) override;
-  str sip_instance_id(int identity, bool raw) override;
-  void sip_send_buttons_message(const str& identity, const str& target_user, const str& body) override;
   bool hold_other_channels(channel_iterator keep) override;
   void set_intercom_audio_device() override;
   void deflect_call(channel_iterator ringing, const str& target) override;
   void dial(int kind, const str& number, const str& local_address, const str& tag) override;
   int audio_device_of_key(const str& key) override;
   void update_audio_state() override;
-  void set_leds(int flag) override;
 
  private:
   gui_object& gui_;

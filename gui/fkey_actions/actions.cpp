@@ -6,17 +6,18 @@
 #include "core/uri.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/fkey_actions/fkey_actions.h"
+#include "device/media_interface.h"
 
 namespace {
 
 // The value of a configured fixed key, else of the function key.
-str key_value(gui_fkey_actions& actions, gui_fkey_actions_host& host, const str& key) {
+str key_value(gui_fkey_actions& actions, gui_keys& keys, const str& key) {
   if (actions.fixed_key_is_configured(key)) {
     str type, value;
     actions.fixed_key_definition(key, type, value);
     return value;
   }
-  return host.fkey_value(gui_fkey_actions::parse_fkey_index(key));
+  return keys.fkey_value(gui_fkey_actions::parse_fkey_index(key));
 }
 
 }  // namespace
@@ -29,13 +30,13 @@ bool gui_fkey_actions::handle_fkey(const str& key, bool pressed) {
   } else {
     index = parse_fkey_index(key);
     type = fkey_type(index);
-    value = host_.fkey_value(index);
+    value = keys_.fkey_value(index);
   }
   int group = 7;
-  int record_index = host_.key_to_fkey_index(key, group);
+  int record_index = keys_.key_to_fkey_index(key, group);
   if (group != 7) {
-    FkeyDefinition* record = host_.get_fkey(record_index, group);
-    if (record != host_.invalid_fkey() && record->IsXmlDefinition()) return handle_fkey_xml(key, pressed);
+    FkeyDefinition* record = keys_.get_fkey(record_index, group);
+    if (record != keys_.invalid_fkey() && record->IsXmlDefinition()) return handle_fkey_xml(key, pressed);
   }
   if (key.starts_with(str("TKEY_IDLE_PKEY_"), true)) {
     log_printf(LOG_ALERT, LOG_MOD_GUI, "cannot handle %s, cause it's setting unexpectedly is of non-xml content\n",
@@ -55,7 +56,7 @@ bool gui_fkey_actions::handle_fkey(const str& key, bool pressed) {
   if (pressed) {
     if (type == "none") return false;
     if (type == "button") return handle_fkey_button(key);
-    if (type == "call_agent") return host_.handle_fkey_call_agent(key);
+    if (type == "call_agent") return keys_.handle_fkey_call_agent(key);
     if (type == "line") return handle_fkey_line(key);
     if (type == "recorder") return handle_fkey_recorder(key);
     if (type == "multicast") {
@@ -66,16 +67,16 @@ bool gui_fkey_actions::handle_fkey(const str& key, bool pressed) {
   }
   if (host_.is_conference()) return true;
   if (type == "p2t" && !pressed) {
-    if (!host_.p2t_active()) return true;
-    host_.p2t_active() = false;
+    if (!keys_.p2t_active) return true;
+    keys_.p2t_active = false;
     return host_.on_key(str("CANCEL"));
   }
   if (!pressed) return true;
   if (type == "dest" || type == "icom" || type == "p2t") return handle_fkey_dest(key);
   if (type == "mult") return handle_fkey_mult(key);
   if (type == "orbit") {
-    if (host_.ignore_park_key() != 0) return false;
-    host_.start_ignoring_park_key();
+    if (keys_.ignore_park_key != 0) return false;
+    keys_.start_ignoring_park_key();
     return handle_fkey_orbit(key);
   }
   if (type == "speed" || type == "blf") return handle_fkey_speed(key);
@@ -88,22 +89,22 @@ bool gui_fkey_actions::handle_fkey(const str& key, bool pressed) {
 
 bool gui_fkey_actions::handle_fkey_xml(const str& key, bool pressed) {
   int group = 7;
-  int index = host_.key_to_fkey_index(key, group);
-  FkeyDefinition* record = host_.get_fkey(index, group);
-  if (record == host_.invalid_fkey()) return false;
+  int index = keys_.key_to_fkey_index(key, group);
+  FkeyDefinition* record = keys_.get_fkey(index, group);
+  if (record == keys_.invalid_fkey()) return false;
   run_fkey_action_as_identity(*record, !pressed);
   return true;
 }
 
 bool gui_fkey_actions::handle_fkey_url(const str& key, bool pressed) {
-  str url = key_value(*this, host_, key).field(pressed ? 0 : 1, '|', false, true, true);
+  str url = key_value(*this, keys_, key).field(pressed ? 0 : 1, '|', false, true, true);
   if (!url.empty()) post_action_url(WebUri(url, true, true));
   return true;
 }
 
 bool gui_fkey_actions::handle_fkey_dtmf(const str& key) {
-  str value = key_value(*this, host_, key);
-  if (!value.empty()) host_.generate_keys(value);
+  str value = key_value(*this, keys_, key);
+  if (!value.empty()) services_.media.GenerateKeys(value);
   return true;
 }
 

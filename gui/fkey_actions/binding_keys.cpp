@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/fkey_actions/fkey_actions.h"
+#include "sip/sip_interface.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -22,12 +23,12 @@ struct call_key {
   int identity = 0;
 };
 
-call_key read_call_key(gui_fkey_actions& actions, gui_fkey_actions_host& host, const str& key) {
+call_key read_call_key(gui_fkey_actions& actions, gui_fkey_actions_host& host, gui_keys& keys, const str& key) {
   call_key k;
   k.index = gui_fkey_actions::parse_fkey_index(key);
   k.type = actions.fkey_type(k.index);
-  k.target = host.fkey_value(k.index).field(0, '|', false, true, true);
-  k.identity_text = host.fkey_identity_text(k.index);
+  k.target = keys.fkey_value(k.index).field(0, '|', false, true, true);
+  k.identity_text = keys.fkey_identity_text(k.index);
   int n = k.identity_text.to_int(0);
   k.identity = n >= 1 && n <= gui_fkey_actions::kIdentities ? n : host.current_identity_number();
   return k;
@@ -76,8 +77,8 @@ void gui_fkey_actions::handle_line_key_channel(channel_iterator channel) {
 
 // A call picked up from a monitored key: the monitored call's party, its
 // request target and its Replaces header.
-static bool pickup_monitored(gui_fkey_actions_host& host, int index) {
-  const key_dialog_state& d = host.key_dialog(index);
+static bool pickup_monitored(gui_fkey_actions_host& host, gui_keys& keys, int index) {
+  const key_dialog_state& d = keys.key_dialog_states[index];
   auto channel = host.call_number(d.texts[0], host.usable_identity_address(), d.texts[2], d.texts[3]);
   if (!channel.valid()) return false;
   channel->line_key = index;
@@ -94,7 +95,7 @@ static void answer_from_key(gui_fkey_actions_host& host, gui_fkey_actions::chann
 }
 
 bool gui_fkey_actions::handle_fkey_line(const str& key) {
-  call_key k = read_call_key(*this, host_, key);
+  call_key k = read_call_key(*this, host_, keys_, key);
   if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, k.identity_text);
   channel_iterator own = host_.find_channel_by_line_key(k.index);
   if (own.valid()) {
@@ -110,9 +111,9 @@ bool gui_fkey_actions::handle_fkey_line(const str& key) {
   if (!k.target.empty() && host_.is_idle_state()) {
     channel_iterator c = host_.allocate_channel(++host_.last_channel_id(), false, k.index, k.target, str(), -1);
     if (!c.valid()) return false;
-    if (host_.fkey_monitor_state(k.index) == 1) {
+    if (keys_.fkey_monitor_state(k.index) == 1) {
       c->close(kReasonTidy);
-      return pickup_monitored(host_, k.index);
+      return pickup_monitored(host_, keys_, k.index);
     }
     if (host_.park_pending() == 0 && !host_.find_channel(line_status::connected).valid())
       start_dialing_on_channel(c, str());
@@ -122,16 +123,16 @@ bool gui_fkey_actions::handle_fkey_line(const str& key) {
   if (host_.state() == gui_state::calling) return false;
   channel_iterator c = host_.allocate_channel(++host_.last_channel_id(), false, k.index, str(), str(), -1);
   if (!c.valid()) return false;
-  if (host_.fkey_monitor_state(k.index) == 1) {
+  if (keys_.fkey_monitor_state(k.index) == 1) {
     c->close(kReasonTidy);
-    return pickup_monitored(host_, k.index);
+    return pickup_monitored(host_, keys_, k.index);
   }
   start_dialing_on_channel(c, str());
   return true;
 }
 
 bool gui_fkey_actions::handle_fkey_dest(const str& key) {
-  call_key k = read_call_key(*this, host_, key);
+  call_key k = read_call_key(*this, host_, keys_, key);
   return dial_fkey_target(k.index, k.type, k.target, k.identity_text);
 }
 
@@ -141,7 +142,7 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
   if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, str(n, 0));
   if (target.empty()) {
     if (type == "icom") {
-      host_.intercom_pending() = true;
+      keys_.intercom_pending = true;
       host_.set_intercom_next_call(true);
       host_.goto_state(gui_state::edit_number);
     }
@@ -160,8 +161,8 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
     return true;
   }
   if (host_.awaiting_transfer_target() && host_.transfer_source().valid()) {
-    FkeyDefinition* record = host_.get_fkey(index, 0);
-    if (record == host_.invalid_fkey()) return false;
+    FkeyDefinition* record = keys_.get_fkey(index, 0);
+    if (record == keys_.invalid_fkey()) return false;
     int id = record->GetIdentity() >= 1 ? record->GetIdentity() : host_.current_identity_number();
     str uri = host_.make_dial_uri(record->GetValue().field(0, '|', false, true, true), id - 1);
     if (!uri.empty()) {
@@ -177,15 +178,15 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
     return false;
   }
   if (host_.state() == gui_state::calling) return false;
-  const bool pickup = index >= 0 && index < kFkeys && host_.fkey_monitor_state(index) == 1 && type == "dest" &&
-                      !host_.key_dialog(index).texts[0].empty();
+  const bool pickup = index >= 0 && index < kFkeys && keys_.fkey_monitor_state(index) == 1 && type == "dest" &&
+                      !keys_.key_dialog_states[index].texts[0].empty();
   if (pickup) {
     // With no stored display text the monitored call is dialled as a speed dial.
-    if (host_.key_dialog(index).texts[2].empty()) handle_fkey_speed(str("P") + str(index + 1, 0));
-    else pickup_monitored(host_, index);
+    if (keys_.key_dialog_states[index].texts[2].empty()) handle_fkey_speed(str("P") + str(index + 1, 0));
+    else pickup_monitored(host_, keys_, index);
     return true;
   }
-  channel_iterator c = host_.is_shared_line(n)
+  channel_iterator c = keys_.is_shared_line(n)
                            ? shared_line_channel(n)
                            : host_.allocate_channel(++host_.last_channel_id(), false, index, target, str(), -1);
   if (!c.valid()) return false;
@@ -194,17 +195,17 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
   host_.hold_other_channels(c);
   host_.set_intercom_audio_device();
   host_.call_attempt(c, target, host_.identity_address(host_.current_identity_number()), str());
-  if (type == "p2t") host_.p2t_active() = true;
+  if (type == "p2t") keys_.p2t_active = true;
   host_.goto_state(gui_state::calling);
   return true;
 }
 
 bool gui_fkey_actions::handle_fkey_mult(const str& key) {
-  call_key k = read_call_key(*this, host_, key);
-  bool shared = host_.is_shared_line(k.identity);
+  call_key k = read_call_key(*this, host_, keys_, key);
+  bool shared = keys_.is_shared_line(k.identity);
   if (!shared) {
-    if (host_.ignore_park_key() != 0) return false;
-    host_.start_ignoring_park_key();
+    if (keys_.ignore_park_key != 0) return false;
+    keys_.start_ignoring_park_key();
   }
   if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, str(k.identity, 0));
   if (k.target.empty()) return true;
@@ -217,7 +218,7 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
     host_.goto_best_state(false);
     return true;
   }
-  int m = host_.fkey_monitor_state(k.index);
+  int m = keys_.fkey_monitor_state(k.index);
   channel_iterator own = host_.find_channel_by_line_key(k.index);
   if (own.valid()) {
     handle_line_key_channel(own);
@@ -229,7 +230,7 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
   if (shared && m == 2) {
     // Active on another phone: the call is placed once the user agrees
     // (barge_in_answered).
-    host_.barge_in_key() = key;
+    keys_.barge_in_key = key;
     host_.show_decision(get_text(1144), get_text(1272), true, true, false, str("barge_in"));
     return true;
   }
@@ -243,7 +244,7 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
   }
   if (m == 1) {
     c->close(kReasonTidy);
-    return pickup_monitored(host_, k.index);
+    return pickup_monitored(host_, keys_, k.index);
   }
   if (host_.park_pending() == 0 && (shared || !host_.find_channel(line_status::connected).valid()))
     start_dialing_on_channel(c, str());
@@ -251,10 +252,10 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
 }
 
 void gui_fkey_actions::barge_in_answered(bool yes) {
-  const str key = host_.barge_in_key();
-  host_.barge_in_key().clear();
+  const str key = keys_.barge_in_key;
+  keys_.barge_in_key.clear();
   if (key.empty()) return;
-  call_key k = read_call_key(*this, host_, key);
+  call_key k = read_call_key(*this, host_, keys_, key);
   channel_iterator c = host_.find_channel_by_line_key(k.index);
   if (!c.valid()) return;
   if (!yes || k.target.empty()) {
@@ -273,7 +274,7 @@ void gui_fkey_actions::barge_in_answered(bool yes) {
 }
 
 gui_fkey_actions::channel_iterator gui_fkey_actions::shared_line_channel(int identity) {
-  if (!host_.has_line_seize_subscription(identity - 1))
+  if (!services_.sip.has_line_seize_subscription(identity - 1))
     return host_.allocate_channel(++host_.last_channel_id(), false, -1, str(), str(), 0);
   channel_iterator offhook = host_.find_channel(line_status::offhook);
   if (!offhook.valid() || offhook->get_identity() != identity) return host_.channels().end();
@@ -285,8 +286,8 @@ gui_fkey_actions::channel_iterator gui_fkey_actions::shared_line_channel(int ide
 bool gui_fkey_actions::park_call() {
   const int n = host_.current_identity_number();
   if (n < 1 || n > kIdentities) return false;
-  host_.start_ignoring_park_key();
-  host_.sip_park_call(n - 1);
+  keys_.start_ignoring_park_key();
+  services_.sip.park_call(n - 1);
   return true;
 }
 
@@ -295,7 +296,7 @@ bool gui_fkey_actions::handle_fkey_orbit(const str& key) {
     park_call();
     return true;
   }
-  call_key k = read_call_key(*this, host_, key);
+  call_key k = read_call_key(*this, host_, keys_, key);
   if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, str(k.identity, 0));
   if (k.target.empty()) return true;
   if (host_.state() == gui_state::ringing || host_.awaiting_transfer_target()) {
@@ -311,10 +312,10 @@ bool gui_fkey_actions::handle_fkey_orbit(const str& key) {
   }
   if (host_.state() == gui_state::calling) return false;
   if (host_.park_pending() != 0) return true;
-  int m = host_.fkey_monitor_state(k.index);
+  int m = keys_.fkey_monitor_state(k.index);
   if (m == 1 || m == 2) {
-    pickup_monitored(host_, k.index);
-    host_.ignore_park_key() = 0;
+    pickup_monitored(host_, keys_, k.index);
+    keys_.ignore_park_key = 0;
     return true;
   }
   host_.park_channel_to(host_.find_channel(line_status::connected), k.target);
@@ -332,8 +333,8 @@ bool gui_fkey_actions::handle_fkey_recorder(const str& key) {
     fixed_key_definition(key, type, value);
   } else {
     line_key = parse_fkey_index(key);
-    value = host_.fkey_value(line_key);
-    if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, host_.fkey_identity_text(line_key));
+    value = keys_.fkey_value(line_key);
+    if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, keys_.fkey_identity_text(line_key));
   }
   if (value.empty()) return true;
   channel_iterator own = line_key >= 0 ? host_.find_channel_by_line_key(line_key) : channel_iterator();

@@ -16,6 +16,6 @@ void gui_fkey_actions::led_controller_timer(const str& name, TimerManager* manag
   TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
   if (entry == nullptr || entry->data1 == nullptr) return;
   const bool one_shot = !entry->timer.armed();
-  static_cast<gui_fkey_actions*>(entry->data1)->host_.set_leds(0);
+  static_cast<gui_fkey_actions*>(entry->data1)->keys_.set_leds(0);
   if (one_shot) manager->Stop(name);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // What the configurable keys do: the names and settings of the function
 // and fixed keys, running a key definition as its identity, speed dials,
-// and the periodic audio and LED refreshes. What it needs of the rest of
-// the GUI (settings, the calls, the screens, the key records) it asks of
-// the host it is handed at construction.
+// and the periodic audio and LED refreshes. It works on the key records
+// and flags of the keys it is handed; what it needs of the rest of the GUI
+// (the calls, the screens) it asks of the host it is handed at
+// construction.
 //
 // Its operations live in one file per facet:
 //   names.cpp              key names, fixed keys' definitions, identities
@@ -47,8 +48,6 @@ class gui_fkey_actions_host {
   virtual str setting_element_name(int id, int index) = 0;
   // What the key definitions ask of the phone.
   virtual fkey_host& definitions() = 0;
-  // The replacement plan's definition of a plain entry of a setting.
-  virtual str apply_replacement_plan(const str& setting_name, const str& value, int number) = 0;
   virtual str make_dial_uri(const str& text, int identity) = 0;
 
   // ---- The state machine ----
@@ -84,44 +83,7 @@ class gui_fkey_actions_host {
   virtual bool redirect_always_active(int identity) = 0;
   virtual bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) = 0;
 
-  // ---- The keys' records ----
-  virtual str fkey_value(int index) = 0;
-  virtual str fkey_identity_text(int index) = 0;
-  virtual int fkey_monitor_state(int index) = 0;
-  // Marks the calls placed while set as placed from a function key.
-  virtual void set_call_from_fkey(int on) = 0;
-  // The record of a key of a group, and the record of no key.
-  virtual FkeyDefinition* get_fkey(int index, int group) = 0;
-  virtual FkeyDefinition* invalid_fkey() = 0;
-  virtual int key_to_fkey_index(const str& key, int& group) = 0;
-  virtual int fkey_slot_to_index(int slot, int& group) = 0;
-  virtual str fkey_setting_text(int index, int group) = 0;
-  virtual void set_fkey_setting_text(int index, int group, const str& text) = 0;
-  virtual bool fkey_setting_has_macro(int index, int group) = 0;
-  // The subscriptions the keys hold, and the SIP stack's side of them.
-  virtual list<SubscriptionKey>& key_subscriptions() = 0;
-  virtual void sip_subscribe_key(const SubscriptionKey& key) = 0;
-  virtual void sip_unsubscribe_key(const SubscriptionKey& key) = 0;
-  // The expansion module, and whether its keys wait for the settings.
-  virtual str expansion_module_type() = 0;
-  virtual int expansion_module_count() = 0;
-  virtual bool& key_settings_applied() = 0;
-  virtual bool& expansion_keys_set_up() = 0;
-  // Push-to-talk is held; presses of the park key are refused.
-  virtual bool& p2t_active() = 0;
-  virtual int& ignore_park_key() = 0;
-  virtual void start_ignoring_park_key() = 0;
-  // Intercom asked for by a key for the next call.
-  virtual bool& intercom_pending() = 0;
-  // The monitored dialog of a function key, and a server's key record.
-  virtual key_dialog_state& key_dialog(int index) = 0;
-  virtual fkey_remote_state& remote_key(int record) = 0;
-  virtual bool is_shared_line(int identity) = 0;
-  // The shared-appearance key waiting for the barge-in answer.
-  virtual str& barge_in_key() = 0;
-
   // ---- Key types handled elsewhere ----
-  virtual bool handle_fkey_call_agent(const str& key) = 0;
   virtual bool key_on_multicast(const str& key) = 0;
 
   // ---- Action URLs and key tones ----
@@ -129,8 +91,6 @@ class gui_fkey_actions_host {
   // The document at the URL is fetched and, when it is one, shown in the
   // minibrowser.
   virtual void fetch_url(const WebUri& uri, const str& context, int option) = 0;
-  // DTMF keys played by the device.
-  virtual void generate_keys(const str& keys) = 0;
 
   // ---- Number entry ----
   virtual bool awaiting_transfer_target() = 0;
@@ -179,10 +139,6 @@ class gui_fkey_actions_host {
   virtual void if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags) = 0;
   // The SIP stack's side of calls and keys.
   virtual void send_cmc_info(const str& call_id, const str& kind, const str& value) = 0;
-  virtual bool has_line_seize_subscription(int identity) = 0;
-  virtual void sip_park_call(int identity) = 0;
-  virtual str sip_instance_id(int identity, bool raw) = 0;
-  virtual void sip_send_buttons_message(const str& identity, const str& target_user, const str& body) = 0;
   virtual bool hold_other_channels(channel_iterator keep) = 0;
   virtual void set_intercom_audio_device() = 0;
   virtual void deflect_call(channel_iterator ringing, const str& target) = 0;
@@ -191,7 +147,6 @@ class gui_fkey_actions_host {
 
   // ---- What the refresh timers run ----
   virtual void update_audio_state() = 0;
-  virtual void set_leds(int flag) = 0;
 };
 
 class gui_fkey_actions {
@@ -201,7 +156,11 @@ class gui_fkey_actions {
   static constexpr int kFkeys = gui_keys::kFkeys;
   static constexpr int kRemoteKeys = gui_keys::kRemoteKeys;
 
-  gui_fkey_actions(gui_fkey_actions_host& host, gui_settings_view& settings) : host_(host), settings_(settings) {}
+  // The keys hold the records, flags and subscriptions the actions work
+  // on; the services give the SIP stack, the media and the replacement
+  // plan.
+  gui_fkey_actions(gui_fkey_actions_host& host, gui_settings_view& settings, gui_services& services, gui_keys& keys)
+      : host_(host), settings_(settings), services_(services), keys_(keys) {}
   gui_fkey_actions(const gui_fkey_actions&) = delete;
   gui_fkey_actions& operator=(const gui_fkey_actions&) = delete;
 
@@ -293,5 +252,7 @@ class gui_fkey_actions {
  private:
   gui_fkey_actions_host& host_;
   gui_settings_view& settings_;
+  gui_services& services_;
+  gui_keys& keys_;
   str refresh_timer_name_;
 };

@@ -35,7 +35,7 @@ bool gui_fkey_actions::handle_fkey_keyevent(const str& key) {
     fixed_key_definition(key, type, value);
   } else {
     index = parse_fkey_index(key);
-    value = host_.fkey_value(index);
+    value = keys_.fkey_value(index);
     if (index >= 0) identity = settings_.setting(aid::fkey_context, index);
   }
   if (!identity.empty() && settings_.store() != nullptr)

@@ -6,6 +6,7 @@
 #include "core/text_util.h"
 #include "core/uri.h"
 #include "gui/fkey_actions/fkey_actions.h"
+#include "sip/sip_interface.h"
 #include "settings/settings.h"
 #include "core/sip_text.h"
 
@@ -83,12 +84,12 @@ bool gui_fkey_actions::handle_fkey_button(const str& key) {
     record = parse_led_key(value);
   } else {
     key_index = parse_fkey_index(key);
-    record = parse_led_key(host_.fkey_value(key_index));
-    identity = host_.fkey_identity_text(key_index);
+    record = parse_led_key(keys_.fkey_value(key_index));
+    identity = keys_.fkey_identity_text(key_index);
   }
   if (record < 0 || record >= kRemoteKeys) return false;
   if (!identity.empty() && settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, identity);
-  const fkey_remote_state& r = host_.remote_key(record);
+  const fkey_remote_state& r = keys_.fkey_remote_states[record];
   if (!(r.e == "push") || r.action.empty()) return false;
   int identity_index = identity.to_int(0) - 1;
   if (r.action == "invite") {
@@ -135,10 +136,10 @@ bool gui_fkey_actions::handle_fkey_button(const str& key) {
 void gui_fkey_actions::send_button_event(int record, int identity_index, int) {
   if (record < 0 || record >= kRemoteKeys) return;
   if (identity_index < 0) identity_index = host_.current_identity();
-  const fkey_remote_state& r = host_.remote_key(record);
-  str body = str("k=") + r.key + "\r\na=" + r.action + "\r\nt=" + host_.sip_instance_id(identity_index, false) +
+  const fkey_remote_state& r = keys_.fkey_remote_states[record];
+  str body = str("k=") + r.key + "\r\na=" + r.action + "\r\nt=" + services_.sip.get_instance_id(identity_index, false) +
              "\r\n";
-  host_.sip_send_buttons_message(str(identity_index, 0), r.n, body);
+  services_.sip.send_buttons_message(str(identity_index, 0), r.n, body);
 }
 
 void gui_fkey_actions::if_x_buttons(const str& identity, const str&, const str& body) {
@@ -156,15 +157,15 @@ void gui_fkey_actions::if_x_buttons(const str& identity, const str&, const str& 
     if (f == 'k') {
       current = parse_led_key(value);
       if (current >= 0 && current < kRemoteKeys) {
-        host_.remote_key(current).reset();
-        host_.remote_key(current).key = value;
+        keys_.fkey_remote_states[current].reset();
+        keys_.fkey_remote_states[current].key = value;
       } else {
         current = -2;
       }
       continue;
     }
     if (current < 0) continue;
-    fkey_remote_state& r = host_.remote_key(current);
+    fkey_remote_state& r = keys_.fkey_remote_states[current];
     switch (f) {
       case 'n':
         r.n = value;
@@ -221,7 +222,7 @@ void gui_fkey_actions::if_shared_line_state(const str& key, const str& appearanc
   if (!key.is_number() || appearance.empty() || state_text.empty()) return;
   int first = key.to_int(-1);
   if (first < 0 || first >= kFkeys) return;
-  str identity = host_.fkey_identity_text(first);
+  str identity = keys_.fkey_identity_text(first);
   bool all = appearance == "*";
   int code = 0;
   const str& s = state_text;
@@ -232,10 +233,10 @@ void gui_fkey_actions::if_shared_line_state(const str& key, const str& appearanc
   int wanted = appearance.to_int(0);
   int count = 0;
   for (int k = first; k < kFkeys; ++k) {
-    if (!(fkey_type(k) == "mult") || !(host_.fkey_identity_text(k) == identity)) continue;
+    if (!(fkey_type(k) == "mult") || !(keys_.fkey_identity_text(k) == identity)) continue;
     ++count;
     if (!all && count != wanted) continue;
-    key_dialog_state& d = host_.key_dialog(k);
+    key_dialog_state& d = keys_.key_dialog_states[k];
     d.state = code;
     if (code == 0) {
       d.texts[0].clear();

@@ -5,6 +5,8 @@
 #include "core/log.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/fkey_actions/fkey_actions.h"
+#include "fkeys/replacement_plan.h"
+#include "sip/sip_interface.h"
 #include "settings/settings.h"
 
 namespace {
@@ -40,14 +42,14 @@ void gui_fkey_actions::complete_key_subscription(FkeyDefinition& definition) {
 // plan gives the identity's event list.
 void gui_fkey_actions::load_event_list_entry(FkeyDefinition& record, int index, const str& text) {
   const str uri = host_.make_dial_uri(text.trim(str("<>")), -1).trim(str("<>"));
-  const str definition = host_.apply_replacement_plan(str("user_event_list_uri"), uri, index + 1);
+  const str definition = services_.replacement_plan.ApplyToKey(str("user_event_list_uri"), uri, index + 1);
   record.Load(definition, 0, 0, true, host_.definitions());
 }
 
 void gui_fkey_actions::SetupKey(int index, int group) {
-  FkeyDefinition* record = host_.get_fkey(index, group);
-  if (record == host_.invalid_fkey()) return;
-  str text = host_.fkey_setting_text(index, group);
+  FkeyDefinition* record = keys_.get_fkey(index, group);
+  if (record == keys_.invalid_fkey()) return;
+  str text = keys_.fkey_setting_text(index, group);
   int k = fkey_identity(index, group);
   int c = host_.current_identity_number();
   bool event_list = event_list_server(settings_, k != 0 ? k : c);
@@ -67,55 +69,55 @@ void gui_fkey_actions::SetupKey(int index, int group) {
       load_event_list_entry(*record, index, text);
     complete_key_subscription(*record);
   }
-  if (!host_.fkey_setting_has_macro(index, group)) {
+  if (!keys_.fkey_setting_has_macro(index, group)) {
     str normal = record->GetSettingText();
-    if (!normal.equals(text, true)) host_.set_fkey_setting_text(index, group, normal);
+    if (!normal.equals(text, true)) keys_.set_fkey_setting_text(index, group, normal);
   }
   if (!changed) return;
   const SubscriptionKey& key = record->GetSubscriptionKey();
-  if (!complete(key) || host_.key_subscriptions().contains(key)) return;
+  if (!complete(key) || keys_.key_subscriptions.contains(key)) return;
   if (key.identity < 1 || key.identity > kIdentities) {
     log_printf(LOG_ERROR, LOG_MOD_GUI, "Refusing to setup subscribtion with changing associated local identity\n");
     return;
   }
-  host_.key_subscriptions().push_back(key);
-  host_.sip_subscribe_key(key);
+  keys_.key_subscriptions.push_back(key);
+  services_.sip.subscribe_key(key);
 }
 
 void gui_fkey_actions::subscribe_expansion_keys(int from_settings) {
-  if (from_settings != 0) host_.key_settings_applied() = true;
-  if (host_.expansion_module_type().empty() || host_.expansion_module_count() <= 0 || !host_.key_settings_applied() ||
-      host_.expansion_keys_set_up())
+  if (from_settings != 0) keys_.settings_applied = true;
+  if (keys_.expansion_module_type.empty() || keys_.expansion_module_count <= 0 || !keys_.settings_applied ||
+      keys_.expansion_keys_set_up)
     return;
-  host_.expansion_keys_set_up() = true;
+  keys_.expansion_keys_set_up = true;
   for (int i = kFirstModuleKey; i < kFkeys; ++i) {
-    if (1 + (i - kFirstModuleKey) / kModuleKeys > host_.expansion_module_count()) break;
+    if (1 + (i - kFirstModuleKey) / kModuleKeys > keys_.expansion_module_count) break;
     SetupKey(i, 0);
   }
 }
 
 void gui_fkey_actions::release_key_subscription(const FkeyDefinition& definition, FkeyDefinition* record) {
-  if (record == nullptr || record == host_.invalid_fkey() || record->IsIdle()) return;
+  if (record == nullptr || record == keys_.invalid_fkey() || record->IsIdle()) return;
   FkeyDefinition replacement = definition;
   complete_key_subscription(replacement);
   const SubscriptionKey& s = record->GetSubscriptionKey();
   if (s == replacement.GetSubscriptionKey()) return;
-  if (!complete(s) || !host_.key_subscriptions().contains(s)) return;
+  if (!complete(s) || !keys_.key_subscriptions.contains(s)) return;
   for (int slot = 0; slot < kKeySlots; ++slot) {
     int group = 7;
-    int index = host_.fkey_slot_to_index(slot, group);
-    FkeyDefinition* other = host_.get_fkey(index, group);
-    if (other != record && other != host_.invalid_fkey() && other->GetSubscriptionKey() == s) return;
+    int index = gui_keys::fkey_slot_to_index(slot, group);
+    FkeyDefinition* other = keys_.get_fkey(index, group);
+    if (other != record && other != keys_.invalid_fkey() && other->GetSubscriptionKey() == s) return;
   }
   unsubscribe_key(*record);
 }
 
 void gui_fkey_actions::unsubscribe_key(const FkeyDefinition& record) {
   const SubscriptionKey& s = record.GetSubscriptionKey();
-  list<SubscriptionKey>& subscriptions = host_.key_subscriptions();
+  list<SubscriptionKey>& subscriptions = keys_.key_subscriptions;
   for (auto it = subscriptions.begin(); it.valid(); ++it) {
     if (!(*it == s)) continue;
-    host_.sip_unsubscribe_key(s);
+    services_.sip.unsubscribe_key(s);
     subscriptions.erase(it);
     return;
   }

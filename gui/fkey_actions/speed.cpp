@@ -50,9 +50,9 @@ bool gui_fkey_actions::handle_fkey_speed(const str& key) {
     fixed_key_definition(key, action, value);
   } else {
     index = parse_fkey_index(key);
-    value = host_.fkey_value(index);
+    value = keys_.fkey_value(index);
     action = fkey_type(index);
-    context = host_.fkey_identity_text(index);
+    context = keys_.fkey_identity_text(index);
   }
   if (host_.state() == gui_state::edit_number && host_.awaiting_transfer_target() && !host_.edit_buffer().empty()) {
     for (int i = 0; i < value.length(); ++i)
@@ -72,7 +72,7 @@ bool gui_fkey_actions::handle_fkey_speed(const str& key) {
     return false;
   }
   str number = v.target;
-  if (!v.access_code.empty() && host_.fkey_monitor_state(index) == 1 && (action == "blf" || action == "dest")) {
+  if (!v.access_code.empty() && keys_.fkey_monitor_state(index) == 1 && (action == "blf" || action == "dest")) {
     if (v.access_code.starts_with("!")) {
       number = v.access_code.substr(1);
     } else {
@@ -96,9 +96,9 @@ bool gui_fkey_actions::handle_fkey_speed(const str& key) {
   }
   host_.failover_identity(host_.current_identity_number());
   bool was_dialing = host_.find_channel(line_status::calling, line_status::ringback).valid();
-  host_.set_call_from_fkey(1);
+  keys_.call_from_fkey = 1;
   host_.dial(host_.audio_device_of_key(key), number, host_.usable_identity_address(), str());
-  host_.set_call_from_fkey(0);
+  keys_.call_from_fkey = 0;
   // The DTMF text goes with the call just placed, to be sent once it connects.
   if (!dtmf.empty() && !was_dialing) {
     channel_iterator placed = host_.find_channel(line_status::calling, line_status::ringback);

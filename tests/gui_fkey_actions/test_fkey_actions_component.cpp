@@ -14,6 +14,7 @@
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
 #include "gui/fkey_actions/fkey_actions.h"
+#include "gui/keys_world.h"
 #include "settings/settings.h"
 #include "tests/fkeys/fake_fkey_host.h"
 
@@ -34,11 +35,6 @@ class fake_host : public gui_fkey_actions_host, public gui_settings_view {
   int current_identity_number() override { return 1; }
   str usable_identity_address() override { return str("sip:me@pbx"); }
   int failover_identity(int identity) override { return identity; }
-
-  str fkey_value(int index) override { return db.get_array_value(aid::fkey, index).field(1, ' ', false, true, true); }
-  str fkey_identity_text(int) override { return str(); }
-  int fkey_monitor_state(int index) override { return index == monitored ? 1 : 0; }
-  void set_call_from_fkey(int on) override { from_fkey = on; }
 
   bool awaiting_transfer_target() override { return transfer_target; }
   str edit_buffer() override { return typed; }
@@ -66,15 +62,12 @@ class fake_host : public gui_fkey_actions_host, public gui_settings_view {
   }
   void dial(int kind, const str& number, const str&, const str&) override {
     log.push_back("DIAL " + std::to_string(kind) + " " + std::string(number.view()) +
-                  (from_fkey != 0 ? " fkey" : ""));
+                  (keys->call_from_fkey != 0 ? " fkey" : ""));
     allocate_channel(++last_id, false, -1, number, str(), -1)->call_state = line_status::calling;
   }
   int audio_device_of_key(const str&) override { return 3; }
 
   void update_audio_state() override { log.push_back("AUDIO"); }
-  void set_leds(int) override { log.push_back("LEDS"); }
-
-  str apply_replacement_plan(const str&, const str& value, int) override { return value; }
   str make_dial_uri(const str& text, int) override { return text; }
   void goto_state(gui_state s) override { screen = s; }
   bool on_key(const str& key) override {
@@ -82,32 +75,6 @@ class fake_host : public gui_fkey_actions_host, public gui_settings_view {
     return true;
   }
   bool is_conference() override { return false; }
-  FkeyDefinition* get_fkey(int, int) override { return nullptr; }
-  FkeyDefinition* invalid_fkey() override { return nullptr; }
-  int key_to_fkey_index(const str& key, int& group) override {
-    group = 7;
-    return gui_fkey_actions::parse_fkey_index(key);
-  }
-  int fkey_slot_to_index(int slot, int& group) override {
-    group = 7;
-    return slot;
-  }
-  str fkey_setting_text(int index, int) override { return db.get_array_value(aid::fkey, index); }
-  void set_fkey_setting_text(int, int, const str&) override {}
-  bool fkey_setting_has_macro(int, int) override { return false; }
-  list<SubscriptionKey>& key_subscriptions() override { return subscriptions; }
-  void sip_subscribe_key(const SubscriptionKey&) override { log.push_back("SUBSCRIBE"); }
-  void sip_unsubscribe_key(const SubscriptionKey&) override { log.push_back("UNSUBSCRIBE"); }
-  str expansion_module_type() override { return str(); }
-  int expansion_module_count() override { return 0; }
-  bool& key_settings_applied() override { return settings_applied; }
-  bool& expansion_keys_set_up() override { return expansion_set_up; }
-  bool& p2t_active() override { return p2t; }
-  bool& intercom_pending() override { return intercom; }
-  key_dialog_state& key_dialog(int index) override { return dialogs[index]; }
-  fkey_remote_state& remote_key(int record) override { return remote[record]; }
-  bool is_shared_line(int) override { return false; }
-  str& barge_in_key() override { return barge_in; }
 
   str setting_or_empty(int id, int index) override {
     return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
@@ -179,19 +146,9 @@ class fake_host : public gui_fkey_actions_host, public gui_settings_view {
   void send_cmc_info(const str& call_id, const str&, const str& value) override {
     log.push_back("INFO " + S(call_id) + " " + S(value.trim()));
   }
-  bool has_line_seize_subscription(int) override { return false; }
-  void sip_park_call(int) override {}
-  str sip_instance_id(int, bool) override { return str("urn:1"); }
-  void sip_send_buttons_message(const str&, const str& target, const str& body) override {
-    log.push_back("BUTTONS " + S(target) + " " + S(body));
-  }
-  int& ignore_park_key() override { return park_delay; }
-  void start_ignoring_park_key() override { log.push_back("PARK DELAY"); }
-  bool handle_fkey_call_agent(const str&) override { return false; }
   bool key_on_multicast(const str&) override { return true; }
   WebUri replace_query_variables(const WebUri& uri, const str&, const str&) override { return uri; }
   void fetch_url(const WebUri& uri, const str&, int) override { log.push_back("FETCH " + S(uri.ToString())); }
-  void generate_keys(const str& keys) override { log.push_back("KEYS " + S(keys)); }
   void set_edit_buffer(const str& text, int) override { typed = text; }
   bool hold_other_channels(channel_iterator) override { return true; }
   void set_intercom_audio_device() override {}
@@ -208,39 +165,43 @@ class fake_host : public gui_fkey_actions_host, public gui_settings_view {
   }
 
   settings db;
+  gui_keys* keys = nullptr;
   fake_fkey_host definition_host;
   gui_state screen = gui_state::idle;
-  int monitored = -1;
-  int from_fkey = 0;
   bool transfer_target = false;
   str typed;
   int last_id = 0;
   list<line_status> calls;
-  key_dialog_state dialogs[gui_fkey_actions::kFkeys];
-  fkey_remote_state remote[gui_fkey_actions::kRemoteKeys];
-  bool intercom = false;
-  str barge_in;
   int forwarding_failed = 0;
   channel_iterator source;
   int appearance = 0;
   int seize_pending = 0;
-  list<SubscriptionKey> subscriptions;
-  bool settings_applied = false;
-  bool expansion_set_up = false;
-  bool p2t = false;
-  int park_delay = 0;
   std::vector<std::string> log;
+};
+
+// The DTMF keys the device is asked to play, in the host's log.
+class recorded_media : public unlinked_media {
+ public:
+  void GenerateKeys(const str& keys) override { log->push_back("KEYS " + S(keys)); }
+  std::vector<std::string>* log = nullptr;
 };
 
 class FkeyActions : public ::testing::Test {
  protected:
-  void SetUp() override { host.db.reset_to_defaults(str()); }
+  void SetUp() override {
+    host.db.reset_to_defaults(str());
+    host.keys = &keys;
+    media.log = &host.log;
+  }
 
   // Function key P<n> (index n - 1) of this type and value.
   void set_key(int index, const char* text) { host.db.set_array_value(aid::fkey, index, str(text)); }
 
   fake_host host;
-  gui_fkey_actions actions{host, host};
+  recorded_media media;
+  keys_world world{host, &media};
+  gui_keys& keys = world.keys;
+  gui_fkey_actions actions{host, host, world.services, keys};
 };
 
 TEST_F(FkeyActions, KeyNamesGiveTheirIndexesAndOnlyConfiguredFixedKeysCount) {
@@ -301,7 +262,7 @@ TEST_F(FkeyActions, SpeedDialDialsFromTheKeyAndHandsItsDigitsToThePlacedCall) {
   set_key(0, "speed 200;dtmf=45#");
   EXPECT_FALSE(actions.handle_fkey_speed(str("P1")));
   ASSERT_EQ(host.log, (std::vector<std::string>{"DIAL 3 200 fkey"}));
-  EXPECT_EQ(host.from_fkey, 0);
+  EXPECT_EQ(keys.call_from_fkey, 0);
   auto placed = host.find(line_status::calling, line_status::ringback);
   ASSERT_TRUE(placed.valid());
   EXPECT_EQ(S(placed->post_connect_keys), "45#");
@@ -346,7 +307,7 @@ TEST_F(FkeyActions, AccessCodeGoesInFrontWhileTheMonitoredPartyRings) {
   for (const coded& c : cases) {
     host.log.clear();
     set_key(0, c.value);
-    host.monitored = c.ringing ? 0 : -1;
+    keys.key_dialog_states[0].state = c.ringing ? 1 : 0;
     actions.handle_fkey_speed(str("P1"));
     EXPECT_EQ(host.log, (std::vector<std::string>{c.dialled})) << c.value;
   }
@@ -368,26 +329,28 @@ TEST_F(FkeyActions, PressAndReleaseReachTheHandlerOfTheKeysType) {
     bool p2t;
     int park_delay;
     std::vector<std::string> log;
+    int park_delay_after;  // the park key's delay as the press leaves it
   };
   const step steps[] = {
-      {"url http://a/press|http://a/release", true, false, 0, {"FETCH http://a:80/press"}},
-      {"url http://a/press|http://a/release", false, false, 0, {"FETCH http://a:80/release"}},
-      {"dtmf 12#", true, false, 0, {"KEYS 12#"}},
-      {"dtmf 12#", false, false, 0, {}},
-      {"p2t sip:200@pbx", false, true, 0, {"KEY CANCEL"}},  // releasing push-to-talk ends the call
-      {"p2t sip:200@pbx", false, false, 0, {}},
-      {"orbit sip:700@pbx", true, false, 0, {"PARK DELAY", "PARK sip:700@pbx"}},
-      {"orbit sip:700@pbx", true, false, 1, {}},  // refused during the park key's delay
+      {"url http://a/press|http://a/release", true, false, 0, {"FETCH http://a:80/press"}, 0},
+      {"url http://a/press|http://a/release", false, false, 0, {"FETCH http://a:80/release"}, 0},
+      {"dtmf 12#", true, false, 0, {"KEYS 12#"}, 0},
+      {"dtmf 12#", false, false, 0, {}, 0},
+      {"p2t sip:200@pbx", false, true, 0, {"KEY CANCEL"}, 0},  // releasing push-to-talk ends the call
+      {"p2t sip:200@pbx", false, false, 0, {}, 0},
+      {"orbit sip:700@pbx", true, false, 0, {"PARK sip:700@pbx"}, 1},  // the park starts the delay
+      {"orbit sip:700@pbx", true, false, 1, {}, 1},  // refused during the park key's delay
   };
   for (const step& st : steps) {
     host.log.clear();
     set_key(0, st.setting);
-    host.p2t = st.p2t;
-    host.park_delay = st.park_delay;
+    keys.p2t_active = st.p2t;
+    keys.ignore_park_key = st.park_delay;
     actions.handle_fkey(str("P1"), st.pressed);
     EXPECT_EQ(host.log, st.log) << st.setting << (st.pressed ? " pressed" : " released");
+    EXPECT_EQ(keys.ignore_park_key, st.park_delay_after) << st.setting;
   }
-  EXPECT_FALSE(host.p2t);
+  EXPECT_FALSE(keys.p2t_active);
 }
 
 TEST_F(FkeyActions, LineKeyActsOnItsOwnCall) {
@@ -432,8 +395,8 @@ TEST_F(FkeyActions, ServerKeyRecordsAreFilledAndItsActionUrlGoesOnlyToAConfigure
   set_key(0, "button 1");
   host.db.set_array_value(aid::user_host, 1, str("pbx.example.com"));
   actions.if_x_buttons(str("0"), str(), str("k=1\r\nn=http://evil.example.org/x\r\na=actionurl\r\no=green\r\n"));
-  EXPECT_EQ(host.remote[0].colour, 1);
-  EXPECT_EQ(S(host.remote[0].sender), "0");
+  EXPECT_EQ(keys.fkey_remote_states[0].colour, 1);
+  EXPECT_EQ(S(keys.fkey_remote_states[0].sender), "0");
   host.log.clear();
   actions.handle_fkey_button(str("P1"));
   EXPECT_TRUE(host.log.empty());  // not one of the phone's servers
@@ -505,15 +468,18 @@ TEST_F(FkeyActions, RefreshTimersRunOnTheComponentAndAOneShotLedRefreshIsForgott
     timers.Start("audio_controller", 500, gui_fkey_actions::audio_controller_timer, -1, &actions, nullptr);
     const str one_shot =
         timers.Start("led_controller", 0, gui_fkey_actions::led_controller_timer, 0, &actions, nullptr, true);
+    // A refresh of the LEDs sends the message LED's state again, unlit.
+    keys.led_states[0] = gui_keys::kLedOn;
     clock_advance_ms(500);
     timeout::runDue();
-    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "LEDS"), 1);
+    EXPECT_EQ(keys.led_states[0], gui_keys::kLedOff);
     EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "AUDIO"), 1);
     EXPECT_EQ(timers.Find(one_shot), nullptr);
+    keys.led_states[0] = gui_keys::kLedOn;
     clock_advance_ms(500);
     timeout::runDue();
     EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "AUDIO"), 2);
-    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "LEDS"), 1);
+    EXPECT_EQ(keys.led_states[0], gui_keys::kLedOn);  // the one-shot ran once
   }
   clock_set_manual(false);
 }

@@ -19,34 +19,13 @@
 #include "tests/fkeys/fake_fkey_host.h"
 #include "tests/fkeys/fake_key_host.h"
 #include "tests/gui/gui_world.h"
+#include "tests/gui/keys_world.h"
 #include "tests/support/quiet_machine_host.h"
-#include "contacts/contact_manager_registry.h"
-#include "gui/lists/call_list_screens.h"
-#include "models/presence.h"
-#include "support/quiet_call_lists.h"
 #include "platform/platform.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
 namespace {
-
-// Call-list screens that show nothing: no list is ever open.
-class quiet_call_list_screens {
- public:
-  quiet_call_list_screens() {
-    db.reset_to_defaults(str());
-    lists.store = &db;
-  }
-
- private:
-  settings db;
-  gui_settings_view view{&db};
-  Presence presence;
-  quiet_call_lists lists;
-
- public:
-  CallListsUtils screens{view, lists.lists, lists.contacts, presence};
-};
 
 // The link to lid and the media requests of a GUI world, recorded in the
 // host's log: an LPCP request as its body, a key tone as "TONE <digit>".

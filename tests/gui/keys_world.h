@@ -1,0 +1,167 @@
+#pragma once
+// What a keys component outside a GUI stands on: the world's services, a
+// state machine, call-list screens that show nothing and a host for a
+// phone without calls or screens. The settings view is the test's.
+
+#include "contacts/contact_manager_registry.h"
+#include "gui/base/gui_records.h"
+#include "gui/calls/channels.h"
+#include "gui/gui_world.h"
+#include "gui/keys/keys.h"
+#include "gui/lists/call_list_screens.h"
+#include "gui/minibrowser/browser.h"
+#include "gui/state/screen_stack.h"
+#include "gui/state/state_machine.h"
+#include "models/presence.h"
+#include "settings/settings.h"
+#include "support/quiet_call_lists.h"
+#include "support/quiet_machine_host.h"
+#include "tests/fkeys/fake_fkey_host.h"
+#include "tests/fkeys/fake_key_host.h"
+
+// Call-list screens that show nothing: no list is ever open.
+class quiet_call_list_screens {
+ public:
+  quiet_call_list_screens() {
+    db.reset_to_defaults(str());
+    lists.store = &db;
+  }
+
+ private:
+  settings db;
+  gui_settings_view view{&db};
+  Presence presence;
+  quiet_call_lists lists;
+
+ public:
+  CallListsUtils screens{view, lists.lists, lists.contacts, presence};
+};
+
+// The keys' questions answered for a phone without calls, screens or
+// documents: every line free, nothing typed, no call on any key.
+class quiet_keys_host : public gui_keys_host {
+ public:
+  bool lines_free() override { return true; }
+  void update_keyboard_lock(bool) override {}
+  void show_idle_screen() override {}
+  void redraw() override {}
+  int key_call_state(int, bool) override { return -1; }
+  bool calls_empty() override { return true; }
+  bool has_call_in(int) override { return false; }
+  bool call_recorded(int) override { return false; }
+  bool redirect_key_active(const str&, int) override { return false; }
+  bool auto_answer_key_active(const str&) override { return false; }
+  bool is_conference() override { return false; }
+  bool dnd_allowed(int) override { return false; }
+  bool mute_state() override { return false; }
+  bool has_new_messages() override { return false; }
+  int find_multicast_port(const str&) override { return -1; }
+  PhoneStateConditions* message_led_conditions() override { return nullptr; }
+  void goto_state(gui_state) override {}
+  void goto_best_state(bool) override {}
+  void set_display_light(int) override {}
+  void build_dialog_list(list<str>&, list<str>&) override {}
+  str pin_editor_mode() override { return str(); }
+  void set_pin_editor_mode(const str&, const str&) override {}
+  void clear_pin_text() override {}
+  void end_pin_entry(bool) override {}
+  void start_new_pin_entry(bool) override {}
+  bool minibrowser_owns_screen() override { return false; }
+  str shown_softkey_name(int) override { return str(); }
+  str edit_buffer() override { return str(); }
+  void clear_edit_buffer() override {}
+  str dial_text() override { return str(); }
+  void set_dial_text(const str&) override {}
+  void dial_entered_number(int) override {}
+  void terminate_all_channels() override {}
+  void delete_channels(int, int) override {}
+  str pin_editor_title() override { return str(); }
+  gui_state edit_return_state() override { return gui_state::menu; }
+  void set_edit_return_state(gui_state) override {}
+  void set_confirm_action(int) override {}
+  void set_edit_choice(int) override {}
+  void set_input_mode(int) override {}
+  void set_pin_entry_active(bool) override {}
+  bool press_key(const str&) override { return false; }
+  bool key_without_tracking(const str&, bool, bool) override { return false; }
+  void update_audio_state() override {}
+  str start_edit_mode_timer() override { return str(); }
+  bool timer_running(const str&) override { return false; }
+  void stop_timer(const str&) override {}
+  line_status* find_call_by_id(const str&) override { return nullptr; }
+  void set_context_key(int, int, const str&) override {}
+  void set_context_keys_on(int) override {}
+  key_host& key_actions() override { return key_actions_; }
+  int call_count() override { return 0; }
+  int audio_device() override { return 0; }
+  bool key_tones_on() override { return false; }
+  int synth_mode() override { return 0; }
+  list<int> talking_call_ids() override { return list<int>(); }
+  void send_key_dtmf_info(const str&, const str&, const str&) override {}
+  bool mcpa_active() override { return false; }
+  void toggle_speaker() override {}
+  bool speaker_forced() override { return false; }
+  void set_volume_target(int) override {}
+  bool is_shared_line(int) override { return false; }
+  bool line_key_has_call(int) override { return false; }
+  int identity_for_address(const str&, bool) override { return -1; }
+  str stored_identity_address(int) override { return str(); }
+  str make_dial_uri(const str&, int) override { return str(); }
+  str sip_uri_of(const str&) override { return str(); }
+  bool dns_cached_address(const str&, str&) override { return false; }
+  bool run_fkey_action_as_identity(FkeyDefinition&, int) override { return false; }
+  void display_state() override {}
+  fkey_host& fkey_actions() override { return fkey_actions_; }
+  str remote_contact_text(const line_status&) override { return str(); }
+  line_status* first_call_in(int) override { return nullptr; }
+  line_status* ringing_call() override { return nullptr; }
+  int handset_off_hook() override { return 0; }
+  void set_handset_off_hook(int) override {}
+  void connect_ringing_call_on_handset() override {}
+  bool cancel_provisioning_retries(bool) override { return false; }
+  int missed_calls() override { return 0; }
+  identity_state& current_identity_state() override { return identity_; }
+  int input_mode() override { return 0; }
+  bool handle_fkey(const str&, bool) override { return false; }
+  void set_minibrowser_last_key(const str&) override {}
+  minibrowser::key_route minibrowser_dispatch_key(const str& key) override {
+    minibrowser::key_route route;
+    route.key = key;
+    route.pass_on = true;
+    return route;
+  }
+  void toggle_recording() override {}
+  int conference_mode() override { return 0; }
+  void set_conference_mode(int) override {}
+  int menu_origin() override { return 0; }
+  void set_menu_origin(int) override {}
+  bool awaiting_transfer_target() override { return false; }
+
+ private:
+  identity_state identity_;
+  fake_key_host key_actions_;
+  fake_fkey_host fkey_actions_;
+};
+
+struct keys_world {
+  // The media requests go to `media` (null: dropped).
+  explicit keys_world(gui_settings_view& settings, MediaInterface* media = nullptr)
+      : services(world_services(media)), keys{host, settings, services, machine, call_lists.screens} {}
+  keys_world(const keys_world&) = delete;
+  keys_world& operator=(const keys_world&) = delete;
+
+  gui_world world;
+  gui_services services;
+  quiet_machine_host machine_host;
+  gui_screen_stack screens;
+  gui_state_machine machine{machine_host, screens};
+  quiet_call_list_screens call_lists;
+  quiet_keys_host host;
+  gui_keys keys;
+
+ private:
+  gui_services world_services(MediaInterface* media) {
+    if (media != nullptr) world.media = media;
+    return world.services(nullptr);
+  }
+};
