@@ -137,10 +137,8 @@ void gui_keys_adapter::set_context_key(int slot, int id, const str& image) {
 void gui_keys_adapter::set_context_keys_on(int on) { gui_.softkey_images_on = on; }
 key_host& gui_keys_adapter::key_actions() { return gui_.key_glue; }
 int gui_keys_adapter::call_count() { return gui_.channels.count(); }
-int gui_keys_adapter::audio_device() { return gui_.audio_device; }
 
 bool gui_keys_adapter::key_tones_on() { return gui_.key_tones_on; }
-int gui_keys_adapter::synth_mode() { return gui_.current_synth_mode; }
 list<int> gui_keys_adapter::talking_call_ids() {
   list<int> ids;
   for (gui_object::channel_iterator it = gui_.channels.begin(); it.valid(); ++it)
@@ -150,9 +148,6 @@ list<int> gui_keys_adapter::talking_call_ids() {
 void gui_keys_adapter::send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) {
   gui_.send_key_dtmf_info(call_id, digit, duration_ms);
 }
-bool gui_keys_adapter::mcpa_active() { return gui_.mcpa_active != 0; }
-void gui_keys_adapter::toggle_speaker() { gui_.toggle_speaker(); }
-bool gui_keys_adapter::speaker_forced() { return gui_.speaker_forced != 0; }
 void gui_keys_adapter::set_volume_target(int target) { gui_.volume_target = target; }
 
 line_status* gui_keys_adapter::first_call_in(int call_state) {
@@ -182,7 +177,6 @@ int gui_keys_adapter::menu_origin() { return gui_.menu_origin; }
 void gui_keys_adapter::set_menu_origin(int origin) { gui_.menu_origin = origin; }
 bool gui_keys_adapter::awaiting_transfer_target() { return gui_.awaiting_transfer_target; }
 
-bool gui_keys_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
 bool gui_keys_adapter::line_key_has_call(int key) { return gui_.find_channel_by_line_key(key).valid(); }
 int gui_keys_adapter::identity_for_address(const str& address, bool exact_only) {
   return gui_.identity_for_address(address, exact_only);

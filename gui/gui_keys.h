@@ -75,18 +75,12 @@ class gui_keys_adapter : public gui_keys_host {
   void set_context_keys_on(int on) override;
   key_host& key_actions() override;
   int call_count() override;
-  int audio_device() override;
 
   bool key_tones_on() override;
-  int synth_mode() override;
   list<int> talking_call_ids() override;
   void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) override;
-  bool mcpa_active() override;
-  void toggle_speaker() override;
-  bool speaker_forced() override;
   void set_volume_target(int target) override;
 
-  bool is_shared_line(int identity) override;
   bool line_key_has_call(int key) override;
   int identity_for_address(const str& address, bool exact_only) override;
   str stored_identity_address(int index) override;

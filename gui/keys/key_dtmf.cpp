@@ -29,7 +29,7 @@ void gui_keys::key_tone_and_dtmf(const str& key, bool pressed) {
       if (!pending_dtmf_key.empty()) pending_dtmf_key.clear();
       else services_.media.DtmfKey(false, key[0]);
     } else if (host_.key_tones_on()) {
-      if (host_.synth_mode() == 0) pending_dtmf_key = key;
+      if (audio_.current_synth_mode == 0) pending_dtmf_key = key;
       else services_.media.DtmfKey(true, key[0]);
     }
   }
@@ -74,14 +74,14 @@ void gui_keys::update_audio_after_key(const str&) {
   bool idle = machine_.is_idle_state();
   const gui_state state = machine_.state;
   return_state = idle ? gui_state::idle : state;
-  const bool mcpa_active = host_.mcpa_active();
-  if (state == gui_state::idle && host_.audio_device() == kAudioHandset && !mcpa_active) host_.toggle_speaker();
-  const int audio_device = host_.audio_device();
+  const bool mcpa_active = audio_.mcpa_active != 0;
+  if (state == gui_state::idle && audio_.audio_device == kAudioHandset && !mcpa_active) audio_.toggle_speaker();
+  const int audio_device = audio_.audio_device;
   bool call = state == gui_state::calling || state == gui_state::connected || state == gui_state::conference ||
               mcpa_active;
   bool ringing = state == gui_state::ringing;
   int volume_target;
-  if (audio_device == kAudioSpeaker || host_.speaker_forced()) volume_target = call ? 5 : idle || ringing ? 8 : 2;
+  if (audio_device == kAudioSpeaker || audio_.speaker_forced != 0) volume_target = call ? 5 : idle || ringing ? 8 : 2;
   else if (audio_device == kAudioHandset) volume_target = call || ringing ? 3 : idle ? 6 : 0;
   else volume_target = call || ringing ? 4 : idle ? 7 : 1;
   host_.set_volume_target(volume_target);

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "fkeys/key_handler.h"
+#include "gui/audio/audio.h"
 #include "gui/calls/channels.h"
 #include "gui/keys/keys.h"
 #include "gui/state/state_machine.h"
@@ -18,7 +19,7 @@ bool gui_keys::unhandled_key(const str& key) {
   const int result = handler.Execute(type, host_.key_actions());
   if (log_get_level(LOG_MOD_GUI) >= 8)
     log_printf(LOG_DEBUG1, LOG_MOD_GUI, "KeyHandler: %s (type %d) in state %s, device %d: %d\n", key.c_str(),
-               static_cast<int>(type), gui_state_machine::state_name(machine_.state).c_str(), host_.audio_device(),
+               static_cast<int>(type), gui_state_machine::state_name(machine_.state).c_str(), audio_.audio_device,
                result);
   return result != 0;
 }

@@ -54,6 +54,7 @@ namespace minibrowser {
 struct key_route;
 }
 class fkey_host;
+class gui_audio;
 class gui_state_machine;
 class PhoneStateConditions;
 class key_host;
@@ -154,30 +155,23 @@ class gui_keys_host {
   virtual void set_context_key(int slot, int id, const str& image) = 0;
   virtual void set_context_keys_on(int on) = 0;
   // The keys no screen handled: the key actions and what they act on, the
-  // number of calls and the audio device.
+  // number of calls.
   virtual key_host& key_actions() = 0;
   virtual int call_count() = 0;
-  virtual int audio_device() = 0;
 
   // Key tones and DTMF: the local tone of a digit, whether key tones are
-  // on and the synthesiser's mode, the ids of the calls connected or
-  // ringing back, one digit to a call's far end.
+  // on, the ids of the calls connected or ringing back, one digit to a
+  // call's far end.
   virtual bool key_tones_on() = 0;
-  virtual int synth_mode() = 0;
   virtual list<int> talking_call_ids() = 0;
   virtual void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) = 0;
-  // The volume keys: the audio path and the volume it changes.
-  virtual bool mcpa_active() = 0;
-  virtual void toggle_speaker() = 0;
-  virtual bool speaker_forced() = 0;
+  // The volume keys: the volume the volume screen changes.
   virtual void set_volume_target(int target) = 0;
 
-  // Line keys: whether an identity uses a shared line (the GUI may answer
-  // for itself), whether a call is bound to function key `key`, the
+  // Line keys: whether a call is bound to function key `key`, the
   // identities' addresses (the identity number of an address, the stored
   // address of an index), a key's dial address, the SIP address in a party
   // text, the cached A record of a host.
-  virtual bool is_shared_line(int identity) = 0;
   virtual bool line_key_has_call(int key) = 0;
   virtual int identity_for_address(const str& address, bool exact_only) = 0;
   virtual str stored_identity_address(int index) = 0;
@@ -241,8 +235,9 @@ class gui_keys {
   static constexpr int kLedOrange = 2;
   static constexpr int kLedGreenOrange = 5;
 
+  // The audio gives the device in use, the synthesiser and the speaker.
   gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_services& services, gui_state_machine& machine,
-           CallListsUtils& call_lists);
+           gui_audio& audio, CallListsUtils& call_lists);
   gui_keys(const gui_keys&) = delete;
   gui_keys& operator=(const gui_keys&) = delete;
 
@@ -529,6 +524,7 @@ class gui_keys {
   gui_settings_view& settings_;
   gui_services& services_;
   gui_state_machine& machine_;
+  gui_audio& audio_;
   CallListsUtils& call_lists_;
 };
 

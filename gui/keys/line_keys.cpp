@@ -40,7 +40,7 @@ int gui_keys::find_line_key(const str& remote_uri, const str& local_uri) {
   if (!local_uri.empty()) return find_function_key_for_uri(local_uri, remote_uri, local_uri);
   if (!remote_uri.empty()) return find_function_key_for_uri(remote_uri, str(), local_uri);
   const int current = current_identity_number();
-  const bool shared = host_.is_shared_line(current);
+  const bool shared = is_shared_line(current);
   for (int k = 0; k < kFkeys; ++k) {
     const str type = fkey_type(k);
     if (type == "button") {
@@ -114,7 +114,7 @@ int gui_keys::find_function_key_for_uri(const str& uri, const str& fallback, con
   };
   if (!own_index) parse_address();
   const int identity = identity_number_for_uri(index, user, host);
-  const bool shared = identity > 0 && host_.is_shared_line(identity);
+  const bool shared = identity > 0 && is_shared_line(identity);
   for (int k = 0; k < kFkeys; ++k) {
     const str type = fkey_type(k);
     const bool bound = host_.line_key_has_call(k);

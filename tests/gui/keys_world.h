@@ -1,9 +1,11 @@
 #pragma once
 // What a keys component outside a GUI stands on: the world's services, a
-// state machine, call-list screens that show nothing and a host for a
-// phone without calls or screens. The settings view is the test's.
+// state machine, the audio on a quiet host, call-list screens that show
+// nothing and a host for a phone without calls or screens. The settings
+// view is the test's.
 
 #include "contacts/contact_manager_registry.h"
+#include "gui/audio/audio.h"
 #include "gui/base/gui_records.h"
 #include "gui/calls/channels.h"
 #include "gui/gui_world.h"
@@ -14,6 +16,7 @@
 #include "gui/state/state_machine.h"
 #include "models/presence.h"
 #include "settings/settings.h"
+#include "support/quiet_audio_host.h"
 #include "support/quiet_call_lists.h"
 #include "support/quiet_machine_host.h"
 #include "tests/fkeys/fake_fkey_host.h"
@@ -93,16 +96,10 @@ class quiet_keys_host : public gui_keys_host {
   void set_context_keys_on(int) override {}
   key_host& key_actions() override { return key_actions_; }
   int call_count() override { return 0; }
-  int audio_device() override { return 0; }
   bool key_tones_on() override { return false; }
-  int synth_mode() override { return 0; }
   list<int> talking_call_ids() override { return list<int>(); }
   void send_key_dtmf_info(const str&, const str&, const str&) override {}
-  bool mcpa_active() override { return false; }
-  void toggle_speaker() override {}
-  bool speaker_forced() override { return false; }
   void set_volume_target(int) override {}
-  bool is_shared_line(int) override { return false; }
   bool line_key_has_call(int) override { return false; }
   int identity_for_address(const str&, bool) override { return -1; }
   str stored_identity_address(int) override { return str(); }
@@ -146,7 +143,9 @@ class quiet_keys_host : public gui_keys_host {
 struct keys_world {
   // The media requests go to `media` (null: dropped).
   explicit keys_world(gui_settings_view& settings, MediaInterface* media = nullptr)
-      : services(world_services(media)), keys{host, settings, services, machine, call_lists.screens} {}
+      : services(world_services(media)),
+        audio{audio_host, settings, services.media, services.lpcp, world.mwi, machine},
+        keys{host, settings, services, machine, audio, call_lists.screens} {}
   keys_world(const keys_world&) = delete;
   keys_world& operator=(const keys_world&) = delete;
 
@@ -155,6 +154,8 @@ struct keys_world {
   quiet_machine_host machine_host;
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
+  quiet_audio_host audio_host;
+  gui_audio audio;
   quiet_call_list_screens call_lists;
   quiet_keys_host host;
   gui_keys keys;

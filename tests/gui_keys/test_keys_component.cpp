@@ -20,6 +20,7 @@
 #include "tests/fkeys/fake_key_host.h"
 #include "tests/gui/gui_world.h"
 #include "tests/gui/keys_world.h"
+#include "tests/support/quiet_audio_host.h"
 #include "tests/support/quiet_machine_host.h"
 #include "platform/platform.h"
 #include "settings/language.h"
@@ -145,23 +146,17 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   void set_context_keys_on(int on) override { pictures_on = on; }
   key_host& key_actions() override { return actions; }
   int call_count() override { return calls; }
-  int audio_device() override { return 0; }
 
   bool key_tones_on() override { return true; }
-  int synth_mode() override { return 1; }
   list<int> talking_call_ids() override { return list<int>(); }
   void send_key_dtmf_info(const str& id, const str& digit, const str&) override {
     log.push_back(str("INFO ") + id + " " + digit);
   }
-  bool mcpa_active() override { return false; }
-  void toggle_speaker() override { log.push_back("SPEAKER"); }
-  bool speaker_forced() override { return false; }
   void set_volume_target(int) override {}
 
   void button_event_requested(int led, int identity, int) override {
     log.push_back(str("BUTTON ") + str(led, 0) + " " + str(identity, 0));
   }
-  bool is_shared_line(int identity) override { return keys->is_shared_line(identity); }
   bool line_key_has_call(int key) override { return key == call_key; }
   int identity_for_address(const str&, bool) override { return -1; }
   str stored_identity_address(int) override { return str(); }
@@ -275,6 +270,7 @@ class keys_component : public ::testing::Test {
     host.db.reset_to_defaults(str());
     host.keys = &keys;
     host.machine = &machine;
+    audio.current_synth_mode = 1;  // the synthesiser plays key tones at once
     world.presence.SetCallbacks(nullptr, [this](const str& state) { reported_agent_state = state; });
   }
   void TearDown() override {
@@ -302,7 +298,9 @@ class keys_component : public ::testing::Test {
   quiet_machine_host machine_host;
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
-  gui_keys keys{host, host, services, machine, call_lists.screens};
+  quiet_audio_host audio_host;
+  gui_audio audio{audio_host, host, services.media, services.lpcp, world.mwi, machine};
+  gui_keys keys{host, host, services, machine, audio, call_lists.screens};
   event_subscription<keys_events> heard{keys.events, host};
   str reported_agent_state;  // the agent state last reported to the server
 
