@@ -85,8 +85,6 @@ bool gui_fkey_host::status_message_shown(int id) {
 gui_state gui_fkey_host::state() { return gui_.state; }
 bool gui_fkey_host::is_idle_state() { return gui_.is_idle_state(); }
 void gui_fkey_host::goto_best_state(bool force) { gui_.goto_best_state(force); }
-int gui_fkey_host::current_identity_number() { return gui_.current_identity_number(); }
-str gui_fkey_host::usable_identity_address() { return gui_.usable_identity_address(); }
 int gui_fkey_host::failover_identity(int identity) { return gui_.failover_identity(identity); }
 bool gui_fkey_host::awaiting_transfer_target() { return gui_.awaiting_transfer_target; }
 str gui_fkey_host::edit_buffer() { return gui_.edit_buffer; }
@@ -145,9 +143,6 @@ void gui_fkey_host::show_decision(const str& title, const str& text, bool yes, b
   gui_.show_decision(title, text, yes, no, abort, action);
 }
 void gui_fkey_host::set_confirm_action(int action) { gui_.confirm_action = action; }
-int gui_fkey_host::current_identity() { return gui_.current_identity(); }
-str gui_fkey_host::identity_address(int n) { return gui_.identity_address(n); }
-str gui_fkey_host::stored_identity_address(int index) { return gui_.stored_identity_address(index); }
 void gui_fkey_host::unregister_all_identities() { gui_object::unregister_all_identities(&gui_, nullptr); }
 int gui_fkey_host::dfks_failed() { return gui_.dfks_failed; }
 str gui_fkey_host::redirect_always_target(int identity) { return gui_.redirect_always_target(identity); }

@@ -53,12 +53,7 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   void show_decision(const str& title, const str& text, bool yes, bool no, bool abort, const str& action) override;
   void set_confirm_action(int action) override;
   void goto_best_state(bool force) override;
-  int current_identity_number() override;
-  str usable_identity_address() override;
   int failover_identity(int identity) override;
-  int current_identity() override;
-  str identity_address(int n) override;
-  str stored_identity_address(int index) override;
   void unregister_all_identities() override;
   int dfks_failed() override;
   str redirect_always_target(int identity) override;

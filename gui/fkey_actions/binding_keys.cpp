@@ -23,14 +23,14 @@ struct call_key {
   int identity = 0;
 };
 
-call_key read_call_key(gui_fkey_actions& actions, gui_fkey_actions_host& host, gui_keys& keys, const str& key) {
+call_key read_call_key(gui_fkey_actions& actions, gui_keys& keys, const str& key) {
   call_key k;
   k.index = gui_fkey_actions::parse_fkey_index(key);
   k.type = actions.fkey_type(k.index);
   k.target = keys.fkey_value(k.index).field(0, '|', false, true, true);
   k.identity_text = keys.fkey_identity_text(k.index);
   int n = k.identity_text.to_int(0);
-  k.identity = n >= 1 && n <= gui_fkey_actions::kIdentities ? n : host.current_identity_number();
+  k.identity = n >= 1 && n <= gui_fkey_actions::kIdentities ? n : actions.current_identity_number();
   return k;
 }
 
@@ -77,9 +77,9 @@ void gui_fkey_actions::handle_line_key_channel(channel_iterator channel) {
 
 // A call picked up from a monitored key: the monitored call's party, its
 // request target and its Replaces header.
-static bool pickup_monitored(gui_fkey_actions_host& host, gui_keys& keys, int index) {
-  const key_dialog_state& d = keys.key_dialog_states[index];
-  auto channel = host.call_number(d.texts[0], host.usable_identity_address(), d.texts[2], d.texts[3]);
+bool gui_fkey_actions::pickup_monitored(int index) {
+  const key_dialog_state& d = keys_.key_dialog_states[index];
+  auto channel = host_.call_number(d.texts[0], identities_.usable_identity_address(), d.texts[2], d.texts[3]);
   if (!channel.valid()) return false;
   channel->line_key = index;
   return true;
@@ -95,7 +95,7 @@ static void answer_from_key(gui_fkey_actions_host& host, gui_fkey_actions::chann
 }
 
 bool gui_fkey_actions::handle_fkey_line(const str& key) {
-  call_key k = read_call_key(*this, host_, keys_, key);
+  call_key k = read_call_key(*this, keys_, key);
   if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, k.identity_text);
   channel_iterator own = host_.find_channel_by_line_key(k.index);
   if (own.valid()) {
@@ -113,7 +113,7 @@ bool gui_fkey_actions::handle_fkey_line(const str& key) {
     if (!c.valid()) return false;
     if (keys_.fkey_monitor_state(k.index) == 1) {
       c->close(kReasonTidy);
-      return pickup_monitored(host_, keys_, k.index);
+      return pickup_monitored(k.index);
     }
     if (host_.park_pending() == 0 && !host_.find_channel(line_status::connected).valid())
       start_dialing_on_channel(c, str());
@@ -125,20 +125,20 @@ bool gui_fkey_actions::handle_fkey_line(const str& key) {
   if (!c.valid()) return false;
   if (keys_.fkey_monitor_state(k.index) == 1) {
     c->close(kReasonTidy);
-    return pickup_monitored(host_, keys_, k.index);
+    return pickup_monitored(k.index);
   }
   start_dialing_on_channel(c, str());
   return true;
 }
 
 bool gui_fkey_actions::handle_fkey_dest(const str& key) {
-  call_key k = read_call_key(*this, host_, keys_, key);
+  call_key k = read_call_key(*this, keys_, key);
   return dial_fkey_target(k.index, k.type, k.target, k.identity_text);
 }
 
 bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& target, const str& identity_text) {
   int n = identity_text.to_int(0);
-  if (n < 1 || n > kIdentities) n = host_.current_identity_number();
+  if (n < 1 || n > kIdentities) n = current_identity_number();
   if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, str(n, 0));
   if (target.empty()) {
     if (type == "icom") {
@@ -163,7 +163,7 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
   if (host_.awaiting_transfer_target() && host_.transfer_source().valid()) {
     FkeyDefinition* record = keys_.get_fkey(index, 0);
     if (record == keys_.invalid_fkey()) return false;
-    int id = record->GetIdentity() >= 1 ? record->GetIdentity() : host_.current_identity_number();
+    int id = record->GetIdentity() >= 1 ? record->GetIdentity() : current_identity_number();
     str uri = host_.make_dial_uri(record->GetValue().field(0, '|', false, true, true), id - 1);
     if (!uri.empty()) {
       host_.blind_transfer_channel(&host_.transfer_source(), uri);
@@ -183,7 +183,7 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
   if (pickup) {
     // With no stored display text the monitored call is dialled as a speed dial.
     if (keys_.key_dialog_states[index].texts[2].empty()) handle_fkey_speed(str("P") + str(index + 1, 0));
-    else pickup_monitored(host_, keys_, index);
+    else pickup_monitored(index);
     return true;
   }
   channel_iterator c = keys_.is_shared_line(n)
@@ -194,14 +194,14 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
   if (type == "icom" || type == "p2t") c->intercom = 1;
   host_.hold_other_channels(c);
   host_.set_intercom_audio_device();
-  host_.call_attempt(c, target, host_.identity_address(host_.current_identity_number()), str());
+  host_.call_attempt(c, target, identities_.identity_address(current_identity_number()), str());
   if (type == "p2t") keys_.p2t_active = true;
   host_.goto_state(gui_state::calling);
   return true;
 }
 
 bool gui_fkey_actions::handle_fkey_mult(const str& key) {
-  call_key k = read_call_key(*this, host_, keys_, key);
+  call_key k = read_call_key(*this, keys_, key);
   bool shared = keys_.is_shared_line(k.identity);
   if (!shared) {
     if (keys_.ignore_park_key != 0) return false;
@@ -238,13 +238,13 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
     // Held on another phone: retrieved by calling the appearance.
     host_.hold_other_channels(c);
     host_.set_intercom_audio_device();
-    host_.call_attempt(c, k.target, host_.identity_address(host_.current_identity_number()), str());
+    host_.call_attempt(c, k.target, identities_.identity_address(current_identity_number()), str());
     host_.goto_state(gui_state::calling);
     return true;
   }
   if (m == 1) {
     c->close(kReasonTidy);
-    return pickup_monitored(host_, keys_, k.index);
+    return pickup_monitored(k.index);
   }
   if (host_.park_pending() == 0 && (shared || !host_.find_channel(line_status::connected).valid()))
     start_dialing_on_channel(c, str());
@@ -255,7 +255,7 @@ void gui_fkey_actions::barge_in_answered(bool yes) {
   const str key = keys_.barge_in_key;
   keys_.barge_in_key.clear();
   if (key.empty()) return;
-  call_key k = read_call_key(*this, host_, keys_, key);
+  call_key k = read_call_key(*this, keys_, key);
   channel_iterator c = host_.find_channel_by_line_key(k.index);
   if (!c.valid()) return;
   if (!yes || k.target.empty()) {
@@ -269,7 +269,7 @@ void gui_fkey_actions::barge_in_answered(bool yes) {
   }
   host_.hold_other_channels(c);
   host_.set_intercom_audio_device();
-  host_.call_attempt(c, k.target, host_.identity_address(host_.current_identity_number()), str());
+  host_.call_attempt(c, k.target, identities_.identity_address(current_identity_number()), str());
   host_.goto_state(gui_state::calling);
 }
 
@@ -284,7 +284,7 @@ gui_fkey_actions::channel_iterator gui_fkey_actions::shared_line_channel(int ide
 
 // The park request of a server that parks calls itself ("ocs").
 bool gui_fkey_actions::park_call() {
-  const int n = host_.current_identity_number();
+  const int n = current_identity_number();
   if (n < 1 || n > kIdentities) return false;
   keys_.start_ignoring_park_key();
   services_.sip.park_call(n - 1);
@@ -292,11 +292,11 @@ bool gui_fkey_actions::park_call() {
 }
 
 bool gui_fkey_actions::handle_fkey_orbit(const str& key) {
-  if (settings_.setting(aid::user_server_type, host_.current_identity_number()) == "ocs") {
+  if (settings_.setting(aid::user_server_type, current_identity_number()) == "ocs") {
     park_call();
     return true;
   }
-  call_key k = read_call_key(*this, host_, keys_, key);
+  call_key k = read_call_key(*this, keys_, key);
   if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, str(k.identity, 0));
   if (k.target.empty()) return true;
   if (host_.state() == gui_state::ringing || host_.awaiting_transfer_target()) {
@@ -314,7 +314,7 @@ bool gui_fkey_actions::handle_fkey_orbit(const str& key) {
   if (host_.park_pending() != 0) return true;
   int m = keys_.fkey_monitor_state(k.index);
   if (m == 1 || m == 2) {
-    pickup_monitored(host_, keys_, k.index);
+    pickup_monitored(k.index);
     keys_.ignore_park_key = 0;
     return true;
   }
@@ -346,7 +346,7 @@ bool gui_fkey_actions::handle_fkey_recorder(const str& key) {
       if (host_.is_idle_state() || host_.state() == gui_state::edit_number) {
         c->recording = 1;
         host_.set_intercom_audio_device();
-        host_.call_attempt(c, value, host_.identity_address(host_.current_identity_number()), str());
+        host_.call_attempt(c, value, identities_.identity_address(current_identity_number()), str());
         send_record_event(str(c->id, 0), true);
         host_.goto_state(gui_state::calling);
         return true;
@@ -365,7 +365,7 @@ bool gui_fkey_actions::handle_fkey_recorder(const str& key) {
     c->set_call_state(line_status::offhook);
     c->recording = 1;
     host_.set_intercom_audio_device();
-    host_.call_attempt(c, value, host_.identity_address(host_.current_identity_number()), str());
+    host_.call_attempt(c, value, identities_.identity_address(current_identity_number()), str());
     send_record_event(str(c->id, 0), true);
     connected->recording = 1;
     return true;

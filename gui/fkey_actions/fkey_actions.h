@@ -29,6 +29,7 @@
 #include "core/records.h"
 #include "gui/base/services.h"
 #include "gui/calls/channels.h"
+#include "gui/identities/identities.h"
 #include "gui/keys/keys.h"
 #include "gui/state/gui_state.h"
 #include "settings/setting_ids.h"
@@ -70,12 +71,7 @@ class gui_fkey_actions_host {
   virtual void set_confirm_action(int action) = 0;
 
   // ---- Identities ----
-  virtual int current_identity_number() = 0;
-  virtual str usable_identity_address() = 0;
   virtual int failover_identity(int identity) = 0;
-  virtual int current_identity() = 0;
-  virtual str identity_address(int n) = 0;
-  virtual str stored_identity_address(int index) = 0;
   virtual void unregister_all_identities() = 0;
   // Forwarding: the server-managed settings failed to load (non-zero).
   virtual int dfks_failed() = 0;
@@ -157,12 +153,16 @@ class gui_fkey_actions {
   static constexpr int kRemoteKeys = gui_keys::kRemoteKeys;
 
   // The keys hold the records, flags and subscriptions the actions work
-  // on; the services give the SIP stack, the media and the replacement
-  // plan.
-  gui_fkey_actions(gui_fkey_actions_host& host, gui_settings_view& settings, gui_services& services, gui_keys& keys)
-      : host_(host), settings_(settings), services_(services), keys_(keys) {}
+  // on; the identities their addresses; the services give the SIP stack,
+  // the media and the replacement plan.
+  gui_fkey_actions(gui_fkey_actions_host& host, gui_settings_view& settings, gui_services& services,
+                   gui_identities& identities, gui_keys& keys)
+      : host_(host), settings_(settings), services_(services), identities_(identities), keys_(keys) {}
   gui_fkey_actions(const gui_fkey_actions&) = delete;
   gui_fkey_actions& operator=(const gui_fkey_actions&) = delete;
+
+  // The identity outgoing calls use, 1..12.
+  int current_identity_number() { return identities_.current_identity() + 1; }
 
   // ---- Key names and identities (names.cpp) ----
   // P1..P12 give 0..11, EK1..EK126 give 12..137; -1 for other names.
@@ -250,9 +250,12 @@ class gui_fkey_actions {
   const str& refresh_timer_name() const { return refresh_timer_name_; }
 
  private:
+  bool pickup_monitored(int index);
+
   gui_fkey_actions_host& host_;
   gui_settings_view& settings_;
   gui_services& services_;
+  gui_identities& identities_;
   gui_keys& keys_;
   str refresh_timer_name_;
 };

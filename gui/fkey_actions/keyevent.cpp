@@ -40,7 +40,7 @@ bool gui_fkey_actions::handle_fkey_keyevent(const str& key) {
   }
   if (!identity.empty() && settings_.store() != nullptr)
     settings_.store()->set_value(sid::outgoing_identity,
-                             identity == "active" ? str(host_.current_identity_number(), 0) : identity);
+                             identity == "active" ? str(current_identity_number(), 0) : identity);
   if (value.empty()) return false;
   str name = value.field(0, ':', false, true, true);
   str argument = value.field(1, ':', false, true, true);
@@ -85,7 +85,7 @@ bool gui_fkey_actions::handle_fkey_conference(const str& value) {
     if (host_.OnKey(str(host_.is_conference() ? "F_HOLD" : "F_CONF_ON"), true, false)) host_.redraw();
     return true;
   }
-  host_.dial(3, value.empty() ? uri : value, host_.usable_identity_address(), str("CONFERENCE"));
+  host_.dial(3, value.empty() ? uri : value, identities_.usable_identity_address(), str("CONFERENCE"));
   return true;
 }
 
@@ -120,7 +120,7 @@ bool gui_fkey_actions::handle_fkey_transfer(const str& value) {
 bool gui_fkey_actions::redirect_status(const str& target, const str& identity_text, int& state_setting,
                                  int& number_setting, int& identity_index) {
   int given = identity_number(identity_text);
-  int n = given != 0 ? given : host_.current_identity_number();
+  int n = given != 0 ? given : current_identity_number();
   if (settings_.setting_bool(aid::using_server_managed_fwd_all, n)) {
     state_setting = aid::server_managed_fwd_all_state;
     number_setting = aid::server_managed_fwd_all_nr;
@@ -156,7 +156,7 @@ bool gui_fkey_actions::handle_fkey_redirect(const str& target, const str& identi
   }
   int ks = -1, kn = -1, ki = -1, cs = -1, cn = -1, ci = -1;
   bool k_active = redirect_status(target, identity_text, ks, kn, ki);
-  bool c_active = redirect_status(target, str(host_.current_identity_number(), 0), cs, cn, ci);
+  bool c_active = redirect_status(target, str(current_identity_number(), 0), cs, cn, ci);
   if (force || k_active || c_active) {
     if (in_settings_screens(host_.state()) && settings_.store() != nullptr) settings_.store()->RequestStoreToFlash(false);
     switch_forwarding_off(settings_.store(), ks, kn, ki);
@@ -182,7 +182,7 @@ bool gui_fkey_actions::handle_fkey_redirect(const str& target, const str& identi
 // setting named, switching that forwarding on (edit_redirect_target).
 void gui_fkey_actions::open_redirect_target_editor(const str& setting_name) {
   if (setting_name.empty()) return;
-  const str target = host_.redirect_always_target(host_.current_identity_number());
+  const str target = host_.redirect_always_target(current_identity_number());
   host_.prepare_editor(get_text(819), setting_name, gui_state::idle, kEditTextWithInputMode, 0);
   host_.set_edit_buffer(target, target.length());
   host_.goto_state(gui_state::edit);
@@ -219,7 +219,7 @@ bool gui_fkey_actions::handle_fkey_auto_answer(const str& value) {
 bool gui_fkey_actions::redirect_key_active(const str& target, int index) {
   str context = index >= 0 && index < kFkeys ? settings_.setting(aid::fkey_context, index) : str();
   int n =
-      context == "active" || identity_number(context) == 0 ? host_.current_identity_number() : identity_number(context);
+      context == "active" || identity_number(context) == 0 ? current_identity_number() : identity_number(context);
   if (settings_.setting(aid::user_server_type, n) == "ocs") {
     int ks = -1, kn = -1, ki = -1;
     redirect_status(str(), str(n, 0), ks, kn, ki);

@@ -107,7 +107,7 @@ bool gui_fkey_actions::handle_fkey_button(const str& key) {
     }
     if (number.empty()) return false;
     int sender = r.sender.to_int(-1);
-    host_.call_number(number, host_.stored_identity_address(sender >= 0 ? sender : host_.current_identity()), str(),
+    host_.call_number(number, identities_.stored_identity_address(sender >= 0 ? sender : identities_.current_identity()), str(),
                       extra);
   } else if (r.action == "actionurl") {
     WebUri uri(r.n, true, true);
@@ -135,7 +135,7 @@ bool gui_fkey_actions::handle_fkey_button(const str& key) {
 
 void gui_fkey_actions::send_button_event(int record, int identity_index, int) {
   if (record < 0 || record >= kRemoteKeys) return;
-  if (identity_index < 0) identity_index = host_.current_identity();
+  if (identity_index < 0) identity_index = identities_.current_identity();
   const fkey_remote_state& r = keys_.fkey_remote_states[record];
   str body = str("k=") + r.key + "\r\na=" + r.action + "\r\nt=" + services_.sip.get_instance_id(identity_index, false) +
              "\r\n";

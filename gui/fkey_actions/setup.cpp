@@ -51,7 +51,7 @@ void gui_fkey_actions::SetupKey(int index, int group) {
   if (record == keys_.invalid_fkey()) return;
   str text = keys_.fkey_setting_text(index, group);
   int k = fkey_identity(index, group);
-  int c = host_.current_identity_number();
+  int c = current_identity_number();
   bool event_list = event_list_server(settings_, k != 0 ? k : c);
   FkeyDefinition loaded(1);
   loaded.Load(text, k, c, event_list, host_.definitions());

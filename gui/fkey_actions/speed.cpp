@@ -94,10 +94,10 @@ bool gui_fkey_actions::handle_fkey_speed(const str& key) {
     if (channel.valid()) start_dialing_on_channel(channel, number);
     return false;
   }
-  host_.failover_identity(host_.current_identity_number());
+  host_.failover_identity(current_identity_number());
   bool was_dialing = host_.find_channel(line_status::calling, line_status::ringback).valid();
   keys_.call_from_fkey = 1;
-  host_.dial(host_.audio_device_of_key(key), number, host_.usable_identity_address(), str());
+  host_.dial(host_.audio_device_of_key(key), number, identities_.usable_identity_address(), str());
   keys_.call_from_fkey = 0;
   // The DTMF text goes with the call just placed, to be sent once it connects.
   if (!dtmf.empty() && !was_dialing) {

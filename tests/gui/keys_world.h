@@ -1,14 +1,15 @@
 #pragma once
 // What a keys component outside a GUI stands on: the world's services, a
-// state machine, the audio on a quiet host, call-list screens that show
-// nothing and a host for a phone without calls or screens. The settings
-// view is the test's.
+// state machine, the identities and the audio on quiet hosts, call-list
+// screens that show nothing and a host for a phone without calls or
+// screens. The settings view is the test's.
 
 #include "contacts/contact_manager_registry.h"
 #include "gui/audio/audio.h"
 #include "gui/base/gui_records.h"
 #include "gui/calls/channels.h"
 #include "gui/gui_world.h"
+#include "gui/identities/identities.h"
 #include "gui/keys/keys.h"
 #include "gui/lists/call_list_screens.h"
 #include "gui/minibrowser/browser.h"
@@ -18,6 +19,7 @@
 #include "settings/settings.h"
 #include "support/quiet_audio_host.h"
 #include "support/quiet_call_lists.h"
+#include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 #include "tests/fkeys/fake_fkey_host.h"
 #include "tests/fkeys/fake_key_host.h"
@@ -144,6 +146,7 @@ struct keys_world {
   // The media requests go to `media` (null: dropped).
   explicit keys_world(gui_settings_view& settings, MediaInterface* media = nullptr)
       : services(world_services(media)),
+        identities{identities_host, settings, machine, world.host},
         audio{audio_host, settings, services.media, services.lpcp, world.mwi, machine},
         keys{host, settings, services, machine, audio, call_lists.screens} {}
   keys_world(const keys_world&) = delete;
@@ -154,6 +157,8 @@ struct keys_world {
   quiet_machine_host machine_host;
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
+  quiet_identities_host identities_host;
+  gui_identities identities;
   quiet_audio_host audio_host;
   gui_audio audio;
   quiet_call_list_screens call_lists;

@@ -32,8 +32,6 @@ class fake_host : public gui_fkey_actions_host, public gui_settings_view {
   bool is_idle_state() override { return screen == gui_state::idle; }
   void goto_best_state(bool force) override { log.push_back(force ? "BEST!" : "BEST"); }
 
-  int current_identity_number() override { return 1; }
-  str usable_identity_address() override { return str("sip:me@pbx"); }
   int failover_identity(int identity) override { return identity; }
 
   bool awaiting_transfer_target() override { return transfer_target; }
@@ -89,9 +87,6 @@ class fake_host : public gui_fkey_actions_host, public gui_settings_view {
     log.push_back("DECIDE " + S(action));
   }
   void set_confirm_action(int action) override { log.push_back("CONFIRM " + std::to_string(action)); }
-  int current_identity() override { return 0; }
-  str identity_address(int) override { return str("sip:me@pbx"); }
-  str stored_identity_address(int) override { return str("sip:me@pbx"); }
   void unregister_all_identities() override { log.push_back("UNREGISTER"); }
   int dfks_failed() override { return forwarding_failed; }
   str redirect_always_target(int) override { return db.get_value(sid::redirect_number); }
@@ -201,7 +196,7 @@ class FkeyActions : public ::testing::Test {
   recorded_media media;
   keys_world world{host, &media};
   gui_keys& keys = world.keys;
-  gui_fkey_actions actions{host, host, world.services, keys};
+  gui_fkey_actions actions{host, host, world.services, world.identities, keys};
 };
 
 TEST_F(FkeyActions, KeyNamesGiveTheirIndexesAndOnlyConfiguredFixedKeysCount) {
