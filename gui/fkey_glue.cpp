@@ -82,9 +82,6 @@ bool gui_fkey_host::status_message_shown(int id) {
 }
 
 // ---- gui_fkey_actions_host: one-line forwards to the GUI ----
-gui_state gui_fkey_host::state() { return gui_.state; }
-bool gui_fkey_host::is_idle_state() { return gui_.is_idle_state(); }
-void gui_fkey_host::goto_best_state(bool force) { gui_.goto_best_state(force); }
 int gui_fkey_host::failover_identity(int identity) { return gui_.failover_identity(identity); }
 bool gui_fkey_host::awaiting_transfer_target() { return gui_.awaiting_transfer_target; }
 str gui_fkey_host::edit_buffer() { return gui_.edit_buffer; }
@@ -110,8 +107,6 @@ void gui_fkey_host::dial(int kind, const str& number, const str& local_address, 
 int gui_fkey_host::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
 void gui_fkey_host::update_audio_state() { gui_.update_audio_state(); }
 str gui_fkey_host::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
-void gui_fkey_host::goto_state(gui_state s) { gui_.goto_state(s); }
-bool gui_fkey_host::on_key(const str& key) { return gui_.on_key(key); }
 bool gui_fkey_host::is_conference() { return gui_.is_conference(); }
 bool gui_fkey_host::key_on_multicast(const str& key) { return gui_.key_on_multicast(key); }
 WebUri gui_fkey_host::replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) {
@@ -132,7 +127,6 @@ bool gui_fkey_host::hold_other_channels(channel_iterator keep) { return gui_.hol
 void gui_fkey_host::set_intercom_audio_device() { gui_.set_intercom_audio_device(); }
 str gui_fkey_host::setting_element_name(int id, int index) { return gui_.setting_element_name(id, index); }
 bool gui_fkey_host::OnKey(const str& key, bool pressed, bool keypad) { return gui_.OnKey(key, pressed, keypad); }
-void gui_fkey_host::redraw() { gui_.DisplayState(false, false); }
 void gui_fkey_host::set_conference_mode(int mode) { gui_.conference_mode = mode; }
 void gui_fkey_host::finish_pending_conference() { gui_.finish_pending_conference(); }
 void gui_fkey_host::show_message(const str& title, const str& text, int ms, int flag) {

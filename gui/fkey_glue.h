@@ -40,19 +40,13 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   str setting_element_name(int id, int index) override;
   fkey_host& definitions() override { return *this; }
   str make_dial_uri(const str& text, int identity) override;
-  gui_state state() override;
-  bool is_idle_state() override;
-  void goto_state(gui_state s) override;
-  bool on_key(const str& key) override;
   bool OnKey(const str& key, bool pressed, bool keypad) override;
-  void redraw() override;
   bool is_conference() override;
   void set_conference_mode(int mode) override;
   void finish_pending_conference() override;
   void show_message(const str& title, const str& text, int ms, int flag) override;
   void show_decision(const str& title, const str& text, bool yes, bool no, bool abort, const str& action) override;
   void set_confirm_action(int action) override;
-  void goto_best_state(bool force) override;
   int failover_identity(int identity) override;
   void unregister_all_identities() override;
   int dfks_failed() override;

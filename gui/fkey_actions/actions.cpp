@@ -61,7 +61,7 @@ bool gui_fkey_actions::handle_fkey(const str& key, bool pressed) {
     if (type == "recorder") return handle_fkey_recorder(key);
     if (type == "multicast") {
       host_.key_on_multicast(key);
-      host_.goto_state(gui_state::multicast);
+      machine_.goto_state(gui_state::multicast);
       return true;
     }
   }
@@ -69,7 +69,7 @@ bool gui_fkey_actions::handle_fkey(const str& key, bool pressed) {
   if (type == "p2t" && !pressed) {
     if (!keys_.p2t_active) return true;
     keys_.p2t_active = false;
-    return host_.on_key(str("CANCEL"));
+    return machine_.on_key(str("CANCEL"));
   }
   if (!pressed) return true;
   if (type == "dest" || type == "icom" || type == "p2t") return handle_fkey_dest(key);

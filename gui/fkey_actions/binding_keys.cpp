@@ -63,15 +63,15 @@ void gui_fkey_actions::handle_line_key_channel(channel_iterator channel) {
     case line_status::ringback:
       channel->terminate(kReasonUser);
       if (!host_.cc_subscription_id().empty()) host_.call_completion_unsubscribe();
-      host_.goto_best_state(false);
+      machine_.goto_best_state(false);
       return;
     default:
       channel->terminate(kReasonUser);
-      host_.goto_best_state(false);
+      machine_.goto_best_state(false);
       return;
   }
   if (!moved) return;
-  if (ok) host_.goto_best_state(false);
+  if (ok) machine_.goto_best_state(false);
   else host_.show_message(get_text(976), get_text(1163), 3000, 0);
 }
 
@@ -102,13 +102,13 @@ bool gui_fkey_actions::handle_fkey_line(const str& key) {
     handle_line_key_channel(own);
     return false;
   }
-  if (host_.state() == gui_state::ringing) {
+  if (machine_.state == gui_state::ringing) {
     channel_iterator c = host_.allocate_channel(++host_.last_channel_id(), false, k.index, str(), str(), -1);
     if (!c.valid()) return false;
     start_dialing_on_channel(c, str());
     return true;
   }
-  if (!k.target.empty() && host_.is_idle_state()) {
+  if (!k.target.empty() && machine_.is_idle_state()) {
     channel_iterator c = host_.allocate_channel(++host_.last_channel_id(), false, k.index, k.target, str(), -1);
     if (!c.valid()) return false;
     if (keys_.fkey_monitor_state(k.index) == 1) {
@@ -120,7 +120,7 @@ bool gui_fkey_actions::handle_fkey_line(const str& key) {
     return true;
   }
   host_.set_conference_mode(0);
-  if (host_.state() == gui_state::calling) return false;
+  if (machine_.state == gui_state::calling) return false;
   channel_iterator c = host_.allocate_channel(++host_.last_channel_id(), false, k.index, str(), str(), -1);
   if (!c.valid()) return false;
   if (keys_.fkey_monitor_state(k.index) == 1) {
@@ -144,12 +144,12 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
     if (type == "icom") {
       keys_.intercom_pending = true;
       host_.set_intercom_next_call(true);
-      host_.goto_state(gui_state::edit_number);
+      machine_.goto_state(gui_state::edit_number);
     }
     return true;
   }
   channel_iterator ringing = host_.ringing_channel();
-  if (host_.state() == gui_state::ringing || (ringing.valid() && host_.awaiting_transfer_target())) {
+  if (machine_.state == gui_state::ringing || (ringing.valid() && host_.awaiting_transfer_target())) {
     if (ringing.valid()) {
       if (host_.uri_user_or_host(ringing->remote) == host_.uri_user_or_host(target) && type == "dest") {
         if (!host_.find_channel(line_status::calling, line_status::ringback).valid()) answer_from_key(host_, ringing);
@@ -157,7 +157,7 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
         host_.deflect_call(ringing, target);
       }
     }
-    host_.goto_best_state(false);
+    machine_.goto_best_state(false);
     return true;
   }
   if (host_.awaiting_transfer_target() && host_.transfer_source().valid()) {
@@ -168,7 +168,7 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
     if (!uri.empty()) {
       host_.blind_transfer_channel(&host_.transfer_source(), uri);
       host_.finish_pending_conference();
-      host_.goto_best_state(true);
+      machine_.goto_best_state(true);
     }
     return true;
   }
@@ -177,7 +177,7 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
     handle_line_key_channel(own);
     return false;
   }
-  if (host_.state() == gui_state::calling) return false;
+  if (machine_.state == gui_state::calling) return false;
   const bool pickup = index >= 0 && index < kFkeys && keys_.fkey_monitor_state(index) == 1 && type == "dest" &&
                       !keys_.key_dialog_states[index].texts[0].empty();
   if (pickup) {
@@ -196,7 +196,7 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
   host_.set_intercom_audio_device();
   host_.call_attempt(c, target, identities_.identity_address(current_identity_number()), str());
   if (type == "p2t") keys_.p2t_active = true;
-  host_.goto_state(gui_state::calling);
+  machine_.goto_state(gui_state::calling);
   return true;
 }
 
@@ -209,13 +209,13 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
   }
   if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, str(k.identity, 0));
   if (k.target.empty()) return true;
-  if (host_.state() == gui_state::ringing) {
+  if (machine_.state == gui_state::ringing) {
     for (channel_iterator c = host_.channels().begin(); c.valid(); ++c)
       if (c->call_state == line_status::ringing && c->get_identity() == k.identity) {
         answer_from_key(host_, c);
         break;
       }
-    host_.goto_best_state(false);
+    machine_.goto_best_state(false);
     return true;
   }
   int m = keys_.fkey_monitor_state(k.index);
@@ -239,7 +239,7 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
     host_.hold_other_channels(c);
     host_.set_intercom_audio_device();
     host_.call_attempt(c, k.target, identities_.identity_address(current_identity_number()), str());
-    host_.goto_state(gui_state::calling);
+    machine_.goto_state(gui_state::calling);
     return true;
   }
   if (m == 1) {
@@ -263,14 +263,14 @@ void gui_fkey_actions::barge_in_answered(bool yes) {
     // no call yet.
     if (c->call_state == line_status::closed || c->call_state == line_status::offhook) {
       host_.delete_channel(c, kReasonTidy);
-      host_.goto_best_state(false);
+      machine_.goto_best_state(false);
     }
     return;
   }
   host_.hold_other_channels(c);
   host_.set_intercom_audio_device();
   host_.call_attempt(c, k.target, identities_.identity_address(current_identity_number()), str());
-  host_.goto_state(gui_state::calling);
+  machine_.goto_state(gui_state::calling);
 }
 
 gui_fkey_actions::channel_iterator gui_fkey_actions::shared_line_channel(int identity) {
@@ -299,10 +299,10 @@ bool gui_fkey_actions::handle_fkey_orbit(const str& key) {
   call_key k = read_call_key(*this, keys_, key);
   if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, str(k.identity, 0));
   if (k.target.empty()) return true;
-  if (host_.state() == gui_state::ringing || host_.awaiting_transfer_target()) {
+  if (machine_.state == gui_state::ringing || host_.awaiting_transfer_target()) {
     channel_iterator ringing = host_.ringing_channel();
     if (ringing.valid() && settings_.setting_bool(sid::redirect_ringing)) host_.deflect_call(ringing, k.target);
-    host_.goto_best_state(false);
+    machine_.goto_best_state(false);
     return true;
   }
   channel_iterator own = host_.find_channel_by_line_key(k.index);
@@ -310,7 +310,7 @@ bool gui_fkey_actions::handle_fkey_orbit(const str& key) {
     handle_line_key_channel(own);
     return false;
   }
-  if (host_.state() == gui_state::calling) return false;
+  if (machine_.state == gui_state::calling) return false;
   if (host_.park_pending() != 0) return true;
   int m = keys_.fkey_monitor_state(k.index);
   if (m == 1 || m == 2) {
@@ -343,12 +343,12 @@ bool gui_fkey_actions::handle_fkey_recorder(const str& key) {
     if (!c.valid()) return false;
     channel_iterator connected = host_.find_channel(line_status::connected);
     if (!connected.valid()) {
-      if (host_.is_idle_state() || host_.state() == gui_state::edit_number) {
+      if (machine_.is_idle_state() || machine_.state == gui_state::edit_number) {
         c->recording = 1;
         host_.set_intercom_audio_device();
         host_.call_attempt(c, value, identities_.identity_address(current_identity_number()), str());
         send_record_event(str(c->id, 0), true);
-        host_.goto_state(gui_state::calling);
+        machine_.goto_state(gui_state::calling);
         return true;
       }
       host_.delete_channel(c, kReasonTidy);
@@ -359,7 +359,7 @@ bool gui_fkey_actions::handle_fkey_recorder(const str& key) {
       send_record_event(str(connected->id, 0), false);
       host_.delete_channel(c, kReasonUser);
       host_.delete_channel(host_.find_channel(line_status::connected), kReasonUser);
-      host_.goto_best_state(false);
+      machine_.goto_best_state(false);
       return true;
     }
     c->set_call_state(line_status::offhook);
@@ -376,6 +376,6 @@ bool gui_fkey_actions::handle_fkey_recorder(const str& key) {
   connected->recording = 0;
   send_record_event(str(stop->id, 0), false);
   host_.delete_channel(stop, kReasonUser);
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
   return true;
 }

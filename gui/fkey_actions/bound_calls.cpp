@@ -10,5 +10,5 @@ void gui_fkey_actions::start_dialing_on_channel(channel_iterator channel, const 
   channel->set_call_state(line_status::offhook);
   host_.set_edit_buffer(number, number.length());
   host_.set_intercom_audio_device();
-  host_.goto_state(gui_state::edit_number);
+  machine_.goto_state(gui_state::edit_number);
 }

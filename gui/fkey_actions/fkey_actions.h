@@ -32,6 +32,7 @@
 #include "gui/identities/identities.h"
 #include "gui/keys/keys.h"
 #include "gui/state/gui_state.h"
+#include "gui/state/state_machine.h"
 #include "settings/setting_ids.h"
 
 class FkeyDefinition;
@@ -51,16 +52,9 @@ class gui_fkey_actions_host {
   virtual fkey_host& definitions() = 0;
   virtual str make_dial_uri(const str& text, int identity) = 0;
 
-  // ---- The state machine ----
-  virtual gui_state state() = 0;
-  virtual bool is_idle_state() = 0;
-  virtual void goto_state(gui_state state) = 0;
-  virtual void goto_best_state(bool force) = 0;
-  // One key into the state machine, as if pressed; a key event by name.
-  virtual bool on_key(const str& key) = 0;
+  // ---- Screens ----
+  // A key event by name, as if pressed.
   virtual bool OnKey(const str& key, bool pressed, bool keypad) = 0;
-  // A deferred redraw.
-  virtual void redraw() = 0;
   virtual bool is_conference() = 0;
   virtual void set_conference_mode(int mode) = 0;
   virtual void finish_pending_conference() = 0;
@@ -153,11 +147,16 @@ class gui_fkey_actions {
   static constexpr int kRemoteKeys = gui_keys::kRemoteKeys;
 
   // The keys hold the records, flags and subscriptions the actions work
-  // on; the identities their addresses; the services give the SIP stack,
-  // the media and the replacement plan.
+  // on; the state machine the screen; the identities their addresses; the
+  // services give the SIP stack, the media and the replacement plan.
   gui_fkey_actions(gui_fkey_actions_host& host, gui_settings_view& settings, gui_services& services,
-                   gui_identities& identities, gui_keys& keys)
-      : host_(host), settings_(settings), services_(services), identities_(identities), keys_(keys) {}
+                   gui_state_machine& machine, gui_identities& identities, gui_keys& keys)
+      : host_(host),
+        settings_(settings),
+        services_(services),
+        machine_(machine),
+        identities_(identities),
+        keys_(keys) {}
   gui_fkey_actions(const gui_fkey_actions&) = delete;
   gui_fkey_actions& operator=(const gui_fkey_actions&) = delete;
 
@@ -255,6 +254,7 @@ class gui_fkey_actions {
   gui_fkey_actions_host& host_;
   gui_settings_view& settings_;
   gui_services& services_;
+  gui_state_machine& machine_;
   gui_identities& identities_;
   gui_keys& keys_;
   str refresh_timer_name_;

@@ -58,13 +58,13 @@ bool gui_fkey_actions::handle_fkey_keyevent(const str& key) {
       host_.unregister_all_identities();
     } else {
       host_.set_confirm_action(kConfirmLogoffAll);
-      host_.goto_state(gui_state::confirm);
+      machine_.goto_state(gui_state::confirm);
     }
     return false;
   }
   if (name == "F_REBOOT") {
     host_.set_confirm_action(kConfirmReboot);
-    host_.goto_state(gui_state::confirm);
+    machine_.goto_state(gui_state::confirm);
     return false;
   }
   if (name == "F_TRANSFER") {
@@ -75,14 +75,14 @@ bool gui_fkey_actions::handle_fkey_keyevent(const str& key) {
     host_.show_message(get_text(1142), get_text(1170), 2000, 0);
     return false;
   }
-  if (host_.OnKey(value, true, false)) host_.redraw();
+  if (host_.OnKey(value, true, false)) machine_.DisplayState(false, false);
   return false;
 }
 
 bool gui_fkey_actions::handle_fkey_conference(const str& value) {
   str uri = settings_.setting(aid::conferencing, settings_.setting(sid::active_line).to_int(1));
   if (value.empty() && uri.empty()) {
-    if (host_.OnKey(str(host_.is_conference() ? "F_HOLD" : "F_CONF_ON"), true, false)) host_.redraw();
+    if (host_.OnKey(str(host_.is_conference() ? "F_HOLD" : "F_CONF_ON"), true, false)) machine_.DisplayState(false, false);
     return true;
   }
   host_.dial(3, value.empty() ? uri : value, identities_.usable_identity_address(), str("CONFERENCE"));
@@ -90,18 +90,18 @@ bool gui_fkey_actions::handle_fkey_conference(const str& value) {
 }
 
 bool gui_fkey_actions::handle_fkey_transfer(const str& value) {
-  const gui_state state = host_.state();
+  const gui_state state = machine_.state;
   if (state != gui_state::ringing && state != gui_state::connected && state != gui_state::holding) return false;
   if (value.ends_with(";")) {
     channel_iterator channel = host_.find_channel(line_status::connected, line_status::on_hold);
     if (!channel.valid()) channel = host_.find_channel(line_status::ringing);
     if (channel.valid()) {
-      host_.goto_state(gui_state::none);
+      machine_.goto_state(gui_state::none);
       host_.transfer_source() = channel;
       host_.set_edit_buffer(value.left(value.length() - 1), 0);
       host_.set_awaiting_transfer_target(true);
       host_.clear_guess_completion();
-      host_.goto_state(gui_state::edit_number);
+      machine_.goto_state(gui_state::edit_number);
     }
     return false;
   }
@@ -113,7 +113,7 @@ bool gui_fkey_actions::handle_fkey_transfer(const str& value) {
   channel_iterator ringing = host_.ringing_channel();
   if (channel.valid()) host_.blind_transfer_channel(&channel, value);
   else if (ringing.valid() && settings_.setting_bool(sid::redirect_ringing)) host_.deflect_call(ringing, value);
-  host_.goto_best_state(true);
+  machine_.goto_best_state(true);
   return false;
 }
 
@@ -158,7 +158,7 @@ bool gui_fkey_actions::handle_fkey_redirect(const str& target, const str& identi
   bool k_active = redirect_status(target, identity_text, ks, kn, ki);
   bool c_active = redirect_status(target, str(current_identity_number(), 0), cs, cn, ci);
   if (force || k_active || c_active) {
-    if (in_settings_screens(host_.state()) && settings_.store() != nullptr) settings_.store()->RequestStoreToFlash(false);
+    if (in_settings_screens(machine_.state) && settings_.store() != nullptr) settings_.store()->RequestStoreToFlash(false);
     switch_forwarding_off(settings_.store(), ks, kn, ki);
     if (identity_number(identity_text) == 0 && target.empty() && c_active)
       switch_forwarding_off(settings_.store(), cs, cn, ci);
@@ -171,7 +171,7 @@ bool gui_fkey_actions::handle_fkey_redirect(const str& target, const str& identi
   if (!settings_.setting_bool(sid::redirect_ringing)) return true;
   if (settings* store = settings_.store(); store != nullptr) {
     store->set_any_value(target, kn, ki);
-    if (in_settings_screens(host_.state())) store->RequestStoreToFlash(false);
+    if (in_settings_screens(machine_.state)) store->RequestStoreToFlash(false);
     if (ks >= 0) store->set_any_value(str("on"), ks, ki);
   }
   redirect_ringing_calls();
@@ -185,7 +185,7 @@ void gui_fkey_actions::open_redirect_target_editor(const str& setting_name) {
   const str target = host_.redirect_always_target(current_identity_number());
   host_.prepare_editor(get_text(819), setting_name, gui_state::idle, kEditTextWithInputMode, 0);
   host_.set_edit_buffer(target, target.length());
-  host_.goto_state(gui_state::edit);
+  machine_.goto_state(gui_state::edit);
   // After the state change: leaving an editor clears it.
   host_.set_redirect_entry_active(true);
 }
@@ -198,7 +198,7 @@ void gui_fkey_actions::redirect_ringing_calls() {
     c->terminate(3);
     forwarded = true;
   }
-  if (forwarded && host_.state() == gui_state::ringing) host_.goto_best_state(true);
+  if (forwarded && machine_.state == gui_state::ringing) machine_.goto_best_state(true);
 }
 
 bool gui_fkey_actions::handle_fkey_auto_answer(const str& value) {
@@ -211,8 +211,8 @@ bool gui_fkey_actions::handle_fkey_auto_answer(const str& value) {
     store->set_array_value(aid::user_auto_connect, n,
                            str(settings_.setting_bool(aid::user_auto_connect, n) ? "off" : "on"));
   }
-  if (in_settings_screens(host_.state())) store->RequestStoreToFlash(false);
-  host_.redraw();
+  if (in_settings_screens(machine_.state)) store->RequestStoreToFlash(false);
+  machine_.DisplayState(false, false);
   return false;
 }
 

@@ -18,15 +18,15 @@ constexpr int kNoIdentityGroup = 1;
 int gui_fkey_actions::parse_fkey_index(const str& key) { return key_names::parse_fkey_index(key); }
 
 bool gui_fkey_actions::is_function_key(const str& key) {
-  return key_names::is_function_key(settings_, host_.is_idle_state(), key);
+  return key_names::is_function_key(settings_, machine_.is_idle_state(), key);
 }
 
 void gui_fkey_actions::fixed_key_definition(const str& key, str& type, str& value) {
-  key_names::fixed_key_definition(settings_, host_.is_idle_state(), key, type, value);
+  key_names::fixed_key_definition(settings_, machine_.is_idle_state(), key, type, value);
 }
 
 bool gui_fkey_actions::fixed_key_is_configured(const str& key) {
-  return key_names::fixed_key_is_configured(settings_, host_.is_idle_state(), key);
+  return key_names::fixed_key_is_configured(settings_, machine_.is_idle_state(), key);
 }
 
 str gui_fkey_actions::fkey_type(int index) { return key_names::fkey_type(settings_, index); }

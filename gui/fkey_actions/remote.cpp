@@ -117,7 +117,7 @@ bool gui_fkey_actions::handle_fkey_button(const str& key) {
     channel_iterator c = host_.find_channel_by_line_key(key_index);
     if (c.valid() && c->call_state == line_status::offhook) {
       host_.delete_channel(c, kReasonTidy);
-      host_.goto_best_state(false);
+      machine_.goto_best_state(false);
     }
   } else if (r.action == "seize") {
     send_button_event(record, identity_index, 0);
@@ -128,7 +128,7 @@ bool gui_fkey_actions::handle_fkey_button(const str& key) {
   } else if (r.action == "release") {
     send_button_event(record, identity_index, 0);
     host_.delete_channels(line_status::offhook, kReasonTidy);
-    host_.goto_best_state(true);
+    machine_.goto_best_state(true);
   }
   return false;
 }
@@ -187,7 +187,7 @@ void gui_fkey_actions::if_x_buttons(const str& identity, const str&, const str& 
           channel_iterator c = host_.find_channel(line_status::offhook);
           if (c.valid()) host_.if_busy(str(c->id, 0), str("Timeout"), str("busy"));
         } else if (value == "dialtone") {
-          if (host_.find_channel(line_status::offhook).valid()) host_.goto_state(gui_state::edit_number);
+          if (host_.find_channel(line_status::offhook).valid()) machine_.goto_state(gui_state::edit_number);
         } else if (value == "ringback") {
           channel_iterator c = host_.find_channel(line_status::calling);
           if (c.valid()) host_.if_ringing(str(c->id, 0), c->remote, str(), 0);
@@ -197,7 +197,7 @@ void gui_fkey_actions::if_x_buttons(const str& identity, const str&, const str& 
       default: break;
     }
   }
-  host_.redraw();
+  machine_.DisplayState(false, false);
 }
 
 void gui_fkey_actions::if_line_seize(const str& call_id, bool active) {
@@ -210,12 +210,12 @@ void gui_fkey_actions::if_line_seize(const str& call_id, bool active) {
   }
   c->seize_pending = 0;
   if (c->seize_request == 0) {
-    host_.redraw();
+    machine_.DisplayState(false, false);
     return;
   }
   c->seize_request = 0;
   host_.call_attempt(c, c->remote, c->local_address, c->call_attempt_extra);
-  host_.goto_state(gui_state::calling);
+  machine_.goto_state(gui_state::calling);
 }
 
 void gui_fkey_actions::if_shared_line_state(const str& key, const str& appearance, const str& state_text) {

@@ -54,7 +54,7 @@ bool gui_fkey_actions::handle_fkey_speed(const str& key) {
     action = fkey_type(index);
     context = keys_.fkey_identity_text(index);
   }
-  if (host_.state() == gui_state::edit_number && host_.awaiting_transfer_target() && !host_.edit_buffer().empty()) {
+  if (machine_.state == gui_state::edit_number && host_.awaiting_transfer_target() && !host_.edit_buffer().empty()) {
     for (int i = 0; i < value.length(); ++i)
       if (value[i] >= '0' && value[i] <= '9') {
         value = value.left(i) + host_.edit_buffer() + value.substr(i);
@@ -68,7 +68,7 @@ bool gui_fkey_actions::handle_fkey_speed(const str& key) {
   channel_iterator ringing = host_.ringing_channel();
   if (ringing.valid() && (action == "speed" || action == "blf") && settings_.setting_bool(sid::redirect_ringing, -1)) {
     host_.deflect_call(ringing, v.target);
-    host_.goto_best_state(false);
+    machine_.goto_best_state(false);
     return false;
   }
   str number = v.target;

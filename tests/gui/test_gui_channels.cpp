@@ -132,19 +132,13 @@ TEST_F(channels, HeldCallsCountReciprocalHoldOnlyWhenSet) {
   EXPECT_EQ(gui->count_held_channels(), 2);
 }
 
-namespace {
-
-// A GUI whose identities all use a shared line.
-class shared_line_gui : public recording_gui {
- public:
-  using recording_gui::recording_gui;
-  bool is_shared_line(int) override { return true; }
-};
-
-}  // namespace
-
 TEST_F(channels, SharedLineWithoutItsKeyIsRefused) {
-  shared_line_gui shared(world->services(store.get()));
+  // Every identity uses a shared line.
+  for (int identity = 1; identity <= 12; ++identity) {
+    set(aid::user_shared_line, identity, "on");
+    set(aid::user_server_type, identity, "broadsoft");
+  }
+  recording_gui shared(world->services(store.get()));
   EXPECT_FALSE(shared.allocate_channel(5, false, -1, "", "", -1).valid());
   EXPECT_TRUE(logged("No shared line key available"));
   EXPECT_TRUE(shared.channels.empty());

@@ -28,9 +28,6 @@ class fake_host : public gui_fkey_actions_host, public gui_settings_view {
   settings* store() override { return &db; }
   fkey_host& definitions() override { return definition_host; }
 
-  gui_state state() override { return screen; }
-  bool is_idle_state() override { return screen == gui_state::idle; }
-  void goto_best_state(bool force) override { log.push_back(force ? "BEST!" : "BEST"); }
 
   int failover_identity(int identity) override { return identity; }
 
@@ -67,19 +64,16 @@ class fake_host : public gui_fkey_actions_host, public gui_settings_view {
 
   void update_audio_state() override { log.push_back("AUDIO"); }
   str make_dial_uri(const str& text, int) override { return text; }
-  void goto_state(gui_state s) override { screen = s; }
-  bool on_key(const str& key) override {
-    log.push_back("KEY " + std::string(key.view()));
-    return true;
-  }
   bool is_conference() override { return false; }
 
   str setting_or_empty(int id, int index) override {
     return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
   }
   str setting_element_name(int, int) override { return str("redirect_number"); }
-  bool OnKey(const str& key, bool, bool) override { return on_key(key); }
-  void redraw() override { log.push_back("DRAW"); }
+  bool OnKey(const str& key, bool, bool) override {
+    log.push_back("KEY " + S(key));
+    return true;
+  }
   void set_conference_mode(int) override {}
   void finish_pending_conference() override {}
   void show_message(const str&, const str& text, int, int) override { log.push_back("MESSAGE " + S(text)); }
@@ -162,7 +156,6 @@ class fake_host : public gui_fkey_actions_host, public gui_settings_view {
   settings db;
   gui_keys* keys = nullptr;
   fake_fkey_host definition_host;
-  gui_state screen = gui_state::idle;
   bool transfer_target = false;
   str typed;
   int last_id = 0;
@@ -187,6 +180,20 @@ class FkeyActions : public ::testing::Test {
     host.db.reset_to_defaults(str());
     host.keys = &keys;
     media.log = &host.log;
+    // The idle screen takes the keys handed to the state machine.
+    gui_screen_handlers idle;
+    idle.key = [this](const str& key) {
+      host.log.push_back("KEY " + S(key));
+      return true;
+    };
+    world.screens.register_state(gui_state::idle, idle);
+  }
+
+  // Whether a redraw was asked for since the last look.
+  bool redraw_asked() {
+    const bool asked = world.machine.next_loop_timer.armed();
+    world.machine.next_loop_timer.stop();
+    return asked;
   }
 
   // Function key P<n> (index n - 1) of this type and value.
@@ -196,7 +203,7 @@ class FkeyActions : public ::testing::Test {
   recorded_media media;
   keys_world world{host, &media};
   gui_keys& keys = world.keys;
-  gui_fkey_actions actions{host, host, world.services, world.identities, keys};
+  gui_fkey_actions actions{host, host, world.services, world.machine, world.identities, keys};
 };
 
 TEST_F(FkeyActions, KeyNamesGiveTheirIndexesAndOnlyConfiguredFixedKeysCount) {
@@ -229,7 +236,7 @@ TEST_F(FkeyActions, FixedKeyDefinitionsReadTheirSettingAndNavigationKeysOnlyWhen
   type = value = str();
   actions.fixed_key_definition(str("ENTER"), type, value);
   EXPECT_EQ(S(value), "http://ok");
-  host.screen = gui_state::connected;
+  world.machine.state = gui_state::connected;
   EXPECT_FALSE(actions.fixed_key_is_configured(str("ENTER")));
   type = value = str();
   actions.fixed_key_definition(str("MENU"), type, value);
@@ -266,9 +273,11 @@ TEST_F(FkeyActions, SpeedDialDialsFromTheKeyAndHandsItsDigitsToThePlacedCall) {
 TEST_F(FkeyActions, SpeedDialRedirectsARingingCallOnlyWhenRedirectingIsAllowed) {
   set_key(0, "speed 200");
   host.add_ringing(9);
+  world.machine.state = gui_state::ringing;
   host.db.set_value(sid::redirect_ringing, str("on"));
   actions.handle_fkey_speed(str("P1"));
-  EXPECT_EQ(host.log, (std::vector<std::string>{"DEFLECT 9 200", "BEST"}));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"DEFLECT 9 200"}));
+  EXPECT_EQ(world.machine.state, gui_state::idle);  // the best screen without the call
   host.log.clear();
   host.db.set_value(sid::redirect_ringing, str("off"));
   actions.handle_fkey_speed(str("P1"));
@@ -279,7 +288,7 @@ TEST_F(FkeyActions, SpeedDialWithAnIncompleteNumberOpensTheEntryOnTheKeysCall) {
   set_key(2, "speed 200;number=incomplete;dtmf=1");
   actions.handle_fkey_speed(str("P3"));
   EXPECT_TRUE(host.log.empty());  // nothing dialled
-  EXPECT_EQ(host.screen, gui_state::edit_number);
+  EXPECT_EQ(world.machine.state, gui_state::edit_number);
   EXPECT_EQ(S(host.typed), "200");
   ASSERT_EQ(host.calls.count(), 1);
   EXPECT_EQ(host.calls.begin()->line_key, 2);
@@ -310,7 +319,7 @@ TEST_F(FkeyActions, AccessCodeGoesInFrontWhileTheMonitoredPartyRings) {
 
 TEST_F(FkeyActions, TypedTransferTargetGoesBeforeTheFirstDigit) {
   set_key(0, "speed sip:200@pbx");
-  host.screen = gui_state::edit_number;
+  world.machine.state = gui_state::edit_number;
   host.transfer_target = true;
   host.typed = str("77");
   actions.handle_fkey_speed(str("P1"));
@@ -352,22 +361,26 @@ TEST_F(FkeyActions, LineKeyActsOnItsOwnCall) {
   struct own_call {
     line_status::call_state_e state;
     bool hookflash;
+    gui_state shown;  // the screen before the press
     std::vector<std::string> log;
+    gui_state after;  // the best screen once the call moved
   };
   const own_call cases[] = {
-      {line_status::connected, false, {"HOLD 4", "BEST"}},
-      {line_status::connected, true, {"INFO 4 event flashhook"}},  // the server holds it
-      {line_status::holding, false, {"RETRIEVE 4", "BEST"}},
-      {line_status::ringing, false, {"ANSWER 4"}},
+      {line_status::connected, false, gui_state::connected, {"HOLD 4"}, gui_state::idle},
+      {line_status::connected, true, gui_state::connected, {"INFO 4 event flashhook"}, gui_state::connected},
+      {line_status::holding, false, gui_state::holding, {"RETRIEVE 4"}, gui_state::idle},
+      {line_status::ringing, false, gui_state::idle, {"ANSWER 4"}, gui_state::idle},
   };
   set_key(1, "line");
   for (const own_call& c : cases) {
     host.log.clear();
     host.calls.clear();
+    world.machine.state = c.shown;
     host.db.set_array_value(aid::user_enable_hookflash, 1, str(c.hookflash ? "on" : "off"));
     host.allocate_channel(4, false, 1, str("sip:200@pbx"), str(), -1)->call_state = c.state;
     EXPECT_FALSE(actions.handle_fkey_line(str("P2")));
     EXPECT_EQ(host.log, c.log) << static_cast<int>(c.state) << (c.hookflash ? " hookflash" : "");
+    EXPECT_EQ(world.machine.state, c.after) << static_cast<int>(c.state);
   }
 }
 
@@ -404,10 +417,12 @@ TEST_F(FkeyActions, ServerKeyRecordsAreFilledAndItsActionUrlGoesOnlyToAConfigure
 TEST_F(FkeyActions, ServerKeyStatesDriveTheLiftedLine) {
   host.allocate_channel(5, false, -1, str("sip:200@pbx"), str(), -1);
   actions.if_x_buttons(str("0"), str(), str("k=2\r\ns=busy\r\n"));
-  EXPECT_EQ(host.log, (std::vector<std::string>{"BUSY 5", "DRAW"}));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"BUSY 5"}));
+  EXPECT_TRUE(redraw_asked());
   host.log.clear();
   actions.if_x_buttons(str("0"), str(), str("k=999\r\ns=busy\r\n"));  // no such key: its lines are skipped
-  EXPECT_EQ(host.log, (std::vector<std::string>{"DRAW"}));
+  EXPECT_TRUE(host.log.empty());
+  EXPECT_TRUE(redraw_asked());
 }
 
 TEST_F(FkeyActions, KeyEventsAskBeforeRebootAndLoggingOffAndRefuseWhileCallsTalk) {
@@ -422,7 +437,7 @@ TEST_F(FkeyActions, KeyEventsAskBeforeRebootAndLoggingOffAndRefuseWhileCallsTalk
       {"F_LOGOFF_ALL", false, false, {"CONFIRM 2"}},
       {"F_LOGOFF_ALL", false, true, {"UNREGISTER"}},
       {"F_LOGOFF_ALL", true, true, {}},
-      {"F_MENU", false, false, {"KEY F_MENU", "DRAW"}},
+      {"F_MENU", false, false, {"KEY F_MENU"}},
   };
   for (const event& c : cases) {
     host.log.clear();
@@ -430,9 +445,11 @@ TEST_F(FkeyActions, KeyEventsAskBeforeRebootAndLoggingOffAndRefuseWhileCallsTalk
     if (c.talking) host.allocate_channel(1, false, -1, str(), str(), -1)->call_state = line_status::connected;
     host.db.set_value(sid::logoff_all_no_confirm, str(c.no_confirm ? "on" : "off"));
     set_key(0, (std::string("keyevent ") + c.value).c_str());
+    redraw_asked();
     actions.handle_fkey_keyevent(str("P1"));
     EXPECT_EQ(host.log, c.log) << c.value;
   }
+  EXPECT_TRUE(redraw_asked());  // the screen the menu key left is drawn again
 }
 
 TEST_F(FkeyActions, ForwardingKeySwitchesTheForwardingOnAndOffOrAsksForItsTarget) {
@@ -448,7 +465,7 @@ TEST_F(FkeyActions, ForwardingKeySwitchesTheForwardingOnAndOffOrAsksForItsTarget
   EXPECT_FALSE(host.db.get_bool(sid::redirect_allways, -1));
   host.log.clear();
   actions.handle_fkey_redirect(str(), str(), 0, false);  // no target: the editor asks for one
-  EXPECT_EQ(host.screen, gui_state::edit);
+  EXPECT_EQ(world.machine.state, gui_state::edit);
   host.forwarding_failed = 1;
   host.log.clear();
   EXPECT_FALSE(actions.handle_fkey_redirect(str("200"), str(), 0, false));
