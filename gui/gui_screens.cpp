@@ -19,29 +19,11 @@ bool gui_screens_adapter::any_identity_usable() { return gui_.any_identity_usabl
 bool gui_screens_adapter::identity_is_configured(int n) { return gui_.identity_is_configured(n); }
 bool gui_screens_adapter::identity_is_usable(int n) { return gui_.identity_is_usable(n); }
 
-bool gui_screens_adapter::idle_shown() { return gui_.state == gui_state::idle; }
-bool gui_screens_adapter::wizard_shown() { return gui_.state == gui_state::wizard; }
 bool gui_screens_adapter::editing_for_wizard() {
   return gui_.state == gui_state::edit &&
          (gui_.edit_return_state == gui_state::wizard || gui_.edit_return_state == gui_state::minibrowser);
 }
 bool gui_screens_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
-void gui_screens_adapter::goto_idle() { gui_.goto_state(gui_state::idle); }
-void gui_screens_adapter::goto_wizard() { gui_.goto_state(gui_state::wizard); }
-void gui_screens_adapter::goto_settings() { gui_.goto_state(gui_state::settings); }
-void gui_screens_adapter::goto_best_state() { gui_.goto_best_state(true); }
-
-void gui_screens_adapter::goto_menu_returning() {
-  gui_.menu_return_state = gui_.state;
-  gui_.goto_state(gui_state::menu);
-}
-
-void gui_screens_adapter::goto_registrations_returning() {
-  gui_.menu_return_state = gui_.state;
-  gui_.goto_state(gui_state::registrations);
-}
-
-void gui_screens_adapter::display_state(bool full, bool now) { gui_.DisplayState(full, now); }
 
 void gui_screens_adapter::phone_turns_idle() {
   gui_.TodosWhenPhoneTurnsIdle();
@@ -82,8 +64,6 @@ bool ignore_login(const str&, const str&, int) { return true; }
 
 }  // namespace
 
-void gui_screens_adapter::goto_state(gui_state to) { gui_.goto_state(to); }
-bool gui_screens_adapter::goto_previous_state() { return gui_.goto_previous_state(); }
 void gui_screens_adapter::list_up() { gui_.selection_list.up(1); }
 void gui_screens_adapter::list_down() { gui_.selection_list.down(1); }
 int gui_screens_adapter::list_selected(str& item, str& value) { return gui_.selection_list.get_selected(item, value); }
@@ -338,8 +318,6 @@ str gui_screens_adapter::provisioning_eta_text() { return ::provisioning_eta_tex
 str gui_screens_adapter::provisioning_failed_text() { return ::provisioning_failed_text(gui_); }
 minibrowser::browser& gui_screens_adapter::browser() { return gui_.mb_component().browser; }
 void gui_screens_adapter::refresh_document() { gui_.MbRefresh(); }
-
-void gui_screens_adapter::goto_best_state_unforced() { gui_.goto_best_state(false); }
 void gui_screens_adapter::on_key(const str& key) { gui_.on_key(key); }
 
 void gui_object::status_msgs_init() { screens_.status_msgs_init(); }
@@ -373,7 +351,6 @@ bool gui_object::key_on_ringtone(const str& key) { return screens_.key_on_ringto
 void gui_screens_adapter::flush_canvas_without_indicator() { gui_.canvas.Flush(gui_, false); }
 void gui_screens_adapter::draw_clock(int x, int y, bool inverse) { gui_.draw_clock(x, y, inverse); }
 void gui_screens_adapter::draw_status_line(const str& text, int x, int y) { gui_.draw_status_line(text, x, y); }
-bool gui_screens_adapter::is_idle_state() { return gui_.is_idle_state(); }
 void gui_screens_adapter::reset_missed_counter() { gui_.call_lists.ResetMissedCounter(); }
 void gui_screens_adapter::set_missed_counter(int count) { gui_.call_lists.SetMissedCounter(count); }
 void gui_screens_adapter::clear_remote_party() { gui_.remote_party.clear(); }

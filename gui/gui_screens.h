@@ -22,17 +22,8 @@ class gui_screens_adapter : public gui_screens_host {
   bool identity_is_configured(int n) override;
   bool identity_is_usable(int n) override;
 
-  bool idle_shown() override;
-  bool wizard_shown() override;
   bool editing_for_wizard() override;
   bool minibrowser_owns_screen() override;
-  void goto_idle() override;
-  void goto_wizard() override;
-  void goto_settings() override;
-  void goto_best_state() override;
-  void goto_menu_returning() override;
-  void goto_registrations_returning() override;
-  void display_state(bool full, bool now) override;
 
   void phone_turns_idle() override;
   void draw_idle_screen(bool force) override;
@@ -48,8 +39,6 @@ class gui_screens_adapter : public gui_screens_host {
   str edit_buffer() override;
   void show_wizard_page() override;
 
-  void goto_state(gui_state to) override;
-  bool goto_previous_state() override;
   void list_up() override;
   void list_down() override;
   int list_selected(str& item, str& value) override;
@@ -147,7 +136,6 @@ class gui_screens_adapter : public gui_screens_host {
   str provisioning_failed_text() override;
   minibrowser::browser& browser() override;
   void refresh_document() override;
-  void goto_best_state_unforced() override;
   void on_key(const str& key) override;
   int ringer_count() override;
   str ringer_name(int index) override;
@@ -158,7 +146,6 @@ class gui_screens_adapter : public gui_screens_host {
   void flush_canvas_without_indicator() override;
   void draw_clock(int x, int y, bool inverse) override;
   void draw_status_line(const str& text, int x, int y) override;
-  bool is_idle_state() override;
   void reset_missed_counter() override;
   void set_missed_counter(int count) override;
   void clear_remote_party() override;

@@ -38,7 +38,7 @@ void gui_screens::display_change_presence() {
   int n = identities_.current_identity() + 1;
   if (identities_.identity_is_ocs(n) && identities_.ocs_identity_state(n) == 0) {
     machine_.home_state = gui_state::idle;
-    host_.goto_best_state();
+    machine_.goto_best_state(true);
     host_.show_message(get_text(976), identities_.limited_function_text(n), 5000, 0);
     return;
   }
@@ -53,7 +53,7 @@ bool gui_screens::key_on_change_presence(const str& key) {
   SelectionListCtx& selection_list = selection_list_;
   if (is_key(key, "CANCEL", "F_CANCEL")) {
     machine_.home_state = gui_state::idle;
-    host_.goto_best_state();
+    machine_.goto_best_state(true);
     return false;
   }
   if (is_dial_key(key)) {
@@ -81,7 +81,7 @@ bool gui_screens::key_on_change_presence(const str& key) {
     if (settings_.store() != nullptr) settings_.store()->set_array_value(aid::presence_state, n, value, false);
     host_.publish_presence(value, n - 1);
     machine_.home_state = gui_state::idle;
-    host_.goto_best_state();
+    machine_.goto_best_state(true);
     return true;
   }
   return false;

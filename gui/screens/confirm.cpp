@@ -77,13 +77,13 @@ void gui_screens::confirm_password_step() {
   if (typed.equals(setting(sid::admin_mode_password), true)) {
     confirm_password_tries = 0;
     services_.host.request_reboot(true, true);
-    host_.goto_settings();
+    machine_.goto_state(gui_state::settings);
     return;
   }
   if (confirm_password_tries >= kMaxPasswordTries) {
     confirm_password_tries = 0;
     log_printf(LOG_WARN, LOG_MOD_GUI, "Settings reset refused: wrong administrator password\n");
-    host_.goto_settings();
+    machine_.goto_state(gui_state::settings);
     return;
   }
   ++confirm_password_tries;
@@ -115,29 +115,29 @@ bool gui_screens::key_on_confirm(const str& key) {
 void gui_screens::confirm_cancel() {
   switch (confirm_action) {
     case kActionLogoffAll:
-      if (settings_screen_open) host_.goto_settings();
-      else host_.goto_best_state();
+      if (settings_screen_open) machine_.goto_state(gui_state::settings);
+      else machine_.goto_best_state(true);
       return;
     case kActionDeleteEntry:
     case kActionPhoneBook:
-      host_.goto_state(gui_state::addressbook);
+      machine_.goto_state(gui_state::addressbook);
       return;
     case kActionTakeOffer:
       host_.drop_call_completion_offer();
-      host_.goto_best_state();
+      machine_.goto_best_state(true);
       return;
     case kActionKeepRequest:
       host_.call_completion_unsubscribe();
-      host_.goto_best_state();
+      machine_.goto_best_state(true);
       return;
     case kActionEndConference:
-      host_.goto_best_state();
+      machine_.goto_best_state(true);
       return;
     case kActionUnlock:
       host_.end_pin_entry(false);
       return;
     default:
-      host_.goto_settings();
+      machine_.goto_state(gui_state::settings);
   }
 }
 
@@ -150,15 +150,15 @@ bool gui_screens::confirm_accept() {
       return false;
     case kActionDeleteEntry:
       host_.delete_shown_phonebook_entry();
-      host_.goto_state(gui_state::addressbook);
+      machine_.goto_state(gui_state::addressbook);
       return true;
     case kActionPhoneBook:
       // The phone-book question has no action of its own.
-      host_.goto_state(gui_state::addressbook);
+      machine_.goto_state(gui_state::addressbook);
       return true;
     case kActionEndConference:
       host_.end_conference(kEndReason);
-      host_.goto_best_state();
+      machine_.goto_best_state(true);
       return false;
     case kActionTakeOffer: {
       str target;
@@ -169,11 +169,11 @@ bool gui_screens::confirm_accept() {
         host_.close_outgoing_calls(kEndReason);
         host_.set_call_completion_subscribed();
       }
-      host_.goto_best_state();
+      machine_.goto_best_state(true);
       return false;
     }
     case kActionKeepRequest:
-      host_.goto_best_state();
+      machine_.goto_best_state(true);
       return false;
     case kActionUnlock:
       // A new PIN, the PIN, or at once without one.
@@ -181,7 +181,7 @@ bool gui_screens::confirm_accept() {
       return false;
     default:
       services_.host.request_reboot(true, false);
-      host_.goto_best_state();
+      machine_.goto_best_state(true);
       return true;
   }
 }

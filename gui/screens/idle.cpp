@@ -80,7 +80,7 @@ void gui_screens::enter_idle() {
   // wizard is on.
   if (logon_wizard_enabled != 0 && !host_.any_identity_configured()) {
     wizard_step = kLogonPage;
-    host_.goto_wizard();
+    machine_.goto_state(gui_state::wizard);
     return;
   }
   host_.phone_turns_idle();
@@ -137,7 +137,7 @@ bool gui_screens::key_on_idle(const str& key) {
   }
   if (key == "F_PREV_ID" || key == "F_NEXT_ID") {
     host_.switch_identity(key == "F_PREV_ID" ? 1 : 0);
-    host_.display_state(false, false);
+    machine_.DisplayState(false, false);
     return true;
   }
   if (host_.is_function_key(key)) {
@@ -146,7 +146,7 @@ bool gui_screens::key_on_idle(const str& key) {
   }
   // Lifting the handset opens number entry.
   if (key == "OFFHOOK") {
-    host_.goto_best_state();
+    machine_.goto_best_state(true);
     return true;
   }
   return false;
@@ -163,7 +163,7 @@ int gui_screens::minutes_setting_ms(const str& text) {
 
 void gui_screens::toggle_seconds(void* screens, void*) {
   gui_screens* s = self(screens);
-  if (s->host_.minibrowser_owns_screen() || !s->host_.idle_shown()) return;
+  if (s->host_.minibrowser_owns_screen() || s->machine_.state != gui_state::idle) return;
   s->display_idle(false);
   // With the list's clock redraw, in one wake-up.
   timeout::startAlong(s->clock_timer, s->selection_list_.redraw_timer, __FILE__, __LINE__, __func__, kClockMs,
@@ -189,14 +189,14 @@ void gui_screens::unregister_all_identities(void* screens, void*) {
   gui_screens* s = self(screens);
   if (log_get_level(LOG_MOD_GUI) > 5) log_printf(LOG_INFO, LOG_MOD_GUI, "Unregister All Identities\n");
   s->services_.sip.unregister_all(true, true);
-  s->host_.goto_best_state();
+  s->machine_.goto_best_state(true);
 }
 
 void gui_screens::retry_idle_screen_in(int ms) {
   TIMEOUT_START(idle_screen_retry_timer, ms, idle_screen_retry_due, 0, this, nullptr);
 }
 
-void gui_screens::idle_screen_retry_due(void* screens, void*) { self(screens)->host_.display_state(false, false); }
+void gui_screens::idle_screen_retry_due(void* screens, void*) { self(screens)->machine_.DisplayState(false, false); }
 
 // ---- Title texts and the clocks ---------------------------------------------
 

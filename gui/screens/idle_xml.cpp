@@ -95,7 +95,7 @@ void gui_screens::idle_screen_fetched(const WebUri& uri, const str& tag, int cod
   id.idle_screen_retry_at = 0;
   id.fetched_text = body;
   id.fetched_text_changed = 1;
-  host_.display_state(false, false);
+  machine_.DisplayState(false, false);
 }
 
 bool gui_screens::show_idle_xml_screen() {

@@ -51,7 +51,7 @@ void gui_screens::display_info(bool full) {
 
 bool gui_screens::key_on_info(const str& key) {
   if (key == "CANCEL" || key == "F_CANCEL" || key == "CLEAR" || key == "ENTER" || key == "F_OK") {
-    host_.goto_settings();
+    machine_.goto_state(gui_state::settings);
     return false;
   }
   return false;

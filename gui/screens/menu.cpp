@@ -40,17 +40,17 @@ void gui_screens::leave_settings() {
 void gui_screens::menu_exit() {
   const gui_state previous = machine_.previous_state;
   if (previous != gui_state::registrations && previous != gui_state::edit && previous != gui_state::ringtone &&
-      host_.goto_previous_state())
+      machine_.goto_previous_state())
     return;
-  if (menu_return_state == gui_state::settings) host_.goto_state(gui_state::settings);
-  else host_.goto_best_state();
+  if (menu_return_state == gui_state::settings) machine_.goto_state(gui_state::settings);
+  else machine_.goto_best_state(true);
 }
 
 bool gui_screens::key_on_menu(const str& key) {
   if (is_key(key, "CANCEL", "F_CANCEL")) {
     if (menu_page == 8 && host_.location_must_show()) {
       host_.dismiss_location();
-      host_.goto_best_state();
+      machine_.goto_best_state(true);
       return false;
     }
     if (menu_page == 3 && settings_.store() != nullptr) settings_.store()->notify_identities();
@@ -106,7 +106,7 @@ bool gui_screens::menu_page_action() {
       }
       account_edit_step = 0;
       selected_identity = v - 1;
-      host_.goto_state(gui_state::registrations);
+      machine_.goto_state(gui_state::registrations);
       return false;
     case 5:
       if (!value.empty()) host_.register_identity(v);
@@ -116,13 +116,13 @@ bool gui_screens::menu_page_action() {
       account_edit_step = 0;
       selected_identity = v - 1;
       ringtone_mode = 1;
-      host_.goto_state(gui_state::ringtone);
+      machine_.goto_state(gui_state::ringtone);
       return false;
     case 7:
       return !value.empty() && key_on_menu(value);
     case 8:
       if (host_.location_must_show()) host_.dismiss_location();
-      host_.goto_best_state();
+      machine_.goto_best_state(true);
       return false;
     case 4:
       host_.request_login(value);
@@ -135,7 +135,7 @@ bool gui_screens::menu_page_action() {
 
 bool gui_screens::key_on_settings(const str&) {
   if (!host_.minibrowser_owns_screen()) {
-    host_.goto_best_state();
+    machine_.goto_best_state(true);
     return false;
   }
   // The document has had the navigation keys already; the others go to
@@ -150,7 +150,7 @@ void gui_screens::restart_inactivity() {
 void gui_screens::inactivity_timeout(void* screens, void*) {
   gui_screens* s = static_cast<gui_screens*>(screens);
   s->host_.close_idle_channels();
-  s->host_.goto_best_state();
+  s->machine_.goto_best_state(true);
 }
 
 str gui_screens::packet_count_text(uint64_t count) {

@@ -38,7 +38,7 @@ void gui_screens::message_summary(int identity, const str& body) {
   str voice = str::header_value(block, str("Voice-Message"));
   if (voice.empty()) voice = str::header_value(block, str("Voicemail"));
   services_.mwi.ParseMessageSummary(identity, account, waiting, voice);
-  if (machine_.state == gui_state::mwi) host_.goto_best_state();
+  if (machine_.state == gui_state::mwi) machine_.goto_best_state(true);
 }
 
 bool gui_screens::has_new_messages() {
@@ -90,7 +90,7 @@ void gui_screens::call_voice_mail(int identity_index) {
   const bool known = !services_.mwi.GetAccount(identity_index).empty() ||
                      !setting(aid::user_mailbox, identity_index + 1).empty();
   if (known) dial_mailbox(kDialAnyDevice, identity_index);
-  else if (services_.mwi.HasAccount(identity_index)) host_.goto_state(gui_state::mwi);
+  else if (services_.mwi.HasAccount(identity_index)) machine_.goto_state(gui_state::mwi);
 }
 
 void gui_screens::show_text_message(int identity_index) {
@@ -135,12 +135,12 @@ bool gui_screens::key_on_mwi(const str& key) {
   int i = identities_.current_identity();
   const bool has_text = !services_.mwi.GetMessageText(i).empty();
   if (key == "CANCEL" || key == "F_CANCEL") {
-    host_.goto_best_state();
+    machine_.goto_best_state(true);
     return false;
   }
   if (key == "ENTER" || key == "F_OK") {
     if (has_text) {
-      host_.goto_best_state();
+      machine_.goto_best_state(true);
       show_text_message(i);
       return true;
     }

@@ -40,6 +40,6 @@ void gui_screens::display_registrations() {
     account_edit_step = 0;
     host_.open_editor(prompt);
   } else {
-    host_.goto_idle();
+    machine_.goto_state(gui_state::idle);
   }
 }

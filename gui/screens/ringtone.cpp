@@ -86,15 +86,15 @@ bool gui_screens::key_on_ringtone(const str& key) {
       audio_.ringer_script = host_.ringer_melody(i);
       break;
     }
-    if (menu_return_state == gui_state::settings) host_.goto_settings();
-    else host_.goto_best_state();
+    if (menu_return_state == gui_state::settings) machine_.goto_state(gui_state::settings);
+    else machine_.goto_best_state(true);
     return false;
   }
   if (key.equals(str("ENTER")) || key.equals(str("F_OK"))) {
     const int index = ringtone_selected_ringer();
     if (index >= 0 && settings_.store() != nullptr)
       settings_.store()->set_array_value(aid::user_ringer, n, host_.ringer_name(index));
-    host_.goto_state(gui_state::menu);
+    machine_.goto_state(gui_state::menu);
     return false;
   }
   const bool up = key.equals(str("F_UP")) || key.equals(str("UP"));

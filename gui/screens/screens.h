@@ -82,20 +82,9 @@ class gui_screens_host {
   virtual bool identity_is_configured(int n) = 0;
   virtual bool identity_is_usable(int n) = 0;
 
-  // The state machine: where the GUI is, and the moves the screens make.
-  virtual bool idle_shown() = 0;
-  virtual bool wizard_shown() = 0;
   // The Edit state is open for the wizard or a document.
   virtual bool editing_for_wizard() = 0;
   virtual bool minibrowser_owns_screen() = 0;
-  virtual void goto_idle() = 0;
-  virtual void goto_wizard() = 0;
-  virtual void goto_settings() = 0;
-  virtual void goto_best_state() = 0;
-  // The Menu and the account pages, returning to the state shown now.
-  virtual void goto_menu_returning() = 0;
-  virtual void goto_registrations_returning() = 0;
-  virtual void display_state(bool full, bool now) = 0;
 
   // The idle screen: the work of a phone turning idle and the screen's
   // drawing.
@@ -119,10 +108,6 @@ class gui_screens_host {
   virtual str edit_buffer() = 0;
   virtual void show_wizard_page() = 0;
 
-  // The screens' keys: any state, and the move back to the state before
-  // this one (false when there is none to go back to).
-  virtual void goto_state(gui_state to) = 0;
-  virtual bool goto_previous_state() = 0;
   // The selection list the screens' lists are drawn on: the selection
   // moved, and the selected row (its index, -1 without one).
   virtual void list_up() = 0;
@@ -270,11 +255,9 @@ class gui_screens_host {
   virtual str provisioning_eta_text() = 0;
   virtual str provisioning_failed_text() = 0;
   // The status-message screens: the document browser, its document
-  // evaluated again, a status message's action (false without one), the
-  // best state without force, a key handled as pressed.
+  // evaluated again, a key handled as pressed.
   virtual minibrowser::browser& browser() = 0;
   virtual void refresh_document() = 0;
-  virtual void goto_best_state_unforced() = 0;
   virtual void on_key(const str& key) = 0;
 
   // Ringtone: the built-in ringers (their count, names, language items and
@@ -292,8 +275,6 @@ class gui_screens_host {
   virtual void flush_canvas_without_indicator() = 0;
   virtual void draw_clock(int x, int y, bool inverse) = 0;
   virtual void draw_status_line(const str& text, int x, int y) = 0;
-  // The status line: the state machine rests in an idle-like state.
-  virtual bool is_idle_state() = 0;
 
   // The phone turning idle: the call lists' missed counter reset and set,
   // the remote party forgotten, the hash-hold timer stopped, the web told
@@ -728,6 +709,11 @@ class gui_screens {
   // repeats the last request.
   void play_tone(int mode) { audio_.set_synth_mode(mode, audio_.audio_device, false); }
   void play_tone_now(int mode) { audio_.set_synth_mode(mode, audio_.audio_device, true); }
+  // Moves to `to`, which returns to the state shown now.
+  void goto_returning(gui_state to) {
+    menu_return_state = machine_.state;
+    machine_.goto_state(to);
+  }
 };
 
 // Registers the screens of the states this component owns (screen_states.cpp).

@@ -268,27 +268,27 @@ str gui_screens::settings_user_mode(const str&) {
 
 str gui_screens::settings_open_wizard(const str& value) {
   wizard_step = value.to_int(0);
-  host_.goto_wizard();
+  machine_.goto_state(gui_state::wizard);
   return str();
 }
 
 str gui_screens::settings_open_menu(const str& value) {
   menu_page = value.to_int(0);
   menu_return_state = machine_.state;
-  host_.goto_state(gui_state::menu);
+  machine_.goto_state(gui_state::menu);
   return str();
 }
 
 str gui_screens::settings_open_contrast(const str& value) {
   volume_target = value.to_int(0);
   menu_return_state = machine_.state;
-  host_.goto_state(gui_state::change_volume);
+  machine_.goto_state(gui_state::change_volume);
   return str();
 }
 
 str gui_screens::settings_confirm(const str& value) {
   confirm_action = value.to_int(0);
-  host_.goto_state(gui_state::confirm);
+  machine_.goto_state(gui_state::confirm);
   return str();
 }
 
@@ -319,7 +319,7 @@ str gui_screens::settings_handle_redirect(const str&) {
 }
 
 str gui_screens::settings_show_status_messages(const str&) {
-  host_.goto_state(gui_state::status_messages);
+  machine_.goto_state(gui_state::status_messages);
   return str();
 }
 

@@ -70,7 +70,7 @@ void gui_screens::draw_lock_icon() {
 str gui_screens::status_line_text() {
   const str text = status_msgs_current_text();
   const int missed = host_.missed_calls();
-  if (!text.empty() || missed < 1 || !host_.is_idle_state()) return text;
+  if (!text.empty() || missed < 1 || !machine_.is_idle_state()) return text;
   return missed_calls_text(missed);
 }
 

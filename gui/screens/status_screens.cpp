@@ -144,7 +144,7 @@ void gui_screens::collect_status_pass() {
   status_msgs_set_current_text(direct);
   if (!direct.equals(status_direct_seen, true)) {
     status_direct_seen = direct;
-    host.display_state(false, false);
+    machine_.DisplayState(false, false);
   }
 }
 
@@ -221,7 +221,7 @@ bool gui_screens::key_on_status_messages(const str& key) {
     return false;
   }
   if (key == "CANCEL" || key == "F_CANCEL") {
-    host_.goto_best_state_unforced();
+    machine_.goto_best_state(false);
     return false;
   }
   if (key == "F_DELETE") {

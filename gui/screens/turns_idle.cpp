@@ -25,7 +25,7 @@ bool gui_screens::settings_loaded() const {
 }
 
 void gui_screens::mwi_indication() {
-  if (!host_.is_idle_state()) return;
+  if (!machine_.is_idle_state()) return;
   // New messages of the active identity sound once; without waiting
   // messages the synthesizer rests unless paging plays.
   Mwi& mwi = services_.mwi;

@@ -130,8 +130,8 @@ bool gui_screens::key_on_change_volume(const str& key) {
   bool contrast_target = volume_target == kContrastTarget;
   if (is_key(key, "CANCEL", "F_ABORT", "F_CANCEL")) {
     if (!contrast_target) services_.media.SetSpeakerVolume(setting(row.setting).to_int(0), str());
-    if (contrast_target) host_.goto_settings();
-    else host_.goto_best_state();
+    if (contrast_target) machine_.goto_state(gui_state::settings);
+    else machine_.goto_best_state(true);
     return !contrast_target;
   }
   if (is_key(key, "ENTER", "F_OK") || is_dial_key(key)) {
@@ -139,8 +139,8 @@ bool gui_screens::key_on_change_volume(const str& key) {
     int value = contrast_target ? 2 * cursor : cursor;
     settings* store = settings_.store();
     if (store != nullptr) store->set_value(row.setting, str(value, 0));
-    if (contrast_target) host_.goto_settings();
-    else host_.goto_best_state();
+    if (contrast_target) machine_.goto_state(gui_state::settings);
+    else machine_.goto_best_state(true);
     gui_state now = machine_.state;
     if (store != nullptr && (now == gui_state::menu || now == gui_state::wizard || now == gui_state::settings))
       store->RequestStoreToFlash(false);
@@ -156,7 +156,7 @@ bool gui_screens::key_on_change_volume(const str& key) {
     inactivity_timer.stop();
     if (key[0] == 'P' && key.length() < 4) {
       bool used = host_.handle_fkey(key);
-      if (used) host_.goto_best_state();
+      if (used) machine_.goto_best_state(true);
       return used;
     }
     return false;

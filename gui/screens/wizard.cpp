@@ -66,7 +66,7 @@ int gui_screens::wizard_next_page() {
     wizard_step = 9;
     account_edit_step = 0;
     selected_identity = 0;
-    host_.goto_registrations_returning();
+    goto_returning(gui_state::registrations);
     return 9;
   }
   if (logon_wizard_enabled != 0) {
@@ -84,7 +84,7 @@ void gui_screens::wizard_timer_expired(void* screens, void*) {
   if (s->wizard_step != 0)
     s->host_.show_wizard_page();
   else
-    s->host_.goto_best_state();
+    s->machine_.goto_best_state(true);
 }
 
 void gui_screens::wizard_checker_tick(const str&, TimerManager* manager) {
@@ -94,33 +94,33 @@ void gui_screens::wizard_checker_tick(const str&, TimerManager* manager) {
   int needed = s->wizard_needed_page();
   if (needed == 0) {
     manager->Stop(kChecker);
-    if (s->host_.wizard_shown() || s->host_.editing_for_wizard()) s->host_.goto_idle();
+    if (s->machine_.state == gui_state::wizard || s->host_.editing_for_wizard()) s->machine_.goto_state(gui_state::idle);
     return;
   }
   var_set* vars = manager->GetData(kChecker);
   const int* previous = vars != nullptr ? vars->numbers.find(kPreviousState) : nullptr;
   if (needed == (previous != nullptr ? *previous : 0)) return;
   s->wizard_next_page();
-  s->host_.display_state(true, true);
+  s->machine_.DisplayState(true, true);
 }
 
 void gui_screens::start_logon_wizard() {
-  if (host_.wizard_shown()) return;
+  if (machine_.state == gui_state::wizard) return;
   if (logon_wizard_enabled != 0) {
     wizard_step = 10;
-    host_.goto_wizard();
+    machine_.goto_state(gui_state::wizard);
     log_printf(LOG_INFO, LOG_MOD_GUI, "Start Logon Wizard\n");
   } else {
-    host_.goto_best_state();
+    machine_.goto_best_state(true);
   }
 }
 
 void gui_screens::wizard_abort() {
   if (wizard_step >= 1 && wizard_step <= 9) {
     menu_page = 0;
-    host_.goto_menu_returning();
+    goto_returning(gui_state::menu);
   } else {
-    host_.goto_settings();
+    machine_.goto_state(gui_state::settings);
   }
 }
 
@@ -145,7 +145,7 @@ void gui_screens::enter_wizard() {
   }
   int page = wizard_step;
   if (page < 6 || page > 18) {
-    host_.goto_idle();
+    machine_.goto_state(gui_state::idle);
   } else if (page == 6 || page == 7 || page == 11 || page == 12) {
     host_.build_wizard_list();
   } else if (page == 8 || page == 13) {
@@ -168,7 +168,7 @@ void gui_screens::enter_wizard() {
     } else {
       wizard_step = 0;
     }
-    if (wizard_step == 0) host_.goto_idle();
+    if (wizard_step == 0) machine_.goto_state(gui_state::idle);
   }
 }
 

@@ -23,14 +23,14 @@ bool gui_screens::key_on_wizard(const str& key) {
     if (type.equals("keyevent") && value.equals("F_SETTINGS")) {
       host_.clear_documents();
       settings_screen_open = false;
-      host_.goto_settings();
+      machine_.goto_state(gui_state::settings);
     } else if (type.equals("keyevent") && value.equals("F_SUPPORT")) {
       host_.show_web_address();
     } else if (key.equals("F_ABORT")) {
       wizard_abort();
     } else {
       wizard_step = wizard_next_page();
-      if (wizard_step == 0) host_.goto_idle();
+      if (wizard_step == 0) machine_.goto_state(gui_state::idle);
     }
     return true;
   }
@@ -39,15 +39,15 @@ bool gui_screens::key_on_wizard(const str& key) {
     if (page == 6 || page == 7 || page == 8) return true;
     if (page == 1 || page == 14) return key_on_wizard("F_CANCEL");
     if (page >= 11 && page <= 13) {
-      host_.goto_settings();
+      machine_.goto_state(gui_state::settings);
       return false;
     }
     if (address) {
       host_.edit_address_key("F_CLEAR");
-      host_.display_state(false, false);
+      machine_.DisplayState(false, false);
       return true;
     }
-    host_.goto_idle();
+    machine_.goto_state(gui_state::idle);
     return false;
   }
   if (key.equals("F_ABORT")) {
@@ -57,7 +57,7 @@ bool gui_screens::key_on_wizard(const str& key) {
   if (key.equals("F_BACK")) {
     if (!address) return false;
     host_.edit_address_key(key);
-    host_.display_state(false, false);
+    machine_.DisplayState(false, false);
     return true;
   }
   if (key_is_one_of(key, {"F_ON", "F_DEF_ON", "F_OK", "ENTER"})) return wizard_accept();
@@ -67,20 +67,20 @@ bool gui_screens::key_on_wizard(const str& key) {
       host_.edit_address_key("F_BACK");
     else
       host_.list_up();
-    host_.display_state(false, false);
+    machine_.DisplayState(false, false);
     return true;
   }
   if (key.equals("F_DOWN")) {
     if (address) return false;
     host_.list_down();
-    host_.display_state(false, false);
+    machine_.DisplayState(false, false);
     return true;
   }
   if (key.equals("F_ALL") || key.equals("F_REDUCED")) {
     if (!wizard_zone_page(page)) return false;
     zone_list_reduced = key.equals("F_REDUCED");
     host_.build_wizard_list();
-    host_.display_state(true, false);
+    machine_.DisplayState(true, false);
     return true;
   }
   bool right = key_is_one_of(key, {"RIGHT", "F_RIGHT", "F_DRIGHT", "F_JUMP"});
@@ -97,7 +97,7 @@ bool gui_screens::key_on_wizard(const str& key) {
     } else if (address) {
       host_.edit_address_key(key);
     }
-    host_.display_state(false, false);
+    machine_.DisplayState(false, false);
     return true;
   }
   if (key_is_one_of(key, {"F_OFF", "F_DEF_OFF", "F_CANCEL"})) {
@@ -105,7 +105,7 @@ bool gui_screens::key_on_wizard(const str& key) {
       if (settings* store = settings_.store()) store->set_value(sid::dhcp, "off");
       wizard_step = page == 1 ? 2 : 15;
       host_.set_edit_text(host_.pad_ip_address(setting(sid::ip_adr)), 0);
-      host_.display_state(true, false);
+      machine_.DisplayState(true, false);
       return true;
     }
     return key_on_wizard("CANCEL");
@@ -113,7 +113,7 @@ bool gui_screens::key_on_wizard(const str& key) {
   if (key_is_one_of(key, {"CLEAR", "F_CLEAR"}) || is_dial_key(key)) {
     if (!address) return false;
     host_.edit_address_key(key);
-    host_.display_state(false, false);
+    machine_.DisplayState(false, false);
     return true;
   }
   if (host_.is_function_key(key)) {
@@ -146,7 +146,7 @@ bool gui_screens::wizard_accept() {
     if (store != nullptr) store->set_value(kTargets[step], address);
     if (step == 3) {
       wizard_step = wizard_next_page();
-      if (wizard_step == 0) host_.goto_idle();
+      if (wizard_step == 0) machine_.goto_state(gui_state::idle);
       services_.host.request_reboot(true, false);
       return wizard_step != 0;
     }
@@ -154,7 +154,7 @@ bool gui_screens::wizard_accept() {
     if (step == 0 && next.empty()) next = "255.255.255.0";
     host_.set_edit_text(host_.pad_ip_address(next), 0);
     wizard_step = page + 1;
-    host_.display_state(true, false);
+    machine_.DisplayState(true, false);
     return true;
   }
   if (!wizard_list_page(page)) return false;
@@ -171,12 +171,12 @@ bool gui_screens::wizard_accept() {
   if (page <= 8) {
     wizard_step = wizard_next_page();
     if (wizard_step == 0) {
-      host_.goto_idle();
+      machine_.goto_state(gui_state::idle);
       return false;
     }
-    host_.display_state(true, false);
+    machine_.DisplayState(true, false);
     return true;
   }
-  host_.goto_settings();
+  machine_.goto_state(gui_state::settings);
   return false;
 }

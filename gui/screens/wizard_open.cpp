@@ -6,6 +6,6 @@ void gui_screens::open_wizard() {
   // Until the setup wizard's screens ask anything, an idle GUI stays idle;
   // its screen is drawn now that the settings are in (the start-up
   // picture would stay otherwise).
-  if (machine_.state != gui_state::idle) host_.goto_state(gui_state::wizard);
-  else host_.display_state(false, false);
+  if (machine_.state != gui_state::idle) machine_.goto_state(gui_state::wizard);
+  else machine_.DisplayState(false, false);
 }

@@ -51,17 +51,8 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   bool identity_is_configured(int) override { return configured; }
   bool identity_is_usable(int n) override { return usable && n != unusable_identity; }
 
-  bool idle_shown() override { return shown == "IDLE"; }
-  bool wizard_shown() override { return shown == "WIZARD"; }
   bool editing_for_wizard() override { return false; }
   bool minibrowser_owns_screen() override { return document; }
-  void goto_idle() override { move("IDLE"); }
-  void goto_wizard() override { move("WIZARD"); }
-  void goto_settings() override { move("SETTINGS"); }
-  void goto_best_state() override { move("BEST"); }
-  void goto_menu_returning() override { move("MENU"); }
-  void goto_registrations_returning() override { move("ACCOUNTS"); }
-  void display_state(bool, bool) override { log.push_back("REDRAW"); }
 
   void phone_turns_idle() override { log.push_back("TURNS IDLE"); }
   void draw_idle_screen(bool) override { log.push_back("IDLE SCREEN"); }
@@ -77,11 +68,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   str edit_buffer() override { return typed; }
   void show_wizard_page() override { log.push_back("PAGE"); }
 
-  void goto_state(gui_state to) override { log.push_back("STATE " + str(gui_state_number(to), 0)); }
-  bool goto_previous_state() override {
-    log.push_back("PREVIOUS");
-    return has_previous;
-  }
   void list_up() override { log.push_back("UP"); }
   void list_down() override { log.push_back("DOWN"); }
   int list_selected(str& item, str& value) override {
@@ -216,7 +202,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   str provisioning_failed_text() override { return "failed"; }
   minibrowser::browser& browser() override { std::abort(); }
   void refresh_document() override { log.push_back("REFRESH"); }
-  void goto_best_state_unforced() override { move("BEST UNFORCED"); }
   void on_key(const str& key) override { log.push_back("KEY " + key); }
   int ringer_count() override { return 3; }
   str ringer_name(int index) override {
@@ -232,7 +217,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void flush_canvas_without_indicator() override { log.push_back("FLUSH PART"); }
   void draw_clock(int, int, bool) override { log.push_back("CLOCK"); }
   void draw_status_line(const str&, int, int) override { log.push_back("STATUS LINE"); }
-  bool is_idle_state() override { return idle_like; }
   void reset_missed_counter() override { counter = 0; }
   void set_missed_counter(int count) override { counter = count; }
   void clear_remote_party() override {}
@@ -259,22 +243,14 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void start_new_pin_entry(bool) override { log.push_back("NEW PIN"); }
   bool flag(const char* name) const { return flags.contains(str(name)); }
 
-  void move(const char* to) {
-    shown = to;
-    log.push_back(to);
-  }
-
   settings db;
-  bool idle_like = true;  // the state machine rests in an idle-like state
   bool calls = false;
   int counter = -1;  // the call lists' missed counter
   int lock_ms = 0;   // the keyboard lock's timer, 0 while not armed
   bool configured = true;
   bool usable = true;
   bool document = false;
-  str shown = "IDLE";
   str typed;
-  bool has_previous = false;
   str row;  // the selected row's value, empty without one
   bool location = false;
   bool monitored = false;
@@ -367,6 +343,8 @@ class screens_component : public ::testing::Test {
     identities.identities[0].address = "id0";
     machine.state = gui_state::change_volume;
     machine.previous_state = gui_state::idle;
+    // The machine's moves, by the name of the state entered.
+    screen_stack.watch_states({.entered = [this](gui_state s) { host.log.push_back(gui_state_machine::state_name(s)); }});
   }
   void TearDown() override {
     sip_use_settings(nullptr);
@@ -381,6 +359,14 @@ class screens_component : public ::testing::Test {
     str out = str::join(host.log, " | ");
     host.log.clear();
     return out;
+  }
+  // As take(), then "REDRAW" when a redraw was asked of the machine since
+  // the last call; the request is taken.
+  str take_redrawn() {
+    str out = take();
+    if (!machine.next_loop_timer.armed()) return out;
+    machine.next_loop_timer.stop();
+    return out.empty() ? str("REDRAW") : out + " | REDRAW";
   }
   // A phone whose settings need no wizard page.
   void set_up_phone() {
@@ -425,6 +411,7 @@ class screens_component : public ::testing::Test {
 // The idle clock redraws the screen each second while the idle screen is
 // shown, and ends once another state or a document has the screen.
 TEST_F(screens_component, ClockTicksOnlyWhileTheIdleScreenIsShown) {
+  machine.state = gui_state::idle;
   screens.enter_idle();
   EXPECT_EQ(take(), "TURNS IDLE");
   advance(1000);
@@ -443,7 +430,7 @@ TEST_F(screens_component, ClockTicksOnlyWhileTheIdleScreenIsShown) {
 TEST_F(screens_component, IdleWithoutIdentityOpensTheLogonPage) {
   host.configured = false;
   screens.enter_idle();
-  EXPECT_EQ(take(), "WIZARD");
+  EXPECT_EQ(take(), "Wizard");
   EXPECT_EQ(screens.wizard_step, 10);
   EXPECT_FALSE(screens.clock_timer.armed());
   screens.logon_wizard_enabled = 0;
@@ -499,7 +486,7 @@ TEST_F(screens_component, AutoLogoffUnregistersEveryIdentityAndLeavesTheIdleScre
   advance(59000);
   EXPECT_EQ(take(), "");
   advance(1000);
-  EXPECT_EQ(take(), "UNREGISTER | BEST");
+  EXPECT_EQ(take(), "UNREGISTER | Idle");
   // Leaving the idle screen before it runs out keeps the identities.
   screens.arm_auto_logoff();
   screens.leave_idle();
@@ -518,7 +505,7 @@ TEST_F(screens_component, InactivityOfTheMenu) {
   advance(50000);
   EXPECT_EQ(take(), "");
   advance(10000);
-  EXPECT_EQ(take(), "CLOSE CALLS | BEST");
+  EXPECT_EQ(take(), "CLOSE CALLS | Idle");
 
   // Leaving the menu also ends a document's loading steps.
   screens.enter_menu();
@@ -533,8 +520,10 @@ TEST_F(screens_component, InactivityOfTheMenu) {
 
   // A page the menu does not have leaves at once, with no timer.
   screens.menu_page = 9;
+  machine.state = gui_state::menu;
+  machine.previous_state = gui_state::info;
   screens.enter_menu();
-  EXPECT_EQ(take(), "PREVIOUS | BEST");
+  EXPECT_EQ(take(), "Info");
   EXPECT_FALSE(screens.inactivity_timer.armed());
 }
 
@@ -560,7 +549,7 @@ TEST_F(screens_component, SettingsRefreshAsksTheServerAndFollowsTheSetting) {
 TEST_F(screens_component, WizardStartTimerShowsTheNeededPage) {
   set_up_phone();
   host.db.set_value(sid::tone_scheme, "", true);
-  host.shown = "WIZARD";
+  machine.state = gui_state::wizard;
   screens.enter_wizard();
   EXPECT_EQ(take(), "SETUP FINISHED");
   advance(1000);
@@ -592,7 +581,8 @@ TEST_F(screens_component, WizardCheckerFollowsTheSettings) {
   host.db.set_value(sid::dst, "", true);
   screens.wizard_first = 0;
   screens.wizard_step = 8;
-  host.shown = "WIZARD";
+  machine.state = gui_state::wizard;
+  screen_stack.register_state(gui_state::wizard, {.display = [this](bool) { host.log.push_back("DRAWN"); }});
   screens.enter_wizard();
   EXPECT_EQ(take(), "LIST");
   EXPECT_TRUE(screens.zone_list_reduced);
@@ -603,11 +593,11 @@ TEST_F(screens_component, WizardCheckerFollowsTheSettings) {
   host.db.set_value(sid::tone_scheme, "", true);
   advance(500);
   EXPECT_EQ(screens.wizard_step, 7);
-  EXPECT_EQ(take(), "LIST | REDRAW");
+  EXPECT_EQ(take(), "LIST | DRAWN");
 
   host.db.set_value(sid::tone_scheme, "GER", true);
   advance(500);
-  EXPECT_EQ(take(), "IDLE");
+  EXPECT_EQ(take(), "Idle");
   EXPECT_EQ(world.timers.GetTimerState("wizard_checker"), 2);
 }
 
@@ -621,16 +611,17 @@ TEST_F(screens_component, MenuExitReturnsToTheStateBeforeIt) {
     gui_state returns_to;
     const char* moves;
   } cases[] = {
-      {gui_state::idle, true, gui_state::idle, "PREVIOUS"},
-      {gui_state::idle, false, gui_state::idle, "PREVIOUS | BEST"},
-      {gui_state::idle, false, gui_state::settings, "PREVIOUS | STATE 19"},
-      {gui_state::registrations, true, gui_state::idle, "BEST"},
-      {gui_state::edit, true, gui_state::settings, "STATE 19"},
-      {gui_state::ringtone, true, gui_state::idle, "BEST"},
+      {gui_state::info, true, gui_state::idle, "Info"},
+      {gui_state::info, false, gui_state::idle, "Idle"},
+      {gui_state::info, false, gui_state::settings, "Settings"},
+      {gui_state::registrations, true, gui_state::idle, "Idle"},
+      {gui_state::edit, true, gui_state::settings, "Settings"},
+      {gui_state::ringtone, true, gui_state::idle, "Idle"},
   };
   for (const auto& c : cases) {
+    // Without a state to go back to, the machine's state is the one before.
+    machine.state = c.has_previous ? gui_state::menu : c.previous;
     machine.previous_state = c.previous;
-    host.has_previous = c.has_previous;
     screens.menu_return_state = c.returns_to;
     screens.menu_exit();
     EXPECT_EQ(take(), c.moves) << gui_state_number(c.previous) << " " << c.has_previous;
@@ -649,22 +640,24 @@ TEST_F(screens_component, MenuPageActionsByPage) {
     const char* requests;
     bool returns;
   } cases[] = {
-      {1, "user_name2 user_host2", false, "UNREGISTER 1 | SWITCH 1 | PREVIOUS | BEST", false},
-      {1, "user_name3 user_host3", false, "UNREGISTER 2 | PREVIOUS | BEST", false},
-      {2, "3", false, "PREVIOUS | BEST", false},
-      {3, "5", false, "STATE 1", false},
+      {1, "user_name2 user_host2", false, "UNREGISTER 1 | SWITCH 1 | Idle", false},
+      {1, "user_name3 user_host3", false, "UNREGISTER 2 | Idle", false},
+      {2, "3", false, "Idle", false},
+      {3, "5", false, "Registrations", false},
       {3, "4", false, "OPEN xml/login_wizard/login_wizard.xml?index=4&sub=*[@id=\"uri\"]", true},
       {4, "ctx", false, "LOGIN ctx", true},
-      {5, "3", false, "REGISTER 3 | PREVIOUS | BEST", false},
-      {5, "", false, "PREVIOUS | BEST", false},
-      {6, "7", false, "STATE 18", false},
+      {5, "3", false, "REGISTER 3 | Idle", false},
+      {5, "", false, "Idle", false},
+      {6, "7", false, "Ringtone", false},
       {7, "F_CALL_LIST", false, "FKEY F_CALL_LIST", true},
       {7, "", false, "", false},
-      {8, "", true, "LOCATION SEEN | BEST", false},
-      {8, "", false, "BEST", false},
-      {0, "", false, "PREVIOUS | BEST", false},
+      {8, "", true, "LOCATION SEEN | Idle", false},
+      {8, "", false, "Idle", false},
+      {0, "", false, "Idle", false},
   };
   for (const auto& c : cases) {
+    // The menu was entered without a state before it to go back to.
+    machine.state = machine.previous_state = gui_state::menu;
     screens.menu_page = c.page;
     host.row = c.row;
     host.location = c.location;
@@ -681,7 +674,7 @@ TEST_F(screens_component, MenuPageActionsByPage) {
   screens.menu_page = 1;
   host.row = "user_name2 user_host2";
   screens.menu_page_action();
-  EXPECT_EQ(take(), "UNREGISTER 1 | WIZARD");
+  EXPECT_EQ(take(), "UNREGISTER 1 | Wizard");
   EXPECT_EQ(screens.wizard_step, 10);
 }
 
@@ -703,15 +696,16 @@ TEST_F(screens_component, MenuKeysAndTheSettingsScreen) {
   screens.menu_page = 8;
   host.location = true;
   EXPECT_FALSE(screens.key_on_menu("CANCEL"));
-  EXPECT_EQ(take(), "LOCATION SEEN | BEST");
+  EXPECT_EQ(take(), "LOCATION SEEN | Idle");
   host.location = false;
+  machine.state = machine.previous_state = gui_state::menu;
   EXPECT_FALSE(screens.key_on_menu("F_CANCEL"));
-  EXPECT_EQ(take(), "PREVIOUS | BEST");
+  EXPECT_EQ(take(), "Idle");
 
   // The settings screen without its document gives way to the best state;
   // with it, keys go on to the key actions.
   EXPECT_FALSE(screens.key_on_settings("ENTER"));
-  EXPECT_EQ(take(), "BEST");
+  EXPECT_EQ(take(), "Idle");
   host.document = true;
   EXPECT_FALSE(screens.key_on_settings("ENTER"));
   EXPECT_EQ(take(), "");
@@ -737,14 +731,14 @@ TEST_F(screens_component, WizardAddressPagesStoreEachFieldThenReboot) {
   EXPECT_EQ(host.db.get_value(sid::ip_adr), str("10.0.0.7"));
   EXPECT_EQ(screens.wizard_step, 3);
   // No netmask stored yet: the usual one is offered.
-  EXPECT_EQ(take(), "EDIT '[255.255.255.0]' 0 | REDRAW");
+  EXPECT_EQ(take_redrawn(), "EDIT '[255.255.255.0]' 0 | REDRAW");
 
   host.typed = "10.0.0.7";
   EXPECT_FALSE(screens.wizard_accept());
   EXPECT_EQ(screens.wizard_step, 3);
   host.typed = "255.255.0.0";
   EXPECT_TRUE(screens.wizard_accept());
-  EXPECT_EQ(take(), "EDIT '[192.0.2.1]' 0 | REDRAW");
+  EXPECT_EQ(take_redrawn(), "EDIT '[192.0.2.1]' 0 | REDRAW");
   host.typed = "10.0.0.1";
   EXPECT_TRUE(screens.wizard_accept());
   take();
@@ -753,7 +747,7 @@ TEST_F(screens_component, WizardAddressPagesStoreEachFieldThenReboot) {
   screens.logon_wizard_enabled = 0;
   EXPECT_FALSE(screens.wizard_accept());
   EXPECT_EQ(screens.wizard_step, 0);
-  EXPECT_EQ(take(), "IDLE | REBOOT");
+  EXPECT_EQ(take(), "Idle | REBOOT");
   EXPECT_EQ(host.db.get_value(sid::netmask), str("255.255.0.0"));
   EXPECT_EQ(host.db.get_value(sid::gateway), str("10.0.0.1"));
   EXPECT_EQ(host.db.get_value(sid::dns_server1), str("10.0.0.53"));
@@ -777,9 +771,9 @@ TEST_F(screens_component, WizardKeysByPage) {
       // CANCEL: the first-time lists stay, the settings' lists go back,
       // an address field is cleared, other pages give way to idle.
       {7, "CANCEL", true, "", 7},
-      {12, "CANCEL", false, "SETTINGS", 12},
+      {12, "CANCEL", false, "Settings | REDRAW", 12},
       {3, "CANCEL", true, "ADDRESS KEY F_CLEAR | REDRAW", 3},
-      {0, "CANCEL", false, "IDLE", 0},
+      {0, "CANCEL", false, "Idle | REDRAW", 0},
       // Cursor keys: the country list moves its selection, the zone list
       // jumps by groups, an address field moves its cursor.
       {7, "RIGHT", true, "DOWN | REDRAW", 7},
@@ -800,18 +794,19 @@ TEST_F(screens_component, WizardKeysByPage) {
       {7, "F_ALL", false, "", 7},
       {3, "ONHOOK", false, "", 3},
       // Abort: back to the menu from a first-time page, else to settings.
-      {4, "F_ABORT", false, "MENU", 4},
-      {15, "F_ABORT", false, "SETTINGS", 15},
+      {4, "F_ABORT", false, "Menu | REDRAW", 4},
+      {15, "F_ABORT", false, "Settings | REDRAW", 15},
       // The logon page's keys.
-      {10, "F_SETTINGS", true, "CLOSE DOCUMENTS | SETTINGS", 10},
+      {10, "F_SETTINGS", true, "CLOSE DOCUMENTS | Settings | REDRAW", 10},
       {10, "F_SUPPORT", true, "WEB ADDRESS", 10},
-      {10, "F_ABORT", true, "SETTINGS", 10},
+      {10, "F_ABORT", true, "Settings | REDRAW", 10},
   };
   screens.settings_screen_open = true;
   for (const auto& c : cases) {
+    machine.state = gui_state::wizard;
     screens.wizard_step = c.page;
     EXPECT_EQ(screens.key_on_wizard(c.key), c.taken) << c.page << " " << c.key;
-    EXPECT_EQ(take(), c.requests) << c.page << " " << c.key;
+    EXPECT_EQ(take_redrawn(), c.requests) << c.page << " " << c.key;
     EXPECT_EQ(screens.wizard_step, c.page_after) << c.page << " " << c.key;
   }
   EXPECT_FALSE(screens.settings_screen_open);
@@ -838,18 +833,18 @@ TEST_F(screens_component, WizardListPagesStoreTheSelectedRow) {
   EXPECT_TRUE(screens.wizard_accept());
   EXPECT_EQ(host.db.get_value(sid::timezone), str("GER+1"));
   EXPECT_EQ(screens.wizard_step, 7);
-  EXPECT_EQ(take(), "LIST | REDRAW");
+  EXPECT_EQ(take_redrawn(), "LIST | REDRAW");
   host.row = str(gui_audio::tone_scheme_row("USA"), 0);
   EXPECT_FALSE(screens.wizard_accept());
   EXPECT_EQ(host.db.get_value(sid::tone_scheme), str("USA"));
-  EXPECT_EQ(take(), "IDLE");
+  EXPECT_EQ(take(), "Idle");
 
   // A row beyond the zones stores nothing; the settings' page returns.
   screens.wizard_step = 13;
   host.row = str(kTimeZones, 0);
   EXPECT_FALSE(screens.wizard_accept());
   EXPECT_EQ(host.db.get_value(sid::timezone), str("GER+1"));
-  EXPECT_EQ(take(), "SETTINGS");
+  EXPECT_EQ(take(), "Settings");
   screens.wizard_step = 12;
   host.row = str(gui_audio::tone_scheme_row("GER"), 0);
   EXPECT_FALSE(screens.wizard_accept());
@@ -885,7 +880,7 @@ TEST_F(screens_component, IdleKeys) {
       {"F_PREV_ID", false, false, 0, false, false, true, "SWITCH 1 | REDRAW"},
       {"F_NEXT_ID", false, false, 0, false, false, true, "SWITCH 0 | REDRAW"},
       {"F_REDIAL", false, false, 0, false, false, true, "FKEY F_REDIAL"},
-      {"OFFHOOK", false, false, 0, false, false, true, "BEST"},
+      {"OFFHOOK", false, false, 0, false, false, true, "Idle | REDRAW"},
       {"ONHOOK", false, false, 0, false, false, false, ""},
   };
   for (const auto& c : cases) {
@@ -894,9 +889,10 @@ TEST_F(screens_component, IdleKeys) {
     host.missed = c.missed;
     host.document = c.document;
     host.document_key = c.document_key;
+    machine.state = gui_state::idle;
     EXPECT_EQ(screens.key_on_idle(c.key), c.taken) << c.key;
     const str expected = str("INPUT MODE | POSTPONE") + (*c.requests ? str(" | ") + c.requests : str());
-    EXPECT_EQ(take(), expected) << c.key;
+    EXPECT_EQ(take_redrawn(), expected) << c.key;
   }
   // The function key is remembered for the phone turning idle to clear.
   EXPECT_EQ(screens.last_function_key, str("F_REDIAL"));
@@ -1007,8 +1003,9 @@ TEST_F(screens_component, InfoScreenRefreshesUntilLeft) {
   EXPECT_TRUE(screens.clock_timer.armed());
   take();
   for (const char* key : {"CANCEL", "F_CANCEL", "CLEAR", "ENTER", "F_OK"}) {
+    machine.state = gui_state::info;
     EXPECT_FALSE(screens.key_on_info(key));
-    EXPECT_EQ(take(), "SETTINGS") << key;
+    EXPECT_EQ(take(), "Settings") << key;
   }
   EXPECT_FALSE(screens.key_on_info("5"));
   EXPECT_EQ(take(), "");
@@ -1035,10 +1032,10 @@ TEST_F(screens_component, ChangePresenceStoresAndPublishesTheChosenActivity) {
   EXPECT_TRUE(screens.key_on_change_presence("ENTER"));
   EXPECT_EQ(host.db.get_array_value(aid::presence_state, 2), "busy");
   EXPECT_EQ(machine.home_state, gui_state::idle);
-  EXPECT_EQ(take(), "PUBLISH busy 1 | BEST");
+  EXPECT_EQ(take(), "PUBLISH busy 1 | Idle");
   EXPECT_FALSE(screens.key_on_change_presence("CANCEL"));
   EXPECT_EQ(machine.home_state, gui_state::idle);
-  EXPECT_EQ(take(), "BEST");
+  EXPECT_EQ(take(), "Idle");
   screens.leave_change_presence();
   EXPECT_EQ(screens.presence_identity, 0);
   // Without an identity of its own the screen takes the current one.
@@ -1090,7 +1087,7 @@ TEST_F(screens_component, ChangeVolumeStoresTheLevelAfterItsTime) {
   EXPECT_EQ(host.db.get_value(sid::vol_speaker), "8");
   advance(1000);
   EXPECT_EQ(host.db.get_value(sid::vol_speaker), "10");
-  EXPECT_EQ(take(), "BEST");
+  EXPECT_EQ(take(), "Idle");
   screens.leave_change_volume();
 
   host.db.set_value(sid::contrast, "20");
@@ -1102,7 +1099,7 @@ TEST_F(screens_component, ChangeVolumeStoresTheLevelAfterItsTime) {
   EXPECT_EQ(take(), "");
   advance(5000);
   EXPECT_EQ(host.db.get_value(sid::contrast), "18");
-  EXPECT_EQ(take(), "SETTINGS");
+  EXPECT_EQ(take(), "Settings");
 }
 
 // Cancel puts the stored level back and stores nothing; a function key
@@ -1114,7 +1111,7 @@ TEST_F(screens_component, ChangeVolumeCancelKeepsTheStoredLevel) {
   EXPECT_TRUE(screens.key_on_change_volume("RIGHT"));
   take();
   EXPECT_TRUE(screens.key_on_change_volume("CANCEL"));
-  EXPECT_EQ(take(), "VOLUME 5 | BEST");
+  EXPECT_EQ(take(), "VOLUME 5 | Idle");
   EXPECT_EQ(host.db.get_value(sid::vol_headset), "5");
 
   host.db.set_value(sid::contrast, "20");
@@ -1153,7 +1150,7 @@ TEST_F(screens_component, MessageSummaryFillsTheIdentitysData) {
                              "Voice-Message: 1/0\r\n");
   EXPECT_EQ(world.mwi.GetAccount(1), "");
   EXPECT_EQ(world.mwi.GetNewCount(1), 1);
-  EXPECT_EQ(take(), "BEST");
+  EXPECT_EQ(take(), "Idle");
 
   for (int identity : {-1, 12})
     screens.message_summary(identity, "Voice-Message: 4/0\r\nMissed-Calls-Message: 1/0\r\n");
@@ -1194,7 +1191,7 @@ TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheTextMessage) {
   world.mwi.ParseMessageSummary(0, "", "yes", "1/0");
   host.db.set_array_value(aid::user_mailbox, 1, "");
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
-  EXPECT_EQ(take(), "STATE " + str(gui_state_number(gui_state::mwi), 0));
+  EXPECT_EQ(take(), "Mwi");
   host.db.set_array_value(aid::user_mailbox, 1, "8000");
   world.mwi.RemoveAccount(0);
   world.mwi.AddMessage(4, "sip:dan@example.org", "for five");
@@ -1221,10 +1218,10 @@ TEST_F(screens_component, MwiScreenShowsTextMessagesBeforeTheyGo) {
   EXPECT_EQ(take(), "DIAL 2 sip:vm@example.org id0");
   world.mwi.AddMessage(0, "sip:a@example.org", "hello");
   EXPECT_FALSE(screens.key_on_mwi("CANCEL"));
-  EXPECT_EQ(take(), "BEST");
+  EXPECT_EQ(take(), "Idle");
   EXPECT_TRUE(world.mwi.HasMessage(0));
   EXPECT_TRUE(screens.key_on_mwi("ENTER"));
-  EXPECT_EQ(take(), "BEST | MESSAGE a|hello|60000");
+  EXPECT_EQ(take(), "Idle | MESSAGE a|hello|60000");
   EXPECT_FALSE(world.mwi.HasMessage(0));
 }
 
@@ -1240,18 +1237,18 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
     bool used;
     const char* log;
   } cases[] = {
-      {1, "ENTER", "", "", true, "REBOOT | BEST"},
-      {1, "CANCEL", "", "", false, "SETTINGS"},
-      {2, "F_OK", "", "", false, "UNREGISTER | BEST"},
-      {3, "F_DELETE", "", "", true, "DELETE ENTRY | STATE 2"},
-      {5, "ENTER", "", "", false, "END CONFERENCE 3 | BEST"},
+      {1, "ENTER", "", "", true, "REBOOT | Idle"},
+      {1, "CANCEL", "", "", false, "Settings"},
+      {2, "F_OK", "", "", false, "UNREGISTER | Idle"},
+      {3, "F_DELETE", "", "", true, "DELETE ENTRY | Addressbook"},
+      {5, "ENTER", "", "", false, "END CONFERENCE 3 | Idle"},
       {6, "ENTER", "sip:bob@x", "sip:carol@x", false,
-       "CC UNSUBSCRIBE | CC SUBSCRIBE sip:bob@x | CLOSE OUTGOING 3 | CC SUBSCRIBED | BEST"},
+       "CC UNSUBSCRIBE | CC SUBSCRIBE sip:bob@x | CLOSE OUTGOING 3 | CC SUBSCRIBED | Idle"},
       {6, "ENTER", "", "sip:carol@x", false,
-       "CC UNSUBSCRIBE | CC SUBSCRIBE sip:carol@x | CLOSE OUTGOING 3 | CC SUBSCRIBED | BEST"},
-      {6, "ENTER", "", "", false, "CC UNSUBSCRIBE | BEST"},
-      {6, "CANCEL", "", "sip:carol@x", false, "CC DROP | BEST"},
-      {7, "CANCEL", "", "", false, "CC UNSUBSCRIBE | BEST"},
+       "CC UNSUBSCRIBE | CC SUBSCRIBE sip:carol@x | CLOSE OUTGOING 3 | CC SUBSCRIBED | Idle"},
+      {6, "ENTER", "", "", false, "CC UNSUBSCRIBE | Idle"},
+      {6, "CANCEL", "", "sip:carol@x", false, "CC DROP | Idle"},
+      {7, "CANCEL", "", "", false, "CC UNSUBSCRIBE | Idle"},
       {8, "ENTER", "", "", false, "UNLOCK"},
       {8, "CANCEL", "", "", false, "PIN END"},
       {8, "ONHOOK", "", "", false, "PIN END ONHOOK"},
@@ -1297,13 +1294,14 @@ TEST_F(screens_component, ConfirmResetPasswordIsCountedAndGivenUp) {
   }
   host.typed = "secret";
   screens.display_confirm();
-  EXPECT_EQ(take(), "SETTINGS");
+  EXPECT_EQ(take(), "Settings");
   EXPECT_EQ(screens.confirm_password_tries, 0);
+  machine.state = gui_state::confirm;
   machine.previous_state = gui_state::settings;
   screens.enter_confirm();
   host.typed = "Secret";
   screens.display_confirm();
-  EXPECT_EQ(take(), "RESET | SETTINGS");
+  EXPECT_EQ(take(), "RESET | Settings");
 }
 
 // The status pass raises what the host reports and clears it again; an
@@ -1379,11 +1377,11 @@ TEST_F(screens_component, StatusPassRaisesAndClearsWhatTheHostReports) {
   screens.collect_status_pass();
   screens.collect_status_pass();
   EXPECT_EQ(status_msgs_current_text(), "hello");
-  EXPECT_EQ(take(), "REDRAW");
+  EXPECT_EQ(take_redrawn(), "REDRAW");
   identities.identities[0].desktop_type = "text/html";
   screens.collect_status_pass();
   EXPECT_EQ(status_msgs_current_text(), "");
-  EXPECT_EQ(take(), "REDRAW");
+  EXPECT_EQ(take_redrawn(), "REDRAW");
   status_msgs_reset();
 }
 
@@ -1407,7 +1405,7 @@ TEST_F(screens_component, RegistrationsPromptsForTheAccountInTwoSteps) {
   screens.display_registrations();
   EXPECT_EQ(take(), "EDITOR E2 'alice' 4 " + regs + " -1 | EDITOR E2 'proxy.example.org' 4 " + idle + " -1");
   advance(60000);
-  EXPECT_EQ(take(), "CLOSE CALLS | BEST");
+  EXPECT_EQ(take(), "CLOSE CALLS | Idle");
   screens.restart_inactivity();
   screens.leave_registrations();
   advance(60000);
@@ -1434,7 +1432,7 @@ TEST_F(screens_component, RingtoneListPreviewsStoresAndRestores) {
   screens.menu_return_state = gui_state::settings;
   EXPECT_FALSE(screens.key_on_ringtone("CANCEL"));
   EXPECT_EQ(audio.ringer_script, "melody2");
-  EXPECT_EQ(take(), "SETTINGS");
+  EXPECT_EQ(take(), "Settings");
   EXPECT_EQ(host.db.get_array_value(aid::user_ringer, 2), "Silent");
 
   // With a custom melody it is offered and previewed from its address.
@@ -1448,7 +1446,7 @@ TEST_F(screens_component, RingtoneListPreviewsStoresAndRestores) {
   EXPECT_EQ(take(), "CUSTOM http://127.0.0.1/m.wav 10000 | KEY PAGE 1 | FLUSH");
   EXPECT_FALSE(screens.key_on_ringtone("F_OK"));
   EXPECT_EQ(host.db.get_array_value(aid::user_ringer, 2), "Custom");
-  EXPECT_EQ(take(), "STATE " + str(gui_state_number(gui_state::menu), 0));
+  EXPECT_EQ(take(), "Menu");
   screens.leave_ringtone();
   EXPECT_EQ(audio.current_synth_mode, synth_mode::silence);
   EXPECT_EQ(take(), "RING STOP");
@@ -1492,7 +1490,7 @@ TEST_F(screens_component, IdleXmlScreenRetriesAfterAGrowingPauseAndDraws) {
                               "<screen_description><Status/><SoftKeys>off</SoftKeys></screen_description>");
   EXPECT_EQ(id.idle_screen_failures, 0);
   EXPECT_EQ(id.idle_screen_retry_at, 0);
-  EXPECT_EQ(take(), "REDRAW");
+  EXPECT_EQ(take_redrawn(), "REDRAW");
   EXPECT_TRUE(screens.show_idle_xml_screen());
   EXPECT_TRUE(screens.xml_screen_shown);
   EXPECT_EQ(take(), "STATUS LINE | FLUSH PART | MWI");
@@ -1538,9 +1536,7 @@ TEST_F(screens_component, SettingsActionsOpenTheirEditorOrState) {
   EXPECT_EQ(screens.confirm_action, 2);
   screens.settings_open_wizard("13");
   EXPECT_EQ(screens.wizard_step, 13);
-  EXPECT_EQ(take(), "STATE " + str(gui_state_number(gui_state::change_volume), 0) + " | STATE " +
-                        str(gui_state_number(gui_state::menu), 0) + " | STATE " +
-                        str(gui_state_number(gui_state::confirm), 0) + " | WIZARD");
+  EXPECT_EQ(take(), "Change_volume | Menu | Confirm | Wizard");
   EXPECT_EQ(gui_screens::find_setting_choices(sid::guess_number).count, 0);
   EXPECT_EQ(gui_screens::find_setting_choices(sid::webserver_type).count, 4);
 }
@@ -1579,13 +1575,14 @@ TEST_F(screens_component, IdentityDisplayTextFallsBackInOrder) {
 TEST_F(screens_component, StatusLineShowsTheDirectMessageElseMissedCallsOnIdle) {
   status_msgs_reset();
   screens.status_msgs_init();
+  machine.state = gui_state::idle;
   EXPECT_EQ(screens.status_line_text(), "");
   host.missed = 3;
   EXPECT_EQ(screens.status_line_text(), gui_screens::missed_calls_text(3));
   EXPECT_TRUE(screens.status_line_text().ends_with(" 3"));
-  host.idle_like = false;
+  machine.state = gui_state::change_volume;
   EXPECT_EQ(screens.status_line_text(), "");
-  host.idle_like = true;
+  machine.state = gui_state::idle;
   status_msgs_apply_show_directly({str("ServerMessageToBeShownDirectly")});
   identities.identities[0].desktop_type = "text/plain; charset=utf-8";
   identities.identities[0].desktop_text = "hello";
@@ -1691,10 +1688,10 @@ TEST_F(screens_component, MissedCounterSumsOrFollowsTheActiveIdentity) {
 TEST_F(screens_component, ProvisioningOpensTheWizardExceptOverTheIdleScreen) {
   machine.state = gui_state::idle;
   screens.open_wizard();
-  EXPECT_EQ(take(), "REDRAW");
+  EXPECT_EQ(take_redrawn(), "REDRAW");
   for (gui_state shown : {gui_state::settings, gui_state::menu}) {
     machine.state = shown;
     screens.open_wizard();
-    EXPECT_EQ(take(), "STATE " + str(gui_state_number(gui_state::wizard), 0));
+    EXPECT_EQ(take(), "Wizard");
   }
 }
