@@ -14,10 +14,6 @@
 
 // ---- The host ----------------------------------------------------------------
 
-bool gui_screens_adapter::any_identity_configured() { return gui_.any_identity_configured(); }
-bool gui_screens_adapter::any_identity_usable() { return gui_.any_identity_usable(); }
-bool gui_screens_adapter::identity_is_configured(int n) { return gui_.identity_is_configured(n); }
-bool gui_screens_adapter::identity_is_usable(int n) { return gui_.identity_is_usable(n); }
 
 bool gui_screens_adapter::editing_for_wizard() {
   return gui_.state == gui_state::edit &&
@@ -64,9 +60,6 @@ bool ignore_login(const str&, const str&, int) { return true; }
 
 }  // namespace
 
-void gui_screens_adapter::list_up() { gui_.selection_list.up(1); }
-void gui_screens_adapter::list_down() { gui_.selection_list.down(1); }
-int gui_screens_adapter::list_selected(str& item, str& value) { return gui_.selection_list.get_selected(item, value); }
 bool gui_screens_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
 bool gui_screens_adapter::handle_fkey(const str& key) { return gui_.handle_fkey(key, true); }
 bool gui_screens_adapter::location_must_show() { return gui_.links().emergency.must_show_location(); }
@@ -300,7 +293,6 @@ bool gui_object::key_on_confirm(const str& key) { return screens_.key_on_confirm
 // ---- Status messages -------------------------------------------------------------------
 
 bool gui_screens_adapter::ethernet_connected() { return gui_.ethernet_connected != 0; }
-bool gui_screens_adapter::identity_is_active(int n) { return gui_.identity_is_active(n); }
 
 bool gui_screens_adapter::call_completion_subscribed() { return gui_.cc_subscribed != 0; }
 bool gui_screens_adapter::call_completion_remote_idle() { return gui_.cc_remote_idle != 0; }
@@ -313,9 +305,6 @@ bool gui_screens_adapter::redirect_always_active(int n) { return gui_.redirect_a
 str gui_screens_adapter::redirect_always_target(int n) { return gui_.redirect_always_target(n); }
 bool gui_screens_adapter::dnd_allowed(int n) { return gui_.dnd_allowed(n); }
 str gui_screens_adapter::remote_key_text(int record) { return gui_.fkey_remote_states[record].c; }
-str gui_screens_adapter::provisioning_status_text() { return ::provisioning_status_text(gui_); }
-str gui_screens_adapter::provisioning_eta_text() { return ::provisioning_eta_text(gui_); }
-str gui_screens_adapter::provisioning_failed_text() { return ::provisioning_failed_text(gui_); }
 minibrowser::browser& gui_screens_adapter::browser() { return gui_.mb_component().browser; }
 void gui_screens_adapter::refresh_document() { gui_.MbRefresh(); }
 void gui_screens_adapter::on_key(const str& key) { gui_.on_key(key); }

@@ -17,10 +17,6 @@ class gui_screens_adapter : public gui_screens_host {
   gui_screens_adapter& operator=(const gui_screens_adapter&) = delete;
 
 
-  bool any_identity_configured() override;
-  bool any_identity_usable() override;
-  bool identity_is_configured(int n) override;
-  bool identity_is_usable(int n) override;
 
   bool editing_for_wizard() override;
   bool minibrowser_owns_screen() override;
@@ -39,9 +35,6 @@ class gui_screens_adapter : public gui_screens_host {
   str edit_buffer() override;
   void show_wizard_page() override;
 
-  void list_up() override;
-  void list_down() override;
-  int list_selected(str& item, str& value) override;
   bool is_function_key(const str& key) override;
   bool handle_fkey(const str& key) override;
   bool location_must_show() override;
@@ -119,7 +112,6 @@ class gui_screens_adapter : public gui_screens_host {
   void end_conference(int reason) override;
   void update_keyboard_lock(bool unlock) override;
   bool ethernet_connected() override;
-  bool identity_is_active(int n) override;
   bool call_completion_subscribed() override;
   bool call_completion_remote_idle() override;
   str format_remote_identity(const str& party) override;
@@ -131,9 +123,6 @@ class gui_screens_adapter : public gui_screens_host {
   str redirect_always_target(int n) override;
   bool dnd_allowed(int n) override;
   str remote_key_text(int record) override;
-  str provisioning_status_text() override;
-  str provisioning_eta_text() override;
-  str provisioning_failed_text() override;
   minibrowser::browser& browser() override;
   void refresh_document() override;
   void on_key(const str& key) override;

@@ -409,18 +409,16 @@ void end_provisioning_attempt(provisioning_host& h, bool abort) {
   enter_wizard(h);
 }
 
-str provisioning_status_text(provisioning_host& h) {
-  const bool acs = host_setting_bool(h, sid::tr69_use_acs);
+str provisioning_status_text(bool acs) {
   return get_text_by_key(acs ? str("tr69_provisioning") : str("start_provisioning"));
 }
 
-str provisioning_eta_text(provisioning_host& h) {
-  if (host_setting_bool(h, sid::tr69_use_acs)) return get_text_by_key(str("tr69_provisioning"));
-  const provisioning_data& p = h.provisioning();
+str provisioning_eta_text(const provisioning_data& p, bool acs) {
+  if (acs) return get_text_by_key(str("tr69_provisioning"));
   unsigned left = p.time_budget - p.duration;
   return str::format("Prov. ETA %u secs  ", left);
 }
 
-str provisioning_failed_text(provisioning_host& h) {
-  return host_setting_bool(h, sid::tr69_use_acs) ? str("TR-069 failed...") : str("Provisioning Server failed...  ");
+str provisioning_failed_text(bool acs) {
+  return acs ? str("TR-069 failed...") : str("Provisioning Server failed...  ");
 }

@@ -117,10 +117,10 @@ void SetProvisioningActive(provisioning_data& p);
 // cycle is done; with `go_to_wizard` the attempt ends as aborted and the
 // result is true. False when no cycle was running.
 bool provisioning_cancel_retries(provisioning_host& host, const str& state_name, bool go_to_wizard);
-// The status texts of the idle screen.
-str provisioning_status_text(provisioning_host& host);
-str provisioning_eta_text(provisioning_host& host);
-str provisioning_failed_text(provisioning_host& host);
+// The status texts of the idle screen; `acs` is tr69_use_acs.
+str provisioning_status_text(bool acs);
+str provisioning_eta_text(const provisioning_data& p, bool acs);
+str provisioning_failed_text(bool acs);
 
 // A settings file (the firmware page too) is read whole into memory: a
 // larger one is refused while it arrives (the web interface takes uploads

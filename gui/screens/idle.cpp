@@ -78,7 +78,7 @@ gui_screens::gui_screens(gui_screens_host& host, gui_services& services, Canvas&
 void gui_screens::enter_idle() {
   // Without an identity the phone rests on the logon page while the logon
   // wizard is on.
-  if (logon_wizard_enabled != 0 && !host_.any_identity_configured()) {
+  if (logon_wizard_enabled != 0 && !identities_.any_identity_configured()) {
     wizard_step = kLogonPage;
     machine_.goto_state(gui_state::wizard);
     return;
@@ -100,7 +100,7 @@ void gui_screens::leave_idle() {
 }
 
 void gui_screens::display_idle(bool force) {
-  if (host_.any_identity_usable()) {
+  if (identities_.any_identity_usable()) {
     reboot_nr_timer.stop();
   } else if (settings_loaded() && !reboot_nr_timer.armed()) {
     int ms = minutes_setting_ms(setting(sid::reboot_after_nr));
@@ -172,7 +172,7 @@ void gui_screens::toggle_seconds(void* screens, void*) {
 
 void gui_screens::reboot_after_nr_timeout(void* screens, void*) {
   gui_screens* s = self(screens);
-  if (!s->host_.any_identity_usable()) {
+  if (!s->identities_.any_identity_usable()) {
     s->services_.host.request_reboot(false, false);
     return;
   }

@@ -59,8 +59,8 @@ bool gui_screens::key_on_menu(const str& key) {
   }
   if (is_key(key, "RIGHT", "F_NEXT_WIN") || key.equals(str("LEFT"))) return true;
   if (is_key(key, "F_UP", "F_DOWN")) {
-    if (key == "F_UP") host_.list_up();
-    else host_.list_down();
+    if (key == "F_UP") selection_list_.up(1);
+    else selection_list_.down(1);
     return true;
   }
   if (is_key(key, "ENTER", "F_OK")) return menu_page_action();
@@ -73,7 +73,7 @@ bool gui_screens::key_on_menu(const str& key) {
 
 bool gui_screens::menu_page_action() {
   str item, value;
-  host_.list_selected(item, value);
+  selection_list_.get_selected(item, value);
   int v = value.to_int(0);
   settings* store = settings_.store();
   switch (menu_page) {
@@ -84,7 +84,7 @@ bool gui_screens::menu_page_action() {
       services_.sip.unregister_identity(n - 1, true, 0);
       // The last usable identity gone: the logon page, while the logon
       // wizard is on; else the phone rests as usual.
-      if (!host_.any_identity_usable()) {
+      if (!identities_.any_identity_usable()) {
         start_logon_wizard();
         return false;
       }

@@ -80,7 +80,7 @@ void gui_screens::build_menu_page() {
     default:
       for (int n = 1; n <= kIdentities; ++n) {
         bool named = !setting(aid::user_name, n).empty();
-        if (menu_page == 4 && host_.identity_is_usable(n)) continue;
+        if (menu_page == 4 && identities_.identity_is_usable(n)) continue;
         if ((menu_page == 1 || menu_page == 2 || menu_page == 5) && !named) continue;
         str text = named ? account_text(*this, n) : str(n, 0) + ":";
         if (menu_page == 2) {

@@ -77,10 +77,6 @@ class gui_screens_host {
   virtual ~gui_screens_host() = default;
 
   // Identities 1..12.
-  virtual bool any_identity_configured() = 0;
-  virtual bool any_identity_usable() = 0;
-  virtual bool identity_is_configured(int n) = 0;
-  virtual bool identity_is_usable(int n) = 0;
 
   // The Edit state is open for the wizard or a document.
   virtual bool editing_for_wizard() = 0;
@@ -110,9 +106,6 @@ class gui_screens_host {
 
   // The selection list the screens' lists are drawn on: the selection
   // moved, and the selected row (its index, -1 without one).
-  virtual void list_up() = 0;
-  virtual void list_down() = 0;
-  virtual int list_selected(str& item, str& value) = 0;
   // Function keys and their actions.
   virtual bool is_function_key(const str& key) = 0;
   virtual bool handle_fkey(const str& key) = 0;
@@ -239,7 +232,6 @@ class gui_screens_host {
   // state, a party's name, the forwardings of an identity, DND allowed, a
   // remote key's text, a public announcement, provisioning's texts.
   virtual bool ethernet_connected() = 0;
-  virtual bool identity_is_active(int n) = 0;
   virtual bool call_completion_subscribed() = 0;
   virtual bool call_completion_remote_idle() = 0;
   virtual str format_remote_identity(const str& party) = 0;
@@ -251,9 +243,6 @@ class gui_screens_host {
   virtual str redirect_always_target(int n) = 0;
   virtual bool dnd_allowed(int n) = 0;
   virtual str remote_key_text(int record) = 0;
-  virtual str provisioning_status_text() = 0;
-  virtual str provisioning_eta_text() = 0;
-  virtual str provisioning_failed_text() = 0;
   // The status-message screens: the document browser, its document
   // evaluated again, a key handled as pressed.
   virtual minibrowser::browser& browser() = 0;

@@ -68,7 +68,7 @@ void gui_screens::collect_status_pass() {
   set_message(SM::PhoneHasLowMemory, free_memory_bytes() / 1024 < kLowMemoryKib, get_text(975));
   clear_message(SM::PhoneRefusedHugeXcapSync);
   for (int k = 1; k <= kIdentities; ++k) {
-    bool missing = host.identity_is_active(k) && !host.identity_is_usable(k) &&
+    bool missing = identities_.identity_is_active(k) && !identities_.identity_is_usable(k) &&
                    identities_.identities[k - 1].registration_state != reg_state::configured;
     int own = SM::Identity01IsNotRegistered + k - 1;
     str text = get_text(1141) + " " + identity_display_text(k);
@@ -83,7 +83,7 @@ void gui_screens::collect_status_pass() {
     }
   }
   for (int k = 1; k <= kIdentities; ++k) {
-    bool limited = host.identity_is_active(k) && host.identity_is_usable(k) && identities_.identity_is_ocs(k) &&
+    bool limited = identities_.identity_is_active(k) && identities_.identity_is_usable(k) && identities_.identity_is_ocs(k) &&
                    identities_.ocs_identity_state(k) == 0;
     set_message(SM::Identity01ExtendedRegInfo + k - 1, limited,
                 str(k, 0) + " " + identities_.ocs_identity_status_text(k));
@@ -131,15 +131,16 @@ void gui_screens::collect_status_pass() {
   }
   status_missed_seen = missed;
   const identity_state& record = identities_.identities[n - 1];
-  bool desktop = host.identity_is_active(n) && host.identity_is_usable(n) &&
+  bool desktop = identities_.identity_is_active(n) && identities_.identity_is_usable(n) &&
                  record.desktop_type.field(0, ';').trim() == "text/plain";
   set_message(SM::ServerMessageToBeShownDirectly, desktop, record.desktop_text);
   set_message(SM::IPv4Conflict, ipv4_conflict_detected(), get_text(1201));
   int prov_state = services_.provisioning.state;
-  set_message(SM::PhoneProvisioningStarting, prov_state == 0, host.provisioning_status_text());
-  set_message(SM::PhoneProvisioningInProgress, prov_state >= 0, host.provisioning_eta_text());
+  const bool acs = setting_bool(sid::tr69_use_acs);
+  set_message(SM::PhoneProvisioningStarting, prov_state == 0, provisioning_status_text(acs));
+  set_message(SM::PhoneProvisioningInProgress, prov_state >= 0, provisioning_eta_text(services_.provisioning, acs));
   set_message(SM::PhoneProvisioningFailed, prov_state < 0 && services_.provisioning.failed,
-              host.provisioning_failed_text());
+              provisioning_failed_text(acs));
   str direct = status_msgs_first_pending_text();
   status_msgs_set_current_text(direct);
   if (!direct.equals(status_direct_seen, true)) {

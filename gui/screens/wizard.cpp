@@ -30,7 +30,7 @@ int gui_screens::wizard_needed_page() {
   str logon = setting(sid::logon_wizard);
   if (!parse_bool(logon, false) && !logon.equals("skip welcome")) return 0;
   for (int n = 1; n <= kIdentities; ++n)
-    if (host_.identity_is_usable(n)) return 0;
+    if (identities_.identity_is_usable(n)) return 0;
   return 9;
 }
 
@@ -61,7 +61,7 @@ int gui_screens::wizard_next_page() {
   if (wizard_step != 10) wizard_step = 0;
   host_.refresh_forwarding_states();
   for (int n = 1; n <= kIdentities; ++n)
-    if (host_.identity_is_configured(n)) return 0;
+    if (identities_.identity_is_configured(n)) return 0;
   if (wizard_step == 10) {
     wizard_step = 9;
     account_edit_step = 0;

@@ -66,13 +66,13 @@ bool gui_screens::key_on_wizard(const str& key) {
     if (address)
       host_.edit_address_key("F_BACK");
     else
-      host_.list_up();
+      selection_list_.up(1);
     machine_.DisplayState(false, false);
     return true;
   }
   if (key.equals("F_DOWN")) {
     if (address) return false;
-    host_.list_down();
+    selection_list_.down(1);
     machine_.DisplayState(false, false);
     return true;
   }
@@ -89,9 +89,9 @@ bool gui_screens::key_on_wizard(const str& key) {
     if (page == 0 || page == 1 || page == 9 || page == 14) return false;
     if (page == 7 || page == 12) {
       if (right)
-        host_.list_down();
+        selection_list_.down(1);
       else
-        host_.list_up();
+        selection_list_.up(1);
     } else if (wizard_zone_page(page)) {
       host_.wizard_zone_jump(right);
     } else if (address) {
@@ -159,7 +159,7 @@ bool gui_screens::wizard_accept() {
   }
   if (!wizard_list_page(page)) return false;
   str item, value;
-  int index = host_.list_selected(item, value) >= 0 ? value.to_int(-1) : -1;
+  int index = selection_list_.get_selected(item, value) >= 0 ? value.to_int(-1) : -1;
   if (page == 6 || page == 11) {
     if (page == 6 && index < 0) return false;
     if (store != nullptr) store->set_value(sid::language, index >= 0 ? get_language(*store, index) : str());

@@ -46,10 +46,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
   settings* store() override { return &db; }
 
-  bool any_identity_configured() override { return configured; }
-  bool any_identity_usable() override { return usable; }
-  bool identity_is_configured(int) override { return configured; }
-  bool identity_is_usable(int n) override { return usable && n != unusable_identity; }
 
   bool editing_for_wizard() override { return false; }
   bool minibrowser_owns_screen() override { return document; }
@@ -68,13 +64,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   str edit_buffer() override { return typed; }
   void show_wizard_page() override { log.push_back("PAGE"); }
 
-  void list_up() override { log.push_back("UP"); }
-  void list_down() override { log.push_back("DOWN"); }
-  int list_selected(str& item, str& value) override {
-    item = row;
-    value = row;
-    return row.empty() ? -1 : 0;
-  }
   bool is_function_key(const str& key) override { return key.starts_with("F_"); }
   bool location_must_show() override { return location; }
   void dismiss_location() override { log.push_back("LOCATION SEEN"); }
@@ -185,7 +174,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void end_conference(int reason) override { log.push_back("END CONFERENCE " + str(reason, 0)); }
   void update_keyboard_lock(bool unlock) override { log.push_back(unlock ? "UNLOCK" : "LOCK"); }
   bool ethernet_connected() override { return !flag("unplugged"); }
-  bool identity_is_active(int n) override { return n <= 2; }
   bool call_completion_subscribed() override { return flag("cc subscribed"); }
   bool call_completion_remote_idle() override { return flag("cc idle"); }
   str format_remote_identity(const str& party) override { return "<" + party + ">"; }
@@ -197,9 +185,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   str redirect_always_target(int) override { return str(); }
   bool dnd_allowed(int) override { return flag("dnd"); }
   str remote_key_text(int) override { return flag("server dnd") ? "dnd" : "off"; }
-  str provisioning_status_text() override { return "starting"; }
-  str provisioning_eta_text() override { return "eta"; }
-  str provisioning_failed_text() override { return "failed"; }
   minibrowser::browser& browser() override { std::abort(); }
   void refresh_document() override { log.push_back("REFRESH"); }
   void on_key(const str& key) override { log.push_back("KEY " + key); }
@@ -247,11 +232,8 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   bool calls = false;
   int counter = -1;  // the call lists' missed counter
   int lock_ms = 0;   // the keyboard lock's timer, 0 while not armed
-  bool configured = true;
-  bool usable = true;
   bool document = false;
   str typed;
-  str row;  // the selected row's value, empty without one
   bool location = false;
   bool monitored = false;
   bool completion = false;
@@ -260,7 +242,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   Canvas drawn;
   list<str> log;
   SelectionListCtx shown_list;
-  int unusable_identity = 0;  // an identity that is configured but not usable
   bool xml = false;
   list<str> rows;
   list<str> markers;
@@ -340,7 +321,11 @@ class screens_component : public ::testing::Test {
     host.db.set_finished(true);
     world.provisioning.state = -1;
     sip_use_settings(&host.db);
+    // Identity 1 is configured and registered.
+    host.db.set_array_value(aid::user_name, 1, "alice", true);
+    host.db.set_array_value(aid::user_host, 1, "pbx.test", true);
     identities.identities[0].address = "id0";
+    set_registered(1, true);
     machine.state = gui_state::change_volume;
     machine.previous_state = gui_state::idle;
     // The machine's moves, by the name of the state entered.
@@ -359,6 +344,36 @@ class screens_component : public ::testing::Test {
     str out = str::join(host.log, " | ");
     host.log.clear();
     return out;
+  }
+  // Identity n's registration is in place, or has failed.
+  void set_registered(int n, bool registered) {
+    identities.identities[n - 1].registration_state = registered ? reg_state::registered : reg_state::failed;
+  }
+  // Identity 1 has no account: no identity is configured.
+  void forget_identity() {
+    host.db.set_array_value(aid::user_name, 1, "", true);
+    host.db.set_array_value(aid::user_host, 1, "", true);
+    identities.identities[0].registration_state = reg_state::empty;
+  }
+  // The selection list holds one row of that value, selected; nothing for
+  // an empty value.
+  void select_row(const str& value) {
+    host.shown_list.clear();
+    if (value.empty()) return;
+    host.shown_list.init(list<str>{value}, list<str>{value}, true, 0, false, true);
+    host.shown_list.select(0);
+  }
+  // Three rows with the middle one selected; then where the selection went
+  // ("UP", "DOWN"), logged.
+  void select_middle_row() {
+    host.shown_list.clear();
+    host.shown_list.init(list<str>{str("a"), str("b"), str("c")}, list<str>{str("0"), str("1"), str("2")}, true, 0,
+                         true, true);
+    host.shown_list.select(1);
+  }
+  void log_selection_move() {
+    const int index = host.shown_list.selected_index();
+    if (index != 1) host.log.push_back(index < 1 ? "UP" : "DOWN");
   }
   // As take(), then "REDRAW" when a redraw was asked of the machine since
   // the last call; the request is taken.
@@ -428,7 +443,7 @@ TEST_F(screens_component, ClockTicksOnlyWhileTheIdleScreenIsShown) {
 // Without a configured identity the idle screen gives way to the logon page
 // while the logon wizard is on; with it off the phone rests as usual.
 TEST_F(screens_component, IdleWithoutIdentityOpensTheLogonPage) {
-  host.configured = false;
+  forget_identity();
   screens.enter_idle();
   EXPECT_EQ(take(), "Wizard");
   EXPECT_EQ(screens.wizard_step, 10);
@@ -444,7 +459,7 @@ TEST_F(screens_component, IdleWithoutIdentityOpensTheLogonPage) {
 // place when it runs out keeps the phone up.
 TEST_F(screens_component, RebootAfterNoRegistration) {
   host.db.set_value(sid::reboot_after_nr, "2", true);
-  host.usable = false;
+  set_registered(1, false);
   host.db.set_finished(false);
   screens.display_idle(false);
   EXPECT_FALSE(screens.reboot_nr_timer.armed());
@@ -460,13 +475,13 @@ TEST_F(screens_component, RebootAfterNoRegistration) {
   EXPECT_EQ(take(), "REBOOT");
 
   screens.display_idle(false);
-  host.usable = true;
+  set_registered(1, true);
   screens.display_idle(false);
   EXPECT_FALSE(screens.reboot_nr_timer.armed());
 
-  host.usable = false;
+  set_registered(1, false);
   screens.display_idle(false);
-  host.usable = true;
+  set_registered(1, true);
   take();
   advance(120000);
   EXPECT_EQ(take(), "");
@@ -474,7 +489,7 @@ TEST_F(screens_component, RebootAfterNoRegistration) {
   // Off, and texts that are no number of minutes, arm nothing.
   for (const char* off : {"0", "", "-3", "x"}) {
     host.db.set_value(sid::reboot_after_nr, off, true);
-    host.usable = false;
+    set_registered(1, false);
     screens.display_idle(false);
     EXPECT_FALSE(screens.reboot_nr_timer.armed()) << off;
   }
@@ -562,7 +577,7 @@ TEST_F(screens_component, WizardStartTimerShowsTheNeededPage) {
   EXPECT_FALSE(screens.wizard_timer.armed());
 
   host.db.set_value(sid::tone_scheme, "GER", true);
-  host.configured = false;
+  forget_identity();
   screens.wizard_first = 1;
   screens.wizard_step = 0;
   take();
@@ -659,7 +674,7 @@ TEST_F(screens_component, MenuPageActionsByPage) {
     // The menu was entered without a state before it to go back to.
     machine.state = machine.previous_state = gui_state::menu;
     screens.menu_page = c.page;
-    host.row = c.row;
+    select_row(c.row);
     host.location = c.location;
     EXPECT_EQ(screens.menu_page_action(), c.returns) << c.page << " " << c.row;
     EXPECT_EQ(take(), c.requests) << c.page << " " << c.row;
@@ -670,9 +685,9 @@ TEST_F(screens_component, MenuPageActionsByPage) {
   EXPECT_EQ(screens.ringtone_mode, 1);
 
   // The last usable identity logged off: the logon page.
-  host.usable = false;
+  set_registered(1, false);
   screens.menu_page = 1;
-  host.row = "user_name2 user_host2";
+  select_row("user_name2 user_host2");
   screens.menu_page_action();
   EXPECT_EQ(take(), "UNREGISTER 1 | Wizard");
   EXPECT_EQ(screens.wizard_step, 10);
@@ -684,9 +699,11 @@ TEST_F(screens_component, MenuKeysAndTheSettingsScreen) {
   screens.menu_page = 2;
   screens.enter_menu();
   take();
-  EXPECT_TRUE(screens.key_on_menu("F_UP"));
-  EXPECT_TRUE(screens.key_on_menu("F_DOWN"));
-  EXPECT_TRUE(screens.key_on_menu("LEFT"));
+  for (const char* key : {"F_UP", "F_DOWN", "LEFT"}) {
+    select_middle_row();
+    EXPECT_TRUE(screens.key_on_menu(key));
+    log_selection_move();
+  }
   EXPECT_EQ(take(), "UP | DOWN");
   EXPECT_TRUE(screens.key_on_menu("F_REDIAL"));
   EXPECT_EQ(take(), "FKEY F_REDIAL");
@@ -743,7 +760,7 @@ TEST_F(screens_component, WizardAddressPagesStoreEachFieldThenReboot) {
   EXPECT_TRUE(screens.wizard_accept());
   take();
   host.typed = "10.0.0.53";
-  host.configured = false;
+  forget_identity();
   screens.logon_wizard_enabled = 0;
   EXPECT_FALSE(screens.wizard_accept());
   EXPECT_EQ(screens.wizard_step, 0);
@@ -805,7 +822,9 @@ TEST_F(screens_component, WizardKeysByPage) {
   for (const auto& c : cases) {
     machine.state = gui_state::wizard;
     screens.wizard_step = c.page;
+    select_middle_row();
     EXPECT_EQ(screens.key_on_wizard(c.key), c.taken) << c.page << " " << c.key;
+    log_selection_move();
     EXPECT_EQ(take_redrawn(), c.requests) << c.page << " " << c.key;
     EXPECT_EQ(screens.wizard_step, c.page_after) << c.page << " " << c.key;
   }
@@ -829,29 +848,29 @@ TEST_F(screens_component, WizardListPagesStoreTheSelectedRow) {
   host.db.set_value(sid::timezone, "", true);
   host.db.set_value(sid::dst, "", true);
   screens.wizard_step = 8;
-  host.row = str(find_time_zone("GER+1"), 0);
+  select_row(str(find_time_zone("GER+1"), 0));
   EXPECT_TRUE(screens.wizard_accept());
   EXPECT_EQ(host.db.get_value(sid::timezone), str("GER+1"));
   EXPECT_EQ(screens.wizard_step, 7);
   EXPECT_EQ(take_redrawn(), "LIST | REDRAW");
-  host.row = str(gui_audio::tone_scheme_row("USA"), 0);
+  select_row(str(gui_audio::tone_scheme_row("USA"), 0));
   EXPECT_FALSE(screens.wizard_accept());
   EXPECT_EQ(host.db.get_value(sid::tone_scheme), str("USA"));
   EXPECT_EQ(take(), "Idle");
 
   // A row beyond the zones stores nothing; the settings' page returns.
   screens.wizard_step = 13;
-  host.row = str(kTimeZones, 0);
+  select_row(str(kTimeZones, 0));
   EXPECT_FALSE(screens.wizard_accept());
   EXPECT_EQ(host.db.get_value(sid::timezone), str("GER+1"));
   EXPECT_EQ(take(), "Settings");
   screens.wizard_step = 12;
-  host.row = str(gui_audio::tone_scheme_row("GER"), 0);
+  select_row(str(gui_audio::tone_scheme_row("GER"), 0));
   EXPECT_FALSE(screens.wizard_accept());
   EXPECT_EQ(host.db.get_value(sid::tone_scheme), str("GER"));
   // No row chosen on the first-time language page: nothing happens.
   screens.wizard_step = 6;
-  host.row = "";
+  select_row("");
   take();
   EXPECT_FALSE(screens.wizard_accept());
   EXPECT_EQ(take(), "");
@@ -945,7 +964,10 @@ TEST_F(screens_component, MenuPagesListTheIdentitiesOfTheirPage) {
   host.db.set_array_value(aid::user_name, 4, "dan", true);
   host.db.set_array_value(aid::user_host, 4, "example.org", true);
   host.db.set_value(sid::active_line, "4", true);
-  host.unusable_identity = 4;
+  // Only identities 2 and 4 have accounts; all but 4 are registered.
+  host.db.set_array_value(aid::user_name, 1, "", true);
+  host.db.set_array_value(aid::user_host, 1, "", true);
+  for (int n = 1; n <= gui_identities::kIdentities; ++n) set_registered(n, n != 4);
   struct page_case {
     int page;
     const char* values;
@@ -1333,13 +1355,17 @@ TEST_F(screens_component, StatusPassRaisesAndClearsWhatTheHostReports) {
   }
 
   // Identity 1 is current, 2 is another; both active, neither usable.
-  host.usable = false;
+  host.db.set_array_value(aid::user_name, 2, "bob", true);
+  host.db.set_array_value(aid::user_host, 2, "pbx.test", true);
+  set_registered(1, false);
+  set_registered(2, false);
   screens.collect_status_pass();
   EXPECT_TRUE(status_msg_is_active(SM::CurrentIdentityIsNotRegistered));
   EXPECT_FALSE(status_msg_is_active(SM::Identity01IsNotRegistered));
   EXPECT_TRUE(status_msg_is_active(SM::Identity01IsNotRegistered + 1));
   EXPECT_FALSE(status_msg_is_active(SM::Identity01IsNotRegistered + 2));
-  host.usable = true;
+  set_registered(1, true);
+  set_registered(2, true);
   screens.collect_status_pass();
   EXPECT_FALSE(status_msg_is_active(SM::CurrentIdentityIsNotRegistered));
   EXPECT_FALSE(status_msg_is_active(SM::Identity01IsNotRegistered + 1));

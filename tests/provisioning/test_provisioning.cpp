@@ -169,7 +169,7 @@ TEST_F(provisioning_test, FailedFetchIsRetriedOnATimerWithinTheBudget) {
   // The budget stretches to whole retry periods; nothing is fetched
   // before the pause is over, and the loop is not blocked meanwhile.
   EXPECT_EQ(gui->prov.time_budget, 94u);
-  EXPECT_EQ(std::string(provisioning_eta_text(*gui).c_str()), "Prov. ETA 64 secs  ");
+  EXPECT_EQ(std::string(provisioning_eta_text(gui->prov, false).c_str()), "Prov. ETA 64 secs  ");
   EXPECT_EQ(g_fetched.size(), 1u);
   advance(1990);
   EXPECT_EQ(g_fetched.size(), 1u);
