@@ -21,24 +21,11 @@ bool gui_screens_adapter::editing_for_wizard() {
 }
 bool gui_screens_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
 
-void gui_screens_adapter::phone_turns_idle() {
-  gui_.TodosWhenPhoneTurnsIdle();
-  gui_.menu_origin = 0;
-  gui_.selection_list.clear();
-}
-
-void gui_screens_adapter::draw_idle_screen(bool force) { gui_.draw_idle_screen(force); }
-
-void gui_screens_adapter::build_menu_page() {
-  gui_.selection_list.clear();
-  gui_.screens_component().build_menu_page();
-}
 
 void gui_screens_adapter::close_idle_channels() { gui_.delete_channels(line_status::closed, 3); }
 void gui_screens_adapter::end_matter_code() { gui_.cmc_for_active_call(true); }
 
 void gui_screens_adapter::clear_softkeys() { gui_.set_softkeys(list<int>(), true); }
-void gui_screens_adapter::build_wizard_list() { gui_.screens_component().build_wizard_list(); }
 void gui_screens_adapter::refresh_forwarding_states() { gui_.call_features_component().refresh_forwarding_states(); }
 
 void gui_screens_adapter::setup_finished() {
@@ -47,7 +34,6 @@ void gui_screens_adapter::setup_finished() {
 }
 
 str gui_screens_adapter::edit_buffer() { return gui_.edit_buffer; }
-void gui_screens_adapter::show_wizard_page() { gui_.display_on_wizard(true); }
 
 namespace {
 
@@ -87,7 +73,6 @@ str gui_screens_adapter::pad_ip_address(const str& text) { return gui_object::pa
 bool gui_screens_adapter::is_valid_host_address(const str& text) { return gui_.is_valid_host_address(text); }
 bool gui_screens_adapter::is_valid_netmask(const str& text) { return gui_.is_valid_netmask(text); }
 bool gui_screens_adapter::is_valid_ip_address(const str& text) { return gui_object::is_valid_ip_address(text); }
-void gui_screens_adapter::wizard_zone_jump(bool forward) { gui_.screens_component().wizard_zone_jump(forward); }
 
 void gui_screens_adapter::load_input_mode() { gui_.load_input_mode(); }
 void gui_screens_adapter::postpone_software_update() { ::postpone_software_update(gui_); }
@@ -128,14 +113,11 @@ int gui_screens_adapter::edit_cursor() { return gui_.edit_cursor; }
 bool gui_screens_adapter::missed_list_stale() {
   return gui_.call_lists.GetMissedCounter() > 0 && gui_.call_lists.IsEmpty(kMissedList);
 }
-bool gui_screens_adapter::show_idle_xml_screen() { return gui_.screens_component().show_idle_xml_screen(); }
 int gui_screens_adapter::identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) {
   return gui_.identity_choices(texts, numbers, icons);
 }
-str gui_screens_adapter::status_line_text() { return gui_.status_line_text(); }
 void gui_screens_adapter::restore_display_light() { gui_.restore_display_light(); }
 list<int> gui_screens_adapter::idle_softkeys() { return gui_.idle_softkeys(); }
-void gui_screens_adapter::mwi_indication() { gui_.mwi_indication(); }
 void gui_screens_adapter::show_message(const str& title, const str& text, int ms, int flag) {
   gui_.show_message(title, text, ms, flag);
 }
@@ -338,8 +320,6 @@ bool gui_object::key_on_ringtone(const str& key) { return screens_.key_on_ringto
 // ---- The XML idle screen ---------------------------------------------------------------
 
 void gui_screens_adapter::flush_canvas_without_indicator() { gui_.canvas.Flush(gui_, false); }
-void gui_screens_adapter::draw_clock(int x, int y, bool inverse) { gui_.draw_clock(x, y, inverse); }
-void gui_screens_adapter::draw_status_line(const str& text, int x, int y) { gui_.draw_status_line(text, x, y); }
 void gui_screens_adapter::reset_missed_counter() { gui_.call_lists.ResetMissedCounter(); }
 void gui_screens_adapter::set_missed_counter(int count) { gui_.call_lists.SetMissedCounter(count); }
 void gui_screens_adapter::clear_remote_party() { gui_.remote_party.clear(); }

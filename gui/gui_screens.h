@@ -21,19 +21,14 @@ class gui_screens_adapter : public gui_screens_host {
   bool editing_for_wizard() override;
   bool minibrowser_owns_screen() override;
 
-  void phone_turns_idle() override;
-  void draw_idle_screen(bool force) override;
 
-  void build_menu_page() override;
   void close_idle_channels() override;
   void end_matter_code() override;
 
   void clear_softkeys() override;
-  void build_wizard_list() override;
   void refresh_forwarding_states() override;
   void setup_finished() override;
   str edit_buffer() override;
-  void show_wizard_page() override;
 
   bool is_function_key(const str& key) override;
   bool handle_fkey(const str& key) override;
@@ -55,7 +50,6 @@ class gui_screens_adapter : public gui_screens_host {
   bool is_valid_host_address(const str& text) override;
   bool is_valid_netmask(const str& text) override;
   bool is_valid_ip_address(const str& text) override;
-  void wizard_zone_jump(bool forward) override;
 
   void load_input_mode() override;
   void postpone_software_update() override;
@@ -80,12 +74,9 @@ class gui_screens_adapter : public gui_screens_host {
   void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) override;
   int edit_cursor() override;
   bool missed_list_stale() override;
-  bool show_idle_xml_screen() override;
   int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) override;
-  str status_line_text() override;
   void restore_display_light() override;
   list<int> idle_softkeys() override;
-  void mwi_indication() override;
   void show_message(const str& title, const str& text, int ms, int flag) override;
   void publish_presence(const str& activity, int index) override;
   void set_edit_cursor(int cursor) override;
@@ -133,8 +124,6 @@ class gui_screens_adapter : public gui_screens_host {
   void stop_ring_timer() override;
   void play_custom_melody(const str& url, int ms) override;
   void flush_canvas_without_indicator() override;
-  void draw_clock(int x, int y, bool inverse) override;
-  void draw_status_line(const str& text, int x, int y) override;
   void reset_missed_counter() override;
   void set_missed_counter(int count) override;
   void clear_remote_party() override;

@@ -83,7 +83,9 @@ void gui_screens::enter_idle() {
     machine_.goto_state(gui_state::wizard);
     return;
   }
-  host_.phone_turns_idle();
+  when_phone_turns_idle();
+  menu_origin = 0;
+  selection_list_.clear();
   // In a pass of the repeating timers (the clock redraw is not armed yet).
   timeout::startBeside(clock_timer, __FILE__, __LINE__, __func__, kClockMs, kClockMs / 2, toggle_seconds, this,
                        nullptr);
@@ -106,7 +108,7 @@ void gui_screens::display_idle(bool force) {
     int ms = minutes_setting_ms(setting(sid::reboot_after_nr));
     if (ms > 0) TIMEOUT_START(reboot_nr_timer, ms, reboot_after_nr_timeout, 0, this, nullptr);
   }
-  host_.draw_idle_screen(force);
+  draw_idle_screen(force);
 }
 
 bool gui_screens::key_on_idle(const str& key) {
@@ -249,7 +251,7 @@ void gui_screens::draw_idle_screen(bool force) {
   // A counter left over after the missed list was emptied is reset.
   bool stale_missed = host_.missed_list_stale();
   update_missed_calls_counter(stale_missed ? 1 : 0);
-  if (host_.show_idle_xml_screen()) return;
+  if (show_idle_xml_screen()) return;
   list<str> texts, numbers, markers;
   int position = host_.identity_choices(texts, numbers, markers);
   int active = setting(sid::active_line).to_int(0);
@@ -257,7 +259,7 @@ void gui_screens::draw_idle_screen(bool force) {
     idle_drawn.active_line = active;
     force = true;
   }
-  str status = host_.status_line_text();
+  str status = status_line_text();
   if (status != idle_drawn.status) {
     idle_drawn.status = status;
     if (!status.empty()) host_.restore_display_light();
@@ -278,5 +280,5 @@ void gui_screens::draw_idle_screen(bool force) {
     selection_list.set_show_clock(setting_bool(sid::show_clock));
     selection_list.draw();
   }
-  if (!host_.monitor_state_due()) host_.mwi_indication();
+  if (!host_.monitor_state_due()) mwi_indication();
 }

@@ -119,7 +119,7 @@ bool gui_screens::show_idle_xml_screen() {
   draw_idle_xml_screen(identities_.identities[n - 1].fetched_text, day, month + 1, year, n - 1);
   xml_screen_shown = true;
   host_.flush_canvas_without_indicator();
-  if (!host_.monitor_state_due()) host_.mwi_indication();
+  if (!host_.monitor_state_due()) mwi_indication();
   return true;
 }
 
@@ -169,11 +169,11 @@ void gui_screens::draw_idle_xml_screen(const str& text, int day, int month, int,
   }
   if (xml_tree* digital = child(*screen, "DigitalClock")) {
     read_location(*digital, x, y, 0, 0);
-    host_.draw_clock(x, y, false);
+    draw_clock(x, y, false);
   }
   if (xml_tree* status = child(*screen, "Status")) {
     read_location(*status, x, y, -1, -1);
-    host_.draw_status_line(str(), x, y);
+    draw_status_line(str(), x, y);
   }
   if (parse) {
     xml_tree* keys = child(*screen, "SoftKeys");

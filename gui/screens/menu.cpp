@@ -23,7 +23,8 @@ void gui_screens::enter_menu() {
     menu_exit();
     return;
   }
-  host_.build_menu_page();
+  selection_list_.clear();
+  build_menu_page();
   restart_inactivity();
 }
 

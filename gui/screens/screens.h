@@ -84,13 +84,10 @@ class gui_screens_host {
 
   // The idle screen: the work of a phone turning idle and the screen's
   // drawing.
-  virtual void phone_turns_idle() = 0;
-  virtual void draw_idle_screen(bool force) = 0;
 
   // The menu and settings screens: the menu page on the selection list,
   // leaving the menu, the document loading timer, the calls closed after a
   // time without input, the end of a client matter code.
-  virtual void build_menu_page() = 0;
   virtual void close_idle_channels() = 0;
   virtual void end_matter_code() = 0;
 
@@ -98,11 +95,9 @@ class gui_screens_host {
   // on the selection list, the forwarding states written back, the action
   // URL and firmware check of a finished setup, the typed text.
   virtual void clear_softkeys() = 0;
-  virtual void build_wizard_list() = 0;
   virtual void refresh_forwarding_states() = 0;
   virtual void setup_finished() = 0;
   virtual str edit_buffer() = 0;
-  virtual void show_wizard_page() = 0;
 
   // The selection list the screens' lists are drawn on: the selection
   // moved, and the selected row (its index, -1 without one).
@@ -137,7 +132,6 @@ class gui_screens_host {
   virtual bool is_valid_netmask(const str& text) = 0;
   virtual bool is_valid_ip_address(const str& text) = 0;
   // The list pages: the next or previous group of zones.
-  virtual void wizard_zone_jump(bool forward) = 0;
 
   // The idle screen's keys: the input mode read again, a pending software
   // update put off, the monitored keys' calls (whether one waits to be
@@ -177,12 +171,9 @@ class gui_screens_host {
   // identity rows, the status line, the display light, the idle soft keys
   // and the message-waiting indication.
   virtual bool missed_list_stale() = 0;
-  virtual bool show_idle_xml_screen() = 0;
   virtual int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) = 0;
-  virtual str status_line_text() = 0;
   virtual void restore_display_light() = 0;
   virtual list<int> idle_softkeys() = 0;
-  virtual void mwi_indication() = 0;
 
   // Change_presence: a message shown for `ms`, an activity published for
   // identity index (from 0).
@@ -262,8 +253,6 @@ class gui_screens_host {
   // The XML idle screen: the canvas flushed without the indicator, the
   // clock and the status line drawn.
   virtual void flush_canvas_without_indicator() = 0;
-  virtual void draw_clock(int x, int y, bool inverse) = 0;
-  virtual void draw_status_line(const str& text, int x, int y) = 0;
 
   // The phone turning idle: the call lists' missed counter reset and set,
   // the remote party forgotten, the hash-hold timer stopped, the web told

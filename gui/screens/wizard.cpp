@@ -46,14 +46,14 @@ int gui_screens::wizard_next_page() {
     case 6:
     case 7:
       wizard_step = needed;
-      host_.build_wizard_list();
+      build_wizard_list();
       return needed;
     case 1:
       return 1;
     case 8:
       wizard_step = 8;
       zone_list_reduced = true;
-      host_.build_wizard_list();
+      build_wizard_list();
       return 8;
     default:
       break;
@@ -82,7 +82,7 @@ void gui_screens::wizard_timer_expired(void* screens, void*) {
   gui_screens* s = static_cast<gui_screens*>(screens);
   s->wizard_step = s->wizard_next_page();
   if (s->wizard_step != 0)
-    s->host_.show_wizard_page();
+    s->display_wizard();
   else
     s->machine_.goto_best_state(true);
 }
@@ -147,11 +147,11 @@ void gui_screens::enter_wizard() {
   if (page < 6 || page > 18) {
     machine_.goto_state(gui_state::idle);
   } else if (page == 6 || page == 7 || page == 11 || page == 12) {
-    host_.build_wizard_list();
+    build_wizard_list();
   } else if (page == 8 || page == 13) {
     zone_list_reduced = page == 8;
     zone_list_preselect = true;
-    host_.build_wizard_list();
+    build_wizard_list();
   } else if (page == 9) {
     const str typed = host_.edit_buffer();
     int at = typed.find('@');

@@ -79,7 +79,7 @@ bool gui_screens::key_on_wizard(const str& key) {
   if (key.equals("F_ALL") || key.equals("F_REDUCED")) {
     if (!wizard_zone_page(page)) return false;
     zone_list_reduced = key.equals("F_REDUCED");
-    host_.build_wizard_list();
+    build_wizard_list();
     machine_.DisplayState(true, false);
     return true;
   }
@@ -93,7 +93,7 @@ bool gui_screens::key_on_wizard(const str& key) {
       else
         selection_list_.up(1);
     } else if (wizard_zone_page(page)) {
-      host_.wizard_zone_jump(right);
+      wizard_zone_jump(right);
     } else if (address) {
       host_.edit_address_key(key);
     }

@@ -50,19 +50,14 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   bool editing_for_wizard() override { return false; }
   bool minibrowser_owns_screen() override { return document; }
 
-  void phone_turns_idle() override { log.push_back("TURNS IDLE"); }
-  void draw_idle_screen(bool) override { log.push_back("IDLE SCREEN"); }
 
-  void build_menu_page() override { log.push_back("MENU PAGE"); }
   void close_idle_channels() override { log.push_back("CLOSE CALLS"); }
   void end_matter_code() override {}
 
   void clear_softkeys() override {}
-  void build_wizard_list() override { log.push_back("LIST"); }
   void refresh_forwarding_states() override {}
   void setup_finished() override { log.push_back("SETUP FINISHED"); }
   str edit_buffer() override { return typed; }
-  void show_wizard_page() override { log.push_back("PAGE"); }
 
   bool is_function_key(const str& key) override { return key.starts_with("F_"); }
   bool location_must_show() override { return location; }
@@ -96,7 +91,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   bool is_valid_host_address(const str& text) override { return !text.starts_with("0."); }
   bool is_valid_netmask(const str& text) override { return text.starts_with("255."); }
   bool is_valid_ip_address(const str& text) override { return !text.starts_with("0."); }
-  void wizard_zone_jump(bool forward) override { log.push_back(forward ? "ZONES ON" : "ZONES BACK"); }
 
   void load_input_mode() override { log.push_back("INPUT MODE"); }
   void postpone_software_update() override { log.push_back("POSTPONE"); }
@@ -124,17 +118,15 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void draw_wrapped_text(int, int, int, int, const str&, int) override { log.push_back("WRAPPED"); }
   int edit_cursor() override { return cursor; }
   bool missed_list_stale() override { return false; }
-  bool show_idle_xml_screen() override { return xml; }
   int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) override {
+    log.push_back("ROWS");
     texts = rows;
     numbers = rows;
     icons = markers;
     return 0;
   }
-  str status_line_text() override { return status; }
   void restore_display_light() override { log.push_back("LIGHT"); }
   list<int> idle_softkeys() override { return idle_keys; }
-  void mwi_indication() override { log.push_back("MWI"); }
   void show_message(const str& title, const str& text, int ms, int) override {
     log.push_back("MESSAGE " + title + "|" + text + "|" + str(ms, 0));
   }
@@ -200,8 +192,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
     log.push_back("CUSTOM " + url + " " + str(ms, 0));
   }
   void flush_canvas_without_indicator() override { log.push_back("FLUSH PART"); }
-  void draw_clock(int, int, bool) override { log.push_back("CLOCK"); }
-  void draw_status_line(const str&, int, int) override { log.push_back("STATUS LINE"); }
   void reset_missed_counter() override { counter = 0; }
   void set_missed_counter(int count) override { counter = count; }
   void clear_remote_party() override {}
@@ -242,10 +232,8 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   Canvas drawn;
   list<str> log;
   SelectionListCtx shown_list;
-  bool xml = false;
   list<str> rows;
   list<str> markers;
-  str status;
   list<int> idle_keys;
   int cursor = 0;
   str defined_key;
@@ -371,9 +359,9 @@ class screens_component : public ::testing::Test {
                          true, true);
     host.shown_list.select(1);
   }
-  void log_selection_move() {
+  void log_selection_move(int before = 1) {
     const int index = host.shown_list.selected_index();
-    if (index != 1) host.log.push_back(index < 1 ? "UP" : "DOWN");
+    if (index != before) host.log.push_back(index < before ? "UP" : "DOWN");
   }
   // As take(), then "REDRAW" when a redraw was asked of the machine since
   // the last call; the request is taken.
@@ -428,10 +416,11 @@ class screens_component : public ::testing::Test {
 TEST_F(screens_component, ClockTicksOnlyWhileTheIdleScreenIsShown) {
   machine.state = gui_state::idle;
   screens.enter_idle();
-  EXPECT_EQ(take(), "TURNS IDLE");
+  // The phone turning idle tells the web the call closed.
+  EXPECT_EQ(take(), "WEB CLOSED");
   advance(1000);
   advance(1000);
-  EXPECT_EQ(take(), "IDLE SCREEN | IDLE SCREEN");
+  EXPECT_EQ(take(), "ROWS | ROWS");
   host.document = true;
   advance(1000);
   EXPECT_FALSE(screens.clock_timer.armed());
@@ -450,7 +439,7 @@ TEST_F(screens_component, IdleWithoutIdentityOpensTheLogonPage) {
   EXPECT_FALSE(screens.clock_timer.armed());
   screens.logon_wizard_enabled = 0;
   screens.enter_idle();
-  EXPECT_EQ(take(), "TURNS IDLE");
+  EXPECT_EQ(take(), "WEB CLOSED");
   EXPECT_TRUE(screens.clock_timer.armed());
 }
 
@@ -514,7 +503,7 @@ TEST_F(screens_component, AutoLogoffUnregistersEveryIdentityAndLeavesTheIdleScre
 TEST_F(screens_component, InactivityOfTheMenu) {
   screens.menu_page = 2;
   screens.enter_menu();
-  EXPECT_EQ(take(), "MENU PAGE");
+  EXPECT_EQ(host.shown_list.size(), 1);  // the page lists identity 1
   advance(50000);
   screens.restart_inactivity();
   advance(50000);
@@ -523,14 +512,16 @@ TEST_F(screens_component, InactivityOfTheMenu) {
   EXPECT_EQ(take(), "CLOSE CALLS | Idle");
 
   // Leaving the menu also ends a document's loading steps.
+  host.shown_list.clear();
   screens.enter_menu();
+  EXPECT_EQ(host.shown_list.size(), 1);
   int loading_steps = 0;
   screens.mb_loading_timer.start(__FILE__, __LINE__, __func__, 100,
                                  [](void* steps, void*) { ++*static_cast<int*>(steps); }, -1, &loading_steps, nullptr);
   advance(100);
   screens.leave_menu();
   advance(60000);
-  EXPECT_EQ(take(), "MENU PAGE");
+  EXPECT_EQ(take(), "");
   EXPECT_EQ(loading_steps, 1);
 
   // A page the menu does not have leaves at once, with no timer.
@@ -569,7 +560,9 @@ TEST_F(screens_component, WizardStartTimerShowsTheNeededPage) {
   EXPECT_EQ(take(), "SETUP FINISHED");
   advance(1000);
   EXPECT_EQ(screens.wizard_step, 7);
-  EXPECT_EQ(take(), "LIST | PAGE");
+  // The tone schemes' list, drawn with the page's soft keys.
+  EXPECT_GT(host.shown_list.size(), 1);
+  EXPECT_EQ(take(), "KEYS 0");
 
   // A later start-up entry reports nothing again.
   screens.wizard_step = 0;
@@ -584,7 +577,8 @@ TEST_F(screens_component, WizardStartTimerShowsTheNeededPage) {
   screens.enter_wizard();
   advance(1000);
   EXPECT_EQ(screens.wizard_step, 10);
-  EXPECT_EQ(take(), "SETUP FINISHED | PAGE");
+  // The logon page's text.
+  EXPECT_EQ(take(), "SETUP FINISHED | WRAPPED | FLUSH");
 }
 
 // While a page is needed the checker looks every half second: a change of
@@ -599,16 +593,19 @@ TEST_F(screens_component, WizardCheckerFollowsTheSettings) {
   machine.state = gui_state::wizard;
   screen_stack.register_state(gui_state::wizard, {.display = [this](bool) { host.log.push_back("DRAWN"); }});
   screens.enter_wizard();
-  EXPECT_EQ(take(), "LIST");
+  EXPECT_EQ(take(), "");
   EXPECT_TRUE(screens.zone_list_reduced);
+  EXPECT_GT(host.shown_list.size(), 1);  // the zones
   advance(1000);
   EXPECT_EQ(take(), "");
 
   host.db.set_value(sid::timezone, "GER+1", true);
   host.db.set_value(sid::tone_scheme, "", true);
+  host.shown_list.clear();
   advance(500);
   EXPECT_EQ(screens.wizard_step, 7);
-  EXPECT_EQ(take(), "LIST | DRAWN");
+  EXPECT_GT(host.shown_list.size(), 1);  // the tone schemes
+  EXPECT_EQ(take(), "DRAWN");
 
   host.db.set_value(sid::tone_scheme, "GER", true);
   advance(500);
@@ -795,8 +792,8 @@ TEST_F(screens_component, WizardKeysByPage) {
       // jumps by groups, an address field moves its cursor.
       {7, "RIGHT", true, "DOWN | REDRAW", 7},
       {12, "F_LEFT", true, "UP | REDRAW", 12},
-      {8, "F_JUMP", true, "ZONES ON | REDRAW", 8},
-      {13, "LEFT", true, "ZONES BACK | REDRAW", 13},
+      {8, "F_JUMP", true, "DOWN | REDRAW", 8},
+      {13, "LEFT", true, "UP | REDRAW", 13},
       {4, "F_DRIGHT", true, "ADDRESS KEY F_DRIGHT | REDRAW", 4},
       {1, "RIGHT", false, "", 1},
       {16, "F_UP", true, "ADDRESS KEY F_BACK | REDRAW", 16},
@@ -807,7 +804,8 @@ TEST_F(screens_component, WizardKeysByPage) {
       {6, "7", false, "", 6},
       {6, "X", false, "UNHANDLED X", 6},
       {6, "F_BACK", false, "", 6},
-      {8, "F_REDUCED", true, "LIST | REDRAW", 8},
+      // The reduced zone list, with fewer zones before the selected one.
+      {8, "F_REDUCED", true, "UP | REDRAW", 8},
       {7, "F_ALL", false, "", 7},
       {3, "ONHOOK", false, "", 3},
       // Abort: back to the menu from a first-time page, else to settings.
@@ -822,9 +820,11 @@ TEST_F(screens_component, WizardKeysByPage) {
   for (const auto& c : cases) {
     machine.state = gui_state::wizard;
     screens.wizard_step = c.page;
-    select_middle_row();
+    if (gui_screens::wizard_zone_page(c.page)) screens.build_wizard_list();
+    else select_middle_row();
+    const int before = host.shown_list.selected_index();
     EXPECT_EQ(screens.key_on_wizard(c.key), c.taken) << c.page << " " << c.key;
-    log_selection_move();
+    log_selection_move(before);
     EXPECT_EQ(take_redrawn(), c.requests) << c.page << " " << c.key;
     EXPECT_EQ(screens.wizard_step, c.page_after) << c.page << " " << c.key;
   }
@@ -852,7 +852,8 @@ TEST_F(screens_component, WizardListPagesStoreTheSelectedRow) {
   EXPECT_TRUE(screens.wizard_accept());
   EXPECT_EQ(host.db.get_value(sid::timezone), str("GER+1"));
   EXPECT_EQ(screens.wizard_step, 7);
-  EXPECT_EQ(take_redrawn(), "LIST | REDRAW");
+  EXPECT_GT(host.shown_list.size(), 1);  // the tone schemes
+  EXPECT_EQ(take_redrawn(), "REDRAW");
   select_row(str(gui_audio::tone_scheme_row("USA"), 0));
   EXPECT_FALSE(screens.wizard_accept());
   EXPECT_EQ(host.db.get_value(sid::tone_scheme), str("USA"));
@@ -921,11 +922,12 @@ TEST_F(screens_component, IdleKeys) {
 // active identity, the status line (a new one turns the light on), the
 // markers, the rows or the soft keys; the XML idle screen takes its place.
 TEST_F(screens_component, IdleScreenIsDrawnAgainOnlyWhenItChanges) {
+  machine.state = gui_state::idle;
   host.rows = list<str>{str("1: alice")};
   host.idle_keys = list<int>{1, 2};
   screens.draw_idle_screen(false);
   ASSERT_EQ(host.shown_list.items.count(), 1);
-  EXPECT_EQ(take(), "MWI");
+  EXPECT_EQ(take(), "ROWS");
   struct change_case {
     const char* what;
     std::function<void(fake_host&)> change;
@@ -933,14 +935,13 @@ TEST_F(screens_component, IdleScreenIsDrawnAgainOnlyWhenItChanges) {
     const char* log;
   };
   const change_case cases[] = {
-      {"nothing", [](fake_host&) {}, false, "MWI"},
-      {"active line", [](fake_host& h) { h.db.set_value(sid::active_line, "2", true); }, true, "MWI"},
-      {"status", [](fake_host& h) { h.status = "No network"; }, true, "LIGHT | MWI"},
-      {"status gone", [](fake_host& h) { h.status = str(); }, true, "MWI"},
-      {"markers", [](fake_host& h) { h.markers = list<str>{str("*")}; }, true, "MWI"},
-      {"rows", [](fake_host& h) { h.rows.push_back("2: bob"); }, true, "MWI"},
-      {"soft keys", [](fake_host& h) { h.idle_keys = list<int>{1}; }, true, "MWI"},
-      {"xml screen", [](fake_host& h) { h.xml = true; }, false, ""},
+      {"nothing", [](fake_host&) {}, false, "ROWS"},
+      {"active line", [](fake_host& h) { h.db.set_value(sid::active_line, "2", true); }, true, "ROWS"},
+      {"status", [](fake_host& h) { h.missed = 3; }, true, "ROWS | LIGHT"},
+      {"status gone", [](fake_host& h) { h.missed = 0; }, true, "ROWS"},
+      {"markers", [](fake_host& h) { h.markers = list<str>{str("*")}; }, true, "ROWS"},
+      {"rows", [](fake_host& h) { h.rows.push_back("2: bob"); }, true, "ROWS"},
+      {"soft keys", [](fake_host& h) { h.idle_keys = list<int>{1}; }, true, "ROWS"},
   };
   for (const change_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -950,7 +951,19 @@ TEST_F(screens_component, IdleScreenIsDrawnAgainOnlyWhenItChanges) {
     EXPECT_EQ(host.shown_list.items.count() > 0, c.drawn);
     EXPECT_EQ(take(), c.log);
   }
-  host.xml = false;
+  // The active identity's XML idle screen takes its place.
+  identity_state& id = identities.identities[1];
+  id.display_text = "http://127.0.0.1:9/idle.xml";
+  id.idle_screen_pending = true;  // no fetch leaves the test
+  screens.idle_screen_fetched(WebUri(id.display_text), "1", 200, "<screen_description><Status/></screen_description>");
+  take();
+  host.shown_list.clear();
+  screens.draw_idle_screen(false);
+  EXPECT_EQ(host.shown_list.items.count(), 0);
+  EXPECT_EQ(take(), "FLUSH PART");
+  // Without it, a forced drawing draws an unchanged screen.
+  id.fetched_text.clear();
+  EXPECT_TRUE(screens.show_idle_xml_screen());
   host.shown_list.clear();
   screens.draw_idle_screen(true);
   EXPECT_GT(host.shown_list.items.count(), 0) << "force draws an unchanged screen";
@@ -1519,14 +1532,14 @@ TEST_F(screens_component, IdleXmlScreenRetriesAfterAGrowingPauseAndDraws) {
   EXPECT_EQ(take_redrawn(), "REDRAW");
   EXPECT_TRUE(screens.show_idle_xml_screen());
   EXPECT_TRUE(screens.xml_screen_shown);
-  EXPECT_EQ(take(), "STATUS LINE | FLUSH PART | MWI");
+  EXPECT_EQ(take(), "FLUSH PART");
   screens.idle_screen_fetched(WebUri(id.display_text), "0", 200,
                               "<screen_description><DigitalClock/><SoftKeys>on</SoftKeys></screen_description>");
   host.idle_keys = {1, 2};
   host.monitored = true;
   take();
   EXPECT_TRUE(screens.show_idle_xml_screen());
-  EXPECT_EQ(take(), "CLOCK | KEYS 2 | FLUSH PART");
+  EXPECT_EQ(take(), "KEYS 2 | FLUSH PART");
   // The text gone: the idle screen is drawn again, once.
   id.fetched_text.clear();
   id.idle_screen_pending = true;
