@@ -37,8 +37,6 @@ str gui_screens_adapter::edit_buffer() { return gui_.edit_buffer; }
 
 namespace {
 
-constexpr int kMissedList = 1;
-
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 // The login prompt of the Menu needs nothing back.
@@ -88,7 +86,6 @@ void gui_screens_adapter::open_monitored_call_channel() {
 }
 
 bool gui_screens_adapter::call_completion_pending() { return !gui_.cc_uri.empty(); }
-int gui_screens_adapter::missed_calls() { return gui_.call_lists.GetMissedCounter(); }
 void gui_screens_adapter::call_completion_unsubscribe() { gui_.call_completion_unsubscribe(); }
 bool gui_screens_adapter::document_takes_key() { return gui_.mb_key_taken(); }
 bool gui_screens_adapter::new_call_with_key(const str& key) { return gui_.new_call_with_key(key); }
@@ -110,9 +107,6 @@ void gui_screens_adapter::draw_wrapped_text(int x, int y, int width, int height,
   gui_.draw_wrapped_text(x, y, width, height, text, font);
 }
 int gui_screens_adapter::edit_cursor() { return gui_.edit_cursor; }
-bool gui_screens_adapter::missed_list_stale() {
-  return gui_.call_lists.GetMissedCounter() > 0 && gui_.call_lists.IsEmpty(kMissedList);
-}
 int gui_screens_adapter::identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) {
   return gui_.identity_choices(texts, numbers, icons);
 }
@@ -320,8 +314,6 @@ bool gui_object::key_on_ringtone(const str& key) { return screens_.key_on_ringto
 // ---- The XML idle screen ---------------------------------------------------------------
 
 void gui_screens_adapter::flush_canvas_without_indicator() { gui_.canvas.Flush(gui_, false); }
-void gui_screens_adapter::reset_missed_counter() { gui_.call_lists.ResetMissedCounter(); }
-void gui_screens_adapter::set_missed_counter(int count) { gui_.call_lists.SetMissedCounter(count); }
 void gui_screens_adapter::clear_remote_party() { gui_.remote_party.clear(); }
 void gui_screens_adapter::stop_hash_hold() { gui_.hash_hold_timer.stop(); }
 void gui_screens_adapter::push_web_call_closed() {

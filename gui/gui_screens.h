@@ -57,7 +57,6 @@ class gui_screens_adapter : public gui_screens_host {
   void clear_monitored_key_dialogs() override;
   void open_monitored_call_channel() override;
   bool call_completion_pending() override;
-  int missed_calls() override;
   void call_completion_unsubscribe() override;
   bool document_takes_key() override;
   bool new_call_with_key(const str& key) override;
@@ -73,7 +72,6 @@ class gui_screens_adapter : public gui_screens_host {
   void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) override;
   void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) override;
   int edit_cursor() override;
-  bool missed_list_stale() override;
   int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) override;
   void restore_display_light() override;
   list<int> idle_softkeys() override;
@@ -124,8 +122,6 @@ class gui_screens_adapter : public gui_screens_host {
   void stop_ring_timer() override;
   void play_custom_melody(const str& url, int ms) override;
   void flush_canvas_without_indicator() override;
-  void reset_missed_counter() override;
-  void set_missed_counter(int count) override;
   void clear_remote_party() override;
   void stop_hash_hold() override;
   void push_web_call_closed() override;

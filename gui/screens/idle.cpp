@@ -63,7 +63,7 @@ void draw_face(Canvas& canvas, int left, int top) {
 
 gui_screens::gui_screens(gui_screens_host& host, gui_services& services, Canvas& canvas,
                          SelectionListCtx& selection_list, gui_state_machine& machine, gui_identities& identities,
-                         gui_audio& audio)
+                         gui_audio& audio, CallLists& call_lists)
     : host_(host),
       services_(services),
       settings_(services.settings),
@@ -71,7 +71,8 @@ gui_screens::gui_screens(gui_screens_host& host, gui_services& services, Canvas&
       selection_list_(selection_list),
       machine_(machine),
       identities_(identities),
-      audio_(audio) {}
+      audio_(audio),
+      call_lists_(call_lists) {}
 
 // ---- State handlers ---------------------------------------------------------
 
@@ -121,7 +122,7 @@ bool gui_screens::key_on_idle(const str& key) {
       host_.clear_monitored_key_dialogs();
       return true;
     }
-    if (host_.call_completion_pending() && host_.missed_calls() == 0) {
+    if (host_.call_completion_pending() && call_lists_.GetMissedCounter() == 0) {
       host_.call_completion_unsubscribe();
       return true;
     }
@@ -249,7 +250,7 @@ void gui_screens::draw_analog_clock_at(int x, int y, bool clear, int hour, int m
 
 void gui_screens::draw_idle_screen(bool force) {
   // A counter left over after the missed list was emptied is reset.
-  bool stale_missed = host_.missed_list_stale();
+  bool stale_missed = call_lists_.GetMissedCounter() > 0 && call_lists_.IsEmpty(kCallListMissed);
   update_missed_calls_counter(stale_missed ? 1 : 0);
   if (show_idle_xml_screen()) return;
   list<str> texts, numbers, markers;

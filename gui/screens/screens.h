@@ -32,6 +32,7 @@
 #include <cstdint>
 
 #include "Common/eventloop/timer.h"
+#include "contacts/call_lists.h"
 #include "core/list.h"
 #include "core/str.h"
 #include "device/canvas.h"
@@ -144,7 +145,6 @@ class gui_screens_host {
   virtual void clear_monitored_key_dialogs() = 0;
   virtual void open_monitored_call_channel() = 0;
   virtual bool call_completion_pending() = 0;
-  virtual int missed_calls() = 0;
   virtual void call_completion_unsubscribe() = 0;
   virtual bool document_takes_key() = 0;
   virtual bool new_call_with_key(const str& key) = 0;
@@ -170,7 +170,6 @@ class gui_screens_host {
   // counts, the XML idle screen, the
   // identity rows, the status line, the display light, the idle soft keys
   // and the message-waiting indication.
-  virtual bool missed_list_stale() = 0;
   virtual int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) = 0;
   virtual void restore_display_light() = 0;
   virtual list<int> idle_softkeys() = 0;
@@ -261,8 +260,6 @@ class gui_screens_host {
   // info, conference mode, typed text, mute, early media, park, call
   // waiting), the keyboard lock's timer (armed, and armed for `ms` with
   // the configured seconds).
-  virtual void reset_missed_counter() = 0;
-  virtual void set_missed_counter(int count) = 0;
   virtual void clear_remote_party() = 0;
   virtual void stop_hash_hold() = 0;
   virtual void push_web_call_closed() = 0;
@@ -289,9 +286,10 @@ class gui_screens {
 
   // Draws on the display's canvas and lists on the GUI's selection list;
   // reads the state shown from `machine` and sets where it rests; reads and
-  // sets the identities' records; plays its tones on `audio`.
+  // sets the identities' records; plays its tones on `audio`; reads and
+  // sets the missed-call counter of `call_lists`.
   gui_screens(gui_screens_host& host, gui_services& services, Canvas& canvas, SelectionListCtx& selection_list,
-              gui_state_machine& machine, gui_identities& identities, gui_audio& audio);
+              gui_state_machine& machine, gui_identities& identities, gui_audio& audio, CallLists& call_lists);
   gui_screens(const gui_screens&) = delete;
   gui_screens& operator=(const gui_screens&) = delete;
   // The GUI starts: one language of each kind, no time-zone or DST offset.
@@ -682,6 +680,7 @@ class gui_screens {
   gui_state_machine& machine_;
   gui_identities& identities_;
   gui_audio& audio_;
+  CallLists& call_lists_;
 
   // A tone on the current audio device; `now` plays it even when it only
   // repeats the last request.

@@ -69,7 +69,7 @@ void gui_screens::draw_lock_icon() {
 // lists while they hold unseen missed calls.
 str gui_screens::status_line_text() {
   const str text = status_msgs_current_text();
-  const int missed = host_.missed_calls();
+  const int missed = call_lists_.GetMissedCounter();
   if (!text.empty() || missed < 1 || !machine_.is_idle_state()) return text;
   return missed_calls_text(missed);
 }

@@ -122,7 +122,7 @@ void gui_screens::collect_status_pass() {
   set_message(SM::CurrentIdentityIsDnd, dnd, str("\xe0\xa1\x90") + get_text(290));
   set_message(SM::PhoneHasIncomingPublicAnnouncement, audio_.mcpa_active != 0, "PA");
   collect_message_waiting(n - 1);
-  int missed = host.missed_calls();
+  int missed = call_lists_.GetMissedCounter();
   if (missed < 1) {
     clear_message(SM::PhoneHasMissedCalls);
   } else {

@@ -43,7 +43,7 @@ void gui_screens::mwi_indication() {
 // identity's count; a reset clears the counts it is made of.
 void gui_screens::update_missed_calls_counter(int reset) {
   if (setting_bool(sid::global_missed_counter)) {
-    host_.reset_missed_counter();
+    call_lists_.ResetMissedCounter();
     int sum = 0;
     for (int i = 0; i < kIdentities; i++) {
       identity_state& id = identities_.identities[i];
@@ -52,7 +52,7 @@ void gui_screens::update_missed_calls_counter(int reset) {
         continue;
       }
       sum += id.missed_calls;
-      host_.set_missed_counter(sum);
+      call_lists_.SetMissedCounter(sum);
     }
     return;
   }
@@ -60,10 +60,10 @@ void gui_screens::update_missed_calls_counter(int reset) {
   if (active < 1 || active > kIdentities) return;
   identity_state& id = identities_.identities[active - 1];
   if (reset == 0) {
-    host_.set_missed_counter(id.missed_calls);
+    call_lists_.SetMissedCounter(id.missed_calls);
     return;
   }
-  host_.reset_missed_counter();
+  call_lists_.ResetMissedCounter();
   id.missed_calls = 0;
 }
 

@@ -32,6 +32,7 @@
 #include "sip/base/sip_config.h"
 #include "sip/call_events.h"
 #include "support/quiet_audio_host.h"
+#include "support/quiet_call_lists.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 
@@ -98,7 +99,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void clear_monitored_key_dialogs() override { log.push_back("CLEAR MONITORED"); }
   void open_monitored_call_channel() override { log.push_back("PICKUP CHANNEL"); }
   bool call_completion_pending() override { return completion; }
-  int missed_calls() override { return missed; }
   void call_completion_unsubscribe() override { log.push_back("CC UNSUBSCRIBE"); }
   bool document_takes_key() override { return document_key; }
   bool new_call_with_key(const str& key) override {
@@ -117,7 +117,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void draw_edit_screen(const str&, const str& text, int, const int[4]) override { log.push_back("EDIT " + text); }
   void draw_wrapped_text(int, int, int, int, const str&, int) override { log.push_back("WRAPPED"); }
   int edit_cursor() override { return cursor; }
-  bool missed_list_stale() override { return false; }
   int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) override {
     log.push_back("ROWS");
     texts = rows;
@@ -192,8 +191,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
     log.push_back("CUSTOM " + url + " " + str(ms, 0));
   }
   void flush_canvas_without_indicator() override { log.push_back("FLUSH PART"); }
-  void reset_missed_counter() override { counter = 0; }
-  void set_missed_counter(int count) override { counter = count; }
   void clear_remote_party() override {}
   void stop_hash_hold() override {}
   void push_web_call_closed() override { log.push_back("WEB CLOSED"); }
@@ -220,14 +217,12 @@ class fake_host : public gui_screens_host, public gui_settings_view {
 
   settings db;
   bool calls = false;
-  int counter = -1;  // the call lists' missed counter
   int lock_ms = 0;   // the keyboard lock's timer, 0 while not armed
   bool document = false;
   str typed;
   bool location = false;
   bool monitored = false;
   bool completion = false;
-  int missed = 0;
   bool document_key = false;
   Canvas drawn;
   list<str> log;
@@ -408,7 +403,8 @@ class screens_component : public ::testing::Test {
   // log keeps the screens' own.
   quiet_audio_host audio_host;
   gui_audio audio{audio_host, services.settings, world.quiet_media, world.lpcp, world.mwi, machine};
-  gui_screens screens{host, services, host.drawn, host.shown_list, machine, identities, audio};
+  quiet_call_lists call_lists;
+  gui_screens screens{host, services, host.drawn, host.shown_list, machine, identities, audio, call_lists.lists};
 };
 
 // The idle clock redraws the screen each second while the idle screen is
@@ -906,7 +902,7 @@ TEST_F(screens_component, IdleKeys) {
   for (const auto& c : cases) {
     host.monitored = c.monitored;
     host.completion = c.completion;
-    host.missed = c.missed;
+    call_lists.lists.SetMissedCounter(c.missed);
     host.document = c.document;
     host.document_key = c.document_key;
     machine.state = gui_state::idle;
@@ -923,6 +919,7 @@ TEST_F(screens_component, IdleKeys) {
 // markers, the rows or the soft keys; the XML idle screen takes its place.
 TEST_F(screens_component, IdleScreenIsDrawnAgainOnlyWhenItChanges) {
   machine.state = gui_state::idle;
+  call_list_channel missed_call{.valid = true, .has_contact = true, .identity = 1, .remote = str("sip:bob@far.test")};
   host.rows = list<str>{str("1: alice")};
   host.idle_keys = list<int>{1, 2};
   screens.draw_idle_screen(false);
@@ -937,8 +934,14 @@ TEST_F(screens_component, IdleScreenIsDrawnAgainOnlyWhenItChanges) {
   const change_case cases[] = {
       {"nothing", [](fake_host&) {}, false, "ROWS"},
       {"active line", [](fake_host& h) { h.db.set_value(sid::active_line, "2", true); }, true, "ROWS"},
-      {"status", [](fake_host& h) { h.missed = 3; }, true, "ROWS | LIGHT"},
-      {"status gone", [](fake_host& h) { h.missed = 0; }, true, "ROWS"},
+      // The active identity's missed calls, with an entry in the Missed list.
+      {"status",
+       [&](fake_host&) {
+         call_lists.lists.AddMissedCall(missed_call);
+         identities.identities[1].missed_calls = 3;
+       },
+       true, "ROWS | LIGHT"},
+      {"status gone", [this](fake_host&) { identities.identities[1].missed_calls = 0; }, true, "ROWS"},
       {"markers", [](fake_host& h) { h.markers = list<str>{str("*")}; }, true, "ROWS"},
       {"rows", [](fake_host& h) { h.rows.push_back("2: bob"); }, true, "ROWS"},
       {"soft keys", [](fake_host& h) { h.idle_keys = list<int>{1}; }, true, "ROWS"},
@@ -1616,7 +1619,7 @@ TEST_F(screens_component, StatusLineShowsTheDirectMessageElseMissedCallsOnIdle) 
   screens.status_msgs_init();
   machine.state = gui_state::idle;
   EXPECT_EQ(screens.status_line_text(), "");
-  host.missed = 3;
+  call_lists.lists.SetMissedCounter(3);
   EXPECT_EQ(screens.status_line_text(), gui_screens::missed_calls_text(3));
   EXPECT_TRUE(screens.status_line_text().ends_with(" 3"));
   machine.state = gui_state::change_volume;
@@ -1709,12 +1712,12 @@ TEST_F(screens_component, MissedCounterSumsOrFollowsTheActiveIdentity) {
   host.db.set_value(sid::active_line, "2", true);
   host.db.set_value(sid::global_missed_counter, "on", true);
   screens.update_missed_calls_counter(0);
-  EXPECT_EQ(host.counter, 5);
+  EXPECT_EQ(call_lists.lists.GetMissedCounter(), 5);
   host.db.set_value(sid::global_missed_counter, "off", true);
   screens.update_missed_calls_counter(0);
-  EXPECT_EQ(host.counter, 3);
+  EXPECT_EQ(call_lists.lists.GetMissedCounter(), 3);
   screens.update_missed_calls_counter(1);
-  EXPECT_EQ(host.counter, 0);
+  EXPECT_EQ(call_lists.lists.GetMissedCounter(), 0);
   EXPECT_EQ(identities.identities[0].missed_calls, 2);
   EXPECT_EQ(identities.identities[1].missed_calls, 0);
   host.db.set_value(sid::global_missed_counter, "on", true);
