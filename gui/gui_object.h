@@ -41,7 +41,7 @@
 #include "gui/fkey_glue.h"
 #include "gui/action_urls/action_urls_calls_subscriber.h"
 #include "gui/action_urls/action_urls.h"
-#include "gui/gui_audio.h"
+#include "gui/audio/audio.h"
 #include "gui/gui_call_features.h"
 #include "gui/gui_call_lists.h"
 #include "gui/gui_calls.h"
@@ -227,9 +227,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void set_settings_refresh(const str& seconds);
   static void on_settings_refresh_timer(void* gui, void*);
   // Local DTMF and the web ringer preview (gui/audio, forwarded in gui_audio.cpp).
-  void send_dtmf_settings(bool on);
-  void update_local_dtmf();
-  void play_web_ringer(int index, bool by_identity);
+  void send_dtmf_settings(bool on) { audio_.send_dtmf_settings(on); }
+  void update_local_dtmf() { audio_.update_local_dtmf(); }
+  void play_web_ringer(int index, bool by_identity) { audio_.play_web_ringer(index, by_identity); }
 
   // ---- Call channels (gui_calls.cpp, gui/calls/) ----------------------------
   using channel_iterator = list<line_status>::iterator;
@@ -580,8 +580,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void SetupKey(int index, int group) { fkey_actions_.SetupKey(index, group); }
   void subscribe_expansion_keys(int flag) { fkey_actions_.subscribe_expansion_keys(flag); }
   void set_leds(int flag) { keys_.set_leds(flag); }
-  static void HeadsetRinging(void* gui, void*);
-  void set_synth_mode(int mode, int audio_device, bool force);
+  static void HeadsetRinging(void* gui, void*) { gui_audio::HeadsetRinging(&static_cast<gui_object*>(gui)->audio_, nullptr); }
+  void set_synth_mode(int mode, int audio, bool force) { audio_.set_synth_mode(mode, audio, force); }
   void update_audio_state();
   void update_audio_after_key(const str& key) { keys_.update_audio_after_key(key); }
   // The refresh timers; their data is fkey_actions_component().
@@ -694,62 +694,62 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static constexpr int kAudioHeadset = gui_audio::kAudioHeadset;
   static constexpr int kAudioHandset = gui_audio::kAudioHandset;
   static constexpr int kAudioIgnore = gui_audio::kAudioIgnore;
-  void select_default_audio_device();
-  void toggle_headset();
-  bool headset_preferred();
-  void route_to_earpiece(bool dual);
-  void route_tone_audio(bool loudspeaker, bool dual);
-  void route_ringer_audio(bool loudspeaker, bool dual);
+  void select_default_audio_device() { audio_.select_default_audio_device(); }
+  void toggle_headset() { audio_.toggle_headset(); }
+  bool headset_preferred() { return audio_.headset_preferred(); }
+  void route_to_earpiece(bool dual) { audio_.route_to_earpiece(dual); }
+  void route_tone_audio(bool loudspeaker, bool dual) { audio_.route_tone_audio(loudspeaker, dual); }
+  void route_ringer_audio(bool loudspeaker, bool dual) { audio_.route_ringer_audio(loudspeaker, dual); }
   // Destination with its volume and microphone gain (routes 0..8).
-  void set_speaker_dest(int route);
-  void set_speaker_volume(int level);
-  void set_mic_gain(int level);
-  void set_speaker_mixer(int source);
-  bool audio_in_use();
+  void set_speaker_dest(int route) { audio_.set_speaker_dest(route); }
+  void set_speaker_volume(int level) { audio_.set_speaker_volume(level); }
+  void set_mic_gain(int level) { audio_.set_mic_gain(level); }
+  void set_speaker_mixer(int source) { audio_.set_speaker_mixer(source); }
+  bool audio_in_use() { return audio_.audio_in_use(); }
   // The hook and audio keys during a call (SPEAKER, HEADSET, OFFHOOK,
   // HEADSET_OFFHOOK): true when the key switched the device.
-  bool handle_audio_key(const str& key);
+  bool handle_audio_key(const str& key) { return audio_.handle_audio_key(key); }
   // One tone script, one knocking tone (mixed over the call audio).
-  void play_synth(const str& script);
-  void play_knocking_tone(const str& text);
+  void play_synth(const str& script) { audio_.play_synth(script); }
+  void play_knocking_tone(const str& text) { audio_.play_knocking_tone(text); }
   // The setting's value, or empty when it names no usable knocking tone.
-  str knocking_tone_setting(sid::setting_name id);
-  static void stutter_timeout(void* gui, void*);
-  static void mwi_beep_timeout(void* gui, void*);
-  static void mwi_reminder_timeout(void* gui, void*);
-  static void delayed_knocking_tone(void* gui, void*);
+  str knocking_tone_setting(sid::setting_name id) { return audio_.knocking_tone_setting(id); }
+  static void stutter_timeout(void* gui, void*) { gui_audio::stutter_timeout(&static_cast<gui_object*>(gui)->audio_, nullptr); }
+  static void mwi_beep_timeout(void* gui, void*) { gui_audio::mwi_beep_timeout(&static_cast<gui_object*>(gui)->audio_, nullptr); }
+  static void mwi_reminder_timeout(void* gui, void*) { gui_audio::mwi_reminder_timeout(&static_cast<gui_object*>(gui)->audio_, nullptr); }
+  static void delayed_knocking_tone(void* gui, void*) { gui_audio::delayed_knocking_tone(&static_cast<gui_object*>(gui)->audio_, nullptr); }
   // Wireless headset: sends a value when it changes the headset's state.
-  void send_wireless_headset(const str& value);
-  static void headset_reoffhook(void* gui, void*);
+  void send_wireless_headset(const str& value) { audio_.send_wireless_headset(value); }
+  static void headset_reoffhook(void* gui, void*) { gui_audio::headset_reoffhook(&static_cast<gui_object*>(gui)->audio_, nullptr); }
   // Ringers.
-  void play_ringer();
-  bool play_ringer_by_name(const str& name);
-  void play_bellcore_melody(const str& name);
-  void play_custom_melody(const WebUri& uri, const WebUri& alternative = WebUri(), int fallback_ms = 10000);
-  bool is_internal_ringer_text(const str& text);
-  str internal_ringer_file(const str& text);
-  static str bellcore_name(int index);
-  static str bellcore_melody(int index);
+  void play_ringer() { audio_.play_ringer(); }
+  bool play_ringer_by_name(const str& name) { return audio_.play_ringer_by_name(name); }
+  void play_bellcore_melody(const str& name) { audio_.play_bellcore_melody(name); }
+  void play_custom_melody(const WebUri& uri, const WebUri& alternative = WebUri(), int fallback_ms = 10000) { audio_.play_custom_melody(uri, alternative, fallback_ms); }
+  bool is_internal_ringer_text(const str& text) { return audio_.is_internal_ringer_text(text); }
+  str internal_ringer_file(const str& text) { return audio_.internal_ringer_file(text); }
+  static str bellcore_name(int index) { return gui_audio::bellcore_name(index); }
+  static str bellcore_melody(int index) { return gui_audio::bellcore_melody(index); }
   static int bellcore_count() { return gui_audio::bellcore_count(); }
-  str cached_melody();
+  str cached_melody() { return audio_.cached_melody(); }
   // The samples of a RIFF/WAVE file, 16-bit words turned big-endian.
-  static str extract_wav_samples(const str& data);
+  static str extract_wav_samples(const str& data) { return gui_audio::extract_wav_samples(data); }
   // Stores the ringer file; empty data stores the built-in sample.
-  void store_ringer_file(const str& data);
+  void store_ringer_file(const str& data) { audio_.store_ringer_file(data); }
   // Whether a melody may be fetched from the URI's host: a configured
   // server or melody host of the phone, or one of `mb_trusted_hosts`.
-  bool melody_host_trusted(const WebUri& uri);
-  void custom_melody_received(const WebUri& uri, int status, const str& body);
-  static void custom_melody_timeout(void* gui, void*);
-  static void ring_delay_timeout(void* gui, void*);
+  bool melody_host_trusted(const WebUri& uri) { return audio_.melody_host_trusted(uri); }
+  void custom_melody_received(const WebUri& uri, int status, const str& body) { audio_.custom_melody_received(uri, status, body); }
+  static void custom_melody_timeout(void* gui, void*) { gui_audio::custom_melody_timeout(&static_cast<gui_object*>(gui)->audio_, nullptr); }
+  static void ring_delay_timeout(void* gui, void*) { gui_audio::ring_delay_timeout(&static_cast<gui_object*>(gui)->audio_, nullptr); }
   // The tone scheme of a key of the country table; -1 when none matches.
-  static int tone_scheme_row(const str& key);
-  static int tone_scheme_count();
-  static const char* tone_scheme_key(int row);
-  static const char* tone_scheme_script(int row, int which);
-  static int tone_scheme_country_text(int row);
-  static int tone_scheme_ring_cycle_ms(int row);
-  static int tone_scheme_local_dtmf_flag(int row);
+  static int tone_scheme_row(const str& key) { return gui_audio::tone_scheme_row(key); }
+  static int tone_scheme_count() { return gui_audio::tone_scheme_count(); }
+  static const char* tone_scheme_key(int row) { return gui_audio::tone_scheme_key(row); }
+  static const char* tone_scheme_script(int row, int which) { return gui_audio::tone_scheme_script(row, which); }
+  static int tone_scheme_country_text(int row) { return gui_audio::tone_scheme_country_text(row); }
+  static int tone_scheme_ring_cycle_ms(int row) { return gui_audio::tone_scheme_ring_cycle_ms(row); }
+  static int tone_scheme_local_dtmf_flag(int row) { return gui_audio::tone_scheme_local_dtmf_flag(row); }
   // One digit to the far end of a call as SIP INFO; virtual so that tests
   // can watch it.
   virtual void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms);
@@ -918,11 +918,11 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void close_message(int id, bool stay = false);
   void show_web_address();
   void update_missed_calls_counter(int reset);
-  str ringer_melody(int index);
+  str ringer_melody(int index) { return audio_.ringer_melody(index); }
   static int ringer_count() { return gui_audio::ringer_count(); }
-  str ringer_name(int index);
+  str ringer_name(int index) { return audio_.ringer_name(index); }
   // The language item that shows ringer `index` (0 outside the table).
-  int ringer_text_item(int index);
+  int ringer_text_item(int index) { return audio_.ringer_text_item(index); }
   // The padlock of call screens, placed by the state.
   void draw_lock_icon();
   // Clears the frame and draws the start-up picture.
@@ -957,7 +957,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static void run_state_filtered_timer(const str& name, TimerManager* manager);
   static str acd_states_function(const str& arguments);
   void load_config();
-  void OnWirelessMessage(const str& value, int flag);
+  void OnWirelessMessage(const str& value, int) { audio_.OnWirelessMessage(value, is_dialing()); }
   void end_call_by_id(int id);
   str memory_statistics();
   void on_identity_settings_changed(int identity);
@@ -966,7 +966,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void switch_identity(int previous);
   WebUri identity_photo_uri(int identity) override;
   void set_identity_dialplan(int setting_id, int identity, const str& value);
-  void apply_tone_scheme(const str& value);
+  void apply_tone_scheme(const str& value) { audio_.apply_tone_scheme(value); }
   void apply_timezone(int setting_id, const str& value);
   void set_utc_offset(int setting_id, const str& value);
   void apply_dst(int setting_id, const str& value);
@@ -1127,7 +1127,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   str shared_line_uris(const str& uri) override { return keys_.shared_line_uris(uri); }
   int identity_for_address(const str& address, bool exact_only) override;
   int redirect_timeout_seconds(int identity_number) override;
-  int ringback_cycle_ms(const str& tone_scheme) override;
+  int ringback_cycle_ms(const str& tone_scheme) override { return audio_.ringback_cycle_ms(tone_scheme); }
   str format_remote_identity(const str& party) override;
   // The identity (a name-address) as the display method shows it; number
   // and name override what the identity says (gui/phonebook/party_texts.cpp).
@@ -1349,9 +1349,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   bool hold_first_other_call(const list<unsigned>& keep_ids);
   bool retrieve_channel(channel_iterator channel, bool hold_others);
   // Audio devices (built with the GUI's audio).
-  void set_audio_device(int device);
-  void toggle_speaker();
-  void set_intercom_audio_device(bool intercom = false);
+  void set_audio_device(int device) { audio_.set_audio_device(device); }
+  void toggle_speaker() { audio_.toggle_speaker(); }
+  void set_intercom_audio_device(bool intercom = false) { audio_.set_intercom_audio_device(intercom); }
   // The call screens (gui/calls/call_screens.cpp).
   str remote_contact_text(const line_status& channel);
   bool select_ringing_channel(bool backwards);
@@ -1377,7 +1377,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void mark_connected_once(line_status& channel);
   // The call audio controller (gui/calls/call_audio.cpp).
   bool calling_has_early_dialog();
-  void play_call_progress_tone(int kind);
+  void play_call_progress_tone(int which) { audio_.play_call_progress_tone(which); }
   // Call-control services (gui_call_control.cpp).
   bool all_calls_exist(const list<unsigned>& ids);
   bool calls_in_states(const list<unsigned>& ids, const list<unsigned>& states, bool exclusive);
@@ -1651,12 +1651,27 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   smap<unsigned, request_info>& pending_requests = phonebook_.pending_requests;
 
   // ---- Members of the audio (gui_audio) ----
-  // The audio component and its host on this GUI; the audio members above
-  // forward to it (gui_audio.cpp).
+  // The audio component; the audio members above forward to it.
   gui_audio& audio_component() { return audio_; }
-  gui_audio_adapter audio_host_{*this};
-  gui_audio audio_{audio_host_, links_.settings, links_.media, links_.lpcp, links_.mwi, machine_};
-  gui_audio_reactions audio_reactions_{*this};
+  gui_audio audio_{links_.settings, links_.media, links_.lpcp, links_.mwi, machine_, calls_.ring_timer};
+  // The calls' answers to the audio's questions and the keys' and screens'
+  // part in its events, until they subscribe themselves (gui_object.cpp).
+  struct audio_reactions : audio_events {
+    explicit audio_reactions(gui_object& gui) : gui_(gui) {}
+    void headset_key(const str& key) override;
+    void headset_toggled_when_idle() override;
+    void ringer_preview_started() override;
+    void ringer_preview_ended() override;
+    void calls_state(audio_calls_state& state) override;
+    void ringing_call(audio_ringing_call& call) override;
+    void talking_call(audio_talking_call& call) override;
+    void ringer_sources(audio_ringer_sources& sources) override;
+    void phone_book_caller(const str& remote, audio_phone_book_caller& caller) override;
+    void ring_delay_started() override;
+    void preview_melody_set(const WebUri& uri) override;
+    gui_object& gui_;
+  };
+  audio_reactions audio_reactions_{*this};
   audio_events_registration audio_subscription_{audio_.events, audio_reactions_};
   // The component's state that the rest of the GUI reads and sets by name.
   int& audio_device = audio_.audio_device;  // 0 loudspeaker, 1 headset, 2 handset

@@ -6,8 +6,8 @@
 // its flags and timers. It reads the settings, the screen state machine
 // and the waiting messages, sends its media requests to the media
 // interface and the headset's to lid; what it needs of the calls it asks
-// of the host it is handed, and what the components above it must do (a
-// headset key, the ringer preview's screen) it raises on `events`.
+// on `events`, where it also raises what the components above it must do
+// (a headset key, the ringer preview's screen).
 //
 // Its operations live in one file per facet:
 //   audio_devices.cpp device choice and routes
@@ -32,51 +32,6 @@ class Mwi;
 class gui_state_machine;
 class settings;
 
-// The call that rings first, as the ringer choice reads it.
-struct audio_ringing_call {
-  int identity = 0;
-  bool ring_delay_started = false;
-  str remote;
-  int ring_class = 0;  // the diversion class of the call (1..4 forwarded, 5 private line)
-};
-
-// The call whose progress tone plays (connected or on hold).
-struct audio_talking_call {
-  int identity = 0;
-  int failure_kind = 0;  // 1 ringback, 2 congestion, 3 dial tone, 4 busy
-  bool on_hold = false;
-};
-
-// What the audio asks of the calls above it. The GUI implements it; tests
-// hand a fake.
-class gui_audio_host {
- public:
-  virtual ~gui_audio_host() = default;
-
-  virtual bool has_calls() = 0;
-  virtual int ringing_calls() = 0;
-  // False when no call rings.
-  virtual bool ringing_call(audio_ringing_call& call) = 0;
-  virtual void mark_ring_delay_started() = 0;
-  // False when no call is connected or on hold.
-  virtual bool talking_call(audio_talking_call& call) = 0;
-  virtual bool handset_off_hook() = 0;
-  virtual int muted() = 0;
-
-  // The incoming call's ringer sources: the Alert-Info URI and parameter,
-  // the melody a web page asked to preview, and the caller's phone-book
-  // group and category (false when the caller is not in the phone book).
-  virtual str alert_info_uri() = 0;
-  virtual str alert_info_param() = 0;
-  virtual WebUri ringer_source_melody() = 0;
-  virtual bool phone_book_caller(const str& remote, str& group, str& category) = 0;
-
-  // The melody a web page's preview plays (an empty URI clears it) and the
-  // timer that ends the preview.
-  virtual void set_ringer_source_melody(const WebUri& uri) = 0;
-  virtual timeout& ring_timer() = 0;
-};
-
 // A downloaded custom melody and the text kept with it.
 struct melody_cache_entry {
   WebUri uri;
@@ -93,8 +48,10 @@ class gui_audio {
 
   // Media requests go to `media`, the headset's to lid over `lpcp`; the
   // waiting messages are read from `mwi` and the screen from `machine`.
-  gui_audio(gui_audio_host& host, gui_settings_view& settings, MediaInterface& media, lpcp_link& lpcp, Mwi& mwi,
-            gui_state_machine& machine);
+  // The ringer preview runs on `ring_timer`, the one the incoming call's
+  // ring time runs on, so that a ringing call or the Ringtone screen ends it.
+  gui_audio(gui_settings_view& settings, MediaInterface& media, lpcp_link& lpcp, Mwi& mwi, gui_state_machine& machine,
+            timeout& ring_timer);
 
   // ---- The canvas corner's icon (device_icon.cpp) ----
   // The audio device's icon: none on a screen without calls, when this
@@ -206,7 +163,9 @@ class gui_audio {
   void apply_tone_scheme(const str& value);
   int ringback_cycle_ms(const str& tone_scheme);
 
-  gui_audio_host& host() { return host_; }
+  // The calls' answers to the audio's questions on `events`.
+  audio_calls_state calls_state();
+  audio_ringer_sources ringer_sources();
   // The host's settings, read as the GUI reads them.
   str setting(sid::setting_name id) { return settings_.setting(id); }
   str setting(aid::array_setting_name id, int index) { return settings_.setting(id, index); }
@@ -262,10 +221,10 @@ class gui_audio {
   // The Idle screen or one that belongs to no call.
   bool idle_or_non_call_screen() const;
 
-  gui_audio_host& host_;
   gui_settings_view& settings_;
   MediaInterface& media_;
   lpcp_link& lpcp_;
   Mwi& mwi_;
   gui_state_machine& machine_;
+  timeout& ring_timer_;
 };

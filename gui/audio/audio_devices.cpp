@@ -30,15 +30,16 @@ constexpr int kMixerKnocking = 4;
 }  // namespace
 
 bool gui_audio::headset_preferred() {
-  if (host_.handset_off_hook()) return false;
+  if (calls_state().handset_off_hook) return false;
   return setting(sid::headset_active).equals(str("on"));
 }
 
 void gui_audio::set_audio_device(int device) {
   if (device == kAudioSpeaker && setting_bool(sid::disable_speaker)) device = kAudioHandset;
-  int ringing = host_.ringing_calls();
+  const audio_calls_state calls = calls_state();
+  int ringing = calls.ringing_calls;
   log_printf(LOG_DEBUG1, LOG_MOD_GUI, "set_audio_device: early offhook: incoming rings %d\n", ringing);
-  if (device == kAudioHeadset && host_.has_calls() && ringing == 0) send_wireless_headset(str("Offhook"));
+  if (device == kAudioHeadset && calls.has_calls && ringing == 0) send_wireless_headset(str("Offhook"));
   if (device != kAudioHeadset && device != audio_device) send_wireless_headset(str("Onhook"));
   audio_device = device;
   media_.SetDefaultDestination(device == kAudioHeadset   ? kRouteHeadset
@@ -50,7 +51,7 @@ void gui_audio::set_audio_device(int device) {
 }
 
 void gui_audio::select_default_audio_device() {
-  int device = headset_preferred() ? kAudioHeadset : host_.handset_off_hook() ? kAudioHandset : kAudioSpeaker;
+  int device = headset_preferred() ? kAudioHeadset : calls_state().handset_off_hook ? kAudioHandset : kAudioSpeaker;
   set_audio_device(device);
 }
 
@@ -70,7 +71,7 @@ void gui_audio::set_intercom_audio_device(bool intercom) {
 
 void gui_audio::toggle_speaker() {
   if (setting_bool(sid::disable_speaker)) return;
-  if (host_.handset_off_hook()) {
+  if (calls_state().handset_off_hook) {
     if (audio_device == kAudioSpeaker || speaker_forced != 0) set_audio_device(kAudioHandset);
     else set_audio_device(kAudioSpeaker);
   } else if (audio_device != kAudioSpeaker) {
@@ -92,7 +93,7 @@ void gui_audio::toggle_headset() {
   if (in_use) {
     if (store() != nullptr) store()->set_value(sid::headset_active, str("off"), true);
     set_headset_inactive(true);
-    set_audio_device(host_.handset_off_hook() ? kAudioHandset : kAudioSpeaker);
+    set_audio_device(calls_state().handset_off_hook ? kAudioHandset : kAudioSpeaker);
   } else {
     if (store() != nullptr) store()->set_value(sid::headset_active, str("on"), true);
     set_headset_inactive(false);
@@ -110,7 +111,7 @@ void gui_audio::route_to_earpiece(bool dual) {
     return;
   }
   set_speaker_dest(dual ? kRouteHeadsetDual : kRouteHeadset);
-  if (current_synth_mode != synth_mode::ringer && host_.has_calls()) send_wireless_headset(str("Offhook"));
+  if (current_synth_mode != synth_mode::ringer && calls_state().has_calls) send_wireless_headset(str("Offhook"));
 }
 
 void gui_audio::route_tone_audio(bool loudspeaker, bool dual) {
@@ -175,7 +176,7 @@ void gui_audio::set_speaker_volume(int level) {
 }
 
 void gui_audio::set_mic_gain(int level) {
-  if (host_.muted() != 0) level = 0;
+  if (calls_state().muted != 0) level = 0;
   media_.SetMicGain(level, setting_bool(sid::high_mic_gain) ? 1 : 0, str());
 }
 
@@ -199,10 +200,10 @@ bool gui_audio::idle_or_non_call_screen() const {
   return machine_.state == gui_state::idle || machine_.is_non_call_state();
 }
 
-bool gui_audio::audio_in_use() { return host_.has_calls() || mcpa_active != 0 || multicast_screen(); }
+bool gui_audio::audio_in_use() { return calls_state().has_calls || mcpa_active != 0 || multicast_screen(); }
 
 bool gui_audio::handle_audio_key(const str& key) {
-  if (!host_.has_calls()) return false;
+  if (!calls_state().has_calls) return false;
   if (key.equals(str("SPEAKER"))) {
     toggle_speaker();
   } else if (key.equals(str("HEADSET"))) {
@@ -215,4 +216,16 @@ bool gui_audio::handle_audio_key(const str& key) {
     return false;
   }
   return true;
+}
+
+audio_calls_state gui_audio::calls_state() {
+  audio_calls_state state;
+  events.raise(&audio_events::calls_state, state);
+  return state;
+}
+
+audio_ringer_sources gui_audio::ringer_sources() {
+  audio_ringer_sources sources;
+  events.raise(&audio_events::ringer_sources, sources);
+  return sources;
 }

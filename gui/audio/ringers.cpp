@@ -225,9 +225,9 @@ str host_of(const str& text) {
 
 }  // namespace
 
-gui_audio::gui_audio(gui_audio_host& host, gui_settings_view& settings, MediaInterface& media, lpcp_link& lpcp,
-                     Mwi& mwi, gui_state_machine& machine)
-    : host_(host), settings_(settings), media_(media), lpcp_(lpcp), mwi_(mwi), machine_(machine) {
+gui_audio::gui_audio(gui_settings_view& settings, MediaInterface& media, lpcp_link& lpcp, Mwi& mwi,
+                     gui_state_machine& machine, timeout& ring_timer)
+    : settings_(settings), media_(media), lpcp_(lpcp), mwi_(mwi), machine_(machine), ring_timer_(ring_timer) {
   ringer_script = ringer_melody(0);
   // A phone whose tone_scheme was never set still has its call-progress
   // tones; the local key tones stay off until a scheme asks for them.
@@ -265,12 +265,13 @@ void gui_audio::store_ringer_file(const str& data) {
 
 void gui_audio::play_ringer() {
   audio_ringing_call channel;
-  if (!host_.ringing_call(channel)) return;
+  events.raise(&audio_events::ringing_call, channel);
+  if (!channel.found) return;
   int n = channel.identity;
   int delay = setting(aid::ring_after_delay, n).to_int(0);
   if (channel.ring_delay_started && ring_delay_timer.armed()) return;
   if (delay > 0 && !channel.ring_delay_started) {
-    host_.mark_ring_delay_started();
+    events.raise(&audio_events::ring_delay_started);
     unsigned secs = static_cast<unsigned>(delay);
     if (secs > kMaxDelaySecs) {
       log_printf(LOG_FATAL, LOG_MOD_GUI, "Time of %u is too long for a callback, limit it to %u\n", secs,
@@ -280,7 +281,7 @@ void gui_audio::play_ringer() {
     TIMEOUT_START(ring_delay_timer, static_cast<int>(secs * 1000), ring_delay_timeout, 0, this, nullptr);
     return;
   }
-  const str alert_info_param = host_.alert_info_param();
+  const str alert_info_param = ringer_sources().alert_info_param;
   if (!alert_info_param.empty()) {
     bool played = false;
     if (alert_info_param.equals(setting(sid::alert_internal_ring_text)))
@@ -293,14 +294,16 @@ void gui_audio::play_ringer() {
       played = play_ringer_by_name(internal_ringer_file(alert_info_param));
     if (played) return;
   }
-  str group, category;
-  if (host_.phone_book_caller(channel.remote, group, category)) {
+  audio_phone_book_caller caller;
+  events.raise(&audio_events::phone_book_caller, channel.remote, caller);
+  if (caller.found) {
+    const str& group = caller.group;
     str sound;
     if (group.equals(str("friend"))) sound = setting(sid::friends_ring_sound);
     else if (group.equals(str("family"))) sound = setting(sid::family_ring_sound);
     else if (group.equals(str("colleague"))) sound = setting(sid::colleagues_ring_sound);
     else if (group.equals(str("work"))) sound = setting(sid::work_ring_sound);
-    else if (category.equals(str("vip"))) sound = setting(sid::vip_ring_sound);
+    else if (caller.category.equals(str("vip"))) sound = setting(sid::vip_ring_sound);
     if (!sound.empty() && play_ringer_by_name(sound)) return;
   }
   int ring_class = channel.ring_class;
@@ -362,7 +365,7 @@ str gui_audio::internal_ringer_file(const str& text) {
 }
 
 str gui_audio::cached_melody() {
-  WebUri alert(host_.alert_info_uri());
+  WebUri alert(ringer_sources().alert_info_uri);
   for (const melody_cache_entry& entry : melody_cache) {
     if (!entry.uri.IsSet()) continue;
     if ((alert.IsSet() && entry.uri == alert) || (custom_melody_uri.IsSet() && entry.uri == custom_melody_uri))

@@ -96,7 +96,7 @@ struct synth_request {
 // The three device flags a repeated request is compared on.
 void device_flags(gui_audio& g, int (&flags)[3]) {
   flags[0] = g.headset_inactive_flag;
-  flags[1] = g.host().muted();
+  flags[1] = g.calls_state().muted;
   flags[2] = g.speaker_forced;
 }
 
@@ -186,19 +186,21 @@ void play_alert_info_ringer(gui_audio& g, const WebUri& alert) {
 
 // The incoming call's ringer: its alert-info when playback allows it.
 void play_incoming_ringer(gui_audio& g) {
-  if (g.host().alert_info_uri().empty()) {
+  const str alert_info_uri = g.ringer_sources().alert_info_uri;
+  if (alert_info_uri.empty()) {
     g.play_ringer();
     return;
   }
-  WebUri alert(g.host().alert_info_uri());
+  WebUri alert(alert_info_uri);
   if (!alert.GetFullPath().empty() && g.setting_bool(sid::alert_info_playback)) play_alert_info_ringer(g, alert);
   else g.play_ringer();
 }
 
 void play_ringer_replay(gui_audio& g) {
   // The web page's preview names its melody for the time of the request.
-  if (g.host().ringer_source_melody().IsSet()) {
-    g.play_custom_melody(g.host().ringer_source_melody(), WebUri(), 10000);
+  const WebUri preview_melody = g.ringer_sources().preview_melody;
+  if (preview_melody.IsSet()) {
+    g.play_custom_melody(preview_melody, WebUri(), 10000);
   } else if (g.custom_melody_uri.IsSet()) {
     g.play_custom_melody(g.custom_melody_uri, WebUri(), 10000);
   } else {
@@ -259,7 +261,7 @@ void play_chosen_tone(gui_audio& g, int mode, const synth_request& request) {
       g.set_speaker_dest(0);
       g.set_speaker_mixer(kMixerIdle);
       g.play_synth(kStopScript);
-      if (request.headset && !g.host().has_calls()) g.send_wireless_headset(str("Onhook"));
+      if (request.headset && !g.calls_state().has_calls) g.send_wireless_headset(str("Onhook"));
       break;
     case synth_dial_tone:
       play_dial_tone(g);
@@ -352,7 +354,8 @@ void gui_audio::play_call_progress_tone(int which) {
   }
   if (which != 0) return;
   audio_talking_call channel;
-  if (!host_.talking_call(channel)) return;
+  events.raise(&audio_events::talking_call, channel);
+  if (!channel.found) return;
   switch (channel.failure_kind) {
     case 1:
       set_synth_mode(synth_ringback_tone, audio_device, false);

@@ -33,9 +33,9 @@ void gui_audio::play_web_ringer(int index, bool by_identity) {
     str ringer = setting(aid::user_ringer, index);
     str custom = setting(aid::user_custom, index);
     if (ringer == "Custom" && !custom.empty()) {
-      host_.set_ringer_source_melody(WebUri(custom));
+      events.raise(&audio_events::preview_melody_set, WebUri(custom));
       play();
-      host_.set_ringer_source_melody(WebUri());
+      events.raise(&audio_events::preview_melody_set, WebUri());
     } else {
       for (int r = 0; r < ringer_count(); ++r) {
         if (ringer_name(r) != ringer) continue;
@@ -48,7 +48,7 @@ void gui_audio::play_web_ringer(int index, bool by_identity) {
     ringer_script = ringer_melody(index);
     play();
   }
-  TIMEOUT_START(host_.ring_timer(), kWebRingerMs, web_ringer_timeout, 0, this, nullptr);
+  TIMEOUT_START(ring_timer_, kWebRingerMs, web_ringer_timeout, 0, this, nullptr);
 }
 
 void gui_audio::web_ringer_timeout(void* audio, void*) {

@@ -1,7 +1,8 @@
 #pragma once
 // What a calls component outside a GUI stands on: the world's services, a
 // state machine whose conference flag a test sets, and the identities
-// (every one registered), the audio and the display on quiet hosts. The
+// (every one registered), the audio (asked by no calls) and the display
+// on quiet hosts. The
 // settings view is the test's.
 
 #include "gui/audio/audio.h"
@@ -10,7 +11,6 @@
 #include "gui/identities/identities.h"
 #include "gui/state/screen_stack.h"
 #include "gui/state/state_machine.h"
-#include "support/quiet_audio_host.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 
@@ -48,7 +48,7 @@ struct calls_world {
   calls_world(gui_settings_view& settings, MediaInterface* media, bool drives_audio)
       : services(world_services(media, drives_audio)),
         identities{identities_host, settings, machine, world.host},
-        audio{audio_host, settings, services.media, world.lpcp, world.mwi, machine},
+        audio{settings, services.media, world.lpcp, world.mwi, machine, ring_timer},
         display{display_host, settings, world.lpcp, world.host, machine} {
     for (identity_state& s : identities.identities) s.registration_state = reg_state::registered;
   }
@@ -62,7 +62,7 @@ struct calls_world {
   gui_state_machine machine{machine_host, screens};
   quiet_identities_host identities_host;
   gui_identities identities;
-  quiet_audio_host audio_host;
+  timeout ring_timer;
   gui_audio audio;
   quiet_display_host display_host;
   gui_display display;

@@ -1,5 +1,5 @@
-// The audio component on a host of its own, without a GUI: what it asks of
-// the host (the ringing call, its ring delay, the phone book, key presses,
+// The audio component without a GUI: what it asks of the calls on its
+// events (the ringing call, its ring delay, the phone book, key presses,
 // lid's headset link), a melody download that outlives it, and melodies
 // from a real web server.
 
@@ -24,47 +24,46 @@
 
 namespace {
 
-// A host of one settings store and one optional ringing call; what the
-// audio asks it to do, and the events it raises, are recorded.
-class fake_host : public gui_audio_host, public gui_settings_view, public audio_events {
+// One settings store and one optional ringing call that answer the
+// audio's questions; what the audio asks it to do, and the events it
+// raises, are recorded.
+class fake_host : public gui_settings_view, public audio_events {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
   settings* store() override { return &db; }
 
-  bool has_calls() override { return ringing; }
-  int ringing_calls() override { return ringing ? 1 : 0; }
-  bool ringing_call(audio_ringing_call& call) override {
-    if (!ringing) return false;
-    call.identity = 1;
-    call.ring_delay_started = ring_delay_started;
-    call.remote = "sip:200@pbx.example.com";
-    return true;
+  void calls_state(audio_calls_state& state) override {
+    state.has_calls = ringing;
+    state.ringing_calls = ringing ? 1 : 0;
   }
-  void mark_ring_delay_started() override {
-    ring_delay_started = true;
+  void ringing_call(audio_ringing_call& call) override {
+    if (!ringing) return;
+    call.found = true;
+    call.identity = 1;
+    call.ring_delay_started = delay_started;
+    call.remote = "sip:200@pbx.example.com";
+  }
+  void ring_delay_started() override {
+    delay_started = true;
     log.push_back("MARK");
   }
-  bool talking_call(audio_talking_call&) override { return false; }
-  bool handset_off_hook() override { return false; }
-  int muted() override { return 0; }
 
-  str alert_info_uri() override { return alert_uri; }
-  str alert_info_param() override { return str(); }
-  WebUri ringer_source_melody() override { return preview_melody; }
-  bool phone_book_caller(const str& remote, str& group, str& category) override {
-    log.push_back("LOOKUP " + remote);
-    if (phone_book_group.empty()) return false;
-    group = phone_book_group;
-    category = str();
-    return true;
+  void ringer_sources(audio_ringer_sources& sources) override {
+    sources.alert_info_uri = alert_uri;
+    sources.preview_melody = preview_melody;
   }
-  void set_ringer_source_melody(const WebUri& uri) override {
+  void phone_book_caller(const str& remote, audio_phone_book_caller& caller) override {
+    log.push_back("LOOKUP " + remote);
+    if (phone_book_group.empty()) return;
+    caller.found = true;
+    caller.group = phone_book_group;
+  }
+  void preview_melody_set(const WebUri& uri) override {
     preview_melody = uri;
     log.push_back("MELODY " + uri.ToString());
   }
-  timeout& ring_timer() override { return ring; }
 
   void headset_key(const str& key) override { log.push_back("KEY " + key); }
   void ringer_preview_started() override { log.push_back("RINGTONE"); }
@@ -72,7 +71,7 @@ class fake_host : public gui_audio_host, public gui_settings_view, public audio_
 
   settings db;
   bool ringing = false;
-  bool ring_delay_started = false;
+  bool delay_started = false;
   str alert_uri;
   str phone_book_group;
   WebUri preview_melody;
@@ -105,7 +104,7 @@ class audio_component : public ::testing::Test {
     pending_fetch = nullptr;
     set_url_fetcher(&keep_fetch);
     lid.log = &host.log;
-    audio = std::make_unique<gui_audio>(host, host, media, lid, mwi, machine);
+    audio = std::make_unique<gui_audio>(host, media, lid, mwi, machine, host.ring);
     subscription.emplace(audio->events, host);
   }
   void TearDown() override {

@@ -31,7 +31,6 @@
 #include "settings/settings.h"
 #include "sip/base/sip_config.h"
 #include "sip/call_events.h"
-#include "support/quiet_audio_host.h"
 #include "support/quiet_call_lists.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
@@ -401,8 +400,8 @@ class screens_component : public ::testing::Test {
   gui_identities identities{identities_host, services.settings, machine, phone};
   // The audio's own media requests (the tones' volumes) are dropped; the
   // log keeps the screens' own.
-  quiet_audio_host audio_host;
-  gui_audio audio{audio_host, services.settings, world.quiet_media, world.lpcp, world.mwi, machine};
+  timeout ring_timer;
+  gui_audio audio{services.settings, world.quiet_media, world.lpcp, world.mwi, machine, ring_timer};
   quiet_call_lists call_lists;
   gui_screens screens{host, services, host.drawn, host.shown_list, machine, identities, audio, call_lists.lists};
 };
