@@ -136,7 +136,7 @@ void gui_mb_host::list_set_listener(int arg, minibrowser::list_listener listener
 void gui_mb_host::on_list_inform(const str& timer_name, TimerManager* manager) {
   TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(timer_name) : nullptr;
   SelectionListCtx* l = entry != nullptr ? static_cast<SelectionListCtx*>(entry->data1) : nullptr;
-  gui_object* gui = l != nullptr ? gui_selection_list_adapter::gui_of(*l) : nullptr;
+  gui_object* gui = l != nullptr ? dynamic_cast<gui_object*>(l->flush_target()) : nullptr;
   if (gui == nullptr || !gui->mb_component_) return;
   gui_mb_host& host = gui->mb_component_->host;
   if (!host.listener_) return;

@@ -90,6 +90,21 @@ void gui_object::audio_reactions::ring_delay_started() {
 
 void gui_object::audio_reactions::preview_melody_set(const WebUri& uri) { gui_.ringer_source.custom_melody = uri; }
 
+// ---- The list widget's parts around it --------------------------------------
+
+void gui_object::selection_list_reactions::softkeys_blinking(bool& blinking) {
+  for (int k = 0; k < 4; ++k) {
+    int id = gui_.shown_softkeys[k];
+    if (id > 0 && id < kSoftkeyIds)
+      blinking = blinking || gui_.softkey_labels[id].blink != 0 || gui_.softkey_labels[id].redraw != 0;
+  }
+}
+
+void gui_object::selection_list_reactions::redraw_anchor(const timeout*& anchor) {
+  const TimerManager::ManagerTimer* refresh = gui_.timers.Find(gui_.fkey_actions_component().refresh_timer_name());
+  anchor = refresh != nullptr ? &refresh->timer : nullptr;
+}
+
 // ---- The fetches -------------------------------------------------------------
 
 void gui_object::fetch_url(const WebUri& uri, fetch_callback callback, const str& context, int option) {

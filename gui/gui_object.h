@@ -55,7 +55,6 @@
 #include "gui/gui_keys.h"
 #include "gui/gui_phonebook.h"
 #include "gui/gui_screens.h"
-#include "gui/gui_selection_list.h"
 #include "gui/gui_sip_subscriber.h"
 #include "gui/base/settings_screen.h"
 #include "device/canvas.h"
@@ -1426,8 +1425,28 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void start_park();
   void finish_park();
   void park_channel_to(channel_iterator channel, const str& target);
-  gui_selection_list_adapter selection_list_owner_{*this};
-  SelectionListCtx selection_list{&selection_list_owner_, &links_.settings, &machine_.state};
+  // The list draws on the display's canvas (declared below; used only once
+  // the GUI is built) and flushes to this GUI; the screens' parts around
+  // it are drawn by the reactions, until the screens subscribe themselves
+  // (gui_object.cpp).
+  SelectionListCtx selection_list{&display_.canvas, this, &links_.settings, &machine_.state};
+  struct selection_list_reactions : selection_list_events {
+    explicit selection_list_reactions(gui_object& gui) : gui_(gui) {}
+    void status_line_text(str& text) override { text = gui_.status_line_text(); }
+    void has_softkeys(bool& shown) override { shown = gui_.has_softkeys(); }
+    void softkeys_blinking(bool& blinking) override;
+    void date_title_text(str& text) override { text = gui_.date_title_text(); }
+    void phone_title_text(str& text) override { text = gui_.phone_title_text(); }
+    void redraw_anchor(const timeout*& anchor) override;
+    void draw_title(const str& title) override { gui_.draw_title(title); }
+    void draw_clock(int x, int y, bool inverse) override { gui_.draw_clock(x, y, inverse); }
+    void draw_status_line(int y) override { gui_.draw_status_line(y); }
+    void draw_softkeys() override { gui_.draw_softkeys(); }
+    gui_object& gui_;
+  };
+  selection_list_reactions selection_list_reactions_{*this};
+  event_subscription<selection_list_events> selection_list_subscription_{selection_list.events,
+                                                                         selection_list_reactions_};
   // ---- Minibrowser (gui_minibrowser.cpp) ----
   // The browser and its host on this GUI, made at first use.
   gui_minibrowser& mb_component();

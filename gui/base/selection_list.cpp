@@ -7,6 +7,7 @@
 #include "core/var_set.h"
 #include "device/canvas.h"
 #include "gui/base/services.h"
+#include "gui/base/text_forms.h"
 #include "gui/base/word_wrap.h"
 
 namespace {
@@ -49,9 +50,9 @@ int round_pixels(float v) { return static_cast<int>(v + 0.5f); }
 
 }  // namespace
 
-SelectionListCtx::SelectionListCtx(selection_list_owner* owner, gui_settings_view* settings,
+SelectionListCtx::SelectionListCtx(Canvas* canvas, canvas_owner* flush_to, gui_settings_view* settings,
                                    const gui_state* current_state)
-    : gui(owner), settings_(settings), current_state_(current_state) {
+    : canvas_(canvas), flush_to_(flush_to), settings_(settings), current_state_(current_state) {
   clear();
   // Its redraws are always due, and no sign that the other refreshes are.
   redraw_timer.setRestful([](void*) { return true; }, nullptr);
@@ -95,9 +96,9 @@ bool SelectionListCtx::setup(int new_x, int new_y, int new_width, int new_height
   scrollable = is_scrollable;
   y = new_y < kTitleRows ? kTitleRows : new_y;
   line_height = 10;
-  if (gui != nullptr && current_state_ != nullptr && *current_state_ == gui_state::edit_number) {
+  if (canvas_ != nullptr && current_state_ != nullptr && *current_state_ == gui_state::edit_number) {
     list<str> cut;
-    for (const str& item : new_items) cut.push_back(gui->fit_text_head(item, kEditNumberItemWidth, font));
+    for (const str& item : new_items) cut.push_back(Canvas::TruncateText(item, kEditNumberItemWidth, font));
     items = cut;
   } else if (&new_items != &items) {
     items = new_items;
@@ -129,7 +130,7 @@ void SelectionListCtx::set_text(const str& text, int wrap_width) {
 }
 
 str SelectionListCtx::wrapped(int width, const str& text) {
-  return gui != nullptr ? ::wrap_text(width, text, 9) : text;
+  return canvas_ != nullptr ? ::wrap_text(width, text, 9) : text;
 }
 
 int SelectionListCtx::setting_number(sid::setting_name id, int fallback) {
@@ -405,10 +406,10 @@ void SelectionListCtx::scrollbar_geometry(int& track, int& position, int& length
 }
 
 void SelectionListCtx::draw_scrollbar() {
-  if (gui == nullptr) return;
+  if (canvas_ == nullptr) return;
   int track, position, length;
   scrollbar_geometry(track, position, length);
-  Canvas& c = gui->list_canvas();
+  Canvas& c = *canvas_;
   c.DrawVLine(126, 10, track, true);
   c.DrawVLine(125, 10 + position, length, true);
   c.DrawVLine(127, 10 + position, length, true);
@@ -433,7 +434,7 @@ str SelectionListCtx::TickerScroll(const str& text, unsigned line, int avail) {
   if (ticker_wait > 0) {
     --ticker_wait;
   } else if (ticker_step_due) {
-    ticker_text = gui != nullptr ? gui->ticker_step(ticker_text) : ticker_text;
+    ticker_text = canvas_ != nullptr ? gui_text::ticker_step(ticker_text) : ticker_text;
     ticker_step_due = false;
     if (ticker_text.starts_with(text)) ticker_wait = wait;
   }
@@ -487,17 +488,17 @@ list<str> SelectionListCtx::dump_lines() const {
 }
 
 void SelectionListCtx::draw(bool from_timer) {
-  if (gui == nullptr) return;
-  Canvas& c = gui->list_canvas();
+  if (canvas_ == nullptr) return;
+  Canvas& c = *canvas_;
   c.Clear();
   apply_search();
-  str status = gui->status_line_text();
+  str status = ask(&selection_list_events::status_line_text);
   // The status line is no part of the status list itself, nor of an end
   // screen or a message shown over the screen.
   const gui_state shown = current_state_ != nullptr ? *current_state_ : gui_state::idle;
   bool status_line = !status.empty() && shown != gui_state::status_messages && shown != gui_state::terminated &&
                      shown != gui_state::minibrowser_message;
-  bool softkeys = gui->has_softkeys();
+  bool softkeys = ask(&selection_list_events::has_softkeys);
   visible = status_line ? 3 : 4;
   if (!softkeys && !keep_softkey_row) ++visible;
   height = line_height * static_cast<int>(visible);
@@ -540,21 +541,22 @@ void SelectionListCtx::draw(bool from_timer) {
     }
   }
   str shown_title = title;
-  if (shown_title.empty()) shown_title = show_clock ? gui->date_title_text() : gui->phone_title_text();
-  gui->draw_title(shown_title);
-  if (show_clock) gui->draw_clock(127, 0, true);
+  if (shown_title.empty())
+    shown_title = ask(show_clock ? &selection_list_events::date_title_text : &selection_list_events::phone_title_text);
+  events.raise(&selection_list_events::draw_title, shown_title);
+  if (show_clock) events.raise(&selection_list_events::draw_clock, 127, 0, true);
   if (c.RowDark(0)) {
     for (int row = 0; row < kTitleRows; ++row) c.CopyRow(row, row == line_height - 1 ? -1 : row + 1);
   }
-  if (status_line) gui->draw_status_line(softkeys ? kStatusLineWithKeys : kStatusLineWithoutKeys);
-  bool blinking = gui->softkeys_blinking();
+  if (status_line) events.raise(&selection_list_events::draw_status_line, softkeys ? kStatusLineWithKeys : kStatusLineWithoutKeys);
+  bool blinking = ask(&selection_list_events::softkeys_blinking);
   if (show_clock || blinking) {
     if (!redraw_timer.running())
-      timeout::startInStep(redraw_timer, gui->redraw_anchor(), __FILE__, __LINE__, __func__, kRedrawMs,
+      timeout::startInStep(redraw_timer, ask(&selection_list_events::redraw_anchor), __FILE__, __LINE__, __func__, kRedrawMs,
                            redraw_timeout, this, nullptr);
   } else {
     redraw_timer.stop();
   }
-  if (softkeys || keep_softkey_row) gui->draw_softkeys();
-  c.Flush(gui->list_canvas_owner(), true);
+  if (softkeys || keep_softkey_row) events.raise(&selection_list_events::draw_softkeys);
+  if (flush_to_ != nullptr) c.Flush(*flush_to_, true);
 }

@@ -2,11 +2,12 @@
 // The GUI's one list widget: a window of text lines with an optional label
 // column, a selection, a scrollbar and a ticker for an over-long selected
 // line, drawn over the whole screen with title, status line and soft keys.
-// A member of gui_object, which draws the parts around it through its
-// owner interface; the list reads the settings view and the current state
-// it is handed.
+// A member of gui_object; it draws on the canvas it is handed, asks the
+// screens above for the parts around it on `events`, and reads the
+// settings view and the current state it is handed.
 
 #include "Common/eventloop/timer.h"
+#include "core/event_list.h"
 #include "core/list.h"
 #include "core/str.h"
 #include "gui/state/gui_state.h"
@@ -16,30 +17,25 @@ class Canvas;
 class canvas_owner;
 class gui_settings_view;
 
-// What the list asks of the screen it is drawn on: the canvas, text
-// measures and the parts of the screen around it.
-class selection_list_owner {
+// What the list asks of the screen around it when it draws, and the
+// parts of that screen it has drawn there: the screens above subscribe to
+// SelectionListCtx::events. A question's answer stays empty (no status
+// line, no soft keys, nothing blinks) unless a subscriber fills it in.
+class selection_list_events {
  public:
-  virtual ~selection_list_owner() = default;
-  virtual Canvas& list_canvas() = 0;
-  // What the canvas is flushed to.
-  virtual canvas_owner& list_canvas_owner() = 0;
-  // The head of a text that fits `width` pixels in `font`.
-  virtual str fit_text_head(const str& text, int width, int font) = 0;
-  // The ticker text one step on.
-  virtual str ticker_step(const str& text) = 0;
-  virtual str status_line_text() = 0;
-  virtual bool has_softkeys() = 0;
+  virtual ~selection_list_events() = default;
+  virtual void status_line_text(str& /*text*/) {}
+  virtual void has_softkeys(bool& /*shown*/) {}
   // True when a shown soft key blinks or is redrawn by the second.
-  virtual bool softkeys_blinking() = 0;
-  virtual str date_title_text() = 0;
-  virtual str phone_title_text() = 0;
-  virtual void draw_title(const str& title) = 0;
-  virtual void draw_clock(int x, int y, bool inverse) = 0;
-  virtual void draw_status_line(int y) = 0;
-  virtual void draw_softkeys() = 0;
+  virtual void softkeys_blinking(bool& /*blinking*/) {}
+  virtual void date_title_text(str& /*text*/) {}
+  virtual void phone_title_text(str& /*text*/) {}
   // A repeating timer whose passes the by-second redraw joins; null: none.
-  virtual const timeout* redraw_anchor() { return nullptr; }
+  virtual void redraw_anchor(const timeout*& /*anchor*/) {}
+  virtual void draw_title(const str& /*title*/) {}
+  virtual void draw_clock(int /*x*/, int /*y*/, bool /*inverse*/) {}
+  virtual void draw_status_line(int /*y*/) {}
+  virtual void draw_softkeys() {}
 };
 
 class SelectionListCtx {
@@ -55,13 +51,16 @@ class SelectionListCtx {
     str label_text() const { return label.valid() ? *label : str(); }
   };
 
-  // Without an owner the list is drawn nowhere (and keeps its lines
-  // unwrapped); without settings the ticker keeps its default pace; the
-  // current state (may be null) outlives the list.
-  explicit SelectionListCtx(selection_list_owner* owner = nullptr, gui_settings_view* settings = nullptr,
-                            const gui_state* current_state = nullptr);
+  // Without a canvas the list is drawn nowhere (and keeps its lines
+  // unwrapped); a drawing is flushed to `flush_to`. Without settings the
+  // ticker keeps its default pace; the current state (may be null)
+  // outlives the list.
+  explicit SelectionListCtx(Canvas* canvas = nullptr, canvas_owner* flush_to = nullptr,
+                            gui_settings_view* settings = nullptr, const gui_state* current_state = nullptr);
   ~SelectionListCtx();
   SelectionListCtx(const SelectionListCtx&) = delete;
+  // What a drawing is flushed to (null: none).
+  canvas_owner* flush_target() const { return flush_to_; }
   SelectionListCtx& operator=(const SelectionListCtx&) = delete;
 
   void clear();
@@ -138,7 +137,8 @@ class SelectionListCtx {
   static void ticker_timeout(void* self, void*);
   static void redraw_timeout(void* self, void*);
 
-  selection_list_owner* gui = nullptr;
+  // What the list asks of the screen around it and draws there.
+  event_list<selection_list_events> events;
   TimerManager timers;
   list<str> items;
   list<str> values;
@@ -182,6 +182,15 @@ class SelectionListCtx {
   str wrapped(int width, const str& text);
   int setting_number(sid::setting_name id, int fallback);
 
+  template <class Answer>
+  Answer ask(void (selection_list_events::*question)(Answer&)) {
+    Answer answer{};
+    events.raise(question, answer);
+    return answer;
+  }
+
+  Canvas* canvas_ = nullptr;
+  canvas_owner* flush_to_ = nullptr;
   gui_settings_view* settings_ = nullptr;
   const gui_state* current_state_ = nullptr;
 };

@@ -1,7 +1,7 @@
-// The list widget on an owner of its own, without a GUI: what it asks of
-// the screen around it when it draws, the number-entry screen's cut items,
-// the redraw timer of a clock or a blinking soft key, and the ticker's
-// steps and settings.
+// The list widget without a GUI: what it asks of the screen around it on
+// its events when it draws, the number-entry screen's cut items, the
+// redraw timer of a clock or a blinking soft key, and the ticker's steps
+// and settings.
 
 #include <gtest/gtest.h>
 
@@ -13,30 +13,19 @@
 
 namespace {
 
-// An owner that records what the list draws around itself; the ticker
-// steps by one character, texts are cut to `width` characters.
-class fake_owner : public selection_list_owner, public canvas_owner, public gui_settings_view {
+// A screen that records what the list draws around itself.
+class fake_owner : public selection_list_events, public canvas_owner, public gui_settings_view {
  public:
-  Canvas& list_canvas() override { return canvas; }
-  canvas_owner& list_canvas_owner() override { return *this; }
   str setting(sid::setting_name id) override {
     if (id == sid::scroll_text_interval) return interval;
     if (id == sid::scroll_text_wait_multiplier) return wait;
     return str();
   }
-  str fit_text_head(const str& text, int width, int) override {
-    calls.push_back("fit " + str(width, 0));
-    return text.left(3);
-  }
-  str ticker_step(const str& text) override {
-    calls.push_back("step");
-    return text.substr(1) + text.left(1);
-  }
-  str status_line_text() override { return status; }
-  bool has_softkeys() override { return softkeys; }
-  bool softkeys_blinking() override { return blinking; }
-  str date_title_text() override { return "Date"; }
-  str phone_title_text() override { return "Phone"; }
+  void status_line_text(str& text) override { text = status; }
+  void has_softkeys(bool& shown) override { shown = softkeys; }
+  void softkeys_blinking(bool& blink) override { blink = blinking; }
+  void date_title_text(str& text) override { text = "Date"; }
+  void phone_title_text(str& text) override { text = "Phone"; }
   void draw_title(const str& title) override { calls.push_back("title " + title); }
   void draw_clock(int x, int y, bool) override { calls.push_back("clock " + str(x, 0) + " " + str(y, 0)); }
   void draw_status_line(int y) override { calls.push_back("status " + str(y, 0)); }
@@ -88,7 +77,8 @@ class selection_list_owner_test : public ::testing::Test {
   }
 
   fake_owner owner;
-  SelectionListCtx list{&owner, &owner, &owner.state};
+  SelectionListCtx list{&owner.canvas, &owner, &owner, &owner.state};
+  event_subscription<selection_list_events> subscription{list.events, owner};
 };
 
 }  // namespace
@@ -126,14 +116,17 @@ TEST_F(selection_list_owner_test, DrawsTitleStatusLineAndSoftKeysThroughTheOwner
 }
 
 TEST_F(selection_list_owner_test, NumberEntryCutsItsItemsToTheScreen) {
+  const str wide = "0123456789012345678901234567890123456789";
   owner.state = gui_state::edit_number;
-  fill(::list<str>{"012345", "6789"});
-  EXPECT_EQ(owner.take_calls(), "fit 140; fit 140");
-  EXPECT_EQ(str::join(list.items, ","), "012,678");
+  fill(::list<str>{wide, "6789"});
+  ASSERT_EQ(list.items.count(), 2);
+  const str cut = list.items.front();
+  EXPECT_TRUE(wide.starts_with(cut) && cut.length() < wide.length()) << cut.c_str();
+  EXPECT_LE(Canvas::TextWidth(9, cut), 140);
+  EXPECT_EQ(list.items.back(), "6789");
   owner.state = gui_state::idle;
-  fill(::list<str>{"012345", "6789"});
-  EXPECT_EQ(owner.take_calls(), "");
-  EXPECT_EQ(str::join(list.items, ","), "012345,6789");
+  fill(::list<str>{wide, "6789"});
+  EXPECT_EQ(str::join(list.items, ","), wide + ",6789");
 }
 
 TEST_F(selection_list_owner_test, RedrawsBySecondWhileAClockOrABlinkingSoftKeyShows) {
@@ -164,7 +157,7 @@ TEST_F(selection_list_owner_test, TickerMovesByTheOwnersStepAtTheSetPace) {
   EXPECT_EQ(list.ticker_text, start);
   owner.take_calls();
   advance(100);
-  EXPECT_EQ(owner.take_calls(), "step; title Phone; softkeys");
+  EXPECT_EQ(owner.take_calls(), "title Phone; softkeys");
   EXPECT_EQ(list.ticker_text, start.substr(1) + start.left(1));
   // A short selected line does not tick.
   list.down(1);
