@@ -105,6 +105,36 @@ void gui_object::selection_list_reactions::redraw_anchor(const timeout*& anchor)
   anchor = refresh != nullptr ? &refresh->timer : nullptr;
 }
 
+// ---- The display's questions -------------------------------------------------
+
+void gui_object::display_reactions::remote_keys_reset() {
+  for (int k = 0; k < kRemoteKeys; ++k) {
+    fkey_remote_state& remote = gui_.keys_component().fkey_remote_states[k];
+    remote.key = str(k + 1, 0);
+    remote.reset();
+  }
+}
+
+void gui_object::display_reactions::connected_call_recording(bool& found, int& recording) {
+  channel_iterator talking = gui_.find_channel(line_status::connected);
+  if (!talking.valid()) return;
+  found = true;
+  recording = talking->recording;
+}
+
+void gui_object::display_reactions::typed_text(display_typed_text& typed) {
+  typed.edit_text = gui_.edit_buffer;
+  typed.edit_cursor = gui_.edit_cursor;
+  typed.dial_text = gui_.dial_text;
+  typed.guess_offset = gui_.guess_offset;
+}
+
+void gui_object::display_reactions::has_dialogs(bool& has) {
+  list<str> dialogs, details;
+  gui_.build_dialog_list(dialogs, details);
+  has = !dialogs.empty();
+}
+
 // ---- The fetches -------------------------------------------------------------
 
 void gui_object::fetch_url(const WebUri& uri, fetch_callback callback, const str& context, int option) {

@@ -47,7 +47,7 @@
 #include "gui/gui_calls.h"
 #include "gui/gui_constants.h"
 #include "gui/gui_dialing.h"
-#include "gui/gui_display.h"
+#include "gui/display/display.h"
 #include "gui/gui_edit.h"
 #include "gui/fetch/fetch.h"
 #include "gui/gui_host.h"
@@ -162,57 +162,55 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static void edit_mode_timer_fired(const str& name, TimerManager* manager);
 
   // ---- Soft keys and text-entry modes (the row and idle keys in gui/display, the modes in gui/edit) ----
-  str softkey_label(int id) const;
-  str softkey_label_text(int id) const;
-  void set_softkey(int id, int position);
-  void set_softkeys(const list<int>& ids, bool from_start);
-  void set_softkeys(int id, bool from_start);
-  void set_softkey_row(int id, bool from_start);
-  bool has_softkeys() const;
-  list<int> idle_softkeys();
-  int softkey_for_key_action(const str& action);
-  void reset_fkey_remote_states();
+  str softkey_label(int id) const { return display_.softkey_label(id); }
+  str softkey_label_text(int id) const { return display_.softkey_label_text(id); }
+  void set_softkey(int id, int position) { display_.set_softkey(id, position); }
+  void set_softkeys(const list<int>& ids, bool from_start) { display_.set_softkeys(ids, from_start); }
+  void set_softkeys(int id, bool from_start) { display_.set_softkeys(id, from_start); }
+  void set_softkey_row(int id, bool from_start) { display_.set_softkey_row(id, from_start); }
+  bool has_softkeys() const { return display_.has_softkeys(); }
+  list<int> idle_softkeys() { return display_.idle_softkeys(); }
+  int softkey_for_key_action(const str& action) { return display_.softkey_for_key_action(action); }
+  void reset_fkey_remote_states() { display_.reset_fkey_remote_states(); }
   void load_input_mode();
   void store_input_mode();
   static int next_input_mode(int mode);
   void cycle_input_mode();
   int input_mode_softkey() const;
   void edit_mode_timeout();
-  void init_softkey_labels();
-  void clear_document_softkeys();
+  void init_softkey_labels() { display_.init_softkey_labels(); }
+  void clear_document_softkeys() { display_.clear_document_softkeys(); }
 
   // ---- Screen drawing (gui/display, forwards in gui_display.cpp) -----------
-  void draw_title(const str& title);
-  void draw_softkeys();
-  int text_width(const str& text, int font) const;
-  str wrap_text(int width, const str& text, int font) const;
-  str cut_last_word(int width, const str& text, int font) const;
-  void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font);
+  void draw_title(const str& title) { display_.draw_title(title); }
+  void draw_softkeys() { display_.draw_softkeys(); }
+  int text_width(const str& text, int font) const { return display_.text_width(text, font); }
+  str wrap_text(int width, const str& text, int font) const { return display_.wrap_text(width, text, font); }
+  str cut_last_word(int width, const str& text, int font) const { return display_.cut_last_word(width, text, font); }
+  void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) { display_.draw_wrapped_text(x, y, width, height, text, font); }
   // `keys` are four soft-key ids; -1 first leaves the row unchanged.
-  void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]);
-  void draw_number_line(int y, const str& text, int line_mode);
-  void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
-                        const int keys[4], int line_mode);
-  void draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4],
-                              int line_mode);
-  void draw_message_screen(const str& title, const str& text, const str& bottom, const int keys[4]);
-  void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]);
-  static str fit_text_head(const str& text, int width, int font);
-  static str fit_text_tail(const str& text, int width, int font);
-  static int utf8_last_char_length(const str& text);
+  void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) { display_.draw_text_page(framed, title, text, keys); }
+  void draw_number_line(int y, const str& text, int line_mode) { display_.draw_number_line(y, text, line_mode); }
+  void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon, const int keys[4], int line_mode) { display_.draw_call_screen(title, main, right, left, icon, keys, line_mode); }
+  void draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4], int line_mode) { display_.draw_plain_call_screen(title, main, right, keys, line_mode); }
+  void draw_message_screen(const str& title, const str& text, const str& bottom, const int keys[4]) { display_.draw_message_screen(title, text, bottom, keys); }
+  void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) { display_.draw_edit_screen(title, text, cursor, keys); }
+  static str fit_text_head(const str& text, int width, int font) { return gui_display::fit_text_head(text, width, font); }
+  static str fit_text_tail(const str& text, int width, int font) { return gui_display::fit_text_tail(text, width, font); }
+  static int utf8_last_char_length(const str& text) { return gui_display::utf8_last_char_length(text); }
 
   // ---- Display light (gui/display, forwards in gui_display.cpp) -------------
-  void set_display_light(int mode);
-  void restore_display_light();
-  void display_light_on();
-  void display_light_off();
-  static void toggle_light(void* gui, void*);
-  static void light_timeout(void* gui, void*);
-  void disableDisplay(bool disable = false);
-  static void enable_display_timeout(void* gui, void*);
-  void send_backlight(int level);
-  void send_display_clear_lid();
-  bool display_disabled() override;
+  void set_display_light(int mode) { display_.set_display_light(mode); }
+  void restore_display_light() { display_.restore_display_light(); }
+  void display_light_on() { display_.display_light_on(); }
+  void display_light_off() { display_.display_light_off(); }
+  static void toggle_light(void* gui, void*) { gui_display::toggle_light(&static_cast<gui_object*>(gui)->display_, nullptr); }
+  static void light_timeout(void* gui, void*) { gui_display::light_timeout(&static_cast<gui_object*>(gui)->display_, nullptr); }
+  void disableDisplay(bool disable = false) { display_.disableDisplay(disable); }
+  static void enable_display_timeout(void* gui, void*) { gui_display::enable_display_timeout(&static_cast<gui_object*>(gui)->display_, nullptr); }
+  void send_backlight(int level) { display_.send_backlight(level); }
+  void send_display_clear_lid() { display_.send_display_clear_lid(); }
+  bool display_disabled() override { return display_.display_disabled(); }
 
   // ---- Text, URI forms, settings refresh (gui/screens/date_time.cpp, gui/base/text_forms.cpp,
   // gui/screens/settings_state.cpp) ----
@@ -351,7 +349,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) {
     return fkey_actions_.run_fkey_action_as_identity(definition, event);
   }
-  void flush_overlay() override;
+  // The recording mark is the canvas's only overlay.
+  void flush_overlay() override { display_.draw_recording_dot(); }
   // What the canvas asks at each flush (gui_canvas_owner.cpp; the icon is
   // the audio's, gui/audio/device_icon.cpp).
   audio_icon audio_device_icon() override;
@@ -675,7 +674,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   bool keyevent_key_lit(int index, int& colour) { return keys_.keyevent_key_lit(index, colour); }
   int call_agent_key_led(const str& value) { return keys_.call_agent_key_led(value); }
   int line_key_led(int index, int& colour, bool& ringing) { return keys_.line_key_led(index, colour, ringing); }
-  str softkey_key_name(const str& key);
+  str softkey_key_name(const str& key) { return display_.softkey_key_name(key); }
   // The header lines a remote key's call takes from its URI's headers
   // part: allowed names only, values without control characters.
   static str remote_call_headers(const str& uri_headers) { return gui_fkey_actions::remote_call_headers(uri_headers); }
@@ -1365,10 +1364,10 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static void call_refresh_tick(void* gui, void*);
   static void ringer_animation_tick(void* gui, void*);
   // The next bell frame, then a flush (gui/display).
-  void draw_ringer_animation();
-  void draw_ringer_frame(const str& bmp);
+  void draw_ringer_animation() { display_.draw_ringer_animation(); }
+  void draw_ringer_frame(const str& bmp) { display_.draw_ringer_frame(bmp); }
   // The mark of a recorded call, every second flush (gui/display).
-  void draw_recording_dot();
+  void draw_recording_dot() { display_.draw_recording_dot(); }
   // The call events (gui_calls.cpp, gui/calls/progress.cpp).
   void ring_ice_ok(channel_iterator channel);
   static void auto_answer_timeout(void* gui, void* channel_id);
@@ -1709,15 +1708,30 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // the recording mark with their host on this GUI, owning `canvas`;
   // the soft-key and display members above forward to it (gui_display.cpp).
   gui_display& display_component() { return display_; }
-  gui_display_adapter display_host_{*this};
-  gui_display display_{display_host_, links_.settings, links_.lpcp, links_.host, machine_};
+  gui_display display_{links_.settings, links_.lpcp, links_.host, machine_, *this};
   // The screens draw the start-up picture and the padlock; the typed
-  // digits go when the Connected screen shows a line of its own.
+  // digits go when the Connected screen shows a line of its own; the
+  // calls, edit, dialling, call features, audio, keys and minibrowser
+  // answer its questions, until they subscribe themselves (gui_object.cpp).
   struct display_reactions : display_events {
     explicit display_reactions(gui_object& gui) : gui_(gui) {}
-    void draw_startup_image() override;
-    void draw_lock_icon() override;
-    void typed_text_dropped() override;
+    void draw_startup_image() override { gui_.draw_startup_image(); }
+    void draw_lock_icon() override { gui_.draw_lock_icon(); }
+    void typed_text_dropped() override { gui_.edit_buffer.clear(); }
+    void remote_keys_reset() override;
+    void connected_call_recording(bool& found, int& recording) override;
+    void typed_text(display_typed_text& typed) override;
+    void has_dialogs(bool& has) override;
+    void call_completion_offered(bool& offered) override { offered = gui_.cc_available != 0 && gui_.cc_disabled == 0; }
+    void call_count(int& count) override { count = gui_.channels.count(); }
+    void redirect_always_active(bool& active) override {
+      active = gui_.redirect_always_active(gui_.current_identity_number());
+    }
+    void audio_device(int& device, bool& speaker_forced) override {
+      device = gui_.audio_device;
+      speaker_forced = gui_.speaker_forced != 0;
+    }
+    void minibrowser_owns_screen(bool& owns) override { owns = gui_.minibrowser_owns_screen(); }
     gui_object& gui_;
   };
   display_reactions display_reactions_{*this};

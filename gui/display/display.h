@@ -7,8 +7,8 @@
 // frames are not sent, the bell of the Ringing screen and the blinking mark
 // of a recorded call. It owns the canvas every screen draws on. It reads
 // the settings, the state machine and the phone's display device it is
-// handed, sends on the link to lid, asks the screens to draw through its
-// events, and asks its host what the calls and keys above it hold.
+// handed, sends on the link to lid, and asks the screens to draw, and the
+// components above what they hold, through its events.
 //
 // Its operations live in one file per facet:
 //   softkeys.cpp          soft-key table, row and pages
@@ -33,40 +33,18 @@ class DisplayDevice;
 class FkeyDefinition;
 class gui_state_machine;
 
-// What the display asks of the rest of the GUI. The GUI implements it;
-// tests hand a fake.
-class gui_display_host {
- public:
-  virtual ~gui_display_host() = default;
-
-  // Sends the canvas's changed blocks (with the audio-device indicator).
-  virtual void flush(bool indicator) = 0;
-  // The connected call's recording flag; false without a connected call.
-  virtual bool connected_call_recording(int& recording) = 0;
-  // The typed text and its cursor.
-  virtual str edit_text() = 0;
-  virtual int edit_cursor() = 0;
-  // The dialled number and the shift of the cursor over a shown guess.
-  virtual str dial_text() = 0;
-  virtual int guess_offset() = 0;
-
-  // What the idle screen's key actions read.
-  virtual bool has_dialogs() = 0;
-  virtual bool call_completion_offered() = 0;
-  virtual int call_count() = 0;
-  // Always-on redirection of the current identity.
-  virtual bool redirect_always_active() = 0;
-  virtual int audio_device() = 0;  // 0 loudspeaker
-  virtual bool speaker_forced() = 0;
-  // The remotely controlled key records: their count, and one set back
-  // to its reset values under the key name `key`.
-  virtual int remote_key_count() = 0;
-  virtual void reset_remote_key(int record, const str& key) = 0;
-  // The minibrowser shows a document of its own.
-  virtual bool minibrowser_owns_screen() = 0;
+// The typed text with its cursor, and the dialled number with the shift of
+// the cursor over a shown guess.
+struct display_typed_text {
+  str edit_text;
+  int edit_cursor = 0;
+  str dial_text;
+  int guess_offset = 0;
 };
 
-// What the display asks of the screens above it.
+// What the display asks of the components above it and tells them. A
+// question's answer stays as the display set it (nothing typed, no call,
+// no dialog) unless a subscriber fills it in.
 class display_events {
  public:
   virtual ~display_events() = default;
@@ -78,6 +56,25 @@ class display_events {
   // The digits typed during a call are dropped: the Connected screen shows
   // a line of its own.
   virtual void typed_text_dropped() {}
+  // The remotely controlled key records are to be set back to their reset
+  // values under the key names "1", "2", ...
+  virtual void remote_keys_reset() {}
+
+  // ---- Questions ----
+  // The connected call's recording flag; `found` stays false without a
+  // connected call.
+  virtual void connected_call_recording(bool& /*found*/, int& /*recording*/) {}
+  virtual void typed_text(display_typed_text& /*typed*/) {}
+  // What the idle screen's key actions read.
+  virtual void has_dialogs(bool& /*has*/) {}
+  virtual void call_completion_offered(bool& /*offered*/) {}
+  virtual void call_count(int& /*count*/) {}
+  // Always-on redirection of the current identity.
+  virtual void redirect_always_active(bool& /*active*/) {}
+  // The audio device (0 loudspeaker) and whether the loudspeaker is forced on.
+  virtual void audio_device(int& /*device*/, bool& /*speaker_forced*/) {}
+  // The minibrowser shows a document of its own.
+  virtual void minibrowser_owns_screen(bool& /*owns*/) {}
 };
 
 class gui_display {
@@ -90,10 +87,10 @@ class gui_display {
 
   // Its requests to lid (the backlight, the lid's clear) go on `lpcp`; the
   // light turns the display device of `phone`; `machine` says which screen
-  // is up. Each outlives the display.
-  gui_display(gui_display_host& host, gui_settings_view& settings, lpcp_link& lpcp, gui_host& phone,
-              gui_state_machine& machine)
-      : host_(host), settings_(settings), lpcp_(lpcp), phone_(phone), machine_(machine) {}
+  // is up; the canvas is flushed to `flush_to`. Each outlives the display.
+  gui_display(gui_settings_view& settings, lpcp_link& lpcp, gui_host& phone, gui_state_machine& machine,
+              canvas_owner& flush_to)
+      : settings_(settings), lpcp_(lpcp), phone_(phone), machine_(machine), flush_to_(flush_to) {}
   gui_display(const gui_display&) = delete;
   gui_display& operator=(const gui_display&) = delete;
 
@@ -201,11 +198,20 @@ class gui_display {
   int recording_dot_count = 0;
 
  private:
-  gui_display_host& host_;
+  // The answer to a question on `events`, from its empty value.
+  template <class Answer>
+  Answer ask(void (display_events::*question)(Answer&)) {
+    Answer answer{};
+    events.raise(question, answer);
+    return answer;
+  }
+  void flush(bool indicator) { canvas.Flush(flush_to_, indicator); }
+
   gui_settings_view& settings_;
   lpcp_link& lpcp_;
   gui_host& phone_;
   gui_state_machine& machine_;
+  canvas_owner& flush_to_;
   FkeyDefinition* idle_keys_[4] = {};
 };
 

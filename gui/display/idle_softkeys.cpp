@@ -65,28 +65,33 @@ int gui_display::softkey_for_key_action(const str& action) {
   int id = softkey_by_name(name);
   switch (id) {
     case fkey_enum::dialog:
-      return host_.has_dialogs() ? id : 0;
+      return ask(&display_events::has_dialogs) ? id : 0;
     case fkey_enum::call_completion:
-      return host_.call_completion_offered() ? id : 0;
+      return ask(&display_events::call_completion_offered) ? id : 0;
     case fkey_enum::redial:
     case fkey_enum::contactpool: {
-      int n = host_.call_count();
+      int n = ask(&display_events::call_count);
       str limit = settings_.setting(sid::number_simultaneous_calls);
       bool room = n < kIdentities && (limit == "off" || static_cast<unsigned>(n) < limit.to_unsigned());
       return room ? id : 0;
     }
     case fkey_enum::redirect:
-      return host_.redirect_always_active() ? fkey_enum::redirect_off : fkey_enum::redirect_on;
+      return ask(&display_events::redirect_always_active) ? fkey_enum::redirect_off : fkey_enum::redirect_on;
     case 0:
       if (name == "F_REC") {
         if (settings_.setting(sid::recording_mechanism) == "NONE") return 0;
+        bool found = false;
         int recording = 0;
-        if (!host_.connected_call_recording(recording)) return 0;
+        events.raise(&display_events::connected_call_recording, found, recording);
+        if (!found) return 0;
         return recording != 0 ? fkey_enum::rec_stop : fkey_enum::rec_start;
       }
       if (name == "F_DUAL_AUDIO") {
-        if (host_.audio_device() == 0) return 0;
-        return host_.speaker_forced() ? fkey_enum::dual_audio_off : fkey_enum::dual_audio_on;
+        int device = 0;
+        bool speaker_forced = false;
+        events.raise(&display_events::audio_device, device, speaker_forced);
+        if (device == 0) return 0;
+        return speaker_forced ? fkey_enum::dual_audio_off : fkey_enum::dual_audio_on;
       }
       return 0;
     default:
@@ -95,5 +100,5 @@ int gui_display::softkey_for_key_action(const str& action) {
 }
 
 void gui_display::reset_fkey_remote_states() {
-  for (int k = 0; k < host_.remote_key_count(); ++k) host_.reset_remote_key(k, str(k + 1, 0));
+  events.raise(&display_events::remote_keys_reset);
 }

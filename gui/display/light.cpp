@@ -85,5 +85,5 @@ void gui_display::send_display_clear_lid() {
   w.header("CSeq", lpcp_.next_cseq_text());
   send_message(lpcp_, w);
   events.raise(&display_events::draw_startup_image);
-  host_.flush(false);
+  flush(false);
 }

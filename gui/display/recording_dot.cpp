@@ -21,8 +21,10 @@ const Image& recording_dot_image() {
 void gui_display::draw_recording_dot() {
   const int count = recording_dot_count++;
   if (count % 2 != 0 || machine_.state != gui_state::connected) return;
+  bool found = false;
   int recording = 0;
-  if (!host_.connected_call_recording(recording)) return;
+  events.raise(&display_events::connected_call_recording, found, recording);
+  if (!found) return;
   if (recording == 0) {
     recording_dot_count = 0;
     return;

@@ -58,7 +58,7 @@ void gui_display::draw_ringer_animation() {
     ringer_frame = (ringer_frame + 1) % kFrames;
   }
   // The cleared rows hold the audio-device indicator: it is drawn again.
-  host_.flush(settings_.setting_bool(sid::ringer_animation, -1));
+  flush(settings_.setting_bool(sid::ringer_animation, -1));
 }
 
 void gui_display::draw_ringer_frame(const str& bmp) {

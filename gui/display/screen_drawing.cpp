@@ -71,10 +71,11 @@ void gui_display::draw_text_page(bool framed, const str& title, const str& text,
 }
 
 void gui_display::draw_number_line(int y, const str& text, int line_mode) {
-  const int edit_cursor = host_.edit_cursor();
+  const display_typed_text typed = ask(&display_events::typed_text);
+  const int edit_cursor = typed.edit_cursor;
   int p = edit_cursor;
   int blanks = 0;
-  if (machine_.state == gui_state::edit_number && line_mode != 0 && text != host_.edit_text()) {
+  if (machine_.state == gui_state::edit_number && line_mode != 0 && text != typed.edit_text) {
     // A formatted number: the cursor steps over the characters that are
     // not digits.
     int skipped = 0;
@@ -89,7 +90,7 @@ void gui_display::draw_number_line(int y, const str& text, int line_mode) {
     p = edit_cursor + skipped;
     blanks = text.count_char(' ');
   }
-  if (line_mode != 0 && text != host_.dial_text()) p += host_.guess_offset();
+  if (line_mode != 0 && text != typed.dial_text) p += typed.guess_offset;
   if (p < 0) p = 0;
   if (p > text.length()) p = text.length();
   bool rtl = text.utf8_to_ucs2().ucs2_has_rtl();
@@ -137,7 +138,7 @@ void gui_display::draw_call_screen(const str& title, const str& main, const str&
       canvas.DrawTextRight(8, 40, kTextFont, right, false, false, -1);
     }
   }
-  const str typed = host_.edit_text();
+  const str typed = ask(&display_events::typed_text).edit_text;
   const bool connected = machine_.state == gui_state::connected;
   if (!left.empty()) {
     canvas.DrawText(0, 40, kTextFont, left, false, true, -1);
@@ -149,7 +150,7 @@ void gui_display::draw_call_screen(const str& title, const str& main, const str&
   if (keys[0] != -1) set_softkeys(key_list(keys), false);
   draw_softkeys();
   if (left.empty() && icon == 1) events.raise(&display_events::draw_lock_icon);
-  host_.flush(left.empty());
+  flush(left.empty());
 }
 
 void gui_display::draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4],
@@ -164,7 +165,7 @@ void gui_display::draw_message_screen(const str& title, const str& text, const s
   if (!bottom.empty()) canvas.DrawTextRight(1, 40, kTextFont, bottom, false, false, -1);
   if (keys[0] != -1) set_softkeys(key_list(keys), false);
   draw_softkeys();
-  host_.flush(true);
+  flush(true);
 }
 
 void gui_display::draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) {
@@ -184,5 +185,5 @@ void gui_display::draw_edit_screen(const str& title, const str& text, int cursor
   canvas.DrawVLine(cx + 1, 20, 9, true);
   if (keys[0] != -1) set_softkeys(key_list(keys), false);
   draw_softkeys();
-  host_.flush(true);
+  flush(true);
 }

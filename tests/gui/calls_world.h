@@ -1,8 +1,7 @@
 #pragma once
 // What a calls component outside a GUI stands on: the world's services, a
 // state machine whose conference flag a test sets, and the identities
-// (every one registered), the audio (asked by no calls) and the display
-// on quiet hosts. The
+// (every one registered), the audio and the display (asked by no calls). The
 // settings view is the test's.
 
 #include "gui/audio/audio.h"
@@ -20,25 +19,14 @@ class calls_machine_host : public quiet_machine_host {
   int conference_active() override { return conference; }
 };
 
-// The display's questions: nothing typed, no call it reads; what it
-// flushes is counted.
-class quiet_display_host : public gui_display_host {
+// What the display flushes its canvas to: nothing is drawn over the
+// frame, no icon, no device; the flushes are counted.
+class quiet_display_host : public canvas_owner {
  public:
-  void flush(bool) override { ++flushes; }
-  bool connected_call_recording(int&) override { return false; }
-  str edit_text() override { return str(); }
-  int edit_cursor() override { return 0; }
-  str dial_text() override { return str(); }
-  int guess_offset() override { return 0; }
-  bool has_dialogs() override { return false; }
-  bool call_completion_offered() override { return false; }
-  int call_count() override { return 0; }
-  bool redirect_always_active() override { return false; }
-  int audio_device() override { return 0; }
-  bool speaker_forced() override { return false; }
-  int remote_key_count() override { return 0; }
-  void reset_remote_key(int, const str&) override {}
-  bool minibrowser_owns_screen() override { return false; }
+  bool display_disabled() override { return false; }
+  void flush_overlay() override { ++flushes; }
+  audio_icon audio_device_icon() override { return audio_icon::none; }
+  DisplayDevice* canvas_display() override { return nullptr; }
   int flushes = 0;
 };
 
@@ -49,7 +37,7 @@ struct calls_world {
       : services(world_services(media, drives_audio)),
         identities{identities_host, settings, machine, world.host},
         audio{settings, services.media, world.lpcp, world.mwi, machine, ring_timer},
-        display{display_host, settings, world.lpcp, world.host, machine} {
+        display{settings, world.lpcp, world.host, machine, display_host} {
     for (identity_state& s : identities.identities) s.registration_state = reg_state::registered;
   }
   calls_world(const calls_world&) = delete;

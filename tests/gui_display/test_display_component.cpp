@@ -1,4 +1,4 @@
-// The display component on a host of its own, without a GUI: the light's
+// The display component without a GUI: the light's
 // timers through the display device, the disabled period, lid's requests,
 // the bell frames, the recording mark and the screens on the canvas it is
 // handed.
@@ -42,43 +42,54 @@ class device_phone : public quiet_gui_host {
   DisplayDevice& device_;
 };
 
-// A host of one settings store and a link to lid; what the display asks
-// of them, and what it asks of the screens, is recorded.
-class fake_host : public gui_display_host, public gui_settings_view, public lpcp_link, public display_events {
+// One settings store and a link to lid; what the display sends and
+// flushes, what it asks of the components above and what it asks the
+// screens to draw is recorded or answered here.
+class fake_host : public gui_settings_view, public lpcp_link, public display_events, public canvas_owner {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   bool setting_bool(int id, int index) override { return db.get_bool(id, index); }
   int next_cseq() override { return ++cseq; }
   void send(const str& message) override { log.push_back(message); }
   void draw_startup_image() override { log.push_back("STARTUP"); }
-  void flush(bool indicator) override {
-    ++flushes;
-    log.push_back(indicator ? "FLUSH+" : "FLUSH");
-  }
-  bool connected_call_recording(int& r) override {
-    if (recording < 0) return false;
-    r = recording;
-    return true;
-  }
 
-  str edit_text() override { return typed; }
-  int edit_cursor() override { return cursor; }
+  // A flush draws the overlay, then (with the indicator) asks for the
+  // audio-device icon.
+  bool display_disabled() override { return false; }
+  void flush_overlay() override {
+    ++flushes;
+    log.push_back("FLUSH");
+  }
+  audio_icon audio_device_icon() override {
+    if (!log.empty() && log.back() == "FLUSH") log.back() = "FLUSH+";
+    return audio_icon::none;
+  }
+  DisplayDevice* canvas_display() override { return nullptr; }
+
+  void connected_call_recording(bool& found, int& r) override {
+    if (recording < 0) return;
+    found = true;
+    r = recording;
+  }
+  void typed_text(display_typed_text& text) override {
+    text.edit_text = typed;
+    text.edit_cursor = cursor;
+    text.dial_text = dialled;
+    text.guess_offset = guess_shift;
+  }
   void typed_text_dropped() override { typed.clear(); }
-  str dial_text() override { return dialled; }
-  int guess_offset() override { return guess_shift; }
   void draw_lock_icon() override { log.push_back("LOCK"); }
 
-  bool has_dialogs() override { return dialogs; }
-  bool call_completion_offered() override { return cc_offered; }
-  int call_count() override { return calls; }
-  bool redirect_always_active() override { return redirect_always; }
-  int audio_device() override { return device_in_use; }
-  bool speaker_forced() override { return forced; }
-  int remote_key_count() override { return 3; }
-  void reset_remote_key(int record, const str& key) override {
-    log.push_back(str("RESET ") + str(record, 0) + "=" + key);
+  void has_dialogs(bool& has) override { has = dialogs; }
+  void call_completion_offered(bool& offered) override { offered = cc_offered; }
+  void call_count(int& count) override { count = calls; }
+  void redirect_always_active(bool& active) override { active = redirect_always; }
+  void audio_device(int& in_use, bool& speaker_forced) override {
+    in_use = device_in_use;
+    speaker_forced = forced;
   }
-  bool minibrowser_owns_screen() override { return minibrowser; }
+  void remote_keys_reset() override { log.push_back("REMOTE KEYS RESET"); }
+  void minibrowser_owns_screen(bool& owns) override { owns = minibrowser; }
 
   settings db;
   list<str> log;
@@ -125,7 +136,7 @@ class display_component : public ::testing::Test {
   gui_screen_stack screens;
   // The screen up: gui_state::idle, connected or edit_number as a case needs.
   gui_state_machine machine{machine_host, screens};
-  gui_display display{host, host, host, phone, machine};
+  gui_display display{host, host, phone, machine, host};
   event_subscription<display_events> drawing{display.events, host};
   Canvas& canvas = display.canvas;
 };
@@ -450,7 +461,7 @@ TEST_F(display_component, KeyActionsAskTheHostWhetherTheirKeyApplies) {
   EXPECT_EQ(display.softkey_for_key_action("F_REDIAL(Menu,Connected)"), fkey_enum::redial);
 
   display.reset_fkey_remote_states();
-  EXPECT_EQ(take(), "RESET 0=1 | RESET 1=2 | RESET 2=3");
+  EXPECT_EQ(take(), "REMOTE KEYS RESET");
 }
 
 // A press of F1..F4 means the set idle key on the idle screen (unless the
