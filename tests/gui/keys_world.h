@@ -17,7 +17,6 @@
 #include "gui/state/state_machine.h"
 #include "models/presence.h"
 #include "settings/settings.h"
-#include "support/quiet_audio_host.h"
 #include "support/quiet_call_lists.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
@@ -147,7 +146,7 @@ struct keys_world {
   explicit keys_world(gui_settings_view& settings, MediaInterface* media = nullptr)
       : services(world_services(media)),
         identities{identities_host, settings, machine, world.host},
-        audio{audio_host, settings, services.media, services.lpcp, world.mwi, machine},
+        audio{settings, services.media, services.lpcp, world.mwi, machine, ring_timer},
         keys{host, settings, services, machine, audio, call_lists.screens} {}
   keys_world(const keys_world&) = delete;
   keys_world& operator=(const keys_world&) = delete;
@@ -159,7 +158,7 @@ struct keys_world {
   gui_state_machine machine{machine_host, screens};
   quiet_identities_host identities_host;
   gui_identities identities;
-  quiet_audio_host audio_host;
+  timeout ring_timer;
   gui_audio audio;
   quiet_call_list_screens call_lists;
   quiet_keys_host host;

@@ -20,7 +20,6 @@
 #include "tests/fkeys/fake_key_host.h"
 #include "tests/gui/gui_world.h"
 #include "tests/gui/keys_world.h"
-#include "tests/support/quiet_audio_host.h"
 #include "tests/support/quiet_machine_host.h"
 #include "platform/platform.h"
 #include "settings/language.h"
@@ -298,8 +297,8 @@ class keys_component : public ::testing::Test {
   quiet_machine_host machine_host;
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
-  quiet_audio_host audio_host;
-  gui_audio audio{audio_host, host, services.media, services.lpcp, world.mwi, machine};
+  timeout ring_timer;
+  gui_audio audio{host, services.media, services.lpcp, world.mwi, machine, ring_timer};
   gui_keys keys{host, host, services, machine, audio, call_lists.screens};
   event_subscription<keys_events> heard{keys.events, host};
   str reported_agent_state;  // the agent state last reported to the server
