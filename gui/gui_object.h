@@ -1410,6 +1410,11 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_state_machine_adapter machine_host_{*this};
   gui_screen_stack screen_stack_;
   gui_state_machine machine_{machine_host_, screen_stack_};
+  // The soft-key row, the display light, the bell of the Ringing screen and
+  // the recording mark, owning `canvas`; they flush to this GUI. The
+  // soft-key and display members forward to it (gui_display.cpp).
+  gui_display& display_component() { return display_; }
+  gui_display display_{links_.settings, links_.lpcp, links_.host, machine_, *this};
   // The machine's state that the rest of the GUI reads and sets by name.
   gui_state& state = machine_.state;
   gui_state& previous_state = machine_.previous_state;
@@ -1424,10 +1429,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void start_park();
   void finish_park();
   void park_channel_to(channel_iterator channel, const str& target);
-  // The list draws on the display's canvas (declared below; used only once
-  // the GUI is built) and flushes to this GUI; the screens' parts around
-  // it are drawn by the reactions, until the screens subscribe themselves
-  // (gui_object.cpp).
+  // The list draws on the display's canvas and flushes to this GUI; the
+  // screens' parts around it are drawn by the reactions, until the screens
+  // subscribe themselves (gui_object.cpp).
   SelectionListCtx selection_list{&display_.canvas, this, &links_.settings, &machine_.state};
   struct selection_list_reactions : selection_list_events {
     explicit selection_list_reactions(gui_object& gui) : gui_(gui) {}
@@ -1703,12 +1707,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   int& mcpa_active = audio_.mcpa_active;
   int& ringer_muted = audio_.ringer_muted;
 
-  // ---- Members of the display (gui_display) ----
-  // The soft-key row, the display light, the bell of the Ringing screen and
-  // the recording mark with their host on this GUI, owning `canvas`;
-  // the soft-key and display members above forward to it (gui_display.cpp).
-  gui_display& display_component() { return display_; }
-  gui_display display_{links_.settings, links_.lpcp, links_.host, machine_, *this};
+  // ---- Members of the display (gui_display): built right after the state
+  // machine, so that the list and the components above draw on its canvas ----
   // The screens draw the start-up picture and the padlock; the typed
   // digits go when the Connected screen shows a line of its own; the
   // calls, edit, dialling, call features, audio, keys and minibrowser
