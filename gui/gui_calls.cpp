@@ -33,15 +33,11 @@ void gui_calls_adapter::record_call_duration(const ContactId& contact, const str
   gui_.call_lists.SetDuration(contact, identity_address, incoming, start, str());
 }
 
-void gui_calls_adapter::hangup_call(const str& call_id) { gui_.links().sip.hangup_call(call_id); }
 
-void gui_calls_adapter::cancel_call(const str& call_id) { gui_.links().sip.cancel_call(call_id); }
-void gui_calls_adapter::end_dialog_of_call(const str& call_id) { gui_.links().sip.end_dialog_of_call(call_id); }
 
 void gui_calls_adapter::delete_channel(channel_iterator channel, int reason) { gui_.delete_channel(channel, reason); }
 void gui_calls_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
 
-bool gui_calls_adapter::hold_blocked(const str& call_id) { return gui_.links().sip.is_hold_blocked(call_id); }
 void gui_calls_adapter::connect_channel_with_tone(channel_iterator channel) { gui_.connect_channel_with_tone(channel); }
 void gui_calls_adapter::auto_connect_channel(channel_iterator channel) { gui_.auto_connect_channel(channel); }
 bool gui_calls_adapter::hold_channel(channel_iterator channel, int option) { return gui_.hold_channel(channel, option); }
@@ -51,9 +47,6 @@ bool gui_calls_adapter::retrieve_channel(channel_iterator channel, bool hold_oth
   return gui_.retrieve_channel(channel, hold_others);
 }
 
-void gui_calls_adapter::send_info_dtmf(const str& call_id, const str& digit) {
-  gui_.links().sip.send_info_dtmf(call_id, digit, str("160"));
-}
 
 void gui_calls_adapter::play_dtmf_in_stream(const str& digits) {
   gui_.links().media.GenerateKeys(digits);
@@ -68,12 +61,7 @@ gui_calls_adapter::channel_iterator gui_calls_adapter::allocate_outgoing_channel
 
 void gui_calls_adapter::set_intercom_audio_device(bool intercom) { gui_.set_intercom_audio_device(intercom); }
 
-void gui_calls_adapter::place_call(const str& call_id, const str& to, const str& request_target,
-                                   const str& extra_headers) {
-  gui_.links().sip.call_from_outgoing_identity(call_id, to, request_target, extra_headers);
-}
 
-str gui_calls_adapter::sip_call_id(const str& call_id) { return gui_.links().sip.get_sip_call_id(call_id); }
 str gui_calls_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
 void gui_calls_adapter::play_call_progress_tone(int kind) { gui_.play_call_progress_tone(kind); }
 void gui_calls_adapter::display_state() { gui_.DisplayState(false, false); }
@@ -84,7 +72,6 @@ str gui_calls_adapter::remote_contact_text(const line_status& channel) { return 
 int gui_calls_adapter::document_key_tone_mode() {
   return gui_.minibrowser_owns_screen() ? gui_.mb_component().browser.key_tone_mode() : -1;
 }
-void gui_calls_adapter::hold_keypad_dtmf(bool held) { gui_.links().sip.connections.hold_keypad_dtmf(held); }
 str gui_calls_adapter::dial_text() { return gui_.dial_text; }
 bool gui_calls_adapter::monitor_screen_due() { return gui_.should_goto_monitor_state(); }
 
@@ -98,20 +85,8 @@ int gui_calls_adapter::find_line_key(const str& remote_uri, const str& local_uri
   return gui_.find_line_key(remote_uri, local_uri);
 }
 
-bool gui_calls_adapter::line_seize_subscribed(int identity) {
-  return gui_.links().sip.has_line_seize_subscription(identity - 1);
-}
 
-void gui_calls_adapter::reject_no_channel(const str& call_id, bool seize, int appearance) {
-  gui_.links().sip.reject_no_channel(call_id, seize, appearance);
-}
 
-bool gui_calls_adapter::call_from_trusted_source(const str& call_id) {
-  return gui_.links().sip.call_from_trusted_source(call_id);
-}
-void gui_calls_adapter::reject_call(const str& call_id, const str& status_line) {
-  gui_.links().sip.reject_call(call_id, status_line);
-}
 
 // The caller's address is worked out only when there is a book to look in.
 bool gui_calls_adapter::caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) {
@@ -123,14 +98,8 @@ bool gui_calls_adapter::dnd_allowed(int identity) { return gui_.dnd_allowed(iden
 void gui_calls_adapter::add_incoming_call(int identity_index, const str& caller) {
   gui_.call_lists.AddIncoming(identity_index, ContactId(), caller, str());
 }
-bool gui_calls_adapter::diversion_inhibited(const str& call_id) {
-  return gui_.links().sip.is_diversion_inhibited(call_id);
-}
 ContactId gui_calls_adapter::incoming_caller_contact(const str& caller, const str& reply_to, int identity) {
   return gui_.incoming_caller_contact(caller, reply_to, identity);
-}
-void gui_calls_adapter::change_call_id(const str& call_id, const str& channel_id) {
-  gui_.links().sip.change_call_id(call_id, channel_id, true);
 }
 void gui_calls_adapter::set_audio_device(int device) { gui_.set_audio_device(device); }
 void gui_calls_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
@@ -147,12 +116,6 @@ str gui_calls_adapter::sip_uri_of(const str& party) { return gui_object::sip_uri
 void gui_calls_adapter::send_record_event(const str& call_id, bool on) { gui_.send_record_event(call_id, on); }
 void gui_calls_adapter::send_call_digits(const str& digits, const list<unsigned>& ids) {
   (void)gui_.links().call_control.send_digits(digits, ids);
-}
-str gui_calls_adapter::registration_flow_transport(int identity) {
-  return gui_.links().sip.registrations[identity - 1].flow_transport;
-}
-const list<str>& gui_calls_adapter::registration_trusted(int identity) {
-  return gui_.links().sip.registrations[identity - 1].trusted;
 }
 ContactId gui_calls_adapter::new_contact_for_numbers(const list<str>& numbers, int identity) {
   return gui_.contact_id_for_numbers(numbers, identity, true);
@@ -182,11 +145,6 @@ int gui_calls_adapter::transfer_call(const str& a, const str& b, bool a_is_chann
 }
 void gui_calls_adapter::toggle_speaker() { gui_.toggle_speaker(); }
 bool gui_calls_adapter::call_from_fkey() { return gui_.call_from_fkey != 0; }
-void gui_calls_adapter::sip_answer_call(const str& call_id) { gui_.links().sip.answer_call(call_id); }
-bool gui_calls_adapter::sip_hold_call(const str& call_id, const str& music_on_hold, int option) {
-  return gui_.links().sip.process_hold(call_id, music_on_hold, option);
-}
-bool gui_calls_adapter::sip_retrieve_call(const str& call_id) { return gui_.links().sip.unhold_call(call_id); }
 void gui_calls_adapter::add_channel_entry(int type, channel_iterator channel) { gui_.add_channel_entry(type, channel); }
 bool gui_calls_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
 void gui_calls_adapter::fixed_key_definition(const str& key, str& type, str& value) {

@@ -20,31 +20,23 @@ class gui_calls_adapter : public gui_calls_host {
   void notify_call_event(int event_class, int value, const str& call_id) override;
   void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming, int start_secs,
                             int start_usecs) override;
-  void hangup_call(const str& call_id) override;
-  void cancel_call(const str& call_id) override;
-  void end_dialog_of_call(const str& call_id) override;
   void delete_channel(channel_iterator channel, int reason) override;
   void goto_best_state(bool force) override;
 
-  bool hold_blocked(const str& call_id) override;
   void connect_channel_with_tone(channel_iterator channel) override;
   void auto_connect_channel(channel_iterator channel) override;
   bool hold_channel(channel_iterator channel, int option) override;
   void hold_other_channels() override;
   bool retrieve_channel(channel_iterator channel, bool hold_others) override;
-  void send_info_dtmf(const str& call_id, const str& digit) override;
   void play_dtmf_in_stream(const str& digits) override;
   channel_iterator allocate_outgoing_channel(const str& number, const str& local_address) override;
   void set_intercom_audio_device(bool intercom) override;
-  void place_call(const str& call_id, const str& to, const str& request_target, const str& extra_headers) override;
-  str sip_call_id(const str& call_id) override;
   str format_remote_identity(const str& party) override;
   void play_call_progress_tone(int kind) override;
   void display_state() override;
   void set_synth_mode(int mode) override;
   str remote_contact_text(const line_status& channel) override;
   int document_key_tone_mode() override;
-  void hold_keypad_dtmf(bool held) override;
   str dial_text() override;
   bool monitor_screen_due() override;
   bool is_shared_line(int identity) override;
@@ -53,16 +45,10 @@ class gui_calls_adapter : public gui_calls_host {
   str fkey_identity_text(int key) override;
   int line_key_dialog_state(int key) override;
   int find_line_key(const str& remote_uri, const str& local_uri) override;
-  bool line_seize_subscribed(int identity) override;
-  void reject_no_channel(const str& call_id, bool seize, int appearance) override;
-  bool call_from_trusted_source(const str& call_id) override;
-  void reject_call(const str& call_id, const str& status_line) override;
   bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) override;
   bool dnd_allowed(int identity) override;
   void add_incoming_call(int identity_index, const str& caller) override;
-  bool diversion_inhibited(const str& call_id) override;
   ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) override;
-  void change_call_id(const str& call_id, const str& channel_id) override;
   void set_audio_device(int device) override;
   void add_missed_call(channel_iterator channel) override;
   void set_mic_gain(int level) override;
@@ -89,9 +75,6 @@ class gui_calls_adapter : public gui_calls_host {
   int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) override;
   void toggle_speaker() override;
   bool call_from_fkey() override;
-  void sip_answer_call(const str& call_id) override;
-  bool sip_hold_call(const str& call_id, const str& music_on_hold, int option) override;
-  bool sip_retrieve_call(const str& call_id) override;
   void add_channel_entry(int type, channel_iterator channel) override;
   bool fixed_key_is_configured(const str& key) override;
   void fixed_key_definition(const str& key, str& type, str& value) override;
@@ -112,8 +95,6 @@ class gui_calls_adapter : public gui_calls_host {
   str media_security_suffix(int value) override;
   void send_record_event(const str& call_id, bool on) override;
   void send_call_digits(const str& digits, const list<unsigned>& ids) override;
-  str registration_flow_transport(int identity) override;
-  const list<str>& registration_trusted(int identity) override;
   ContactId new_contact_for_numbers(const list<str>& numbers, int identity) override;
 
  private:

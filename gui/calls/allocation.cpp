@@ -10,6 +10,7 @@
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
 #include "settings/language.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, i
     } else {
       int appearance_state = host_.line_key_dialog_state(line_key);
       if (appearance_state == 0) line_seize_pending = 1;
-      if (appearance_state == 1 && host_.line_seize_subscribed(identity)) {
+      if (appearance_state == 1 && services_.sip.has_line_seize_subscription(identity - 1)) {
         log_printf(LOG_NOTICE, LOG_MOD_GUI, "Line seize is still active");
         refusal = "shared_seize_active";
       } else {
@@ -116,9 +117,9 @@ gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, i
   channel_iterator channel = channels.push_back(std::move(fresh));
   channel->set_call_state(line_status::offhook);
   if (line_key > 0) events.raise(&calls_events::line_key_call_allocated);
+  // The stack says whether it sent the subscription; the wish stands.
   bool seize = line_seize_pending != 0;
-  host_.reject_no_channel(channel->id_text(), seize, shared_line_appearance);
-  line_seize_pending = seize ? 1 : 0;
+  services_.sip.reject_no_channel(channel->id_text(), seize, shared_line_appearance);
   channel->seize_pending = line_seize_pending;
   log_printf(LOG_INFO, LOG_MOD_GUI, "Line-Seize subscription was %ssent", line_seize_pending != 0 ? "" : "not ");
   shared_line_appearance = 1;

@@ -9,6 +9,7 @@
 #include "gui/calls/calls.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
+#include "sip/sip_interface.h"
 
 bool gui_calls::calling_has_early_dialog() {
   return machine_.state == gui_state::calling && find_channel(line_status::ringback).valid();
@@ -17,7 +18,7 @@ bool gui_calls::calling_has_early_dialog() {
 void gui_calls::update_audio_state() {
   if (!services_.host.drives_audio()) return;
   // lid sends the keypad's digits into the calls itself: not while locked.
-  host_.hold_keypad_dtmf(settings_.setting_bool(sid::keyboard_lock, -1));
+  services_.sip.connections.hold_keypad_dtmf(settings_.setting_bool(sid::keyboard_lock, -1));
   const int document_mode = host_.document_key_tone_mode();
   if (pin_entry_active) key_tones_on = false;
   else if (document_mode != -1) key_tones_on = document_mode == 1;

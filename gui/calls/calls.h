@@ -118,10 +118,6 @@ class gui_calls_host {
   // A call that talked ended: its duration goes into the call lists.
   virtual void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming,
                                     int start_secs, int start_usecs) = 0;
-  // The SIP side of ending a call.
-  virtual void hangup_call(const str& call_id) = 0;
-  virtual void cancel_call(const str& call_id) = 0;
-  virtual void end_dialog_of_call(const str& call_id) = 0;
   // A channel goes with every position the GUI remembers of it; then the
   // GUI picks the screen its calls ask for.
   virtual void delete_channel(channel_iterator channel, int reason) = 0;
@@ -129,27 +125,21 @@ class gui_calls_host {
 
   // What the call-control services do to one call (the GUI's own
   // answering, holding and retrieving with their screens and audio).
-  virtual bool hold_blocked(const str& call_id) = 0;  // no re-INVITE can go now
   virtual void connect_channel_with_tone(channel_iterator channel) = 0;
   // Answers a ringing call without a key (the auto-answer's way).
   virtual void auto_connect_channel(channel_iterator channel) = 0;
   virtual bool hold_channel(channel_iterator channel, int option) = 0;
   virtual void hold_other_channels() = 0;
   virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
-  // DTMF: a digit as INFO on a call; digits played into the stream and
-  // collected by the screen.
-  virtual void send_info_dtmf(const str& call_id, const str& digit) = 0;
+  // DTMF: digits played into the stream and collected by the screen.
   virtual void play_dtmf_in_stream(const str& digits) = 0;
   // Placing a call: a fresh outgoing channel (end() when none is free),
-  // the audio device of an intercom call, and the INVITE.
+  // the audio device of an intercom call.
   virtual channel_iterator allocate_outgoing_channel(const str& number, const str& local_address) = 0;
   virtual void set_intercom_audio_device(bool intercom) = 0;
-  virtual void place_call(const str& call_id, const str& to, const str& request_target, const str& extra_headers) = 0;
 
-  // Texts beside the call progress: the SIP Call-ID of a call, a remote
-  // party as the screens show it, a tone of the call (the audio's
+  // Texts beside the call progress: a remote party as the screens show it, a tone of the call (the audio's
   // play_call_progress_tone) and the screen drawn again.
-  virtual str sip_call_id(const str& call_id) = 0;
   virtual str format_remote_identity(const str& party) = 0;
   virtual void play_call_progress_tone(int kind) = 0;
   virtual void display_state() = 0;
@@ -159,46 +149,32 @@ class gui_calls_host {
   virtual void set_synth_mode(int mode) = 0;
   virtual str remote_contact_text(const line_status& channel) = 0;
 
-  // The call audio controller: the state it reads (the screen's document
-  // and the locked keypad); the typed dial text; the monitor screen due.
+  // The call audio controller: the state it reads (the screen's
+  // document); the typed dial text; the monitor screen due.
   // The key-tone mode of the document that owns the screen (1 on, 0 off),
   // -1 when it says none or no document owns the screen.
   virtual int document_key_tone_mode() = 0;
-  // No call's stream carries the keypad's digits while held.
-  virtual void hold_keypad_dtmf(bool held) = 0;
   virtual str dial_text() = 0;
   virtual bool monitor_screen_due() = 0;
 
   // Channel allocation: whether an identity (1..12) is a shared line; the
   // function keys (their number, type, identity text, the dialog state of
-  // a line key, the line key of a call's addresses); whether the
-  // identity's line-seize subscription is still active; the SIP stack told
-  // of a channel it may not use.
+  // a line key, the line key of a call's addresses).
   virtual bool is_shared_line(int identity) = 0;
   virtual int function_key_count() = 0;
   virtual str fkey_type(int key) = 0;
   virtual str fkey_identity_text(int key) = 0;
   virtual int line_key_dialog_state(int key) = 0;
   virtual int find_line_key(const str& remote_uri, const str& local_uri) = 0;
-  virtual bool line_seize_subscribed(int identity) = 0;
-  virtual void reject_no_channel(const str& call_id, bool seize, int appearance) = 0;
-
-  // Call reports: whether an incoming call's INVITE came from a source the
-  // phone trusts; an offered call refused with a status line.
-  virtual bool call_from_trusted_source(const str& call_id) = 0;
-  virtual void reject_call(const str& call_id, const str& status_line) = 0;
 
   // An offered call: the caller's phone-book class (false without a book
   // entry), DND for the identity, a missed call of identity index 0..11 in
-  // the call lists, forwarding inhibited for the call, the caller's contact and the other
-  // parties the INVITE names, the stack's call id changed to the
-  // channel's.
+  // the call lists, the caller's contact and the other parties the INVITE
+  // names.
   virtual bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) = 0;
   virtual bool dnd_allowed(int identity) = 0;
   virtual void add_incoming_call(int identity_index, const str& caller) = 0;
-  virtual bool diversion_inhibited(const str& call_id) = 0;
   virtual ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) = 0;
-  virtual void change_call_id(const str& call_id, const str& channel_id) = 0;
   // A ringing call: the audio device (0..2).
   virtual void set_audio_device(int device) = 0;
   // An incoming call ended: a missed call. The microphone's gain; a state entered; the number entry's text.
@@ -235,15 +211,11 @@ class gui_calls_host {
   virtual int input_mode() = 0;
   virtual str multitap_char(const str& key, int press, bool upper_case) = 0;
   // Dialling, answering and holding: a call transferred to a number (0
-  // done); the speaker toggled; the call started by a function key; the
-  // SIP side of answering, holding (with its
-  // music-on-hold) and retrieving a call; a call-list entry of the call.
+  // done); the speaker toggled; the call started by a function key; a
+  // call-list entry of the call.
   virtual int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) = 0;
   virtual void toggle_speaker() = 0;
   virtual bool call_from_fkey() = 0;
-  virtual void sip_answer_call(const str& call_id) = 0;
-  virtual bool sip_hold_call(const str& call_id, const str& music_on_hold, int option) = 0;
-  virtual bool sip_retrieve_call(const str& call_id) = 0;
   virtual void add_channel_entry(int type, channel_iterator channel) = 0;
   // The call screens' keys and drawing: a fixed key's configuration; the
   // number entry's keys; the transfer, client-matter-code and conference
@@ -273,11 +245,8 @@ class gui_calls_host {
   // DTMF digits sent on calls.
   virtual void send_record_event(const str& call_id, bool on) = 0;
   virtual void send_call_digits(const str& digits, const list<unsigned>& ids) = 0;
-  // The parties an incoming request names: the flow transport and the
-  // trusted servers of identity 1..12's registration, and a contact made
-  // anew for the numbers in the identity's store.
-  virtual str registration_flow_transport(int identity) = 0;
-  virtual const list<str>& registration_trusted(int identity) = 0;
+  // The parties an incoming request names: a contact made anew for the
+  // numbers in the identity's store.
   virtual ContactId new_contact_for_numbers(const list<str>& numbers, int identity) = 0;
 };
 
@@ -310,6 +279,7 @@ class gui_calls {
   }
 
   gui_calls_host& host() { return host_; }
+  gui_services& services() { return services_; }
   gui_settings_view& settings() { return settings_; }
   // What the calls tell the components above them (calls_events.h).
   calls_event_list events;

@@ -10,6 +10,7 @@
 #include "contacts/call_lists.h"
 #include "contacts/contact_id.h"
 #include "contacts/contact_manager_registry.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -206,13 +207,13 @@ void line_status::terminate(int reason) {
   if (outgoing && owner != nullptr) owner->events.raise(&calls_events::call_action, str("disconnected"), call_id);
   if (reason != 0 && reason != kReasonMarkOnly && owner != nullptr) {
     if (talking_call) {
-      owner->host().hangup_call(call_id);
+      owner->services().sip.hangup_call(call_id);
     } else if (call_state == ringing) {
       if (reason != kReasonQuiet)
         owner->events.raise(&calls_events::incoming_call_denied, call_id, local_address, identity,
                             reason == kReasonByUser);
     } else if (outgoing) {
-      if (reason != kReasonQuiet) owner->host().cancel_call(call_id);
+      if (reason != kReasonQuiet) owner->services().sip.cancel_call(call_id);
     }
   }
   close(reason);
@@ -224,7 +225,7 @@ void line_status::close(int reason) {
   if (owner == nullptr) return;
   // The call's own context-key pictures leave the soft keys with it.
   if (context_keys_active != 0) owner->display().softkey_images_on = 0;
-  owner->host().end_dialog_of_call(id_text());
+  owner->services().sip.end_dialog_of_call(id_text());
 }
 
 void line_status::set_identity(int n) {

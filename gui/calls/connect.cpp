@@ -8,6 +8,7 @@
 #include "gui/base/synth_modes.h"
 #include "gui/calls/calls.h"
 #include "gui/state/state_machine.h"
+#include "sip/sip_interface.h"
 
 // ---- dialling -----------------------------------------------------------------
 
@@ -83,7 +84,7 @@ void gui_calls::answer_call(channel_iterator channel) {
   if (!channel.valid()) return;
   auto_answer_timer.stop();
   settings_.store_value(sid::outgoing_identity, str(channel->get_identity(), 0));
-  host_.sip_answer_call(channel->id_text());
+  services_.sip.answer_call(channel->id_text());
   channel->timer.stop();
   channel->set_call_state(line_status::connected);
   connected_call = channel;
@@ -141,7 +142,7 @@ void gui_calls::auto_connect_channel(channel_iterator channel) {
 bool gui_calls::hold_channel(channel_iterator channel, int option) {
   if (!channel.valid()) return false;
   if (channel->call_state == line_status::holding) return true;
-  if (!host_.sip_hold_call(channel->id_text(), settings_.setting(aid::user_moh, channel->identity), option))
+  if (!services_.sip.process_hold(channel->id_text(), settings_.setting(aid::user_moh, channel->identity), option))
     return false;
   channel->set_call_state(line_status::holding);
   holding_call = channel;
@@ -177,7 +178,7 @@ bool gui_calls::hold_first_other_call(const list<unsigned>& keep_ids) {
 bool gui_calls::retrieve_channel(channel_iterator channel, bool hold_others) {
   if (!channel.valid()) return false;
   if (hold_others && !no_other_call_to_hold(channel)) return false;
-  if (!host_.sip_retrieve_call(channel->id_text())) return false;
+  if (!services_.sip.unhold_call(channel->id_text())) return false;
   channel_iterator dialling = find_channel(line_status::offhook, line_status::calling, line_status::ringback);
   if (!dialling.valid()) dialling = find_channel(line_status::auto_redial);
   if (dialling.valid()) delete_channel(dialling, 3);

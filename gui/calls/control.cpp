@@ -9,11 +9,12 @@
 #include "gui/calls/calls.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
-bool reinvite_blocked(gui_calls_host& host, const line_status& channel) {
-  return host.hold_blocked(channel.id_text());
+bool reinvite_blocked(sip_interface& sip, const line_status& channel) {
+  return sip.is_hold_blocked(channel.id_text());
 }
 
 bool listed(const list<unsigned>& ids, const line_status& channel) {
@@ -62,7 +63,7 @@ int gui_calls::hold_calls(const list<unsigned>& ids, int option) {
   for (const line_status& c : channels) {
     if (!listed(ids, c)) continue;
     if (active(c)) {
-      if (reinvite_blocked(host_, c)) return 3;
+      if (reinvite_blocked(services_.sip, c)) return 3;
     } else if (c.call_state != line_status::holding) {
       return 1;
     }
@@ -77,7 +78,7 @@ int gui_calls::retrieve_calls(const list<unsigned>& ids) {
   for (const line_status& c : channels) {
     bool mine = listed(ids, c);
     if (mine && c.call_state > line_status::on_hold) return 1;
-    if ((mine || active(c)) && reinvite_blocked(host_, c)) return 3;
+    if ((mine || active(c)) && reinvite_blocked(services_.sip, c)) return 3;
   }
   for (channel_iterator it = channels.begin(); it.valid(); ++it)
     if (!listed(ids, *it) && active(*it)) host_.hold_channel(it, 0);
@@ -108,7 +109,7 @@ int gui_calls::conference_calls(const list<unsigned>& ids) {
     } else {
       tested = active(c);
     }
-    if (tested && reinvite_blocked(host_, c)) return 3;
+    if (tested && reinvite_blocked(services_.sip, c)) return 3;
   }
   for (channel_iterator it = channels.begin(); it.valid(); ++it)
     if (!listed(ids, *it) && active(*it)) host_.hold_channel(it, 0);
@@ -142,7 +143,7 @@ int gui_calls::send_dtmf_digits(const str& digits) {
       continue;
     }
     for (const line_status& channel : channels)
-      if (channel.call_state == line_status::connected) host_.send_info_dtmf(channel.id_text(), str(&c, 1));
+      if (channel.call_state == line_status::connected) services_.sip.send_info_dtmf(channel.id_text(), str(&c, 1), str("160"));
   }
   if (in_stream.empty()) return 0;
   host_.play_dtmf_in_stream(in_stream);
@@ -157,7 +158,7 @@ gui_calls::channel_iterator gui_calls::call_number(const str& number, const str&
                                                    const str& request_target, const str& extra_headers) {
   if (number.empty()) return channels.end();
   for (const line_status& c : channels)
-    if (active(c) && reinvite_blocked(host_, c)) return channels.end();
+    if (active(c) && reinvite_blocked(services_.sip, c)) return channels.end();
   host_.hold_other_channels();
   delete_channels(line_status::offhook, line_status::offhook, 3);
   channel_iterator channel = host_.allocate_outgoing_channel(number, local_address);
@@ -181,7 +182,7 @@ gui_calls::channel_iterator gui_calls::start_channel_call(const str& number, con
   channel->set_call_state(line_status::connected);
   identities_.select_identity_for_address(local_address);
   channel->set_identity(settings_.setting(sid::outgoing_identity).to_int(0));
-  host_.place_call(channel->id_text(), dialled, request_target, extra_headers);
+  services_.sip.call_from_outgoing_identity(channel->id_text(), dialled, request_target, extra_headers);
   host_.goto_best_state(false);
   return channel;
 }

@@ -5,11 +5,12 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/calls/calls.h"
+#include "sip/sip_interface.h"
 
 // Refuses an offered call with "486 Busy Here".
 void gui_calls::refuse_incoming_call(const str& call_id) {
   events.raise(&calls_events::call_action, "missed", call_id);
-  host_.reject_call(call_id, str("486 Busy Here"));
+  services_.sip.reject_call(call_id, str("486 Busy Here"));
 }
 
 void gui_calls::mark_connected_once(line_status& channel) {
@@ -25,7 +26,7 @@ void gui_calls::if_incoming_call_info(const str& call_id, const str& answer_afte
   call_info_id = call_id;
   answer_after = answer_after_text.trim().empty() ? -1 : answer_after_text.trim().to_int(0);
   // Only a server the phone trusts may make it answer by itself.
-  forced_answer_trusted = host_.call_from_trusted_source(call_id);
+  forced_answer_trusted = services_.sip.call_from_trusted_source(call_id);
   if (!cwi.empty()) cwi_allowed = !cwi.equals(str("false"));
 }
 

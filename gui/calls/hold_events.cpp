@@ -7,6 +7,7 @@
 #include "gui/calls/calls.h"
 #include "gui/state/state_machine.h"
 #include "settings/language.h"
+#include "sip/sip_interface.h"
 
 void gui_calls::if_hold(const str& call_id) {
   channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
@@ -91,7 +92,7 @@ void gui_calls::if_talk_hold_event(const str& call_id, const str& event) {
   if (!channel.valid()) return;
   if (event.equals(str("talk"))) {
     // A remote "talk" answers the call: only a trusted server may ask that.
-    if (!host_.call_from_trusted_source(call_id)) return;
+    if (!services_.sip.call_from_trusted_source(call_id)) return;
     if (channel->call_state == line_status::ringing) {
       host_.auto_connect_channel(channel);
     } else if (channel->call_state == line_status::holding) {

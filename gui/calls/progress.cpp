@@ -10,6 +10,7 @@
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
 #include "settings/language.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ bool gui_calls::refused_before_ringing(const incoming_call& call, int identity) 
   bool forward_now = settings_.setting_bool(sid::redirect_on_timeout, -1) &&
                      !(own && settings_.setting_bool(aid::using_server_managed_fwd_time, identity)) &&
                      settings_.setting(sid::redirect_time).to_int(0) == 0;
-  bool inhibited = host_.diversion_inhibited(call.call_id);
+  bool inhibited = services_.sip.is_diversion_inhibited(call.call_id);
   bool busy_screen = (no_call_waiting || forward_busy) &&
                      (shown == gui_state::ringing || shown == gui_state::edit_number || shown == gui_state::calling);
   if ((no_call_waiting && another_call) || busy_screen) {
@@ -108,7 +109,7 @@ void gui_calls::if_ring(const incoming_call& call) {
   if (call.redirection != 0xffff) channel->diversion = call.redirection;
   const str channel_id = channel->id_text();
   // The stack takes the channel id as the call's id and answers the INVITE with its ringing response.
-  host_.change_call_id(call_id, channel_id);
+  services_.sip.change_call_id(call_id, channel_id, true);
   channel->reply_to = call.reply_number;
   channel->subject = call.subject;
   channel->call_center_info = call.call_center;

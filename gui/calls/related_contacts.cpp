@@ -5,14 +5,15 @@
 #include "core/log.h"
 #include "core/sip_text.h"
 #include "gui/calls/calls.h"
+#include "sip/sip_interface.h"
 
 bool gui_calls::is_own_host(int identity, const str& host) {
   if (host.equals(settings_.setting(sid::ip_adr)) ||
       host.equals(host_of_host_port(settings_.setting(aid::user_host, identity))))
     return true;
   if (identity < 1 || identity > kIdentities) return false;
-  const str entry = host_.registration_flow_transport(identity) + ":" + host;
-  for (const str& trusted : host_.registration_trusted(identity))
+  const str entry = services_.sip.registrations[identity - 1].flow_transport + ":" + host;
+  for (const str& trusted : services_.sip.registrations[identity - 1].trusted)
     if (trusted.equals(entry, false)) return true;
   return false;
 }

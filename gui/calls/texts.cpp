@@ -7,6 +7,7 @@
 #include "core/encode.h"
 #include "gui/calls/calls.h"
 #include "gui/identities/identities.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void gui_calls::drop_first_channel_contact(const str& call_id) {
 
 bool gui_calls::is_current_call(channel_iterator channel, const str& sip_call_id) {
   if (!channel.valid() || sip_call_id.empty()) return false;
-  return host_.sip_call_id(channel->id_text()) == sip_call_id;
+  return services_.sip.get_sip_call_id(channel->id_text()) == sip_call_id;
 }
 
 void gui_calls::if_desktop_message(const str& identity, const str& content_type, const str& encoding,

@@ -41,26 +41,19 @@ class quiet_calls_host : public gui_calls_host {
   ContactId contact_id_for_numbers(const list<str>&, int) override { return ContactId(); }
   void notify_call_event(int, int, const str&) override {}
   void record_call_duration(const ContactId&, const str&, bool, int, int) override {}
-  void hangup_call(const str&) override {}
-  void cancel_call(const str&) override {}
-  void end_dialog_of_call(const str&) override {}
   void delete_channel(channel_iterator channel, int reason) override {
     log->push_back("DELETE " + str(channel->id, 0) + " " + str(reason, 0));
     calls->channels.erase(channel);
   }
   void goto_best_state(bool) override {}
-  bool hold_blocked(const str&) override { return false; }
   void connect_channel_with_tone(channel_iterator) override {}
   void auto_connect_channel(channel_iterator) override {}
   bool hold_channel(channel_iterator, int) override { return true; }
   void hold_other_channels() override {}
   bool retrieve_channel(channel_iterator, bool) override { return true; }
-  void send_info_dtmf(const str&, const str&) override {}
   void play_dtmf_in_stream(const str&) override {}
   channel_iterator allocate_outgoing_channel(const str&, const str&) override { return {}; }
   void set_intercom_audio_device(bool) override {}
-  void place_call(const str&, const str&, const str&, const str&) override {}
-  str sip_call_id(const str& call_id) override { return call_id; }
 
   str format_remote_identity(const str&) override { return {}; }
   void play_call_progress_tone(int) override {}
@@ -68,7 +61,6 @@ class quiet_calls_host : public gui_calls_host {
   void set_synth_mode(int) override {}
   str remote_contact_text(const line_status&) override { return {}; }
   int document_key_tone_mode() override { return -1; }
-  void hold_keypad_dtmf(bool) override {}
   str dial_text() override { return {}; }
   bool monitor_screen_due() override { return {}; }
   bool is_shared_line(int) override { return {}; }
@@ -77,16 +69,10 @@ class quiet_calls_host : public gui_calls_host {
   str fkey_identity_text(int) override { return {}; }
   int line_key_dialog_state(int) override { return {}; }
   int find_line_key(const str&, const str&) override { return {}; }
-  bool line_seize_subscribed(int) override { return {}; }
-  void reject_no_channel(const str&, bool, int) override {}
-  bool call_from_trusted_source(const str&) override { return {}; }
-  void reject_call(const str&, const str&) override {}
   bool caller_in_phone_book(const str&, const str&, str&) override { return {}; }
   bool dnd_allowed(int) override { return {}; }
   void add_incoming_call(int, const str&) override {}
-  bool diversion_inhibited(const str&) override { return {}; }
   ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
-  void change_call_id(const str&, const str&) override {}
   void set_audio_device(int) override {}
   void add_missed_call(channel_iterator) override {}
   void set_mic_gain(int) override {}
@@ -113,9 +99,6 @@ class quiet_calls_host : public gui_calls_host {
   int transfer_call(const str&, const str&, bool, bool) override { return 0; }
   void toggle_speaker() override {}
   bool call_from_fkey() override { return false; }
-  void sip_answer_call(const str&) override {}
-  bool sip_hold_call(const str&, const str&, int) override { return true; }
-  bool sip_retrieve_call(const str&) override { return true; }
   void add_channel_entry(int, channel_iterator) override {}
   bool fixed_key_is_configured(const str&) override { return false; }
   void fixed_key_definition(const str&, str&, str&) override {}
@@ -135,11 +118,6 @@ class quiet_calls_host : public gui_calls_host {
   str media_security_suffix(int) override { return {}; }
   void send_record_event(const str&, bool) override {}
   void send_call_digits(const str&, const list<unsigned>&) override {}
-  str registration_flow_transport(int) override { return {}; }
-  const list<str>& registration_trusted(int) override {
-    static const list<str> none;
-    return none;
-  }
   ContactId new_contact_for_numbers(const list<str>&, int) override { return ContactId(); }
   gui_calls* calls = nullptr;
   list<str>* log = nullptr;

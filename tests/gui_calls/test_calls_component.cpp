@@ -77,19 +77,15 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     add(str("DURATION ") + identity + (incoming ? " in" : " out"));
   }
   void call_action(const str& event, const str& call_id) override { add("URL " + event + " " + call_id); }
-  void hangup_call(const str& call_id) override { add("BYE " + call_id); }
   void incoming_call_denied(const str& call_id, const str&, int, bool decline) override {
     add("DENY " + call_id + (decline ? " decline" : ""));
   }
-  void cancel_call(const str& call_id) override { add("CANCEL " + call_id); }
-  void end_dialog_of_call(const str& call_id) override { add("END " + call_id); }
   void delete_channel(channel_iterator channel, int reason) override {
     add("DELETE " + str(channel->id, 0) + " " + str(reason, 0));
     calls->channels.erase(channel);
   }
   void goto_best_state(bool) override { add("BEST"); }
 
-  bool hold_blocked(const str& call_id) override { return call_id == blocked; }
   void connect_channel_with_tone(channel_iterator channel) override { add("ANSWER " + str(channel->id, 0)); }
   void auto_connect_channel(channel_iterator channel) override { add("AUTO " + str(channel->id, 0)); }
   bool hold_channel(channel_iterator channel, int option) override {
@@ -102,13 +98,10 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     return str(channel->id, 0) != failing;
   }
   void conference_started() override { add("CONFERENCE"); }
-  void send_info_dtmf(const str& call_id, const str& digit) override { add("INFO " + call_id + " " + digit); }
   void play_dtmf_in_stream(const str& digits) override { add("STREAM " + digits); }
   channel_iterator allocate_outgoing_channel(const str&, const str&) override { return calls->channels.end(); }
   void set_intercom_audio_device(bool intercom) override { add(intercom ? "INTERCOM AUDIO" : "HEADSET AUDIO"); }
-  void place_call(const str&, const str&, const str&, const str&) override {}
   void ring_time_over() override { add("RING TIME OVER"); }
-  str sip_call_id(const str& call_id) override { return "sip-" + call_id; }
   str format_remote_identity(const str& party) override { return "[" + party + "]"; }
   void play_call_progress_tone(int kind) override { add("TONE " + str(kind, 0)); }
   void display_state() override { add("DRAW"); }
@@ -122,10 +115,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   }
   str remote_contact_text(const line_status& channel) override { return "party" + str(channel.id, 0); }
   int document_key_tone_mode() override { return key_tone_mode; }
-  void hold_keypad_dtmf(bool held) override {
-    if (held != keypad_held) add(held ? "KEYPAD DTMF HELD" : "KEYPAD DTMF FREE");
-    keypad_held = held;
-  }
   str dial_text() override { return str(); }
   bool monitor_screen_due() override { return false; }
   bool is_shared_line(int identity) override { return identity == shared; }
@@ -135,12 +124,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   int line_key_dialog_state(int key) override { return key == 4 ? appearance_state : 0; }
   int find_line_key(const str&, const str&) override { return free_line_key; }
   void line_key_call_allocated() override { add("LEDS"); }
-  bool line_seize_subscribed(int identity) override { return identity == seize_subscribed; }
-  void reject_no_channel(const str& call_id, bool seize, int appearance) override {
-    add("NO CHANNEL " + call_id + (seize ? " seize " : " ") + str(appearance, 0));
-  }
-  bool call_from_trusted_source(const str& call_id) override { return call_id == trusted_call; }
-  void reject_call(const str& call_id, const str& status_line) override { add("REJECT " + call_id + " " + status_line); }
   void call_changed() override { add("PARK DONE"); }
   void call_status(const str& event, const str& call_id, const str&, const str&, const str&) override {
     add("WEB " + event + " " + call_id);
@@ -159,9 +142,7 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   }
   bool dnd_allowed(int) override { return dnd; }
   void add_incoming_call(int index, const str& caller) override { add("MISSED " + str(index, 0) + " " + caller); }
-  bool diversion_inhibited(const str&) override { return false; }
   ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
-  void change_call_id(const str& call_id, const str& channel_id) override { add("ID " + call_id + ">" + channel_id); }
   void call_rings(channel_iterator channel) override { add("NO ANSWER TIMER " + str(channel->id, 0)); }
   void set_audio_device(int device) override { add("DEVICE " + str(device, 0)); }
   void add_missed_call(channel_iterator channel) override { add("MISSED CALL " + str(channel->id, 0)); }
@@ -210,15 +191,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void call_to_place(channel_iterator channel, const str& dial_text, const str&, const str&) override {
     add("INVITE " + str(channel->id, 0) + " " + dial_text);
     channel->set_call_state(line_status::calling);
-  }
-  void sip_answer_call(const str& call_id) override { add("SIP ANSWER " + call_id); }
-  bool sip_hold_call(const str& call_id, const str&, int option) override {
-    add("SIP HOLD " + call_id + "/" + str(option, 0));
-    return call_id != failing;
-  }
-  bool sip_retrieve_call(const str& call_id) override {
-    add("SIP RETRIEVE " + call_id);
-    return call_id != failing;
   }
   void add_channel_entry(int type, channel_iterator channel) override {
     add("LIST " + str(type, 0) + " " + str(channel->id, 0));
@@ -277,8 +249,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void send_call_digits(const str& digits, const list<unsigned>& ids) override {
     add("DIGITS " + digits + " " + str(static_cast<int>(ids.front()), 0));
   }
-  str registration_flow_transport(int) override { return str("udp"); }
-  const list<str>& registration_trusted(int) override { return trusted_servers; }
   // One contact per address length; none for "sip:nobody@...".
   ContactId new_contact_for_numbers(const list<str>& numbers, int) override {
     if (numbers.front().starts_with(str("sip:nobody"))) return ContactId();
@@ -296,23 +266,19 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   gui_calls* calls = nullptr;
   gui_audio* audio = nullptr;
   bool reciprocal = false;
-  str blocked;  // the call whose re-INVITE cannot go now
   str failing;  // the call whose retrieve fails
   str ringing_time;
   bool release_sound = false;
   // The audio.
   bool call_waiting = false;
   int key_tone_mode = -1;
-  bool keypad_held = false;
   // Channel allocation: the function keys, the identities.
   const char* key_types[6] = {"", "mult", "line", "mult", "mult", "mult"};
   const char* key_identities[6] = {"", "1", "1", "2", "1", "1"};
   int free_line_key = 4;
   int appearance_state = 0;
   int shared = 0;
-  int seize_subscribed = 0;
   str failover;
-  str trusted_call;
   // Offered calls and call completion.
   list<int> settings_on;  // scalar settings that read true
   str call_waiting_word;
@@ -331,7 +297,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   str recording;
   str own_address;
   str user_host;
-  list<str> trusted_servers;
   list<str> log;
 };
 
@@ -363,6 +328,35 @@ class calls_component : public ::testing::Test {
     timeout::runDue();
   }
   str take() { return host.take(); }
+  // "sip-<n>": the SIP Call-ID of the stack's call n; the text itself
+  // where the stack has no call n.
+  str sip_call_id(const char* text) {
+    const str t(text);
+    connection* leg = t.starts_with(str("sip-")) ? sip.leg(t.field(1, '-')) : nullptr;
+    return leg != nullptr ? leg->sip_call_id : t;
+  }
+  // The media direction of the re-INVITEs the stack sent on a call, one
+  // per re-INVITE; forgotten with the rest of what was sent.
+  std::string held_by(const str& call_id) {
+    std::string out;
+    for (const wire_packet& p : sip.requests("INVITE")) {
+      const sip_message m = p.parsed();
+      if (sip.leg(call_id) == nullptr || !(m.call_id == sip.leg(call_id)->sip_call_id)) continue;
+      for (const char* d : {"a=sendonly", "a=inactive", "a=sendrecv", "a=recvonly"})
+        if (m.body.find(str(d)) >= 0) out += (out.empty() ? "" : " ") + std::string(d);
+    }
+    sip.sent.clear();
+    return out;
+  }
+  // The digits of the DTMF INFOs the stack sent, in order.
+  std::string dtmf_signals() {
+    std::string out;
+    for (const wire_packet& p : sip.requests("INFO")) {
+      const str body = p.parsed().body;
+      out += (out.empty() ? "" : " ") + std::string(body.field(0, '\r').field(1, ' ').view());
+    }
+    return out;
+  }
   // A channel of the component with the call id, in `s`.
   gui_calls::channel_iterator add_channel(int id, state s) {
     gui_calls::channel_iterator c = calls.channels.push_back(line_status(&calls));
@@ -377,6 +371,8 @@ class calls_component : public ::testing::Test {
   // On a phone whose host drives the audio, with the logged media.
   calls_world below{host, &media, true};
   gui_world& world = below.world;
+  // The stack holds the calls a test places or offers there.
+  sip_world sip{world.sip};
   ContactManagerRegistry& contacts = world.contacts;
   calls_machine_host& machine_host = below.machine_host;
   gui_state_machine& machine = below.machine;
@@ -445,29 +441,36 @@ TEST_F(calls_component, StateEventsCarryTheChannelsCurrentId) {
 // Ending a call asks the SIP side for what its state needs: a BYE of a
 // talking call (whose duration is kept), a refusal of a ringing one, a
 // CANCEL of one being set up; the quiet and mark-only ends send nothing.
+// The stack's dialog ends in every case.
 TEST_F(calls_component, TerminateEndsTheCallAsItsStateNeeds) {
   struct {
     state s;
     int reason;
     const char* requests;
+    const char* sent;
   } cases[] = {
-      {state::connected, 3, "DURATION sip:id1@pbx.example.com out | BYE 4 | EVENT 0/5 4 | RECALL | END 4"},
-      {state::holding, 4, "DURATION sip:id1@pbx.example.com out | BYE 4 | EVENT 0/5 4 | END 4"},
-      {state::ringing, 3, "DENY 4 decline | EVENT 0/5 4 | END 4"},
-      {state::ringing, 2, "DENY 4 | EVENT 0/5 4 | END 4"},
-      {state::ringing, 4, "EVENT 0/5 4 | END 4"},
-      {state::calling, 3, "URL disconnected 4 | CANCEL 4 | EVENT 0/5 4 | END 4"},
-      {state::ringback, 4, "URL disconnected 4 | EVENT 0/5 4 | END 4"},
-      {state::connected, 1, "DURATION sip:id1@pbx.example.com out | EVENT 0/5 4 | RECALL | END 4"},
+      {state::connected, 3, "DURATION sip:id1@pbx.example.com out | EVENT 0/5 4 | RECALL", "BYE 4"},
+      {state::holding, 4, "DURATION sip:id1@pbx.example.com out | EVENT 0/5 4", "BYE 4"},
+      {state::ringing, 3, "DENY 4 decline | EVENT 0/5 4", ""},
+      {state::ringing, 2, "DENY 4 | EVENT 0/5 4", ""},
+      {state::ringing, 4, "EVENT 0/5 4", ""},
+      {state::calling, 3, "URL disconnected 4 | EVENT 0/5 4", "CANCEL 4"},
+      {state::ringback, 4, "URL disconnected 4 | EVENT 0/5 4", ""},
+      {state::connected, 1, "DURATION sip:id1@pbx.example.com out | EVENT 0/5 4 | RECALL", ""},
   };
   for (const auto& c : cases) {
+    const bool talked = c.s == state::connected || c.s == state::holding;
+    sip.outgoing_call(str("4"), talked ? sip_world::peer_answer::ok : sip_world::peer_answer::ringing);
     gui_calls::channel_iterator channel = add_channel(4, c.s);
     channel->direction = 1;
     channel->terminate(c.reason);
     EXPECT_EQ(take(), str(c.requests)) << channel->call_state_name(c.s).c_str() << " reason " << c.reason;
+    EXPECT_EQ(sip.take_calls(), c.sent) << channel->call_state_name(c.s).c_str() << " reason " << c.reason;
+    EXPECT_EQ(sip.leg(str("4"))->dialog_state, dialog_phase::terminated);
     EXPECT_EQ(channel->call_state, state::closed);
     EXPECT_EQ(channel->end_code, c.reason);
     calls.channels.clear();
+    sip.forget();
   }
   // A call that showed its own context-key pictures takes them away.
   gui_calls::channel_iterator channel = add_channel(4, state::connected);
@@ -554,7 +557,9 @@ TEST_F(calls_component, CallServicesRefuseBeforeTheyTouchACall) {
       {"conference 1 2", 3, "2"},
   };
   for (const auto& c : cases) {
-    host.blocked = c.blocked;
+    // The blocked call's INVITE has no answer yet.
+    for (int id = 1; id <= 5; ++id)
+      sip.outgoing_call(str(id, 0), str(id, 0) == c.blocked ? sip_world::peer_answer::none : sip_world::peer_answer::ok);
     const str what(c.what);
     ids listed;
     for (int i = 1; !what.field(i, ' ').empty(); ++i) listed.push_back(what.field(i, ' ').to_unsigned());
@@ -564,6 +569,8 @@ TEST_F(calls_component, CallServicesRefuseBeforeTheyTouchACall) {
     else result = calls.conference_calls(listed);
     EXPECT_EQ(result, c.result) << c.what;
     EXPECT_EQ(take(), "") << c.what;
+    EXPECT_EQ(sip.take_calls(), "") << c.what;
+    sip.forget();
   }
 }
 
@@ -588,16 +595,22 @@ TEST_F(calls_component, RetrievingSeveralCallsJoinsThemInAConference) {
 // digits elsewhere, go as INFO on each talking call; anything else is
 // dropped.
 TEST_F(calls_component, DtmfDigitsGoIntoTheStreamOnlyInATalkingScreen) {
+  sip.store.set_array_value(aid::user_dtmf_info, 1, str("on"));
+  for (const char* id : {"1", "2", "3"}) sip.outgoing_call(str(id));
   add_channel(1, state::connected);
   add_channel(2, state::holding);
   add_channel(3, state::connected);
   machine.state = gui_state::connected;
   EXPECT_EQ(calls.send_dtmf_digits("1a#x"), 0);
   // The digits in the stream are announced as sent on each talking call.
-  EXPECT_EQ(take(), "INFO 1 a | INFO 3 a | STREAM 1# | EVENT 1/2 1 1# | EVENT 1/2 3 1#");
+  EXPECT_EQ(take(), "STREAM 1# | EVENT 1/2 1 1# | EVENT 1/2 3 1#");
+  EXPECT_EQ(dtmf_signals(), "a a");
+  EXPECT_EQ(sip.take_calls(), "INFO 1 | INFO 3");
   machine.state = gui_state::idle;
   calls.send_dtmf_digits("5");
-  EXPECT_EQ(take(), "INFO 1 5 | INFO 3 5");
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(dtmf_signals(), "5 5");
+  EXPECT_EQ(sip.take_calls(), "INFO 1 | INFO 3");
 }
 
 // The hint answers only the call it was given for, from a trusted caller
@@ -684,6 +697,7 @@ TEST_F(calls_component, RingTimerStartsAgainFromTheFullTime) {
 }
 
 TEST_F(calls_component, DesktopTextGoesToTheTalkingCallOnlyWhenItIsTheMessagesCall) {
+  sip.outgoing_call(str("4"));
   gui_calls::channel_iterator talking = add_channel(4, line_status::connected);
   struct {
     const char* identity;
@@ -724,7 +738,7 @@ TEST_F(calls_component, DesktopTextGoesToTheTalkingCallOnlyWhenItIsTheMessagesCa
     identities[0].desktop_type = "text/plain";
     identities[0].desktop_text = "old";
     identities[0].desktop_from = "Bob";
-    calls.if_desktop_message(c.identity, "text/plain", c.encoding, c.body, "Ops", c.sip_call_id);
+    calls.if_desktop_message(c.identity, "text/plain", c.encoding, c.body, "Ops", sip_call_id(c.sip_call_id));
     EXPECT_EQ(take(), c.requests) << c.identity << " " << c.body << " " << c.sip_call_id;
     EXPECT_EQ(talking->info_text, c.info_text) << c.identity << " " << c.body << " " << c.sip_call_id;
     EXPECT_EQ(desktop(), c.desktop) << c.identity << " " << c.body << " " << c.sip_call_id;
@@ -732,14 +746,16 @@ TEST_F(calls_component, DesktopTextGoesToTheTalkingCallOnlyWhenItIsTheMessagesCa
 }
 
 TEST_F(calls_component, CallWaitingAnnouncementShowsOnTheTalkingCallUntilStop) {
+  sip.outgoing_call(str("3"));
+  sip.outgoing_call(str("4"));
   gui_calls::channel_iterator held = add_channel(3, line_status::holding);
   gui_calls::channel_iterator talking = add_channel(4, line_status::connected);
-  calls.if_call_waiting_info("Alice 123", "sip-3", "CallWaitingTone1");  // the held call's
+  calls.if_call_waiting_info("Alice 123", sip_call_id("sip-3"), "CallWaitingTone1");  // the held call's
   EXPECT_EQ(take(), "");
-  calls.if_call_waiting_info("Alice 123", "sip-4", "CallWaitingTone1");
+  calls.if_call_waiting_info("Alice 123", sip_call_id("sip-4"), "CallWaitingTone1");
   EXPECT_EQ(take(), "TONE 2 | DRAW");
   EXPECT_EQ(talking->info_text, "[Alice 123]");
-  calls.if_call_waiting_info("Alice 123", "sip-4", "stop");
+  calls.if_call_waiting_info("Alice 123", sip_call_id("sip-4"), "stop");
   EXPECT_EQ(take(), "TONE 0 | DRAW");
   EXPECT_TRUE(talking->info_text.empty());
   EXPECT_TRUE(held->info_text.empty());
@@ -900,18 +916,19 @@ TEST_F(calls_component, RingingCallRingsOnlyWhenNothingElseHasThePhone) {
 // lid sends the keypad's digits into the talking calls itself: while the
 // keypad is locked no call's stream may carry them.
 TEST_F(calls_component, LockedKeypadHoldsTheDigitsOfEveryCall) {
+  sip.outgoing_call(str("-1"));
+  const rtp_port& stream = sip.leg(str("-1"))->rtp;
   add_channel(-1, line_status::connected);
   calls.update_audio_state();
-  EXPECT_FALSE(host.keypad_held);
-  take();
+  EXPECT_FALSE(stream->keypad_held);
   host.settings_on.push_back(sid::keyboard_lock);
   calls.update_audio_state();
-  EXPECT_TRUE(take().starts_with("KEYPAD DTMF HELD"));
+  EXPECT_TRUE(stream->keypad_held);
   calls.update_audio_state();
-  EXPECT_FALSE(take().contains(str("KEYPAD")));
+  EXPECT_TRUE(stream->keypad_held);
   host.settings_on.clear();
   calls.update_audio_state();
-  EXPECT_TRUE(take().starts_with("KEYPAD DTMF FREE"));
+  EXPECT_FALSE(stream->keypad_held);
 }
 
 TEST_F(calls_component, CallWaitingToneRepeatsEveryTenthRunWhileTheCallKnocks) {
@@ -937,23 +954,28 @@ TEST_F(calls_component, SharedLineAllocationTakesAnAppearanceOrRefusesWithAMessa
     const char* name;
     int free_line_key;
     int appearance_state;
-    int seize_subscribed;
+    bool seize_subscribed;
     const char* refusal;  // null: allocated
-    const char* requests;
+    int seizes;           // the line-seize subscriptions sent
   } cases[] = {
       // The second shared key of identity 1 (key 1 is the first): seized
       // while the appearance is idle.
-      {"idle appearance", 4, 0, 0, nullptr, "NO CHANNEL 9 seize 2"},
-      {"busy appearance", 4, 1, 0, nullptr, "NO CHANNEL 9 2"},
-      {"seize still active", 4, 1, 1, "shared_seize_active", ""},
-      {"no shared key", -1, 0, 0, "no_shared_key", ""},
-      {"not a shared key", 2, 0, 0, "not_a_shared_key", ""},
+      {"idle appearance", 4, 0, false, nullptr, 1},
+      {"busy appearance", 4, 1, false, nullptr, 0},
+      {"seize still active", 4, 1, true, "shared_seize_active", 0},
+      {"no shared key", -1, 0, false, "no_shared_key", 0},
+      {"not a shared key", 2, 0, false, "not_a_shared_key", 0},
   };
   host.shared = 1;
   for (const auto& c : cases) {
+    sip.forget();
     host.free_line_key = c.free_line_key;
     host.appearance_state = c.appearance_state;
-    host.seize_subscribed = c.seize_subscribed;
+    if (c.seize_subscribed) {  // an earlier call's seize still runs
+      bool seize = true;
+      world.sip.reject_no_channel(str("8"), seize, 2);
+      sip.sent.clear();
+    }
     gui_calls::channel_iterator channel = calls.allocate_channel(9, true, -1, "sip:bob@pbx.example.com", "", -1);
     str requests = take();
     if (c.refusal != nullptr) {
@@ -965,7 +987,12 @@ TEST_F(calls_component, SharedLineAllocationTakesAnAppearanceOrRefusesWithAMessa
       continue;
     }
     ASSERT_TRUE(channel.valid()) << c.name;
-    EXPECT_TRUE(requests.find(str(c.requests)) >= 0) << c.name << ": " << requests.c_str();
+    // The stack keeps the channel's appearance; a seize goes as a SUBSCRIBE.
+    ASSERT_NE(sip.leg(str("9")), nullptr) << c.name;
+    EXPECT_EQ(sip.leg(str("9"))->appearance_index, 2) << c.name;
+    const std::vector<wire_packet> seizes = sip.requests("SUBSCRIBE");
+    ASSERT_EQ(static_cast<int>(seizes.size()), c.seizes) << c.name;
+    if (c.seizes > 0) EXPECT_EQ(seizes[0].header("Event"), "line-seize") << c.name;
     EXPECT_EQ(channel->line_key, 4) << c.name;
     EXPECT_EQ(channel->identity, 1) << c.name;
     EXPECT_EQ(channel->appearance_index, 2) << c.name;
@@ -1012,7 +1039,9 @@ TEST_F(calls_component, InviteHintsAreTakenAsTheCallOffersThem) {
       {"5", "0", "", 0, true, false},  // no cwi keeps the last answer
       {"4", "x", "true", 0, false, true},
   };
-  host.trusted_call = "5";
+  // Call 5 comes from the registrar, call 4 from elsewhere.
+  sip.incoming_call("call-5", str("5"));
+  sip.incoming_call("call-4", str("4"), "127.0.0.2");
   for (const auto& c : cases) {
     calls.if_incoming_call_info(c.call_id, c.answer_after, c.cwi);
     EXPECT_EQ(calls.call_info_id, c.call_id);
@@ -1064,8 +1093,12 @@ TEST_F(calls_component, AConnectionIsMarkedOnlyTheFirstTime) {
   calls.mark_connected_once(*call);
   EXPECT_EQ(take(), "");
   EXPECT_EQ(call->start_secs, 1000);
+  sip.incoming_call("call-4", str("4"));
   calls.refuse_incoming_call("4");
-  EXPECT_EQ(take(), "URL missed 4 | REJECT 4 486 Busy Here");
+  EXPECT_EQ(take(), "URL missed 4");
+  ASSERT_EQ(sip.with_status(486).size(), 1u);
+  EXPECT_EQ(sip.with_status(486)[0].first_line(), "SIP/2.0 486 Busy Here");
+  EXPECT_EQ(sip.take_calls(), "486 4");
 }
 
 TEST_F(calls_component, FarEndHoldKeepsAConferenceMembersPlace) {
@@ -1124,7 +1157,9 @@ TEST_F(calls_component, RemoteTalkAndHoldEventsAndRefusals) {
       {"1", "other", true, ""},
   };
   for (const auto& c : cases) {
-    host.trusted_call = c.trusted ? c.call_id : "";
+    // A trusted event comes from the registrar.
+    sip.forget();
+    sip.incoming_call("call-" + std::to_string(&c - cases), str(c.call_id), c.trusted ? "127.0.0.1" : "127.0.0.2");
     calls.if_talk_hold_event(c.call_id, c.event);
     EXPECT_EQ(take(), c.requests) << c.call_id << " " << c.event << " " << c.trusted;
   }
@@ -1224,6 +1259,8 @@ TEST_F(calls_component, OfferedCallIsRefusedOrRingsAsThePhoneStands) {
     host.call_waiting_word = c.call_waiting;
     machine.state = c.shown;
     if (c.other_call) add_channel(2, line_status::connected);
+    sip.forget();
+    sip.incoming_call("call-7-" + std::to_string(&c - cases), str("7"));
     calls.if_ring(offered_call("7"));
     str log = take();
     gui_calls::channel_iterator channel = calls.find_channel_by_id(7);
@@ -1232,11 +1269,13 @@ TEST_F(calls_component, OfferedCallIsRefusedOrRingsAsThePhoneStands) {
       EXPECT_TRUE(has(log, c.refusal)) << label.c_str() << ": " << log.c_str();
       EXPECT_EQ(has(log, "MISSED 0 sip:alice"), c.missed) << label.c_str() << ": " << log.c_str();
       EXPECT_FALSE(channel.valid()) << label.c_str();
+      EXPECT_EQ(sip.take_calls(), "") << label.c_str();
     } else {
       ASSERT_TRUE(channel.valid()) << label.c_str() << ": " << log.c_str();
       EXPECT_EQ(channel->call_state, line_status::ringing) << label.c_str();
       EXPECT_EQ(channel->remote, "sip:alice@pbx.example.com");
-      EXPECT_TRUE(has(log, "ID 7>7 | ")) << log.c_str();
+      // The stack's call takes the channel's id and rings.
+      EXPECT_EQ(sip.take_calls(), "180 7") << label.c_str();
       EXPECT_TRUE(has(log, "NO ANSWER TIMER 7")) << log.c_str();
       EXPECT_TRUE(has(log, "BEST | URL incoming_call 7")) << log.c_str();
       EXPECT_FALSE(has(log, "REFUSE")) << log.c_str();
@@ -1670,59 +1709,67 @@ TEST_F(calls_component, StartingACallPicksTheDeviceAndWaitsForTheTalkingCallsHol
     calls.channels.clear();
   }
   // With "hold" the talking call is held first; the new call waits for it.
+  sip.outgoing_call(str("4"));
   add_channel(4, line_status::connected);
   EXPECT_FALSE(calls.start_call(str("sip:201@pbx"), str(), 0, str(), str("hold")).valid());
   const str held = take();
-  EXPECT_TRUE(has(held, "SIP HOLD 4/0")) << held.c_str();
   EXPECT_FALSE(has(held, "INVITE")) << held.c_str();
+  EXPECT_EQ(held_by(str("4")), "a=sendonly");
   EXPECT_EQ(calls.holding_call, calls.find_channel_by_id(4));
   // Once it holds, the call starts.
   EXPECT_TRUE(calls.start_call(str("sip:201@pbx"), str(), 0, str(), str("hold")).valid());
 }
 
 TEST_F(calls_component, AnsweringDropsTheOwnAttemptsAndTalks) {
+  sip.incoming_call("call-5", str("5"));
   add_channel(3, line_status::calling);
   gui_calls::channel_iterator ringing = add_channel(5, line_status::ringing);
   calls.answer_call(ringing);
-  const str log = take();
-  EXPECT_TRUE(has(log, "SIP ANSWER 5")) << log.c_str();
+  take();
+  EXPECT_EQ(sip.take_calls(), "200 5");
   EXPECT_FALSE(calls.find_channel_by_id(3).valid());
   ASSERT_TRUE(calls.find_channel_by_id(5).valid());
   EXPECT_EQ(calls.find_channel_by_id(5)->call_state, line_status::connected);
   EXPECT_EQ(calls.connected_call, calls.find_channel_by_id(5));
 
   // Connecting holds the other talking call and lists the answered one.
+  sip.incoming_call("call-6", str("6"));
   add_channel(6, line_status::ringing);
   calls.connect_channel(calls.find_channel_by_id(6));
   const str connected = take();
-  EXPECT_TRUE(has(connected, "SIP HOLD 5/0")) << connected.c_str();
+  EXPECT_EQ(held_by(str("5")), "a=sendonly");
   EXPECT_TRUE(has(connected, "LIST 3 6")) << connected.c_str();
   EXPECT_TRUE(has(connected, ("GOTO " + str(static_cast<int>(gui_state::connected), 0)).c_str()));
   EXPECT_EQ(calls.find_channel_by_id(5)->call_state, line_status::holding);
 }
 
+// The stack refuses while the call's INVITE waits for its answer.
 TEST_F(calls_component, HoldAndRetrieveChangeNothingWhenTheSipSideRefuses) {
+  sip.outgoing_call(str("4"), sip_world::peer_answer::none);
   gui_calls::channel_iterator talking = add_channel(4, line_status::connected);
-  host.failing = "4";
   EXPECT_FALSE(calls.hold_channel(talking, 0));
   EXPECT_EQ(talking->call_state, line_status::connected);
-  host.failing = "";
+  sip.forget();
+  sip.outgoing_call(str("4"));
   EXPECT_TRUE(calls.hold_channel(talking, 1));
   EXPECT_EQ(talking->call_state, line_status::holding);
   take();
   EXPECT_TRUE(calls.hold_channel(talking, 0));  // held already: nothing goes out
   EXPECT_EQ(take(), "");
+  EXPECT_EQ(sip.requests("INVITE").size(), 1u);  // the first hold's alone
 
-  host.failing = "4";
+  // The hold's re-INVITE is not answered yet.
   EXPECT_FALSE(calls.retrieve_channel(talking, false));
   EXPECT_EQ(talking->call_state, line_status::holding);
   EXPECT_EQ(calls.holding_call, talking);
   // Retrieving drops a number being dialled; a call the far end holds too
   // goes back to on_hold.
-  host.failing = "";
+  sip.answer_invite(str("4"));
+  sip.sent.clear();
   add_channel(7, line_status::offhook);
   talking->remote_held = 1;
   EXPECT_TRUE(calls.retrieve_channel(talking, false));
+  EXPECT_EQ(held_by(str("4")), "a=sendrecv");
   EXPECT_FALSE(calls.find_channel_by_id(7).valid());
   EXPECT_EQ(talking->call_state, line_status::on_hold);
   EXPECT_FALSE(calls.holding_call.valid());
@@ -1737,19 +1784,22 @@ TEST_F(calls_component, HookAndHoldKeysActOnTheCallTheyStandFor) {
     bool used;
     const char* request;  // a request the key makes; empty for none
     bool call_left;
+    const char* held = "";  // the media direction of a hold the stack sent
   } cases[] = {
       {gui_state::edit_number, line_status::offhook, "ONHOOK", true, "NUMBER KEY CANCEL", false},
       {gui_state::calling, line_status::calling, "ONHOOK", true, "BEST", false},
       {gui_state::connected, line_status::connected, "ONHOOK", true, "BEST", false},
       {gui_state::connected, line_status::connected, "X1", true, "BEST", false},  // a fixed key for the hook
       {gui_state::connected, line_status::ringing, "ONHOOK", false, "", true},
-      {gui_state::connected, line_status::connected, "F_HOLD", true, "SIP HOLD 4/0", true},
+      {gui_state::connected, line_status::connected, "F_HOLD", true, "BEST", true, "a=sendonly"},
       {gui_state::calling, line_status::calling, "HOLD", false, "", true},
       {gui_state::connected, line_status::connected, "TRANSFER", true, "TRANSFER KEY", true},
       {gui_state::connected, line_status::connected, "F_UNKNOWN", false, "", true},
   };
   for (const auto& c : cases) {
     machine.state = c.screen;
+    sip.forget();
+    sip.outgoing_call(str("4"));
     if (c.call != line_status::offhook) add_channel(4, c.call);
     EXPECT_EQ(calls.call_key_fallback(str(c.key)), c.used) << c.key << " " << c.call;
     const str log = take();
@@ -1758,6 +1808,7 @@ TEST_F(calls_component, HookAndHoldKeysActOnTheCallTheyStandFor) {
     } else {
       EXPECT_EQ(log, "") << c.key;
     }
+    EXPECT_EQ(held_by(str("4")), c.held) << c.key;
     if (c.call != line_status::offhook) {
       EXPECT_EQ(calls.find_channel_by_id(4).valid(), c.call_left) << c.key;
     }
@@ -1937,8 +1988,11 @@ TEST_F(calls_component, RecordingFollowsTheMechanism) {
 TEST_F(calls_component, TheOtherPartiesOfARequestAreThoseOffThePhonesOwnHosts) {
   host.own_address = "192.0.2.10";
   host.user_host = "pbx.example.com:5060";
-  host.trusted_servers.push_back("udp:198.51.100.7");
-  host.trusted_servers.push_back("tcp:203.0.113.5");
+  // The servers identity 1's registration over UDP trusts.
+  registration& reg = world.sip.registrations[0];
+  reg.flow_transport = "udp";
+  reg.trusted.push_back("udp:198.51.100.7");
+  reg.trusted.push_back("tcp:203.0.113.5");
   struct {
     const char* called;
     bool named;
