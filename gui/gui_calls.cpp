@@ -59,7 +59,6 @@ gui_calls_adapter::channel_iterator gui_calls_adapter::allocate_outgoing_channel
   return gui_.allocate_channel(++gui_.last_channel_id, false, -1, number, local_address, -1);
 }
 
-void gui_calls_adapter::set_intercom_audio_device(bool intercom) { gui_.set_intercom_audio_device(intercom); }
 
 
 str gui_calls_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
@@ -101,9 +100,7 @@ void gui_calls_adapter::add_incoming_call(int identity_index, const str& caller)
 ContactId gui_calls_adapter::incoming_caller_contact(const str& caller, const str& reply_to, int identity) {
   return gui_.incoming_caller_contact(caller, reply_to, identity);
 }
-void gui_calls_adapter::set_audio_device(int device) { gui_.set_audio_device(device); }
 void gui_calls_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
-void gui_calls_adapter::set_mic_gain(int level) { gui_.set_mic_gain(level); }
 void gui_calls_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
 void gui_calls_adapter::set_edit_text(const str& text) {
   gui_.edit_buffer = text;
@@ -143,7 +140,6 @@ str gui_calls_adapter::multitap_char(const str& key, int press, bool upper_case)
 int gui_calls_adapter::transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) {
   return gui_.InterfaceTransfer(a, b, a_is_channel, b_is_channel);
 }
-void gui_calls_adapter::toggle_speaker() { gui_.toggle_speaker(); }
 bool gui_calls_adapter::call_from_fkey() { return gui_.call_from_fkey != 0; }
 void gui_calls_adapter::add_channel_entry(int type, channel_iterator channel) { gui_.add_channel_entry(type, channel); }
 bool gui_calls_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
@@ -155,7 +151,6 @@ bool gui_calls_adapter::transfer_key_action() { return gui_.transfer_key_action(
 bool gui_calls_adapter::cmc_key_action() { return gui_.cmc_key_action(); }
 bool gui_calls_adapter::conference_key_action() { return gui_.conference_key_action(); }
 bool gui_calls_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
-void gui_calls_adapter::toggle_headset() { gui_.toggle_headset(); }
 void gui_calls_adapter::append_edit_text(const str& text) { gui_.edit_buffer += text; }
 int gui_calls_adapter::softkey_for_key_action(const str& action) { return gui_.softkey_for_key_action(action); }
 void gui_calls_adapter::draw_call_screen(const str& title, const str& main, const str& right, const str& left,

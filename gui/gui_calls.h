@@ -30,7 +30,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool retrieve_channel(channel_iterator channel, bool hold_others) override;
   void play_dtmf_in_stream(const str& digits) override;
   channel_iterator allocate_outgoing_channel(const str& number, const str& local_address) override;
-  void set_intercom_audio_device(bool intercom) override;
   str format_remote_identity(const str& party) override;
   void play_call_progress_tone(int kind) override;
   void display_state() override;
@@ -49,9 +48,7 @@ class gui_calls_adapter : public gui_calls_host {
   bool dnd_allowed(int identity) override;
   void add_incoming_call(int identity_index, const str& caller) override;
   ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) override;
-  void set_audio_device(int device) override;
   void add_missed_call(channel_iterator channel) override;
-  void set_mic_gain(int level) override;
   void goto_state(gui_state state) override;
   void set_edit_text(const str& text) override;
   void refresh_call_screen() override;
@@ -73,7 +70,6 @@ class gui_calls_adapter : public gui_calls_host {
   int input_mode() override;
   str multitap_char(const str& key, int press, bool upper_case) override;
   int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) override;
-  void toggle_speaker() override;
   bool call_from_fkey() override;
   void add_channel_entry(int type, channel_iterator channel) override;
   bool fixed_key_is_configured(const str& key) override;
@@ -83,7 +79,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool cmc_key_action() override;
   bool conference_key_action() override;
   bool handle_fkey(const str& key, bool pressed) override;
-  void toggle_headset() override;
   void append_edit_text(const str& text) override;
   int softkey_for_key_action(const str& action) override;
   void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,

@@ -160,9 +160,9 @@ bool gui_calls::key_on_ringing(const str& key) {
       host_.add_channel_entry(3, call);
       bool headset = settings_.setting(sid::headset_active) == "on";
       if (find_channel(line_status::holding).valid()) {
-        if (handset_off_hook == 0 && audio_.audio_device != 0 && headset) host_.set_audio_device(1);
+        if (handset_off_hook == 0 && audio_.audio_device != 0 && headset) audio_.set_audio_device(1);
       } else {
-        host_.set_audio_device(handset_off_hook == 0 && headset ? 1 : handset_off_hook != 0 ? 2 : 0);
+        audio_.set_audio_device(handset_off_hook == 0 && headset ? 1 : handset_off_hook != 0 ? 2 : 0);
       }
       answer_call(call);
     }
@@ -187,7 +187,7 @@ bool gui_calls::key_on_ringing(const str& key) {
       }
       host_.goto_best_state(false);
     } else if (key.equals(str("HEADSET"))) {
-      host_.toggle_headset();
+      audio_.toggle_headset();
     }
     return true;
   }

@@ -24,7 +24,7 @@ void gui_calls::connect_channel_on_headset(channel_iterator channel) {
   if (!channel.valid()) return;
   if (::settings* store = settings_.store()) store->set_value(sid::headset_active, str("on"), true);
   audio_.set_headset_inactive(false);
-  host_.set_audio_device(kHeadset);
+  audio_.set_audio_device(kHeadset);
   connect_channel(channel);
 }
 

@@ -133,10 +133,8 @@ class gui_calls_host {
   virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
   // DTMF: digits played into the stream and collected by the screen.
   virtual void play_dtmf_in_stream(const str& digits) = 0;
-  // Placing a call: a fresh outgoing channel (end() when none is free),
-  // the audio device of an intercom call.
+  // Placing a call: a fresh outgoing channel (end() when none is free).
   virtual channel_iterator allocate_outgoing_channel(const str& number, const str& local_address) = 0;
-  virtual void set_intercom_audio_device(bool intercom) = 0;
 
   // Texts beside the call progress: a remote party as the screens show it, a tone of the call (the audio's
   // play_call_progress_tone) and the screen drawn again.
@@ -175,11 +173,9 @@ class gui_calls_host {
   virtual bool dnd_allowed(int identity) = 0;
   virtual void add_incoming_call(int identity_index, const str& caller) = 0;
   virtual ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) = 0;
-  // A ringing call: the audio device (0..2).
-  virtual void set_audio_device(int device) = 0;
-  // An incoming call ended: a missed call. The microphone's gain; a state entered; the number entry's text.
+  // An incoming call ended: a missed call. A state entered; the number
+  // entry's text.
   virtual void add_missed_call(channel_iterator channel) = 0;
-  virtual void set_mic_gain(int level) = 0;
   virtual void goto_state(gui_state state) = 0;
   virtual void set_edit_text(const str& text) = 0;
   // The call screens: drawn again unless a minibrowser document owns the
@@ -211,16 +207,15 @@ class gui_calls_host {
   virtual int input_mode() = 0;
   virtual str multitap_char(const str& key, int press, bool upper_case) = 0;
   // Dialling, answering and holding: a call transferred to a number (0
-  // done); the speaker toggled; the call started by a function key; a
-  // call-list entry of the call.
+  // done); the call started by a function key; a call-list entry of the
+  // call.
   virtual int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) = 0;
-  virtual void toggle_speaker() = 0;
   virtual bool call_from_fkey() = 0;
   virtual void add_channel_entry(int type, channel_iterator channel) = 0;
   // The call screens' keys and drawing: a fixed key's configuration; the
   // number entry's keys; the transfer, client-matter-code and conference
-  // keys; a function key handed to the key actions; the headset toggled;
-  // a key typed into the text; the soft key of a key action; a call screen
+  // keys; a function key handed to the key actions; a key typed into the
+  // text; the soft key of a key action; a call screen
   // and a text page drawn (four soft-key ids); a text's width; a
   // contact's display lines; the call-for line; the media security's
   // suffix.
@@ -231,7 +226,6 @@ class gui_calls_host {
   virtual bool cmc_key_action() = 0;
   virtual bool conference_key_action() = 0;
   virtual bool handle_fkey(const str& key, bool pressed) = 0;
-  virtual void toggle_headset() = 0;
   virtual void append_edit_text(const str& text) = 0;
   virtual int softkey_for_key_action(const str& action) = 0;
   virtual void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,

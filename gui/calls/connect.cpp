@@ -55,9 +55,9 @@ gui_calls::channel_iterator gui_calls::start_call(const str& target, const str& 
     if (!channel.valid()) return channels.end();
   }
   channel->set_call_state(line_status::offhook);
-  if (kind == 0) host_.toggle_speaker();
-  else if (kind == 2) host_.set_audio_device(2);
-  else host_.set_intercom_audio_device(false);
+  if (kind == 0) audio_.toggle_speaker();
+  else if (kind == 2) audio_.set_audio_device(2);
+  else audio_.set_intercom_audio_device(false);
   channel->from_fkey = host_.call_from_fkey();
   if (intercom_next_call) channel->intercom = 1;
   if (channel->seize_pending != 0) {
@@ -101,29 +101,29 @@ void gui_calls::connect_channel(channel_iterator channel) {
 
 void gui_calls::connect_channel_with_tone(channel_iterator channel) {
   if (!channel.valid()) return;
-  host_.set_intercom_audio_device(false);
+  audio_.set_intercom_audio_device(false);
   connect_channel(channel);
 }
 
 bool gui_calls::connect_channel_on_handset(channel_iterator channel) {
   if (!channel.valid()) return false;
-  host_.set_audio_device(2);
+  audio_.set_audio_device(2);
   connect_channel(channel);
   return true;
 }
 
 void gui_calls::connect_channel_with_audio(channel_iterator channel) {
   if (!channel.valid()) return;
-  host_.toggle_speaker();
+  audio_.toggle_speaker();
   connect_channel(channel);
 }
 
 void gui_calls::connect_ringing_call_audio() {
   channel_iterator ringing = ringing_channel();
   if (ringing.valid()) {
-    if (!find_channel(line_status::holding).valid()) host_.set_intercom_audio_device(false);
+    if (!find_channel(line_status::holding).valid()) audio_.set_intercom_audio_device(false);
     else if (handset_off_hook == 0 && audio_.audio_device != 0 && settings_.setting(sid::headset_active) == "on")
-      host_.set_audio_device(1);
+      audio_.set_audio_device(1);
     connect_channel(ringing);
   }
   ringer_source.uri = WebUri();

@@ -6,6 +6,7 @@
 // sent now or a failed hold or retrieve.
 
 #include "core/idn.h"
+#include "gui/audio/audio.h"
 #include "gui/calls/calls.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
@@ -170,7 +171,7 @@ gui_calls::channel_iterator gui_calls::start_channel_call(const str& number, con
                                                           const str& request_target, const str& extra_headers,
                                                           channel_iterator channel) {
   if (!channel.valid()) return channel;
-  host_.set_intercom_audio_device(false);
+  audio_.set_intercom_audio_device(false);
   str dialled = number;
   if (settings_.setting_bool(sid::support_idna, -1)) {
     str ascii = idn_address_to_ascii(number);

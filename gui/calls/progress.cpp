@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "device/media_interface.h"
 #include "emergency/emergency_calls.h"
+#include "gui/audio/audio.h"
 #include "gui/calls/calls.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
@@ -148,11 +149,11 @@ void gui_calls::ring_ice_ok(channel_iterator channel) {
   int ringing = count_channels(line_status::ringing, false);
   if (open == 0 || (open == 1 && ringing == 1)) {
     if (channel->intercom != 0) {
-      host_.set_intercom_audio_device(true);
+      audio_.set_intercom_audio_device(true);
     } else {
       str device = settings_.setting(sid::ringer_headset_device);
-      if (device == "headset" || device == "headsetloud") host_.set_intercom_audio_device(false);
-      else if (device == "speaker") host_.set_audio_device(handset_off_hook != 0 ? 2 : 0);
+      if (device == "headset" || device == "headsetloud") audio_.set_intercom_audio_device(false);
+      else if (device == "speaker") audio_.set_audio_device(handset_off_hook != 0 ? 2 : 0);
     }
   }
 }
@@ -248,7 +249,7 @@ void gui_calls::if_early_media(const str& call_id) {
     muted = 1;
     muted_by_early_media = true;
     // The microphone goes quiet now, not at the next audio change.
-    host_.set_mic_gain(0);
+    audio_.set_mic_gain(0);
   }
 }
 

@@ -53,7 +53,6 @@ class quiet_calls_host : public gui_calls_host {
   bool retrieve_channel(channel_iterator, bool) override { return true; }
   void play_dtmf_in_stream(const str&) override {}
   channel_iterator allocate_outgoing_channel(const str&, const str&) override { return {}; }
-  void set_intercom_audio_device(bool) override {}
 
   str format_remote_identity(const str&) override { return {}; }
   void play_call_progress_tone(int) override {}
@@ -73,9 +72,7 @@ class quiet_calls_host : public gui_calls_host {
   bool dnd_allowed(int) override { return {}; }
   void add_incoming_call(int, const str&) override {}
   ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
-  void set_audio_device(int) override {}
   void add_missed_call(channel_iterator) override {}
-  void set_mic_gain(int) override {}
   void goto_state(gui_state) override {}
   void set_edit_text(const str&) override {}
   void refresh_call_screen() override {}
@@ -97,7 +94,6 @@ class quiet_calls_host : public gui_calls_host {
   int input_mode() override { return 0; }
   str multitap_char(const str&, int, bool) override { return {}; }
   int transfer_call(const str&, const str&, bool, bool) override { return 0; }
-  void toggle_speaker() override {}
   bool call_from_fkey() override { return false; }
   void add_channel_entry(int, channel_iterator) override {}
   bool fixed_key_is_configured(const str&) override { return false; }
@@ -107,7 +103,6 @@ class quiet_calls_host : public gui_calls_host {
   bool cmc_key_action() override { return false; }
   bool conference_key_action() override { return false; }
   bool handle_fkey(const str&, bool) override { return false; }
-  void toggle_headset() override {}
   void append_edit_text(const str&) override {}
   int softkey_for_key_action(const str&) override { return 0; }
   void draw_call_screen(const str&, const str&, const str&, const str&, int, const int[4], int) override {}

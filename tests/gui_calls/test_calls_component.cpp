@@ -44,6 +44,8 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     if (id == sid::number_simultaneous_calls) return str("off");
     if (id == sid::call_waiting) return call_waiting_word;
     if (id == sid::ringer_headset_device) return ringer_device;
+    if (id == sid::headset_active) return headset_active;
+    if (id == sid::intercom_connect_type) return intercom_type;
     if (id == sid::preselection_nr) return preselection;
     if (id == sid::recording_mechanism) return recording;
     if (id == sid::ip_adr) return own_address;
@@ -100,7 +102,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void conference_started() override { add("CONFERENCE"); }
   void play_dtmf_in_stream(const str& digits) override { add("STREAM " + digits); }
   channel_iterator allocate_outgoing_channel(const str&, const str&) override { return calls->channels.end(); }
-  void set_intercom_audio_device(bool intercom) override { add(intercom ? "INTERCOM AUDIO" : "HEADSET AUDIO"); }
   void ring_time_over() override { add("RING TIME OVER"); }
   str format_remote_identity(const str& party) override { return "[" + party + "]"; }
   void play_call_progress_tone(int kind) override { add("TONE " + str(kind, 0)); }
@@ -144,10 +145,8 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void add_incoming_call(int index, const str& caller) override { add("MISSED " + str(index, 0) + " " + caller); }
   ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
   void call_rings(channel_iterator channel) override { add("NO ANSWER TIMER " + str(channel->id, 0)); }
-  void set_audio_device(int device) override { add("DEVICE " + str(device, 0)); }
   void add_missed_call(channel_iterator channel) override { add("MISSED CALL " + str(channel->id, 0)); }
   void call_ended_over_document() override { add("CLOSE DOCUMENTS"); }
-  void set_mic_gain(int level) override { add("MIC " + str(level, 0)); }
   void goto_state(gui_state state) override { add("GOTO " + str(static_cast<int>(state), 0)); }
   void set_edit_text(const str& text) override {
     typed = text;
@@ -186,7 +185,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   }
   void transfer_partner_gone(unsigned id) override { add("NOT TAKEN BACK " + str(static_cast<int>(id), 0)); }
   void pending_conference_done() override { add("CONFERENCE FINISHED"); }
-  void toggle_speaker() override { add("SPEAKER"); }
   bool call_from_fkey() override { return false; }
   void call_to_place(channel_iterator channel, const str& dial_text, const str&, const str&) override {
     add("INVITE " + str(channel->id, 0) + " " + dial_text);
@@ -215,7 +213,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     add("FKEY " + key);
     return false;
   }
-  void toggle_headset() override { add("TOGGLE HEADSET"); }
   void append_edit_text(const str& text) override { typed += text; }
   // A key action's soft key is 1000 and its place among the actions asked for.
   int softkey_for_key_action(const str& action) override {
@@ -283,6 +280,9 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   list<int> settings_on;  // scalar settings that read true
   str call_waiting_word;
   str ringer_device;
+  // The audio devices: the headset in use, the device of an intercom call.
+  str headset_active;
+  str intercom_type;
   str book_class;
   bool dnd = false;
   bool auto_connect = false;
@@ -305,6 +305,7 @@ class logged_media : public unlinked_media {
  public:
   explicit logged_media(fake_host& host) : host_(host) {}
   void GenerateKeys(const str& keys) override { host_.add("KEYS " + keys); }
+  void SetMicGain(int gain, int, const str&) override { host_.add("MIC " + str(gain, 0)); }
 
  private:
   fake_host& host_;
@@ -1308,16 +1309,19 @@ TEST_F(calls_component, RingingCallTakesTheRingerDeviceOnlyWhenItIsTheOnlyCall) 
     const char* device;
     int off_hook;
     bool other_call;
-    const char* expected;  // empty: the device stays
+    int expected;  // the audio device; -1: it stays
   } cases[] = {
-      {true, "speaker", 0, false, "INTERCOM AUDIO"},
-      {false, "headsetloud", 0, false, "HEADSET AUDIO"},
-      {false, "speaker", 0, false, "DEVICE 0"},
-      {false, "speaker", 1, false, "DEVICE 2"},
-      {false, "", 0, false, ""},
-      {false, "speaker", 0, true, ""},
+      {true, "speaker", 0, false, gui_audio::kAudioHandset},  // the intercom device
+      {false, "headsetloud", 0, false, gui_audio::kAudioHeadset},  // the default device
+      {false, "speaker", 0, false, gui_audio::kAudioSpeaker},
+      {false, "speaker", 1, false, gui_audio::kAudioHandset},
+      {false, "", 0, false, -1},
+      {false, "speaker", 0, true, -1},
   };
+  host.intercom_type = "intercom_connect_type_handset";
+  host.headset_active = "on";
   for (const auto& c : cases) {
+    audio.audio_device = -1;
     host.ringer_device = c.device;
     calls.handset_off_hook = c.off_hook;
     calls.forced_answer_trusted = true;
@@ -1325,9 +1329,7 @@ TEST_F(calls_component, RingingCallTakesTheRingerDeviceOnlyWhenItIsTheOnlyCall) 
     incoming_call call = offered_call("7");
     call.intercom = c.intercom ? 1 : 0;
     calls.if_ring(call);
-    str log = take();
-    for (const char* device : {"INTERCOM AUDIO", "HEADSET AUDIO", "DEVICE"})
-      EXPECT_EQ(has(log, device), *c.expected != 0 && has(str(c.expected), device)) << c.device << ": " << log.c_str();
+    EXPECT_EQ(audio.audio_device, c.expected) << c.device << " " << c.intercom << " " << c.off_hook;
     calls.channels.clear();
   }
 }
@@ -1695,15 +1697,18 @@ TEST_F(calls_component, NumberTypedForAPendingTransferGoesToItsPartner) {
 TEST_F(calls_component, StartingACallPicksTheDeviceAndWaitsForTheTalkingCallsHold) {
   struct {
     int kind;
-    const char* device;
-  } cases[] = {{0, "SPEAKER"}, {2, "DEVICE 2"}, {3, "HEADSET AUDIO"}};
+    int device;
+  } cases[] = {{0, gui_audio::kAudioSpeaker}, {2, gui_audio::kAudioHandset}, {3, gui_audio::kAudioHeadset}};
+  // From the headset in use: the speaker key leaves it, the default keeps it.
+  host.headset_active = "on";
   for (const auto& c : cases) {
+    audio.audio_device = gui_audio::kAudioHeadset;
     calls.last_channel_id = 0;
     gui_calls::channel_iterator call =
         calls.start_call(str("\"Carol\" <sip:200@pbx.example.com>;user=phone"), str(), c.kind, str(), str());
     ASSERT_TRUE(call.valid()) << c.kind;
     const str log = take();
-    EXPECT_TRUE(has(log, c.device)) << c.kind << ": " << log.c_str();
+    EXPECT_EQ(audio.audio_device, c.device) << c.kind;
     EXPECT_TRUE(has(log, "INVITE 1 sip:200@pbx.example.com;user=phone")) << log.c_str();
     EXPECT_TRUE(has(log, ("GOTO " + str(static_cast<int>(gui_state::calling), 0)).c_str())) << log.c_str();
     calls.channels.clear();
