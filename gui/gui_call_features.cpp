@@ -32,7 +32,6 @@ void gui_call_features_adapter::delete_channel(channel_iterator channel, int rea
 }
 
 bool gui_call_features_adapter::hold_other_channels(channel_iterator keep) { return gui_.hold_other_channels(keep); }
-str gui_call_features_adapter::identity_address(int identity) { return gui_.identity_address(identity); }
 int gui_call_features_adapter::find_line_key(const str& remote_uri, const str& local_uri) {
   return gui_.find_line_key(remote_uri, local_uri);
 }
@@ -51,13 +50,6 @@ str gui_call_features_adapter::make_dial_uri(const str& text, unsigned identity,
   return gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
 }
 
-int gui_call_features_adapter::current_identity_number() { return gui_.current_identity_number(); }
-int gui_call_features_adapter::ocs_identity_state(int identity) { return gui_.ocs_identity_state(identity); }
-bool gui_call_features_adapter::identity_is_usable(int identity) { return gui_.identity_is_usable(identity); }
-bool gui_call_features_adapter::identity_is_ocs(int identity) { return gui_.identity_is_ocs(identity); }
-str gui_call_features_adapter::usable_identity_address() { return gui_.usable_identity_address(); }
-str gui_call_features_adapter::limited_function_text(int identity) { return gui_.limited_function_text(identity); }
-bool gui_call_features_adapter::dfks_failed() { return gui_.dfks_failed != 0; }
 void gui_call_features_adapter::dial(int kind, const str& number, const str& local_address, const str& tag) {
   gui_.dial(kind, number, local_address, tag);
 }
@@ -161,8 +153,6 @@ void gui_call_features_adapter::reject_call(const str& call_id, const str& statu
   gui_.links().sip.reject_call(call_id, status_line);
 }
 
-void gui_call_features_adapter::select_default_identity() { gui_.select_identity_for_address(str()); }
-
 void gui_call_features_adapter::subscribe_call_completion(const str& id, const str& uri, int identity) {
   gui_.links().sip.subscribe_dialog_state(id, uri, str(kCallCompletionPurpose), identity, false, false, str(),
                                           SubscriptionKey());
@@ -188,7 +178,6 @@ void gui_call_features_adapter::flush() { gui_.canvas.Flush(gui_, true); }
 void gui_call_features_adapter::press_key(const str& key, bool pressed) {
   gui_.OnKeyWithoutKeyTracking(key, pressed);
 }
-str gui_call_features_adapter::stored_identity_address(int index) { return gui_.stored_identity_address(index); }
 key_dialog_state& gui_call_features_adapter::key_dialog_state_of(int key) { return gui_.key_dialog_states[key]; }
 int gui_call_features_adapter::remote_key_count() { return gui_object::kRemoteKeys; }
 const fkey_remote_state& gui_call_features_adapter::remote_key_state(int index) {

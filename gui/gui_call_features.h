@@ -23,20 +23,12 @@ class gui_call_features_adapter : public gui_call_features_host {
                                     int identity) override;
   void delete_channel(channel_iterator channel, int reason) override;
   bool hold_other_channels(channel_iterator keep) override;
-  str identity_address(int identity) override;
   int find_line_key(const str& remote_uri, const str& local_uri) override;
   void add_channel_entry(int type, channel_iterator channel) override;
   CallLists& call_lists() override;
   void set_edit_text(const str& text) override;
   str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) override;
 
-  int current_identity_number() override;
-  int ocs_identity_state(int identity) override;
-  bool identity_is_usable(int identity) override;
-  bool identity_is_ocs(int identity) override;
-  str usable_identity_address() override;
-  str limited_function_text(int identity) override;
-  bool dfks_failed() override;
   void dial(int kind, const str& number, const str& local_address, const str& tag) override;
   void add_missed_call(channel_iterator channel) override;
 
@@ -78,7 +70,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   void redirect_call(const str& call_id, const str& target, const str& reason) override;
   void reject_call(const str& call_id, const str& status_line) override;
 
-  void select_default_identity() override;
   void subscribe_call_completion(const str& id, const str& uri, int identity) override;
   void stop_call_completion(const str& id) override;
 
@@ -89,7 +80,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   SelectionListCtx& selection_list() override;
   void flush() override;
   void press_key(const str& key, bool pressed) override;
-  str stored_identity_address(int index) override;
   key_dialog_state& key_dialog_state_of(int key) override;
   int remote_key_count() override;
   const fkey_remote_state& remote_key_state(int index) override;

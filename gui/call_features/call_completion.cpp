@@ -14,7 +14,7 @@ constexpr int kToneAlert = 17;
 }  // namespace
 
 void gui_call_features::call_completion_subscribe(const str& uri) {
-  host_.select_default_identity();
+  identities_.select_identity_for_address(str());
   log_printf(LOG_INFO, LOG_MOD_GUI, "Subscribe for call completion on %s\n", marks_.cc_subscription_id.c_str());
   if (!cc_pending_remote.empty() && uri.equals(cc_pending_remote, false)) {
     if (!marks_.cc_subscription_id.empty()) host_.stop_call_completion(marks_.cc_subscription_id);
@@ -133,7 +133,7 @@ void gui_call_features::display_on_call_completion() {
 void gui_call_features::call_completion_call(int device) {
   str uri = marks_.cc_remote;
   call_completion_unsubscribe();
-  host_.start_call(uri, host_.usable_identity_address(), device, str(), str("hold"));
+  host_.start_call(uri, identities_.usable_identity_address(), device, str(), str("hold"));
 }
 
 bool gui_call_features::key_on_call_completion(const str& key) {

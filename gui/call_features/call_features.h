@@ -10,8 +10,8 @@
 // messages and the multicast page as events (call_features_events.h),
 // and reaches the rest of the GUI
 // (screens, keys, SIP call actions) through the host it is handed; it
-// changes screens, plays tones and draws through the state machine, audio
-// and display it is handed.
+// changes screens, reads identities, plays tones and draws through the
+// state machine, identities, audio and display it is handed.
 //
 // Its operations live in one file per facet:
 //   call_completion.cpp  the call-completion subscription and its offer
@@ -41,6 +41,7 @@
 #include "gui/calls/calls.h"
 #include "gui/calls/calls_events.h"
 #include "gui/display/display.h"
+#include "gui/identities/identities.h"
 #include "gui/state/gui_state.h"
 #include "gui/state/state_machine.h"
 #include "settings/setting_ids.h"
@@ -71,8 +72,7 @@ class gui_call_features_host {
   virtual void delete_channel(channel_iterator channel, int reason) = 0;
   // The other calls are held (keep stays); false when one could not be.
   virtual bool hold_other_channels(channel_iterator keep) = 0;
-  // The address of identity 1..12 and the line key of a call.
-  virtual str identity_address(int identity) = 0;
+  // The line key of a call.
   virtual int find_line_key(const str& remote_uri, const str& local_uri) = 0;
   // A call-list entry of `type` for the channel, and the call lists.
   virtual void add_channel_entry(int type, channel_iterator channel) = 0;
@@ -95,22 +95,10 @@ class gui_call_features_host {
   virtual void reject_call(const str& call_id, const str& status_line) = 0;
 
   // ---- Call completion ----
-  // The GUI picks its default identity for the call in use.
-  virtual void select_default_identity() = 0;
   // The stack's dialog subscription of purpose "call-completion".
   virtual void subscribe_call_completion(const str& id, const str& uri, int identity) = 0;
   virtual void stop_call_completion(const str& id) = 0;
-  // ---- Identities, the store and what the phone tells ----
-  virtual int current_identity_number() = 0;
-  // 0 when the identity's server limits its functions.
-  virtual int ocs_identity_state(int identity) = 0;
-  virtual bool identity_is_usable(int identity) = 0;
-  virtual bool identity_is_ocs(int identity) = 0;
-  virtual str usable_identity_address() = 0;
-  // Why a limited identity cannot do it.
-  virtual str limited_function_text(int identity) = 0;
-  // The server refused the last DND or forwarding change.
-  virtual bool dfks_failed() = 0;
+  // ---- What the phone does ----
   // Dials as the number entry does (kind 3: no device chosen).
   virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
   virtual void add_missed_call(channel_iterator channel) = 0;
@@ -174,8 +162,6 @@ class gui_call_features_host {
   virtual void flush() = 0;
   // A key pressed or let go, as the keypad sends it.
   virtual void press_key(const str& key, bool pressed) = 0;
-  // The stored address of identity 0..11.
-  virtual str stored_identity_address(int index) = 0;
   // The monitored dialog of function key `key` (0-based), and the records
   // of the keys a server drives.
   virtual key_dialog_state& key_dialog_state_of(int key) = 0;
@@ -243,11 +229,12 @@ class gui_call_features {
   // The calls are those of `calls`; the settings, the named timers (a
   // deferred charge report waits in one), the emergency calls and the
   // phone's conference size come from `services`; the screen shown and
-  // its changes are the machine's, tones and the audio device the
+  // its changes are the machine's, the identities' addresses and states
+  // the identities', tones and the audio device the
   // audio's, the canvas, soft keys and light the display's. Each outlives
   // the features.
   gui_call_features(gui_call_features_host& host, gui_calls& calls, gui_services& services,
-                    gui_state_machine& machine, gui_audio& audio, gui_display& display);
+                    gui_state_machine& machine, gui_identities& identities, gui_audio& audio, gui_display& display);
   gui_call_features(const gui_call_features&) = delete;
   gui_call_features& operator=(const gui_call_features&) = delete;
 
@@ -540,6 +527,8 @@ class gui_call_features {
   settings* store() { return services_.settings.store(); }
   // The synthesizer's tone mode on the device in use (0 off).
   void set_synth_mode(int mode) { audio_.set_synth_mode(mode, audio_.audio_device, false); }
+  // The identity 1..12 outgoing calls use.
+  int current_identity_number() { return identities_.current_identity() + 1; }
 
   // What the calls tell the features: parks done, refused and ringing
   // calls, call-completion steps, conferences and transfers (calls_reactions.cpp).
@@ -569,6 +558,7 @@ class gui_call_features {
   gui_services& services_;
   call_marks& marks_;  // the calls' transfer, park and call-completion marks
   gui_state_machine& machine_;
+  gui_identities& identities_;
   gui_audio& audio_;
   gui_display& display_;
   calls_reactions calls_reactions_{*this};

@@ -55,7 +55,7 @@ bool gui_call_features::start_conference() {
   int line = services_.settings.setting(sid::active_line).to_int(0);
   str server = services_.settings.setting(aid::conferencing, line);
   if (!server.empty()) {
-    host_.dial(3, server, host_.usable_identity_address(), str("CONFERENCE"));
+    host_.dial(3, server, identities_.usable_identity_address(), str("CONFERENCE"));
     return true;
   }
   int n = calls_.count_channels(line_status::connected, false) + calls_.count_held_channels();
@@ -65,7 +65,7 @@ bool gui_call_features::start_conference() {
   if (find(line_status::on_hold).valid()) return false;
   if (toggle_conference_flag()) {
     calls_.conference_pending = 1;
-    bool every = services_.settings.setting_bool(aid::reciprocal_hold, host_.current_identity_number());
+    bool every = services_.settings.setting_bool(aid::reciprocal_hold, current_identity_number());
     for (channel_iterator it = calls_.channels.begin(); it.valid(); ++it) {
       if (!every && it->is_on_hold()) continue;
       if (it->call_state == line_status::holding) host_.retrieve_channel(it, false);
@@ -81,7 +81,7 @@ bool gui_call_features::conference_key_action() {
   int line = services_.settings.setting(sid::active_line).to_int(0);
   str server = services_.settings.setting(aid::conferencing, line);
   if (!server.empty()) {
-    host_.dial(3, server, host_.usable_identity_address(), str("CONFERENCE"));
+    host_.dial(3, server, identities_.usable_identity_address(), str("CONFERENCE"));
     return true;
   }
   if (machine_.is_conference()) {

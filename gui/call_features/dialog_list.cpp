@@ -21,7 +21,7 @@ bool gui_call_features::is_own_dialog(const str& local, const str& remote) {
   for (const line_status& channel : calls_.channels) {
     str far = gui_text::normalize_uri(sip_uri_of(channel.remote));
     if (far.empty()) continue;
-    str own = gui_text::normalize_uri(sip_uri_of(host_.identity_address(channel.identity)));
+    str own = gui_text::normalize_uri(sip_uri_of(identities_.identity_address(channel.identity)));
     if ((far.equals(b, false) && own.equals(a, false)) || (far.equals(a, false) && own.equals(b, false)))
       return true;
   }

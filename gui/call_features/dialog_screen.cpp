@@ -149,7 +149,7 @@ void gui_call_features::pickup_selected_dialog(int device) {
   if (!channel.valid()) return;
   channel->set_identity(identity);
   channel->line_key = host_.find_line_key(str(), str());
-  channel->local_address = host_.stored_identity_address(identity - 1);
+  channel->local_address = identities_.stored_identity_address(identity - 1);
   channel->remote = block_value(block, "monitor_remote");
 
   // The request target without its header part; allowed header fields
@@ -232,7 +232,7 @@ void gui_call_features::if_dialog_key_state(const SubscriptionKey& key, const st
                                             const str& target) {
   int dest_key = -1;
   if (!entity.empty()) {
-    const str own = gui_text::normalize_uri(host_.stored_identity_address(key.identity - 1));
+    const str own = gui_text::normalize_uri(identities_.stored_identity_address(key.identity - 1));
     if (gui_text::normalize_uri(entity).equals(own, false)) return;
     for (int k = 0; k < host_.fkey_count() && dest_key < 0; ++k) {
       if (!host_.fkey_type(k).equals(str("dest"), false)) continue;

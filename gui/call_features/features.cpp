@@ -14,12 +14,14 @@ gui_call_features* self(void* features) { return static_cast<gui_call_features*>
 }  // namespace
 
 gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& calls, gui_services& services,
-                                     gui_state_machine& machine, gui_audio& audio, gui_display& display)
+                                     gui_state_machine& machine, gui_identities& identities, gui_audio& audio,
+                                     gui_display& display)
     : host_(host),
       calls_(calls),
       services_(services),
       marks_(calls.marks),
       machine_(machine),
+      identities_(identities),
       audio_(audio),
       display_(display),
       calls_subscription_(calls.events, calls_reactions_) {}

@@ -22,7 +22,7 @@ void gui_call_features::add_parked_call(int identity, const str& sip_call_id, co
   CallLists& lists = host_.call_lists();
   channel_iterator parked = calls_.find_channel(line_status::connected, line_status::holding);
   const ContactId contact = parked.valid() ? parked->first_contact() : ContactId();
-  const int id = lists.AddEntry(kCallListParked, contact, host_.identity_address(identity + 1), str(), orbit);
+  const int id = lists.AddEntry(kCallListParked, contact, identities_.identity_address(identity + 1), str(), orbit);
   CallLists::iterator entry = lists.FindById(kCallListParked, id);
   if (entry.valid()) entry->call_id = sip_call_id;
 }

@@ -48,7 +48,7 @@ void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id))
 // ---- do-not-disturb ------------------------------------------------------------
 
 bool gui_call_features::dnd_allowed(int identity) {
-  if (!valid_identity(identity) || host_.ocs_identity_state(identity) == 0 ||
+  if (!valid_identity(identity) || identities_.ocs_identity_state(identity) == 0 ||
       services_.settings.setting_bool(sid::no_dnd, -1))
     return false;
   if (!calls_.identity_registered(identity)) return false;
@@ -56,15 +56,15 @@ bool gui_call_features::dnd_allowed(int identity) {
 }
 
 void gui_call_features::toggle_dnd(int identity) {
-  int current = host_.current_identity_number();
-  if (host_.ocs_identity_state(current) == 0) {
-    events.raise(&call_features_events::message_shown, get_text(976), host_.limited_function_text(current),
+  int current = current_identity_number();
+  if (identities_.ocs_identity_state(current) == 0) {
+    events.raise(&call_features_events::message_shown, get_text(976), identities_.limited_function_text(current),
                  kMessageMs, 0);
     return;
   }
   if (services_.settings.setting_bool(sid::no_dnd, -1)) return;
   int n = identity == -1 ? current : identity;
-  if (valid_identity(n) && services_.settings.setting_bool(aid::dfks, n) && host_.dfks_failed()) {
+  if (valid_identity(n) && services_.settings.setting_bool(aid::dfks, n) && (identities_.dfks_failed != 0)) {
     events.raise(&call_features_events::message_shown, get_text(976), get_text(1196), kDfksMessageMs, 0);
     return;
   }
@@ -150,7 +150,7 @@ void gui_call_features::set_outgoing_identity_quietly(const str& value) {
 void gui_call_features::refresh_forwarding_states() {
   settings* db = store();
   if (db == nullptr) return;
-  int n = host_.current_identity_number();
+  int n = current_identity_number();
   if (n < 1 || !services_.settings.setting_bool(aid::using_server_managed_fwd_all, n))
     db->set_bool(sid::redirect_allways, services_.settings.setting_bool(sid::redirect_allways, -1));
   else
@@ -169,14 +169,14 @@ void gui_call_features::refresh_forwarding_states() {
 
 void gui_call_features::send_feature_code(const str& code, int identity) {
   if (code.empty()) return;
-  if (!valid_identity(identity)) identity = host_.current_identity_number();
-  if (!host_.identity_is_usable(identity) || store() == nullptr) return;
+  if (!valid_identity(identity)) identity = current_identity_number();
+  if (!identities_.identity_is_usable(identity) || store() == nullptr) return;
   str remembered = services_.settings.setting(sid::outgoing_identity);
   str own(identity, 0);
   if (remembered != own) store()->set_value(sid::outgoing_identity, own);
   str uri = host_.make_dial_uri(code, static_cast<unsigned>(identity - 1), false, true, false);
   if (services_.settings.setting_bool(sid::send_starcodes_with_audio, -1)) {
-    host_.dial(3, uri, host_.usable_identity_address(), str());
+    host_.dial(3, uri, identities_.usable_identity_address(), str());
   } else {
     int& last_channel_id = calls_.last_channel_id;
     ++last_channel_id;
@@ -204,7 +204,7 @@ void gui_call_features::update_redirection_state() {
   str remembered = services_.settings.setting(sid::outgoing_identity);
   for (int i = 1; i <= kIdentities; ++i) {
     int k = i - 1;
-    if (!host_.identity_is_usable(i)) {
+    if (!identities_.identity_is_usable(i)) {
       r.always[k] = r.busy[k] = r.timeout[k] = false;
       continue;
     }
@@ -249,7 +249,7 @@ void gui_call_features::update_dnd_state() {
   }
   str remembered = services_.settings.setting(sid::outgoing_identity);
   for (int i = 1; i <= kIdentities; ++i) {
-    if (!host_.identity_is_usable(i)) {
+    if (!identities_.identity_is_usable(i)) {
       r.on[i - 1] = false;
       continue;
     }
@@ -286,7 +286,7 @@ bool gui_call_features::redirect_call(const str& call_id, const str& reason, con
       forced = true;
     }
   }
-  if (target.empty() && valid_identity(identity) && host_.identity_is_ocs(identity))
+  if (target.empty() && valid_identity(identity) && identities_.identity_is_ocs(identity))
     target = services_.settings.setting(aid::user_mailbox, identity);
   bool enabled = (services_.settings.setting_bool(sid::redirect_allways, -1) && all) ||
                  (services_.settings.setting_bool(sid::redirect_on_busy, -1) && busy) ||
@@ -313,7 +313,7 @@ bool gui_call_features::deny_call(const str& call_id, const str& reason, const s
   events.raise(&call_features_events::action_url, "missed", call_id);
   if (services_.settings.setting_bool(sid::disconnected_url_on_reject, -1))
     events.raise(&call_features_events::action_url, "disconnected", call_id);
-  if (dnd_allowed(host_.current_identity_number())) {
+  if (dnd_allowed(current_identity_number())) {
     host_.reject_call(call_id, str("480 Do Not Disturb"));
     return true;
   }

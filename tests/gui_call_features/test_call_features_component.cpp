@@ -21,6 +21,7 @@
 #include "sip/dialog.h"
 #include "sip/subscription.h"
 #include "support/quiet_call_lists.h"
+#include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 
 inline void PrintTo(const str& s, std::ostream* os) { *os << '"' << s.c_str() << '"'; }
@@ -134,7 +135,7 @@ class recording_machine_host : public quiet_machine_host {
 };
 
 // The call lists' side of the host: the twelve identities' addresses as
-// the features' host makes them, a fixed time, all else empty.
+// the features' identities hold them, a fixed time, all else empty.
 class parked_lists_host : public quiet_call_lists {
  public:
   int call_list_identity(const str& local) override {
@@ -169,7 +170,6 @@ class fake_host : public gui_call_features_host {
     log.push_back("HOLD OTHERS " + str(keep.valid() ? keep->id : 0, 0));
     return true;
   }
-  str identity_address(int identity) override { return str("sip:id") + str(identity, 0) + "@pbx.example.com"; }
   int find_line_key(const str&, const str&) override { return 5; }
   void add_channel_entry(int type, channel_iterator channel) override {
     log.push_back("LIST " + str(type, 0) + " " + str(channel->id, 0));
@@ -180,13 +180,6 @@ class fake_host : public gui_call_features_host {
     return "sip:" + text + "@id" + str(static_cast<int>(identity), 0);
   }
 
-  int current_identity_number() override { return 1; }
-  int ocs_identity_state(int) override { return 1; }
-  bool identity_is_usable(int identity) override { return identity == 1; }
-  bool identity_is_ocs(int) override { return false; }
-  str usable_identity_address() override { return "sip:id1@pbx"; }
-  str limited_function_text(int) override { return "limited"; }
-  bool dfks_failed() override { return false; }
   void dial(int, const str& number, const str&, const str&) override { log.push_back("DIAL " + number); }
   void add_missed_call(channel_iterator channel) override { log.push_back("MISSED " + str(channel->id, 0)); }
 
@@ -267,7 +260,6 @@ class fake_host : public gui_call_features_host {
     log.push_back("REJECT " + call_id + " " + status_line);
   }
 
-  void select_default_identity() override {}
   void subscribe_call_completion(const str& id, const str& uri, int identity) override {
     log.push_back("SUBSCRIBE " + id + " " + uri + " " + str(identity, 0));
   }
@@ -279,7 +271,6 @@ class fake_host : public gui_call_features_host {
   SelectionListCtx& selection_list() override { return list_widget; }
   void flush() override { log.push_back("FLUSH"); }
   void press_key(const str& key, bool pressed) override { log.push_back((pressed ? "PRESS " : "RELEASE ") + key); }
-  str stored_identity_address(int index) override { return "sip:me" + str(index + 1, 0) + "@pbx"; }
   key_dialog_state& key_dialog_state_of(int key) override { return key_dialogs[key]; }
   int remote_key_count() override { return 2; }
   const fkey_remote_state& remote_key_state(int index) override { return remote_keys[index]; }
@@ -370,6 +361,9 @@ class call_features_component : public ::testing::Test {
     host.db.set_value(sid::outgoing_identity, "3", true);  // calls go out on the third identity
     host.calls = &calls;
     machine_host.log = &host.log;
+    // The identities' addresses; only the first is registered.
+    for (int n = 1; n <= 12; ++n) identities.identities[n - 1].address = "sip:id" + str(n, 0) + "@pbx.example.com";
+    identities.identities[0].registration_state = reg_state::registered;
     calls_host.calls = &calls;
     calls_host.log = &host.log;
     world.events.Subscribe(EventMonitor::CallAction, -1, record_call_action, &host.log, str("test"));
@@ -417,7 +411,10 @@ class call_features_component : public ::testing::Test {
   gui_state_machine machine{machine_host, machine_screens};
   gui_world world;
   gui_services services = world.services(&host.db);
-  gui_call_features features{host, calls, services, machine, below.audio, below.display};
+  // The features' identities read the features' settings.
+  quiet_identities_host identities_host;
+  gui_identities identities{identities_host, services.settings, machine, world.host};
+  gui_call_features features{host, calls, services, machine, identities, below.audio, below.display};
   recorded_feature_events feature_events{host.log};
   call_features_events_registration feature_events_registration{features.events, feature_events};
 };
@@ -659,20 +656,21 @@ TEST_F(call_features_component, ParkedEntryIsFilledInOnceWhenTheParkedCallEnds) 
 // identity's server manages as that server's state, the others as the
 // phone's own flags, each kind on its own.
 TEST_F(call_features_component, ForwardingStatesAreWrittenBackWhereEachKindIsKept) {
-  host.db.set_array_value(aid::using_server_managed_fwd_all, 1, "true", true);
-  host.db.set_array_value(aid::server_managed_fwd_all_state, 1, "true", true);
+  // The outgoing identity is the third.
+  host.db.set_array_value(aid::using_server_managed_fwd_all, 3, "true", true);
+  host.db.set_array_value(aid::server_managed_fwd_all_state, 3, "true", true);
   host.db.set_value(sid::redirect_allways, "false", true);
   host.db.set_value(sid::redirect_on_busy, "true", true);
-  host.db.set_array_value(aid::server_managed_fwd_busy_state, 1, "true", true);
-  host.db.set_array_value(aid::using_server_managed_fwd_time, 1, "true", true);
-  host.db.set_array_value(aid::server_managed_fwd_time_state, 1, "false", true);
+  host.db.set_array_value(aid::server_managed_fwd_busy_state, 3, "true", true);
+  host.db.set_array_value(aid::using_server_managed_fwd_time, 3, "true", true);
+  host.db.set_array_value(aid::server_managed_fwd_time_state, 3, "false", true);
   host.db.set_value(sid::redirect_on_timeout, "true", true);
   features.refresh_forwarding_states();
-  EXPECT_EQ(host.db.get_array_value(aid::server_managed_fwd_all_state, 1), "on");
+  EXPECT_EQ(host.db.get_array_value(aid::server_managed_fwd_all_state, 3), "on");
   EXPECT_EQ(host.db.get_value(sid::redirect_allways), "false");
   EXPECT_EQ(host.db.get_value(sid::redirect_on_busy), "on");
-  EXPECT_EQ(host.db.get_array_value(aid::server_managed_fwd_busy_state, 1), "true");
-  EXPECT_EQ(host.db.get_array_value(aid::server_managed_fwd_time_state, 1), "off");
+  EXPECT_EQ(host.db.get_array_value(aid::server_managed_fwd_busy_state, 3), "true");
+  EXPECT_EQ(host.db.get_array_value(aid::server_managed_fwd_time_state, 3), "off");
   EXPECT_EQ(host.db.get_value(sid::redirect_on_timeout), "true");
 }
 
@@ -870,7 +868,7 @@ TEST_F(call_features_component, RefusedCallIsAnsweredByDndForwardingOrBusy) {
   for (const auto& c : cases) {
     calls.channels.clear();
     gui_calls::channel_iterator ringing = add_channel(3, line_status::ringing);
-    host.db.set_array_value(aid::dnd_mode, 1, c.dnd ? "on" : "off", true);
+    host.db.set_array_value(aid::dnd_mode, 3, c.dnd ? "on" : "off", true);  // the outgoing identity's
     host.db.set_value(sid::redirect_on_busy, *c.forward_to != 0 ? "on" : "off", true);
     host.db.set_value(sid::redirect_busy_number, c.forward_to, true);
     take();
@@ -1211,7 +1209,7 @@ TEST_F(call_features_component, DialogReportsFillTheWatchingKeysAndRingThePickup
   // The phone's own identity (as the GUI compares addresses) is skipped.
   SubscriptionKey own;
   own.identity = 7;
-  features.if_dialog_key_state(own, "terminated", "SIP:ME7@PBX", str(), str(), str(), str());
+  features.if_dialog_key_state(own, "terminated", "SIP:ID7@PBX.EXAMPLE.COM", str(), str(), str(), str());
   EXPECT_EQ(d.state, 1);
   features.begin_park_retrieve("3");
   take();
@@ -1247,7 +1245,7 @@ TEST_F(call_features_component, DialogPickupPressesTheKeyOrCallsTheParty) {
   EXPECT_EQ(take(), "INVITE 1 sip:200@pbx | GOTO Idle");
   ASSERT_EQ(calls.channels.count(), 1);
   EXPECT_EQ(calls.channels.begin()->call_state, line_status::calling);
-  EXPECT_EQ(calls.channels.begin()->local_address, "sip:me1@pbx");
+  EXPECT_EQ(calls.channels.begin()->local_address, "sip:id1@pbx.example.com");
   EXPECT_EQ(host.db.get_value(sid::outgoing_identity), "1");
 
   // Another call is being set up: the new channel goes again.
