@@ -13,7 +13,6 @@
 namespace {
 
 const char* const kCallCompletionPurpose = "call-completion";
-constexpr int kCallRefreshMs = 1000;
 
 }  // namespace
 
@@ -90,21 +89,10 @@ bool gui_call_features_adapter::retrieve_channel(channel_iterator channel, bool 
   return gui_.retrieve_channel(channel, hold_others);
 }
 void gui_call_features_adapter::hold_all_calls() { gui_.hold_all_calls(); }
-void gui_call_features_adapter::start_call_refresh() {
-  TIMEOUT_START(gui_.call_refresh_timer, kCallRefreshMs, gui_object::call_refresh_tick, -1, &gui_, nullptr);
-}
 void gui_call_features_adapter::restart_media(const str& call_id) { gui_.links().sip.restart_media(call_id); }
 void gui_call_features_adapter::reject_ringing_call() { gui_.reject_ringing_call(); }
-bool gui_call_features_adapter::select_ringing_channel(bool backwards) {
-  return gui_.select_ringing_channel(backwards);
-}
 void gui_call_features_adapter::connect_channel_with_tone(channel_iterator channel) {
   gui_.connect_channel_with_tone(channel);
-}
-bool gui_call_features_adapter::call_key_fallback(const str& key) { return gui_.call_key_fallback(key); }
-void gui_call_features_adapter::move_selection(int rows) {
-  if (rows < 0) gui_.selection_list.up(-rows);
-  else gui_.selection_list.down(rows);
 }
 
 str gui_call_features_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
@@ -116,9 +104,6 @@ void gui_call_features_adapter::draw_cancel_ok_page(const str& title, const str&
 }
 
 str gui_call_features_adapter::call_for_text(const line_status& channel) { return gui_.call_for_text(channel); }
-str gui_call_features_adapter::remote_contact_text(const line_status& channel) {
-  return gui_.remote_contact_text(channel);
-}
 void gui_call_features_adapter::draw_call_screen(const str& title, const str& main, const str& right, const str& left,
                                                  int icon, const int keys[4]) {
   gui_.draw_call_screen(title, main, right, left, icon, keys, 0);
@@ -173,7 +158,6 @@ void gui_call_features_adapter::stop_ignoring_park_key() {
   gui_.ignore_park_key_timer.stop();
 }
 
-SelectionListCtx& gui_call_features_adapter::selection_list() { return gui_.selection_list; }
 void gui_call_features_adapter::flush() { gui_.canvas.Flush(gui_, true); }
 void gui_call_features_adapter::press_key(const str& key, bool pressed) {
   gui_.OnKeyWithoutKeyTracking(key, pressed);

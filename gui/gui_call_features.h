@@ -45,18 +45,13 @@ class gui_call_features_adapter : public gui_call_features_host {
                               const str& extra2) override;
   bool retrieve_channel(channel_iterator channel, bool hold_others) override;
   void hold_all_calls() override;
-  void start_call_refresh() override;
   void restart_media(const str& call_id) override;
   void reject_ringing_call() override;
-  bool select_ringing_channel(bool backwards) override;
   void connect_channel_with_tone(channel_iterator channel) override;
-  bool call_key_fallback(const str& key) override;
-  void move_selection(int rows) override;
 
   str format_remote_identity(const str& party) override;
   void draw_cancel_ok_page(const str& title, const str& body) override;
   str call_for_text(const line_status& channel) override;
-  str remote_contact_text(const line_status& channel) override;
   void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
                         const int keys[4]) override;
 
@@ -77,7 +72,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   void start_ignoring_park_key() override;
   void stop_ignoring_park_key() override;
 
-  SelectionListCtx& selection_list() override;
   void flush() override;
   void press_key(const str& key, bool pressed) override;
   key_dialog_state& key_dialog_state_of(int key) override;

@@ -128,16 +128,9 @@ class gui_call_features_host {
   // ---- Calls as the call screens handle them ----
   virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
   virtual void hold_all_calls() = 0;
-  // The call screens' refresh once a second.
-  virtual void start_call_refresh() = 0;
   virtual void restart_media(const str& call_id) = 0;
   virtual void reject_ringing_call() = 0;
-  virtual bool select_ringing_channel(bool backwards) = 0;
   virtual void connect_channel_with_tone(channel_iterator channel) = 0;
-  // A key the call screens take when the state does not.
-  virtual bool call_key_fallback(const str& key) = 0;
-  // The screen's list moves by `rows` (up when negative).
-  virtual void move_selection(int rows) = 0;
 
   // ---- Drawing ----
   // A party as the screens name it.
@@ -145,7 +138,6 @@ class gui_call_features_host {
   // A text page with the Cancel and OK soft keys, shown at once.
   virtual void draw_cancel_ok_page(const str& title, const str& body) = 0;
   virtual str call_for_text(const line_status& channel) = 0;
-  virtual str remote_contact_text(const line_status& channel) = 0;
   virtual void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
                                 const int keys[4]) = 0;
 
@@ -157,8 +149,7 @@ class gui_call_features_host {
   virtual void stop_ignoring_park_key() = 0;
 
   // ---- The Dialog screen ----
-  // The screen's list; flush shows the frame.
-  virtual SelectionListCtx& selection_list() = 0;
+  // The frame shown.
   virtual void flush() = 0;
   // A key pressed or let go, as the keypad sends it.
   virtual void press_key(const str& key, bool pressed) = 0;
@@ -232,9 +223,10 @@ class gui_call_features {
   // its changes are the machine's, the identities' addresses and states
   // the identities', tones and the audio device the
   // audio's, the canvas, soft keys and light the display's. Each outlives
-  // the features.
+  // the features. The Dialog and Conference screens' list is `list`.
   gui_call_features(gui_call_features_host& host, gui_calls& calls, gui_services& services,
-                    gui_state_machine& machine, gui_identities& identities, gui_audio& audio, gui_display& display);
+                    gui_state_machine& machine, gui_identities& identities, gui_audio& audio, gui_display& display,
+                    SelectionListCtx& list);
   gui_call_features(const gui_call_features&) = delete;
   gui_call_features& operator=(const gui_call_features&) = delete;
 
@@ -561,6 +553,7 @@ class gui_call_features {
   gui_identities& identities_;
   gui_audio& audio_;
   gui_display& display_;
+  SelectionListCtx& list_;
   calls_reactions calls_reactions_{*this};
   calls_events_registration calls_subscription_;
 };

@@ -99,7 +99,7 @@ void gui_call_features::enter_on_conference() {
   set_conference_flag(true);
   audio_.play_call_progress_tone(0);
   conference_members = calls_.count_channels(line_status::connected, false);
-  host_.start_call_refresh();
+  calls_.start_call_refresh();
 }
 
 void gui_call_features::leave_conference() {
@@ -170,16 +170,16 @@ bool gui_call_features::key_on_conference(const str& key) {
   }
   bool right = key_is(key, {"RIGHT"});
   if (right || key_is(key, {"LEFT"})) {
-    if (calls_.ringing_channel().valid()) return host_.select_ringing_channel(!right);
+    if (calls_.ringing_channel().valid()) return calls_.select_ringing_channel(!right);
     if (conference_members > 1) select_conference_member(right);
     return true;
   }
   if (key_is(key, {"DOWN", "F_DOWN"})) {
-    host_.move_selection(1);
+    list_.down(1);
     return true;
   }
   if (key_is(key, {"UP", "F_UP"})) {
-    host_.move_selection(-1);
+    list_.up(1);
     return true;
   }
   if (gui_edit::is_dial_char(key)) return false;
@@ -190,7 +190,7 @@ bool gui_call_features::key_on_conference(const str& key) {
     host_.connect_channel_with_tone(ringing);
     return true;
   }
-  return host_.call_key_fallback(key);
+  return calls_.call_key_fallback(key);
 }
 
 void gui_call_features::display_on_conference() {
@@ -217,7 +217,7 @@ void gui_call_features::display_on_conference() {
   channel_iterator ringing = calls_.ringing_channel();
   if (ringing.valid()) {
     const str ringing_for = host_.call_for_text(*ringing);
-    left = host_.remote_contact_text(*ringing);
+    left = calls_.remote_contact_text(*ringing);
     if (!ringing_for.empty()) left += " " + ringing_for;
   }
   bool no_transfer_key = services_.settings.setting_bool(sid::disable_transfer_soft_key_in_call, -1);
@@ -233,6 +233,6 @@ void gui_call_features::display_on_conference() {
       keys[3] = display_.softkey_for_key_action(str("F_TRANSFER"));
   }
   str title = get_text(786) + ": " + str(count, 0);
-  str centre = calls_.connected_call.valid() ? host_.remote_contact_text(*calls_.connected_call) : str();
+  str centre = calls_.connected_call.valid() ? calls_.remote_contact_text(*calls_.connected_call) : str();
   host_.draw_call_screen(title, centre, duration, left, icon, keys);
 }

@@ -69,7 +69,7 @@ void gui_call_features::build_dialog_list(list<str>& items, list<str>& values) {
 
 void gui_call_features::enter_on_dialog() {
   if (!dialog_by_activity) machine_.home_state = gui_state::dialog;
-  host_.selection_list().clear();
+  list_.clear();
   start_dialog_refresh();
 }
 
@@ -89,16 +89,15 @@ void gui_call_features::refresh_dialog() {
 void gui_call_features::display_on_dialog(bool full) {
   list<str> items, values;
   build_dialog_list(items, values);
-  SelectionListCtx& selection_list = host_.selection_list();
-  if (items == selection_list.items && values == selection_list.values) return;
-  selection_list.init(items, values, true, 0, true, true);
+  if (items == list_.items && values == list_.values) return;
+  list_.init(items, values, true, 0, true, true);
   display_.canvas.Clear();
-  selection_list.set_title(get_text(kTitleText));
+  list_.set_title(get_text(kTitleText));
   display_.set_softkeys(1, full);
   display_.draw_softkeys();
   if (dialog_selected_index < items.count())
-    for (int i = 0; i < dialog_selected_index; ++i) selection_list.down(1);
-  selection_list.draw();
+    for (int i = 0; i < dialog_selected_index; ++i) list_.down(1);
+  list_.draw();
   display_.draw_title(get_text(kTitleText));
   host_.flush();
 }
@@ -110,11 +109,10 @@ bool gui_call_features::key_on_dialog(const str& key) {
     return false;
   }
   if (key.equals(str("F_UP"), false) || key.equals(str("F_DOWN"), false)) {
-    SelectionListCtx& selection_list = host_.selection_list();
-    if (key.equals(str("F_UP"), false)) selection_list.up(1);
-    else selection_list.down(1);
-    selection_list.draw();
-    dialog_selected_index = selection_list.selected_index();
+    if (key.equals(str("F_UP"), false)) list_.up(1);
+    else list_.down(1);
+    list_.draw();
+    dialog_selected_index = list_.selected_index();
     return true;
   }
   if (key.equals(str("ENTER"), false) || key.equals(str("F_OK"), false)) {
@@ -130,7 +128,7 @@ bool gui_call_features::key_on_dialog(const str& key) {
 
 void gui_call_features::pickup_selected_dialog(int device) {
   str text, block;
-  host_.selection_list().get_selected(text, block);
+  list_.get_selected(text, block);
   int identity = services_.settings.setting(sid::active_line).to_int(0);
   if (block_has(block, "monitor_line")) identity = block_value(block, "monitor_line").to_int(-1) + 1;
   if (text.empty() || block.empty() || identity < 1 || identity > kIdentities) return;

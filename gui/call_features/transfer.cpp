@@ -247,7 +247,7 @@ bool gui_call_features::key_on_transfer(const str& key) {
     host_.fixed_key_definition(key, type, value);
     if (type.equals(str("keyevent")) && key_is(value, {"F_TRANSFER"})) return key_on_transfer(value);
     if (!type.equals(str("keyevent"))) return host_.handle_fkey(key);
-    return host_.call_key_fallback(key);
+    return calls_.call_key_fallback(key);
   }
   int index = host_.parse_fkey_index(key);
   if (index >= 0 && index < host_.fkey_count()) {
@@ -272,7 +272,7 @@ bool gui_call_features::key_on_transfer(const str& key) {
     }
     return false;
   }
-  return host_.call_key_fallback(key);
+  return calls_.call_key_fallback(key);
 }
 
 void gui_call_features::display_on_transfer() {

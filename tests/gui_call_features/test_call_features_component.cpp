@@ -188,15 +188,11 @@ class fake_host : public gui_call_features_host {
     return true;
   }
   void hold_all_calls() override { log.push_back("HOLD ALL"); }
-  void start_call_refresh() override {}
   void restart_media(const str& call_id) override { log.push_back("MEDIA " + call_id); }
   void reject_ringing_call() override { log.push_back("REJECT RINGING"); }
-  bool select_ringing_channel(bool) override { return true; }
   void connect_channel_with_tone(channel_iterator channel) override {
     log.push_back("ANSWER " + str(channel->id, 0));
   }
-  bool call_key_fallback(const str&) override { return false; }
-  void move_selection(int) override {}
 
   int fkey_count() override { return 4; }
   bool key_has_subscription(int key, const SubscriptionKey& subscription) override {
@@ -225,7 +221,6 @@ class fake_host : public gui_call_features_host {
   str format_remote_identity(const str& party) override { return "<" + party + ">"; }
   void draw_cancel_ok_page(const str& title, const str& body) override { page = title + "|" + body; }
   str call_for_text(const line_status&) override { return str(); }
-  str remote_contact_text(const line_status& channel) override { return channel.remote; }
   void draw_call_screen(const str& title, const str&, const str&, const str&, int, const int*) override {
     page = title;
   }
@@ -268,7 +263,6 @@ class fake_host : public gui_call_features_host {
   void clear_key_dialog_state(int index) override { log.push_back("KEY " + str(index, 0)); }
   void start_ignoring_park_key() override { log.push_back("IGNORE"); }
   void stop_ignoring_park_key() override { log.push_back("HEED"); }
-  SelectionListCtx& selection_list() override { return list_widget; }
   void flush() override { log.push_back("FLUSH"); }
   void press_key(const str& key, bool pressed) override { log.push_back((pressed ? "PRESS " : "RELEASE ") + key); }
   key_dialog_state& key_dialog_state_of(int key) override { return key_dialogs[key]; }
@@ -414,7 +408,8 @@ class call_features_component : public ::testing::Test {
   // The features' identities read the features' settings.
   quiet_identities_host identities_host;
   gui_identities identities{identities_host, services.settings, machine, world.host};
-  gui_call_features features{host, calls, services, machine, identities, below.audio, below.display};
+  gui_call_features features{host,         calls,         services,       machine,
+                             identities,   below.audio,   below.display,  host.list_widget};
   recorded_feature_events feature_events{host.log};
   call_features_events_registration feature_events_registration{features.events, feature_events};
 };
