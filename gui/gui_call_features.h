@@ -1,9 +1,9 @@
 #pragma once
 // The GUI's side of its call features: the host through which
 // gui_call_features asks the SIP stack for its call actions and the
-// call-completion subscription, redraws and changes screens and keeps the
-// park key's state, and the listener that hands the component's events
-// on. gui_object owns both with the component on it
+// call-completion subscription, and the keys, the number entry and the
+// calls for what it does not reach yet; and the listener that hands the
+// component's events on. gui_object owns both with the component on it
 // (gui_object::call_features_component) and its call-completion,
 // auto-redial, conference and park members forward to it.
 

@@ -1566,7 +1566,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   int& conference_pending = calls_.conference_pending;
   str& remote_party = calls_.remote_party;
 
-
   // ---- Members of the number entry and dialling (gui_dialing) ----
   // The dial plan and number completion with their host on this GUI; the
   // dial-plan and completion members above forward to it (gui_dialing.cpp).
@@ -1799,8 +1798,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_call_features& call_features_component() { return features_; }
   friend class gui_call_features_adapter;  // the key and number-entry steps it hands on
   gui_call_features_adapter features_host_{*this};
-  gui_call_features features_{features_host_, calls_,   links_,   machine_,
-                              identities_,    audio_,   display_, selection_list};
+  // Built after the components below it that it is handed.
+  gui_call_features features_{features_host_, calls_, links_, machine_, identities_, audio_, display_, selection_list};
   friend class gui_call_features_listener;  // the action URLs, messages and multicast page it hands on
   gui_call_features_listener features_listener_{*this, features_.events};
   call_features_sip_subscriber features_sip_{features_, links_.sip_events};

@@ -97,8 +97,8 @@ void gui_call_features::if_dialog(const str& name, const str& state_text, const 
       cc_remote_idle = 0;
       machine_.DisplayState(false, false);
     }
-    if ((machine_.state == gui_state::calling || machine_.state == gui_state::terminated) && services_.settings.setting_bool(sid::call_completion, -1) &&
-        marks_.cc_offered == 0) {
+    const bool calling_or_ended = machine_.state == gui_state::calling || machine_.state == gui_state::terminated;
+    if (calling_or_ended && services_.settings.setting_bool(sid::call_completion, -1) && marks_.cc_offered == 0) {
       marks_.cc_offered = 1;
       marks_.cc_available = 1;
       machine_.DisplayState(false, false);

@@ -5,13 +5,13 @@
 // and park, the REFER that asks for a call, the Dialog screen's refresh
 // timer and the multicast pages' streams. It owns that state, its flags
 // and timers; it finds the calls and their marks in the calls component
-// (gui/calls), reads the settings, timers and the stack's dialog lists
-// from the services, follows the calls' events, tells action URLs,
-// messages and the multicast page as events (call_features_events.h),
-// and reaches the rest of the GUI
-// (screens, keys, SIP call actions) through the host it is handed; it
-// changes screens, reads identities, plays tones and draws through the
-// state machine, identities, audio and display it is handed.
+// (gui/calls) and follows their events, reads the settings, timers and
+// the stack's dialog lists from the services, changes screens, reads the
+// identities, plays tones and draws through the state machine,
+// identities, audio and display it is handed, tells action URLs, messages
+// and the multicast page as events (call_features_events.h), and reaches
+// the rest of the GUI (screens, keys, number entry, SIP call actions)
+// through the host it is handed.
 //
 // Its operations live in one file per facet:
 //   call_completion.cpp  the call-completion subscription and its offer
@@ -35,9 +35,9 @@
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
+#include "gui/audio/audio.h"
 #include "gui/base/services.h"
 #include "gui/call_features/call_features_events.h"
-#include "gui/audio/audio.h"
 #include "gui/calls/calls.h"
 #include "gui/calls/calls_events.h"
 #include "gui/display/display.h"
@@ -219,11 +219,11 @@ class gui_call_features {
 
   // The calls are those of `calls`; the settings, the named timers (a
   // deferred charge report waits in one), the emergency calls and the
-  // phone's conference size come from `services`; the screen shown and
+  // phone's conference size come from `services`. The screen shown and
   // its changes are the machine's, the identities' addresses and states
-  // the identities', tones and the audio device the
-  // audio's, the canvas, soft keys and light the display's. Each outlives
-  // the features. The Dialog and Conference screens' list is `list`.
+  // the identities', tones and the audio device the audio's, the canvas,
+  // soft keys and light the display's, and the Dialog and Conference
+  // screens' list is `list`. Each outlives the features.
   gui_call_features(gui_call_features_host& host, gui_calls& calls, gui_services& services,
                     gui_state_machine& machine, gui_identities& identities, gui_audio& audio, gui_display& display,
                     SelectionListCtx& list);

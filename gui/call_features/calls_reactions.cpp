@@ -8,7 +8,7 @@
 void gui_call_features::calls_reactions::call_changed() { features_.finish_park(); }
 
 void gui_call_features::calls_reactions::offered_call_refused(const str& call_id, const str& reason,
-                                                       const str& local_address, int identity) {
+                                                             const str& local_address, int identity) {
   (void)features_.deny_call(call_id, reason, local_address, identity, false);
 }
 
@@ -36,7 +36,7 @@ void gui_call_features::calls_reactions::transfer_partner_gone(unsigned channel_
 
 void gui_call_features::calls_reactions::pending_conference_done() { features_.finish_pending_conference(); }
 
-void gui_call_features::calls_reactions::incoming_call_denied(const str& call_id, const str& local_address, int identity,
-                                                       bool decline) {
+void gui_call_features::calls_reactions::incoming_call_denied(const str& call_id, const str& local_address,
+                                                             int identity, bool decline) {
   (void)features_.deny_call(call_id, "user-busy", local_address, identity, decline);
 }

@@ -195,7 +195,8 @@ bool gui_call_features::key_on_conference(const str& key) {
 
 void gui_call_features::display_on_conference() {
   int count = calls_.count_channels(line_status::connected, false);
-  if (!machine_.is_conference() || count <= 1 || static_cast<unsigned>(count) > services_.host.max_conference_members()) {
+  const bool too_many = static_cast<unsigned>(count) > services_.host.max_conference_members();
+  if (!machine_.is_conference() || count <= 1 || too_many) {
     if (count > 1) set_conference_flag(true);
     else clear_conference_flag();
     machine_.goto_best_state(false);

@@ -64,7 +64,7 @@ void gui_call_features::toggle_dnd(int identity) {
   }
   if (services_.settings.setting_bool(sid::no_dnd, -1)) return;
   int n = identity == -1 ? current : identity;
-  if (valid_identity(n) && services_.settings.setting_bool(aid::dfks, n) && (identities_.dfks_failed != 0)) {
+  if (valid_identity(n) && services_.settings.setting_bool(aid::dfks, n) && identities_.dfks_failed != 0) {
     events.raise(&call_features_events::message_shown, get_text(976), get_text(1196), kDfksMessageMs, 0);
     return;
   }
@@ -84,7 +84,7 @@ bool gui_call_features::mute_state() {
       calls_.find_channel(line_status::calling, line_status::ringback, line_status::ringback).valid())
     return calls_.muted != 0;
   if (calls_.find_channel(line_status::ringing, line_status::ringing, line_status::ringing).valid())
-    return (audio_.ringer_muted != 0);
+    return audio_.ringer_muted != 0;
   return false;
 }
 
