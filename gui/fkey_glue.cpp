@@ -107,7 +107,6 @@ void gui_fkey_host::dial(int kind, const str& number, const str& local_address, 
 int gui_fkey_host::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
 void gui_fkey_host::update_audio_state() { gui_.update_audio_state(); }
 str gui_fkey_host::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
-bool gui_fkey_host::is_conference() { return gui_.is_conference(); }
 bool gui_fkey_host::key_on_multicast(const str& key) { return gui_.key_on_multicast(key); }
 WebUri gui_fkey_host::replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) {
   return gui_.replace_query_variables(uri, call_id, led_text);
@@ -124,21 +123,10 @@ void gui_fkey_host::set_edit_buffer(const str& text, int cursor) {
   gui_.edit_cursor = cursor;
 }
 bool gui_fkey_host::hold_other_channels(channel_iterator keep) { return gui_.hold_other_channels(keep); }
-void gui_fkey_host::set_intercom_audio_device() { gui_.set_intercom_audio_device(); }
 str gui_fkey_host::setting_element_name(int id, int index) { return gui_.setting_element_name(id, index); }
 bool gui_fkey_host::OnKey(const str& key, bool pressed, bool keypad) { return gui_.OnKey(key, pressed, keypad); }
 void gui_fkey_host::set_conference_mode(int mode) { gui_.conference_mode = mode; }
 void gui_fkey_host::finish_pending_conference() { gui_.finish_pending_conference(); }
-void gui_fkey_host::show_message(const str& title, const str& text, int ms, int flag) {
-  gui_.show_message(title, text, ms, flag);
-}
-void gui_fkey_host::show_decision(const str& title, const str& text, bool yes, bool no, bool abort,
-                                  const str& action) {
-  gui_.show_decision(title, text, yes, no, abort, action);
-}
-void gui_fkey_host::set_confirm_action(int action) { gui_.confirm_action = action; }
-void gui_fkey_host::unregister_all_identities() { gui_object::unregister_all_identities(&gui_, nullptr); }
-int gui_fkey_host::dfks_failed() { return gui_.dfks_failed; }
 str gui_fkey_host::redirect_always_target(int identity) { return gui_.redirect_always_target(identity); }
 bool gui_fkey_host::redirect_always_active(int identity) { return gui_.redirect_always_active(identity); }
 bool gui_fkey_host::redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) {
@@ -205,4 +193,15 @@ void gui_fkey_host::if_ringing(const str& call_id, const str& progress, const st
 }
 void gui_fkey_host::send_cmc_info(const str& call_id, const str& kind, const str& value) {
   gui_.links().sip.send_cmc_info(call_id, kind, value);
+}
+
+// ---- The key actions' requests ----
+void gui_fkey_actions_listener::logoff_all_requested() { gui_object::unregister_all_identities(&gui_, nullptr); }
+void gui_fkey_actions_listener::confirm_requested(int action) { gui_.confirm_action = action; }
+void gui_fkey_actions_listener::message_requested(const str& title, const str& text, int ms, int flag) {
+  gui_.show_message(title, text, ms, flag);
+}
+void gui_fkey_actions_listener::decision_requested(const str& title, const str& text, bool yes, bool no, bool abort,
+                                                   const str& action) {
+  gui_.show_decision(title, text, yes, no, abort, action);
 }

@@ -41,15 +41,9 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   fkey_host& definitions() override { return *this; }
   str make_dial_uri(const str& text, int identity) override;
   bool OnKey(const str& key, bool pressed, bool keypad) override;
-  bool is_conference() override;
   void set_conference_mode(int mode) override;
   void finish_pending_conference() override;
-  void show_message(const str& title, const str& text, int ms, int flag) override;
-  void show_decision(const str& title, const str& text, bool yes, bool no, bool abort, const str& action) override;
-  void set_confirm_action(int action) override;
   int failover_identity(int identity) override;
-  void unregister_all_identities() override;
-  int dfks_failed() override;
   str redirect_always_target(int identity) override;
   bool redirect_always_active(int identity) override;
   bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) override;
@@ -97,7 +91,6 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   void if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags) override;
   void send_cmc_info(const str& call_id, const str& kind, const str& value) override;
   bool hold_other_channels(channel_iterator keep) override;
-  void set_intercom_audio_device() override;
   void deflect_call(channel_iterator ringing, const str& target) override;
   void dial(int kind, const str& number, const str& local_address, const str& tag) override;
   int audio_device_of_key(const str& key) override;
@@ -105,4 +98,23 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
 
  private:
   gui_object& gui_;
+};
+
+// Hands the key actions' requests to the screens and the minibrowser until
+// those subscribe themselves.
+class gui_fkey_actions_listener final : public fkey_actions_events {
+ public:
+  // Both outlive the listener.
+  gui_fkey_actions_listener(gui_object& gui, fkey_actions_event_list& events)
+      : gui_(gui), subscription_(events, *this) {}
+
+  void logoff_all_requested() override;
+  void confirm_requested(int action) override;
+  void message_requested(const str& title, const str& text, int ms, int flag) override;
+  void decision_requested(const str& title, const str& text, bool yes, bool no, bool abort,
+                          const str& action) override;
+
+ private:
+  gui_object& gui_;
+  event_subscription<fkey_actions_events> subscription_;
 };

@@ -65,7 +65,7 @@ bool gui_fkey_actions::handle_fkey(const str& key, bool pressed) {
       return true;
     }
   }
-  if (host_.is_conference()) return true;
+  if (machine_.is_conference()) return true;
   if (type == "p2t" && !pressed) {
     if (!keys_.p2t_active) return true;
     keys_.p2t_active = false;

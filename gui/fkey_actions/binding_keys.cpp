@@ -72,7 +72,7 @@ void gui_fkey_actions::handle_line_key_channel(channel_iterator channel) {
   }
   if (!moved) return;
   if (ok) machine_.goto_best_state(false);
-  else host_.show_message(get_text(976), get_text(1163), 3000, 0);
+  else events.raise(&fkey_actions_events::message_requested, get_text(976), get_text(1163), 3000, 0);
 }
 
 // A call picked up from a monitored key: the monitored call's party, its
@@ -87,11 +87,11 @@ bool gui_fkey_actions::pickup_monitored(int index) {
 
 // A ringing call a key takes: the audio device, the other calls held, the
 // received-calls list.
-static void answer_from_key(gui_fkey_actions_host& host, gui_fkey_actions::channel_iterator channel) {
-  host.set_intercom_audio_device();
-  host.hold_other_channels(channel);
-  host.add_channel_entry(3, channel);
-  host.answer_call(channel);
+void gui_fkey_actions::answer_from_key(channel_iterator channel) {
+  audio_.set_intercom_audio_device(false);
+  host_.hold_other_channels(channel);
+  host_.add_channel_entry(3, channel);
+  host_.answer_call(channel);
 }
 
 bool gui_fkey_actions::handle_fkey_line(const str& key) {
@@ -152,7 +152,7 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
   if (machine_.state == gui_state::ringing || (ringing.valid() && host_.awaiting_transfer_target())) {
     if (ringing.valid()) {
       if (host_.uri_user_or_host(ringing->remote) == host_.uri_user_or_host(target) && type == "dest") {
-        if (!host_.find_channel(line_status::calling, line_status::ringback).valid()) answer_from_key(host_, ringing);
+        if (!host_.find_channel(line_status::calling, line_status::ringback).valid()) answer_from_key(ringing);
       } else if (settings_.setting_bool(sid::redirect_ringing)) {
         host_.deflect_call(ringing, target);
       }
@@ -193,7 +193,7 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
   c->set_call_state(line_status::offhook);
   if (type == "icom" || type == "p2t") c->intercom = 1;
   host_.hold_other_channels(c);
-  host_.set_intercom_audio_device();
+  audio_.set_intercom_audio_device(false);
   host_.call_attempt(c, target, identities_.identity_address(current_identity_number()), str());
   if (type == "p2t") keys_.p2t_active = true;
   machine_.goto_state(gui_state::calling);
@@ -212,7 +212,7 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
   if (machine_.state == gui_state::ringing) {
     for (channel_iterator c = host_.channels().begin(); c.valid(); ++c)
       if (c->call_state == line_status::ringing && c->get_identity() == k.identity) {
-        answer_from_key(host_, c);
+        answer_from_key(c);
         break;
       }
     machine_.goto_best_state(false);
@@ -231,13 +231,14 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
     // Active on another phone: the call is placed once the user agrees
     // (barge_in_answered).
     keys_.barge_in_key = key;
-    host_.show_decision(get_text(1144), get_text(1272), true, true, false, str("barge_in"));
+    events.raise(&fkey_actions_events::decision_requested, get_text(1144), get_text(1272), true, true, false,
+                 str("barge_in"));
     return true;
   }
   if (shared && m == 3) {
     // Held on another phone: retrieved by calling the appearance.
     host_.hold_other_channels(c);
-    host_.set_intercom_audio_device();
+    audio_.set_intercom_audio_device(false);
     host_.call_attempt(c, k.target, identities_.identity_address(current_identity_number()), str());
     machine_.goto_state(gui_state::calling);
     return true;
@@ -268,7 +269,7 @@ void gui_fkey_actions::barge_in_answered(bool yes) {
     return;
   }
   host_.hold_other_channels(c);
-  host_.set_intercom_audio_device();
+  audio_.set_intercom_audio_device(false);
   host_.call_attempt(c, k.target, identities_.identity_address(current_identity_number()), str());
   machine_.goto_state(gui_state::calling);
 }
@@ -334,7 +335,8 @@ bool gui_fkey_actions::handle_fkey_recorder(const str& key) {
   } else {
     line_key = parse_fkey_index(key);
     value = keys_.fkey_value(line_key);
-    if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, keys_.fkey_identity_text(line_key));
+    if (settings_.store() != nullptr)
+      settings_.store()->set_value(sid::outgoing_identity, keys_.fkey_identity_text(line_key));
   }
   if (value.empty()) return true;
   channel_iterator own = line_key >= 0 ? host_.find_channel_by_line_key(line_key) : channel_iterator();
@@ -345,7 +347,7 @@ bool gui_fkey_actions::handle_fkey_recorder(const str& key) {
     if (!connected.valid()) {
       if (machine_.is_idle_state() || machine_.state == gui_state::edit_number) {
         c->recording = 1;
-        host_.set_intercom_audio_device();
+        audio_.set_intercom_audio_device(false);
         host_.call_attempt(c, value, identities_.identity_address(current_identity_number()), str());
         send_record_event(str(c->id, 0), true);
         machine_.goto_state(gui_state::calling);
@@ -364,7 +366,7 @@ bool gui_fkey_actions::handle_fkey_recorder(const str& key) {
     }
     c->set_call_state(line_status::offhook);
     c->recording = 1;
-    host_.set_intercom_audio_device();
+    audio_.set_intercom_audio_device(false);
     host_.call_attempt(c, value, identities_.identity_address(current_identity_number()), str());
     send_record_event(str(c->id, 0), true);
     connected->recording = 1;

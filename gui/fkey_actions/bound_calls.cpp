@@ -9,6 +9,6 @@ void gui_fkey_actions::start_dialing_on_channel(channel_iterator channel, const 
   host_.hold_other_channels(host_.channels().end());
   channel->set_call_state(line_status::offhook);
   host_.set_edit_buffer(number, number.length());
-  host_.set_intercom_audio_device();
+  audio_.set_intercom_audio_device(false);
   machine_.goto_state(gui_state::edit_number);
 }

@@ -28,7 +28,9 @@
 #include "core/uri.h"
 #include "core/records.h"
 #include "gui/base/services.h"
+#include "gui/audio/audio.h"
 #include "gui/calls/channels.h"
+#include "gui/fkey_actions/fkey_actions_events.h"
 #include "gui/identities/identities.h"
 #include "gui/keys/keys.h"
 #include "gui/state/gui_state.h"
@@ -52,23 +54,14 @@ class gui_fkey_actions_host {
   virtual fkey_host& definitions() = 0;
   virtual str make_dial_uri(const str& text, int identity) = 0;
 
-  // ---- Screens ----
+  // ---- Key entry and the conference ----
   // A key event by name, as if pressed.
   virtual bool OnKey(const str& key, bool pressed, bool keypad) = 0;
-  virtual bool is_conference() = 0;
   virtual void set_conference_mode(int mode) = 0;
   virtual void finish_pending_conference() = 0;
-  virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
-  virtual void show_decision(const str& title, const str& text, bool yes, bool no, bool abort,
-                             const str& action) = 0;
-  // The Confirm state's question.
-  virtual void set_confirm_action(int action) = 0;
 
-  // ---- Identities ----
+  // ---- Failover and forwarding ----
   virtual int failover_identity(int identity) = 0;
-  virtual void unregister_all_identities() = 0;
-  // Forwarding: the server-managed settings failed to load (non-zero).
-  virtual int dfks_failed() = 0;
   virtual str redirect_always_target(int identity) = 0;
   virtual bool redirect_always_active(int identity) = 0;
   virtual bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) = 0;
@@ -130,7 +123,6 @@ class gui_fkey_actions_host {
   // The SIP stack's side of calls and keys.
   virtual void send_cmc_info(const str& call_id, const str& kind, const str& value) = 0;
   virtual bool hold_other_channels(channel_iterator keep) = 0;
-  virtual void set_intercom_audio_device() = 0;
   virtual void deflect_call(channel_iterator ringing, const str& target) = 0;
   virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
   virtual int audio_device_of_key(const str& key) = 0;
@@ -147,15 +139,17 @@ class gui_fkey_actions {
   static constexpr int kRemoteKeys = gui_keys::kRemoteKeys;
 
   // The keys hold the records, flags and subscriptions the actions work
-  // on; the state machine the screen; the identities their addresses; the
+  // on; the state machine the screen; the identities their addresses and
+  // the forwarding's load state; the audio the intercom device; the
   // services give the SIP stack, the media and the replacement plan.
   gui_fkey_actions(gui_fkey_actions_host& host, gui_settings_view& settings, gui_services& services,
-                   gui_state_machine& machine, gui_identities& identities, gui_keys& keys)
+                   gui_state_machine& machine, gui_identities& identities, gui_audio& audio, gui_keys& keys)
       : host_(host),
         settings_(settings),
         services_(services),
         machine_(machine),
         identities_(identities),
+        audio_(audio),
         keys_(keys) {}
   gui_fkey_actions(const gui_fkey_actions&) = delete;
   gui_fkey_actions& operator=(const gui_fkey_actions&) = delete;
@@ -241,6 +235,9 @@ class gui_fkey_actions {
   void if_line_seize(const str& call_id, bool active);
   void if_shared_line_state(const str& key, const str& appearance, const str& state_text);
 
+  // What the actions ask of the screens and the minibrowser.
+  fkey_actions_event_list events;
+
   // ---- Refresh timers (controller_timers.cpp); the timers' data is the component ----
   static void audio_controller_timer(const str& name, TimerManager* manager);
   static void led_controller_timer(const str& name, TimerManager* manager);
@@ -250,12 +247,14 @@ class gui_fkey_actions {
 
  private:
   bool pickup_monitored(int index);
+  void answer_from_key(channel_iterator channel);
 
   gui_fkey_actions_host& host_;
   gui_settings_view& settings_;
   gui_services& services_;
   gui_state_machine& machine_;
   gui_identities& identities_;
+  gui_audio& audio_;
   gui_keys& keys_;
   str refresh_timer_name_;
 };

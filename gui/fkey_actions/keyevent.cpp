@@ -55,15 +55,15 @@ bool gui_fkey_actions::handle_fkey_keyevent(const str& key) {
       log_printf(LOG_INFO, LOG_MOD_GUI, "F_LOGOFF_ALL: still connected/hold lines available\n");
     } else if (settings_.setting_bool(sid::logoff_all_no_confirm)) {
       log_printf(LOG_INFO, LOG_MOD_GUI, "logoff all confirmation skipped\n");
-      host_.unregister_all_identities();
+      events.raise(&fkey_actions_events::logoff_all_requested);
     } else {
-      host_.set_confirm_action(kConfirmLogoffAll);
+      events.raise(&fkey_actions_events::confirm_requested, kConfirmLogoffAll);
       machine_.goto_state(gui_state::confirm);
     }
     return false;
   }
   if (name == "F_REBOOT") {
-    host_.set_confirm_action(kConfirmReboot);
+    events.raise(&fkey_actions_events::confirm_requested, kConfirmReboot);
     machine_.goto_state(gui_state::confirm);
     return false;
   }
@@ -72,7 +72,7 @@ bool gui_fkey_actions::handle_fkey_keyevent(const str& key) {
     return false;
   }
   if (name == "none" && !(key == "CANCEL")) {
-    host_.show_message(get_text(1142), get_text(1170), 2000, 0);
+    events.raise(&fkey_actions_events::message_requested, get_text(1142), get_text(1170), 2000, 0);
     return false;
   }
   if (host_.OnKey(value, true, false)) machine_.DisplayState(false, false);
@@ -82,7 +82,8 @@ bool gui_fkey_actions::handle_fkey_keyevent(const str& key) {
 bool gui_fkey_actions::handle_fkey_conference(const str& value) {
   str uri = settings_.setting(aid::conferencing, settings_.setting(sid::active_line).to_int(1));
   if (value.empty() && uri.empty()) {
-    if (host_.OnKey(str(host_.is_conference() ? "F_HOLD" : "F_CONF_ON"), true, false)) machine_.DisplayState(false, false);
+    if (host_.OnKey(str(machine_.is_conference() ? "F_HOLD" : "F_CONF_ON"), true, false))
+      machine_.DisplayState(false, false);
     return true;
   }
   host_.dial(3, value.empty() ? uri : value, identities_.usable_identity_address(), str("CONFERENCE"));
@@ -150,15 +151,16 @@ static void switch_forwarding_off(settings* store, int state_setting, int number
 }
 
 bool gui_fkey_actions::handle_fkey_redirect(const str& target, const str& identity_text, int, bool force) {
-  if (host_.dfks_failed() != 0) {
-    host_.show_message(get_text(976), get_text(1196), 3000, 0);
+  if (identities_.dfks_failed != 0) {
+    events.raise(&fkey_actions_events::message_requested, get_text(976), get_text(1196), 3000, 0);
     return false;
   }
   int ks = -1, kn = -1, ki = -1, cs = -1, cn = -1, ci = -1;
   bool k_active = redirect_status(target, identity_text, ks, kn, ki);
   bool c_active = redirect_status(target, str(current_identity_number(), 0), cs, cn, ci);
   if (force || k_active || c_active) {
-    if (in_settings_screens(machine_.state) && settings_.store() != nullptr) settings_.store()->RequestStoreToFlash(false);
+    if (in_settings_screens(machine_.state) && settings_.store() != nullptr)
+      settings_.store()->RequestStoreToFlash(false);
     switch_forwarding_off(settings_.store(), ks, kn, ki);
     if (identity_number(identity_text) == 0 && target.empty() && c_active)
       switch_forwarding_off(settings_.store(), cs, cn, ci);

@@ -107,8 +107,8 @@ bool gui_fkey_actions::handle_fkey_button(const str& key) {
     }
     if (number.empty()) return false;
     int sender = r.sender.to_int(-1);
-    host_.call_number(number, identities_.stored_identity_address(sender >= 0 ? sender : identities_.current_identity()), str(),
-                      extra);
+    const int identity = sender >= 0 ? sender : identities_.current_identity();
+    host_.call_number(number, identities_.stored_identity_address(identity), str(), extra);
   } else if (r.action == "actionurl") {
     WebUri uri(r.n, true, true);
     if (configured_host(settings_, uri.GetHost())) post_action_url(uri);

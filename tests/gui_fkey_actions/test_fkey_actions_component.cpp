@@ -20,7 +20,7 @@
 
 namespace {
 
-class fake_host : public gui_fkey_actions_host, public gui_settings_view {
+class fake_host : public gui_fkey_actions_host, public fkey_actions_events, public gui_settings_view {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
@@ -64,7 +64,6 @@ class fake_host : public gui_fkey_actions_host, public gui_settings_view {
 
   void update_audio_state() override { log.push_back("AUDIO"); }
   str make_dial_uri(const str& text, int) override { return text; }
-  bool is_conference() override { return false; }
 
   str setting_or_empty(int id, int index) override {
     return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
@@ -76,13 +75,12 @@ class fake_host : public gui_fkey_actions_host, public gui_settings_view {
   }
   void set_conference_mode(int) override {}
   void finish_pending_conference() override {}
-  void show_message(const str&, const str& text, int, int) override { log.push_back("MESSAGE " + S(text)); }
-  void show_decision(const str&, const str&, bool, bool, bool, const str& action) override {
+  void message_requested(const str&, const str& text, int, int) override { log.push_back("MESSAGE " + S(text)); }
+  void decision_requested(const str&, const str&, bool, bool, bool, const str& action) override {
     log.push_back("DECIDE " + S(action));
   }
-  void set_confirm_action(int action) override { log.push_back("CONFIRM " + std::to_string(action)); }
-  void unregister_all_identities() override { log.push_back("UNREGISTER"); }
-  int dfks_failed() override { return forwarding_failed; }
+  void confirm_requested(int action) override { log.push_back("CONFIRM " + std::to_string(action)); }
+  void logoff_all_requested() override { log.push_back("UNREGISTER"); }
   str redirect_always_target(int) override { return db.get_value(sid::redirect_number); }
   bool redirect_always_active(int) override { return db.get_bool(sid::redirect_allways, -1); }
   bool redirect_call(const str& call_id, const str&, const str&, int) override {
@@ -140,7 +138,6 @@ class fake_host : public gui_fkey_actions_host, public gui_settings_view {
   void fetch_url(const WebUri& uri, const str&, int) override { log.push_back("FETCH " + S(uri.ToString())); }
   void set_edit_buffer(const str& text, int) override { typed = text; }
   bool hold_other_channels(channel_iterator) override { return true; }
-  void set_intercom_audio_device() override {}
 
   channel_iterator find(line_status::call_state_e a, line_status::call_state_e b) {
     for (channel_iterator c = calls.begin(); c.valid(); ++c)
@@ -160,7 +157,6 @@ class fake_host : public gui_fkey_actions_host, public gui_settings_view {
   str typed;
   int last_id = 0;
   list<line_status> calls;
-  int forwarding_failed = 0;
   channel_iterator source;
   int appearance = 0;
   int seize_pending = 0;
@@ -203,7 +199,8 @@ class FkeyActions : public ::testing::Test {
   recorded_media media;
   keys_world world{host, &media};
   gui_keys& keys = world.keys;
-  gui_fkey_actions actions{host, host, world.services, world.machine, world.identities, keys};
+  gui_fkey_actions actions{host, host, world.services, world.machine, world.identities, world.audio, keys};
+  event_subscription<fkey_actions_events> heard{actions.events, host};
 };
 
 TEST_F(FkeyActions, KeyNamesGiveTheirIndexesAndOnlyConfiguredFixedKeysCount) {
@@ -466,7 +463,7 @@ TEST_F(FkeyActions, ForwardingKeySwitchesTheForwardingOnAndOffOrAsksForItsTarget
   host.log.clear();
   actions.handle_fkey_redirect(str(), str(), 0, false);  // no target: the editor asks for one
   EXPECT_EQ(world.machine.state, gui_state::edit);
-  host.forwarding_failed = 1;
+  world.identities.dfks_failed = 1;
   host.log.clear();
   EXPECT_FALSE(actions.handle_fkey_redirect(str("200"), str(), 0, false));
   ASSERT_EQ(host.log.size(), 1u);
