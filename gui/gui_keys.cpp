@@ -163,7 +163,6 @@ void gui_keys_adapter::set_handset_off_hook(int off) { gui_.handset_off_hook = o
 void gui_keys_adapter::connect_ringing_call_on_handset() { (void)gui_.connect_channel_on_handset(gui_.ringing_channel()); }
 bool gui_keys_adapter::cancel_provisioning_retries(bool aborted) { return gui_.cancel_provisioning_retries(aborted); }
 int gui_keys_adapter::missed_calls() { return gui_.call_lists.GetMissedCounter(); }
-identity_state& gui_keys_adapter::current_identity_state() { return gui_.identities[gui_.current_identity()]; }
 int gui_keys_adapter::input_mode() { return gui_.input_mode; }
 bool gui_keys_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
 void gui_keys_adapter::set_minibrowser_last_key(const str& key) { gui_.mb_component().host.set_last_key(key); }
@@ -178,10 +177,6 @@ void gui_keys_adapter::set_menu_origin(int origin) { gui_.menu_origin = origin; 
 bool gui_keys_adapter::awaiting_transfer_target() { return gui_.awaiting_transfer_target; }
 
 bool gui_keys_adapter::line_key_has_call(int key) { return gui_.find_channel_by_line_key(key).valid(); }
-int gui_keys_adapter::identity_for_address(const str& address, bool exact_only) {
-  return gui_.identity_for_address(address, exact_only);
-}
-str gui_keys_adapter::stored_identity_address(int index) { return gui_.stored_identity_address(index); }
 str gui_keys_adapter::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
 str gui_keys_adapter::sip_uri_of(const str& party) { return gui_object::sip_uri_of(party); }
 bool gui_keys_adapter::dns_cached_address(const str& name, str& address) {

@@ -82,8 +82,6 @@ class gui_keys_adapter : public gui_keys_host {
   void set_volume_target(int target) override;
 
   bool line_key_has_call(int key) override;
-  int identity_for_address(const str& address, bool exact_only) override;
-  str stored_identity_address(int index) override;
   str make_dial_uri(const str& text, int identity) override;
   str sip_uri_of(const str& party) override;
   bool dns_cached_address(const str& name, str& address) override;
@@ -100,7 +98,6 @@ class gui_keys_adapter : public gui_keys_host {
   void connect_ringing_call_on_handset() override;
   bool cancel_provisioning_retries(bool aborted) override;
   int missed_calls() override;
-  identity_state& current_identity_state() override;
   int input_mode() override;
   bool handle_fkey(const str& key, bool pressed) override;
   void set_minibrowser_last_key(const str& key) override;

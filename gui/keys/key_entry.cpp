@@ -11,6 +11,7 @@
 #include "gui/base/gui_records.h"
 #include "gui/calls/channels.h"
 #include "gui/display/display.h"
+#include "gui/identities/identities.h"
 #include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
 #include "gui/state/state_machine.h"
@@ -223,7 +224,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
     if (key == "CANCEL") {
       if (host_.cancel_provisioning_retries(false)) return false;
       if (machine_.is_idle_state()) {
-        identity_state& id = host_.current_identity_state();
+        identity_state& id = identities_.identities[identities_.current_identity()];
         if (host_.missed_calls() > 0) {
           if (setting_bool(sid::cancel_missed)) events.raise(&keys_events::missed_calls_seen, 1);
         } else if (!id.address.empty() && id.desktop_type.field(0, ';').trim() == "text/plain" &&

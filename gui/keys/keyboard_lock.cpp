@@ -48,8 +48,15 @@ void store_pin_tries(int n) { gui_keys::write_count_file(kPinTriesFile, n); }
 }  // namespace
 
 gui_keys::gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_services& services,
-                   gui_state_machine& machine, gui_audio& audio, CallListsUtils& call_lists)
-    : host_(host), settings_(settings), services_(services), machine_(machine), audio_(audio), call_lists_(call_lists) {}
+                   gui_state_machine& machine, gui_identities& identities, gui_audio& audio,
+                   CallListsUtils& call_lists)
+    : host_(host),
+      settings_(settings),
+      services_(services),
+      machine_(machine),
+      identities_(identities),
+      audio_(audio),
+      call_lists_(call_lists) {}
 
 int gui_keys::read_count_file(const char* path) { return file_read(str(path)).trim().to_int(0); }
 

@@ -55,6 +55,7 @@ struct key_route;
 }
 class fkey_host;
 class gui_audio;
+class gui_identities;
 class gui_state_machine;
 class PhoneStateConditions;
 class key_host;
@@ -168,13 +169,10 @@ class gui_keys_host {
   // The volume keys: the volume the volume screen changes.
   virtual void set_volume_target(int target) = 0;
 
-  // Line keys: whether a call is bound to function key `key`, the
-  // identities' addresses (the identity number of an address, the stored
-  // address of an index), a key's dial address, the SIP address in a party
-  // text, the cached A record of a host.
+  // Line keys: whether a call is bound to function key `key`, a key's dial
+  // address, the SIP address in a party text, the cached A record of a
+  // host.
   virtual bool line_key_has_call(int key) = 0;
-  virtual int identity_for_address(const str& address, bool exact_only) = 0;
-  virtual str stored_identity_address(int index) = 0;
   virtual str make_dial_uri(const str& text, int identity) = 0;
   virtual str sip_uri_of(const str& party) = 0;
   virtual bool dns_cached_address(const str& name, str& address) = 0;
@@ -190,8 +188,7 @@ class gui_keys_host {
   // The rest of key entry: the first call in a call state and the ringing
   // call (null when there is none), the handset's hook, answering the
   // ringing call on the handset, provisioning's retries cancelled, the
-  // missed calls and the current identity's desktop text that CANCEL
-  // clears, the text-entry mode, a function key's
+  // missed calls that CANCEL clears, the text-entry mode, a function key's
   // press or release.
   virtual line_status* first_call_in(int call_state) = 0;
   virtual line_status* ringing_call() = 0;
@@ -200,7 +197,6 @@ class gui_keys_host {
   virtual void connect_ringing_call_on_handset() = 0;
   virtual bool cancel_provisioning_retries(bool aborted) = 0;
   virtual int missed_calls() = 0;
-  virtual identity_state& current_identity_state() = 0;
   virtual int input_mode() = 0;
   virtual bool handle_fkey(const str& key, bool pressed) = 0;
   // A press delivered: the minibrowser's last key and its dispatch of the
@@ -235,9 +231,10 @@ class gui_keys {
   static constexpr int kLedOrange = 2;
   static constexpr int kLedGreenOrange = 5;
 
-  // The audio gives the device in use, the synthesiser and the speaker.
+  // The identities give their addresses and records; the audio the device
+  // in use, the synthesiser and the speaker.
   gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_services& services, gui_state_machine& machine,
-           gui_audio& audio, CallListsUtils& call_lists);
+           gui_identities& identities, gui_audio& audio, CallListsUtils& call_lists);
   gui_keys(const gui_keys&) = delete;
   gui_keys& operator=(const gui_keys&) = delete;
 
@@ -524,6 +521,7 @@ class gui_keys {
   gui_settings_view& settings_;
   gui_services& services_;
   gui_state_machine& machine_;
+  gui_identities& identities_;
   gui_audio& audio_;
   CallListsUtils& call_lists_;
 };

@@ -7,6 +7,7 @@
 #include "core/sip_text.h"
 #include "core/uri.h"
 #include "gui/base/text_forms.h"
+#include "gui/identities/identities.h"
 #include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
 #include "sip/sip_interface.h"
@@ -69,10 +70,10 @@ int gui_keys::find_line_key(const str& remote_uri, const str& local_uri) {
 // IP address, by the user part.
 int gui_keys::identity_number_for_uri(int index, const str& user, const str& host) {
   if (index >= 0 && index < kIdentities) return index + 1;
-  int n = host_.identity_for_address(user + "@" + host, false);
+  int n = identities_.identity_for_address(user + "@" + host, false);
   if (n != -1 || host.empty() || !(host == setting(sid::ip_adr))) return n;
   for (int i = 1; i <= kIdentities; ++i) {
-    const str stored = host_.stored_identity_address(i - 1);
+    const str stored = identities_.stored_identity_address(i - 1);
     if (stored.empty()) continue;
     str scheme, stored_user, stored_host, port, params, headers;
     parse_sip_url(host_.sip_uri_of(stored), scheme, stored_user, stored_host, port, params, headers);
@@ -100,8 +101,8 @@ int gui_keys::find_function_key_for_uri(const str& uri, const str& fallback, con
   if (address.empty()) address = uri;
   const int index = services_.sip.identity_from_uri(uri);
   const bool own_index = index >= 0 && index < kIdentities;
-  if (own_index && !get_header_param(params, kLineParam, ';').empty() && !host_.stored_identity_address(index).empty())
-    address = host_.stored_identity_address(index);
+  const str stored = own_index ? identities_.stored_identity_address(index) : str();
+  if (!get_header_param(params, kLineParam, ';').empty() && !stored.empty()) address = stored;
   // The user and host parts are needed only without the stack's identity
   // index and for "dest" keys: the address is parsed when first asked.
   str user, host;

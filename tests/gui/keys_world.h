@@ -102,8 +102,6 @@ class quiet_keys_host : public gui_keys_host {
   void send_key_dtmf_info(const str&, const str&, const str&) override {}
   void set_volume_target(int) override {}
   bool line_key_has_call(int) override { return false; }
-  int identity_for_address(const str&, bool) override { return -1; }
-  str stored_identity_address(int) override { return str(); }
   str make_dial_uri(const str&, int) override { return str(); }
   str sip_uri_of(const str&) override { return str(); }
   bool dns_cached_address(const str&, str&) override { return false; }
@@ -118,7 +116,6 @@ class quiet_keys_host : public gui_keys_host {
   void connect_ringing_call_on_handset() override {}
   bool cancel_provisioning_retries(bool) override { return false; }
   int missed_calls() override { return 0; }
-  identity_state& current_identity_state() override { return identity_; }
   int input_mode() override { return 0; }
   bool handle_fkey(const str&, bool) override { return false; }
   void set_minibrowser_last_key(const str&) override {}
@@ -136,7 +133,6 @@ class quiet_keys_host : public gui_keys_host {
   bool awaiting_transfer_target() override { return false; }
 
  private:
-  identity_state identity_;
   fake_key_host key_actions_;
   fake_fkey_host fkey_actions_;
 };
@@ -147,7 +143,7 @@ struct keys_world {
       : services(world_services(media)),
         identities{identities_host, settings, machine, world.host},
         audio{settings, services.media, services.lpcp, world.mwi, machine, ring_timer},
-        keys{host, settings, services, machine, audio, call_lists.screens} {}
+        keys{host, settings, services, machine, identities, audio, call_lists.screens} {}
   keys_world(const keys_world&) = delete;
   keys_world& operator=(const keys_world&) = delete;
 

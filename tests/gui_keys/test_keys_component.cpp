@@ -20,6 +20,7 @@
 #include "tests/fkeys/fake_key_host.h"
 #include "tests/gui/gui_world.h"
 #include "tests/gui/keys_world.h"
+#include "tests/support/quiet_identities_host.h"
 #include "tests/support/quiet_machine_host.h"
 #include "platform/platform.h"
 #include "settings/language.h"
@@ -157,8 +158,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
     log.push_back(str("BUTTON ") + str(led, 0) + " " + str(identity, 0));
   }
   bool line_key_has_call(int key) override { return key == call_key; }
-  int identity_for_address(const str&, bool) override { return -1; }
-  str stored_identity_address(int) override { return str(); }
   // A key's number dials on the identity's server.
   str make_dial_uri(const str& text, int) override {
     return text.empty() ? str() : str("sip:") + text + "@pbx.example.com";
@@ -190,7 +189,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   bool cancel_provisioning_retries(bool) override { return false; }
   int missed_calls() override { return 0; }
   void missed_calls_seen(int) override { log.push_back("MISSED SEEN"); }
-  identity_state& current_identity_state() override { return identity_record; }
   int input_mode() override { return text_mode; }
   bool handle_fkey(const str& key, bool pressed) override {
     log.push_back(str(pressed ? "FKEY " : "FKEY UP ") + key);
@@ -244,12 +242,11 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   int calls = 0;
   fake_fkey_host definitions;
   // Key entry: the ringing call (`call`), the handset, the text mode, the
-  // conference view, the identity CANCEL acts on.
+  // conference view.
   bool ringing = false;
   int off_hook = 0;
   int text_mode = 1;
   int conference = 0;
-  identity_state identity_record;
   // The DNS cache's one A record.
   str cached_name;
   str cached_address;
@@ -297,9 +294,11 @@ class keys_component : public ::testing::Test {
   quiet_machine_host machine_host;
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
+  quiet_identities_host identities_host;
+  gui_identities identities{identities_host, host, machine, world.host};
   timeout ring_timer;
   gui_audio audio{host, services.media, services.lpcp, world.mwi, machine, ring_timer};
-  gui_keys keys{host, host, services, machine, audio, call_lists.screens};
+  gui_keys keys{host, host, services, machine, identities, audio, call_lists.screens};
   event_subscription<keys_events> heard{keys.events, host};
   str reported_agent_state;  // the agent state last reported to the server
 
