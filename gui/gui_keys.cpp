@@ -74,7 +74,6 @@ bool gui_keys_adapter::dnd_allowed(int identity) { return gui_.dnd_allowed(ident
 bool gui_keys_adapter::mute_state() { return gui_.mute_state(); }
 bool gui_keys_adapter::has_new_messages() { return gui_.has_new_messages(); }
 int gui_keys_adapter::find_multicast_port(const str& name) { return gui_.find_multicast_port(name); }
-PhoneStateConditions* gui_keys_adapter::message_led_conditions() { return gui_.message_led_conditions; }
 void gui_keys_adapter::goto_state(gui_state s) { gui_.goto_state(s); }
 void gui_keys_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
 void gui_keys_adapter::set_display_light(int mode) { gui_.set_display_light(mode); }

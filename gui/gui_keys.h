@@ -34,7 +34,6 @@ class gui_keys_adapter : public gui_keys_host {
   bool mute_state() override;
   bool has_new_messages() override;
   int find_multicast_port(const str& name) override;
-  PhoneStateConditions* message_led_conditions() override;
   void goto_state(gui_state s) override;
   void goto_best_state(bool force) override;
   void set_display_light(int mode) override;

@@ -1482,9 +1482,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // ---- Key actions of the keys the states leave (gui/key_glue.cpp) ----
   // What KeyHandler's key actions ask of the GUI.
   gui_key_host key_glue{*this};
-  // The message LED's conditions; none until the phone hands them in.
-  PhoneStateConditions* message_led_conditions = nullptr;
-  void set_message_led_conditions(PhoneStateConditions* conditions) { message_led_conditions = conditions; }
+  // The message LED's conditions, for the keys; none until the phone hands
+  // them in.
+  void set_message_led_conditions(PhoneStateConditions* conditions) { keys_.message_led_conditions = conditions; }
 
   // ---- Provisioning ------------------------------------------------------------
   // Provisioning's state, owned by the phone.

@@ -94,8 +94,6 @@ class gui_keys_host {
   virtual bool mute_state() = 0;
   virtual bool has_new_messages() = 0;
   virtual int find_multicast_port(const str& name) = 0;
-  // The message LED's conditions; null until the phone hands them in.
-  virtual PhoneStateConditions* message_led_conditions() = 0;
   // Line activity switches screens.
   virtual void goto_state(gui_state s) = 0;
   // The screen the calls ask for; without `force` a screen the user opened
@@ -505,6 +503,8 @@ class gui_keys {
   int expansion_module_count = 0;  // expansion modules lid reported
   str expansion_module_type;  // their version text, set once
   int call_from_fkey = 0;
+  // The message LED's conditions; null until the phone hands them in.
+  PhoneStateConditions* message_led_conditions = nullptr;
   int ignore_park_key = 0;
   timeout ignore_park_key_timer;  // ends the refusal of park-key presses
   str barge_in_key;  // the shared-appearance key waiting for the barge-in answer

@@ -96,7 +96,7 @@ void gui_keys::message_led_state(bool ringing, int& state_value, int& colour) {
   static const int kColours[5] = {kOrange, kOrange, kGreen, kOrange, kRed};
   int mode = 1;
   int code = 0;
-  PhoneStateConditions* conditions = host_.message_led_conditions();
+  PhoneStateConditions* conditions = message_led_conditions;
   if (conditions != nullptr) conditions->Evaluate(1, ringing ? 1 : 0, mode, code);
   state_value = mode >= 0 && mode < 5 ? kModes[mode] : kOff;
   colour = code >= 0 && code < 5 ? kColours[code] : kGreenOrange;

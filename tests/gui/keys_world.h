@@ -60,7 +60,6 @@ class quiet_keys_host : public gui_keys_host {
   bool mute_state() override { return false; }
   bool has_new_messages() override { return false; }
   int find_multicast_port(const str&) override { return -1; }
-  PhoneStateConditions* message_led_conditions() override { return nullptr; }
   void goto_state(gui_state) override {}
   void goto_best_state(bool) override {}
   void set_display_light(int) override {}

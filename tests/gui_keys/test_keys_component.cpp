@@ -72,7 +72,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   bool mute_state() override { return muted; }
   bool has_new_messages() override { return false; }
   int find_multicast_port(const str&) override { return -1; }
-  PhoneStateConditions* message_led_conditions() override { return nullptr; }
   str state_name(gui_state s) {
     if (s == gui_state::edit) return "edit";
     if (s == gui_state::confirm) return "confirm";
