@@ -49,7 +49,6 @@ bool gui_screens_adapter::handle_fkey(const str& key) { return gui_.handle_fkey(
 bool gui_screens_adapter::location_must_show() { return gui_.links().emergency.must_show_location(); }
 void gui_screens_adapter::dismiss_location() { gui_.links().emergency.set_location_dismissed(true); }
 void gui_screens_adapter::register_identity(int n) { gui_.links().sip.register_identities(n, false, false); }
-void gui_screens_adapter::switch_identity(int previous) { gui_.switch_identity(previous); }
 void gui_screens_adapter::open_document(const str& url) { gui_.MbOpenXml(url); }
 void gui_screens_adapter::request_login(const str& context) { gui_.request_login(context, &ignore_login); }
 
@@ -94,7 +93,6 @@ void gui_screens_adapter::set_softkeys(const list<int>& ids, bool from_start) { 
 void gui_screens_adapter::set_softkeys(int id, bool from_start) { gui_.set_softkeys(id, from_start); }
 void gui_screens_adapter::set_softkey_row(int id, bool from_start) { gui_.set_softkey_row(id, from_start); }
 void gui_screens_adapter::flush_canvas() { gui_.canvas.Flush(gui_, true); }
-str gui_screens_adapter::setting_element_name(int id, int index) { return gui_.setting_element_name(id, index); }
 str gui_screens_adapter::expansion_module_type() { return gui_.expansion_module_type; }
 int gui_screens_adapter::expansion_module_count() { return gui_.expansion_module_count; }
 void gui_screens_adapter::draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) {
@@ -195,7 +193,6 @@ void gui_screens_adapter::dial(int audio_device, const str& number, const str& l
 }
 
 bool gui_screens_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
-str gui_screens_adapter::usable_identity_address() { return gui_.usable_identity_address(); }
 
 void gui_object::if_message_summary(int identity, const str&, const str& body) {
   screens_.message_summary(identity, body);
@@ -205,7 +202,6 @@ bool gui_object::message_key(const str& key) { return screens_.message_key(key);
 
 // ---- Confirm ---------------------------------------------------------------------------
 
-bool gui_screens_adapter::is_conference() { return gui_.is_conference(); }
 bool gui_screens_adapter::outgoing_call_active() {
   return gui_.find_channel(line_status::calling, line_status::ringback).valid();
 }

@@ -35,7 +35,6 @@ class gui_screens_adapter : public gui_screens_host {
   bool location_must_show() override;
   void dismiss_location() override;
   void register_identity(int n) override;
-  void switch_identity(int previous) override;
   void open_document(const str& url) override;
   void request_login(const str& context) override;
 
@@ -65,7 +64,6 @@ class gui_screens_adapter : public gui_screens_host {
   void set_softkeys(int id, bool from_start) override;
   void set_softkey_row(int id, bool from_start) override;
   void flush_canvas() override;
-  str setting_element_name(int id, int index) override;
   str expansion_module_type() override;
   int expansion_module_count() override;
   void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) override;
@@ -85,8 +83,6 @@ class gui_screens_adapter : public gui_screens_host {
   void draw_softkeys() override;
   void dial(int audio_device, const str& number, const str& local_address) override;
   bool fixed_key_is_configured(const str& key) override;
-  str usable_identity_address() override;
-  bool is_conference() override;
   bool outgoing_call_active() override;
   bool outgoing_call_remote(str& remote) override;
   void draw_question(const str& title, const str& text, const int keys[4]) override;

@@ -53,7 +53,7 @@ void gui_screens::leave_confirm() {
 }
 
 bool gui_screens::confirm_still_valid() {
-  if (confirm_action == kActionEndConference) return host_.is_conference();
+  if (confirm_action == kActionEndConference) return machine_.is_conference();
   if (confirm_action == kActionTakeOffer) return host_.call_completion_pending() || host_.outgoing_call_active();
   return true;
 }
@@ -89,7 +89,7 @@ void gui_screens::confirm_password_step() {
   ++confirm_password_tries;
   screen_edit prompt;
   prompt.title = get_text(565);
-  prompt.name = host_.setting_element_name(sid::reset_settings, -1);
+  prompt.name = setting_element_name(settings_.store(), sid::reset_settings, -1);
   prompt.kind = kMaskedEntry;
   prompt.return_state = gui_state::confirm;
   host_.open_editor(prompt);

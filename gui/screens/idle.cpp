@@ -139,7 +139,7 @@ bool gui_screens::key_on_idle(const str& key) {
     return host_.new_call_with_key(key);
   }
   if (key == "F_PREV_ID" || key == "F_NEXT_ID") {
-    host_.switch_identity(key == "F_PREV_ID" ? 1 : 0);
+    identities_.switch_identity(key == "F_PREV_ID" ? 1 : 0);
     machine_.DisplayState(false, false);
     return true;
   }

@@ -89,7 +89,7 @@ bool gui_screens::menu_page_action() {
         start_logon_wizard();
         return false;
       }
-      if (str(n, 0) == setting(sid::active_line)) host_.switch_identity(1);
+      if (str(n, 0) == setting(sid::active_line)) identities_.switch_identity(1);
       menu_exit();
       return false;
     }

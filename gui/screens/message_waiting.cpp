@@ -73,7 +73,7 @@ bool gui_screens::message_key(const str& key) {
   }
   if (n < 0) {
     const str mailbox = setting(aid::user_mailbox, setting(sid::active_line).to_int(0));
-    if (!mailbox.empty()) host_.dial(kDialAnyDevice, mailbox, host_.usable_identity_address());
+    if (!mailbox.empty()) host_.dial(kDialAnyDevice, mailbox, identities_.usable_identity_address());
     return true;
   }
   const int pending = status_msgs_first_pending();

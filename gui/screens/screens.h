@@ -112,7 +112,6 @@ class gui_screens_host {
   // previous identity chosen, a document opened, the login prompt of a
   // context.
   virtual void register_identity(int n) = 0;
-  virtual void switch_identity(int previous) = 0;
   virtual void open_document(const str& url) = 0;
   virtual void request_login(const str& context) = 0;
 
@@ -157,7 +156,6 @@ class gui_screens_host {
   virtual void flush_canvas() = 0;
   // The menu's pages: the store's name of a setting element, the expansion
   // module's version text and count.
-  virtual str setting_element_name(int id, int index) = 0;
   virtual str expansion_module_type() = 0;
   virtual int expansion_module_count() = 0;
   // The wizard's pages: a text page, an edit field and wrapped text drawn,
@@ -194,7 +192,6 @@ class gui_screens_host {
   virtual void dial(int audio_device, const str& number, const str& local_address) = 0;
   virtual bool fixed_key_is_configured(const str& key) = 0;
   // The address calls go out from.
-  virtual str usable_identity_address() = 0;
 
   // Confirm: the conference, an outgoing call (and its remote party), the
   // question drawn, the Edit state opened,
@@ -202,7 +199,6 @@ class gui_screens_host {
   // a subscription to a target and its mark, the outgoing calls closed,
   // the phone book's shown entry deleted, the conference's calls ended,
   // the keyboard lock's step.
-  virtual bool is_conference() = 0;
   virtual bool outgoing_call_active() = 0;
   virtual bool outgoing_call_remote(str& remote) = 0;
   virtual void draw_question(const str& title, const str& text, const int keys[4]) = 0;

@@ -208,7 +208,7 @@ str gui_screens::settings_edit_choice(const str& value) {
   screen_edit edit;
   edit.text = settings_.setting_or_empty(id, -1);
   edit.cursor = edit.text.length();
-  edit.name = host_.setting_element_name(id, -1);
+  edit.name = setting_element_name(settings_.store(), id, -1);
   edit.title = get_text(value_field(value, 1));
   host_.set_edit_choices(list_of.choices, list_of.count);
   if (edit.text.empty()) {
@@ -233,10 +233,10 @@ str gui_screens::settings_edit_text(const str& value) {
   screen_edit edit;
   if (index > 0) {
     edit.text = settings_.setting_or_empty(id, index);
-    edit.name = host_.setting_element_name(id, index);
+    edit.name = setting_element_name(settings_.store(), id, index);
   } else {
     edit.text = settings_.setting_or_empty(id, -1);
-    edit.name = host_.setting_element_name(id, -1);
+    edit.name = setting_element_name(settings_.store(), id, -1);
   }
   edit.title = get_text(value_field(value, 1));
   edit.kind = value_field(value, 2);
@@ -249,7 +249,7 @@ str gui_screens::settings_edit_text(const str& value) {
 str gui_screens::settings_admin_mode(const str&) {
   screen_edit edit;
   edit.title = get_text(565);
-  edit.name = host_.setting_element_name(sid::admin_mode_login, -1);
+  edit.name = setting_element_name(settings_.store(), sid::admin_mode_login, -1);
   edit.kind = 11;
   edit.return_state = machine_.state;
   host_.open_editor(edit);

@@ -21,6 +21,7 @@
 #include "gui/base/synth_modes.h"
 #include "gui/base/status_message_id.h"
 #include "gui/base/status_messages.h"
+#include "gui/calls_world.h"
 #include "gui/gui_world.h"
 #include "gui/identities/identities.h"
 #include "gui/screens/screens.h"
@@ -67,7 +68,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
     return true;
   }
   void register_identity(int n) override { log.push_back("REGISTER " + str(n, 0)); }
-  void switch_identity(int previous) override { log.push_back("SWITCH " + str(previous, 0)); }
   void open_document(const str& url) override { log.push_back("OPEN " + url); }
   void request_login(const str& context) override { log.push_back("LOGIN " + context); }
 
@@ -109,7 +109,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void set_softkeys(int id, bool) override { log.push_back("KEY PAGE " + str(id, 0)); }
   void set_softkey_row(int id, bool) override { log.push_back("KEY ROW " + str(id, 0)); }
   void flush_canvas() override { log.push_back("FLUSH"); }
-  str setting_element_name(int, int index) override { return "E" + str(index, 0); }
   str expansion_module_type() override { return str(); }
   int expansion_module_count() override { return 0; }
   void draw_text_page(bool, const str&, const str&, const int[4]) override { log.push_back("TEXT PAGE"); }
@@ -142,8 +141,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
     log.push_back("DIAL " + str(audio_device, 0) + " " + number + " " + local_address);
   }
   bool fixed_key_is_configured(const str& key) override { return key == defined_key; }
-  str usable_identity_address() override { return str("usable"); }
-  bool is_conference() override { return conference; }
   bool outgoing_call_active() override { return !outgoing.empty(); }
   bool outgoing_call_remote(str& remote) override {
     remote = outgoing;
@@ -231,7 +228,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   list<int> idle_keys;
   int cursor = 0;
   str defined_key;
-  bool conference = false;
   str outgoing;  // the outgoing call's remote party, empty without one
   str completion_uri;
   list<str> flags;  // the status pass's conditions that hold
@@ -393,7 +389,7 @@ class screens_component : public ::testing::Test {
                         world.emergency, world.presence, world.mwi, world.contacts, world.dns, world.ntp,
                         world.events, world.call_control, world.key_handler, world.replacement_plan,
                         world.sip_events, world.provisioning, world.xcap, world.web_services};
-  quiet_machine_host machine_host;
+  calls_machine_host machine_host;  // its conference flag is the test's
   gui_screen_stack screen_stack;
   gui_state_machine machine{machine_host, screen_stack};
   screens_identities_host identities_host;
@@ -647,7 +643,7 @@ TEST_F(screens_component, MenuPageActionsByPage) {
     const char* requests;
     bool returns;
   } cases[] = {
-      {1, "user_name2 user_host2", false, "UNREGISTER 1 | SWITCH 1 | Idle", false},
+      {1, "user_name2 user_host2", false, "UNREGISTER 1 | Idle", false},
       {1, "user_name3 user_host3", false, "UNREGISTER 2 | Idle", false},
       {2, "3", false, "Idle", false},
       {3, "5", false, "Registrations", false},
@@ -892,8 +888,8 @@ TEST_F(screens_component, IdleKeys) {
       {"5", false, false, 0, false, false, true, "CALL 5"},
       {"#", false, false, 0, true, false, true, "CALL #"},
       {"*", false, false, 0, true, true, false, ""},
-      {"F_PREV_ID", false, false, 0, false, false, true, "SWITCH 1 | REDRAW"},
-      {"F_NEXT_ID", false, false, 0, false, false, true, "SWITCH 0 | REDRAW"},
+      {"F_PREV_ID", false, false, 0, false, false, true, "REDRAW"},
+      {"F_NEXT_ID", false, false, 0, false, false, true, "REDRAW"},
       {"F_REDIAL", false, false, 0, false, false, true, "FKEY F_REDIAL"},
       {"OFFHOOK", false, false, 0, false, false, true, "Idle | REDRAW"},
       {"ONHOOK", false, false, 0, false, false, false, ""},
@@ -911,6 +907,17 @@ TEST_F(screens_component, IdleKeys) {
   }
   // The function key is remembered for the phone turning idle to clear.
   EXPECT_EQ(screens.last_function_key, str("F_REDIAL"));
+
+  // The identity keys step the active identity through the usable ones.
+  host.db.set_value(sid::scroll_outgoing, "on", true);
+  host.db.set_array_value(aid::user_name, 2, "bob", true);
+  host.db.set_array_value(aid::user_host, 2, "pbx.test", true);
+  set_registered(2, true);
+  host.db.set_value(sid::active_line, "1", true);
+  EXPECT_TRUE(screens.key_on_idle("F_NEXT_ID"));
+  EXPECT_EQ(host.db.get_value(sid::active_line), str("2"));
+  EXPECT_TRUE(screens.key_on_idle("F_PREV_ID"));
+  EXPECT_EQ(host.db.get_value(sid::active_line), str("1"));
 }
 
 // The idle screen is drawn again only when what it shows changed: the
@@ -989,7 +996,7 @@ TEST_F(screens_component, MenuPagesListTheIdentitiesOfTheirPage) {
     int selected;
   };
   const page_case cases[] = {
-      {1, "E2 E2,E4 E4", 0},       // log off: named identities, their account settings
+      {1, "user_name2 user_host2,user_name4 user_host4", 0},       // log off: named identities, their account settings
       {2, "2,4", 1},               // outgoing identity: named ones, the active one selected
       {4, "4", 0},                 // log on: the ones not usable
       {5, "1,3", 0},               // register again: named ones, counted from 0
@@ -1204,7 +1211,7 @@ TEST_F(screens_component, MessageSummaryFillsTheIdentitysData) {
 TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheTextMessage) {
   host.db.set_array_value(aid::user_mailbox, 1, "8000");
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
-  EXPECT_EQ(take(), "DIAL 3 8000 usable");
+  EXPECT_EQ(take(), "DIAL 3 8000 id0");
 
   world.mwi.AddMessage(0, "sip:bob@example.org", "lunch?");
   world.mwi.AddMessage(0, "sip:carol@example.org", "later");
@@ -1233,7 +1240,7 @@ TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheTextMessage) {
   world.mwi.RemoveAccount(0);
   world.mwi.AddMessage(4, "sip:dan@example.org", "for five");
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
-  EXPECT_EQ(take(), "DIAL 3 8000 usable");
+  EXPECT_EQ(take(), "DIAL 3 8000 id0");
   host.db.set_value(sid::mailbox_active, "off");
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
   EXPECT_EQ(take(), "MESSAGE dan|for five|60000");
@@ -1302,7 +1309,7 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
   // The questions of a conference and of an offer stand only while these do.
   screens.confirm_action = 5;
   EXPECT_FALSE(screens.confirm_still_valid());
-  host.conference = true;
+  machine_host.conference = 1;
   EXPECT_TRUE(screens.confirm_still_valid());
   screens.confirm_action = 6;
   host.completion_uri = "";
@@ -1320,7 +1327,7 @@ TEST_F(screens_component, ConfirmResetPasswordIsCountedAndGivenUp) {
   screens.confirm_action = 0;
   machine.previous_state = gui_state::settings;
   screens.enter_confirm();
-  str prompt = "EDITOR E-1 '' 11 " + str(gui_state_number(gui_state::confirm), 0) + " -1";
+  str prompt = "EDITOR reset_settings '' 11 " + str(gui_state_number(gui_state::confirm), 0) + " -1";
   machine.previous_state = gui_state::edit;
   for (int k = 0; k < gui_screens::kMaxPasswordTries; ++k) {
     host.typed = "secret";
@@ -1440,11 +1447,11 @@ TEST_F(screens_component, RegistrationsPromptsForTheAccountInTwoSteps) {
   screens.display_registrations();
   str regs = str(gui_state_number(gui_state::registrations), 0);
   str idle = str(gui_state_number(gui_state::idle), 0);
-  EXPECT_EQ(take(), "EDITOR E2 'alice' 4 " + regs + " -1 | EDITOR E2 'example.org' 4 " + idle + " -1");
+  EXPECT_EQ(take(), "EDITOR user_name2 'alice' 4 " + regs + " -1 | EDITOR user_host2 'example.org' 4 " + idle + " -1");
   host.db.set_value(sid::sip_proxy, "proxy.example.org", true);
   screens.display_registrations();
   screens.display_registrations();
-  EXPECT_EQ(take(), "EDITOR E2 'alice' 4 " + regs + " -1 | EDITOR E2 'proxy.example.org' 4 " + idle + " -1");
+  EXPECT_EQ(take(), "EDITOR user_name2 'alice' 4 " + regs + " -1 | EDITOR user_host2 'proxy.example.org' 4 " + idle + " -1");
   advance(60000);
   EXPECT_EQ(take(), "CLOSE CALLS | Idle");
   screens.restart_inactivity();
@@ -1560,13 +1567,13 @@ TEST_F(screens_component, SettingsActionsOpenTheirEditorOrState) {
   machine.state = gui_state::settings;
   host.db.set_value(sid::call_waiting, "visual", true);
   screens.settings_edit_choice(str(static_cast<int>(sid::call_waiting), 0) + ":593:0:0:");
-  EXPECT_EQ(take(), "CHOICES 4 | EDITOR E-1 '" + get_text(703) + "' 5 " + here + " 0");
+  EXPECT_EQ(take(), "CHOICES 4 | EDITOR call_waiting '" + get_text(703) + "' 5 " + here + " 0");
 
   host.db.set_array_value(aid::server_managed_fwd_all_nr, 1, "200", true);
   screens.settings_edit_text(str(static_cast<int>(aid::server_managed_fwd_all_nr), 0) + ":819:4:2:-1");
-  EXPECT_EQ(take(), "EDITOR E1 '200' 4 " + here + " 2");
+  EXPECT_EQ(take(), "EDITOR server_managed_fwd_all_nr1 '200' 4 " + here + " 2");
   screens.settings_admin_mode(str());
-  EXPECT_EQ(take(), "EDITOR E-1 '' 11 " + here + " -1");
+  EXPECT_EQ(take(), "EDITOR admin_mode_login '' 11 " + here + " -1");
 
   screens.settings_open_contrast("9");
   EXPECT_EQ(screens.volume_target, 9);
