@@ -925,7 +925,10 @@ TEST_F(screens_component, IdleKeys) {
 // markers, the rows or the soft keys; the XML idle screen takes its place.
 TEST_F(screens_component, IdleScreenIsDrawnAgainOnlyWhenItChanges) {
   machine.state = gui_state::idle;
-  call_list_channel missed_call{.valid = true, .has_contact = true, .identity = 1, .remote = str("sip:bob@far.test")};
+  call_list_channel missed_call;
+  missed_call.valid = missed_call.has_contact = true;
+  missed_call.identity = 1;
+  missed_call.remote = "sip:bob@far.test";
   host.rows = list<str>{str("1: alice")};
   host.idle_keys = list<int>{1, 2};
   screens.draw_idle_screen(false);
