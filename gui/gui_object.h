@@ -179,35 +179,40 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   int input_mode_softkey() const;
   void edit_mode_timeout();
   void init_softkey_labels() { display_.init_softkey_labels(); }
-  void clear_document_softkeys() { display_.clear_document_softkeys(); }
 
-  // ---- Screen drawing (gui/display, forwards in gui_display.cpp) -----------
+  // ---- Screen drawing (forwards to gui/display) ----------------------------
   void draw_title(const str& title) { display_.draw_title(title); }
   void draw_softkeys() { display_.draw_softkeys(); }
   int text_width(const str& text, int font) const { return display_.text_width(text, font); }
   str wrap_text(int width, const str& text, int font) const { return display_.wrap_text(width, text, font); }
   str cut_last_word(int width, const str& text, int font) const { return display_.cut_last_word(width, text, font); }
-  void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) { display_.draw_wrapped_text(x, y, width, height, text, font); }
+  void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) {
+    display_.draw_wrapped_text(x, y, width, height, text, font);
+  }
   // `keys` are four soft-key ids; -1 first leaves the row unchanged.
-  void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) { display_.draw_text_page(framed, title, text, keys); }
+  void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) {
+    display_.draw_text_page(framed, title, text, keys);
+  }
   void draw_number_line(int y, const str& text, int line_mode) { display_.draw_number_line(y, text, line_mode); }
-  void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon, const int keys[4], int line_mode) { display_.draw_call_screen(title, main, right, left, icon, keys, line_mode); }
-  void draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4], int line_mode) { display_.draw_plain_call_screen(title, main, right, keys, line_mode); }
-  void draw_message_screen(const str& title, const str& text, const str& bottom, const int keys[4]) { display_.draw_message_screen(title, text, bottom, keys); }
-  void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) { display_.draw_edit_screen(title, text, cursor, keys); }
-  static str fit_text_head(const str& text, int width, int font) { return gui_display::fit_text_head(text, width, font); }
-  static str fit_text_tail(const str& text, int width, int font) { return gui_display::fit_text_tail(text, width, font); }
+  void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
+                        const int keys[4], int line_mode) {
+    display_.draw_call_screen(title, main, right, left, icon, keys, line_mode);
+  }
+  void draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4], int line_mode) {
+    display_.draw_plain_call_screen(title, main, right, keys, line_mode);
+  }
+  void draw_message_screen(const str& title, const str& text, const str& bottom, const int keys[4]) {
+    display_.draw_message_screen(title, text, bottom, keys);
+  }
+  void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) {
+    display_.draw_edit_screen(title, text, cursor, keys);
+  }
   static int utf8_last_char_length(const str& text) { return gui_display::utf8_last_char_length(text); }
 
-  // ---- Display light (gui/display, forwards in gui_display.cpp) -------------
+  // ---- Display light (forwards to gui/display) -----------------------------
   void set_display_light(int mode) { display_.set_display_light(mode); }
   void restore_display_light() { display_.restore_display_light(); }
-  void display_light_on() { display_.display_light_on(); }
-  void display_light_off() { display_.display_light_off(); }
-  static void toggle_light(void* gui, void*) { gui_display::toggle_light(&static_cast<gui_object*>(gui)->display_, nullptr); }
-  static void light_timeout(void* gui, void*) { gui_display::light_timeout(&static_cast<gui_object*>(gui)->display_, nullptr); }
   void disableDisplay(bool disable = false) { display_.disableDisplay(disable); }
-  static void enable_display_timeout(void* gui, void*) { gui_display::enable_display_timeout(&static_cast<gui_object*>(gui)->display_, nullptr); }
   void send_backlight(int level) { display_.send_backlight(level); }
   void send_display_clear_lid() { display_.send_display_clear_lid(); }
   bool display_disabled() override { return display_.display_disabled(); }
@@ -223,7 +228,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static str uri_user_or_host(const str& uri);
   void set_settings_refresh(const str& seconds);
   static void on_settings_refresh_timer(void* gui, void*);
-  // Local DTMF and the web ringer preview (gui/audio, forwarded in gui_audio.cpp).
+  // Local DTMF and the web ringer preview (forwards to gui/audio).
   void send_dtmf_settings(bool on) { audio_.send_dtmf_settings(on); }
   void update_local_dtmf() { audio_.update_local_dtmf(); }
   void play_web_ringer(int index, bool by_identity) { audio_.play_web_ringer(index, by_identity); }
@@ -578,7 +583,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void SetupKey(int index, int group) { fkey_actions_.SetupKey(index, group); }
   void subscribe_expansion_keys(int flag) { fkey_actions_.subscribe_expansion_keys(flag); }
   void set_leds(int flag) { keys_.set_leds(flag); }
-  static void HeadsetRinging(void* gui, void*) { gui_audio::HeadsetRinging(&static_cast<gui_object*>(gui)->audio_, nullptr); }
+  static void HeadsetRinging(void* gui, void*) {
+    gui_audio::HeadsetRinging(&static_cast<gui_object*>(gui)->audio_, nullptr);
+  }
   void set_synth_mode(int mode, int audio, bool force) { audio_.set_synth_mode(mode, audio, force); }
   void update_audio_state();
   void update_audio_after_key(const str& key) { keys_.update_audio_after_key(key); }
@@ -686,68 +693,51 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_state line_key_led_state(bool& changed) { return keys_.line_key_led_state(changed); }
 
   // ---- Audio devices, tones, ringers, headset link and key DTMF -------------
-  // (forwards to the audio component, gui_audio.cpp; key DTMF is the keys
-  // component's)
+  // (forwards to the audio component; key DTMF is the keys component's)
   static constexpr int kAudioSpeaker = gui_audio::kAudioSpeaker;
   static constexpr int kAudioHeadset = gui_audio::kAudioHeadset;
   static constexpr int kAudioHandset = gui_audio::kAudioHandset;
   static constexpr int kAudioIgnore = gui_audio::kAudioIgnore;
   void select_default_audio_device() { audio_.select_default_audio_device(); }
   void toggle_headset() { audio_.toggle_headset(); }
-  bool headset_preferred() { return audio_.headset_preferred(); }
   void route_to_earpiece(bool dual) { audio_.route_to_earpiece(dual); }
-  void route_tone_audio(bool loudspeaker, bool dual) { audio_.route_tone_audio(loudspeaker, dual); }
   void route_ringer_audio(bool loudspeaker, bool dual) { audio_.route_ringer_audio(loudspeaker, dual); }
   // Destination with its volume and microphone gain (routes 0..8).
   void set_speaker_dest(int route) { audio_.set_speaker_dest(route); }
-  void set_speaker_volume(int level) { audio_.set_speaker_volume(level); }
   void set_mic_gain(int level) { audio_.set_mic_gain(level); }
-  void set_speaker_mixer(int source) { audio_.set_speaker_mixer(source); }
   bool audio_in_use() { return audio_.audio_in_use(); }
   // The hook and audio keys during a call (SPEAKER, HEADSET, OFFHOOK,
   // HEADSET_OFFHOOK): true when the key switched the device.
   bool handle_audio_key(const str& key) { return audio_.handle_audio_key(key); }
-  // One tone script, one knocking tone (mixed over the call audio).
-  void play_synth(const str& script) { audio_.play_synth(script); }
-  void play_knocking_tone(const str& text) { audio_.play_knocking_tone(text); }
-  // The setting's value, or empty when it names no usable knocking tone.
-  str knocking_tone_setting(sid::setting_name id) { return audio_.knocking_tone_setting(id); }
-  static void stutter_timeout(void* gui, void*) { gui_audio::stutter_timeout(&static_cast<gui_object*>(gui)->audio_, nullptr); }
-  static void mwi_beep_timeout(void* gui, void*) { gui_audio::mwi_beep_timeout(&static_cast<gui_object*>(gui)->audio_, nullptr); }
-  static void mwi_reminder_timeout(void* gui, void*) { gui_audio::mwi_reminder_timeout(&static_cast<gui_object*>(gui)->audio_, nullptr); }
-  static void delayed_knocking_tone(void* gui, void*) { gui_audio::delayed_knocking_tone(&static_cast<gui_object*>(gui)->audio_, nullptr); }
+  static void stutter_timeout(void* gui, void*) {
+    gui_audio::stutter_timeout(&static_cast<gui_object*>(gui)->audio_, nullptr);
+  }
+  static void mwi_beep_timeout(void* gui, void*) {
+    gui_audio::mwi_beep_timeout(&static_cast<gui_object*>(gui)->audio_, nullptr);
+  }
   // Wireless headset: sends a value when it changes the headset's state.
   void send_wireless_headset(const str& value) { audio_.send_wireless_headset(value); }
-  static void headset_reoffhook(void* gui, void*) { gui_audio::headset_reoffhook(&static_cast<gui_object*>(gui)->audio_, nullptr); }
   // Ringers.
   void play_ringer() { audio_.play_ringer(); }
   bool play_ringer_by_name(const str& name) { return audio_.play_ringer_by_name(name); }
-  void play_bellcore_melody(const str& name) { audio_.play_bellcore_melody(name); }
-  void play_custom_melody(const WebUri& uri, const WebUri& alternative = WebUri(), int fallback_ms = 10000) { audio_.play_custom_melody(uri, alternative, fallback_ms); }
-  bool is_internal_ringer_text(const str& text) { return audio_.is_internal_ringer_text(text); }
-  str internal_ringer_file(const str& text) { return audio_.internal_ringer_file(text); }
-  static str bellcore_name(int index) { return gui_audio::bellcore_name(index); }
+  void play_custom_melody(const WebUri& uri, const WebUri& alternative = WebUri(), int fallback_ms = 10000) {
+    audio_.play_custom_melody(uri, alternative, fallback_ms);
+  }
   static str bellcore_melody(int index) { return gui_audio::bellcore_melody(index); }
   static int bellcore_count() { return gui_audio::bellcore_count(); }
-  str cached_melody() { return audio_.cached_melody(); }
   // The samples of a RIFF/WAVE file, 16-bit words turned big-endian.
   static str extract_wav_samples(const str& data) { return gui_audio::extract_wav_samples(data); }
-  // Stores the ringer file; empty data stores the built-in sample.
-  void store_ringer_file(const str& data) { audio_.store_ringer_file(data); }
   // Whether a melody may be fetched from the URI's host: a configured
   // server or melody host of the phone, or one of `mb_trusted_hosts`.
   bool melody_host_trusted(const WebUri& uri) { return audio_.melody_host_trusted(uri); }
-  void custom_melody_received(const WebUri& uri, int status, const str& body) { audio_.custom_melody_received(uri, status, body); }
-  static void custom_melody_timeout(void* gui, void*) { gui_audio::custom_melody_timeout(&static_cast<gui_object*>(gui)->audio_, nullptr); }
-  static void ring_delay_timeout(void* gui, void*) { gui_audio::ring_delay_timeout(&static_cast<gui_object*>(gui)->audio_, nullptr); }
+  void custom_melody_received(const WebUri& uri, int status, const str& body) {
+    audio_.custom_melody_received(uri, status, body);
+  }
   // The tone scheme of a key of the country table; -1 when none matches.
   static int tone_scheme_row(const str& key) { return gui_audio::tone_scheme_row(key); }
   static int tone_scheme_count() { return gui_audio::tone_scheme_count(); }
   static const char* tone_scheme_key(int row) { return gui_audio::tone_scheme_key(row); }
-  static const char* tone_scheme_script(int row, int which) { return gui_audio::tone_scheme_script(row, which); }
   static int tone_scheme_country_text(int row) { return gui_audio::tone_scheme_country_text(row); }
-  static int tone_scheme_ring_cycle_ms(int row) { return gui_audio::tone_scheme_ring_cycle_ms(row); }
-  static int tone_scheme_local_dtmf_flag(int row) { return gui_audio::tone_scheme_local_dtmf_flag(row); }
   // One digit to the far end of a call as SIP INFO; virtual so that tests
   // can watch it.
   virtual void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms);
@@ -900,7 +890,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // matches; the entry becomes tbook_cursor.
   bool caller_in_phone_book(const str& caller_uri, const str& local_uri, str& contact_type);
 
-  // ---- Pop-ups, minibrowser, provisioning (gui_minibrowser.cpp, gui_screens.cpp, gui_audio.cpp, gui_provisioning.cpp)
+  // ---- Pop-ups, minibrowser, provisioning (gui_minibrowser.cpp, gui_screens.cpp, gui_provisioning.cpp)
   void show_message(const str& title, const str& text, int ms, int flag) override;
   // The message pop-up with the error title, not locked.
   void gui_show_error(const str& text, int timeout_ms);
@@ -1365,7 +1355,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static void ringer_animation_tick(void* gui, void*);
   // The next bell frame, then a flush (gui/display).
   void draw_ringer_animation() { display_.draw_ringer_animation(); }
-  void draw_ringer_frame(const str& bmp) { display_.draw_ringer_frame(bmp); }
   // The mark of a recorded call, every second flush (gui/display).
   void draw_recording_dot() { display_.draw_recording_dot(); }
   // The call events (gui_calls.cpp, gui/calls/progress.cpp).

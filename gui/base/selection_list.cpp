@@ -548,12 +548,13 @@ void SelectionListCtx::draw(bool from_timer) {
   if (c.RowDark(0)) {
     for (int row = 0; row < kTitleRows; ++row) c.CopyRow(row, row == line_height - 1 ? -1 : row + 1);
   }
-  if (status_line) events.raise(&selection_list_events::draw_status_line, softkeys ? kStatusLineWithKeys : kStatusLineWithoutKeys);
+  if (status_line)
+    events.raise(&selection_list_events::draw_status_line, softkeys ? kStatusLineWithKeys : kStatusLineWithoutKeys);
   bool blinking = ask(&selection_list_events::softkeys_blinking);
   if (show_clock || blinking) {
     if (!redraw_timer.running())
-      timeout::startInStep(redraw_timer, ask(&selection_list_events::redraw_anchor), __FILE__, __LINE__, __func__, kRedrawMs,
-                           redraw_timeout, this, nullptr);
+      timeout::startInStep(redraw_timer, ask(&selection_list_events::redraw_anchor), __FILE__, __LINE__, __func__,
+                           kRedrawMs, redraw_timeout, this, nullptr);
   } else {
     redraw_timer.stop();
   }

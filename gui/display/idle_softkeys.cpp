@@ -99,6 +99,4 @@ int gui_display::softkey_for_key_action(const str& action) {
   }
 }
 
-void gui_display::reset_fkey_remote_states() {
-  events.raise(&display_events::remote_keys_reset);
-}
+void gui_display::reset_fkey_remote_states() { events.raise(&display_events::remote_keys_reset); }
