@@ -190,7 +190,10 @@ bool sip::is_looped_request(const sip_message& request) {
   return false;
 }
 
+// The end of a kept packet's lifetime changes nothing the phone shows: its
+// run wakes no resting refresh.
 void sip::remove_received_packet(void* self, void* idp) {
+  timeout::noteQuietRun();
   sip* s = static_cast<sip*>(self);
   const int id = id_of(idp);
   if (s->received_packets.find(id) == nullptr) {
@@ -203,6 +206,7 @@ void sip::remove_received_packet(void* self, void* idp) {
 }
 
 void sip::remove_pending_packet(void* self, void* idp) {
+  timeout::noteQuietRun();
   sip* s = static_cast<sip*>(self);
   const int id = id_of(idp);
   pending_packet* p = s->pending_packets.find(id);

@@ -196,4 +196,30 @@ TEST_F(CoreDispatch, LoopedRequestIsRefusedWithATag) {
   EXPECT_FALSE(sent[0].parsed().to.tag.empty());
 }
 
+// The request and its answer are kept for their lifetimes; their ends
+// change nothing shown, so a refresh that rests stays resting.
+TEST_F(CoreDispatch, KeptPacketsEndWithoutWakingARestingRefresh) {
+  receive(peer_request("OPTIONS"));
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(stack->received_packets.count(), 1);
+  ASSERT_EQ(stack->pending_packets.count(), 1);
+  timeout refresh;
+  TIMEOUT_START(refresh, 500, [](void*, void*) {}, -1, nullptr, nullptr);
+  refresh.setRestful(nullptr, nullptr, timeout::rest_rule::after_each_run);
+  int ended = 0;
+  while (!stack->received_packets.empty() || !stack->pending_packets.empty()) {
+    const int64_t next = timeout::msToNext();
+    ASSERT_GE(next, 0);
+    const int kept = stack->received_packets.count() + stack->pending_packets.count();
+    clock_advance_ms(next);
+    timeout::runDue();
+    if (stack->received_packets.count() + stack->pending_packets.count() == kept) continue;
+    ++ended;
+    EXPECT_TRUE(refresh.resting()) << "after lifetime end " << ended;
+  }
+  EXPECT_EQ(ended, 2);
+  EXPECT_EQ(sent.size(), 1u);
+  refresh.stop();
+}
+
 }  // namespace
