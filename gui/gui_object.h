@@ -1401,7 +1401,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_state_machine machine_{machine_host_, screen_stack_};
   // The soft-key row, the display light, the bell of the Ringing screen and
   // the recording mark, owning `canvas`; they flush to this GUI. The
-  // soft-key and display members forward to it (gui_display.cpp).
+  // soft-key and display members forward to it.
   gui_display& display_component() { return display_; }
   gui_display display_{links_.settings, links_.lpcp, links_.host, machine_, *this};
   // The machine's state that the rest of the GUI reads and sets by name.
