@@ -33,8 +33,6 @@ void gui_calls_adapter::record_call_duration(const ContactId& contact, const str
   gui_.call_lists.SetDuration(contact, identity_address, incoming, start, str());
 }
 
-
-
 void gui_calls_adapter::delete_channel(channel_iterator channel, int reason) { gui_.delete_channel(channel, reason); }
 void gui_calls_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
 
@@ -47,7 +45,6 @@ bool gui_calls_adapter::retrieve_channel(channel_iterator channel, bool hold_oth
   return gui_.retrieve_channel(channel, hold_others);
 }
 
-
 void gui_calls_adapter::play_dtmf_in_stream(const str& digits) {
   gui_.links().media.GenerateKeys(digits);
   gui_.edit_buffer += digits;
@@ -58,8 +55,6 @@ gui_calls_adapter::channel_iterator gui_calls_adapter::allocate_outgoing_channel
                                                                                  const str& local_address) {
   return gui_.allocate_channel(++gui_.last_channel_id, false, -1, number, local_address, -1);
 }
-
-
 
 str gui_calls_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
 void gui_calls_adapter::play_call_progress_tone(int kind) { gui_.play_call_progress_tone(kind); }
@@ -83,9 +78,6 @@ int gui_calls_adapter::line_key_dialog_state(int key) { return gui_.key_dialog_s
 int gui_calls_adapter::find_line_key(const str& remote_uri, const str& local_uri) {
   return gui_.find_line_key(remote_uri, local_uri);
 }
-
-
-
 
 // The caller's address is worked out only when there is a book to look in.
 bool gui_calls_adapter::caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) {

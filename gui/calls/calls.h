@@ -136,8 +136,8 @@ class gui_calls_host {
   // Placing a call: a fresh outgoing channel (end() when none is free).
   virtual channel_iterator allocate_outgoing_channel(const str& number, const str& local_address) = 0;
 
-  // Texts beside the call progress: a remote party as the screens show it, a tone of the call (the audio's
-  // play_call_progress_tone) and the screen drawn again.
+  // Texts beside the call progress: a remote party as the screens show
+  // it, a tone of the call (the audio's play_call_progress_tone) and the screen drawn again.
   virtual str format_remote_identity(const str& party) = 0;
   virtual void play_call_progress_tone(int kind) = 0;
   virtual void display_state() = 0;
@@ -215,8 +215,8 @@ class gui_calls_host {
   // The call screens' keys and drawing: a fixed key's configuration; the
   // number entry's keys; the transfer, client-matter-code and conference
   // keys; a function key handed to the key actions; a key typed into the
-  // text; the soft key of a key action; a call screen
-  // and a text page drawn (four soft-key ids); a text's width; a
+  // text; the soft key of a key action; a call screen and a text page
+  // drawn (four soft-key ids); a text's width; a
   // contact's display lines; the call-for line; the media security's
   // suffix.
   virtual bool fixed_key_is_configured(const str& key) = 0;

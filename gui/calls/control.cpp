@@ -14,6 +14,9 @@
 
 namespace {
 
+// How long a digit sent by INFO lasts.
+constexpr const char* kInfoDigitMs = "160";
+
 bool reinvite_blocked(sip_interface& sip, const line_status& channel) {
   return sip.is_hold_blocked(channel.id_text());
 }
@@ -144,7 +147,8 @@ int gui_calls::send_dtmf_digits(const str& digits) {
       continue;
     }
     for (const line_status& channel : channels)
-      if (channel.call_state == line_status::connected) services_.sip.send_info_dtmf(channel.id_text(), str(&c, 1), str("160"));
+      if (channel.call_state == line_status::connected)
+        services_.sip.send_info_dtmf(channel.id_text(), str(&c, 1), str(kInfoDigitMs));
   }
   if (in_stream.empty()) return 0;
   host_.play_dtmf_in_stream(in_stream);

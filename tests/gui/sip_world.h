@@ -116,7 +116,8 @@ class sip_world {
       std::string call = "?";
       for (const connection& c : stack_.connections.legs)
         if (c.sip_call_id == m.call_id) call = std::string(c.call_id.view());
-      const std::string what = m.status != 0 ? std::to_string(m.status) : p.first_line().substr(0, p.first_line().find(' '));
+      const std::string line = p.first_line();
+      const std::string what = m.status != 0 ? std::to_string(m.status) : line.substr(0, line.find(' '));
       out += (out.empty() ? "" : " | ") + what + " " + call;
     }
     sent.clear();

@@ -559,8 +559,10 @@ TEST_F(calls_component, CallServicesRefuseBeforeTheyTouchACall) {
   };
   for (const auto& c : cases) {
     // The blocked call's INVITE has no answer yet.
-    for (int id = 1; id <= 5; ++id)
-      sip.outgoing_call(str(id, 0), str(id, 0) == c.blocked ? sip_world::peer_answer::none : sip_world::peer_answer::ok);
+    for (int id = 1; id <= 5; ++id) {
+      const bool blocked = str(id, 0) == c.blocked;
+      sip.outgoing_call(str(id, 0), blocked ? sip_world::peer_answer::none : sip_world::peer_answer::ok);
+    }
     const str what(c.what);
     ids listed;
     for (int i = 1; !what.field(i, ' ').empty(); ++i) listed.push_back(what.field(i, ' ').to_unsigned());
