@@ -2,9 +2,10 @@
 // What the configurable keys do: the names and settings of the function
 // and fixed keys, running a key definition as its identity, speed dials,
 // and the periodic audio and LED refreshes. It works on the key records
-// and flags of the keys it is handed; what it needs of the rest of the GUI
-// (the calls, the screens) it asks of the host it is handed at
-// construction.
+// and flags of the keys it is handed and on the components below it; what
+// it needs of the calls, number entry and the call features it asks of the
+// host it is handed at construction; what it asks of the screens and the
+// minibrowser it raises as events.
 //
 // Its operations live in one file per facet:
 //   names.cpp              key names, fixed keys' definitions, identities

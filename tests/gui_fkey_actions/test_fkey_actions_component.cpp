@@ -1,4 +1,5 @@
-// The function-key actions on a host of their own, without a GUI: key
+// The function-key actions on a host of their own and the real keys,
+// identities, audio and state machine below them, without a GUI: key
 // names and the fixed keys' definitions, a key's identity, what a speed
 // dial does with a ringing call, an incomplete number, an access code and
 // a typed transfer target, the press and release of a key's type, the
