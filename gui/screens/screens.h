@@ -7,9 +7,10 @@
 // its flags and timers. It is handed the GUI's services (settings, the
 // phone's host, SIP, media, timers, message summaries, provisioning's
 // state), the display's canvas, the selection list its lists are drawn
-// on, the state machine's state, the identities' records and the audio
-// at construction; what it needs of the rest of the GUI (the state
-// machine's moves, the calls) it asks of its host.
+// on, the state machine, the identities, the audio and the call lists'
+// missed counter at construction, and moves and redraws the state machine
+// itself; what it needs of the rest of the GUI (the calls, the keys, the
+// documents) it asks of its host.
 //
 // Its operations live in one file per screen:
 //   idle.cpp    the idle screen's timers, date and title texts, the clocks
@@ -58,8 +59,6 @@ class browser;
 class settings;
 struct presence_activity;
 
-// What the screens ask of the rest of the GUI. The GUI implements it;
-// tests hand a fake.
 // The Edit state as a screen opens it: the title, the setting's name, the
 // text (the cursor at its end), the kind of entry, the state it returns to,
 // and the input mode (kept when negative).
@@ -73,44 +72,37 @@ struct screen_edit {
   int input_mode = -1;
 };
 
+// What the screens ask of the rest of the GUI. The GUI implements it;
+// tests hand a fake.
 class gui_screens_host {
  public:
   virtual ~gui_screens_host() = default;
 
-  // Identities 1..12.
-
-  // The Edit state is open for the wizard or a document.
+  // The Edit state is open for the wizard or a document; a document owns
+  // the screen.
   virtual bool editing_for_wizard() = 0;
   virtual bool minibrowser_owns_screen() = 0;
 
-  // The idle screen: the work of a phone turning idle and the screen's
-  // drawing.
-
-  // The menu and settings screens: the menu page on the selection list,
-  // leaving the menu, the document loading timer, the calls closed after a
-  // time without input, the end of a client matter code.
+  // The menu and settings screens: the calls closed after a time without
+  // input, the end of a client matter code.
   virtual void close_idle_channels() = 0;
   virtual void end_matter_code() = 0;
 
-  // The wizard: the soft keys cleared, its choice list
-  // on the selection list, the forwarding states written back, the action
-  // URL and firmware check of a finished setup, the typed text.
+  // The wizard: the soft keys cleared, the forwarding states written back,
+  // the action URL and firmware check of a finished setup, the typed text.
   virtual void clear_softkeys() = 0;
   virtual void refresh_forwarding_states() = 0;
   virtual void setup_finished() = 0;
   virtual str edit_buffer() = 0;
 
-  // The selection list the screens' lists are drawn on: the selection
-  // moved, and the selected row (its index, -1 without one).
   // Function keys and their actions.
   virtual bool is_function_key(const str& key) = 0;
   virtual bool handle_fkey(const str& key) = 0;
   // The emergency location page: it must be seen, and it was.
   virtual bool location_must_show() = 0;
   virtual void dismiss_location() = 0;
-  // The menu's identity pages: identity n registered again, the next or
-  // previous identity chosen, a document opened, the login prompt of a
-  // context.
+  // The menu's identity pages: identity n registered again, a document
+  // opened, the login prompt of a context.
   virtual void register_identity(int n) = 0;
   virtual void open_document(const str& url) = 0;
   virtual void request_login(const str& context) = 0;
@@ -131,13 +123,12 @@ class gui_screens_host {
   virtual bool is_valid_host_address(const str& text) = 0;
   virtual bool is_valid_netmask(const str& text) = 0;
   virtual bool is_valid_ip_address(const str& text) = 0;
-  // The list pages: the next or previous group of zones.
 
   // The idle screen's keys: the input mode read again, a pending software
   // update put off, the monitored keys' calls (whether one waits to be
   // picked up, the dialogs cleared, a channel opened for its pickup), a
-  // call-completion request waiting and the missed calls, a dial key the
-  // document takes, a new call started with a key.
+  // call-completion request waiting and given up, a dial key the document
+  // takes, a new call started with a key.
   virtual void load_input_mode() = 0;
   virtual void postpone_software_update() = 0;
   virtual bool monitor_state_due() = 0;
@@ -154,8 +145,7 @@ class gui_screens_host {
   virtual void set_softkeys(int id, bool from_start) = 0;
   virtual void set_softkey_row(int id, bool from_start) = 0;
   virtual void flush_canvas() = 0;
-  // The menu's pages: the store's name of a setting element, the expansion
-  // module's version text and count.
+  // The menu's pages: the expansion module's version text and count.
   virtual str expansion_module_type() = 0;
   virtual int expansion_module_count() = 0;
   // The wizard's pages: a text page, an edit field and wrapped text drawn,
@@ -164,10 +154,8 @@ class gui_screens_host {
   virtual void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) = 0;
   virtual void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) = 0;
   virtual int edit_cursor() = 0;
-  // The idle screen's drawing: the missed list is empty while the counter
-  // counts, the XML idle screen, the
-  // identity rows, the status line, the display light, the idle soft keys
-  // and the message-waiting indication.
+  // The idle screen's drawing: the identity rows, the display light, the
+  // idle soft keys.
   virtual int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) = 0;
   virtual void restore_display_light() = 0;
   virtual list<int> idle_softkeys() = 0;
@@ -191,11 +179,9 @@ class gui_screens_host {
   // fixed key with a definition of its own.
   virtual void dial(int audio_device, const str& number, const str& local_address) = 0;
   virtual bool fixed_key_is_configured(const str& key) = 0;
-  // The address calls go out from.
 
-  // Confirm: the conference, an outgoing call (and its remote party), the
-  // question drawn, the Edit state opened,
-  // the PIN entry ended, the call-completion offer dropped, its address,
+  // Confirm: an outgoing call (and its remote party), the question drawn,
+  // the Edit state opened, the PIN entry ended, the call-completion offer dropped, its address,
   // a subscription to a target and its mark, the outgoing calls closed,
   // the phone book's shown entry deleted, the conference's calls ended,
   // the keyboard lock's step.
@@ -213,10 +199,9 @@ class gui_screens_host {
   virtual void end_conference(int reason) = 0;
   virtual void update_keyboard_lock(bool unlock) = 0;
 
-  // The status messages' pass: the network cable, an identity active, the
-  // call-completion subscription and the remote party's idle
-  // state, a party's name, the forwardings of an identity, DND allowed, a
-  // remote key's text, a public announcement, provisioning's texts.
+  // The status messages' pass: the network cable, the call-completion
+  // subscription and the remote party's idle state, a party's name, the
+  // forwardings of an identity, DND allowed, a remote key's text.
   virtual bool ethernet_connected() = 0;
   virtual bool call_completion_subscribed() = 0;
   virtual bool call_completion_remote_idle() = 0;
@@ -245,12 +230,10 @@ class gui_screens_host {
   virtual void stop_ring_timer() = 0;
   virtual void play_custom_melody(const str& url, int ms) = 0;
 
-  // The XML idle screen: the canvas flushed without the indicator, the
-  // clock and the status line drawn.
+  // The XML idle screen: the canvas flushed without the indicator.
   virtual void flush_canvas_without_indicator() = 0;
 
-  // The phone turning idle: the call lists' missed counter reset and set,
-  // the remote party forgotten, the hash-hold timer stopped, the web told
+  // The phone turning idle: the remote party forgotten, the hash-hold timer stopped, the web told
   // the call closed, the documents' contexts cleared, calls open, the
   // settings loaded now, what the last call left behind cleared (alert
   // info, conference mode, typed text, mute, early media, park, call
@@ -268,8 +251,9 @@ class gui_screens_host {
   virtual bool keyboard_lock_armed() = 0;
   virtual void arm_keyboard_lock(int ms, int secs) = 0;
 
-  // The Settings document's actions: the choice list the editor offers, DND of the current identity
-  // toggled, the forwarding key's action, the PIN editor opened.
+  // The Settings document's actions: the choice list the editor offers,
+  // DND of the current identity toggled, the forwarding key's action, the
+  // PIN editor opened.
   virtual void set_edit_choices(const setting_choice* choices, int count) = 0;
   virtual void toggle_dnd() = 0;
   virtual void handle_redirect_key() = 0;
