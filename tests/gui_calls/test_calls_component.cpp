@@ -995,7 +995,9 @@ TEST_F(calls_component, SharedLineAllocationTakesAnAppearanceOrRefusesWithAMessa
     EXPECT_EQ(sip.leg(str("9"))->appearance_index, 2) << c.name;
     const std::vector<wire_packet> seizes = sip.requests("SUBSCRIBE");
     ASSERT_EQ(static_cast<int>(seizes.size()), c.seizes) << c.name;
-    if (c.seizes > 0) EXPECT_EQ(seizes[0].header("Event"), "line-seize") << c.name;
+    if (c.seizes > 0) {
+      EXPECT_EQ(seizes[0].header("Event"), "line-seize") << c.name;
+    }
     EXPECT_EQ(channel->line_key, 4) << c.name;
     EXPECT_EQ(channel->identity, 1) << c.name;
     EXPECT_EQ(channel->appearance_index, 2) << c.name;
