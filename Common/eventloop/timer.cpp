@@ -214,7 +214,9 @@ void timeout::startBeside(timeout& t, const char* file, int line, const char* fu
   for (int i = 0; i < timer_queue::size; ++i) {
     const timer_queue::slot& s = timer_queue::heap[i];
     const int64_t period = s.t->delay_ms_;
-    if (s.t == &t || s.t->repeat_ >= 0 || period <= 0) continue;
+    // A resting refresh takes no wake-up of its own: its pass may not come,
+    // so only a repeating timer that wakes the loop is joined.
+    if (s.t == &t || s.t->repeat_ >= 0 || period <= 0 || s.t->resting()) continue;
     // Its first run at or after `from`.
     int64_t due = s.expiry_ms;
     if (due < from) due += (from - due + period - 1) / period * period;

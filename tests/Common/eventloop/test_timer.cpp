@@ -538,6 +538,27 @@ TEST_F(ManualClock, StartBesideJoinsARepeatingTimerWithinItsSlack) {
   repeating.stop();
 }
 
+// A resting refresh may take no pass at its time: a timer started beside
+// the others waits for one that wakes the loop.
+TEST_F(ManualClock, StartBesidePassesOverARestingTimer) {
+  Recorder r;
+  timeout resting, waking, t;
+  TIMEOUT_START(resting, 500, [](void*, void*) {}, -1, nullptr, nullptr);
+  resting.setRestful(nullptr, nullptr, timeout::rest_rule::after_each_run);
+  TIMEOUT_START(waking, 1000, [](void*, void*) { timeout::noteQuietRun(); }, -1, nullptr, nullptr);
+  step(1100);
+  ASSERT_TRUE(resting.resting());
+  timeout::startBeside(t, __FILE__, __LINE__, __func__, 5000, 900, &Recorder::on_fire, &r, (void*)"t");
+  EXPECT_EQ(t.remainingMs(), 5900);  // the waking timer's pass, not the resting one's at 5400
+  step(5899);
+  EXPECT_EQ(r.trace, "");
+  step(1);
+  EXPECT_EQ(r.trace, "t");
+  resting.stop();
+  waking.stop();
+  t.stop();
+}
+
 struct SelfDeleting {
   timeout* t;
   static void on_fire(void* self, void*) { delete static_cast<SelfDeleting*>(self)->t; }
