@@ -22,7 +22,6 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 // ---- The host ----------------------------------------------------------------
 
 str gui_dialing_adapter::edit_buffer() { return gui_.edit_buffer; }
-str gui_dialing_adapter::dial_text() { return gui_.dial_text; }
 
 void gui_dialing_adapter::second_dial_tone() {
   gui_.DisplayState(false, 0);
@@ -33,7 +32,6 @@ void gui_dialing_adapter::set_edit_buffer(const str& typed) { gui_.edit_buffer =
 void gui_dialing_adapter::auto_dial() { gui_.key_on_edit_number(str("ENTER")); }
 bool gui_dialing_adapter::contact_list_open() { return gui_.contact_list_screen().IsContactListScreenOpen(); }
 
-bool gui_dialing_adapter::has_proxy() { return !gui_.proxy_text.empty(); }
 bool gui_dialing_adapter::web_client_ready() { return webclient::instance() != nullptr; }
 
 void gui_dialing_adapter::send_completion_request(const WebUri& uri, int timeout_ms) {
@@ -165,7 +163,6 @@ void gui_dialing_adapter::resend_offhook_call(const str& number) {
                                        false);
 }
 
-str gui_dialing_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
 void gui_dialing_adapter::add_call_list_entry(int type, const ContactId& contact, const str& local_address) {
   gui_.call_lists.AddEntry(type, contact, local_address, str(), str());
 }

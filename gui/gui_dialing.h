@@ -16,13 +16,11 @@ class gui_dialing_adapter : public gui_dialing_host {
   gui_dialing_adapter& operator=(const gui_dialing_adapter&) = delete;
 
   str edit_buffer() override;
-  str dial_text() override;
   void second_dial_tone() override;
   void set_edit_buffer(const str& typed) override;
   void auto_dial() override;
   bool contact_list_open() override;
 
-  bool has_proxy() override;
   bool web_client_ready() override;
   void send_completion_request(const WebUri& uri, int timeout_ms) override;
   void send_number_guessing(const str& typed) override;
@@ -78,7 +76,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   bool allocate_call_channel() override;
   void resend_offhook_call(const str& number) override;
 
-  str uri_user_or_host(const str& uri) override;
   void add_call_list_entry(int type, const ContactId& contact, const str& local_address) override;
   bool call_completion_subscribed() override;
   void call_completion_subscribe(const str& uri) override;

@@ -70,7 +70,7 @@ void gui_dialing::completion_request_timeout(void* dialing, void*) {
   gui_dialing* g = self(dialing);
   str kind = g->completion_lookup();
   if (kind.empty()) return;
-  if (g->guess_request_pending || !g->host_.has_proxy() || !g->host_.web_client_ready()) return;
+  if (g->guess_request_pending || g->proxy_text.empty() || !g->host_.web_client_ready()) return;
   const int n = g->identities_.current_identity() + 1;
   WebUri uri(g->setting(aid::user_host, n), true, true);
   uri.SetFileName(str("post.htm"));
@@ -103,7 +103,7 @@ void gui_dialing::completion_answer(int code, const str& body) {
   // The line after the header line is not part of the results.
   rest.pop_line();
   guess_result_text = rest;
-  if (host_.dial_text() == host_.edit_buffer() && !guess_result_text.empty()) {
+  if (dial_text == host_.edit_buffer() && !guess_result_text.empty()) {
     list<str> lines = guess_lines(guess_result_text);
     add_guesses(lines, lines);
   }

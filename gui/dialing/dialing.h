@@ -44,9 +44,8 @@ class gui_dialing_host {
  public:
   virtual ~gui_dialing_host() = default;
 
-  // The typed text and the text shown and dialled.
+  // The typed text.
   virtual str edit_buffer() = 0;
-  virtual str dial_text() = 0;
   // An access digit was typed: the screen is redrawn and the secondary
   // dial tone plays; then the entry restarts with the rewritten text.
   virtual void second_dial_tone() = 0;
@@ -57,8 +56,7 @@ class gui_dialing_host {
   // as it is instead of arming it from the auto_dial setting.
   virtual bool contact_list_open() = 0;
 
-  // A proxy is known, and the web client that asks the service.
-  virtual bool has_proxy() = 0;
+  // The web client that asks the service.
   virtual bool web_client_ready() = 0;
   virtual void send_completion_request(const WebUri& uri, int timeout_ms) = 0;
   // The SIP stack's number-guessing request of the typed text.
@@ -148,10 +146,8 @@ class gui_dialing_host {
   virtual bool allocate_call_channel() = 0;
   virtual void resend_offhook_call(const str& number) = 0;
 
-  // Placing a call: the address without its scheme and parameters, a
-  // call-list entry, the call-completion subscription and the call handed
-  // to the stack (`kind` as the stack reads it).
-  virtual str uri_user_or_host(const str& uri) = 0;
+  // Placing a call: a call-list entry, the call-completion subscription
+  // and the call handed to the stack (`kind` as the stack reads it).
   virtual void add_call_list_entry(int type, const ContactId& contact, const str& local_address) = 0;
   virtual bool call_completion_subscribed() = 0;
   virtual void call_completion_subscribe(const str& uri) = 0;

@@ -12,6 +12,7 @@
 #include "core/regex.h"
 #include "core/sip_text.h"
 #include "emergency/emergency_calls.h"
+#include "gui/base/text_forms.h"
 #include "gui/calls/channels.h"
 #include "gui/dialing/dialing.h"
 #include "gui/identities/identities.h"
@@ -173,7 +174,7 @@ void gui_dialing::call_attempt(channel_iterator channel, const str& dial_text, c
     emergency.set_call_active(true);
   }
   if (setting_bool(sid::naptr_sip_uri)) {
-    number = host_.uri_user_or_host(dial_text);
+    number = gui_text::uri_user_or_host(dial_text);
     if (log_get_level(LOG_MOD_GUI) >= 8)
       log_printf(LOG_DEBUG1, LOG_MOD_GUI, "Call attempt: naptr_sip_uri is on. Converting %s to %s\n", dial_text.c_str(),
                  number.c_str());

@@ -34,7 +34,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   settings* store() override { return &db; }
 
   str edit_buffer() override { return typed; }
-  str dial_text() override { return shown; }
   void second_dial_tone() override { log.push_back("TONE"); }
   void set_edit_buffer(const str& text) override {
     typed = text;
@@ -43,7 +42,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   void auto_dial() override { log.push_back("DIAL " + typed); }
   bool contact_list_open() override { return list_open; }
 
-  bool has_proxy() override { return proxy; }
   bool web_client_ready() override { return client; }
   void send_completion_request(const WebUri& uri, int) override { log.push_back("GET " + uri.ToString()); }
   void send_number_guessing(const str& text) override { log.push_back("GUESS " + text); }
@@ -130,7 +128,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   }
   void resend_offhook_call(const str& number) override { log.push_back("RESEND " + number); }
 
-  str uri_user_or_host(const str& uri) override { return uri; }
   void add_call_list_entry(int type, const ContactId&, const str& local) override {
     log.push_back("LIST " + str(type, 0) + " " + local);
   }
@@ -155,8 +152,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
 
   settings db;
   str typed;
-  str shown;
-  bool proxy = true;
   bool client = true;
   bool list_open = false;
   // The state machine's state, which the best state changes.
@@ -292,7 +287,8 @@ TEST_F(dialing_component, NoMatchLeavesTheTimerAloneWhileTheContactListIsShown) 
 
 TEST_F(dialing_component, CompletionRequestCarriesIdentityTypedTextLookupAndLastTag) {
   host.typed = "1234";
-  host.shown = "1234";
+  dialing.proxy_text = "pbx.example.com";
+  dialing.dial_text = "1234";
   gui_dialing::completion_request_timeout(&dialing, nullptr);
   const str first = take();
   EXPECT_TRUE(first.starts_with("GET ")) << first.c_str();
@@ -323,7 +319,7 @@ TEST_F(dialing_component, NoCompletionRequestWithoutScreenProxyOrClient) {
       {gui_state::menu, true, true}, {gui_state::edit_number, false, true}, {gui_state::edit_number, true, false}};
   for (const auto& c : cases) {
     machine.state = c.screen;
-    host.proxy = c.proxy;
+    dialing.proxy_text = c.proxy ? "pbx.example.com" : "";
     host.client = c.client;
     gui_dialing::completion_request_timeout(&dialing, nullptr);
     EXPECT_EQ(take(), "") << gui_state_machine::state_name(c.screen).c_str() << c.proxy << c.client;
@@ -366,6 +362,7 @@ TEST_F(dialing_component, TheGuessListPutsTheTypedTextFirstAndSelectsIt) {
 
 TEST_F(dialing_component, NumberGuessingAsksTheStackOnceWhileItIsOn) {
   host.typed = "1234";
+  dialing.proxy_text = "pbx.example.com";
   gui_dialing::proxy_guess_timeout(&dialing, nullptr);
   EXPECT_EQ(take(), "");
   host.db.set_value(sid::use_proxy_number_guessing, "on", true);
