@@ -45,13 +45,7 @@ void gui_dialing_adapter::send_number_guessing(const str& typed) {
   gui_.links().sip.send_number_guessing_publish(str(gui_.current_identity(), 0), typed);
 }
 
-void gui_dialing_adapter::show_guesses() {
-  gui_.show_guess_list();
-  gui_.DisplayState(false, 0);
-}
-
 void gui_dialing_adapter::cancel_number_entry() { gui_.key_on_edit_number(str("CANCEL")); }
-void gui_dialing_adapter::redraw() { gui_.DisplayState(false, 0); }
 str gui_dialing_adapter::guess_number(const str& typed, bool guessing) {
   return gui_.determine_guess_number(typed, guessing);
 }
@@ -271,4 +265,3 @@ str gui_object::ip_from_star_notation(const str& text) { return gui_dialing::ip_
 
 // ---- The guess list (gui/dialing/guess_list.cpp) --------------------------------------
 
-void gui_object::show_guess_list() { dialing_.show_guess_list(); }

@@ -24,10 +24,8 @@ class gui_dialing_adapter : public gui_dialing_host {
   bool web_client_ready() override;
   void send_completion_request(const WebUri& uri, int timeout_ms) override;
   void send_number_guessing(const str& typed) override;
-  void show_guesses() override;
 
   void cancel_number_entry() override;
-  void redraw() override;
   str guess_number(const str& typed, bool guessing) override;
   void notify_number_entry() override;
   int input_mode() override;

@@ -1098,9 +1098,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static void completion_request_timeout(void* gui, void*);
   void completion_answer(int code, const str& body);
   void add_guesses(const list<str>& texts, const list<str>& numbers);
-  // The guess list (typed text first) in the selection list
-  // (gui/dialing/guess_list.cpp).
-  void show_guess_list();
   // The number-guessing request of the typed text.
   static void proxy_guess_timeout(void* gui, void*);
   void set_importing_settings(bool on);

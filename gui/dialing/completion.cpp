@@ -120,5 +120,6 @@ void gui_dialing::add_guesses(const list<str>& texts, const list<str>& numbers) 
   }
   if (guess_names.empty()) return;
   if (setting_bool(sid::ldap_sort_results)) sort_guesses(guess_names, guess_numbers, guess_extra);
-  host_.show_guesses();
+  show_guess_list();
+  machine_.DisplayState();
 }

@@ -61,14 +61,10 @@ class gui_dialing_host {
   virtual void send_completion_request(const WebUri& uri, int timeout_ms) = 0;
   // The SIP stack's number-guessing request of the typed text.
   virtual void send_number_guessing(const str& typed) = 0;
-  // The guesses changed: the guess list is shown.
-  virtual void show_guesses() = 0;
 
-  // The dialling screen: the entry given up (as by its CANCEL key), the
-  // screen drawn again, and the guess of a typed text (the text itself
-  // without one).
+  // The dialling screen: the entry given up (as by its CANCEL key) and the
+  // guess of a typed text (the text itself without one).
   virtual void cancel_number_entry() = 0;
-  virtual void redraw() = 0;
   virtual str guess_number(const str& typed, bool guessing) = 0;
   // Entering the dialling screen: the call event of a number entry, the
   // input mode (0 digits), the typed text's cursor set for the entry (to

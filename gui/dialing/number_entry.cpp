@@ -83,14 +83,14 @@ void gui_dialing::edit_number_idle_timeout(void* dialing, void*) { self(dialing)
 
 void gui_dialing::dial_hint_timeout(void* dialing, void*) {
   self(dialing)->dial_hint_due = true;
-  self(dialing)->host_.redraw();
+  self(dialing)->machine_.DisplayState();
 }
 
 void gui_dialing::cursor_style_timeout(void* dialing, void*) {
   gui_dialing* d = self(dialing);
   d->cursor_style = 2;
   if (d->dialing_shown()) d->dial_text = d->host_.guess_number(d->host_.edit_buffer(), d->guess_active != 0);
-  d->host_.redraw();
+  d->machine_.DisplayState();
 }
 
 bool gui_dialing::dialing_shown() const { return machine_.state == gui_state::edit_number; }
@@ -120,7 +120,7 @@ bool gui_dialing::number_entry_cursor(bool right) {
     if (edit_cursor + guess_offset < dial_text.length()) edit_cursor += utf8_length_at(dial_text, edit_cursor);
   }
   host_.set_edit_cursor(edit_cursor);
-  host_.redraw();
+  machine_.DisplayState();
   return true;
 }
 
@@ -140,6 +140,6 @@ bool gui_dialing::number_entry_back() {
       edit_buffer.length() >= setting(sid::guess_start_length).to_int(4))
     request_directory_lookup(edit_buffer, 0);
   host_.clear_back_by_multitap();
-  host_.redraw();
+  machine_.DisplayState();
   return true;
 }

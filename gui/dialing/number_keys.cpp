@@ -6,6 +6,7 @@
 #include "gui/dialing/dialing.h"
 #include "gui/identities/identities.h"
 #include "gui/display/fkey_enum.h"
+#include "gui/state/state_machine.h"
 #include "settings/settings.h"
 
 #include <initializer_list>
@@ -49,7 +50,7 @@ bool gui_dialing::key_on_edit_number(const str& key) {
     host_.set_edit_cursor(edit_cursor + text.length());
     dial_text = host_.edit_buffer();
     cursor_style = 2;
-    host_.redraw();
+    machine_.DisplayState();
     return true;
   }
   if (is_one_of(key, {"CANCEL", "F_CANCEL"})) return number_entry_cancel();
@@ -57,7 +58,7 @@ bool gui_dialing::key_on_edit_number(const str& key) {
     host_.clear_typed_text();
     dial_text.clear();
     guess_active = 0;
-    host_.redraw();
+    machine_.DisplayState();
     return true;
   }
   bool transfer_key = is_one_of(key, {"TRANSFER", "F_TRANSFER"});
@@ -84,7 +85,7 @@ bool gui_dialing::key_on_edit_number(const str& key) {
   if (is_one_of(key, {"F_URLU", "F_URLL", "F_123", "F_HEB", "F_CYRILLIC"})) {
     multitap_pending = 0;
     if (!setting_bool(sid::block_url_dialing)) host_.cycle_input_mode();
-    host_.redraw();
+    machine_.DisplayState();
     return true;
   }
   if (key.equals(str("F_BACK"))) return number_entry_back();
@@ -92,7 +93,7 @@ bool gui_dialing::key_on_edit_number(const str& key) {
     if (!guess_names.empty()) {
       if (key.equals(str("F_UP"))) selection_list_.up(1);
       else selection_list_.down(1);
-      host_.redraw();
+      machine_.DisplayState();
     }
     return true;
   }
@@ -148,7 +149,7 @@ bool gui_dialing::number_entry_dial_char(const str& key) {
   }
   if (key == "#" && host_.input_mode() != 0) {
     dial_text = determine_guess_number(edit_buffer, true, true);
-    host_.redraw();
+    machine_.DisplayState();
     return true;
   }
   int edit_cursor = host_.edit_cursor();
@@ -172,7 +173,7 @@ bool gui_dialing::number_entry_dial_char(const str& key) {
     identities_.select_identity_for_address(fixed_identity);
   }
   if (send_now) return host_.number_entry_key(str("ENTER"));
-  host_.redraw();
+  machine_.DisplayState();
   return true;
 }
 
@@ -181,7 +182,7 @@ bool gui_dialing::number_entry_cancel() {
     selected_guess.clear();
     dial_text = host_.edit_buffer();
     guess_active = 0;
-    host_.redraw();
+    machine_.DisplayState();
     return true;
   }
   send_abandoned_button_event();

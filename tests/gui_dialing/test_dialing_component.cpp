@@ -45,10 +45,8 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   bool web_client_ready() override { return client; }
   void send_completion_request(const WebUri& uri, int) override { log.push_back("GET " + uri.ToString()); }
   void send_number_guessing(const str& text) override { log.push_back("GUESS " + text); }
-  void show_guesses() override { log.push_back("SHOW"); }
 
   void cancel_number_entry() override { log.push_back("CANCEL"); }
-  void redraw() override { log.push_back("REDRAW"); }
   str guess_number(const str& text, bool guessing) override {
     log.push_back(str("GUESSED ") + text + (guessing ? " on" : " off"));
     return text + "0 Dan";
@@ -199,8 +197,11 @@ class dialing_component : public ::testing::Test {
     clock_advance_ms(ms);
     timeout::runDue();
   }
-  // The recorded requests joined by " | "; emptied.
+  // The recorded requests joined by " | ", then the state machine's redraw
+  // asked for (as "REDRAW"); emptied.
   str take() {
+    if (machine.next_loop_timer.armed()) host.log.push_back("REDRAW");
+    machine.next_loop_timer.stop();
     str out = str::join(host.log, " | ");
     host.log.clear();
     return out;
@@ -302,7 +303,9 @@ TEST_F(dialing_component, CompletionRequestCarriesIdentityTypedTextLookupAndLast
   EXPECT_EQ(take(), "");
   dialing.completion_answer(200, "tag: t-9\r\nheader\r\n1200 Dan\r\n");
   EXPECT_FALSE(dialing.guess_request_pending);
-  EXPECT_EQ(take(), "SHOW");
+  // The guess list shows the typed text and the guess.
+  EXPECT_EQ(host.guess_list.size(), 2);
+  EXPECT_EQ(take(), "REDRAW");
   machine.state = gui_state::addressbook;
   gui_dialing::completion_request_timeout(&dialing, nullptr);
   const str second = take();
@@ -337,7 +340,9 @@ TEST_F(dialing_component, GuessesWaitForTheStartLengthWhileDigitsAreTyped) {
   host.mode = 1;
   dialing.add_guesses(list<str>{str("1200 Dan")}, list<str>{str("1200")});
   EXPECT_EQ(str::join(dialing.guess_numbers, "|"), str("1200"));
-  EXPECT_EQ(take(), "SHOW");
+  // The guess list shows the typed text and the guess.
+  EXPECT_EQ(host.guess_list.size(), 2);
+  EXPECT_EQ(take(), "REDRAW");
 }
 
 // The guess list: the typed text first and selected, then the guesses
