@@ -7,7 +7,6 @@
 
 #include "gui/display/fkey_enum.h"
 #include "gui/gui_object.h"
-#include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "gui/lists/contact_list_screens.h"
@@ -99,7 +98,6 @@ str gui_dialing_adapter::ringing_caller() {
   return ringing.valid() ? gui_.remote_contact_text(*ringing) : str();
 }
 
-str gui_dialing_adapter::text(int id) { return get_text(id); }
 int gui_dialing_adapter::input_mode_softkey() { return gui_.input_mode_softkey(); }
 int gui_dialing_adapter::softkey_for_key_action(const str& action) { return gui_.softkey_for_key_action(action); }
 bool gui_dialing_adapter::awaiting_transfer_target() { return gui_.awaiting_transfer_target; }

@@ -47,7 +47,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   void clear_back_by_multitap() override;
 
   str ringing_caller() override;
-  str text(int id) override;
   int input_mode_softkey() override;
   int softkey_for_key_action(const str& action) override;
   bool awaiting_transfer_target() override;

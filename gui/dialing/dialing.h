@@ -97,11 +97,10 @@ class gui_dialing_host {
   virtual void clear_back_by_multitap() = 0;
 
   // The dialling screen drawn: the ringing call's caller
-  // (empty without one), a language text, the input mode's soft key, the
-  // soft key of a key action, a transfer waiting for its target, and the
-  // call screen with four soft keys.
+  // (empty without one), the input mode's soft key, the soft key of a key
+  // action, a transfer waiting for its target, and the call screen with
+  // four soft keys.
   virtual str ringing_caller() = 0;
-  virtual str text(int id) = 0;
   virtual int input_mode_softkey() = 0;
   virtual int softkey_for_key_action(const str& action) = 0;
   virtual bool awaiting_transfer_target() = 0;

@@ -20,14 +20,14 @@ void gui_dialing::show_guess_list() {
   selection_list.clear();
   selection_list.extras = guess_extra;
   selection_list.setup(0, 10, 128, 44, 9, items, values, 0, true, true, 0, true);
-  selection_list.set_title(host_.text(kGuessTitleText));
+  selection_list.set_title(settings_.text(kGuessTitleText));
   selection_list.select(0);
 }
 
 void gui_dialing::draw_guess_list() {
   host_.clear_canvas();
   SelectionListCtx& selection_list = selection_list_;
-  selection_list.set_title(host_.text(kGuessTitleText));
+  selection_list.set_title(settings_.text(kGuessTitleText));
   const int mode_key = settings_.setting_bool(sid::block_url_dialing, -1) ? 0 : host_.input_mode_softkey();
   host_.set_softkeys(list<int>{mode_key, fkey_enum::back, fkey_enum::cancel, fkey_enum::ok});
   selection_list.draw();

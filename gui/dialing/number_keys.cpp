@@ -204,7 +204,7 @@ void gui_dialing::display_on_edit_number() {
   const str name = host_.ringing_caller();
   str hint;
   if (dial_hint_due && !dial_text.empty()) {
-    hint = host_.text(kDialHintText);
+    hint = settings_.text(kDialHintText);
     dial_hint_due = false;
   }
   int mode_key = setting_bool(sid::block_url_dialing) ? 0 : host_.input_mode_softkey();
@@ -219,7 +219,7 @@ void gui_dialing::display_on_edit_number() {
     if (!setting_bool(sid::disable_transfer_soft_key_in_call)) third = host_.softkey_for_key_action(str("F_TRANSFER"));
   }
   str title_setting = setting(sid::enter_number_title);
-  str title = title_setting.empty() || title_setting == "lang_enter_number" ? host_.text(kEnterNumberText)
+  str title = title_setting.empty() || title_setting == "lang_enter_number" ? settings_.text(kEnterNumberText)
                                                                              : title_setting;
   int line_mode = cursor_style;
   const str edit_buffer = host_.edit_buffer();

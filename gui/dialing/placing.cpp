@@ -252,7 +252,7 @@ void gui_dialing::on_ethernet_replug(bool link_up) {
     link_was_down_ = true;
     if (ethernet_connected != 0) {
       ethernet_connected = 0;
-      host_.show_message(host_.text(1144), host_.text(297));
+      host_.show_message(settings_.text(1144), settings_.text(297));
       link_down_message_id_ = host_.message_id();
     }
     return;
