@@ -114,7 +114,6 @@ void gui_dialing_adapter::dial_number(const str& key, const str& number) {
 bool gui_dialing_adapter::number_entry_key(const str& key) { return gui_.key_on_edit_number(key); }
 void gui_dialing_adapter::drop_offhook_calls(int reason) { gui_.delete_channels(line_status::offhook, reason); }
 void gui_dialing_adapter::finish_pending_conference() { gui_.finish_pending_conference(); }
-void gui_dialing_adapter::goto_best_state() { gui_.goto_best_state(true); }
 bool gui_dialing_adapter::has_ringing_call() { return gui_.find_channel(line_status::ringing).valid(); }
 void gui_dialing_adapter::connect_ringing_call() {
   gui_.connect_channel_with_tone(gui_.find_channel(line_status::ringing));

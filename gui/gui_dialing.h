@@ -56,7 +56,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   bool number_entry_key(const str& key) override;
   void drop_offhook_calls(int reason) override;
   void finish_pending_conference() override;
-  void goto_best_state() override;
   bool has_ringing_call() override;
   void connect_ringing_call() override;
   void update_audio_after_key(const str& key) override;

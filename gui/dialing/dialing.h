@@ -110,11 +110,10 @@ class gui_dialing_host {
   // from the identity in use, and a key handled as the dialling screen's.
   virtual void dial_number(const str& key, const str& number) = 0;
   virtual bool number_entry_key(const str& key) = 0;
-  // Giving up the entry: the call off hook dropped with `reason`, a
-  // pending conference finished, and the best state chosen again.
+  // Giving up the entry: the call off hook dropped with `reason` and a
+  // pending conference finished.
   virtual void drop_offhook_calls(int reason) = 0;
   virtual void finish_pending_conference() = 0;
-  virtual void goto_best_state() = 0;
   // More of the number entry's keys: a ringing call and answering it,
   // the audio device a cursor key picks with nothing typed, the next input
   // mode, and the function keys (whether

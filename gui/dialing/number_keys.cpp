@@ -191,7 +191,7 @@ bool gui_dialing::number_entry_cancel() {
   guess_active = 0;
   host_.drop_offhook_calls(3);
   host_.finish_pending_conference();
-  host_.goto_best_state();
+  machine_.goto_best_state(true);
   if (dialing_shown()) display_on_edit_number();
   return true;
 }

@@ -98,10 +98,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   }
   void drop_offhook_calls(int reason) override { log.push_back("DROP " + str(reason, 0)); }
   void finish_pending_conference() override { log.push_back("CONFERENCE"); }
-  void goto_best_state() override {
-    log.push_back("BEST STATE");
-    *state = stays_on_screen ? gui_state::edit_number : gui_state::menu;
-  }
   bool has_ringing_call() override { return !caller.empty(); }
   void connect_ringing_call() override { log.push_back("ANSWER"); }
   void update_audio_after_key(const str& key) override { log.push_back("AUDIO " + key); }
@@ -152,8 +148,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   str typed;
   bool client = true;
   bool list_open = false;
-  // The state machine's state, which the best state changes.
-  gui_state* state = nullptr;
   int mode = 0;
   bool offhook = false;
   str listed;
@@ -162,7 +156,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   bool multitap_back = false;
   str caller;
   bool awaiting_target = false;
-  bool stays_on_screen = false;
   str key_types[8];
   int seized_key = -1;
   bool on_behalf = false;
@@ -179,6 +172,14 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   fake_host() { key_types[7] = "button"; }
 };
 
+// A machine whose best state is the dialling screen while a transfer
+// waits for its target.
+class transfer_machine_host : public quiet_machine_host {
+ public:
+  bool awaiting_transfer_target() override { return awaiting; }
+  bool awaiting = false;
+};
+
 class dialing_component : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -190,7 +191,6 @@ class dialing_component : public ::testing::Test {
     host.db.set_array_value(aid::user_name, 1, "alice", true);
     identities.identities[0].address = "sip:alice@pbx.example.com";
     machine.state = gui_state::edit_number;
-    host.state = &machine.state;
   }
   void TearDown() override { clock_set_manual(false); }
   void advance(int ms) {
@@ -216,7 +216,7 @@ class dialing_component : public ::testing::Test {
   fake_host host;
   gui_world world;
   gui_services services = world.services(&host.db);
-  quiet_machine_host machine_host;
+  transfer_machine_host machine_host;
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
   quiet_identities_host identities_host;
@@ -657,12 +657,14 @@ TEST_F(dialing_component, CancelDropsTheGuessFirstThenTheEntry) {
   for (bool stays : {false, true}) {
     host.typed = "555";
     dialing.dial_text = "555";
-    host.stays_on_screen = stays;
+    machine_host.awaiting = stays;
     EXPECT_TRUE(dialing.number_entry_cancel());
     EXPECT_EQ(host.typed, "");
     EXPECT_EQ(dialing.dial_text, "");
-    const str ended = "BUTTON EVENT | CLEAR TEXT | DROP 3 | CONFERENCE | BEST STATE";
-    EXPECT_EQ(take(), stays ? ended + " | DRAW text260||123||36,8,88,0|2" : ended) << stays;
+    EXPECT_EQ(machine.state, stays ? gui_state::edit_number : gui_state::idle) << stays;
+    // The machine's change of state asks for the redraw.
+    const str ended = "BUTTON EVENT | CLEAR TEXT | DROP 3 | CONFERENCE";
+    EXPECT_EQ(take(), stays ? ended + " | DRAW text260||123||36,8,88,0|2 | REDRAW" : ended + " | REDRAW") << stays;
   }
 }
 
