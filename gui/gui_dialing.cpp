@@ -180,8 +180,6 @@ int gui_dialing_adapter::fkey_identity_number(int index) { return gui_.fkey_iden
 void gui_dialing_adapter::send_button_event(int record, int identity_index, int flag) {
   gui_.send_button_event(record, identity_index, flag);
 }
-void gui_dialing_adapter::clear_canvas() { gui_.canvas.Clear(); }
-void gui_dialing_adapter::set_softkeys(const list<int>& ids) { gui_.set_softkeys(ids, true); }
 
 // ---- Placing calls -----------------------------------------------------------------
 

@@ -85,8 +85,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   str fkey_value(int index) override;
   int fkey_identity_number(int index) override;
   void send_button_event(int record, int identity_index, int flag) override;
-  void clear_canvas() override;
-  void set_softkeys(const list<int>& ids) override;
 
  private:
   gui_object& gui_;

@@ -33,6 +33,7 @@
 class SelectionListCtx;
 class gui_identities;
 class gui_state_machine;
+class gui_display;
 
 struct tbook_entry;
 class ContactManagerRegistry;
@@ -159,10 +160,6 @@ class gui_dialing_host {
   virtual str fkey_value(int index) = 0;
   virtual int fkey_identity_number(int index) = 0;
   virtual void send_button_event(int record, int identity_index, int flag) = 0;
-  // The guess list's screen: the canvas cleared, and the soft keys from
-  // the row's start.
-  virtual void clear_canvas() = 0;
-  virtual void set_softkeys(const list<int>& ids) = 0;
 };
 
 class gui_dialing {
@@ -173,10 +170,12 @@ class gui_dialing {
 
   // The services (the emergency numbers, the contacts, the SIP stack),
   // the GUI's selection list, which shows the guesses, and the identities
-  // (their addresses, number rules and the one in use) and the state
-  // machine (the state shown) outlive it.
+  // (their addresses, number rules and the one in use), the state
+  // machine (the state shown) and the display (the guess list's canvas and
+  // soft keys) outlive it.
   gui_dialing(gui_dialing_host& host, gui_settings_view& settings, gui_services& services,
-              SelectionListCtx& selection_list, gui_identities& identities, gui_state_machine& machine);
+              SelectionListCtx& selection_list, gui_identities& identities, gui_state_machine& machine,
+              gui_display& display);
   gui_dialing(const gui_dialing&) = delete;
   gui_dialing& operator=(const gui_dialing&) = delete;
 
@@ -333,6 +332,7 @@ class gui_dialing {
   SelectionListCtx& selection_list_;
   gui_identities& identities_;
   gui_state_machine& machine_;
+  gui_display& display_;
   // The dialling screen is shown; digits are typed on it (input mode 0).
   bool dialing_shown() const;
   bool typing_digits();

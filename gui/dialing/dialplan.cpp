@@ -107,13 +107,14 @@ gui_dialing* self(void* dialing) { return static_cast<gui_dialing*>(dialing); }
 
 gui_dialing::gui_dialing(gui_dialing_host& host, gui_settings_view& settings, gui_services& services,
                          SelectionListCtx& selection_list, gui_identities& identities,
-                         gui_state_machine& machine)
+                         gui_state_machine& machine, gui_display& display)
     : host_(host),
       settings_(settings),
       services_(services),
       selection_list_(selection_list),
       identities_(identities),
-      machine_(machine) {
+      machine_(machine),
+      display_(display) {
   for (dialplan_template& d : dialplan) d.identity = 0;
 }
 

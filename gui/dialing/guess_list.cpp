@@ -2,6 +2,7 @@
 
 #include "gui/base/selection_list.h"
 #include "gui/dialing/dialing.h"
+#include "gui/display/display.h"
 #include "gui/display/fkey_enum.h"
 
 namespace {
@@ -25,10 +26,10 @@ void gui_dialing::show_guess_list() {
 }
 
 void gui_dialing::draw_guess_list() {
-  host_.clear_canvas();
+  display_.canvas.Clear();
   SelectionListCtx& selection_list = selection_list_;
   selection_list.set_title(settings_.text(kGuessTitleText));
   const int mode_key = settings_.setting_bool(sid::block_url_dialing, -1) ? 0 : host_.input_mode_softkey();
-  host_.set_softkeys(list<int>{mode_key, fkey_enum::back, fkey_enum::cancel, fkey_enum::ok});
+  display_.set_softkeys(list<int>{mode_key, fkey_enum::back, fkey_enum::cancel, fkey_enum::ok}, true);
   selection_list.draw();
 }

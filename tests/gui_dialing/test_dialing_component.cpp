@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_manager_registry.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/base/selection_list.h"
+#include "gui/calls_world.h"
 #include "gui/dialing/dialing.h"
+#include "gui/display/display.h"
 #include "gui/gui_world.h"
 #include "gui/identities/identities.h"
 #include "gui/state/screen_stack.h"
@@ -75,12 +78,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   bool back_by_multitap() override { return multitap_back; }
   void clear_back_by_multitap() override { multitap_back = false; }
 
-  void clear_canvas() override { log.push_back("CLEAR"); }
-  void set_softkeys(const list<int>& ids) override {
-    str text;
-    for (int id : ids) text += str(id, 0) + " ";
-    log.push_back("SOFTKEYS " + text);
-  }
   str ringing_caller() override { return caller; }
   str text(int id) override { return str("text") + str(id, 0); }
   int input_mode_softkey() override { return 36 + mode; }
@@ -221,7 +218,9 @@ class dialing_component : public ::testing::Test {
   gui_state_machine machine{machine_host, screens};
   quiet_identities_host identities_host;
   gui_identities identities{identities_host, host, machine, world.host};
-  gui_dialing dialing{host, host, services, host.guess_list, identities, machine};
+  quiet_display_host display_host;
+  gui_display display{host, world.lpcp, world.host, machine, display_host};
+  gui_dialing dialing{host, host, services, host.guess_list, identities, machine, display};
 };
 
 TEST_F(dialing_component, AccessDigitPlaysTheToneThenRestartsTheEntryOnTheRestOfTheTemplate) {
@@ -700,8 +699,12 @@ TEST_F(dialing_component, TheScreenShowsTheHintGuessAndCallKeys) {
   }
   // With guesses the screen is the guess list: its title and soft keys.
   dialing.guess_names.push_back("Ann");
+  display.canvas.SetPixel(5, 5, true);
   dialing.display_on_edit_number();
-  EXPECT_EQ(take(), "CLEAR | SOFTKEYS 36 8 2 1 ");
+  EXPECT_EQ(take(), "");
+  EXPECT_FALSE(display.canvas.GetPixel(5, 5));
+  const int* row = display.softkey_row;
+  EXPECT_EQ(std::vector<int>(row, row + 5), (std::vector<int>{36, 8, 2, 1, 0}));
   EXPECT_EQ(host.guess_list.get_title(), "text787");
 }
 
@@ -814,7 +817,7 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
       {"none", "CLOSE 42"},
   };
   for (const row& r : rows) {
-    gui_dialing link{host, host, services, host.guess_list, identities, machine};
+    gui_dialing link{host, host, services, host.guess_list, identities, machine, display};
     host.db.set_value(sid::ethernet_replug, r.replug);
     link.on_ethernet_replug(true);
     EXPECT_EQ(take(), "") << r.replug;
@@ -828,14 +831,14 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
   }
   host.db.set_value(sid::retry_after_failed_register, "30,60");
   host.db.set_value(sid::ethernet_replug, "reregister");
-  gui_dialing link{host, host, services, host.guess_list, identities, machine};
+  gui_dialing link{host, host, services, host.guess_list, identities, machine, display};
   link.on_ethernet_replug(false);
   take();
   link.on_ethernet_replug(true);
   EXPECT_EQ(take(), "REGISTER retry | CLOSE 42");
 
   host.db.set_value(sid::ethernet_detect, "off");
-  gui_dialing off{host, host, services, host.guess_list, identities, machine};
+  gui_dialing off{host, host, services, host.guess_list, identities, machine, display};
   off.on_ethernet_replug(false);
   off.on_ethernet_replug(true);
   EXPECT_EQ(take(), "");
