@@ -450,7 +450,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static int utf8_char_length(const str& text) { return gui_edit::utf8_char_length(text); }
   static int last_char_length(const str& text) { return gui_edit::last_char_length(text); }
   static bool is_dial_char(const str& text) { return gui_edit::is_dial_char(text); }
-  static bool is_valid_ip_address(const str& text) { return gui_edit::is_valid_ip_address(text); }
+  bool is_valid_ip_address(const str& text) { return edit_.is_valid_ip_address(text); }
   static bool is_valid_ip_address(const str& text, bool ipv6_network) {
     return gui_edit::is_valid_ip_address(text, ipv6_network);
   }

@@ -69,7 +69,7 @@ void gui_screens_adapter::set_edit_text(const str& text, int cursor) {
 str gui_screens_adapter::pad_ip_address(const str& text) { return gui_object::pad_ip_address(text); }
 bool gui_screens_adapter::is_valid_host_address(const str& text) { return gui_.is_valid_host_address(text); }
 bool gui_screens_adapter::is_valid_netmask(const str& text) { return gui_.is_valid_netmask(text); }
-bool gui_screens_adapter::is_valid_ip_address(const str& text) { return gui_object::is_valid_ip_address(text); }
+bool gui_screens_adapter::is_valid_ip_address(const str& text) { return gui_.is_valid_ip_address(text); }
 
 void gui_screens_adapter::load_input_mode() { gui_.load_input_mode(); }
 void gui_screens_adapter::postpone_software_update() { ::postpone_software_update(gui_); }

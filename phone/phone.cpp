@@ -275,7 +275,7 @@ void phone::init() {
   tls::LoadAuthorityCertificates();
   tls::LoadServerCertificates();
   tls::InstallSocketFactory();
-  if (parse_bool(set.get_value(sid::pnp_config), true) && gui_object::is_valid_ip_address(ip) && set.address_mode != 2 &&
+  if (parse_bool(set.get_value(sid::pnp_config), true) && gui.is_valid_ip_address(ip) && set.address_mode != 2 &&
       set.get_value(sid::provisioning_order).contains("pnp")) {
     sip.start_pnp();
   } else {

@@ -167,7 +167,7 @@ class gui_edit {
   static int last_char_length(const str& text);
   static bool is_dial_char(const str& text);
   // A dotted IPv4 address (or, on an IPv6 network, any IPv6 address).
-  static bool is_valid_ip_address(const str& text);
+  bool is_valid_ip_address(const str& text);
   static bool is_valid_ip_address(const str& text, bool ipv6_network);
   bool ipv6_network();
   bool is_valid_host_address(const str& text);

@@ -8,7 +8,6 @@
 #include "gui/state/state_machine.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "settings/settings_host.h"
 #include "gui/base/dial_key.h"
 #include "gui/display/fkey_enum.h"
 
@@ -184,11 +183,7 @@ int gui_edit::last_char_length(const str& text) {
 
 bool gui_edit::is_dial_char(const str& text) { return is_dial_key(text); }
 
-bool gui_edit::is_valid_ip_address(const str& text) {
-  settings* set = running_settings();
-  str own = set != nullptr ? set->get_value(sid::ip_adr) : str();
-  return is_valid_ip_address(text, own.count_char(':') >= 2);
-}
+bool gui_edit::is_valid_ip_address(const str& text) { return is_valid_ip_address(text, ipv6_network()); }
 
 bool gui_edit::is_valid_ip_address(const str& text, bool ipv6_network) {
   if (ipv6_network) return ip_from_text(text).length() == 16;
