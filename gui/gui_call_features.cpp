@@ -115,9 +115,6 @@ int gui_call_features_adapter::pickup_call(const str& call_id, const str& key, c
 bool gui_call_features_adapter::process_hold(const str& call_id, const str& moh_uri, int is_private) {
   return gui_.links().sip.process_hold(call_id, moh_uri, is_private);
 }
-void gui_call_features_adapter::transfer_call(const str& call_id, const str& target) {
-  gui_.links().sip.transfer_call(call_id, target);
-}
 void gui_call_features_adapter::send_refer_response(const str& call_id, const str& status_line) {
   gui_.links().sip.send_refer_response(call_id, status_line);
 }
@@ -201,10 +198,6 @@ void gui_call_features_adapter::draw_plain_call_screen(const str& title, const s
   gui_.draw_plain_call_screen(title, main, right, keys, 0);
 }
 void gui_call_features_adapter::cancel_outgoing_calls(int reason) { gui_.cancel_outgoing_calls(reason); }
-void gui_call_features_adapter::attended_transfer_call(const str& a, const str& b) {
-  gui_.links().sip.attended_transfer(a, b);
-}
-void gui_call_features_adapter::clear_refer_to(const str& call_id) { gui_.links().sip.clear_refer_to(call_id); }
 void gui_call_features_adapter::apply_speed_dial(str& number) { gui_.apply_speed_dial(number); }
 bool gui_call_features_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
 bool gui_call_features_adapter::is_hold_blocked(const str& call_id) {

@@ -57,7 +57,6 @@ class gui_call_features_adapter : public gui_call_features_host {
 
   int pickup_call(const str& call_id, const str& key, const str& target) override;
   bool process_hold(const str& call_id, const str& moh_uri, int is_private) override;
-  void transfer_call(const str& call_id, const str& target) override;
   void send_refer_response(const str& call_id, const str& status_line) override;
   void send_refer_notify(const str& call_id, const str& body, const str& state) override;
   void set_call_direction_tag(const str& call_id, int tag) override;
@@ -95,8 +94,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   bool hold_channel(channel_iterator channel, int option) override;
   void draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4]) override;
   void cancel_outgoing_calls(int reason) override;
-  void attended_transfer_call(const str& a, const str& b) override;
-  void clear_refer_to(const str& call_id) override;
   void apply_speed_dial(str& number) override;
   bool is_shared_line(int identity) override;
   bool is_hold_blocked(const str& call_id) override;

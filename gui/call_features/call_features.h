@@ -9,8 +9,9 @@
 // the stack's dialog lists from the services, changes screens, reads the
 // identities, plays tones and draws through the state machine,
 // identities, audio and display it is handed, tells action URLs, messages
-// and the multicast page as events (call_features_events.h), and reaches
-// the rest of the GUI (screens, keys, number entry, SIP call actions)
+// and the multicast page as events (call_features_events.h), asks the
+// SIP stack of the services for its transfers, and reaches the rest of
+// the GUI (screens, keys, number entry, the other SIP call actions)
 // through the host it is handed.
 //
 // Its operations live in one file per facet:
@@ -85,7 +86,6 @@ class gui_call_features_host {
   // 1 when the stack sent the pickup.
   virtual int pickup_call(const str& call_id, const str& key, const str& target) = 0;
   virtual bool process_hold(const str& call_id, const str& moh_uri, int is_private) = 0;
-  virtual void transfer_call(const str& call_id, const str& target) = 0;
   virtual void send_refer_response(const str& call_id, const str& status_line) = 0;
   virtual void send_refer_notify(const str& call_id, const str& body, const str& state) = 0;
   virtual void set_call_direction_tag(const str& call_id, int tag) = 0;
@@ -186,10 +186,6 @@ class gui_call_features_host {
   virtual bool hold_channel(channel_iterator channel, int option) = 0;
   virtual void draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4]) = 0;
   virtual void cancel_outgoing_calls(int reason) = 0;
-  // The stack's attended transfer of call a to call b, and forgetting a
-  // call's Refer-To once its transfer failed.
-  virtual void attended_transfer_call(const str& a, const str& b) = 0;
-  virtual void clear_refer_to(const str& call_id) = 0;
   virtual void apply_speed_dial(str& number) = 0;
   virtual bool is_shared_line(int identity) = 0;
   // The call may not be held now.

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/call_features/call_features.h"
+#include "sip/sip_interface.h"
 
 void gui_call_features::pickup_call(channel_iterator channel, const str& key, const str& target) {
   if (!channel.valid()) return;
@@ -53,8 +54,8 @@ void gui_call_features::park_channel_to(channel_iterator channel, const str& tar
   if (!channel.valid()) return;
   const str id(channel->id, 0);
   if (!host_.process_hold(id, services_.settings.setting(aid::user_moh, channel->identity), 0)) return;
-  host_.transfer_call(id, host_.make_dial_uri(target, static_cast<unsigned>(services_.settings.current_identity()),
-                                              false, true, false));
+  services_.sip.transfer_call(
+      id, host_.make_dial_uri(target, static_cast<unsigned>(services_.settings.current_identity()), false, true, false));
   start_park();
   machine_.goto_best_state(false);
 }

@@ -11,6 +11,7 @@
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/base/sip_tools.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -383,7 +384,7 @@ void gui_call_features::attended_transfer(channel_iterator source, channel_itera
     return;
   }
   unsigned source_id = static_cast<unsigned>(source->id);
-  host_.attended_transfer_call(str(source->id, 0), str(target->id, 0));
+  services_.sip.attended_transfer(str(source->id, 0), str(target->id, 0));
   auto it = pending_channel_ids.find(source_id);
   if (it.valid()) pending_channel_ids.erase(it);
 }
@@ -406,7 +407,7 @@ bool gui_call_features::blind_transfer(channel_iterator channel, const str& targ
                                                                             : services_.settings.current_identity();
   str uri = host_.make_dial_uri(number, static_cast<unsigned>(identity), false, true, true);
   str id(channel->id, 0);
-  host_.transfer_call(id, uri);
+  services_.sip.transfer_call(id, uri);
   events.raise(&call_features_events::action_url, "transfer", id);
   events.raise(&call_features_events::action_url, "blind_transfer", id);
   auto it = pending_channel_ids.find(static_cast<unsigned>(channel->id));
@@ -452,7 +453,7 @@ void gui_call_features::if_transfer_failed(const str& call_id, bool retrieve) {
                        .valid())
     host_.retrieve_channel(channel, false);
   machine_.goto_best_state(false);
-  host_.clear_refer_to(call_id);
+  services_.sip.clear_refer_to(call_id);
   events.raise(&call_features_events::message_shown, get_text(976), get_text(1162), kTransferFailedMs, 0);
 }
 

@@ -14,6 +14,7 @@
 #include "gui/base/synth_modes.h"
 #include "gui/call_features/call_features.h"
 #include "gui/calls_world.h"
+#include "gui/sip_world.h"
 #include "gui/keys/key_records.h"
 #include "gui/state/screen_stack.h"
 #include "gui/state/state_machine.h"
@@ -233,9 +234,6 @@ class fake_host : public gui_call_features_host {
     log.push_back("HOLD " + call_id);
     return hold_result;
   }
-  void transfer_call(const str& call_id, const str& target) override {
-    log.push_back("REFER " + call_id + " " + target);
-  }
   void send_refer_response(const str& call_id, const str& status_line) override {
     log.push_back("ANSWER " + call_id + " " + status_line);
   }
@@ -293,8 +291,6 @@ class fake_host : public gui_call_features_host {
     page = title + "|" + main;
   }
   void cancel_outgoing_calls(int reason) override { log.push_back("CANCEL OUTGOING " + str(reason, 0)); }
-  void attended_transfer_call(const str& a, const str& b) override { log.push_back("ATTENDED " + a + " " + b); }
-  void clear_refer_to(const str& call_id) override { log.push_back("FORGET REFER " + call_id); }
   void apply_speed_dial(str& number) override {
     if (number == "7") number = "777";
   }
@@ -377,6 +373,14 @@ class call_features_component : public ::testing::Test {
     machine.next_loop_timer.stop();
     return asked;
   }
+  // The Refer-To of each REFER the stack sent, joined by " | "; what was
+  // sent is forgotten.
+  std::string referred_to() {
+    std::string out;
+    for (const wire_packet& p : sip.requests("REFER")) out += (out.empty() ? "" : " | ") + p.header("Refer-To");
+    sip.sent.clear();
+    return out;
+  }
   // The recorded requests joined by " | "; emptied.
   str take() {
     str out = str::join(host.log, " | ");
@@ -404,6 +408,8 @@ class call_features_component : public ::testing::Test {
   gui_screen_stack machine_screens;
   gui_state_machine machine{machine_host, machine_screens};
   gui_world world;
+  // The stack holds the calls a test places there.
+  sip_world sip{world.sip};
   gui_services services = world.services(&host.db);
   // The features' identities read the features' settings.
   quiet_identities_host identities_host;
@@ -703,16 +709,19 @@ TEST_F(call_features_component, PickupTalksAtOnceOrDropsTheChannel) {
 // it finishes, and on the end-of-call screen every call ends.
 TEST_F(call_features_component, ParkWaitsUntilFinishedAndEndsTheCallsOnTheEndScreen) {
   gui_calls::channel_iterator talking = add_channel(4, line_status::connected);
+  sip.outgoing_call(str("4"));
   host.hold_result = false;
   features.park_channel_to(talking, "700");
   EXPECT_EQ(take(), "HOLD 4");
+  EXPECT_EQ(referred_to(), "");
   EXPECT_EQ(calls.marks.park_pending, 0);
   features.finish_park();
   EXPECT_EQ(take(), "");
 
   host.hold_result = true;
   features.park_channel_to(talking, "700");
-  EXPECT_EQ(take(), "HOLD 4 | REFER 4 sip:700@id2 | IGNORE | GOTO Idle");
+  EXPECT_EQ(take(), "HOLD 4 | IGNORE | GOTO Idle");
+  EXPECT_EQ(referred_to(), "sip:700@id2");
   EXPECT_EQ(calls.marks.park_pending, 1);
   talking->set_call_state(line_status::closed);
   add_channel(5, line_status::connected);
@@ -1260,6 +1269,8 @@ TEST_F(call_features_component, TransferScreenGoesRoundTheOtherCallsAndJoinsTwo)
   add_channel(2, line_status::closed);
   add_channel(3, line_status::holding)->remote = "Carol";
   add_channel(4, line_status::holding)->remote = "Dave";
+  sip.outgoing_call(str("1"));
+  sip.outgoing_call(str("4"));
   features.set_transfer_partner(source);
   machine.state = gui_state::transfer;
   features.enter_on_transfer();
@@ -1279,7 +1290,11 @@ TEST_F(call_features_component, TransferScreenGoesRoundTheOtherCallsAndJoinsTwo)
   EXPECT_EQ(take(), "");
   EXPECT_TRUE(redraw_asked());
   EXPECT_FALSE(features.key_on_transfer("ENTER"));
-  EXPECT_EQ(take(), "ATTENDED 4 1 | GOTO Idle");
+  EXPECT_EQ(take(), "GOTO Idle");
+  // Call 4 is referred to call 1's party, replacing call 1.
+  EXPECT_EQ(referred_to(), "<sip:200@127.0.0.1:5062?Replaces=" + std::string(sip.leg(str("1"))->sip_call_id.view()) +
+                               "%3Bto-tag%3Dcallee%3Bfrom-tag%3D" +
+                               std::string(sip.leg(str("1"))->local_party.tag.view()) + ">");
 
   // Without another call the user types the target.
   calls.channels.clear();
@@ -1307,13 +1322,14 @@ TEST_F(call_features_component, TransferServiceByIdsAndNumbers) {
     int refuse;  // the setting switched on, or -1
     int result;
     const char* requests;
+    const char* referred_to = "";  // the Refer-To of the REFER sent
   } cases[] = {
       {line_status::connected, "9", true, "1", true, -1, 2, ""},
       {line_status::connected, "100", false, "200", false, -1, 1, ""},
       // A talking call goes to a number by a blind transfer, speed dials
       // resolved.
-      {line_status::connected, "1", true, "7", false, -1, 0,
-       "REFER 1 sip:777@id0 | URL transfer 1 | URL blind_transfer 1"},
+      {line_status::connected, "1", true, "7", false, -1, 0, "URL transfer 1 | URL blind_transfer 1",
+       "sip:777@id0"},
       {line_status::connected, "1", true, "7", false, sid::disable_blind_transfer, 4, ""},
       // A ringing call is deflected to the number, and is a missed call.
       {line_status::ringing, "1", true, "300", false, -1, 0,
@@ -1327,9 +1343,12 @@ TEST_F(call_features_component, TransferServiceByIdsAndNumbers) {
     host.db.set_value(sid::disable_deflection, "off", true);
     if (c.refuse >= 0) host.db.set_value(c.refuse, "on", true);
     add_channel(1, c.state);
+    sip.forget();
+    sip.outgoing_call(str("1"));
     take();
     EXPECT_EQ(features.InterfaceTransfer(c.a, c.b, c.a_is_channel, c.b_is_channel), c.result) << c.a << " " << c.b;
     EXPECT_STREQ(take().c_str(), c.requests) << c.a << " " << c.b;
+    EXPECT_EQ(referred_to(), c.referred_to) << c.a << " " << c.b;
   }
 }
 
@@ -1337,12 +1356,17 @@ TEST_F(call_features_component, TransferServiceByIdsAndNumbers) {
 // says so; the call is taken back only while no other call is active.
 TEST_F(call_features_component, FailedTransferTakesTheCallBackOnlyWhenNothingElseIsActive) {
   add_channel(5, line_status::holding);
+  sip.outgoing_call(str("5"));
+  sip.leg(str("5"))->refer_to = str("<sip:700@id2>");
   features.if_transfer_failed("5", true);
   str told = take();
-  EXPECT_TRUE(told.starts_with("EVENT 5 | RETRIEVE 5 | GOTO Idle | FORGET REFER 5 | MESSAGE")) << told.c_str();
+  EXPECT_TRUE(told.starts_with("EVENT 5 | RETRIEVE 5 | GOTO Idle | MESSAGE")) << told.c_str();
+  EXPECT_TRUE(sip.leg(str("5"))->refer_to.empty());
+  sip.leg(str("5"))->refer_to = str("<sip:700@id2>");
   add_channel(6, line_status::connected);
   features.if_transfer_failed("5", true);
-  EXPECT_TRUE(take().starts_with("EVENT 5 | GOTO Idle | FORGET REFER 5 | MESSAGE"));
+  EXPECT_TRUE(take().starts_with("EVENT 5 | GOTO Idle | MESSAGE"));
+  EXPECT_TRUE(sip.leg(str("5"))->refer_to.empty());
   features.if_transfer_failed("9", true);
   EXPECT_EQ(take(), "EVENT 9");
 }
