@@ -68,8 +68,6 @@ void gui_phonebook_adapter::open_directory_results(ListContact& results, unsigne
                                              gui_.setting_bool(sid::ldap_predict_text), gui_.awaiting_transfer_target,
                                              1, results, request_id);
 }
-void gui_phonebook_adapter::redraw() { gui_.DisplayState(false, false); }
-void gui_phonebook_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
 str& gui_phonebook_adapter::call_ticker() { return gui_.call_ticker; }
 str gui_phonebook_adapter::remote_contact_uri_of(const line_status& channel) {
   return gui_.remote_contact_uri_of(channel);
@@ -90,14 +88,12 @@ void gui_phonebook_adapter::set_edit_prompt(const tbook_prompt& prompt) {
   gui_.edit_choice_list = prompt.choices;
   gui_.edit_choice_count = prompt.choice_count;
 }
-void gui_phonebook_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
 str gui_phonebook_adapter::edit_answer() { return gui_.edit_buffer; }
 bool& gui_phonebook_adapter::edit_cancelled() { return gui_.edit_component().edit_cancelled; }
 str gui_phonebook_adapter::last_key() { return gui_.last_key.key; }
 void gui_phonebook_adapter::clear_guess_numbers() { gui_.guess_numbers.clear(); }
 bool gui_phonebook_adapter::xcap_active() { return gui_.links().xcap.IsActive(); }
 
-gui_state gui_phonebook_adapter::current_state() { return gui_.state; }
 str& gui_phonebook_adapter::dial_text() { return gui_.dial_text; }
 str& gui_phonebook_adapter::guess_result_text() { return gui_.guess_result_text; }
 bool gui_phonebook_adapter::guess_request_pending() { return gui_.guess_request_pending; }
@@ -117,7 +113,6 @@ void gui_phonebook_adapter::dial(int device, const str& number, const str& calle
   gui_.dial(device, number, caller, str());
 }
 timeout& gui_phonebook_adapter::inactivity_timer() { return gui_.inactivity_timer; }
-void gui_phonebook_adapter::redraw_full() { gui_.DisplayState(true); }
 bool gui_phonebook_adapter::has_channels() { return !gui_.channels.empty(); }
 bool gui_phonebook_adapter::handle_audio_key(const str& key) { return gui_.handle_audio_key(key); }
 int gui_phonebook_adapter::key_action_audio(const str& key) {

@@ -37,22 +37,18 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) override;
   void subscribe_presence_search(int identity, const str& uri, const str& query) override;
   void open_directory_results(ListContact& results, unsigned request_id) override;
-  void redraw() override;
-  void goto_best_state(bool force) override;
   str& call_ticker() override;
   str remote_contact_uri_of(const line_status& channel) override;
 
   void set_softkeys(const list<int>& ids, bool from_start) override;
   void set_softkeys(int id, bool from_start) override;
   void set_edit_prompt(const tbook_prompt& prompt) override;
-  void goto_state(gui_state state) override;
   str edit_answer() override;
   bool& edit_cancelled() override;
   str last_key() override;
   void clear_guess_numbers() override;
   bool xcap_active() override;
 
-  gui_state current_state() override;
   str& dial_text() override;
   str& guess_result_text() override;
   str proxy_text() override;
@@ -65,7 +61,6 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   int audio_device_of_key(const str& key) override;
 
   timeout& inactivity_timer() override;
-  void redraw_full() override;
   bool has_channels() override;
   bool handle_audio_key(const str& key) override;
   int key_action_audio(const str& key) override;

@@ -25,7 +25,7 @@ void gui_phonebook::open_tbook_sort_choice() {
   str& edit_buffer = prompt.buffer;
   edit_buffer = setting(sid::tbook_sort);
   prompt.cursor = edit_buffer.length();
-  prompt.return_state = host_.current_state();
+  prompt.return_state = machine_.state;
   prompt.name = "tbook_sort";
   host_.dial_text().clear();
   prompt.choices = tbook_sort_choices;
@@ -40,7 +40,7 @@ void gui_phonebook::open_tbook_sort_choice() {
   }
   edit_buffer = get_text(tbook_sort_choices[shown].text);
   host_.set_edit_prompt(prompt);
-  host_.goto_state(gui_state::edit);
+  machine_.goto_state(gui_state::edit);
 }
 
 void gui_phonebook::addressbook_pick(const str& title_key) {
@@ -53,7 +53,7 @@ void gui_phonebook::addressbook_pick(const str& title_key) {
   prompt.return_state = gui_state::addressbook;
   prompt.sets_choices = false;
   host_.set_edit_prompt(prompt);
-  host_.goto_state(gui_state::edit);
+  machine_.goto_state(gui_state::edit);
 }
 
 void gui_phonebook::jump_tbook(const str& text, bool suggest) {
@@ -74,7 +74,7 @@ void gui_phonebook::jump_tbook(const str& text, bool suggest) {
     const str next = guess_result_text.pop_line();
     const str name = first.field(0, ',', false, true);
     host_.dial_text() = !name.empty() ? next.field(0, ',', false, true) : next.field(1, ',', false, true);
-    host_.redraw();
+    machine_.DisplayState(false, false);
     return;
   }
   if (host_.guess_request_pending() || text.empty()) return;

@@ -27,7 +27,7 @@ const char* const kEditChoicePrefix = "edit_choice:";
 void gui_phonebook::open_addressbook(int view) {
   addressbook_view = view;
   tbook_cursor = tbook_entries.end();
-  host_.goto_state(gui_state::addressbook);
+  machine_.goto_state(gui_state::addressbook);
 }
 
 void gui_phonebook::enter_on_addressbook() {
@@ -73,7 +73,7 @@ bool gui_phonebook::addressbook_pick_returned() {
         addressbook_purpose = 0;
         tbook_edit_active = false;
         tbook_return_state = gui_state::addressbook;
-        host_.goto_state(gui_state::tbook_entry);
+        machine_.goto_state(gui_state::tbook_entry);
         return true;
       case 3:
         tbook_cursor = tbook_find_by_id(id);
@@ -137,7 +137,7 @@ bool gui_phonebook::addressbook_add_key() {
   tbook_fields[2] = 1;
   tbook_cursor = tbook_entries.end();
   tbook_return_state = gui_state::addressbook;
-  host_.goto_state(gui_state::tbook_entry);
+  machine_.goto_state(gui_state::tbook_entry);
   return false;
 }
 
@@ -176,7 +176,7 @@ bool gui_phonebook::addressbook_details_key(const str& key) {
     tbook_return_state = gui_state::addressbook;
     tbook_edit_active = false;
     for (int& step : tbook_fields) step = 0;
-    host_.goto_state(gui_state::tbook_entry);
+    machine_.goto_state(gui_state::tbook_entry);
     return false;
   }
   auto master = get_master_of_member(tbook_cursor);
@@ -245,7 +245,7 @@ bool gui_phonebook::key_on_addressbook(const str& key) {
     tbook_follow_selection();
   };
   if (addressbook_view == 4 || is({"CANCEL", "F_CANCEL"})) {
-    host_.goto_best_state(true);
+    machine_.goto_best_state(true);
     return false;
   }
   if (key == "ENTER") {
@@ -272,7 +272,7 @@ bool gui_phonebook::key_on_addressbook(const str& key) {
       return true;
     }
     host_.set_confirm_action(kConfirmDeleteEntry);
-    host_.goto_state(gui_state::confirm);
+    machine_.goto_state(gui_state::confirm);
     return false;
   }
   if (is({"F_UP", "F_DOWN"})) {

@@ -105,7 +105,7 @@ void gui_phonebook::tbook_open_number_list(list<tbook_entry>::iterator contact) 
   prompt.sets_choices = false;
   host_.set_edit_prompt(prompt);
   host_.set_softkeys(1, false);
-  host_.goto_state(gui_state::edit);
+  machine_.goto_state(gui_state::edit);
 }
 
 // Stores the answer of the step that ran and opens the next prompt; true
@@ -270,6 +270,6 @@ bool gui_phonebook::tbook_open_prompt(int t, bool stored) {
   prompt.cursor = edit_buffer.length();
   host_.set_edit_prompt(prompt);
   host_.edit_cancelled() = false;
-  host_.goto_state(gui_state::edit);
+  machine_.goto_state(gui_state::edit);
   return true;
 }

@@ -19,7 +19,7 @@ constexpr int kConfirmDeleteEntry = 3;
 void gui_phonebook::tbook_entry_timeout(void* book, void*) {
   gui_phonebook* b = static_cast<gui_phonebook*>(book);
   b->key_on_tbook_entry(str("CANCEL"));
-  b->host_.redraw_full();
+  b->machine_.DisplayState(true);
 }
 
 void gui_phonebook::user_input_on_tbook_entry() {
@@ -41,7 +41,7 @@ void gui_phonebook::display_on_tbook_entry(bool) {
     tbook_list_built = false;
     return;
   }
-  if (host_.current_state() != gui_state::tbook_entry) return;
+  if (machine_.state != gui_state::tbook_entry) return;
   if (!tbook_cursor.valid()) {
     key_on_tbook_entry(str("F_CANCEL"));
     return;
@@ -67,7 +67,7 @@ bool gui_phonebook::key_on_tbook_entry(const str& key) {
   if (key_is_one_of(key, {"CANCEL", "F_CANCEL"})) {
     tbook_edit_active = false;
     if (host_.has_channels()) {
-      host_.goto_best_state(true);
+      machine_.goto_best_state(true);
       return false;
     }
     gui_state back = tbook_return_state == gui_state::tbook_entry ? gui_state::addressbook : tbook_return_state;
@@ -82,7 +82,7 @@ bool gui_phonebook::key_on_tbook_entry(const str& key) {
         return false;
       }
     }
-    host_.goto_state(back);
+    machine_.goto_state(back);
     return false;
   }
   if (key_is_one_of(key, {"ENTER", "F_OK", "F_EDIT"})) {
@@ -104,7 +104,7 @@ bool gui_phonebook::key_on_tbook_entry(const str& key) {
   }
   if (key_is_one_of(key, {"CLEAR", "F_CLEAR", "F_DELETE"})) {
     host_.set_confirm_action(kConfirmDeleteEntry);
-    host_.goto_state(gui_state::confirm);
+    machine_.goto_state(gui_state::confirm);
     return false;
   }
   if (key_is_one_of(key, {"LEFT", "F_DLEFT", "RIGHT", "F_RIGHT"})) return false;

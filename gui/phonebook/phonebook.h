@@ -41,6 +41,7 @@
 #include "gui/edit/edit.h"
 #include "gui/phonebook/tbook_filter.h"
 #include "gui/state/gui_state.h"
+#include "gui/state/state_machine.h"
 #include "gui/base/services.h"
 #include "gui/base/selection_list.h"
 #include "gui/base/settings_screen.h"
@@ -110,8 +111,6 @@ class gui_phonebook_host {
   virtual void subscribe_presence_search(int identity, const str& uri, const str& query) = 0;
   // The directory's answer to a typed search, as a list to choose from.
   virtual void open_directory_results(ListContact& results, unsigned request_id) = 0;
-  virtual void redraw() = 0;
-  virtual void goto_best_state(bool force) = 0;
   // The call screens' ticker text.
   virtual str& call_ticker() = 0;
   // The address a call is for.
@@ -122,7 +121,6 @@ class gui_phonebook_host {
   virtual void set_softkeys(int id, bool from_start) = 0;
   // The Edit screen takes the prompt; going to its state opens it.
   virtual void set_edit_prompt(const tbook_prompt& prompt) = 0;
-  virtual void goto_state(gui_state state) = 0;
   // The Edit screen's answer, its mark of a cancelled prompt, and the
   // last key pressed.
   virtual str edit_answer() = 0;
@@ -133,7 +131,6 @@ class gui_phonebook_host {
   virtual bool xcap_active() = 0;
 
   // ---- What the book's screen asks ----
-  virtual gui_state current_state() = 0;
   // The number entry's dial text, the completion server's answer, its
   // proxy, whether a request is on its way; a request started after a
   // delay, the proxy asked for.
@@ -151,9 +148,8 @@ class gui_phonebook_host {
   virtual int audio_device_of_key(const str& key) = 0;
 
   // ---- What the screens' handlers ask ----
-  // The screens' inactivity timer; a full redraw.
+  // The screens' inactivity timer.
   virtual timeout& inactivity_timer() = 0;
-  virtual void redraw_full() = 0;
   virtual bool has_channels() = 0;
   // The key path: hook and audio keys, function keys, the rest.
   virtual bool handle_audio_key(const str& key) = 0;
@@ -191,10 +187,11 @@ class gui_phonebook {
  public:
   using entry_it = list<tbook_entry>::iterator;
 
-  // The services (the phone's host, the contact store, presence) and the
-  // list widget the book's screens fill outlive the component.
+  // The services (the phone's host, the contact store, presence), the
+  // state machine and the list widget the book's screens fill outlive the
+  // component.
   gui_phonebook(gui_phonebook_host& host, gui_settings_view& settings, gui_services& services,
-                SelectionListCtx& selection);
+                gui_state_machine& machine, SelectionListCtx& selection);
   gui_phonebook(const gui_phonebook&) = delete;
   gui_phonebook& operator=(const gui_phonebook&) = delete;
   ~gui_phonebook();
@@ -512,6 +509,7 @@ class gui_phonebook {
   gui_phonebook_host& host_;
   gui_settings_view& settings_;
   gui_services& services_;
+  gui_state_machine& machine_;
   SelectionListCtx& selection_list;
   std::unique_ptr<tbook_records> xcap_records_;
 };

@@ -492,7 +492,7 @@ void gui_phonebook::lookup_result(ListContact& results, unsigned request_id) {
     host_.open_directory_results(results, request_id);
   }
   pending_requests.erase(request_id);
-  host_.redraw();
+  machine_.DisplayState(false, false);
 }
 
 void gui_phonebook::add_tbook_details(const str& number, const ContactId& id, bool for_ringing_call) {

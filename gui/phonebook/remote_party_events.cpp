@@ -79,8 +79,8 @@ void gui_phonebook::if_remote_party(const str& call_id, const str& remote, const
     }
   }
   host_.call_ticker() = str::join(contact_display_texts(channel->first_contact(), false), str()) + " ";
-  host_.redraw();
-  host_.goto_best_state(false);
+  machine_.DisplayState(false, false);
+  machine_.goto_best_state(false);
 }
 
 void gui_phonebook::if_sipfrag_to(const str& call_id, const str& to) {
@@ -90,8 +90,8 @@ void gui_phonebook::if_sipfrag_to(const str& call_id, const str& to) {
   if (text.empty()) return;
   channel->remote_target_text = text;
   host_.call_ticker() = text + " ";
-  host_.redraw();
-  host_.goto_best_state(false);
+  machine_.DisplayState(false, false);
+  machine_.goto_best_state(false);
 }
 
 str gui_phonebook::call_for_text(const line_status& channel) {

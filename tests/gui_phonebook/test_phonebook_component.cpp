@@ -11,9 +11,12 @@
 #include "device/canvas.h"
 #include "gui/gui_world.h"
 #include "gui/phonebook/phonebook.h"
+#include "gui/state/screen_stack.h"
+#include "gui/state/state_machine.h"
 #include "models/presence.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "support/quiet_machine_host.h"
 
 namespace {
 
@@ -70,23 +73,16 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   void open_directory_results(ListContact& results, unsigned) override {
     told.push_back("DIRECTORY " + str(results.count(), 0));
   }
-  void redraw() override { told.push_back("REDRAW"); }
-  void goto_best_state(bool) override { told.push_back("BEST STATE"); }
   str& call_ticker() override { return ticker; }
   str remote_contact_uri_of(const line_status&) override { return str(); }
   void set_softkeys(const list<int>& ids, bool) override { told.push_back("SOFTKEYS " + str(ids.count(), 0)); }
   void set_softkeys(int id, bool) override { told.push_back("SOFTKEY " + str(id, 0)); }
   void set_edit_prompt(const tbook_prompt& prompt) override { prompts.push_back(prompt); }
-  void goto_state(gui_state state) override {
-    told.push_back("EDIT");
-    states.push_back(state);
-  }
   str edit_answer() override { return answer; }
   bool& edit_cancelled() override { return cancelled; }
   str last_key() override { return key; }
   void clear_guess_numbers() override {}
   bool xcap_active() override { return false; }
-  gui_state current_state() override { return now; }
   str& dial_text() override { return dialled; }
   str& guess_result_text() override { return guesses; }
   bool guess_request_pending() override { return request_pending; }
@@ -100,7 +96,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
     told.push_back("DIAL " + str(device, 0) + " " + number + " " + caller);
   }
   timeout& inactivity_timer() override { return inactivity; }
-  void redraw_full() override { told.push_back("FULL REDRAW"); }
   bool has_channels() override { return !channels.empty(); }
   bool handle_audio_key(const str& key) override { return key == audio_key; }
   int key_action_audio(const str& key) override { return key == audio_key ? 0 : 2; }
@@ -145,8 +140,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   str guesses;
   bool request_pending = false;
   str proxy;
-  list<gui_state> states;
-  gui_state now = gui_state::addressbook;
   timeout inactivity;
   str audio_key;  // the one key the audio path takes
   int confirm_action = 0;
@@ -155,9 +148,21 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   int cursor = 0;
 };
 
+// The states the machine enters, in order.
+class entering_machine_host : public quiet_machine_host {
+ public:
+  void send_state_step(gui_state state, const char* step) override {
+    if (str(step) == "enter") entered.push_back(state);
+  }
+  list<gui_state> entered;
+};
+
 class phonebook_component : public ::testing::Test {
  protected:
-  void SetUp() override { log_set_stderr(false); }
+  void SetUp() override {
+    log_set_stderr(false);
+    machine.state = gui_state::addressbook;
+  }
 
   gui_phonebook::entry_it add(const char* number, const char* type = "", const char* context = "") {
     auto e = book.tbook_make_record(str(number));
@@ -190,7 +195,10 @@ class phonebook_component : public ::testing::Test {
   // The contact store, presence and a quiet phone host.
   gui_world world;
   gui_services services = world.services(nullptr);
-  gui_phonebook book{host, host, services, host.shown};
+  entering_machine_host machine_host;
+  gui_screen_stack screens;
+  gui_state_machine machine{machine_host, screens};
+  gui_phonebook book{host, host, services, machine, host.shown};
 };
 
 // Exact addresses, a user on the entry's identity, a deny prefix and a
@@ -471,16 +479,22 @@ TEST_F(phonebook_component, sipfrag_names_the_far_party_of_a_known_call) {
   line_status call;
   call.id = 7;
   host.channels.push_back(call);
+  machine.state = gui_state::terminated;
 
   book.if_sipfrag_to(str("8"), str("\"Bob\" <sip:200@pbx>"));
   book.if_sipfrag_to(str("7"), str());
   EXPECT_TRUE(host.told.empty());
+  EXPECT_FALSE(machine.next_loop_timer.armed());
   EXPECT_TRUE(host.channels.front().remote_target_text.empty());
 
   book.if_sipfrag_to(str("7"), str("\"Bob\" <sip:200@pbx>"));
   EXPECT_EQ(host.channels.front().remote_target_text, "Bob");
   EXPECT_EQ(host.ticker, "Bob ");
-  EXPECT_EQ(str::join(host.told, str("|")), "REDRAW|BEST STATE");
+  EXPECT_TRUE(host.told.empty());
+  // A redraw asked for, and the best state (the idle screen without calls
+  // on the machine) chosen from a call's screen.
+  EXPECT_TRUE(machine.next_loop_timer.armed());
+  EXPECT_EQ(machine_host.entered, (list<gui_state>{gui_state::idle}));
 }
 
 // A new entry's sequence on the host's Edit prompts: the number (empty,
@@ -556,11 +570,14 @@ TEST_F(phonebook_component, jumps_select_the_initial_and_ask_for_completions) {
   book.jump_tbook(str("b"), false);
   EXPECT_EQ(str::join(host.told, str("|")), "COMPLETE IN 500");
 
+  EXPECT_FALSE(machine.next_loop_timer.armed());
+
   host.told.clear();
   host.guesses = "Bert,200\nBert Brown,201\n";
   book.jump_tbook(str("b"), true);
   EXPECT_EQ(host.dialled, "Bert Brown");
-  EXPECT_EQ(str::join(host.told, str("|")), "REDRAW");
+  EXPECT_TRUE(host.told.empty());
+  EXPECT_TRUE(machine.next_loop_timer.armed());
 }
 
 // The entry screen: a minute without a key cancels it back to the book and
@@ -576,29 +593,35 @@ TEST_F(phonebook_component, the_entry_screen_times_out_back_to_the_book) {
   book.tbook_cursor = add("555");
   book.tbook_edit_active = false;
   book.tbook_return_state = gui_state::addressbook;
+  list<bool> book_drawn;  // the book's screen drawn: full or not
+  gui_screen_handlers book_screen;
+  book_screen.display = [&book_drawn](bool full) { book_drawn.push_back(full); };
+  screens.register_state(gui_state::addressbook, book_screen);
+  machine.state = gui_state::tbook_entry;
   book.enter_on_tbook_entry();
   advance(50000);
   book.user_input_on_tbook_entry();
   advance(50000);
-  EXPECT_TRUE(host.states.empty());
-  host.told.clear();
+  EXPECT_TRUE(machine_host.entered.empty());
+  book_drawn.clear();
   advance(10000);
-  ASSERT_EQ(host.states.count(), 1);
-  EXPECT_EQ(host.states.back(), gui_state::addressbook);
-  EXPECT_EQ(host.told.back(), "FULL REDRAW");
+  advance(0);
+  ASSERT_EQ(machine_host.entered.count(), 1);
+  EXPECT_EQ(machine_host.entered.back(), gui_state::addressbook);
+  EXPECT_EQ(book_drawn, (list<bool>{true}));
 
-  host.states.clear();
+  machine_host.entered.clear();
   book.enter_on_tbook_entry();
   book.leave_tbook_entry();
   advance(120000);
-  EXPECT_TRUE(host.states.empty());
+  EXPECT_TRUE(machine_host.entered.empty());
 
   host.channels.push_back(line_status());
   host.told.clear();
   book.enter_on_tbook_entry();
   advance(60000);
-  EXPECT_TRUE(host.states.empty());
-  EXPECT_TRUE(host.told.contains(str("BEST STATE")));
+  // The best state: the idle screen, as the machine has no calls.
+  EXPECT_EQ(machine_host.entered, (list<gui_state>{gui_state::idle}));
   host.inactivity.stop();
   clock_set_manual(false);
 }
@@ -610,8 +633,8 @@ TEST_F(phonebook_component, the_entry_screens_keys_go_where_they_belong) {
   book.tbook_cursor = add("555");
   EXPECT_FALSE(book.key_on_tbook_entry(str("F_DELETE")));
   EXPECT_EQ(host.confirm_action, 3);
-  ASSERT_EQ(host.states.count(), 1);
-  EXPECT_EQ(host.states.back(), gui_state::confirm);
+  ASSERT_EQ(machine_host.entered.count(), 1);
+  EXPECT_EQ(machine_host.entered.back(), gui_state::confirm);
 
   host.audio_key = "SPEAKER";
   host.told.clear();
@@ -670,9 +693,9 @@ TEST_F(phonebook_component, the_book_screen_deletes_favourites_and_opens_picks) 
   book.addressbook_view = 1;
   book.setup_addressbook_list();
   select_entry();
-  host.states.clear();
+  machine_host.entered.clear();
   EXPECT_TRUE(book.key_on_addressbook(str("CLEAR")));
-  EXPECT_TRUE(host.states.empty());
+  EXPECT_TRUE(machine_host.entered.empty());
   EXPECT_NE(book.tbook_get_attribute(*book.tbook_find_by_id(e->id), 20, false), "true");
 
   book.addressbook_view = 0;
@@ -680,17 +703,17 @@ TEST_F(phonebook_component, the_book_screen_deletes_favourites_and_opens_picks) 
   select_entry();
   EXPECT_FALSE(book.key_on_addressbook(str("CLEAR")));
   EXPECT_EQ(host.confirm_action, 3);
-  ASSERT_EQ(host.states.count(), 1);
-  EXPECT_EQ(host.states.back(), gui_state::confirm);
+  ASSERT_EQ(machine_host.entered.count(), 1);
+  EXPECT_EQ(machine_host.entered.back(), gui_state::confirm);
 
-  host.states.clear();
+  machine_host.entered.clear();
   select_entry();
   book.addressbook_purpose = 2;
   host.edited = "edit_choice:1";
   EXPECT_TRUE(book.addressbook_pick_returned());
   EXPECT_TRUE(host.edited.empty());
-  ASSERT_EQ(host.states.count(), 1);
-  EXPECT_EQ(host.states.back(), gui_state::tbook_entry);
+  ASSERT_EQ(machine_host.entered.count(), 1);
+  EXPECT_EQ(machine_host.entered.back(), gui_state::tbook_entry);
   EXPECT_EQ(book.addressbook_purpose, 0);
   EXPECT_EQ(book.tbook_cursor->id, e->id);
 }
