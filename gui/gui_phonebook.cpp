@@ -73,8 +73,6 @@ str gui_phonebook_adapter::remote_contact_uri_of(const line_status& channel) {
   return gui_.remote_contact_uri_of(channel);
 }
 
-void gui_phonebook_adapter::set_softkeys(const list<int>& ids, bool from_start) { gui_.set_softkeys(ids, from_start); }
-void gui_phonebook_adapter::set_softkeys(int id, bool from_start) { gui_.set_softkeys(id, from_start); }
 void gui_phonebook_adapter::set_edit_prompt(const tbook_prompt& prompt) {
   gui_.edit_title = prompt.title;
   gui_.edit_buffer = prompt.buffer;
@@ -144,7 +142,6 @@ int gui_phonebook_adapter::insert_typed_key(bool guess, str& identity_text, int 
   return gui_.insert_typed_key(guess, identity_text, no_repeat);
 }
 void gui_phonebook_adapter::cycle_input_mode() { gui_.cycle_input_mode(); }
-int gui_phonebook_adapter::last_char_length(const str& text) { return gui_object::utf8_last_char_length(text); }
 void gui_phonebook_adapter::select_identity_for_address(const str& address) {
   gui_.select_identity_for_address(address);
 }

@@ -40,8 +40,6 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   str& call_ticker() override;
   str remote_contact_uri_of(const line_status& channel) override;
 
-  void set_softkeys(const list<int>& ids, bool from_start) override;
-  void set_softkeys(int id, bool from_start) override;
   void set_edit_prompt(const tbook_prompt& prompt) override;
   str edit_answer() override;
   bool& edit_cancelled() override;
@@ -77,7 +75,6 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   int& edit_cursor() override;
   int insert_typed_key(bool guess, str& identity_text, int no_repeat) override;
   void cycle_input_mode() override;
-  int last_char_length(const str& text) override;
   void select_identity_for_address(const str& address) override;
   bool transfer_pending() override;
   void show_title_only(const str& title) override;

@@ -111,7 +111,7 @@ void gui_phonebook::display_on_addressbook(bool from_start) {
     host_.show_title_only(get_text_by_key(str("title_no_permission")));
     return;
   }
-  host_.set_softkeys(list<int>{kSoftkeySort, kSoftkeyEdit, kSoftkeyDelete}, from_start);
+  display_.set_softkeys(list<int>{kSoftkeySort, kSoftkeyEdit, kSoftkeyDelete}, from_start);
   if (tbook_cursor.valid()) {
     const str id(tbook_cursor->id, 0);
     for (int i = 0; i < selection_list.size(); ++i) {
@@ -151,7 +151,7 @@ bool gui_phonebook::addressbook_enter_key(const str& key) {
   if (tbook_entry_kind(*tbook_cursor) == 2) {
     addressbook_member_rows(*tbook_cursor);
     addressbook_purpose = 3;
-    host_.set_softkeys(fkey_enum::ok, false);
+    display_.set_softkeys(fkey_enum::ok, false);
     addressbook_pick(str("title_select_entry"));
     return false;
   }
@@ -192,7 +192,7 @@ bool gui_phonebook::addressbook_details_key(const str& key) {
   selection_list.values.push_back(str(kNewMemberValue, 0));
   selection_list.select(0);
   addressbook_purpose = 2;
-  host_.set_softkeys(fkey_enum::ok, false);
+  display_.set_softkeys(fkey_enum::ok, false);
   addressbook_pick(str("title_select_entry"));
   return false;
 }
@@ -226,7 +226,7 @@ bool gui_phonebook::addressbook_typed_key(const str& key) {
   }
   str& edit_buffer = host_.edit_text();
   int& edit_cursor = host_.edit_cursor();
-  const int length = host_.last_char_length(edit_buffer.left(edit_cursor));
+  const int length = gui_display::utf8_last_char_length(edit_buffer.left(edit_cursor));
   const str typed = edit_buffer.substr(edit_cursor - length, length);
   jump_tbook(typed, suggest);
   edit_buffer = edit_buffer.left(edit_cursor - length) + edit_buffer.substr(edit_cursor);

@@ -76,8 +76,8 @@ void gui_phonebook::tbook_entry_build_list(bool) {
   if (!full.empty() && kind == 2) title = get_text(970) + " " + full;
   else if (!full.empty() && kind == 3) title = tbook_get_text(e, 1, true) + " - " + full;
   selection_list.set_title(title);
-  if (kind == 2) host_.set_softkeys(1, false);
-  else host_.set_softkeys(list<int>{1, 2, 0, kDeleteSoftkey}, false);
+  if (kind == 2) display_.set_softkeys(1, false);
+  else display_.set_softkeys(list<int>{1, 2, 0, kDeleteSoftkey}, false);
   tbook_list_built = true;
 }
 
@@ -104,7 +104,7 @@ void gui_phonebook::tbook_open_number_list(list<tbook_entry>::iterator contact) 
   prompt.editor = kEditorSelection;
   prompt.sets_choices = false;
   host_.set_edit_prompt(prompt);
-  host_.set_softkeys(1, false);
+  display_.set_softkeys(1, false);
   machine_.goto_state(gui_state::edit);
 }
 

@@ -58,8 +58,8 @@ void gui_phonebook::display_on_tbook_entry(bool) {
     }
     tbook_entry_build_list(true);
   }
-  if (tbook_entry_kind(*tbook_cursor) == 2) host_.set_softkeys(1, false);
-  else host_.set_softkeys(list<int>{1, 2, 0, kDeleteSoftkey}, false);
+  if (tbook_entry_kind(*tbook_cursor) == 2) display_.set_softkeys(1, false);
+  else display_.set_softkeys(list<int>{1, 2, 0, kDeleteSoftkey}, false);
   selection_list.draw();
 }
 

@@ -38,6 +38,7 @@
 #include "core/uri.h"
 #include "Common/eventloop/timer.h"
 #include "gui/calls/calls.h"
+#include "gui/display/display.h"
 #include "gui/edit/edit.h"
 #include "gui/phonebook/tbook_filter.h"
 #include "gui/state/gui_state.h"
@@ -117,8 +118,6 @@ class gui_phonebook_host {
   virtual str remote_contact_uri_of(const line_status& channel) = 0;
 
   // ---- What the entry screen asks ----
-  virtual void set_softkeys(const list<int>& ids, bool from_start) = 0;
-  virtual void set_softkeys(int id, bool from_start) = 0;
   // The Edit screen takes the prompt; going to its state opens it.
   virtual void set_edit_prompt(const tbook_prompt& prompt) = 0;
   // The Edit screen's answer, its mark of a cancelled prompt, and the
@@ -175,7 +174,6 @@ class gui_phonebook_host {
   virtual int& edit_cursor() = 0;
   virtual int insert_typed_key(bool guess, str& identity_text, int no_repeat) = 0;
   virtual void cycle_input_mode() = 0;
-  virtual int last_char_length(const str& text) = 0;
   // The identity a dial plan's fixed outgoing identity names is chosen.
   virtual void select_identity_for_address(const str& address) = 0;
   virtual bool transfer_pending() = 0;
@@ -188,10 +186,10 @@ class gui_phonebook {
   using entry_it = list<tbook_entry>::iterator;
 
   // The services (the phone's host, the contact store, presence), the
-  // state machine and the list widget the book's screens fill outlive the
-  // component.
+  // state machine, the display and the list widget the book's screens fill
+  // outlive the component.
   gui_phonebook(gui_phonebook_host& host, gui_settings_view& settings, gui_services& services,
-                gui_state_machine& machine, SelectionListCtx& selection);
+                gui_state_machine& machine, gui_display& display, SelectionListCtx& selection);
   gui_phonebook(const gui_phonebook&) = delete;
   gui_phonebook& operator=(const gui_phonebook&) = delete;
   ~gui_phonebook();
@@ -510,6 +508,7 @@ class gui_phonebook {
   gui_settings_view& settings_;
   gui_services& services_;
   gui_state_machine& machine_;
+  gui_display& display_;
   SelectionListCtx& selection_list;
   std::unique_ptr<tbook_records> xcap_records_;
 };

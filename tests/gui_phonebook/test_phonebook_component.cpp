@@ -9,6 +9,8 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "device/canvas.h"
+#include "gui/calls_world.h"
+#include "gui/display/display.h"
 #include "gui/gui_world.h"
 #include "gui/phonebook/phonebook.h"
 #include "gui/state/screen_stack.h"
@@ -75,8 +77,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   }
   str& call_ticker() override { return ticker; }
   str remote_contact_uri_of(const line_status&) override { return str(); }
-  void set_softkeys(const list<int>& ids, bool) override { told.push_back("SOFTKEYS " + str(ids.count(), 0)); }
-  void set_softkeys(int id, bool) override { told.push_back("SOFTKEY " + str(id, 0)); }
   void set_edit_prompt(const tbook_prompt& prompt) override { prompts.push_back(prompt); }
   str edit_answer() override { return answer; }
   bool& edit_cancelled() override { return cancelled; }
@@ -118,7 +118,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   int& edit_cursor() override { return cursor; }
   int insert_typed_key(bool, str&, int) override { return 0; }
   void cycle_input_mode() override { told.push_back("NEXT MODE"); }
-  int last_char_length(const str& text) override { return text.empty() ? 0 : 1; }
   void select_identity_for_address(const str&) override {}
   bool transfer_pending() override { return false; }
   void show_title_only(const str& title) override { told.push_back("TITLE " + title); }
@@ -198,7 +197,9 @@ class phonebook_component : public ::testing::Test {
   entering_machine_host machine_host;
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
-  gui_phonebook book{host, host, services, machine, host.shown};
+  quiet_display_host display_host;
+  gui_display display{host, world.lpcp, world.host, machine, display_host};
+  gui_phonebook book{host, host, services, machine, display, host.shown};
 };
 
 // Exact addresses, a user on the entry's identity, a deny prefix and a
