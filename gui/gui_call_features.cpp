@@ -128,12 +128,6 @@ void gui_call_features_adapter::start_outgoing_call(const str& call_id, const st
                                                     bool start_inactive) {
   gui_.links().sip.start_outgoing_call(call_id, target, str(), kind, str(), 0, start_inactive);
 }
-void gui_call_features_adapter::redirect_call(const str& call_id, const str& target, const str& reason) {
-  gui_.links().sip.redirect_call(call_id, target, reason);
-}
-void gui_call_features_adapter::reject_call(const str& call_id, const str& status_line) {
-  gui_.links().sip.reject_call(call_id, status_line);
-}
 
 void gui_call_features_adapter::subscribe_call_completion(const str& id, const str& uri, int identity) {
   gui_.links().sip.subscribe_dialog_state(id, uri, str(kCallCompletionPurpose), identity, false, false, str(),

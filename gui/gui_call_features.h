@@ -61,8 +61,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   void send_refer_notify(const str& call_id, const str& body, const str& state) override;
   void set_call_direction_tag(const str& call_id, int tag) override;
   void start_outgoing_call(const str& call_id, const str& target, const str& kind, bool start_inactive) override;
-  void redirect_call(const str& call_id, const str& target, const str& reason) override;
-  void reject_call(const str& call_id, const str& status_line) override;
 
   void subscribe_call_completion(const str& id, const str& uri, int identity) override;
   void stop_call_completion(const str& id) override;

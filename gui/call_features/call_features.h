@@ -9,10 +9,10 @@
 // the stack's dialog lists from the services, changes screens, reads the
 // identities, plays tones and draws through the state machine,
 // identities, audio and display it is handed, tells action URLs, messages
-// and the multicast page as events (call_features_events.h), asks the
-// SIP stack of the services for its transfers, and reaches the rest of
-// the GUI (screens, keys, number entry, the other SIP call actions)
-// through the host it is handed.
+// and the multicast page as events (call_features_events.h), sends its
+// transfers, redirects and refusals on the services' SIP stack, and
+// reaches the rest of the GUI (screens, keys, number entry, the other SIP
+// call actions) through the host it is handed.
 //
 // Its operations live in one file per facet:
 //   call_completion.cpp  the call-completion subscription and its offer
@@ -91,8 +91,6 @@ class gui_call_features_host {
   virtual void set_call_direction_tag(const str& call_id, int tag) = 0;
   // An INVITE of a new call (kind: its extra header lines).
   virtual void start_outgoing_call(const str& call_id, const str& target, const str& kind, bool start_inactive) = 0;
-  virtual void redirect_call(const str& call_id, const str& target, const str& reason) = 0;
-  virtual void reject_call(const str& call_id, const str& status_line) = 0;
 
   // ---- Call completion ----
   // The stack's dialog subscription of purpose "call-completion".

@@ -7,6 +7,7 @@
 #include "gui/call_features/call_features.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -302,7 +303,7 @@ bool gui_call_features::redirect_call(const str& call_id, const str& reason, con
   }
   log_printf(LOG_INFO, LOG_MOD_GUI, "Redirecting call id=%s red_num=%s reason=%s\n", call_id.c_str(), uri.c_str(),
              reason.c_str());
-  host_.redirect_call(call_id, uri, reason);
+  services_.sip.redirect_call(call_id, uri, reason);
   channel_iterator channel = calls_.find_channel_by_id_text(call_id);
   if (channel.valid()) channel->call_status_text = str("Redirected to ") + target;
   return true;
@@ -314,14 +315,14 @@ bool gui_call_features::deny_call(const str& call_id, const str& reason, const s
   if (services_.settings.setting_bool(sid::disconnected_url_on_reject, -1))
     events.raise(&call_features_events::action_url, "disconnected", call_id);
   if (dnd_allowed(current_identity_number())) {
-    host_.reject_call(call_id, str("480 Do Not Disturb"));
+    services_.sip.reject_call(call_id, str("480 Do Not Disturb"));
     return true;
   }
   if (redirect_call(call_id, reason, called, identity)) return false;
   str status =
       decline && services_.settings.setting_bool(sid::reject_calls_with_603, -1) ? "603 Decline" : "486 Busy Here";
   log_printf(LOG_INFO, LOG_MOD_GUI, "Denying call id=%s reason=%s\n", call_id.c_str(), reason.c_str());
-  host_.reject_call(call_id, status);
+  services_.sip.reject_call(call_id, status);
   return true;
 }
 

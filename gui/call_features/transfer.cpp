@@ -422,7 +422,7 @@ void gui_call_features::deflect_call(channel_iterator ringing, const str& target
   events.raise(&call_features_events::action_url, "disconnected", id);
   if (services_.settings.setting_bool(sid::disable_deflection, -1)) {
     log9("rejected deflecting incoming call (setting disable_deflection is on), returning busy here instead.\n");
-    host_.reject_call(id, str("486 Busy Here"));
+    services_.sip.reject_call(id, str("486 Busy Here"));
     ringing->call_status_text = "Redirection not possible";
     host_.add_missed_call(ringing);
     ringing->terminate(kReasonTidy);
@@ -430,7 +430,7 @@ void gui_call_features::deflect_call(channel_iterator ringing, const str& target
     log9("deflected incoming call.\n");
     str uri =
         host_.make_dial_uri(target, static_cast<unsigned>(services_.settings.current_identity()), false, true, true);
-    host_.redirect_call(id, uri, str("user-busy"));
+    services_.sip.redirect_call(id, uri, str("user-busy"));
     events.raise(&call_features_events::action_url, "transfer", id);
     events.raise(&call_features_events::action_url, "blind_transfer", id);
     ringing->call_status_text = str("Redirected to ") + target;

@@ -246,12 +246,6 @@ class fake_host : public gui_call_features_host {
   void start_outgoing_call(const str& call_id, const str& target, const str&, bool) override {
     log.push_back("INVITE " + call_id + " " + target);
   }
-  void redirect_call(const str& call_id, const str& target, const str& reason) override {
-    log.push_back("REDIRECT " + call_id + " " + target + " " + reason);
-  }
-  void reject_call(const str& call_id, const str& status_line) override {
-    log.push_back("REJECT " + call_id + " " + status_line);
-  }
 
   void subscribe_call_completion(const str& id, const str& uri, int identity) override {
     log.push_back("SUBSCRIBE " + id + " " + uri + " " + str(identity, 0));
@@ -373,12 +367,35 @@ class call_features_component : public ::testing::Test {
     machine.next_loop_timer.stop();
     return asked;
   }
-  // The Refer-To of each REFER the stack sent, joined by " | "; what was
-  // sent is forgotten.
+  // The peer offers the stack a call (a fresh Call-ID each time) that
+  // the channel `id` stands for.
+  void offer_call(const char* id) { sip.incoming_call("offered-" + std::to_string(++offered), str(id)); }
+  // The Refer-To of each REFER the stack sent, joined by " | "; those
+  // REFERs are forgotten.
   std::string referred_to() {
     std::string out;
     for (const wire_packet& p : sip.requests("REFER")) out += (out.empty() ? "" : " | ") + p.header("Refer-To");
-    sip.sent.clear();
+    std::erase_if(sip.sent, [](const wire_packet& p) { return p.text.starts_with("REFER "); });
+    return out;
+  }
+  // The final answers the stack sent, each as its status line (a redirect
+  // with its Contact and its Diversion's reason), joined by " | "; those
+  // answers are forgotten.
+  std::string answers() {
+    std::string out;
+    for (const wire_packet& p : sip.sent) {
+      if (p.status() < 200) continue;
+      std::string line = p.first_line().substr(std::string("SIP/2.0 ").size());
+      const sip_message m = p.parsed();
+      if (p.status() / 100 == 3 && !m.contact.empty()) {
+        const std::string diversion = p.header("Diversion");
+        line += " " + std::string(m.contact.front().uri.view());
+        if (const size_t at = diversion.find("reason=\""); at != std::string::npos)
+          line += " " + diversion.substr(at + 8, diversion.find('"', at + 8) - (at + 8));
+      }
+      out += (out.empty() ? "" : " | ") + line;
+    }
+    std::erase_if(sip.sent, [](const wire_packet& p) { return p.status() >= 200; });
     return out;
   }
   // The recorded requests joined by " | "; emptied.
@@ -410,6 +427,7 @@ class call_features_component : public ::testing::Test {
   gui_world world;
   // The stack holds the calls a test places there.
   sip_world sip{world.sip};
+  int offered = 0;  // the calls the peer offered
   gui_services services = world.services(&host.db);
   // The features' identities read the features' settings.
   quiet_identities_host identities_host;
@@ -860,23 +878,26 @@ TEST_F(call_features_component, RefusedCallIsAnsweredByDndForwardingOrBusy) {
     const char* forward_to;
     bool decline;
     bool refused;
-    const char* requests;
+    const char* answer;  // what the stack answered the call
   } cases[] = {
-      {true, "", false, true, "URL missed 3 | REJECT 3 480 Do Not Disturb"},
-      {false, "300", false, false, "URL missed 3 | REDIRECT 3 sip:300@id2 user-busy"},
-      {false, "", false, true, "URL missed 3 | REJECT 3 486 Busy Here"},
-      {false, "", true, true, "URL missed 3 | REJECT 3 603 Decline"},
+      {true, "", false, true, "480 Do Not Disturb"},
+      {false, "300", false, false, "302 Moved Temporarily sip:300@id2 user-busy"},
+      {false, "", false, true, "486 Busy Here"},
+      {false, "", true, true, "603 Decline"},
   };
   host.db.set_value(sid::reject_calls_with_603, "on", true);
   for (const auto& c : cases) {
     calls.channels.clear();
     gui_calls::channel_iterator ringing = add_channel(3, line_status::ringing);
+    sip.forget();
+    offer_call("3");
     host.db.set_array_value(aid::dnd_mode, 3, c.dnd ? "on" : "off", true);  // the outgoing identity's
     host.db.set_value(sid::redirect_on_busy, *c.forward_to != 0 ? "on" : "off", true);
     host.db.set_value(sid::redirect_busy_number, c.forward_to, true);
     take();
-    EXPECT_EQ(features.deny_call("3", "user-busy", "sip:id1@pbx", -1, c.decline), c.refused) << c.requests;
-    EXPECT_EQ(take(), c.requests);
+    EXPECT_EQ(features.deny_call("3", "user-busy", "sip:id1@pbx", -1, c.decline), c.refused) << c.answer;
+    EXPECT_EQ(take(), "URL missed 3");
+    EXPECT_EQ(answers(), c.answer);
     EXPECT_EQ(ringing->call_status_text, c.refused ? "" : "Redirected to 300");
   }
 }
@@ -886,13 +907,16 @@ TEST_F(call_features_component, RefusedCallIsAnsweredByDndForwardingOrBusy) {
 TEST_F(call_features_component, RedirectRefusedWhenDisabledOrToTheCalledAddress) {
   host.db.set_value(sid::redirect_allways, "on", true);
   host.db.set_value(sid::redirect_number, "300", true);
+  offer_call("3");
   EXPECT_FALSE(features.redirect_call("3", "unconditional", "sip:300@id2", -1));
   host.db.set_value(sid::disable_deflection, "on", true);
   EXPECT_FALSE(features.redirect_call("3", "unconditional", "sip:id1@pbx", -1));
   EXPECT_EQ(take(), "");
+  EXPECT_EQ(answers(), "");
   host.db.set_value(sid::disable_deflection, "off", true);
   EXPECT_TRUE(features.redirect_call("3", "unconditional", "sip:id1@pbx", -1));
-  EXPECT_EQ(take(), "REDIRECT 3 sip:300@id2 unconditional");
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(answers(), "302 Moved Temporarily sip:300@id2 unconditional");
 }
 
 // A call not answered in time is forwarded (the no-answer target) and
@@ -902,6 +926,7 @@ TEST_F(call_features_component, UnansweredCallIsForwardedWhenItsRingTimeRunsOut)
   host.db.set_value(sid::redirect_time, "5", true);
   host.db.set_value(sid::redirect_time_number, "400", true);
   gui_calls::channel_iterator ringing = add_channel(6, line_status::ringing);
+  offer_call("6");
   features.start_ring_timeout(ringing);
   EXPECT_FALSE(ringing->timer.armed());
   host.db.set_value(sid::redirect_on_timeout, "on", true);
@@ -921,7 +946,8 @@ TEST_F(call_features_component, UnansweredCallIsForwardedWhenItsRingTimeRunsOut)
   advance(4900);
   EXPECT_EQ(take(), "");
   advance(100);
-  EXPECT_EQ(take(), "URL missed 6 | REDIRECT 6 sip:400@id2 no-answer | MISSED 6 | DELETE 6 4 | GOTO Idle");
+  EXPECT_EQ(take(), "URL missed 6 | MISSED 6 | DELETE 6 4 | GOTO Idle");
+  EXPECT_EQ(answers(), "302 Moved Temporarily sip:400@id2 no-answer");
   EXPECT_TRUE(calls.channels.empty());
 }
 
@@ -1323,6 +1349,7 @@ TEST_F(call_features_component, TransferServiceByIdsAndNumbers) {
     int result;
     const char* requests;
     const char* referred_to = "";  // the Refer-To of the REFER sent
+    const char* answer = "";       // what the stack answered the ringing call
   } cases[] = {
       {line_status::connected, "9", true, "1", true, -1, 2, ""},
       {line_status::connected, "100", false, "200", false, -1, 1, ""},
@@ -1333,8 +1360,8 @@ TEST_F(call_features_component, TransferServiceByIdsAndNumbers) {
       {line_status::connected, "1", true, "7", false, sid::disable_blind_transfer, 4, ""},
       // A ringing call is deflected to the number, and is a missed call.
       {line_status::ringing, "1", true, "300", false, -1, 0,
-       "URL missed 1 | URL disconnected 1 | REDIRECT 1 sip:300@id2 user-busy | URL transfer 1 | "
-       "URL blind_transfer 1 | URL missed 1 | MISSED 1"},
+       "URL missed 1 | URL disconnected 1 | URL transfer 1 | URL blind_transfer 1 | URL missed 1 | MISSED 1", "",
+       "302 Moved Temporarily sip:300@id2 user-busy"},
       {line_status::ringing, "1", true, "300", false, sid::disable_deflection, 4, ""},
   };
   for (const auto& c : cases) {
@@ -1344,10 +1371,12 @@ TEST_F(call_features_component, TransferServiceByIdsAndNumbers) {
     if (c.refuse >= 0) host.db.set_value(c.refuse, "on", true);
     add_channel(1, c.state);
     sip.forget();
-    sip.outgoing_call(str("1"));
+    if (c.state == line_status::ringing) offer_call("1");
+    else sip.outgoing_call(str("1"));
     take();
     EXPECT_EQ(features.InterfaceTransfer(c.a, c.b, c.a_is_channel, c.b_is_channel), c.result) << c.a << " " << c.b;
     EXPECT_STREQ(take().c_str(), c.requests) << c.a << " " << c.b;
+    EXPECT_EQ(answers(), c.answer) << c.a << " " << c.b;
     EXPECT_EQ(referred_to(), c.referred_to) << c.a << " " << c.b;
   }
 }
