@@ -198,10 +198,6 @@ bool gui_call_features_adapter::is_hold_blocked(const str& call_id) {
   return gui_.links().sip.is_hold_blocked(call_id);
 }
 
-void gui_call_features_adapter::process_cmc_key(const str& key, const str& call_id, const str& code) {
-  gui_.links().sip.process_cmc_key(key, call_id, code);
-}
-
 void gui_call_features_adapter::open_code_prompt(const str& name, const str& title, int choice) {
   gui_.edit_buffer.clear();
   gui_.edit_cursor = 0;

@@ -96,7 +96,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   bool is_shared_line(int identity) override;
   bool is_hold_blocked(const str& call_id) override;
 
-  void process_cmc_key(const str& key, const str& call_id, const str& code) override;
   void open_code_prompt(const str& name, const str& title, int choice) override;
 
   bool fixed_key_is_configured(const str& key) override;

@@ -10,9 +10,10 @@
 // identities, plays tones and draws through the state machine,
 // identities, audio and display it is handed, tells action URLs, messages
 // and the multicast page as events (call_features_events.h), sends its
-// transfers, redirects and refusals on the services' SIP stack, and
-// reaches the rest of the GUI (screens, keys, number entry, the other SIP
-// call actions) through the host it is handed.
+// transfers, redirects, refusals and client matter codes on the
+// services' SIP stack, and reaches the rest of the GUI (screens, keys,
+// number entry, the other SIP call actions) through the host it is
+// handed.
 //
 // Its operations live in one file per facet:
 //   call_completion.cpp  the call-completion subscription and its offer
@@ -190,8 +191,6 @@ class gui_call_features_host {
   virtual bool is_hold_blocked(const str& call_id) = 0;
 
   // ---- Client matter codes ----
-  // The stack's client-matter-code event of a call (code: CMC_CODE's).
-  virtual void process_cmc_key(const str& key, const str& call_id, const str& code) = 0;
   // The value editor opens for a code (`name`), returning to this state.
   virtual void open_code_prompt(const str& name, const str& title, int choice) = 0;
 

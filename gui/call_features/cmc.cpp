@@ -4,6 +4,7 @@
 
 #include "gui/call_features/call_features.h"
 #include "settings/language.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ void gui_call_features::send_cmc_event(bool start) {
   channel_iterator channel = calls_.find_channel(line_status::connected);
   if (!channel.valid()) channel = calls_.find_channel(line_status::ringing);
   if (!channel.valid()) return;
-  host_.process_cmc_key(str(start ? "CMC_START" : "CMC_END"), str(channel->id, 0), str());
+  services_.sip.process_cmc_key(str(start ? "CMC_START" : "CMC_END"), str(channel->id, 0), str());
 }
 
 void gui_call_features::cmc_for_active_call(bool end) {
@@ -30,7 +31,7 @@ void gui_call_features::cmc_for_active_call(bool end) {
 void gui_call_features::send_cmc_code(const str& code) {
   channel_iterator channel = calls_.find_channel(line_status::connected);
   if (!channel.valid()) return;
-  host_.process_cmc_key(str("CMC_CODE"), str(channel->id, 0), code);
+  services_.sip.process_cmc_key(str("CMC_CODE"), str(channel->id, 0), code);
 }
 
 bool gui_call_features::cmc_key_action() {

@@ -290,9 +290,6 @@ class fake_host : public gui_call_features_host {
   }
   bool is_shared_line(int) override { return false; }
   bool is_hold_blocked(const str&) override { return false; }
-  void process_cmc_key(const str& key, const str& call_id, const str& code) override {
-    log.push_back(key + " " + call_id + (code.empty() ? str() : " " + code));
-  }
   void open_code_prompt(const str& name, const str&, int) override { log.push_back("PROMPT " + name); }
   bool fixed_key_is_configured(const str& key) override { return key == "PAGEKEY"; }
   void fixed_key_definition(const str&, str& type, str& value) override {
@@ -378,6 +375,16 @@ class call_features_component : public ::testing::Test {
     std::erase_if(sip.sent, [](const wire_packet& p) { return p.text.starts_with("REFER "); });
     return out;
   }
+  // The client matter codes of the INFOs the stack sent, joined by " ";
+  // those INFOs are forgotten.
+  std::string client_codes() {
+    std::string out;
+    for (const wire_packet& p : sip.requests("INFO")) out += (out.empty() ? "" : " ") + p.header("X-ClientCode");
+    std::erase_if(sip.sent, [](const wire_packet& p) { return p.text.starts_with("INFO "); });
+    return out;
+  }
+  // Whether the keypad's DTMF goes on the stack's call `id`.
+  bool dtmf_on(const char* id) { return sip.leg(str(id))->rtp->dtmf_enabled; }
   // The final answers the stack sent, each as its status line (a redirect
   // with its Contact and its Diversion's reason), joined by " | "; those
   // answers are forgotten.
@@ -1187,21 +1194,29 @@ TEST_F(call_features_component, MulticastKeysToggleTheirOwnPageAndLeavingEndsAll
 TEST_F(call_features_component, CmcPromptOnlyInASingleCallAndEventsFollowTheStack) {
   EXPECT_FALSE(features.cmc_key_action());
   add_channel(3, line_status::ringing);
+  offer_call("3");
   features.send_cmc_event(true);
   features.send_cmc_code("77");
-  EXPECT_EQ(take(), "CMC_START 3");
+  EXPECT_EQ(take(), "");
+  EXPECT_FALSE(dtmf_on("3"));
+  EXPECT_EQ(client_codes(), "");
   add_channel(4, line_status::connected);
+  sip.outgoing_call(str("4"));
   EXPECT_TRUE(features.cmc_key_action());
-  EXPECT_EQ(take(), "CMC_START 4 | PROMPT cmc_code");
+  EXPECT_EQ(take(), "PROMPT cmc_code");
+  EXPECT_FALSE(dtmf_on("4"));
   EXPECT_TRUE(calls.pin_entry_active);
   features.send_cmc_code("77");
+  EXPECT_EQ(client_codes(), "77");
   features.cmc_for_active_call(true);
-  EXPECT_EQ(take(), "CMC_CODE 4 77 | CMC_END 4");
+  EXPECT_TRUE(dtmf_on("4"));
+  EXPECT_EQ(take(), "");
   add_channel(5, line_status::on_hold);
   EXPECT_FALSE(features.cmc_key_action());
   features.set_cmc_events(false);
   features.cmc_for_active_call(false);
   EXPECT_EQ(take(), "");
+  EXPECT_TRUE(dtmf_on("4"));
 }
 
 // Dialog reports of a key's subscription: the keys that made it take the
@@ -1324,6 +1339,8 @@ TEST_F(call_features_component, TransferScreenGoesRoundTheOtherCallsAndJoinsTwo)
 
   // Without another call the user types the target.
   calls.channels.clear();
+  sip.outgoing_call(str("5"));
+  sip.leg(str("5"))->rtp.set_dtmf_off();
   features.set_transfer_partner(add_channel(5, line_status::connected));
   features.enter_on_transfer();
   EXPECT_TRUE(calls.marks.awaiting_transfer_target);
@@ -1333,7 +1350,8 @@ TEST_F(call_features_component, TransferScreenGoesRoundTheOtherCallsAndJoinsTwo)
   features.finish_pending_conference();
   EXPECT_FALSE(features.transfer_pending());
   EXPECT_FALSE(calls.marks.awaiting_transfer_target);
-  EXPECT_EQ(take(), "CMC_END 5");
+  EXPECT_EQ(take(), "");
+  EXPECT_TRUE(dtmf_on("5"));
 }
 
 // The transfer service by ids and numbers: what each case asks of the
