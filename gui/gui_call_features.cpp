@@ -112,9 +112,6 @@ void gui_call_features_adapter::draw_call_screen(const str& title, const str& ma
 int gui_call_features_adapter::pickup_call(const str& call_id, const str& key, const str& target) {
   return gui_.links().sip.pickup_call(call_id, key, target);
 }
-bool gui_call_features_adapter::process_hold(const str& call_id, const str& moh_uri, int is_private) {
-  return gui_.links().sip.process_hold(call_id, moh_uri, is_private);
-}
 void gui_call_features_adapter::send_refer_response(const str& call_id, const str& status_line) {
   gui_.links().sip.send_refer_response(call_id, status_line);
 }

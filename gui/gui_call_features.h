@@ -56,7 +56,6 @@ class gui_call_features_adapter : public gui_call_features_host {
                         const int keys[4]) override;
 
   int pickup_call(const str& call_id, const str& key, const str& target) override;
-  bool process_hold(const str& call_id, const str& moh_uri, int is_private) override;
   void send_refer_response(const str& call_id, const str& status_line) override;
   void send_refer_notify(const str& call_id, const str& body, const str& state) override;
   void set_call_direction_tag(const str& call_id, int tag) override;

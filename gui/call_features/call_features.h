@@ -10,7 +10,7 @@
 // identities, plays tones and draws through the state machine,
 // identities, audio and display it is handed, tells action URLs, messages
 // and the multicast page as events (call_features_events.h), sends its
-// transfers, redirects, refusals and client matter codes on the
+// park's hold, transfers, redirects, refusals and client matter codes on the
 // services' SIP stack, and reaches the rest of the GUI (screens, keys,
 // number entry, the other SIP call actions) through the host it is
 // handed.
@@ -86,7 +86,6 @@ class gui_call_features_host {
   // ---- The SIP stack's call actions ----
   // 1 when the stack sent the pickup.
   virtual int pickup_call(const str& call_id, const str& key, const str& target) = 0;
-  virtual bool process_hold(const str& call_id, const str& moh_uri, int is_private) = 0;
   virtual void send_refer_response(const str& call_id, const str& status_line) = 0;
   virtual void send_refer_notify(const str& call_id, const str& body, const str& state) = 0;
   virtual void set_call_direction_tag(const str& call_id, int tag) = 0;

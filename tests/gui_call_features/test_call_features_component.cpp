@@ -230,10 +230,6 @@ class fake_host : public gui_call_features_host {
     log.push_back("PICKUP " + call_id + " " + key + " " + target);
     return pickup_result;
   }
-  bool process_hold(const str& call_id, const str&, int) override {
-    log.push_back("HOLD " + call_id);
-    return hold_result;
-  }
   void send_refer_response(const str& call_id, const str& status_line) override {
     log.push_back("ANSWER " + call_id + " " + status_line);
   }
@@ -303,7 +299,6 @@ class fake_host : public gui_call_features_host {
   gui_calls* calls = nullptr;
   bool refuse_channels = false;
   int pickup_result = 1;
-  bool hold_result = true;
   str edit_text;
   str page;
   str typed;
@@ -734,18 +729,20 @@ TEST_F(call_features_component, PickupTalksAtOnceOrDropsTheChannel) {
 // it finishes, and on the end-of-call screen every call ends.
 TEST_F(call_features_component, ParkWaitsUntilFinishedAndEndsTheCallsOnTheEndScreen) {
   gui_calls::channel_iterator talking = add_channel(4, line_status::connected);
-  sip.outgoing_call(str("4"));
-  host.hold_result = false;
+  // The stack has no call 4 yet: it refuses the hold.
   features.park_channel_to(talking, "700");
-  EXPECT_EQ(take(), "HOLD 4");
-  EXPECT_EQ(referred_to(), "");
+  EXPECT_EQ(take(), "");
+  EXPECT_TRUE(sip.sent.empty());
   EXPECT_EQ(calls.marks.park_pending, 0);
   features.finish_park();
   EXPECT_EQ(take(), "");
 
-  host.hold_result = true;
+  sip.outgoing_call(str("4"));
   features.park_channel_to(talking, "700");
-  EXPECT_EQ(take(), "HOLD 4 | IGNORE | GOTO Idle");
+  EXPECT_EQ(take(), "IGNORE | GOTO Idle");
+  const std::vector<wire_packet> holds = sip.requests("INVITE");
+  ASSERT_EQ(holds.size(), 1u);
+  EXPECT_GE(holds.front().parsed().body.find(str("a=sendonly")), 0);
   EXPECT_EQ(referred_to(), "sip:700@id2");
   EXPECT_EQ(calls.marks.park_pending, 1);
   talking->set_call_state(line_status::closed);
