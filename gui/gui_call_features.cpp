@@ -191,9 +191,6 @@ void gui_call_features_adapter::draw_plain_call_screen(const str& title, const s
 void gui_call_features_adapter::cancel_outgoing_calls(int reason) { gui_.cancel_outgoing_calls(reason); }
 void gui_call_features_adapter::apply_speed_dial(str& number) { gui_.apply_speed_dial(number); }
 bool gui_call_features_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
-bool gui_call_features_adapter::is_hold_blocked(const str& call_id) {
-  return gui_.links().sip.is_hold_blocked(call_id);
-}
 
 void gui_call_features_adapter::open_code_prompt(const str& name, const str& title, int choice) {
   gui_.edit_buffer.clear();

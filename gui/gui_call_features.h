@@ -93,7 +93,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   void cancel_outgoing_calls(int reason) override;
   void apply_speed_dial(str& number) override;
   bool is_shared_line(int identity) override;
-  bool is_hold_blocked(const str& call_id) override;
 
   void open_code_prompt(const str& name, const str& title, int choice) override;
 

@@ -186,8 +186,6 @@ class gui_call_features_host {
   virtual void cancel_outgoing_calls(int reason) = 0;
   virtual void apply_speed_dial(str& number) = 0;
   virtual bool is_shared_line(int identity) = 0;
-  // The call may not be held now.
-  virtual bool is_hold_blocked(const str& call_id) = 0;
 
   // ---- Client matter codes ----
   // The value editor opens for a code (`name`), returning to this state.

@@ -469,7 +469,7 @@ void gui_call_features::call_on_identity(const str& number, const str& local_add
   } else {
     for (const line_status& c : calls_.channels) {
       if (c.call_state != line_status::connected && c.call_state != line_status::on_hold) continue;
-      if (host_.is_hold_blocked(str(c.id, 0))) return;
+      if (services_.sip.is_hold_blocked(str(c.id, 0))) return;
     }
     host_.hold_other_channels(channel_iterator());
     int& last_channel_id = calls_.last_channel_id;

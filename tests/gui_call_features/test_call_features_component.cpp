@@ -285,7 +285,6 @@ class fake_host : public gui_call_features_host {
     if (number == "7") number = "777";
   }
   bool is_shared_line(int) override { return false; }
-  bool is_hold_blocked(const str&) override { return false; }
   void open_code_prompt(const str& name, const str&, int) override { log.push_back("PROMPT " + name); }
   bool fixed_key_is_configured(const str& key) override { return key == "PAGEKEY"; }
   void fixed_key_definition(const str&, str& type, str& value) override {
@@ -1349,6 +1348,21 @@ TEST_F(call_features_component, TransferScreenGoesRoundTheOtherCallsAndJoinsTwo)
   EXPECT_FALSE(calls.marks.awaiting_transfer_target);
   EXPECT_EQ(take(), "");
   EXPECT_TRUE(dtmf_on("5"));
+}
+
+// A call from an identity holds the talking calls first; while the stack
+// may not hold one of them (its INVITE still unanswered) no call starts.
+TEST_F(call_features_component, CallFromAnIdentityWaitsWhileATalkingCallCannotBeHeld) {
+  add_channel(4, line_status::connected);
+  sip.outgoing_call(str("4"), sip_world::peer_answer::none);
+  features.call_on_identity("200", "sip:id1@pbx", str(), str(), 1);
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(calls.channels.count(), 1);
+  sip.forget();
+  sip.outgoing_call(str("4"));
+  features.call_on_identity("200", "sip:id1@pbx", str(), str(), 1);
+  EXPECT_TRUE(take().starts_with("HOLD OTHERS 0"));
+  EXPECT_EQ(calls.channels.count(), 2);
 }
 
 // The transfer service by ids and numbers: what each case asks of the
