@@ -1,5 +1,5 @@
 // The minibrowser on the GUI: the host that draws documents on the GUI's
-// canvas and selection list, hands Input objects to the Edit state,
+// canvas, tells them of the list's rested selection, hands Input objects to the Edit state,
 // fetches through fetch_url and reaches the settings and the calls; and
 // the gui_object members that forward to the browser.
 
@@ -94,36 +94,6 @@ void gui_mb_host::draw_softkeys() {
 
 // ---- the selection list --------------------------------------------------------
 
-void gui_mb_host::list_setup(int x, int y, int width, int height, int font, const list<str>& items,
-                             const list<str>& values, const list<str>&, bool selectable, int numbering,
-                             bool scrollbar) {
-  SelectionListCtx& l = gui_.selection_list;
-  str title = l.get_title();
-  l.clear();
-  l.setup(x, y, width, height, font, items, values, 0, selectable, selectable, numbering, scrollbar);
-  l.set_title(title);
-}
-
-void gui_mb_host::list_replace_items(const list<str>& items, const list<str>& values) {
-  SelectionListCtx& l = gui_.selection_list;
-  l.items = items;
-  l.values = values;
-  while (l.values.count() < l.items.count()) l.values.push_back(str());
-}
-
-void gui_mb_host::list_clear() { gui_.selection_list.clear(); }
-str gui_mb_host::list_title() { return gui_.selection_list.get_title(); }
-void gui_mb_host::list_set_title(const str& title) { gui_.selection_list.set_title(title); }
-bool gui_mb_host::list_select(int index) { return gui_.selection_list.select(index); }
-void gui_mb_host::list_select_in_page(int index) { gui_.selection_list.select_in_page(index); }
-void gui_mb_host::list_up() { gui_.selection_list.up(1); }
-void gui_mb_host::list_down() { gui_.selection_list.down(1); }
-int gui_mb_host::list_selected_index() { return gui_.selection_list.selected_index(); }
-str gui_mb_host::list_selected_value() { return gui_.selection_list.selected_iterators().value_text(); }
-int gui_mb_host::list_cursor_row() { return static_cast<int>(gui_.selection_list.get_cursor_row()); }
-void gui_mb_host::list_set_cursor_row(int row) { gui_.selection_list.set_cursor_row(row < 0 ? 0 : row); }
-int gui_mb_host::list_size() { return gui_.selection_list.size(); }
-int gui_mb_host::list_visible_lines() { return static_cast<int>(gui_.selection_list.visible_lines()); }
 // The list waits `arg` ms after each change of the selection before it
 // tells the listener.
 void gui_mb_host::list_set_listener(int arg, minibrowser::list_listener listener) {
@@ -143,7 +113,6 @@ void gui_mb_host::on_list_inform(const str& timer_name, TimerManager* manager) {
   minibrowser::list_listener listener = host.listener_;  // it may set another
   listener(host.listener_arg_, l->selected_iterators().value_text());
 }
-void gui_mb_host::list_draw() { gui_.selection_list.draw(); }
 
 // ---- state machine, keys and text entry ------------------------------------------
 
@@ -364,7 +333,7 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
 gui_minibrowser& gui_object::mb_component() {
   if (!mb_component_) {
     mb_component_ = std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)>(
-        new gui_minibrowser(*this, links_.settings), [](gui_minibrowser* p) { delete p; });
+        new gui_minibrowser(*this, links_.settings, selection_list), [](gui_minibrowser* p) { delete p; });
     minibrowser::register_browser_states(screen_stack_, mb_component_->browser);
   }
   return *mb_component_;

@@ -1,8 +1,8 @@
 #pragma once
 // The GUI's side of the minibrowser: the host through which the browser
-// draws on the GUI's canvas and selection list, reaches the state machine,
-// the Edit state, fetches, settings, texts and calls, and the browser
-// itself. gui_object owns one (gui_object::mb_component) and its Mb*
+// draws on the GUI's canvas, hears of the selection list's rested
+// selection, reaches the state machine, the Edit state, fetches, settings,
+// texts and calls, and the browser itself (handed the GUI's selection list). gui_object owns one (gui_object::mb_component) and its Mb*
 // members forward to it.
 
 #include "gui/minibrowser/browser.h"
@@ -39,24 +39,7 @@ class gui_mb_host : public minibrowser::minibrowser_host {
   void set_softkey(int id, int position) override;
   void draw_softkeys() override;
 
-  void list_setup(int x, int y, int width, int height, int font, const list<str>& items, const list<str>& values,
-                  const list<str>& icons, bool selectable, int numbering, bool scrollbar) override;
-  void list_replace_items(const list<str>& items, const list<str>& values) override;
-  void list_clear() override;
-  str list_title() override;
-  void list_set_title(const str& title) override;
-  bool list_select(int index) override;
-  void list_select_in_page(int index) override;
-  void list_up() override;
-  void list_down() override;
-  int list_selected_index() override;
-  str list_selected_value() override;
-  int list_cursor_row() override;
-  void list_set_cursor_row(int row) override;
-  int list_size() override;
-  int list_visible_lines() override;
   void list_set_listener(int arg, minibrowser::list_listener listener) override;
-  void list_draw() override;
 
   gui_state state() override;
   str state_name(gui_state state) override;
@@ -107,7 +90,8 @@ class gui_mb_host : public minibrowser::minibrowser_host {
 
 // What gui_object owns of the minibrowser: the host and the browser on it.
 struct gui_minibrowser {
-  gui_minibrowser(gui_object& gui, gui_settings_view& settings) : host(gui), browser(host, settings) {}
+  gui_minibrowser(gui_object& gui, gui_settings_view& settings, SelectionListCtx& list)
+      : host(gui), browser(host, settings, list) {}
   gui_mb_host host;
   minibrowser::browser browser;
 };

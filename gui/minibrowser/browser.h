@@ -11,7 +11,8 @@
 // stack count before and after and stop working on a context that is gone.
 //
 // It reads settings and texts from the settings view it is given; what
-// else it needs of the GUI and the phone goes through its host. It owns its
+// else it needs of the GUI and the phone goes through its host; it fills
+// and draws the GUI's selection list it is handed. It owns its
 // contexts, variables and timers.
 
 #include <bitset>
@@ -21,6 +22,7 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "gui/base/selection_list.h"
 #include "gui/minibrowser/context.h"
 #include "gui/minibrowser/document_cache.h"
 #include "gui/minibrowser/host.h"
@@ -59,12 +61,16 @@ struct key_route {
 
 class browser {
  public:
-  browser(minibrowser_host& host, gui_settings_view& settings);
+  // `list` is the GUI's one selection list, which documents fill and draw.
+  browser(minibrowser_host& host, gui_settings_view& settings, SelectionListCtx& list);
   ~browser();
   browser(const browser&) = delete;
   browser& operator=(const browser&) = delete;
 
   minibrowser_host& host() { return host_; }
+  SelectionListCtx& selection_list() { return list_; }
+  // New texts for the list's items, geometry and selection kept.
+  void replace_list_items(const list<str>& items, const list<str>& values);
 
   // --- contexts ----------------------------------------------------------------
   bool is_active() const;
@@ -241,6 +247,7 @@ class browser {
 
   minibrowser_host& host_;
   gui_settings_view& settings_;
+  SelectionListCtx& list_;
   document_cache documents_;
   list<mb_context> contexts_;
   list<mb_var> global_vars_;

@@ -93,18 +93,18 @@ void mb_context::set_menu_path(const str& path) {
 }
 
 void mb_context::save_selection() {
-  saved_row = mb.host().list_cursor_row();
-  saved_index = mb.host().list_selected_index();
+  saved_row = static_cast<int>(mb.selection_list().get_cursor_row());
+  saved_index = mb.selection_list().selected_index();
 }
 
 void mb_context::restore_selection() {
-  minibrowser_host& host = mb.host();
-  if (host.list_select(saved_index)) {
-    host.list_set_cursor_row(saved_row);
+  SelectionListCtx& list = mb.selection_list();
+  if (list.select(saved_index)) {
+    list.set_cursor_row(static_cast<unsigned>(saved_row < 0 ? 0 : saved_row));
     return;
   }
-  host.list_select(0);
-  host.list_set_cursor_row(0);
+  list.select(0);
+  list.set_cursor_row(0);
   saved_row = 0;
   saved_index = 0;
 }
@@ -141,9 +141,9 @@ void mb_context::draw_list(int sort_items) {
     items.front() = query_prompt == "..." ? typed : query_prompt + typed;
     changed = true;
   }
-  if (changed) host.list_replace_items(items, item_data);
+  if (changed) mb.replace_list_items(items, item_data);
   host.list_set_listener(list_inform_arg, list_inform_callback);
-  host.list_draw();
+  mb.selection_list().draw();
 }
 
 }  // namespace minibrowser

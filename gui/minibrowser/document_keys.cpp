@@ -81,7 +81,7 @@ bool browser::MbSoftKey(const str& key, bool probe) {
     softkey_fields(entry, name, url, mapped);
     if (name != key) continue;
     if (!probe && !url.empty() && url != "x") {
-      str text = url.replace_all("{index}", str(host_.list_selected_index(), 0));
+      str text = url.replace_all("{index}", str(list_.selected_index(), 0));
       c->typed = host_.edit_buffer();
       bool trusted = c->is_trusted();
       WebUri target(text, true, true);
@@ -132,13 +132,17 @@ void browser::MbLayoutList(int selectable, int speedselect, int has_scrollbar, i
   mb_context& c = current();
   c.selectable = selectable;
   c.speedselect = speedselect;
-  if (c.has_title != 0) host_.draw_title(host_.list_title());
+  if (c.has_title != 0) host_.draw_title(list_.get_title());
   int y = c.has_title != 0 ? 10 : 0;
   int height = c.has_title != 0 ? 44 : 54;
-  host_.list_setup(0, y, 128, height, kListFont, c.items, c.item_data, c.item_icons, selectable != 0, speedselect,
-                   has_scrollbar != 0);
+  // The list keeps its title over the new items; the first one selected.
+  str title = list_.get_title();
+  list_.clear();
+  list_.setup(0, y, 128, height, kListFont, c.items, c.item_data, 0, selectable != 0, selectable != 0, speedselect,
+              has_scrollbar != 0);
+  list_.set_title(title);
   if (select >= 0) {
-    host_.list_select_in_page(select);
+    list_.select_in_page(select);
     c.save_selection();
   }
   MbDrawList(sort);
@@ -161,8 +165,14 @@ void browser::MbRedrawList() {
   if (contexts_.empty()) return;
   mb_context& c = current();
   c.save_selection();
-  host_.list_replace_items(c.items, c.item_data);
+  replace_list_items(c.items, c.item_data);
   c.draw_list(0);
+}
+
+void browser::replace_list_items(const list<str>& items, const list<str>& values) {
+  list_.items = items;
+  list_.values = values;
+  while (list_.values.count() < list_.items.count()) list_.values.push_back(str());
 }
 
 void browser::MbWrapLines(const str& text, int width, list<str>& lines) {
@@ -218,7 +228,7 @@ bool browser::MbOnKey(const str& key) {
     k = c->mapped_key;
     if (k.empty()) return true;
   }
-  if (c->submit_uri.IsSet() && k == c->submit_key && host_.list_selected_index() == 0) {
+  if (c->submit_uri.IsSet() && k == c->submit_key && list_.selected_index() == 0) {
     c->query_timer.stop();
     if (expand_fragment(c->submit_uri) && may_follow(c->submit_uri, true)) MbLoadUrl(c->submit_uri, false, false);
     return true;
@@ -257,7 +267,7 @@ bool browser::MbOnKey(const str& key) {
 }
 
 bool browser::dial_directory_entry(const str& key) {
-  str number = host_.list_selected_value();
+  str number = list_.selected_iterators().value_text();
   MbClose();
   str line;
   host_.get_setting("active_line", line, false);
@@ -273,7 +283,7 @@ bool browser::dial_directory_entry(const str& key) {
 }
 
 bool browser::choose_menu_item(mb_context& c) {
-  str data = host_.list_selected_value();
+  str data = list_.selected_iterators().value_text();
   str xpath = get_line_value("_xpath:", data);
   str action = get_line_value("_cb:", data);
   str url = get_line_value("_url:", data);
@@ -323,7 +333,7 @@ bool browser::MbKeyLists(const str& k) {
     return dial_directory_entry(k);
   if (c->doc_type == mb_doc_menu && (k == "ENTER" || k == "F_OK")) return choose_menu_item(*c);
   if (k == "F_DETAILS") {
-    str detail = get_line_value("_url2:", host_.list_selected_value());
+    str detail = get_line_value("_url2:", list_.selected_iterators().value_text());
     if (detail.empty()) return false;
     WebUri target = c->document_uri(detail);
     if (!may_follow(target, true)) return true;
@@ -334,8 +344,8 @@ bool browser::MbKeyLists(const str& k) {
     return true;
   }
   if (k == "UP" || k == "F_UP" || k == "DOWN" || k == "F_DOWN") {
-    if (k == "UP" || k == "F_UP") host_.list_up();
-    else host_.list_down();
+    if (k == "UP" || k == "F_UP") list_.up(1);
+    else list_.down(1);
     c->save_selection();
     MbDrawList(c->sort);
     return false;
@@ -345,7 +355,7 @@ bool browser::MbKeyLists(const str& k) {
     host_.set_edit_buffer(text);
     c->typed = text;
     if (c->is_search_list()) {
-      host_.list_select(0);
+      list_.select(0);
       c->save_selection();
     }
     MbRelayoutList();
@@ -356,7 +366,7 @@ bool browser::MbKeyLists(const str& k) {
   if (is_dial_char(k)) {
     if (MbHandleSpeedkey(k)) return true;
     if (c->is_search_list()) {
-      host_.list_select(0);
+      list_.select(0);
       c->save_selection();
     }
     host_.insert_typed_key(k, c->predict != 0);
@@ -389,7 +399,7 @@ bool browser::MbHandleSpeedkey(const str& k) {
   c.speed_digits += k;
   c.speed_timer.stop();
   c.speed_pending = 1;
-  host_.list_select(0);
+  list_.select(0);
   if (c.speed_digits.length() > 3) c.speed_digits.clear();
   int n = c.speed_digits.to_int(0);
   int count = c.items.count();
@@ -405,7 +415,7 @@ bool browser::MbHandleSpeedkey(const str& k) {
   if (clamped) n = count;
   c.speed_pending = 0;
   c.speed_digits.clear();
-  if (n > 0) host_.list_select(n - 1);
+  if (n > 0) list_.select(n - 1);
   if (!clamped && c.speedselect == 2) {
     MbOnKey("ENTER");
     return true;

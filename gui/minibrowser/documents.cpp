@@ -142,8 +142,8 @@ void browser::update_history(mb_context& c) {
       // or what going back restores) stays for the document.
       c.history.pop_back();
     } else {
-      c.history.back().index = host_.list_selected_index();
-      c.history.back().row = host_.list_cursor_row();
+      c.history.back().index = list_.selected_index();
+      c.history.back().row = static_cast<int>(list_.get_cursor_row());
       c.forget_selection();
     }
   }
@@ -222,8 +222,8 @@ void browser::MbSetTitle(const xml_tree& element) {
   if (contexts_.empty()) return;
   str title = xml_item_title(element);
   if (title.empty()) title = xml_item_name(element);
-  host_.list_set_title(MbExpand(title));
-  current().has_title = host_.list_title().empty() ? 0 : 1;
+  list_.set_title(MbExpand(title));
+  current().has_title = list_.get_title().empty() ? 0 : 1;
 }
 
 void browser::MbParserFetch(const xml_tree& element) {
@@ -269,9 +269,9 @@ void browser::MbResetListDocument(int doc_type, const xml_tree&) {
   c.items.clear();
   c.item_data.clear();
   c.item_icons.clear();
-  str title = host_.list_title();
-  host_.list_clear();
-  host_.list_set_title(title);
+  str title = list_.get_title();
+  list_.clear();
+  list_.set_title(title);
 }
 
 }  // namespace minibrowser

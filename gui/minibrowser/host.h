@@ -1,10 +1,11 @@
 #pragma once
 // What the minibrowser needs of the GUI and the phone: the screen, the soft
-// keys, the GUI's one selection list, the state machine and its Edit state,
-// fetching, settings by name, calls and the actions that documents may ask
-// for (texts and the settings it reads by id come from the settings view
-// the browser is handed). The GUI implements it and hands it to the browser at construction;
-// tests hand a recording fake.
+// keys, the selection list's rested-selection listener, the state machine
+// and its Edit state, fetching, settings by name, calls and the actions
+// that documents may ask for (texts and the settings it reads by id come
+// from the settings view, and the list itself is handed to the browser).
+// The GUI implements it and hands it to the browser at construction; tests
+// hand a recording fake.
 
 #include <functional>
 
@@ -96,29 +97,7 @@ class minibrowser_host {
   virtual void draw_softkeys() = 0;
 
   // --- the GUI's selection list ----------------------------------------------
-  // Geometry, items with their hidden values and icons (empty: none), the
-  // first item selected, not yet drawn.
-  virtual void list_setup(int x, int y, int width, int height, int font, const list<str>& items,
-                          const list<str>& values, const list<str>& icons, bool selectable, int numbering,
-                          bool scrollbar) = 0;
-  // New texts for the items, geometry and selection kept.
-  virtual void list_replace_items(const list<str>& items, const list<str>& values) = 0;
-  virtual void list_clear() = 0;
-  virtual str list_title() = 0;
-  virtual void list_set_title(const str& title) = 0;
-  virtual bool list_select(int index) = 0;
-  virtual void list_select_in_page(int index) = 0;
-  virtual void list_up() = 0;
-  virtual void list_down() = 0;
-  virtual int list_selected_index() = 0;
-  // The selected item's hidden value; empty when nothing is selected.
-  virtual str list_selected_value() = 0;
-  virtual int list_cursor_row() = 0;
-  virtual void list_set_cursor_row(int row) = 0;
-  virtual int list_size() = 0;
-  virtual int list_visible_lines() = 0;
   virtual void list_set_listener(int arg, list_listener listener) = 0;
-  virtual void list_draw() = 0;
 
   // --- state machine, key handling and text entry ----------------------------
   virtual gui_state state() = 0;

@@ -70,8 +70,8 @@ bool is_fetchable_scheme(const WebUri& uri) {
 void browser::keep_shown_document(mb_context& c) {
   if (c.history.empty()) return;
   // The list stays where it was when the document is fetched again.
-  c.history.back().index = host_.list_selected_index();
-  c.history.back().row = host_.list_cursor_row();
+  c.history.back().index = list_.selected_index();
+  c.history.back().row = static_cast<int>(list_.get_cursor_row());
   c.history.push_back(mb_url());
 }
 

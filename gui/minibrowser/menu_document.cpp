@@ -118,7 +118,7 @@ str browser::MbAppendItemData(const str& prefix, const str& value, const str& da
   return data + "\n" + prefix + value;
 }
 
-str browser::selected_item_id() { return get_line_value("_id:", host_.list_selected_value()); }
+str browser::selected_item_id() { return get_line_value("_id:", list_.selected_iterators().value_text()); }
 
 void browser::MbSelectItemById(const str& id) {
   if (contexts_.empty()) return;

@@ -135,7 +135,7 @@ void browser::MbParseText(const xml_tree& object) {
   }
   // The row depends on whether the page fits the list laid out below.
   MbLayoutList(0, 0, c.has_scrollbar, 0, -1);
-  if (!(state_keys == "on")) MbSetSoftKeys(c.items.count() > host_.list_visible_lines() ? 1 : 2);
+  if (!(state_keys == "on")) MbSetSoftKeys(c.items.count() > static_cast<int>(list_.visible_lines()) ? 1 : 2);
   c.load_state = mb_shown;
 }
 

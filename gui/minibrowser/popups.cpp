@@ -75,7 +75,7 @@ void browser::open_message_screen() {
   MbOpenUrl(text, false, uri);
 }
 
-void browser::leave_minibrowser_message() { host_.list_clear(); }
+void browser::leave_minibrowser_message() { list_.clear(); }
 
 bool browser::key_on_minibrowser_message(const str& key) {
   if (msg_locked_ != 0) return false;

@@ -15,8 +15,8 @@
 
 namespace minibrowser {
 
-browser::browser(minibrowser_host& host, gui_settings_view& settings)
-    : host_(host), settings_(settings), next_context_id_(static_cast<int>(time(nullptr))), alive_(std::make_shared<int>(0)) {}
+browser::browser(minibrowser_host& host, gui_settings_view& settings, SelectionListCtx& list)
+    : host_(host), settings_(settings), list_(list), next_context_id_(static_cast<int>(time(nullptr))), alive_(std::make_shared<int>(0)) {}
 
 browser::~browser() {
   alive_.reset();

@@ -82,43 +82,7 @@ void fake_host::draw_softkeys() {
   }
 }
 
-void fake_host::list_setup(int, int y, int, int height, int, const list<str>& new_items, const list<str>& new_values,
-                           const list<str>& new_icons, bool is_selectable, int numbered, bool) {
-  items = new_items;
-  values = new_values;
-  icons = new_icons;
-  selectable = is_selectable;
-  numbering = numbered;
-  list_y = y;
-  list_height = height;
-  selected = 0;
-  cursor = 0;
-}
-
-void fake_host::list_replace_items(const list<str>& new_items, const list<str>& new_values) {
-  items = new_items;
-  values = new_values;
-}
-
-void fake_host::list_clear() {
-  items.clear();
-  values.clear();
-  icons.clear();
-  title.clear();
-  selected = 0;
-  cursor = 0;
-}
-
-bool fake_host::list_select(int index) {
-  if (index < 0 || index >= items.count()) return false;
-  selected = index;
-  return true;
-}
-
-str fake_host::list_selected_value() {
-  const str* v = values.at(selected);
-  return v != nullptr ? *v : str();
-}
+void fake_host::list_screen::status_line_text(str&) { host_.record("list_draw", str(host_.selection.size(), 0)); }
 
 void fake_host::goto_state(gui_state s) {
   record("goto_state", str(gui_state_number(s), 0));
@@ -247,7 +211,7 @@ void mb_test::SetUp() {
   clock_set_ms(1000000);
   old_base_ = file_uri_base_dir();
   set_file_uri_base_dir(str(PHONE_TEST_SOURCE_ROOT "/"));
-  b = std::make_unique<browser>(host, view);
+  b = std::make_unique<browser>(host, view, host.selection);
   host.mb = b.get();
   b->MbRegisterFunctions();
 }
@@ -282,7 +246,7 @@ void mb_test::open(const char* xml, const char* url) { b->MbOpenUrl(xml, true, W
 
 std::string mb_test::items() const {
   std::string out;
-  for (const str& item : host.items) {
+  for (const str& item : host.selection.items) {
     if (!out.empty()) out += "|";
     out += item.c_str();
   }

@@ -1,10 +1,10 @@
 #pragma once
 // A recording host for the minibrowser: the GUI's state machine as far as
 // the browser sees it (goto_state suspends and refreshes documents as the
-// GUI does and enters the message state), a list model for the selection
-// list, settings in a map, fetches kept until a test answers them (file:
-// URLs answered at once from the page folder), and every other call written
-// to a log of lines.
+// GUI does and enters the message state), the real selection list,
+// settings in a map, fetches kept until a test answers them (file: URLs
+// answered at once from the page folder), and every other call written to
+// a log of lines.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "core/smap.h"
 #include "device/canvas.h"
+#include "gui/base/selection_list.h"
 #include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
 #include "support/logged.h"
@@ -44,18 +45,18 @@ class fake_host : public minibrowser::minibrowser_host {
   bool multitap_back = false;
   minibrowser::edit_request last_edit;
 
-  // Selection list model.
-  list<str> items;
-  list<str> values;
-  list<str> icons;
-  str title;
-  int selected = 0;
-  int cursor = 0;
-  int visible = 4;
-  bool selectable = false;
-  int numbering = 0;
-  int list_y = 0;
-  int list_height = 0;
+  // The GUI's selection list, drawn on a canvas of its own under a bar of
+  // soft keys; each drawing is recorded as "list_draw <items>".
+  struct list_screen : selection_list_events {
+    explicit list_screen(fake_host& host) : host_(host) {}
+    void status_line_text(str&) override;
+    void has_softkeys(bool& shown) override { shown = true; }
+    fake_host& host_;
+  };
+  Canvas list_canvas;
+  SelectionListCtx selection{&list_canvas};
+  list_screen list_screen_{*this};
+  event_subscription<selection_list_events> list_subscription_{selection.events, list_screen_};
   int labels_drawn = 0;
 
   // Soft keys.
@@ -94,25 +95,7 @@ class fake_host : public minibrowser::minibrowser_host {
   void set_softkey_row(int id) override { record("set_softkey_row", str(id, 0)); }
   void set_softkey(int id, int position) override;
   void draw_softkeys() override;
-  void list_setup(int x, int y, int width, int height, int font, const list<str>& new_items,
-                  const list<str>& new_values, const list<str>& new_icons, bool is_selectable, int numbered,
-                  bool scrollbar) override;
-  void list_replace_items(const list<str>& new_items, const list<str>& new_values) override;
-  void list_clear() override;
-  str list_title() override { return title; }
-  void list_set_title(const str& text) override { title = text; }
-  bool list_select(int index) override;
-  void list_select_in_page(int index) override { list_select(index); }
-  void list_up() override { list_select(selected > 0 ? selected - 1 : items.count() - 1); }
-  void list_down() override { list_select(selected + 1 < items.count() ? selected + 1 : 0); }
-  int list_selected_index() override { return selected; }
-  str list_selected_value() override;
-  int list_cursor_row() override { return cursor; }
-  void list_set_cursor_row(int r) override { cursor = r; }
-  int list_size() override { return items.count(); }
-  int list_visible_lines() override { return visible; }
   void list_set_listener(int, minibrowser::list_listener) override {}
-  void list_draw() override { record("list_draw", str(items.count(), 0)); }
   gui_state state() override { return current_state; }
   str state_name(gui_state s) override { return str("state") + str(gui_state_number(s), 0); }
   void goto_state(gui_state s) override;

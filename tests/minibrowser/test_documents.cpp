@@ -154,7 +154,7 @@ TEST_F(documents, MenuItemsAndTheirHiddenData) {
 TEST_F(documents, MenuPreselection) {
   open("<QeltIPPhoneMenu><MenuItem sel='true'><Name>A</Name></MenuItem><MenuItem><Name>B</Name></MenuItem>"
        "<MenuItem sel='$(yes_no:1)'><Name>C</Name></MenuItem></QeltIPPhoneMenu>");
-  EXPECT_EQ(host.selected, 2);
+  EXPECT_EQ(host.selection.selected_index(), 2);
   // The preselected item is dropped: the next kept item takes its index.
   b->MbAddVar("Name", "generate",
               [](const str&, const str&, const str& text, const str&, str&) { return text == "A" ? str() : text; },
@@ -163,7 +163,7 @@ TEST_F(documents, MenuPreselection) {
                "<MenuItem id='y'><Name generate='1'>B</Name></MenuItem></QeltIPPhoneMenu>",
                false, WebUri("http://apps.example/m#sel=[@id=\"x\"]", true, true));
   EXPECT_EQ(items(), "B");
-  EXPECT_EQ(host.selected, 0);
+  EXPECT_EQ(host.selection.selected_index(), 0);
   b->MbSelectItemById("y");
   EXPECT_TRUE(b->MbExpand("$(fragment:sel)") == "[@id=\"y\"]");
 }
@@ -172,10 +172,10 @@ TEST_F(documents, NestedMenusAreLevelsOfOneDocument) {
   open("<QeltIPPhoneMenu><Title>Top</Title><MenuItem><Name>A</Name></MenuItem>"
        "<Menu name='Sub'><Title>Inner</Title><MenuItem id='i'><Name>I</Name></MenuItem>"
        "<Menu id='deeper' name='Deeper'><MenuItem><Name>D</Name></MenuItem></Menu></Menu></QeltIPPhoneMenu>");
-  host.list_down();
+  host.selection.down(1);
   press("ENTER");
   EXPECT_EQ(items(), "I|Deeper");
-  EXPECT_STREQ(host.title.c_str(), "Inner");
+  EXPECT_STREQ(host.selection.get_title().c_str(), "Inner");
   press("DOWN");
   press("ENTER");
   EXPECT_EQ(items(), "D");
@@ -208,7 +208,7 @@ TEST_F(documents, TextLines) {
     open((std::string("<QeltIPPhoneText><Text>") + c.text + "</Text></QeltIPPhoneText>").c_str());
     EXPECT_EQ(items(), c.lines) << c.text;
     EXPECT_EQ(top().doc_type, mb_doc_text);
-    EXPECT_FALSE(host.selectable);
+    EXPECT_FALSE(host.selection.selectable);
   }
   b->MbClose(false, true);
   host.forget_calls();
@@ -227,12 +227,12 @@ TEST_F(documents, ATextPageLaysOutABoundedText) {
   for (int i = 0; i < 3; ++i) page += std::string(20000, 'a' + i) + "<br/>";
   open(("<QeltIPPhoneText><Text>" + page + "</Text></QeltIPPhoneText>").c_str());
   int bytes = 0;
-  for (const str& item : host.items) bytes += item.length();
+  for (const str& item : host.selection.items) bytes += item.length();
   // The second line is cut (blanks between the lines count too), the
   // third left out.
   EXPECT_LE(bytes, kMaxPageText);
   EXPECT_GT(bytes, kMaxPageText - 16);
-  EXPECT_EQ(host.items.count(), 2);
+  EXPECT_EQ(host.selection.items.count(), 2);
   EXPECT_TRUE(logged("text page cut"));
 }
 
@@ -346,8 +346,8 @@ TEST_F(documents, DirectoryListsEntriesWithNumbersAndDialsOne) {
        "<DirectoryEntry sel='TRUE'><Name>Bob</Name><Telephone>200</Telephone></DirectoryEntry>"
        "</QeltIPPhoneDirectory>");
   EXPECT_EQ(items(), "Ann $(var:x)|Bob");
-  EXPECT_EQ(host.selected, 1);
-  EXPECT_EQ(host.numbering, 0);
+  EXPECT_EQ(host.selection.selected_index(), 1);
+  EXPECT_EQ(host.selection.numbered, 0);
   press("SPEAKER");
   EXPECT_EQ(host.calls_with("dial"), "dial 0 200");
   EXPECT_TRUE(host.called("stop_state_timer"));
@@ -369,11 +369,11 @@ TEST_F(documents, PhoneBookDocument) {
   EXPECT_EQ(top().doc_type, mb_doc_tbook);
   EXPECT_EQ(top().load_state, mb_shown);
   // The book's entries in the document's list, not numbered.
-  EXPECT_EQ(str::join(host.items, " "), "Ann Bob");
-  EXPECT_EQ(str::join(host.values, " "), "7 9");
-  EXPECT_EQ(host.numbering, 0);
+  EXPECT_EQ(str::join(host.selection.items, " "), "Ann Bob");
+  EXPECT_EQ(str::join(host.selection.values, " "), "7 9");
+  EXPECT_EQ(host.selection.numbered, 0);
   press("DOWN");
-  EXPECT_EQ(host.selected, 1);
+  EXPECT_EQ(host.selection.selected_index(), 1);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST_F(keys, GoingBackReloadsThePreviousDocumentWithItsSelection) {
   ASSERT_EQ(host.fetched_url(0), "http://apps.example:80/first");
   host.answer(200, menu(4).c_str());
   EXPECT_EQ(top().history.count(), 1);
-  EXPECT_EQ(host.selected, 2);
+  EXPECT_EQ(host.selection.selected_index(), 2);
   // With one entry left, going back closes the context.
   press("CANCEL");
   EXPECT_FALSE(b->has_context());
@@ -51,7 +51,7 @@ TEST_F(keys, ItemsOpenInANewContextAndTheSelectionIsRemembered) {
   EXPECT_EQ(b->stack_size(), 2);
   EXPECT_STREQ(top().get_last_selected_id().c_str(), "b");
   host.answer(200, "<QeltIPPhoneText><Title>from $(lastsel)</Title><Text>t</Text></QeltIPPhoneText>");
-  EXPECT_STREQ(host.title.c_str(), "from b");
+  EXPECT_STREQ(host.selection.get_title().c_str(), "from b");
   press("F_ABORT");
   EXPECT_EQ(b->stack_size(), 1);
 }
@@ -93,7 +93,7 @@ TEST_F(keys, SoftKeyItems) {
   EXPECT_TRUE(host.document_labels[0].empty());
   // A key URL only maps the key; the dispatcher goes on with the key.
   press("F_REMOTE_F2");
-  EXPECT_EQ(host.selected, 1);
+  EXPECT_EQ(host.selection.selected_index(), 1);
   press("DOWN");
   press("F_REMOTE_F4");
   EXPECT_EQ(host.fetched_url(0), "http://apps.example:80/next?i=2");
@@ -159,7 +159,7 @@ TEST_F(keys, SpeedSelect) {
       advance(100);
     }
     advance(c.wait_ms);
-    EXPECT_EQ(host.selected, c.selected) << c.attributes << " " << c.digits;
+    EXPECT_EQ(host.selection.selected_index(), c.selected) << c.attributes << " " << c.digits;
     EXPECT_EQ(host.fetched_url(0), c.fetched) << c.attributes << " " << c.digits;
   }
 }

@@ -15,7 +15,7 @@ TEST_F(messages, MessageShowsInItsStateAndReturns) {
   int handle = b->show_message("Call failed", "Busy here", 0, false);
   EXPECT_EQ(handle, 1);
   EXPECT_EQ(host.current_state, gui_state::minibrowser_message);
-  EXPECT_STREQ(host.title.c_str(), "Call failed");
+  EXPECT_STREQ(host.selection.get_title().c_str(), "Call failed");
   EXPECT_EQ(items(), "Busy here");
   EXPECT_EQ(top().relevant, 1);
   EXPECT_EQ(top().owner_state, gui_state::minibrowser_message);
@@ -28,7 +28,7 @@ TEST_F(messages, ErrorHasTheErrorTitle) {
   host.current_state = gui_state::connected;
   b->show_error("Address in use", 0);
   EXPECT_EQ(host.current_state, gui_state::minibrowser_message);
-  EXPECT_EQ(host.title, view.text(lang_title_error));
+  EXPECT_EQ(host.selection.get_title(), view.text(lang_title_error));
   EXPECT_EQ(items(), "Address in use");
   press("F_OK");
   EXPECT_EQ(host.current_state, gui_state::connected);
@@ -48,7 +48,7 @@ TEST_F(messages, SecondMessageReplacesTheFirstInPlace) {
   EXPECT_EQ(second, first + 1);
   EXPECT_EQ(b->stack_size(), 1);
   advance(250);
-  EXPECT_STREQ(host.title.c_str(), "Two");
+  EXPECT_STREQ(host.selection.get_title().c_str(), "Two");
   EXPECT_EQ(items(), "second|line");
   b->close_message(first, false);
   EXPECT_TRUE(b->has_context());
@@ -104,14 +104,14 @@ TEST_F(messages, WebAddress) {
   host.settings.insert("https_port", "443");
   host.settings.insert("http_port", "80");
   b->show_web_address();
-  EXPECT_STREQ(host.title.c_str(), "help_label");
+  EXPECT_STREQ(host.selection.get_title().c_str(), "help_label");
   EXPECT_EQ(items(), "goto_phonepage_msg|https://10.1.2.3:443|goto_qelt_help_msg|qelt_help_page");
 }
 
 TEST_F(messages, DecisionAnswersWithItsAction) {
   open("<QeltIPPhoneText><Text>below</Text></QeltIPPhoneText>");
   b->show_decision("Update", "Install now?", true, true, false, "swupdavailable");
-  EXPECT_STREQ(host.title.c_str(), "Update");
+  EXPECT_STREQ(host.selection.get_title().c_str(), "Update");
   EXPECT_EQ(items(), "Install now?");
   // Later, no and yes from the left, as the other questions of the phone.
   EXPECT_TRUE(host.document_labels[0].empty());
@@ -134,7 +134,7 @@ TEST_F(messages, DecisionAnswersWithItsAction) {
 TEST_F(messages, DecisionTextsCannotAddCommands) {
   host.settings.insert("admin_mode", "off");
   b->show_decision("T&set:admin_mode=on", "x&swupdboot=yes", true, false, true, "barge_in");
-  EXPECT_STREQ(host.title.c_str(), "T&set:admin_mode=on");
+  EXPECT_STREQ(host.selection.get_title().c_str(), "T&set:admin_mode=on");
   EXPECT_EQ(items(), "x&swupdboot=yes");
   press("F_REMOTE_F1");
   // Only the question's own answer runs.
