@@ -94,18 +94,8 @@ class sip_world {
   }
   void receive(const std::string& text) { stack_.on_packet(str(text.c_str()), str("udp"), str("127.0.0.1"), 5062); }
 
-  std::vector<wire_packet> requests(const char* method) const {
-    std::vector<wire_packet> out;
-    for (const wire_packet& p : sent)
-      if (p.text.rfind(std::string(method) + " ", 0) == 0) out.push_back(p);
-    return out;
-  }
-  std::vector<wire_packet> with_status(int code) const {
-    std::vector<wire_packet> out;
-    for (const wire_packet& p : sent)
-      if (p.status() == code) out.push_back(p);
-    return out;
-  }
+  std::vector<wire_packet> requests(const char* method) const { return requests_of(sent, method); }
+  std::vector<wire_packet> with_status(int code) const { return responses_of(sent, code); }
 
   // What was sent, each as its method (a response as its status code)
   // and the GUI call id of its call, joined by " | "; forgotten.

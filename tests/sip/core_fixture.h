@@ -76,18 +76,8 @@ class SipCoreTest : public SipLogTest {
         ++n;
     return n;
   }
-  std::vector<wire_packet> with_status(int code) const {
-    std::vector<wire_packet> out;
-    for (const wire_packet& p : sent)
-      if (p.status() == code) out.push_back(p);
-    return out;
-  }
-  std::vector<wire_packet> requests(const char* method) const {
-    std::vector<wire_packet> out;
-    for (const wire_packet& p : sent)
-      if (p.text.rfind(std::string(method) + " ", 0) == 0) out.push_back(p);
-    return out;
-  }
+  std::vector<wire_packet> with_status(int code) const { return responses_of(sent, code); }
+  std::vector<wire_packet> requests(const char* method) const { return requests_of(sent, method); }
 
   // A request from the peer at 127.0.0.1:5062.
   static std::string peer_request(const std::string& method, const std::string& extra = "",

@@ -28,3 +28,19 @@ struct wire_packet {
   }
   std::string header(const char* name) const { return std::string(parsed().get_header(str(name), str()).view()); }
 };
+
+// The requests of a method among the packets, in the order they were sent.
+inline std::vector<wire_packet> requests_of(const std::vector<wire_packet>& packets, const char* method) {
+  std::vector<wire_packet> out;
+  for (const wire_packet& p : packets)
+    if (p.text.rfind(std::string(method) + " ", 0) == 0) out.push_back(p);
+  return out;
+}
+
+// The responses with the status code among the packets.
+inline std::vector<wire_packet> responses_of(const std::vector<wire_packet>& packets, int code) {
+  std::vector<wire_packet> out;
+  for (const wire_packet& p : packets)
+    if (p.status() == code) out.push_back(p);
+  return out;
+}
