@@ -110,8 +110,9 @@ class timeout {
   static void startInStep(timeout& t, const timeout* anchor, const char* file, int line, const char* function,
                           int ms, callback cb, void* first, void* second);
   // Arms a one-shot timer that needs no precision to fire after ms, or up
-  // to slack_ms later together with the first repeating timer due then,
-  // so that it costs no wake-up of its own; without one, after ms.
+  // to slack_ms later together with the first repeating timer due then
+  // that wakes the loop (not a resting refresh), so that it costs no
+  // wake-up of its own; without one, after ms.
   static void startBeside(timeout& t, const char* file, int line, const char* function, int ms, int slack_ms,
                           callback cb, void* first, void* second);
 
