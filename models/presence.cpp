@@ -2,12 +2,6 @@
 
 #include "core/clock.h"
 
-Presence::request_callback Presence::on_request_ = nullptr;
-Presence::agent_state_callback Presence::on_agent_state_ = nullptr;
-Presence::ocs_state_fn Presence::ocs_state = nullptr;
-Presence::canonical_uri_fn Presence::canonical_uri = nullptr;
-Presence::contact_remover_fn Presence::contact_remover = nullptr;
-list<str> Presence::pending;
 
 namespace {
 
@@ -15,17 +9,19 @@ int64_t now_us() { return clock_now_ms() * 1000; }
 
 }  // namespace
 
+Presence::Presence(links handed) : agent_state(AgentState::loggedOff), links_(std::move(handed)) {}
+
 void Presence::SetCallbacks(request_callback on_request, agent_state_callback on_agent_state) {
-  on_request_ = on_request;
-  on_agent_state_ = on_agent_state;
+  links_.on_request = std::move(on_request);
+  links_.on_agent_state = std::move(on_agent_state);
   agent_state = AgentState::loggedOff;
 }
 
-str Presence::CanonicalUri(const str& address) {
-  return canonical_uri != nullptr ? canonical_uri(address) : address;
+str Presence::CanonicalUri(const str& address) const {
+  return links_.canonical_uri ? links_.canonical_uri(address) : address;
 }
 
-str Presence::MakeKey(unsigned identity, const str& address) {
+str Presence::MakeKey(unsigned identity, const str& address) const {
   return CanonicalUri(address) + str::format("%u", identity);
 }
 
@@ -33,9 +29,9 @@ int64_t Presence::age_seconds(const presence_info& info) {
   return (now_us() - info.updated_us + 500000) / 1000000;
 }
 
-Presence::state Presence::presence_info::GetState(unsigned identity_index) const {
-  if (ocs_state != nullptr && ocs_state(static_cast<int>(identity_index) + 1) == 0) return unknown;
-  return static_cast<Presence::state>(state);
+Presence::state Presence::state_of(const presence_info& info, unsigned identity_index) const {
+  if (links_.ocs_state && links_.ocs_state(static_cast<int>(identity_index) + 1) == 0) return unknown;
+  return static_cast<Presence::state>(info.state);
 }
 
 Presence::state Presence::Request(unsigned identity, const str& address, change_callback callback) {
@@ -44,10 +40,10 @@ Presence::state Presence::Request(unsigned identity, const str& address, change_
   if (presence_info* e = entries.find(key)) {
     if (e->kind == 0) {
       e->on_change = callback;
-      return e->GetState(identity);
+      return state_of(*e, identity);
     }
     if (e->kind == 1) {
-      if (age_seconds(*e) < kFreshSeconds) return e->GetState(identity);
+      if (age_seconds(*e) < kFreshSeconds) return state_of(*e, identity);
       pending.push_back(canonical);
     }
   } else {
@@ -64,15 +60,17 @@ Presence::state Presence::Request(unsigned identity, const str& address, change_
   request_timer.start("models/presence.cpp", 75,
                       "enum Presence::state Presence::Request(unsigned int, const str &, void (*)(unsigned int, "
                       "const str &, unsigned int))",
-                      0, OnRequestTimer, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(identity)), nullptr);
+                      0, OnRequestTimer, 0, this, reinterpret_cast<void*>(static_cast<uintptr_t>(identity)));
   return unknown;
 }
 
-void Presence::OnRequestTimer(void* identity, void*) {
-  if (pending.empty()) return;
-  const list<str> addresses = pending;
-  pending.clear();
-  if (on_request_ != nullptr) on_request_(static_cast<unsigned>(reinterpret_cast<uintptr_t>(identity)), addresses);
+void Presence::OnRequestTimer(void* self, void* identity) {
+  Presence& model = *static_cast<Presence*>(self);
+  if (model.pending.empty()) return;
+  const list<str> addresses = model.pending;
+  model.pending.clear();
+  if (model.links_.on_request)
+    model.links_.on_request(static_cast<unsigned>(reinterpret_cast<uintptr_t>(identity)), addresses);
 }
 
 int Presence::Find(const str& key, str& contact) const {
@@ -108,7 +106,7 @@ bool Presence::Update(unsigned identity, const str& address, int new_state, cons
 
 Presence::state Presence::GetState(unsigned identity, const str& address) const {
   const presence_info* e = entries.find(MakeKey(identity, address));
-  return e != nullptr ? e->GetState(identity) : unknown;
+  return e != nullptr ? state_of(*e, identity) : unknown;
 }
 
 str Presence::GetText(const str& key) const {
@@ -117,7 +115,7 @@ str Presence::GetText(const str& key) const {
 }
 
 void Presence::drop(smap<str, presence_info>::iterator it) {
-  if (!it->value.contact.empty() && contact_remover != nullptr) contact_remover(it->value.contact);
+  if (!it->value.contact.empty() && links_.contact_remover) links_.contact_remover(it->value.contact);
   entries.erase(it);
 }
 
@@ -138,7 +136,7 @@ str Presence::ToString() const { return str::format("presence: %d\n", entries.co
 
 void Presence::SetAgentState(int new_state, bool report) {
   agent_state = new_state;
-  if (report && on_agent_state_ != nullptr) on_agent_state_(AgentState::ToString(new_state));
+  if (report && links_.on_agent_state) links_.on_agent_state(AgentState::ToString(new_state));
 }
 
 str Presence::StateGlyph(int state) {

@@ -31,21 +31,6 @@ namespace {
 
 constexpr int kLpcpSocketBuffer = 65534;
 
-// Presence requests start nothing yet: they are collected and dropped.
-void ignore_presence_request(unsigned, const list<str>&) {}
-
-int presence_ocs_state(int identity_number) {
-  return the_phone != nullptr ? the_phone->gui.ocs_identity_state(identity_number) : 1;
-}
-
-// A presence entry's directory contact (ContactId text form) is deleted by
-// the manager that owns it.
-void delete_presence_contact(const str& contact) {
-  const ContactId id(contact);
-  if (the_phone == nullptr || !id.IsValid()) return;
-  the_phone->contacts.GetManager(id.GetManagerId()).DeleteContact(id);
-}
-
 // A seconds setting for a callback timer, limited to 14 days (as unsigned,
 // so negative values count as too long).
 unsigned limited_secs(const str& value) {
@@ -54,6 +39,22 @@ unsigned limited_secs(const str& value) {
 
 
 }  // namespace
+
+Presence::links phone::presence_links() {
+  Presence::links l;
+  // Presence requests start nothing yet: they are collected and dropped.
+  l.on_request = [](unsigned, const list<str>&) {};
+  l.on_agent_state = [this](const str& state) { sip.set_agent_state_csta(state); };
+  l.ocs_state = [this](int identity_number) { return gui.ocs_identity_state(identity_number); };
+  l.canonical_uri = contact_canonical_uri;
+  // A presence entry's directory contact (ContactId text form) is deleted
+  // by the manager that owns it.
+  l.contact_remover = [this](const str& contact) {
+    const ContactId id(contact);
+    if (id.IsValid()) contacts.GetManager(id.GetManagerId()).DeleteContact(id);
+  };
+  return l;
+}
 
 phone::phone(TplSocket* socket)
     : lpcp(socket), ntp(&dns) {
@@ -224,10 +225,6 @@ void phone::init() {
   gui.set_message_led_conditions(&phone_state_conditions);
   gui.init();
   sip.init();
-  presence.SetCallbacks(ignore_presence_request, [this](const str& state) { sip.set_agent_state_csta(state); });
-  Presence::SetOcsStateFunction(presence_ocs_state);
-  Presence::SetCanonicalUriFunction(contact_canonical_uri);
-  Presence::SetContactRemover(delete_presence_contact);
   gui.MbAddVar("broadsoft_acd_states", "$", gui_object::acd_states_function, str(), true);
   unsigned garbage_secs = limited_secs(set.get_value(sid::garbage_timeout));
   TIMEOUT_START(garbage_timer, static_cast<int>(garbage_secs * 1000), Garbage, 0, nullptr, nullptr);

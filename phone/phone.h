@@ -93,6 +93,9 @@ class phone : public lpcp_link {
   unsigned max_conference_members() const { return max_conference; }
   // The setting mac as six ":"-joined pairs; empty when it is empty.
   str mac_address_text();
+  // What the presence model is handed: the agent state goes to the SIP
+  // stack, the OCS states come from the GUI, contacts from the registry.
+  Presence::links presence_links();
   // Object and buffer counts for the memory statistics page.
   str statistics() const;
 
@@ -168,7 +171,7 @@ class phone : public lpcp_link {
   TickTime start_time;
   phone_ocip_prompts ocip_prompts{gui};
   ocip_client ocip{*this, set, dns, ocip_prompts};
-  Presence presence;
+  Presence presence{presence_links()};
   ContactManagerRegistry contacts{set, dns, ocip};
   // What the TR-069 client and its parameter map reach of the phone.
   phone_cwmp_host cwmp_glue{*this};

@@ -159,7 +159,7 @@ int ContactUtils::presence_state(const str& address) {
 }
 
 str ContactUtils::presence_key(const str& address) {
-  return Presence::MakeKey(static_cast<unsigned>(current_identity_number() - 1), address);
+  return presence_.MakeKey(static_cast<unsigned>(current_identity_number() - 1), address);
 }
 
 str ContactUtils::presence_contact(const str& key) {

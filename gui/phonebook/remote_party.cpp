@@ -365,7 +365,7 @@ list<ContactDetail> gui_phonebook::presence_contact_details(const Contact& conta
     if (d.GetValue().find(str("user=phone")) >= 0) continue;
     const str canonical = contact_canonical_uri(d.GetValue());
     str known;
-    if (presence.Find(Presence::MakeKey(static_cast<unsigned>(index), canonical), known) == 0) {
+    if (presence.Find(presence.MakeKey(static_cast<unsigned>(index), canonical), known) == 0) {
       presence.Request(static_cast<unsigned>(index), canonical, host_.presence_callback());
       continue;
     }

@@ -126,7 +126,7 @@ str gui_phonebook::call_for_text(const line_status& channel) {
   Presence& presence = services_.presence;
   presence.Request(index, party, host_.presence_callback());
   str known;
-  if (presence.Find(Presence::MakeKey(index, contact_canonical_uri(party)), known) != 0) {
+  if (presence.Find(presence.MakeKey(index, contact_canonical_uri(party)), known) != 0) {
     Contact c;
     if (contact_registry().GetContact(ContactId(known), c) == R::AllGood) party = contact_text(c, 0);
   }

@@ -41,8 +41,8 @@ TEST_F(contact_list_gui, PresenceIsRequestedForTheCurrentIdentityAndFollowsItsAn
   const str id = person(address.c_str());
   // Nothing known yet: unknown, and the address is asked for.
   EXPECT_EQ(gui->contact_list_screen().GetContactPresence(id), str("1"));
-  EXPECT_TRUE(Presence::pending_requests().contains(Presence::CanonicalUri(address)));
-  EXPECT_EQ(presence_detail(id), Presence::MakeKey(1, address));
+  EXPECT_TRUE(world->presence.pending_requests().contains(world->presence.CanonicalUri(address)));
+  EXPECT_EQ(presence_detail(id), world->presence.MakeKey(1, address));
   // The answer for identity 2 (index 1) is what the list shows next; an
   // answer for another identity is not.
   world->presence.Update(0, address, Presence::away, str(), str(), 1);

@@ -195,7 +195,7 @@ TEST_F(contact_screens, NumbersAreLabelledAndOutliveTheDirectory) {
 // its numbers to the contact kept for that key instead of a new copy.
 TEST_F(contact_screens, NumbersGoToTheContactThePresenceModelKeeps) {
   ContactDetail key(ContactManagers::Memory, DetailCategory::Presence, 0);
-  key.SetValue(Presence::MakeKey(0, str("sip:ann@pbx1")));
+  key.SetValue(host.presence.MakeKey(0, str("sip:ann@pbx1")));
   const Contact found = stored({number_detail(NumberSubCategory::Office, "100"), key});
   const Contact kept = stored({name_detail(NameSubCategory::DisplayName, "Ann")});
   const std::string id = kept.id().ToString().c_str();
@@ -207,7 +207,7 @@ TEST_F(contact_screens, NumbersGoToTheContactThePresenceModelKeeps) {
   EXPECT_EQ(merged.GetDetails(DetailCategory::PhoneNumber).count(), 1);
   EXPECT_EQ(merged.GetDetails(DetailCategory::Name).count(), 1);
   // A key the model keeps no contact for: a new copy as before.
-  host.presence.Remove(Presence::MakeKey(0, str("sip:ann@pbx1")));
+  host.presence.Remove(host.presence.MakeKey(0, str("sip:ann@pbx1")));
   const str copy = screens.GetContactNumbers(found.id().ToString()).field(1, '|').field(0, ';');
   EXPECT_NE(copy, kept.id().ToString());
   EXPECT_NE(copy, found.id().ToString());

@@ -45,21 +45,12 @@ class PresenceModel : public ::testing::Test {
     g_removed.clear();
     g_ocs_word = 1;
     g_changes = 0;
-    model.SetCallbacks(on_request, on_agent_state);
-    Presence::SetOcsStateFunction(ocs_word);
-    Presence::SetCanonicalUriFunction(contact_canonical_uri);
-    Presence::SetContactRemover(on_remove);
     timeout::runDue();  // nothing from an earlier test is left pending
   }
-  void TearDown() override {
-    Presence::SetOcsStateFunction(nullptr);
-    Presence::SetCanonicalUriFunction(nullptr);
-    Presence::SetContactRemover(nullptr);
-    clock_set_manual(false);
-  }
+  void TearDown() override { clock_set_manual(false); }
   static void seconds(int s) { clock_advance_ms(static_cast<int64_t>(s) * 1000); }
 
-  Presence model;
+  Presence model{Presence::links{on_request, on_agent_state, ocs_word, contact_canonical_uri, on_remove}};
 };
 
 }  // namespace
@@ -75,9 +66,9 @@ TEST_F(PresenceModel, RequestsAreCollectedAndDeliveredOncePerPass) {
   ASSERT_EQ(g_requests.addresses.count(), 2);
   EXPECT_EQ(g_requests.addresses.front().view(), "bob@example.com");
   EXPECT_EQ(g_requests.addresses.back().view(), "carol@example.com:5070");
-  EXPECT_TRUE(Presence::pending_requests().empty());
+  EXPECT_TRUE(model.pending_requests().empty());
   EXPECT_EQ(model.count(), 2);
-  EXPECT_EQ(Presence::MakeKey(11, str("sip:bob@example.com")).view(), "bob@example.com11");
+  EXPECT_EQ(model.MakeKey(11, str("sip:bob@example.com")).view(), "bob@example.com11");
 
   timeout::runDue();
   EXPECT_EQ(g_requests.calls, 1);  // an empty pending list calls nothing
@@ -100,7 +91,7 @@ TEST_F(PresenceModel, CachedEntriesAgeOnTheClock) {
   seconds(1);  // 300 s: stale for a request, kept by the clean-up
   EXPECT_EQ(model.Request(0, str("sip:bob@example.com"), on_change), Presence::unknown);
   EXPECT_EQ(model.Request(0, str("sip:bob@example.com"), on_change), Presence::unknown);
-  EXPECT_EQ(Presence::pending_requests().count(), 2);  // duplicates are kept
+  EXPECT_EQ(model.pending_requests().count(), 2);  // duplicates are kept
   model.Garbage();
   EXPECT_EQ(model.count(), 1);
   EXPECT_TRUE(g_removed.empty());
@@ -118,7 +109,7 @@ TEST_F(PresenceModel, CachedEntriesAgeOnTheClock) {
   EXPECT_EQ(model.GetState(1, str("sips:held@example.com;user=phone")), Presence::away);
   EXPECT_EQ(model.Request(1, str("sip:held@example.com"), on_change), Presence::away);
   str contact("5.5");
-  EXPECT_EQ(model.Find(Presence::MakeKey(1, str("sip:held@example.com")), contact), 1);
+  EXPECT_EQ(model.Find(model.MakeKey(1, str("sip:held@example.com")), contact), 1);
   EXPECT_TRUE(contact.empty());
   EXPECT_EQ(model.Find(str("nobody0"), contact), 0);
   EXPECT_EQ(model.ToString().view(), "presence: 1\n");
