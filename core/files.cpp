@@ -95,10 +95,13 @@ void sync_directory_of(const std::string& real) {
   }
 }
 
+// Whether a write waits for its bytes and its rename to reach the disk.
+enum class flush { to_disk, left_to_system };
+
 // Writes the bytes to a new file beside `real`, flushes it (unless it is
-// kept in RAM) and renames it over `real`. The temporary file is removed
-// on any failure.
-write_result write_replace(const std::string& real, const str& content, mode_t mode) {
+// kept in RAM or the caller leaves that to the system) and renames it over
+// `real`. The temporary file is removed on any failure.
+write_result write_replace(const std::string& real, const str& content, mode_t mode, flush how = flush::to_disk) {
   static std::atomic<unsigned> counter{0};
   write_result r;
   std::string temp = real + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
@@ -120,7 +123,7 @@ write_result write_replace(const std::string& real, const str& content, mode_t m
     }
     r.written += n;
   }
-  const bool durable = !kept_in_ram(real);
+  const bool durable = how == flush::to_disk && !kept_in_ram(real);
   if (r.step == write_step::done && durable && fsync(fd) != 0) {
     r.step = write_step::save;
     r.error = errno;
@@ -214,12 +217,14 @@ int write_file_limit(const str& path) {
   return 524288;
 }
 
-bool write_file(const str& path, const str& content) {
+namespace {
+
+bool write_whole_file(const str& path, const str& content, flush how) {
   if (path.empty()) return false;
   std::string real = real_path(path);
   if (too_long(path, content)) return false;
   log_printf(LOG_INFO, LOG_MOD_TOOLS, "Going to write file %s. \n", path.c_str());
-  write_result r = write_replace(real, content, mode_for(real));
+  write_result r = write_replace(real, content, mode_for(real), how);
   switch (r.step) {
     case write_step::done:
       return true;
@@ -236,6 +241,14 @@ bool write_file(const str& path, const str& content) {
       break;
   }
   return false;
+}
+
+}  // namespace
+
+bool write_file(const str& path, const str& content) { return write_whole_file(path, content, flush::to_disk); }
+
+bool write_file_unflushed(const str& path, const str& content) {
+  return write_whole_file(path, content, flush::left_to_system);
 }
 
 bool file_write(const str& path, const str& content) {

@@ -30,6 +30,11 @@ int write_file_limit(const str& path);
 // old file whole. Files under /qeltconfig are created 0600 (they hold
 // secrets), others 0666 less the umask. True only when everything worked.
 bool write_file(const str& path, const str& content);
+// As write_file, but neither the bytes nor the rename are waited for on
+// disk: the file is still replaced whole, yet after a power cut soon after
+// it may hold its old bytes or, on some file systems, none. For a second
+// copy of bytes that were just written with write_file.
+bool write_file_unflushed(const str& path, const str& content);
 
 // As write_file, but writes nothing when the file already holds exactly
 // these bytes (that counts as success) and creates the missing directories

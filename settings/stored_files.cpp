@@ -124,8 +124,11 @@ bool read_damaged(settings& set, const char* path, const str& text, int damaged_
 
 bool write_stored_file(const char* path, const str& text) {
   if (!write_file(str(path), text)) return false;
+  // The file is on disk whole before its copy is touched, so a power cut
+  // at any moment leaves at least one of the two as last stored: the copy
+  // is not waited for, and a start finding it damaged writes it again.
   const str copy = good_copy_of(path);
-  if (!write_file(copy, text))
+  if (!write_file_unflushed(copy, text))
     log_printf(LOG_ERROR, LOG_MOD_SETTINGS, "Settings: cannot write %s, written again with the next store\n",
                copy.c_str());
   return true;

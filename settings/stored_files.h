@@ -10,8 +10,10 @@
 class settings;
 
 // Writes a stored file as write_file does (temporary file, fsync, rename)
-// and then its good copy. False when the file itself was not written; a
-// copy that fails is logged and written again with the next store.
+// and then its good copy, which is replaced whole but not waited for on
+// disk: one flushed write a store. False when the file itself was not
+// written; a copy that fails is logged and written again with the next
+// store.
 bool write_stored_file(const char* path, const str& text);
 
 // Reads one stored file into `set` with the loading flag (the settings

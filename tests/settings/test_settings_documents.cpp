@@ -1,7 +1,10 @@
 // Settings documents: reading with permissions and the index forms,
 // writing documents that parse, storing to flash and the old flat file.
 
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
@@ -538,6 +542,101 @@ TEST_F(FlashTest, StoredFilesAreWellFormedAndWhatLoadsCanBeStored) {
   EXPECT_TRUE(logged("more than the 524288 bytes a store may write"));
   EXPECT_FALSE(exists("/qeltconfig/config.xml"));
   EXPECT_TRUE(exists("/qeltconfig/config.xml.bad"));
+}
+
+// The store as it stands at each system call of a store run in a child
+// process: what a kill there leaves on disk, and how many of the child's
+// fsyncs had been made by then.
+struct store_step {
+  str file, copy;
+  int flushes = 0;
+};
+
+#if defined(__x86_64__)
+std::vector<store_step> steps_of_a_store(settings& set, const std::string& file, const std::string& copy) {
+  std::vector<store_step> steps;
+  pid_t child = fork();
+  if (child == 0) {
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    raise(SIGSTOP);
+    _exit(set.RequestStoreToFlash(true) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+  int flushes = 0, signal = 0;
+  bool entry = true;
+  for (;;) {
+    ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+    if (waitpid(child, &status, 0) != child || WIFEXITED(status) || WIFSIGNALED(status)) break;
+    signal = 0;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      signal = WSTOPSIG(status);
+      continue;
+    }
+    if (entry) {
+      user_regs_struct regs{};
+      ptrace(PTRACE_GETREGS, child, nullptr, &regs);
+      steps.push_back({file_read(str(file.c_str())), file_read(str(copy.c_str())), flushes});
+      if (regs.orig_rax == SYS_fsync || regs.orig_rax == SYS_fdatasync) ++flushes;
+    }
+    entry = !entry;
+  }
+  steps.push_back({file_read(str(file.c_str())), file_read(str(copy.c_str())), flushes});
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return steps;
+}
+#endif
+
+// The call lists' newest entries are stored with the settings about every
+// three seconds while calls come in. A kill at any step of a store, or a
+// power cut (which may also take what was not flushed), must leave the
+// file or its good copy whole as last stored, and once stored both hold
+// it, so that damage to one later loses nothing.
+TEST_F(FlashTest, AStoreCutShortAtAnyStepLeavesTheLastStoreWhole) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the steps are told apart by x86-64 system call numbers";
+#else
+  set->set_array_value(aid::callrecord_missed_remote, 0, "Old <sip:100@example>");
+  ASSERT_TRUE(set->RequestStoreToFlash(true));
+  const str old_text = file_read("/qeltconfig/config.xml");
+  ASSERT_EQ(file_read("/qeltconfig/config.xml.good"), old_text);
+  set->set_array_value(aid::callrecord_missed_remote, 0, "New <sip:200@example>");
+  const std::vector<store_step> steps =
+      steps_of_a_store(*set, "/qeltconfig/config.xml", "/qeltconfig/config.xml.good");
+  const str new_text = steps.back().file;
+  ASSERT_TRUE(new_text.contains("sip:200@example", true));
+  EXPECT_EQ(steps.back().copy, new_text);
+  int renamed_at = -1;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const store_step& s = steps[i];
+    EXPECT_TRUE(s.file == old_text || s.file == new_text) << "step " << i;
+    EXPECT_TRUE(s.copy == old_text || s.copy == new_text) << "step " << i;
+    if (s.file == new_text && renamed_at < 0) renamed_at = static_cast<int>(i);
+    // The copy may be lost to a power cut: the file must be new by then.
+    if (s.copy == new_text) {
+      EXPECT_EQ(s.file, new_text) << "step " << i;
+    }
+  }
+  ASSERT_GT(renamed_at, 0);
+  // Its bytes were flushed before the rename, and the rename after it.
+  EXPECT_GE(steps[static_cast<size_t>(renamed_at)].flushes, 1);
+  EXPECT_GT(steps.back().flushes, steps[static_cast<size_t>(renamed_at)].flushes);
+
+  // Either one damaged afterwards: the phone starts from the other, as
+  // last stored.
+  for (const char* damaged : {"/qeltconfig/config.xml.good", "/qeltconfig/config.xml"}) {
+    ASSERT_TRUE(write_file(str("/qeltconfig/config.xml"), new_text));
+    ASSERT_TRUE(write_file(str("/qeltconfig/config.xml.good"), new_text));
+    std::ofstream(path(damaged), std::ios::binary) << std::string(new_text.c_str(), 40);
+    settings again;
+    again.reset_to_defaults(str());
+    EXPECT_TRUE(read_stored_settings_file(again, "/qeltconfig/config.xml", 1)) << damaged;
+    EXPECT_EQ(again.get_array_value(aid::callrecord_missed_remote, 0), str("New <sip:200@example>")) << damaged;
+    EXPECT_EQ(file_read("/qeltconfig/config.xml"), new_text) << damaged;
+    EXPECT_EQ(file_read("/qeltconfig/config.xml.good"), new_text) << damaged;
+  }
+#endif
 }
 
 // A kill during a store left its temporary file, a full copy with the SIP
