@@ -51,6 +51,14 @@ str mac_with_colons(const str& mac) {
 
 bool g_confirm_armed = true;
 lid::timeout g_poll_timer;
+// The port is read every 5 s, or up to a second sooner when lid wakes
+// anyway then (the clock's redraw each second): no wake of its own.
+constexpr uint32_t kPollMs = 5000;
+constexpr uint32_t kPollEarlyMs = 1000;
+// A difference is read again a second later before it is reported.
+constexpr uint32_t kConfirmMs = 1000;
+
+void start_poll(uint32_t delay_ms);
 
 void report_properties(int port, const platform::switch_port& p) {
   lpcp_send_ethernet_properties(lpcp_link_global(), port, p.speed, p.duplex, p.autoneg, p.link, p.properties);
@@ -61,13 +69,13 @@ void link_poll_cb(uint32_t, uint32_t) {
   const bool read = platform::switch_get_port(switch_fd(), 0, port);
   lpcp_link& link = lpcp_link_global();
   int state = port.link;
-  uint32_t next = 5000;
+  uint32_t next = kPollMs;
   if (state == link.ethernet_state) {
     g_confirm_armed = true;
   } else if (g_confirm_armed) {
     g_confirm_armed = false;
     lid_log(6, "ETH STATUS: first time (%d)\n", state);
-    next = 1000;
+    next = kConfirmMs;
   } else {
     lpcp_send_ethernet(link, state != 0);
     lid_log(6, "ETH STATUS: propagated (%d)\n", state);
@@ -75,7 +83,14 @@ void link_poll_cb(uint32_t, uint32_t) {
   // Port 0 as read above: one read of the port per poll.
   if (read) report_properties(0, port);
   switch_report_properties(1);
-  g_poll_timer.start(next, link_poll_cb, 0, 0);
+  start_poll(next);
+}
+
+void start_poll(uint32_t delay_ms) {
+  if (delay_ms == kPollMs)
+    g_poll_timer.start_early(kPollMs, kPollEarlyMs, link_poll_cb, 0, 0);
+  else
+    g_poll_timer.start(delay_ms, link_poll_cb, 0, 0);
 }
 
 }  // namespace
@@ -130,7 +145,7 @@ void switch_report_properties(int port) {
 
 void ethernet_link_poll_start() {
   g_confirm_armed = true;
-  g_poll_timer.start(5000, link_poll_cb, 0, 0);
+  start_poll(kPollMs);
 }
 
 void ethernet_link_poll_stop() { g_poll_timer.stop(); }

@@ -41,9 +41,11 @@ bool g_phoneapp_exit_seen = false;
 // The longest wait of a pass while lid stops.
 constexpr int kShutdownPollMs = 200;
 
+// Each pass follows a wake: the timers that may run early ride it.
 void run_due_timers() {
   lid::TickTime now = lid::TickTime::now();
   while (lid::timeout::first_due(now)) lid::timeout::next();
+  lid::timeout::run_early(now);
 }
 
 // The time-out of one wait in whole milliseconds, rounded up so that a

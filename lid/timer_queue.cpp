@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "core/clock.h"
 #include "lid/lidutil.h"
 
@@ -38,7 +40,7 @@ timeout::~timeout() {
 }
 
 timeout::timeout(const timeout& other)
-    : proc_(other.proc_), user_(other.user_), value_(other.value_), due_(other.due_) {
+    : proc_(other.proc_), user_(other.user_), value_(other.value_), due_(other.due_), early_ticks_(other.early_ticks_) {
   if (proc_ != nullptr) enqueue();
 }
 
@@ -49,6 +51,7 @@ timeout& timeout::operator=(const timeout& other) {
   user_ = other.user_;
   value_ = other.value_;
   due_ = other.due_;
+  early_ticks_ = other.early_ticks_;
   if (proc_ != nullptr) enqueue();
   return *this;
 }
@@ -59,12 +62,22 @@ void timeout::start(uint32_t delay, timeout_proc proc, uint32_t user, uint32_t v
   user_ = user;
   value_ = value;
   due_ = TickTime::now();
+  early_ticks_ = 0;
   if (unit == 0) {
     due_.ticks += delay / static_cast<uint32_t>(1000 / TickTime::ticks_per_second);
   } else if (unit == 1) {
     due_.ticks += delay * static_cast<uint32_t>(TickTime::ticks_per_second);
   }
   if (proc_ != nullptr) enqueue();
+}
+
+void timeout::start_early(uint32_t delay_ms, uint32_t early_ms, timeout_proc proc, uint32_t user, uint32_t value) {
+  start(delay_ms, proc, user, value);
+  const uint32_t per_tick = static_cast<uint32_t>(1000 / TickTime::ticks_per_second);
+  const uint32_t delay_ticks = delay_ms / per_tick;
+  // Never as early as its start: a timer that starts itself again from its
+  // callback must not run again in the same pass.
+  early_ticks_ = delay_ticks > 0 ? std::min(early_ms / per_tick, delay_ticks - 1) : 0;
 }
 
 void timeout::stop() {
@@ -113,6 +126,19 @@ void timeout::next() {
     return;
   }
   queue().front()->run();
+}
+
+void timeout::run_early(const TickTime& now) {
+  // The queue may change under each callback: look again from its head.
+  for (bool ran = true; ran;) {
+    ran = false;
+    for (timeout* t : queue()) {
+      if (t->early_ticks_ == 0 || t->due_.minus(now) > static_cast<int32_t>(t->early_ticks_)) continue;
+      t->run();
+      ran = true;
+      break;
+    }
+  }
 }
 
 bool timeout::first_due(const TickTime& at) {

@@ -40,6 +40,11 @@ class timeout {
 
   // unit 0: milliseconds, 1: seconds.
   void start(uint32_t delay, timeout_proc proc, uint32_t user, uint32_t value, int unit = 0);
+  // As start in milliseconds, but the timer may also run up to early_ms
+  // before its delay ends, in a pass that lid takes anyway (run_early), so
+  // that it costs no wake-up of its own while lid wakes for other work. It
+  // never runs later than start would run it.
+  void start_early(uint32_t delay_ms, uint32_t early_ms, timeout_proc proc, uint32_t user, uint32_t value);
   void stop();
   void run();
   bool pending() const { return proc_ != nullptr; }
@@ -47,6 +52,8 @@ class timeout {
   const TickTime& due() const { return due_; }
 
   static void next();
+  // Runs the timers started with start_early whose early time has come.
+  static void run_early(const TickTime& now);
   static bool first_due(const TickTime& at);
   static timeval delay();
   static bool empty();
@@ -60,6 +67,9 @@ class timeout {
   uint32_t user_ = 0;
   uint32_t value_ = 0;
   TickTime due_;
+  // How many ticks before due_ the timer may run early; 0 for a timer
+  // that runs only when due.
+  uint32_t early_ticks_ = 0;
   list<timeout*>::node* position_ = nullptr;
 };
 

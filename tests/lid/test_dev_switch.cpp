@@ -103,6 +103,32 @@ TEST_F(SwitchTest, LinkPollReportsUntilPhoneappAcknowledges) {
   EXPECT_EQ(fake.count("ETHERNET PROPERTIES"), 2 * 6);
 }
 
+// The 5 s poll rides a pass lid takes anyway (the clock's redraw each
+// second) up to a second before it is due, so it wakes lid for nothing of
+// its own; a difference is still confirmed a second later.
+TEST_F(SwitchTest, LinkPollRidesAPassLidTakesAnyway) {
+  write_host_file("/dev/switch-port0", "link 1\n");
+  ethernet_link_poll_start();
+  step(5000);
+  step(1000);
+  ASSERT_EQ(fake.count("ETHERNET ON"), 1);
+  fake.send(fake.starting_with("ETHERNET ON")[0]);
+  pump(30);
+  fake.clear();
+  step(3900);
+  EXPECT_EQ(fake.count("ETHERNET PROPERTIES"), 0);
+  step(100);  // a pass 4 s after the last poll
+  EXPECT_EQ(fake.count("ETHERNET PROPERTIES"), 2);
+  write_host_file("/dev/switch-port0", "link 0\n");
+  step(4000);
+  EXPECT_EQ(fake.count("ETHERNET PROPERTIES"), 4);
+  EXPECT_EQ(fake.count("ETHERNET OFF"), 0);
+  step(900);  // the confirming read is not taken early
+  EXPECT_EQ(fake.count("ETHERNET OFF"), 0);
+  step(100);
+  EXPECT_EQ(fake.count("ETHERNET OFF"), 1);
+}
+
 TEST_F(SwitchTest, HostInterfaceLinkState) {
   struct iface_case {
     const char* file;

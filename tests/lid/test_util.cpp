@@ -75,6 +75,47 @@ TEST_F(TimerTest, OrderHoldsAcrossTheTickWrapAndForADay) {
   EXPECT_TRUE(lid::timeout::first_due(lid::TickTime::now()));
 }
 
+lid::timeout g_again;
+void restart_cb(uint32_t user, uint32_t) {
+  record_cb(user, 0);
+  g_again.start_early(5000, 1000, restart_cb, user, 0);
+}
+
+// A timer that may run early runs in the pass of a wake up to its early
+// time before it is due, never later than due; one that starts itself
+// again from its callback does not run twice in one pass.
+TEST_F(TimerTest, EarlyTimersRideAPassBeforeTheyAreDue) {
+  lid::timeout plain;
+  plain.start(4500, record_cb, 1, 0);
+  g_again.start_early(5000, 1000, restart_cb, 2, 0);
+  clock_advance_ms(3990);
+  lid::timeout::run_early(lid::TickTime::now());
+  EXPECT_EQ(g_order_count, 0);
+  clock_advance_ms(10);  // 4 s: a second before it is due
+  lid::timeout::run_early(lid::TickTime::now());
+  ASSERT_EQ(g_order_count, 1);
+  EXPECT_EQ(g_order[0], 2);
+  EXPECT_EQ(g_again.remaining_ms(), 5000);
+  clock_advance_ms(600);  // the plain timer is due, not run early
+  lid::timeout::run_early(lid::TickTime::now());
+  EXPECT_EQ(g_order_count, 1);
+  EXPECT_TRUE(lid::timeout::first_due(lid::TickTime::now()));
+  lid::timeout::next();
+  // Without a pass in its early second it runs when due.
+  clock_advance_ms(4400);
+  ASSERT_TRUE(lid::timeout::first_due(lid::TickTime::now()));
+  lid::timeout::next();
+  ASSERT_EQ(g_order_count, 3);
+  EXPECT_EQ(g_order[1], 1);
+  EXPECT_EQ(g_order[2], 2);
+  // A short one is never early at its start.
+  g_again.start_early(10, 1000, restart_cb, 3, 0);
+  lid::timeout::run_early(lid::TickTime::now());
+  EXPECT_EQ(g_order_count, 3);
+  g_again.stop();
+  EXPECT_TRUE(lid::timeout::empty());
+}
+
 TEST(LidFramer, LpcpStreamIsCutLikePhoneappCutsIt) {
   for (const framer_case& c : framer_cases()) {
     lpcp_link link;
