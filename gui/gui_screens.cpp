@@ -25,7 +25,6 @@ bool gui_screens_adapter::minibrowser_owns_screen() { return gui_.minibrowser_ow
 void gui_screens_adapter::close_idle_channels() { gui_.delete_channels(line_status::closed, 3); }
 void gui_screens_adapter::end_matter_code() { gui_.cmc_for_active_call(true); }
 
-void gui_screens_adapter::clear_softkeys() { gui_.set_softkeys(list<int>(), true); }
 void gui_screens_adapter::refresh_forwarding_states() { gui_.call_features_component().refresh_forwarding_states(); }
 
 void gui_screens_adapter::setup_finished() {
@@ -89,26 +88,12 @@ void gui_screens_adapter::call_completion_unsubscribe() { gui_.call_completion_u
 bool gui_screens_adapter::document_takes_key() { return gui_.mb_key_taken(); }
 bool gui_screens_adapter::new_call_with_key(const str& key) { return gui_.new_call_with_key(key); }
 
-void gui_screens_adapter::set_softkeys(const list<int>& ids, bool from_start) { gui_.set_softkeys(ids, from_start); }
-void gui_screens_adapter::set_softkeys(int id, bool from_start) { gui_.set_softkeys(id, from_start); }
-void gui_screens_adapter::set_softkey_row(int id, bool from_start) { gui_.set_softkey_row(id, from_start); }
-void gui_screens_adapter::flush_canvas() { gui_.canvas.Flush(gui_, true); }
 str gui_screens_adapter::expansion_module_type() { return gui_.expansion_module_type; }
 int gui_screens_adapter::expansion_module_count() { return gui_.expansion_module_count; }
-void gui_screens_adapter::draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) {
-  gui_.draw_text_page(framed, title, text, keys);
-}
-void gui_screens_adapter::draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) {
-  gui_.draw_edit_screen(title, text, cursor, keys);
-}
-void gui_screens_adapter::draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) {
-  gui_.draw_wrapped_text(x, y, width, height, text, font);
-}
 int gui_screens_adapter::edit_cursor() { return gui_.edit_cursor; }
 int gui_screens_adapter::identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) {
   return gui_.identity_choices(texts, numbers, icons);
 }
-void gui_screens_adapter::restore_display_light() { gui_.restore_display_light(); }
 list<int> gui_screens_adapter::idle_softkeys() { return gui_.idle_softkeys(); }
 void gui_screens_adapter::show_message(const str& title, const str& text, int ms, int flag) {
   gui_.show_message(title, text, ms, flag);
@@ -169,8 +154,6 @@ bool gui_screens_adapter::ringback_local_tone() {
   return ringback.valid() && ringback->local_tone != 0;
 }
 
-void gui_screens_adapter::draw_title(const str& title) { gui_.draw_title(title); }
-void gui_screens_adapter::draw_softkeys() { gui_.draw_softkeys(); }
 
 void gui_object::set_contrast(int value) { screens_.set_contrast(value); }
 str gui_object::acd_states_function(const str& arguments) { return gui_screens::acd_states_function(arguments); }
@@ -213,9 +196,6 @@ bool gui_screens_adapter::outgoing_call_remote(str& remote) {
   return true;
 }
 
-void gui_screens_adapter::draw_question(const str& title, const str& text, const int keys[4]) {
-  gui_.draw_plain_call_screen(title, text, str(), keys, 0);
-}
 
 void gui_screens_adapter::open_editor(const screen_edit& edit) {
   gui_.edit_buffer = edit.text;
@@ -309,7 +289,6 @@ bool gui_object::key_on_ringtone(const str& key) { return screens_.key_on_ringto
 
 // ---- The XML idle screen ---------------------------------------------------------------
 
-void gui_screens_adapter::flush_canvas_without_indicator() { gui_.canvas.Flush(gui_, false); }
 void gui_screens_adapter::clear_remote_party() { gui_.remote_party.clear(); }
 void gui_screens_adapter::stop_hash_hold() { gui_.hash_hold_timer.stop(); }
 void gui_screens_adapter::push_web_call_closed() {

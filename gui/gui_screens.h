@@ -25,7 +25,6 @@ class gui_screens_adapter : public gui_screens_host {
   void close_idle_channels() override;
   void end_matter_code() override;
 
-  void clear_softkeys() override;
   void refresh_forwarding_states() override;
   void setup_finished() override;
   str edit_buffer() override;
@@ -60,18 +59,10 @@ class gui_screens_adapter : public gui_screens_host {
   bool document_takes_key() override;
   bool new_call_with_key(const str& key) override;
 
-  void set_softkeys(const list<int>& ids, bool from_start) override;
-  void set_softkeys(int id, bool from_start) override;
-  void set_softkey_row(int id, bool from_start) override;
-  void flush_canvas() override;
   str expansion_module_type() override;
   int expansion_module_count() override;
-  void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) override;
-  void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) override;
-  void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) override;
   int edit_cursor() override;
   int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) override;
-  void restore_display_light() override;
   list<int> idle_softkeys() override;
   void show_message(const str& title, const str& text, int ms, int flag) override;
   void publish_presence(const str& activity, int index) override;
@@ -79,13 +70,10 @@ class gui_screens_adapter : public gui_screens_host {
   void clear_dial_guess() override;
   bool call_ringing() override;
   bool ringback_local_tone() override;
-  void draw_title(const str& title) override;
-  void draw_softkeys() override;
   void dial(int audio_device, const str& number, const str& local_address) override;
   bool fixed_key_is_configured(const str& key) override;
   bool outgoing_call_active() override;
   bool outgoing_call_remote(str& remote) override;
-  void draw_question(const str& title, const str& text, const int keys[4]) override;
   void open_editor(const screen_edit& edit) override;
   void end_pin_entry(bool press_onhook) override;
   void drop_call_completion_offer() override;
@@ -117,7 +105,6 @@ class gui_screens_adapter : public gui_screens_host {
   str ringer_melody(int index) override;
   void stop_ring_timer() override;
   void play_custom_melody(const str& url, int ms) override;
-  void flush_canvas_without_indicator() override;
   void clear_remote_party() override;
   void stop_hash_hold() override;
   void push_web_call_closed() override;

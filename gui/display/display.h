@@ -173,6 +173,10 @@ class gui_display {
   // ---- The mark of a recorded call, every second flush (recording_dot.cpp) ----
   void draw_recording_dot();
 
+  // The canvas sent to the display, with the audio device's icon drawn
+  // first when `indicator` is set.
+  void flush(bool indicator) { canvas.Flush(flush_to_, indicator); }
+
   // Raised for the start-up picture, the padlock and the dropped digits.
   event_list<display_events> events;
 
@@ -205,7 +209,6 @@ class gui_display {
     events.raise(question, answer);
     return answer;
   }
-  void flush(bool indicator) { canvas.Flush(flush_to_, indicator); }
 
   gui_settings_view& settings_;
   lpcp_link& lpcp_;

@@ -45,7 +45,7 @@ void gui_screens::display_change_presence() {
   canvas_.Clear();
   SelectionListCtx& selection_list = selection_list_;
   selection_list.set_title(get_text(774));
-  host_.set_softkeys(1, false);
+  display_.set_softkeys(1, false);
   selection_list.draw();
 }
 

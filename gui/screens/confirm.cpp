@@ -67,8 +67,8 @@ void gui_screens::display_confirm() {
   question q = {confirm_action, 527, 255, kQuestionKeys};
   for (const question& candidate : kQuestions)
     if (candidate.action == confirm_action) q = candidate;
-  host_.draw_question(get_text(q.title), get_text(q.text), q.keys);
-  host_.flush_canvas();
+  display_.draw_plain_call_screen(get_text(q.title), get_text(q.text), str(), q.keys, 0);
+  display_.flush(true);
 }
 
 void gui_screens::confirm_password_step() {

@@ -61,18 +61,17 @@ void draw_face(Canvas& canvas, int left, int top) {
 
 }  // namespace
 
-gui_screens::gui_screens(gui_screens_host& host, gui_services& services, Canvas& canvas,
-                         SelectionListCtx& selection_list, gui_state_machine& machine, gui_identities& identities,
-                         gui_audio& audio, CallLists& call_lists)
+gui_screens::gui_screens(gui_screens_host& host, gui_services& services, const below& parts)
     : host_(host),
       services_(services),
       settings_(services.settings),
-      canvas_(canvas),
-      selection_list_(selection_list),
-      machine_(machine),
-      identities_(identities),
-      audio_(audio),
-      call_lists_(call_lists) {}
+      display_(parts.display),
+      canvas_(parts.display.canvas),
+      selection_list_(parts.selection_list),
+      machine_(parts.machine),
+      identities_(parts.identities),
+      audio_(parts.audio),
+      call_lists_(parts.call_lists) {}
 
 // ---- State handlers ---------------------------------------------------------
 
@@ -263,7 +262,7 @@ void gui_screens::draw_idle_screen(bool force) {
   str status = status_line_text();
   if (status != idle_drawn.status) {
     idle_drawn.status = status;
-    if (!status.empty()) host_.restore_display_light();
+    if (!status.empty()) display_.restore_display_light();
     force = true;
   }
   if (markers != idle_drawn.markers) {

@@ -118,7 +118,7 @@ bool gui_screens::show_idle_xml_screen() {
   time_split(secs, year, month, day, hour, minute, second);
   draw_idle_xml_screen(identities_.identities[n - 1].fetched_text, day, month + 1, year, n - 1);
   xml_screen_shown = true;
-  host_.flush_canvas_without_indicator();
+  display_.flush(false);
   if (!host_.monitor_state_due()) mwi_indication();
   return true;
 }
@@ -180,8 +180,8 @@ void gui_screens::draw_idle_xml_screen(const str& text, int day, int month, int,
     p.softkeys = keys != nullptr && !keys->GetText().trim().equals(str("off"));
   }
   if (p.softkeys) {
-    host_.set_softkeys(host_.idle_softkeys(), false);
-    host_.draw_softkeys();
+    display_.set_softkeys(host_.idle_softkeys(), false);
+    display_.draw_softkeys();
   }
 }
 

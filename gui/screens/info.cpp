@@ -45,7 +45,7 @@ void gui_screens::refresh_info_display(void* screens, void*) {
 }
 
 void gui_screens::display_info(bool full) {
-  host_.set_softkeys(list<int>{2, 0, 0, 1}, full);
+  display_.set_softkeys(list<int>{2, 0, 0, 1}, full);
   selection_list_.draw();
 }
 

@@ -101,7 +101,7 @@ void gui_screens::build_menu_page() {
 
 void gui_screens::display_menu() {
   SelectionListCtx& selection_list = selection_list_;
-  if (selection_list.size() > static_cast<int>(selection_list.visible_lines())) host_.set_softkeys(1, false);
-  else host_.set_softkey_row(1, false);
+  if (selection_list.size() > static_cast<int>(selection_list.visible_lines())) display_.set_softkeys(1, false);
+  else display_.set_softkey_row(1, false);
   selection_list.draw();
 }

@@ -124,8 +124,8 @@ void gui_screens::enter_mwi() {
 
 void gui_screens::display_mwi() {
   if (!services_.mwi.HasAccount(identities_.current_identity())) return;
-  host_.set_softkeys(list<int>(), false);
-  host_.draw_softkeys();
+  display_.set_softkeys(list<int>(), false);
+  display_.draw_softkeys();
   selection_list_.draw();
 }
 

@@ -70,10 +70,10 @@ void gui_screens::display_ringtone() {
   } else {
     play_tone(synth_mode::ringer_replay);
   }
-  host_.set_softkeys(1, false);
-  host_.draw_softkeys();
+  display_.set_softkeys(1, false);
+  display_.draw_softkeys();
   selection_list_.draw();
-  host_.flush_canvas();
+  display_.flush(true);
 }
 
 bool gui_screens::key_on_ringtone(const str& key) {

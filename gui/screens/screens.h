@@ -6,11 +6,12 @@
 // analog clock, the welcome and start-up pictures). It owns that state,
 // its flags and timers. It is handed the GUI's services (settings, the
 // phone's host, SIP, media, timers, message summaries, provisioning's
-// state), the display's canvas, the selection list its lists are drawn
-// on, the state machine, the identities, the audio and the call lists'
-// missed counter at construction, and moves and redraws the state machine
-// itself; what it needs of the rest of the GUI (the calls, the keys, the
-// documents) it asks of its host.
+// state) and the components below it (`below`: the display it draws on,
+// the selection list its lists are drawn on, the state machine, the
+// identities, the audio and the call lists' missed counter) at
+// construction, and moves and redraws the state machine itself; what it
+// needs of the rest of the GUI (the calls, the keys, the documents) it
+// asks of its host.
 //
 // Its operations live in one file per screen:
 //   idle.cpp    the idle screen's timers, date and title texts, the clocks
@@ -42,6 +43,7 @@
 #include "gui/base/callback_map.h"
 #include "gui/base/selection_list.h"
 #include "gui/base/settings_screen.h"
+#include "gui/display/display.h"
 #include "gui/identities/identities.h"
 #include "gui/state/gui_state.h"
 #include "gui/state/reg_state.h"
@@ -88,9 +90,8 @@ class gui_screens_host {
   virtual void close_idle_channels() = 0;
   virtual void end_matter_code() = 0;
 
-  // The wizard: the soft keys cleared, the forwarding states written back,
-  // the action URL and firmware check of a finished setup, the typed text.
-  virtual void clear_softkeys() = 0;
+  // The wizard: the forwarding states written back, the action URL and
+  // firmware check of a finished setup, the typed text.
   virtual void refresh_forwarding_states() = 0;
   virtual void setup_finished() = 0;
   virtual str edit_buffer() = 0;
@@ -139,25 +140,13 @@ class gui_screens_host {
   virtual bool document_takes_key() = 0;
   virtual bool new_call_with_key(const str& key) = 0;
 
-  // The screens drawn on the selection list: the soft keys (a row of ids,
-  // or a page starting at an id, or a row from an id), the canvas flushed.
-  virtual void set_softkeys(const list<int>& ids, bool from_start) = 0;
-  virtual void set_softkeys(int id, bool from_start) = 0;
-  virtual void set_softkey_row(int id, bool from_start) = 0;
-  virtual void flush_canvas() = 0;
   // The menu's pages: the expansion module's version text and count.
   virtual str expansion_module_type() = 0;
   virtual int expansion_module_count() = 0;
-  // The wizard's pages: a text page, an edit field and wrapped text drawn,
-  // the typed text's cursor.
-  virtual void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) = 0;
-  virtual void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) = 0;
-  virtual void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) = 0;
+  // The wizard's pages: the typed text's cursor.
   virtual int edit_cursor() = 0;
-  // The idle screen's drawing: the identity rows, the display light, the
-  // idle soft keys.
+  // The idle screen's drawing: the identity rows, the idle soft keys.
   virtual int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) = 0;
-  virtual void restore_display_light() = 0;
   virtual list<int> idle_softkeys() = 0;
 
   // Change_presence: a message shown for `ms`, an activity published for
@@ -167,27 +156,24 @@ class gui_screens_host {
 
   // Change_volume: the typed text's cursor set (the
   // level adjusted), the dialling guess dropped, a call ringing, the
-  // outgoing call's ringback played here, the title and soft keys drawn.
+  // outgoing call's ringback played here.
   virtual void set_edit_cursor(int cursor) = 0;
   virtual void clear_dial_guess() = 0;
   virtual bool call_ringing() = 0;
   virtual bool ringback_local_tone() = 0;
-  virtual void draw_title(const str& title) = 0;
-  virtual void draw_softkeys() = 0;
 
   // Message waiting: a call dialled on an audio device from an address, a
   // fixed key with a definition of its own.
   virtual void dial(int audio_device, const str& number, const str& local_address) = 0;
   virtual bool fixed_key_is_configured(const str& key) = 0;
 
-  // Confirm: an outgoing call (and its remote party), the question drawn,
-  // the Edit state opened, the PIN entry ended, the call-completion offer dropped, its address,
+  // Confirm: an outgoing call (and its remote party), the Edit state
+  // opened, the PIN entry ended, the call-completion offer dropped, its address,
   // a subscription to a target and its mark, the outgoing calls closed,
   // the phone book's shown entry deleted, the conference's calls ended,
   // the keyboard lock's step.
   virtual bool outgoing_call_active() = 0;
   virtual bool outgoing_call_remote(str& remote) = 0;
-  virtual void draw_question(const str& title, const str& text, const int keys[4]) = 0;
   virtual void open_editor(const screen_edit& edit) = 0;
   virtual void end_pin_entry(bool press_onhook) = 0;
   virtual void drop_call_completion_offer() = 0;
@@ -230,9 +216,6 @@ class gui_screens_host {
   virtual void stop_ring_timer() = 0;
   virtual void play_custom_melody(const str& url, int ms) = 0;
 
-  // The XML idle screen: the canvas flushed without the indicator.
-  virtual void flush_canvas_without_indicator() = 0;
-
   // The phone turning idle: the remote party forgotten, the hash-hold timer stopped, the web told
   // the call closed, the documents' contexts cleared, calls open, the
   // settings loaded now, what the last call left behind cleared (alert
@@ -264,12 +247,22 @@ class gui_screens {
  public:
   static constexpr int kIdentities = 12;
 
-  // Draws on the display's canvas and lists on the GUI's selection list;
-  // reads the state shown from `machine` and sets where it rests; reads and
-  // sets the identities' records; plays its tones on `audio`; reads and
-  // sets the missed-call counter of `call_lists`.
-  gui_screens(gui_screens_host& host, gui_services& services, Canvas& canvas, SelectionListCtx& selection_list,
-              gui_state_machine& machine, gui_identities& identities, gui_audio& audio, CallLists& call_lists);
+  // The components below the screens that they work with directly.
+  struct below {
+    // Draws on its canvas, sets its soft keys and light, and flushes.
+    gui_display& display;
+    // The lists the screens show.
+    SelectionListCtx& selection_list;
+    // The state shown, read, and where the phone rests, set.
+    gui_state_machine& machine;
+    // The identities' records, read and set.
+    gui_identities& identities;
+    // The screens' tones.
+    gui_audio& audio;
+    // The missed-call counter, read and set.
+    CallLists& call_lists;
+  };
+  gui_screens(gui_screens_host& host, gui_services& services, const below& parts);
   gui_screens(const gui_screens&) = delete;
   gui_screens& operator=(const gui_screens&) = delete;
   // The GUI starts: one language of each kind, no time-zone or DST offset.
@@ -655,6 +648,7 @@ class gui_screens {
   gui_screens_host& host_;
   gui_services& services_;
   gui_settings_view& settings_;
+  gui_display& display_;
   Canvas& canvas_;
   SelectionListCtx& selection_list_;
   gui_state_machine& machine_;

@@ -67,7 +67,7 @@ int gui_screens::speaker_volume_level(int level) {
 }
 
 void gui_screens::enter_change_volume() {
-  host_.set_softkeys(1, false);
+  display_.set_softkeys(1, false);
   int stored = setting(row_of(volume_target).setting).to_int(0);
   host_.set_edit_cursor(volume_target == kContrastTarget ? stored / 2 : stored);
   if (volume_target <= 2) play_tone(kSynthDialTone);
@@ -100,8 +100,8 @@ void gui_screens::display_change_volume() {
   else services_.media.SetSpeakerVolume(level, str());
   Canvas& canvas = canvas_;
   canvas.Clear();
-  host_.set_softkeys(list<int>{3, 0, 0, 4}, false);
-  host_.draw_title(get_text(row.title));
+  display_.set_softkeys(list<int>{3, 0, 0, 4}, false);
+  display_.draw_title(get_text(row.title));
   for (int i = 0; i < boxes; ++i) {
     int x = 17 + 6 * i;
     canvas.DrawHLine(x, 20, 5, true);
@@ -109,8 +109,8 @@ void gui_screens::display_change_volume() {
     canvas.DrawVLine(x, 20, 11, true);
     canvas.DrawVLine(x + 4, 20, 11, true);
   }
-  host_.draw_softkeys();
-  host_.flush_canvas();
+  display_.draw_softkeys();
+  display_.flush(true);
   if (volume_target == 3 || volume_target == 5) reapply_call_sound();
 }
 

@@ -35,7 +35,7 @@ int gui_screens::wizard_needed_page() {
 }
 
 int gui_screens::wizard_next_page() {
-  host_.clear_softkeys();
+  display_.set_softkeys(list<int>(), true);
   int needed = wizard_needed_page();
   TimerManager& timers = services_.timers;
   if (timers.GetTimerState(kChecker) != 2) {

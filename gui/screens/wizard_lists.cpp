@@ -55,17 +55,17 @@ void gui_screens::display_wizard() {
   bool settings_page = from_settings(page);
   if (page == 1 || page == 14) {
     const int keys[4] = {settings_page ? kAbort : kNone, kNone, kCancel, kOk};
-    host_.draw_text_page(false, str(), get_text(kDhcpText), keys);
+    display_.draw_text_page(false, str(), get_text(kDhcpText), keys);
   } else if (wizard_address_page(page)) {
     const int first_time[4] = {kLeft, kRight, kBack, kClear};
     const int settings_keys[4] = {kAbort, kNone, kBack, kClear};
-    host_.draw_edit_screen(get_text(address_title(page)), host_.edit_buffer(), host_.edit_cursor(),
+    display_.draw_edit_screen(get_text(address_title(page)), host_.edit_buffer(), host_.edit_cursor(),
                            settings_page ? settings_keys : first_time);
   } else if (wizard_list_page(page)) {
     if (wizard_zone_page(page))
-      host_.set_softkeys(list<int>{kJump, zone_list_reduced ? kAll : kReduced}, true);
+      display_.set_softkeys(list<int>{kJump, zone_list_reduced ? kAll : kReduced}, true);
     else
-      host_.set_softkeys(list<int>(), true);
+      display_.set_softkeys(list<int>(), true);
     selection_list_.draw();
     return;  // the list flushes
   } else if (page == 10) {
@@ -73,11 +73,11 @@ void gui_screens::display_wizard() {
     logon_page_shown = true;
     canvas_.Clear();
     draw_welcome_image();
-    host_.draw_wrapped_text(60, 15, 68, 64, get_text(kLogonText), 9);
+    display_.draw_wrapped_text(60, 15, 68, 64, get_text(kLogonText), 9);
   } else {
     return;
   }
-  host_.flush_canvas();
+  display_.flush(true);
 }
 
 void gui_screens::setup_wizard_list(const list<str>& items, const list<str>& values, int selected) {

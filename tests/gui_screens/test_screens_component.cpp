@@ -22,6 +22,7 @@
 #include "gui/base/status_message_id.h"
 #include "gui/base/status_messages.h"
 #include "gui/calls_world.h"
+#include "gui/display/display.h"
 #include "gui/gui_world.h"
 #include "gui/identities/identities.h"
 #include "gui/screens/screens.h"
@@ -55,7 +56,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void close_idle_channels() override { log.push_back("CLOSE CALLS"); }
   void end_matter_code() override {}
 
-  void clear_softkeys() override {}
   void refresh_forwarding_states() override {}
   void setup_finished() override { log.push_back("SETUP FINISHED"); }
   str edit_buffer() override { return typed; }
@@ -105,15 +105,8 @@ class fake_host : public gui_screens_host, public gui_settings_view {
     return true;
   }
 
-  void set_softkeys(const list<int>& ids, bool) override { log.push_back("KEYS " + str(ids.count(), 0)); }
-  void set_softkeys(int id, bool) override { log.push_back("KEY PAGE " + str(id, 0)); }
-  void set_softkey_row(int id, bool) override { log.push_back("KEY ROW " + str(id, 0)); }
-  void flush_canvas() override { log.push_back("FLUSH"); }
   str expansion_module_type() override { return str(); }
   int expansion_module_count() override { return 0; }
-  void draw_text_page(bool, const str&, const str&, const int[4]) override { log.push_back("TEXT PAGE"); }
-  void draw_edit_screen(const str&, const str& text, int, const int[4]) override { log.push_back("EDIT " + text); }
-  void draw_wrapped_text(int, int, int, int, const str&, int) override { log.push_back("WRAPPED"); }
   int edit_cursor() override { return cursor; }
   int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) override {
     log.push_back("ROWS");
@@ -122,7 +115,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
     icons = markers;
     return 0;
   }
-  void restore_display_light() override { log.push_back("LIGHT"); }
   list<int> idle_softkeys() override { return idle_keys; }
   void show_message(const str& title, const str& text, int ms, int) override {
     log.push_back("MESSAGE " + title + "|" + text + "|" + str(ms, 0));
@@ -135,8 +127,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void clear_dial_guess() override {}
   bool call_ringing() override { return false; }
   bool ringback_local_tone() override { return false; }
-  void draw_title(const str&) override {}
-  void draw_softkeys() override {}
   void dial(int audio_device, const str& number, const str& local_address) override {
     log.push_back("DIAL " + str(audio_device, 0) + " " + number + " " + local_address);
   }
@@ -146,7 +136,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
     remote = outgoing;
     return !outgoing.empty();
   }
-  void draw_question(const str&, const str&, const int[4]) override { log.push_back("QUESTION"); }
   void open_editor(const screen_edit& e) override {
     log.push_back("EDITOR " + e.name + " '" + e.text + "' " + str(e.kind, 0) + " " +
                   str(gui_state_number(e.return_state), 0) + " " + str(e.input_mode, 0));
@@ -186,7 +175,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void play_custom_melody(const str& url, int ms) override {
     log.push_back("CUSTOM " + url + " " + str(ms, 0));
   }
-  void flush_canvas_without_indicator() override { log.push_back("FLUSH PART"); }
   void clear_remote_party() override {}
   void stop_hash_hold() override {}
   void push_web_call_closed() override { log.push_back("WEB CLOSED"); }
@@ -220,7 +208,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   bool monitored = false;
   bool completion = false;
   bool document_key = false;
-  Canvas drawn;
   list<str> log;
   SelectionListCtx shown_list;
   list<str> rows;
@@ -242,8 +229,8 @@ class screens_identities_host : public quiet_identities_host {
 };
 
 // The phone's side, recorded in the host's log: reboots and resets, the
-// clock offset and the display's contrast; the update marks are the host's
-// flags.
+// clock offset, the display's light ("LIGHT" when it goes on) and its
+// contrast; the update marks are the host's flags.
 class recording_phone : public quiet_gui_host, public DisplayDevice {
  public:
   explicit recording_phone(fake_host& host) : host_(host) {}
@@ -255,7 +242,7 @@ class recording_phone : public quiet_gui_host, public DisplayDevice {
   bool reboot_pending() const override { return host_.flag("reboot"); }
   void DrawBitmap(const uint32_t*, uint32_t*) override {}
   void SetContrast(int value) override { host_.log.push_back("CONTRAST " + str(value, 0)); }
-  void On() override {}
+  void On() override { host_.log.push_back("LIGHT"); }
   void Off() override {}
 
  private:
@@ -284,6 +271,23 @@ class recorded_logoffs : public call_events {
     while (!host_.log.empty() && host_.log.back().starts_with("UNREGISTER ")) host_.log.pop_back();
     host_.log.push_back("UNREGISTER");
   }
+
+ private:
+  fake_host& host_;
+};
+
+// What the display flushes to, recorded: "FLUSH" with the audio device's
+// icon, "FLUSH PART" without it.
+class recording_flushes : public canvas_owner {
+ public:
+  explicit recording_flushes(fake_host& host) : host_(host) {}
+  bool display_disabled() override { return false; }
+  void flush_overlay() override { host_.log.push_back("FLUSH PART"); }
+  audio_icon audio_device_icon() override {
+    if (!host_.log.empty() && host_.log.back() == "FLUSH PART") host_.log.back() = "FLUSH";
+    return audio_icon::none;
+  }
+  DisplayDevice* canvas_display() override { return nullptr; }
 
  private:
   fake_host& host_;
@@ -361,6 +365,23 @@ class screens_component : public ::testing::Test {
     machine.next_loop_timer.stop();
     return out.empty() ? str("REDRAW") : out + " | REDRAW";
   }
+  // The ids on the display's first soft-key page, joined by ",", or
+  // "unchanged" when the row was not set since the last call.
+  str take_softkeys() {
+    list<str> ids;
+    for (int p = 0; p < 4; ++p) ids.push_back(str(display.softkey_row[p], 0));
+    const bool unchanged = display.softkey_row[0] == kUnset;
+    for (int& id : display.softkey_row) id = kUnset;
+    return unchanged ? str("unchanged") : str::join(ids, ",");
+  }
+  static constexpr int kUnset = 999;
+  // Pixels set on the display's canvas.
+  bool canvas_drawn() const {
+    for (int y = 0; y < Canvas::kHeight; ++y)
+      for (int x = 0; x < Canvas::kWidth; ++x)
+        if (display.canvas.GetPixel(x, y)) return true;
+    return false;
+  }
   // A phone whose settings need no wizard page.
   void set_up_phone() {
     host.db.set_value(sid::language, "English", true);
@@ -399,7 +420,9 @@ class screens_component : public ::testing::Test {
   timeout ring_timer;
   gui_audio audio{services.settings, world.quiet_media, world.lpcp, world.mwi, machine, ring_timer};
   quiet_call_lists call_lists;
-  gui_screens screens{host, services, host.drawn, host.shown_list, machine, identities, audio, call_lists.lists};
+  recording_flushes flushes{host};
+  gui_display display{services.settings, world.lpcp, phone, machine, flushes};
+  gui_screens screens{host, services, {display, host.shown_list, machine, identities, audio, call_lists.lists}};
 };
 
 // The idle clock redraws the screen each second while the idle screen is
@@ -549,11 +572,13 @@ TEST_F(screens_component, WizardStartTimerShowsTheNeededPage) {
   machine.state = gui_state::wizard;
   screens.enter_wizard();
   EXPECT_EQ(take(), "SETUP FINISHED");
+  take_softkeys();
   advance(1000);
   EXPECT_EQ(screens.wizard_step, 7);
   // The tone schemes' list, drawn with the page's soft keys.
   EXPECT_GT(host.shown_list.size(), 1);
-  EXPECT_EQ(take(), "KEYS 0");
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(take_softkeys(), "0,0,0,0");
 
   // A later start-up entry reports nothing again.
   screens.wizard_step = 0;
@@ -566,10 +591,12 @@ TEST_F(screens_component, WizardStartTimerShowsTheNeededPage) {
   screens.wizard_step = 0;
   take();
   screens.enter_wizard();
+  display.canvas.Clear();
   advance(1000);
   EXPECT_EQ(screens.wizard_step, 10);
   // The logon page's text.
-  EXPECT_EQ(take(), "SETUP FINISHED | WRAPPED | FLUSH");
+  EXPECT_EQ(take(), "SETUP FINISHED | FLUSH");
+  EXPECT_TRUE(canvas_drawn());
 }
 
 // While a page is needed the checker looks every half second: a change of
@@ -1114,8 +1141,10 @@ TEST_F(screens_component, ChangeVolumeKeepsTheLevelInsideItsBounds) {
     screens.enter_change_volume();
     for (const str& key : c.keys) EXPECT_TRUE(screens.key_on_change_volume(key));
     take();
+    take_softkeys();
     screens.display_change_volume();
-    EXPECT_EQ(take(), str(c.shown) + " | KEYS 4 | FLUSH") << c.target << " " << c.stored;
+    EXPECT_EQ(take(), str(c.shown) + " | FLUSH") << c.target << " " << c.stored;
+    EXPECT_EQ(take_softkeys(), "3,0,0,4") << c.target;
     screens.leave_change_volume();
   }
 }
@@ -1477,9 +1506,12 @@ TEST_F(screens_component, RingtoneListPreviewsStoresAndRestores) {
   EXPECT_EQ(audio.ringer_script, "melody2");
   EXPECT_TRUE(screens.key_on_ringtone("UP"));
   EXPECT_EQ(audio.ringer_script, "melody0");
+  take_softkeys();
   screens.display_ringtone();
   EXPECT_EQ(audio.current_synth_mode, synth_mode::ringer_replay);
-  EXPECT_EQ(take(), "KEY PAGE 1 | FLUSH");
+  EXPECT_EQ(take(), "FLUSH");
+  // The OK page: no soft key under the defaults.
+  EXPECT_EQ(take_softkeys(), "0,0,0,0");
   screens.menu_return_state = gui_state::settings;
   EXPECT_FALSE(screens.key_on_ringtone("CANCEL"));
   EXPECT_EQ(audio.ringer_script, "melody2");
@@ -1492,9 +1524,11 @@ TEST_F(screens_component, RingtoneListPreviewsStoresAndRestores) {
   EXPECT_EQ(host.shown_list.size(), 3);
   screens.key_on_ringtone("UP");
   EXPECT_EQ(screens.ringtone_selected_ringer(), 1);
+  take_softkeys();
   screens.display_ringtone();
   EXPECT_EQ(audio.current_synth_mode, synth_mode::ringer);
-  EXPECT_EQ(take(), "CUSTOM http://127.0.0.1/m.wav 10000 | KEY PAGE 1 | FLUSH");
+  EXPECT_EQ(take(), "CUSTOM http://127.0.0.1/m.wav 10000 | FLUSH");
+  EXPECT_EQ(take_softkeys(), "0,0,0,0");
   EXPECT_FALSE(screens.key_on_ringtone("F_OK"));
   EXPECT_EQ(host.db.get_array_value(aid::user_ringer, 2), "Custom");
   EXPECT_EQ(take(), "Menu");
@@ -1550,8 +1584,10 @@ TEST_F(screens_component, IdleXmlScreenRetriesAfterAGrowingPauseAndDraws) {
   host.idle_keys = {1, 2};
   host.monitored = true;
   take();
+  take_softkeys();
   EXPECT_TRUE(screens.show_idle_xml_screen());
-  EXPECT_EQ(take(), "KEYS 2 | FLUSH PART");
+  EXPECT_EQ(take(), "FLUSH PART");
+  EXPECT_EQ(take_softkeys(), "1,2,0,0");
   // The text gone: the idle screen is drawn again, once.
   id.fetched_text.clear();
   id.idle_screen_pending = true;
@@ -1655,13 +1691,13 @@ TEST_F(screens_component, LockIconIsPlacedByTheState) {
       {gui_state::connected, false, 80},
   };
   for (const auto& c : cases) {
-    host.drawn.Clear();
+    display.canvas.Clear();
     machine.state = c.state;
     host.db.set_value(sid::ringer_animation, c.animation ? "on" : "off", true);
     screens.draw_lock_icon();
     // The shackle's top row starts three columns in.
-    EXPECT_TRUE(host.drawn.GetPixel(c.x + 3, 40)) << c.x;
-    EXPECT_FALSE(host.drawn.GetPixel(c.x + 3, 48)) << c.x;
+    EXPECT_TRUE(display.canvas.GetPixel(c.x + 3, 40)) << c.x;
+    EXPECT_FALSE(display.canvas.GetPixel(c.x + 3, 48)) << c.x;
   }
 }
 
