@@ -1827,7 +1827,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_screens& screens_component() { return screens_; }
   friend class gui_screens_adapter;  // the wizard hands its other keys to unhandled_key
   gui_screens_adapter screens_host_{*this};
-  gui_screens screens_{screens_host_, links_, {display_, selection_list, machine_, identities_, audio_, call_lists}};
+  gui_screens screens_{screens_host_, links_, {display_, selection_list, machine_, identities_, audio_, keys_, call_lists, calls_.ring_timer}};
   // The component's state that the rest of the GUI reads and sets by name.
   timeout& clock_timer = screens_.clock_timer;
   timeout& reboot_nr_timer = screens_.reboot_nr_timer;

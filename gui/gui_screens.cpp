@@ -88,8 +88,6 @@ void gui_screens_adapter::call_completion_unsubscribe() { gui_.call_completion_u
 bool gui_screens_adapter::document_takes_key() { return gui_.mb_key_taken(); }
 bool gui_screens_adapter::new_call_with_key(const str& key) { return gui_.new_call_with_key(key); }
 
-str gui_screens_adapter::expansion_module_type() { return gui_.expansion_module_type; }
-int gui_screens_adapter::expansion_module_count() { return gui_.expansion_module_count; }
 int gui_screens_adapter::edit_cursor() { return gui_.edit_cursor; }
 int gui_screens_adapter::identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) {
   return gui_.identity_choices(texts, numbers, icons);
@@ -256,10 +254,8 @@ str gui_screens_adapter::redirect_timeout_target(int n) { return gui_.redirect_t
 bool gui_screens_adapter::redirect_always_active(int n) { return gui_.redirect_always_active(n); }
 str gui_screens_adapter::redirect_always_target(int n) { return gui_.redirect_always_target(n); }
 bool gui_screens_adapter::dnd_allowed(int n) { return gui_.dnd_allowed(n); }
-str gui_screens_adapter::remote_key_text(int record) { return gui_.fkey_remote_states[record].c; }
 minibrowser::browser& gui_screens_adapter::browser() { return gui_.mb_component().browser; }
 void gui_screens_adapter::refresh_document() { gui_.MbRefresh(); }
-void gui_screens_adapter::on_key(const str& key) { gui_.on_key(key); }
 
 void gui_object::status_msgs_init() { screens_.status_msgs_init(); }
 
@@ -276,28 +272,17 @@ bool gui_object::key_on_registrations(const str&) { return false; }
 
 // ---- Ringtone --------------------------------------------------------------------------
 
-int gui_screens_adapter::ringer_count() { return gui_object::ringer_count(); }
-str gui_screens_adapter::ringer_name(int index) { return gui_.ringer_name(index); }
-int gui_screens_adapter::ringer_text_item(int index) { return gui_.ringer_text_item(index); }
-str gui_screens_adapter::ringer_melody(int index) { return gui_.ringer_melody(index); }
-void gui_screens_adapter::stop_ring_timer() { gui_.ring_timer.stop(); }
-void gui_screens_adapter::play_custom_melody(const str& url, int ms) {
-  gui_.play_custom_melody(WebUri(url), WebUri(), ms);
-}
 
 bool gui_object::key_on_ringtone(const str& key) { return screens_.key_on_ringtone(key); }
 
 // ---- The XML idle screen ---------------------------------------------------------------
 
 void gui_screens_adapter::clear_remote_party() { gui_.remote_party.clear(); }
-void gui_screens_adapter::stop_hash_hold() { gui_.hash_hold_timer.stop(); }
 void gui_screens_adapter::push_web_call_closed() {
   gui_.push_web_call_status(str("CLOSED"), str(), str(), str(), str());
 }
 void gui_screens_adapter::clear_document_contexts() { gui_.mb_clear_contexts(); }
 bool gui_screens_adapter::has_channels() { return !gui_.channels.empty(); }
-void gui_screens_adapter::load_settings_now() { gui_.load_settings_now(); }
-void gui_screens_adapter::check_settings_sync() { gui_.if_check_sync(); }
 void gui_screens_adapter::clear_call_leftovers() {
   gui_.alert_info_uri.clear();
   gui_.alert_info_param.clear();
@@ -309,11 +294,6 @@ void gui_screens_adapter::clear_call_leftovers() {
   gui_.early_media = 0;
   gui_.park_pending = 0;
   gui_.cwi_allowed = true;
-}
-bool gui_screens_adapter::keyboard_lock_armed() { return gui_.keyboard_lock_timer.armed(); }
-void gui_screens_adapter::arm_keyboard_lock(int ms, int secs) {
-  TIMEOUT_START(gui_.keyboard_lock_timer, ms, gui_object::keyboard_lock_timeout, 0, &gui_,
-                reinterpret_cast<void*>(static_cast<intptr_t>(secs)));
 }
 
 void gui_object::mwi_indication() { screens_.mwi_indication(); }

@@ -59,8 +59,6 @@ class gui_screens_adapter : public gui_screens_host {
   bool document_takes_key() override;
   bool new_call_with_key(const str& key) override;
 
-  str expansion_module_type() override;
-  int expansion_module_count() override;
   int edit_cursor() override;
   int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) override;
   list<int> idle_softkeys() override;
@@ -95,26 +93,13 @@ class gui_screens_adapter : public gui_screens_host {
   bool redirect_always_active(int n) override;
   str redirect_always_target(int n) override;
   bool dnd_allowed(int n) override;
-  str remote_key_text(int record) override;
   minibrowser::browser& browser() override;
   void refresh_document() override;
-  void on_key(const str& key) override;
-  int ringer_count() override;
-  str ringer_name(int index) override;
-  int ringer_text_item(int index) override;
-  str ringer_melody(int index) override;
-  void stop_ring_timer() override;
-  void play_custom_melody(const str& url, int ms) override;
   void clear_remote_party() override;
-  void stop_hash_hold() override;
   void push_web_call_closed() override;
   void clear_document_contexts() override;
   bool has_channels() override;
-  void load_settings_now() override;
-  void check_settings_sync() override;
   void clear_call_leftovers() override;
-  bool keyboard_lock_armed() override;
-  void arm_keyboard_lock(int ms, int secs) override;
   void set_edit_choices(const setting_choice* choices, int count) override;
   void toggle_dnd() override;
   void handle_redirect_key() override;

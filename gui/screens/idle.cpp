@@ -71,7 +71,9 @@ gui_screens::gui_screens(gui_screens_host& host, gui_services& services, const b
       machine_(parts.machine),
       identities_(parts.identities),
       audio_(parts.audio),
-      call_lists_(parts.call_lists) {}
+      keys_(parts.keys),
+      call_lists_(parts.call_lists),
+      ring_timer_(parts.ring_timer) {}
 
 // ---- State handlers ---------------------------------------------------------
 

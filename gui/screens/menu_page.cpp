@@ -58,7 +58,7 @@ void gui_screens::build_menu_page() {
                                 124);
       }
       selection_list.set_text(
-          str::format("Ext.: %s (%d)", host_.expansion_module_type().c_str(), host_.expansion_module_count()), 124);
+          str::format("Ext.: %s (%d)", keys_.expansion_module_type.c_str(), keys_.expansion_module_count), 124);
       items = selection_list.items;
       selectable = false;
       break;

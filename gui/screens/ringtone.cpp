@@ -24,16 +24,16 @@ void gui_screens::setup_ringtone_list() {
   const bool custom = !setting(aid::user_custom, n).empty();
   list<str> items, values;
   int select = 0;
-  for (int i = 0; i < host_.ringer_count(); ++i) {
-    const str name = host_.ringer_name(i);
+  for (int i = 0; i < gui_audio::ringer_count(); ++i) {
+    const str name = audio_.ringer_name(i);
     if (name.equals(str("Custom")) && !custom) continue;
     if (name.equals(stored)) select = values.count();
-    items.push_back(get_text(host_.ringer_text_item(i)));
+    items.push_back(get_text(audio_.ringer_text_item(i)));
     values.push_back(name);
   }
   selection_list.init(items, values, true, 0, true, true);
   selection_list.select(select);
-  audio_.ringer_script = host_.ringer_melody(ringtone_selected_ringer());
+  audio_.ringer_script = audio_.ringer_melody(ringtone_selected_ringer());
 }
 
 // The table index of the highlighted ringer; -1 when none.
@@ -42,13 +42,13 @@ int gui_screens::ringtone_selected_ringer() {
   str item, value;
   if (selection_list.size() == 0) return -1;
   selection_list.get_selected(item, value);
-  for (int i = 0; i < host_.ringer_count(); ++i)
-    if (host_.ringer_name(i).equals(value)) return i;
+  for (int i = 0; i < gui_audio::ringer_count(); ++i)
+    if (audio_.ringer_name(i).equals(value)) return i;
   return -1;
 }
 
 void gui_screens::leave_ringtone() {
-  host_.stop_ring_timer();
+  ring_timer_.stop();
   play_tone_now(synth_mode::silence);
   if (settings* set = settings_.store()) set->RequestStoreToFlash(true);
 }
@@ -58,12 +58,12 @@ void gui_screens::display_ringtone() {
   const int index = ringtone_selected_ringer();
   if (index < 0 || index >= 12) return;
   const int n = ringtone_identity();
-  const str name = host_.ringer_name(index);
+  const str name = audio_.ringer_name(index);
   if (name.equals(str("Custom"))) {
     const str custom = setting(aid::user_custom, n);
     if (!custom.empty()) {
       play_tone(synth_mode::ringer);
-      host_.play_custom_melody(custom, kCustomPreviewMs);
+      audio_.play_custom_melody(WebUri(custom), WebUri(), kCustomPreviewMs);
     }
   } else if (name.equals(str("Silent"))) {
     play_tone(synth_mode::silence);
@@ -81,9 +81,9 @@ bool gui_screens::key_on_ringtone(const str& key) {
   const int n = ringtone_identity();
   if (key.equals(str("CANCEL")) || key.equals(str("F_CANCEL"))) {
     const str stored = setting(aid::user_ringer, n);
-    for (int i = 0; i < host_.ringer_count(); ++i) {
-      if (!host_.ringer_name(i).equals(stored)) continue;
-      audio_.ringer_script = host_.ringer_melody(i);
+    for (int i = 0; i < gui_audio::ringer_count(); ++i) {
+      if (!audio_.ringer_name(i).equals(stored)) continue;
+      audio_.ringer_script = audio_.ringer_melody(i);
       break;
     }
     if (menu_return_state == gui_state::settings) machine_.goto_state(gui_state::settings);
@@ -93,7 +93,7 @@ bool gui_screens::key_on_ringtone(const str& key) {
   if (key.equals(str("ENTER")) || key.equals(str("F_OK"))) {
     const int index = ringtone_selected_ringer();
     if (index >= 0 && settings_.store() != nullptr)
-      settings_.store()->set_array_value(aid::user_ringer, n, host_.ringer_name(index));
+      settings_.store()->set_array_value(aid::user_ringer, n, audio_.ringer_name(index));
     machine_.goto_state(gui_state::menu);
     return false;
   }
@@ -101,7 +101,7 @@ bool gui_screens::key_on_ringtone(const str& key) {
   if (up || key.equals(str("F_DOWN")) || key.equals(str("DOWN"))) {
     if (up) selection_list.up(1);
     else selection_list.down(1);
-    audio_.ringer_script = host_.ringer_melody(ringtone_selected_ringer());
+    audio_.ringer_script = audio_.ringer_melody(ringtone_selected_ringer());
     return true;
   }
   if (key.equals(str("SPEAKER"))) return true;

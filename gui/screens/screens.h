@@ -45,6 +45,7 @@
 #include "gui/base/settings_screen.h"
 #include "gui/display/display.h"
 #include "gui/identities/identities.h"
+#include "gui/keys/keys.h"
 #include "gui/state/gui_state.h"
 #include "gui/state/reg_state.h"
 #include "gui/state/state_machine.h"
@@ -140,9 +141,6 @@ class gui_screens_host {
   virtual bool document_takes_key() = 0;
   virtual bool new_call_with_key(const str& key) = 0;
 
-  // The menu's pages: the expansion module's version text and count.
-  virtual str expansion_module_type() = 0;
-  virtual int expansion_module_count() = 0;
   // The wizard's pages: the typed text's cursor.
   virtual int edit_cursor() = 0;
   // The idle screen's drawing: the identity rows, the idle soft keys.
@@ -187,7 +185,7 @@ class gui_screens_host {
 
   // The status messages' pass: the network cable, the call-completion
   // subscription and the remote party's idle state, a party's name, the
-  // forwardings of an identity, DND allowed, a remote key's text.
+  // forwardings of an identity, DND allowed.
   virtual bool ethernet_connected() = 0;
   virtual bool call_completion_subscribed() = 0;
   virtual bool call_completion_remote_idle() = 0;
@@ -199,40 +197,20 @@ class gui_screens_host {
   virtual bool redirect_always_active(int n) = 0;
   virtual str redirect_always_target(int n) = 0;
   virtual bool dnd_allowed(int n) = 0;
-  virtual str remote_key_text(int record) = 0;
   // The status-message screens: the document browser, its document
-  // evaluated again, a key handled as pressed.
+  // evaluated again.
   virtual minibrowser::browser& browser() = 0;
   virtual void refresh_document() = 0;
-  virtual void on_key(const str& key) = 0;
 
-  // Ringtone: the built-in ringers (their count, names, language items and
-  // melodies), the ring timer stopped, a custom melody played for up to
-  // `ms`.
-  virtual int ringer_count() = 0;
-  virtual str ringer_name(int index) = 0;
-  virtual int ringer_text_item(int index) = 0;
-  virtual str ringer_melody(int index) = 0;
-  virtual void stop_ring_timer() = 0;
-  virtual void play_custom_melody(const str& url, int ms) = 0;
-
-  // The phone turning idle: the remote party forgotten, the hash-hold timer stopped, the web told
-  // the call closed, the documents' contexts cleared, calls open, the
-  // settings loaded now, what the last call left behind cleared (alert
-  // info, conference mode, typed text, mute, early media, park, call
-  // waiting), the keyboard lock's timer (armed, and armed for `ms` with
-  // the configured seconds).
+  // The phone turning idle: the remote party forgotten, the web told the
+  // call closed, the documents' contexts cleared, calls open, what the
+  // last call left behind cleared (alert info, conference mode, typed
+  // text, mute, early media, park, call waiting).
   virtual void clear_remote_party() = 0;
-  virtual void stop_hash_hold() = 0;
   virtual void push_web_call_closed() = 0;
   virtual void clear_document_contexts() = 0;
   virtual bool has_channels() = 0;
-  virtual void load_settings_now() = 0;
-  // The settings server asked whether the phone's settings changed.
-  virtual void check_settings_sync() = 0;
   virtual void clear_call_leftovers() = 0;
-  virtual bool keyboard_lock_armed() = 0;
-  virtual void arm_keyboard_lock(int ms, int secs) = 0;
 
   // The Settings document's actions: the choice list the editor offers,
   // DND of the current identity toggled, the forwarding key's action, the
@@ -259,8 +237,14 @@ class gui_screens {
     gui_identities& identities;
     // The screens' tones.
     gui_audio& audio;
+    // The expansion modules' text, the remote keys' states, the hash-hold
+    // and keyboard-lock timers.
+    gui_keys& keys;
     // The missed-call counter, read and set.
     CallLists& call_lists;
+    // The incoming call's ring timer, on which the Ringtone screen's
+    // preview runs; stopped when the screen is left.
+    timeout& ring_timer;
   };
   gui_screens(gui_screens_host& host, gui_services& services, const below& parts);
   gui_screens(const gui_screens&) = delete;
@@ -654,7 +638,9 @@ class gui_screens {
   gui_state_machine& machine_;
   gui_identities& identities_;
   gui_audio& audio_;
+  gui_keys& keys_;
   CallLists& call_lists_;
+  timeout& ring_timer_;
 
   // A tone on the current audio device; `now` plays it even when it only
   // repeats the last request.

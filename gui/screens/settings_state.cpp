@@ -352,5 +352,5 @@ void gui_screens::on_settings_refresh_timer(void* screens, void*) {
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "Executing timer driven automatic settings refresh\n");
   s->settings_refresh_due = 1;
   s->set_settings_refresh(s->settings_.setting(sid::settings_refresh_timer));
-  s->host_.check_settings_sync();
+  s->identities_.check_sync();
 }

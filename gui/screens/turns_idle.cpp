@@ -15,6 +15,12 @@ namespace {
 constexpr int kSynthOff = 0;
 constexpr int kSynthMessageWaiting = 15;
 
+// The keyboard lock's timer: the keys lock themselves; its data is the
+// configured seconds.
+void keyboard_lock_due(void* keys, void* secs) {
+  static_cast<gui_keys*>(keys)->keyboard_lock_timeout(reinterpret_cast<intptr_t>(secs));
+}
+
 }  // namespace
 
 void gui_screens::user_input_on_idle() {}
@@ -77,7 +83,7 @@ void gui_screens::when_phone_turns_idle() {
   if (store != nullptr) store->set_value(sid::outgoing_identity, setting(sid::active_line));
   host_.clear_remote_party();
   arm_auto_logoff();
-  host_.stop_hash_hold();
+  keys_.hash_hold_timer.stop();
   host_.push_web_call_closed();
   // A request the user never took up and whose party is not free is dropped.
   if (!host_.call_completion_uri().empty() && !host_.call_completion_subscribed() &&
@@ -91,7 +97,7 @@ void gui_screens::when_phone_turns_idle() {
   start_keyboard_lock_timer();
   recover_ocip_directory();
   // A settings reload the server asked for during calls runs now.
-  if (settings_sync_pending != 0 && !host_.has_channels()) host_.load_settings_now();
+  if (settings_sync_pending != 0 && !host_.has_channels()) identities_.load_settings_now();
 }
 
 // What the last call left behind, cleared before the phone rests.
@@ -104,12 +110,13 @@ void gui_screens::reset_call_scratch_state() {
 }
 
 void gui_screens::start_keyboard_lock_timer() {
-  if (host_.keyboard_lock_armed() || !setting_bool(sid::enable_keyboard_lock) || setting_bool(sid::keyboard_lock))
+  if (keys_.keyboard_lock_timer.armed() || !setting_bool(sid::enable_keyboard_lock) || setting_bool(sid::keyboard_lock))
     return;
   int secs = setting(sid::keyboard_lock_timeout).to_int(0);
   if (secs <= 0) return;
   unsigned limited = timeout_limit_secs(static_cast<unsigned>(secs));
-  host_.arm_keyboard_lock(static_cast<int>(limited * 1000u), secs);
+  TIMEOUT_START(keys_.keyboard_lock_timer, static_cast<int>(limited * 1000u), keyboard_lock_due, 0, &keys_,
+                reinterpret_cast<void*>(static_cast<intptr_t>(secs)));
 }
 
 // The OCI-P directory alternates between logged in and connecting on each

@@ -24,6 +24,7 @@
 #include "gui/calls_world.h"
 #include "gui/display/display.h"
 #include "gui/gui_world.h"
+#include "gui/keys_world.h"
 #include "gui/identities/identities.h"
 #include "gui/screens/screens.h"
 #include "gui/screens/time_zones.h"
@@ -105,8 +106,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
     return true;
   }
 
-  str expansion_module_type() override { return str(); }
-  int expansion_module_count() override { return 0; }
   int edit_cursor() override { return cursor; }
   int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) override {
     log.push_back("ROWS");
@@ -160,34 +159,13 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   bool redirect_always_active(int) override { return false; }
   str redirect_always_target(int) override { return str(); }
   bool dnd_allowed(int) override { return flag("dnd"); }
-  str remote_key_text(int) override { return flag("server dnd") ? "dnd" : "off"; }
   minibrowser::browser& browser() override { std::abort(); }
   void refresh_document() override { log.push_back("REFRESH"); }
-  void on_key(const str& key) override { log.push_back("KEY " + key); }
-  int ringer_count() override { return 3; }
-  str ringer_name(int index) override {
-    static const char* const names[] = {"Classic", "Custom", "Silent"};
-    return names[index];
-  }
-  int ringer_text_item(int index) override { return 100 + index; }
-  str ringer_melody(int index) override { return "melody" + str(index, 0); }
-  void stop_ring_timer() override { log.push_back("RING STOP"); }
-  void play_custom_melody(const str& url, int ms) override {
-    log.push_back("CUSTOM " + url + " " + str(ms, 0));
-  }
   void clear_remote_party() override {}
-  void stop_hash_hold() override {}
   void push_web_call_closed() override { log.push_back("WEB CLOSED"); }
   void clear_document_contexts() override {}
   bool has_channels() override { return calls; }
-  void load_settings_now() override { log.push_back("LOAD SETTINGS"); }
-  void check_settings_sync() override { log.push_back("CHECK SYNC"); }
   void clear_call_leftovers() override {}
-  bool keyboard_lock_armed() override { return lock_ms > 0; }
-  void arm_keyboard_lock(int ms, int secs) override {
-    lock_ms = ms;
-    log.push_back("LOCK " + str(ms, 0) + " " + str(secs, 0));
-  }
   str setting_or_empty(int id, int index) override {
     return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
   }
@@ -201,7 +179,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
 
   settings db;
   bool calls = false;
-  int lock_ms = 0;   // the keyboard lock's timer, 0 while not armed
   bool document = false;
   str typed;
   bool location = false;
@@ -220,12 +197,26 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   list<str> flags;  // the status pass's conditions that hold
 };
 
-// The identities' questions answered as for a phone without OCS presence.
+// The identities' questions answered as for a phone without OCS presence
+// or calls; a settings check ("CHECK SYNC") and load ("LOAD SETTINGS")
+// are recorded in the host's log.
 class screens_identities_host : public quiet_identities_host {
  public:
+  explicit screens_identities_host(fake_host& host) : host_(host) {}
   int ocs_available(int) override { return 1; }
   str ocs_status_text(int) override { return "limited"; }
   str text_by_key(const char*) override { return str(); }
+  list<std::pair<int, str>> ongoing_calls() override {
+    host_.log.push_back("CHECK SYNC");
+    return {};
+  }
+  int load_config() override {
+    host_.log.push_back("LOAD SETTINGS");
+    return 0;
+  }
+
+ private:
+  fake_host& host_;
 };
 
 // The phone's side, recorded in the host's log: reboots and resets, the
@@ -398,7 +389,9 @@ class screens_component : public ::testing::Test {
     world.provisioning.software_update_url = host.flag("update") ? str("http://192.0.2.1/fw") : str();
     world.provisioning.failed = host.flag("prov failed");
     world.sip.stack_disabled = host.flag("sip off");
+    keys.keys.fkey_remote_states[kDndRecord].c = host.flag("server dnd") ? "dnd" : "off";
   }
+  static constexpr int kDndRecord = 139;  // the remote key record of the server's DND state
 
   fake_host host;
   gui_world world;
@@ -413,7 +406,7 @@ class screens_component : public ::testing::Test {
   calls_machine_host machine_host;  // its conference flag is the test's
   gui_screen_stack screen_stack;
   gui_state_machine machine{machine_host, screen_stack};
-  screens_identities_host identities_host;
+  screens_identities_host identities_host{host};
   gui_identities identities{identities_host, services.settings, machine, phone};
   // The audio's own media requests (the tones' volumes) are dropped; the
   // log keeps the screens' own.
@@ -422,7 +415,12 @@ class screens_component : public ::testing::Test {
   quiet_call_lists call_lists;
   recording_flushes flushes{host};
   gui_display display{services.settings, world.lpcp, phone, machine, flushes};
-  gui_screens screens{host, services, {display, host.shown_list, machine, identities, audio, call_lists.lists}};
+  // The keys the screens read (the expansion modules, the remote keys'
+  // states) and whose timers they run, in a world of their own.
+  keys_world keys{services.settings};
+  gui_screens screens{host,
+                      services,
+                      {display, host.shown_list, machine, identities, audio, keys.keys, call_lists.lists, ring_timer}};
 };
 
 // The idle clock redraws the screen each second while the idle screen is
@@ -548,18 +546,18 @@ TEST_F(screens_component, InactivityOfTheMenu) {
 }
 
 // The automatic settings refresh: when its timer fires the refresh is due,
-// the settings server is asked, and the timer follows the setting again
-// (stopped when it was cleared meanwhile).
+// the settings are checked (and, without calls, loaded), and the timer
+// follows the setting again (stopped when it was cleared meanwhile).
 TEST_F(screens_component, SettingsRefreshAsksTheServerAndFollowsTheSetting) {
   host.db.set_value(sid::settings_refresh_timer, "30", true);
   screens.set_settings_refresh("1");
   advance(1000);
   EXPECT_EQ(screens.settings_refresh_due, 1);
-  EXPECT_EQ(take(), "CHECK SYNC");
+  EXPECT_EQ(take(), "CHECK SYNC | LOAD SETTINGS");
   EXPECT_EQ(screens.settings_refresh_timer.delay(), 30000);
   host.db.set_value(sid::settings_refresh_timer, "", true);
   advance(30000);
-  EXPECT_EQ(take(), "CHECK SYNC");
+  EXPECT_EQ(take(), "CHECK SYNC | LOAD SETTINGS");
   EXPECT_FALSE(screens.settings_refresh_timer.armed());
 }
 
@@ -1496,16 +1494,21 @@ TEST_F(screens_component, RegistrationsPromptsForTheAccountInTwoSteps) {
 // the stored ringer; moving plays the highlighted one, OK stores it, and
 // Cancel brings the stored one's melody back; leaving stops the preview.
 TEST_F(screens_component, RingtoneListPreviewsStoresAndRestores) {
+  // The audio's built-in ringers: Ringer1..Ringer10, Silent, Custom.
+  const int silent = 10;
+  const int custom = 11;
+  ASSERT_EQ(audio.ringer_name(silent), "Silent");
+  ASSERT_EQ(audio.ringer_name(custom), "Custom");
   screens.ringtone_mode = 1;
   screens.selected_identity = 1;
   host.db.set_array_value(aid::user_ringer, 2, "Silent", true);
   host.db.set_array_value(aid::user_custom, 2, "", true);
   screens.setup_ringtone_list();
-  EXPECT_EQ(host.shown_list.size(), 2);
-  EXPECT_EQ(screens.ringtone_selected_ringer(), 2);
-  EXPECT_EQ(audio.ringer_script, "melody2");
+  EXPECT_EQ(host.shown_list.size(), 11);
+  EXPECT_EQ(screens.ringtone_selected_ringer(), silent);
+  EXPECT_EQ(audio.ringer_script, audio.ringer_melody(silent));
   EXPECT_TRUE(screens.key_on_ringtone("UP"));
-  EXPECT_EQ(audio.ringer_script, "melody0");
+  EXPECT_EQ(audio.ringer_script, audio.ringer_melody(silent - 1));
   take_softkeys();
   screens.display_ringtone();
   EXPECT_EQ(audio.current_synth_mode, synth_mode::ringer_replay);
@@ -1514,27 +1517,30 @@ TEST_F(screens_component, RingtoneListPreviewsStoresAndRestores) {
   EXPECT_EQ(take_softkeys(), "0,0,0,0");
   screens.menu_return_state = gui_state::settings;
   EXPECT_FALSE(screens.key_on_ringtone("CANCEL"));
-  EXPECT_EQ(audio.ringer_script, "melody2");
+  EXPECT_EQ(audio.ringer_script, audio.ringer_melody(silent));
   EXPECT_EQ(take(), "Settings");
   EXPECT_EQ(host.db.get_array_value(aid::user_ringer, 2), "Silent");
 
   // With a custom melody it is offered and previewed from its address.
   host.db.set_array_value(aid::user_custom, 2, "http://127.0.0.1/m.wav", true);
   screens.setup_ringtone_list();
-  EXPECT_EQ(host.shown_list.size(), 3);
-  screens.key_on_ringtone("UP");
-  EXPECT_EQ(screens.ringtone_selected_ringer(), 1);
+  EXPECT_EQ(host.shown_list.size(), 12);
+  screens.key_on_ringtone("DOWN");
+  EXPECT_EQ(screens.ringtone_selected_ringer(), custom);
   take_softkeys();
   screens.display_ringtone();
   EXPECT_EQ(audio.current_synth_mode, synth_mode::ringer);
-  EXPECT_EQ(take(), "CUSTOM http://127.0.0.1/m.wav 10000 | FLUSH");
+  EXPECT_EQ(audio.custom_melody_uri.ToString(), WebUri("http://127.0.0.1/m.wav").ToString());
+  EXPECT_EQ(take(), "FLUSH");
   EXPECT_EQ(take_softkeys(), "0,0,0,0");
   EXPECT_FALSE(screens.key_on_ringtone("F_OK"));
   EXPECT_EQ(host.db.get_array_value(aid::user_ringer, 2), "Custom");
   EXPECT_EQ(take(), "Menu");
+  TIMEOUT_START(ring_timer, 1000, [](void*, void*) {}, 0, nullptr, nullptr);
   screens.leave_ringtone();
   EXPECT_EQ(audio.current_synth_mode, synth_mode::silence);
-  EXPECT_EQ(take(), "RING STOP");
+  EXPECT_FALSE(ring_timer.armed());
+  EXPECT_EQ(take(), "");
   // Without the ringer mode there is no list and nothing plays.
   screens.ringtone_mode = 0;
   screens.setup_ringtone_list();
@@ -1709,24 +1715,32 @@ TEST_F(screens_component, TurningIdleArmsTheLockDropsTheOfferAndReloads) {
     const char *enabled, *locked, *secs;
     const char* expected;
   } locks[] = {
-      {"on", "off", "30", "WEB CLOSED | LOCK 30000 30"},
+      {"on", "off", "30", "WEB CLOSED | LOCK 30000"},
       {"off", "off", "30", "WEB CLOSED"},
       {"on", "on", "30", "WEB CLOSED"},
       {"on", "off", "0", "WEB CLOSED"},
   };
+  // The keys' lock timer, "LOCK <ms>" while armed.
+  timeout& lock = keys.keys.keyboard_lock_timer;
+  auto take_lock = [&] {
+    str out = take();
+    if (lock.armed()) out += " | LOCK " + str(static_cast<int>(lock.delay()), 0);
+    return out;
+  };
   for (const auto& c : locks) {
-    host.lock_ms = 0;
+    lock.stop();
     host.db.set_value(sid::enable_keyboard_lock, c.enabled, true);
     host.db.set_value(sid::keyboard_lock, c.locked, true);
     host.db.set_value(sid::keyboard_lock_timeout, c.secs, true);
     screens.when_phone_turns_idle();
-    EXPECT_EQ(take(), c.expected) << c.enabled << c.locked << c.secs;
+    EXPECT_EQ(take_lock(), c.expected) << c.enabled << c.locked << c.secs;
   }
   // An armed lock is not armed again.
   host.db.set_value(sid::keyboard_lock_timeout, "30", true);
-  host.lock_ms = 5;
+  TIMEOUT_START(lock, 5, [](void*, void*) {}, 0, nullptr, nullptr);
   screens.when_phone_turns_idle();
-  EXPECT_EQ(take(), "WEB CLOSED");
+  EXPECT_EQ(take_lock(), "WEB CLOSED | LOCK 5");
+  lock.stop();
 
   host.completion_uri = "sip:bob@x";
   screens.when_phone_turns_idle();
