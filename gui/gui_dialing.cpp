@@ -20,14 +20,11 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 // ---- The host ----------------------------------------------------------------
 
-str gui_dialing_adapter::edit_buffer() { return gui_.edit_buffer; }
-
 void gui_dialing_adapter::second_dial_tone() {
   gui_.DisplayState(false, 0);
   gui_.set_synth_mode(synth_mode::dial_tone, gui_.audio_device, true);
 }
 
-void gui_dialing_adapter::set_edit_buffer(const str& typed) { gui_.edit_buffer = typed; }
 void gui_dialing_adapter::auto_dial() { gui_.key_on_edit_number(str("ENTER")); }
 bool gui_dialing_adapter::contact_list_open() { return gui_.contact_list_screen().IsContactListScreenOpen(); }
 
@@ -49,27 +46,11 @@ str gui_dialing_adapter::guess_number(const str& typed, bool guessing) {
   return gui_.determine_guess_number(typed, guessing);
 }
 void gui_dialing_adapter::notify_number_entry() { gui_.notify_call_event(3, 0, str()); }
-int gui_dialing_adapter::input_mode() { return gui_.input_mode; }
-
-void gui_dialing_adapter::start_entry_text() {
-  gui_.back_by_multitap = 0;
-  if (gui_.edit_cursor == 0 && !gui_.edit_buffer.empty()) gui_.edit_cursor = gui_.edit_buffer.length();
-}
-
-void gui_dialing_adapter::set_digits_mode() { gui_.input_mode = 0; }
 
 void gui_dialing_adapter::show_number_entry() {
   if (!gui_.minibrowser_owns_screen()) gui_.display_on_edit_number(true);
 }
 
-bool gui_dialing_adapter::offhook_call() { return gui_.find_channel(line_status::offhook).valid(); }
-
-void gui_dialing_adapter::clear_typed_text() {
-  gui_.edit_buffer.clear();
-  gui_.edit_cursor = 0;
-}
-
-void gui_dialing_adapter::end_intercom_request() { gui_.intercom_next_call = false; }
 void gui_dialing_adapter::request_number_lookup(const str& text, int kind) {
   gui_object::request_info request;
   request.kind = kind;
@@ -78,10 +59,6 @@ void gui_dialing_adapter::request_number_lookup(const str& text, int kind) {
 str gui_dialing_adapter::call_list_guess(const str& current, const str& typed, bool next) {
   return gui_.call_lists.GuessNumber(current, typed, next);
 }
-int gui_dialing_adapter::edit_cursor() { return gui_.edit_cursor; }
-void gui_dialing_adapter::set_edit_cursor(int cursor) { gui_.edit_cursor = cursor; }
-bool gui_dialing_adapter::back_by_multitap() { return gui_.back_by_multitap != 0; }
-void gui_dialing_adapter::clear_back_by_multitap() { gui_.back_by_multitap = 0; }
 const list<tbook_entry>& gui_dialing_adapter::tbook_entries() { return gui_.phonebook_component().tbook_entries; }
 int gui_dialing_adapter::tbook_entry_kind(const tbook_entry& entry) { return gui_.tbook_entry_kind(entry); }
 str gui_dialing_adapter::tbook_display_name(const tbook_entry& entry) {
@@ -91,16 +68,7 @@ void gui_dialing_adapter::send_proxy_config_publish() {
   gui_.links().sip.send_proxy_config_publish(str(gui_.current_identity(), 0));
 }
 
-
-
-str gui_dialing_adapter::ringing_caller() {
-  gui_object::channel_iterator ringing = gui_.find_channel(line_status::ringing);
-  return ringing.valid() ? gui_.remote_contact_text(*ringing) : str();
-}
-
-int gui_dialing_adapter::input_mode_softkey() { return gui_.input_mode_softkey(); }
 int gui_dialing_adapter::softkey_for_key_action(const str& action) { return gui_.softkey_for_key_action(action); }
-bool gui_dialing_adapter::awaiting_transfer_target() { return gui_.awaiting_transfer_target; }
 
 void gui_dialing_adapter::draw_call_screen(const str& title, const str& number, const str& hint, const str& name,
                                            const int keys[4], int line_mode) {
@@ -112,14 +80,11 @@ void gui_dialing_adapter::dial_number(const str& key, const str& number) {
 }
 
 bool gui_dialing_adapter::number_entry_key(const str& key) { return gui_.key_on_edit_number(key); }
-void gui_dialing_adapter::drop_offhook_calls(int reason) { gui_.delete_channels(line_status::offhook, reason); }
 void gui_dialing_adapter::finish_pending_conference() { gui_.finish_pending_conference(); }
-bool gui_dialing_adapter::has_ringing_call() { return gui_.find_channel(line_status::ringing).valid(); }
 void gui_dialing_adapter::connect_ringing_call() {
   gui_.connect_channel_with_tone(gui_.find_channel(line_status::ringing));
 }
 void gui_dialing_adapter::update_audio_after_key(const str& key) { gui_.update_audio_after_key(key); }
-void gui_dialing_adapter::cycle_input_mode() { gui_.cycle_input_mode(); }
 
 bool gui_dialing_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
 int gui_dialing_adapter::parse_fkey_index(const str& key) { return gui_object::parse_fkey_index(key); }
@@ -130,18 +95,7 @@ bool gui_dialing_adapter::line_seized(int index) {
   return gui_.links().sip.has_line_seize_subscription(gui_.fkey_identity_number(index) - 1);
 }
 
-bool gui_dialing_adapter::offhook_call_on_behalf() {
-  for (const line_status& c : gui_.channels)
-    if (c.call_state == line_status::offhook && !gui_.remote_contact_uri_of(c).empty()) return true;
-  return false;
-}
-
 int gui_dialing_adapter::appearance_state(int index) { return gui_.key_dialog_states[index].state; }
-
-void gui_dialing_adapter::drop_first_offhook_call(int reason) {
-  gui_object::channel_iterator offhook = gui_.find_channel(line_status::offhook);
-  if (offhook.valid()) gui_.delete_channel(offhook, reason);
-}
 
 bool gui_dialing_adapter::allocate_call_channel() {
   return gui_.allocate_channel(++gui_.last_channel_id, false, -1, str(), str(), -1).valid();
@@ -157,7 +111,6 @@ void gui_dialing_adapter::resend_offhook_call(const str& number) {
 void gui_dialing_adapter::add_call_list_entry(int type, const ContactId& contact, const str& local_address) {
   gui_.call_lists.AddEntry(type, contact, local_address, str(), str());
 }
-bool gui_dialing_adapter::call_completion_subscribed() { return !gui_.cc_subscription_id.empty(); }
 void gui_dialing_adapter::call_completion_subscribe(const str& uri) { gui_.call_completion_subscribe(uri); }
 void gui_dialing_adapter::start_outgoing_call(const str& call_id, const str& uri, const str& kind, int emergency) {
   gui_.links().sip.start_outgoing_call(call_id, uri, str(), kind, str(), emergency, false);
@@ -168,11 +121,6 @@ void gui_dialing_adapter::close_message(int id) { gui_.close_message(id); }
 void gui_dialing_adapter::request_reboot() { gui_.links().host.request_reboot(true, false); }
 void gui_dialing_adapter::register_identities(bool retry_list) {
   gui_.links().sip.register_identities(str(), true, retry_list);
-}
-
-int gui_dialing_adapter::offhook_line_key() {
-  gui_object::channel_iterator offhook = gui_.find_channel(line_status::offhook);
-  return offhook.valid() ? offhook->line_key : -1;
 }
 
 str gui_dialing_adapter::fkey_value(int index) { return gui_.fkey_value(index); }

@@ -15,9 +15,7 @@ class gui_dialing_adapter : public gui_dialing_host {
   gui_dialing_adapter(const gui_dialing_adapter&) = delete;
   gui_dialing_adapter& operator=(const gui_dialing_adapter&) = delete;
 
-  str edit_buffer() override;
   void second_dial_tone() override;
-  void set_edit_buffer(const str& typed) override;
   void auto_dial() override;
   bool contact_list_open() override;
 
@@ -28,52 +26,33 @@ class gui_dialing_adapter : public gui_dialing_host {
   void cancel_number_entry() override;
   str guess_number(const str& typed, bool guessing) override;
   void notify_number_entry() override;
-  int input_mode() override;
-  void start_entry_text() override;
-  void set_digits_mode() override;
   void show_number_entry() override;
-  bool offhook_call() override;
-  void clear_typed_text() override;
-  void end_intercom_request() override;
   void request_number_lookup(const str& text, int kind) override;
   str call_list_guess(const str& current, const str& typed, bool next) override;
   const list<tbook_entry>& tbook_entries() override;
   int tbook_entry_kind(const tbook_entry& entry) override;
   str tbook_display_name(const tbook_entry& entry) override;
   void send_proxy_config_publish() override;
-  int edit_cursor() override;
-  void set_edit_cursor(int cursor) override;
-  bool back_by_multitap() override;
-  void clear_back_by_multitap() override;
 
-  str ringing_caller() override;
-  int input_mode_softkey() override;
   int softkey_for_key_action(const str& action) override;
-  bool awaiting_transfer_target() override;
   void draw_call_screen(const str& title, const str& number, const str& hint, const str& name, const int keys[4],
                         int line_mode) override;
   void dial_number(const str& key, const str& number) override;
   bool number_entry_key(const str& key) override;
-  void drop_offhook_calls(int reason) override;
   void finish_pending_conference() override;
-  bool has_ringing_call() override;
   void connect_ringing_call() override;
   void update_audio_after_key(const str& key) override;
-  void cycle_input_mode() override;
   bool is_function_key(const str& key) override;
   int parse_fkey_index(const str& key) override;
   int fkey_count() override;
   bool handle_fkey(const str& key) override;
   str fkey_type(int index) override;
   bool line_seized(int index) override;
-  bool offhook_call_on_behalf() override;
   int appearance_state(int index) override;
-  void drop_first_offhook_call(int reason) override;
   bool allocate_call_channel() override;
   void resend_offhook_call(const str& number) override;
 
   void add_call_list_entry(int type, const ContactId& contact, const str& local_address) override;
-  bool call_completion_subscribed() override;
   void call_completion_subscribe(const str& uri) override;
   void start_outgoing_call(const str& call_id, const str& uri, const str& kind, int emergency) override;
   void show_message(const str& title, const str& text) override;
@@ -81,7 +60,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   void close_message(int id) override;
   void request_reboot() override;
   void register_identities(bool retry_list) override;
-  int offhook_line_key() override;
   str fkey_value(int index) override;
   int fkey_identity_number(int index) override;
   void send_button_event(int record, int identity_index, int flag) override;

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/uri.h"
 #include "gui/dialing/dialing.h"
+#include "gui/edit/edit.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
 
@@ -77,7 +78,7 @@ void gui_dialing::completion_request_timeout(void* dialing, void*) {
   uri.AddQueryParameter(str("action"), str("COMPLETE"));
   uri.AddQueryParameter(str("user"), g->setting(aid::user_name, n));
   uri.AddQueryParameter(str("domain"), uri.GetHostPort());
-  uri.AddQueryParameter(str(), g->host_.edit_buffer());
+  uri.AddQueryParameter(str(), g->edit_.edit_buffer);
   uri.AddQueryParameter(str("lookup"), kind);
   uri.AddQueryParameter(str("max-hits"), str("10"));
   uri.AddQueryParameter(str("tag"), g->guess_tag);
@@ -89,7 +90,7 @@ void gui_dialing::completion_request_timeout(void* dialing, void*) {
 void gui_dialing::proxy_guess_timeout(void* dialing, void*) {
   gui_dialing* g = self(dialing);
   if (!g->setting_bool(sid::use_proxy_number_guessing) || g->guess_request_pending) return;
-  g->host_.send_number_guessing(g->host_.edit_buffer());
+  g->host_.send_number_guessing(g->edit_.edit_buffer);
   g->guess_timer.stop();
   g->guess_request_pending = true;
 }
@@ -103,7 +104,7 @@ void gui_dialing::completion_answer(int code, const str& body) {
   // The line after the header line is not part of the results.
   rest.pop_line();
   guess_result_text = rest;
-  if (dial_text == host_.edit_buffer() && !guess_result_text.empty()) {
+  if (dial_text == edit_.edit_buffer && !guess_result_text.empty()) {
     list<str> lines = guess_lines(guess_result_text);
     add_guesses(lines, lines);
   }
@@ -111,7 +112,7 @@ void gui_dialing::completion_answer(int code, const str& body) {
 
 void gui_dialing::add_guesses(const list<str>& texts, const list<str>& numbers) {
   guess_request_pending = false;
-  if (typing_digits() && host_.edit_buffer().length() < setting(sid::guess_start_length).to_int(4)) return;
+  if (typing_digits() && edit_.edit_buffer.length() < setting(sid::guess_start_length).to_int(4)) return;
   auto number = numbers.begin();
   for (const str& text : texts) {
     guess_names.push_back(text);

@@ -31,6 +31,8 @@
 #include "settings/setting_ids.h"
 
 class SelectionListCtx;
+class gui_calls;
+class gui_edit;
 class gui_identities;
 class gui_state_machine;
 class gui_display;
@@ -45,12 +47,9 @@ class gui_dialing_host {
  public:
   virtual ~gui_dialing_host() = default;
 
-  // The typed text.
-  virtual str edit_buffer() = 0;
   // An access digit was typed: the screen is redrawn and the secondary
   // dial tone plays; then the entry restarts with the rewritten text.
   virtual void second_dial_tone() = 0;
-  virtual void set_edit_buffer(const str& typed) = 0;
   // The auto-dial timer ran out: the typed number is dialled.
   virtual void auto_dial() = 0;
   // The contact list is shown: the dial plan leaves the auto-dial timer
@@ -67,20 +66,10 @@ class gui_dialing_host {
   // guess of a typed text (the text itself without one).
   virtual void cancel_number_entry() = 0;
   virtual str guess_number(const str& typed, bool guessing) = 0;
-  // Entering the dialling screen: the call event of a number entry, the
-  // input mode (0 digits), the typed text's cursor set for the entry (to
-  // its end when at 0) with no multi-tap back step,
-  // the digits mode set, the screen shown unless a document has it.
+  // Entering the dialling screen: the call event of a number entry, and
+  // the screen shown unless a document has it.
   virtual void notify_number_entry() = 0;
-  virtual int input_mode() = 0;
-  virtual void start_entry_text() = 0;
-  virtual void set_digits_mode() = 0;
   virtual void show_number_entry() = 0;
-  // Leaving it: a call off hook keeps the typed text, else it is cleared;
-  // a pending intercom request ends.
-  virtual bool offhook_call() = 0;
-  virtual void clear_typed_text() = 0;
-  virtual void end_intercom_request() = 0;
   // Guessing the number: a directory lookup of the typed text, the call
   // lists' guess, the phone book's entries with their kind and shown name,
   // and the stack asked for the proxy's configuration.
@@ -90,61 +79,41 @@ class gui_dialing_host {
   virtual int tbook_entry_kind(const tbook_entry& entry) = 0;
   virtual str tbook_display_name(const tbook_entry& entry) = 0;
   virtual void send_proxy_config_publish() = 0;
-  // The dialling screen's cursor keys: the typed text's cursor and a
-  // multi-tap back step pending (cleared after the back key).
-  virtual int edit_cursor() = 0;
-  virtual void set_edit_cursor(int cursor) = 0;
-  virtual bool back_by_multitap() = 0;
-  virtual void clear_back_by_multitap() = 0;
 
-  // The dialling screen drawn: the ringing call's caller
-  // (empty without one), the input mode's soft key, the soft key of a key
-  // action, a transfer waiting for its target, and the call screen with
-  // four soft keys.
-  virtual str ringing_caller() = 0;
-  virtual int input_mode_softkey() = 0;
+  // The dialling screen drawn: the soft key of a key action, and the call
+  // screen with four soft keys.
   virtual int softkey_for_key_action(const str& action) = 0;
-  virtual bool awaiting_transfer_target() = 0;
   virtual void draw_call_screen(const str& title, const str& number, const str& hint, const str& name,
                                 const int keys[4], int line_mode) = 0;
   // The number entry's keys: the number dialled on the key's audio device
   // from the identity in use, and a key handled as the dialling screen's.
   virtual void dial_number(const str& key, const str& number) = 0;
   virtual bool number_entry_key(const str& key) = 0;
-  // Giving up the entry: the call off hook dropped with `reason` and a
-  // pending conference finished.
-  virtual void drop_offhook_calls(int reason) = 0;
+  // Giving up the entry: a pending conference finished.
   virtual void finish_pending_conference() = 0;
-  // More of the number entry's keys: a ringing call and answering it,
-  // the audio device a cursor key picks with nothing typed, the next input
-  // mode, and the function keys (whether
-  // a key is one, its index or -1, the number of keys, its action run).
-  virtual bool has_ringing_call() = 0;
+  // More of the number entry's keys: answering the ringing call, the audio
+  // device a cursor key picks with nothing typed, and the function keys
+  // (whether a key is one, its index or -1, the number of keys, its action
+  // run).
   virtual void connect_ringing_call() = 0;
   virtual void update_audio_after_key(const str& key) = 0;
-  virtual void cycle_input_mode() = 0;
   virtual bool is_function_key(const str& key) = 0;
   virtual int parse_fkey_index(const str& key) = 0;
   virtual int fkey_count() = 0;
   virtual bool handle_fkey(const str& key) = 0;
   // A line key during number entry: the key's type, whether its identity
-  // has a line-seize subscription, a call off hook on behalf of someone,
-  // and the key's shared-appearance state.
+  // has a line-seize subscription, and the key's shared-appearance state.
   virtual str fkey_type(int index) = 0;
   virtual bool line_seized(int index) = 0;
-  virtual bool offhook_call_on_behalf() = 0;
   virtual int appearance_state(int index) = 0;
-  // The test call and overlap dialling: the first call off hook dropped, a
-  // new call channel (false when none was free), and the call off hook
-  // sent again with `number`.
-  virtual void drop_first_offhook_call(int reason) = 0;
+  // The test call and overlap dialling: a new call channel (false when
+  // none was free), and the call off hook sent again with `number`.
   virtual bool allocate_call_channel() = 0;
   virtual void resend_offhook_call(const str& number) = 0;
 
   // Placing a call: a call-list entry, the call-completion subscription
   // and the call handed to the stack (`kind` as the stack reads it).
   virtual void add_call_list_entry(int type, const ContactId& contact, const str& local_address) = 0;
-  virtual bool call_completion_subscribed() = 0;
   virtual void call_completion_subscribe(const str& uri) = 0;
   virtual void start_outgoing_call(const str& call_id, const str& uri, const str& kind, int emergency) = 0;
   // The network link: a message shown (and the id it got), one closed,
@@ -154,9 +123,8 @@ class gui_dialing_host {
   virtual void close_message(int id) = 0;
   virtual void request_reboot() = 0;
   virtual void register_identities(bool retry_list) = 0;
-  // The "button" key's event: the line key of the call off hook (-1
-  // without one), a key's value and identity number, and the event sent.
-  virtual int offhook_line_key() = 0;
+  // The "button" key's event: a key's value and identity number, and the
+  // event sent.
   virtual str fkey_value(int index) = 0;
   virtual int fkey_identity_number(int index) = 0;
   virtual void send_button_event(int record, int identity_index, int flag) = 0;
@@ -171,11 +139,13 @@ class gui_dialing {
   // The services (the emergency numbers, the contacts, the SIP stack),
   // the GUI's selection list, which shows the guesses, and the identities
   // (their addresses, number rules and the one in use), the state
-  // machine (the state shown) and the display (the guess list's canvas and
-  // soft keys) outlive it.
+  // machine (the state shown), the display (the guess list's canvas and
+  // soft keys), the text entry (the typed text, its cursor and input
+  // mode) and the calls (the call off hook, the ringing call, a transfer's
+  // target) outlive it.
   gui_dialing(gui_dialing_host& host, gui_settings_view& settings, gui_services& services,
               SelectionListCtx& selection_list, gui_identities& identities, gui_state_machine& machine,
-              gui_display& display);
+              gui_display& display, gui_edit& edit, gui_calls& calls);
   gui_dialing(const gui_dialing&) = delete;
   gui_dialing& operator=(const gui_dialing&) = delete;
 
@@ -333,6 +303,17 @@ class gui_dialing {
   gui_identities& identities_;
   gui_state_machine& machine_;
   gui_display& display_;
+  gui_edit& edit_;
+  gui_calls& calls_;
+  // The typed text's cursor set for the entry (to its end when at 0),
+  // with no multi-tap back step; the typed text cleared.
+  void start_entry_text();
+  void clear_typed_text();
+  // The first call off hook (end() without one); the calls off hook
+  // dropped with `reason`; whether one is made on behalf of someone.
+  channel_iterator offhook_channel();
+  void drop_offhook_calls(int reason);
+  bool offhook_call_on_behalf();
   // The dialling screen is shown; digits are typed on it (input mode 0).
   bool dialing_shown() const;
   bool typing_digits();

@@ -12,6 +12,7 @@
 // ones from the left; "." and the end of the rewrite copy them.
 
 #include "gui/dialing/dialing.h"
+#include "gui/edit/edit.h"
 #include "gui/identities/identities.h"
 
 #include "core/log.h"
@@ -107,14 +108,16 @@ gui_dialing* self(void* dialing) { return static_cast<gui_dialing*>(dialing); }
 
 gui_dialing::gui_dialing(gui_dialing_host& host, gui_settings_view& settings, gui_services& services,
                          SelectionListCtx& selection_list, gui_identities& identities,
-                         gui_state_machine& machine, gui_display& display)
+                         gui_state_machine& machine, gui_display& display, gui_edit& edit, gui_calls& calls)
     : host_(host),
       settings_(settings),
       services_(services),
       selection_list_(selection_list),
       identities_(identities),
       machine_(machine),
-      display_(display) {
+      display_(display),
+      edit_(edit),
+      calls_(calls) {
   for (dialplan_template& d : dialplan) d.identity = 0;
 }
 
@@ -164,7 +167,7 @@ str gui_dialing::evaluate_dialplan(const str& number, bool& send_now, str& ident
       case dialplan_match::dial_tone:
         host_.second_dial_tone();
         second_dialtone_active = true;
-        host_.set_edit_buffer(m.result);
+        edit_.edit_buffer = m.result;
         return m.result;
       case dialplan_match::send_now:
         send_now = true;

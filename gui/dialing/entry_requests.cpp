@@ -1,8 +1,9 @@
 // What the dialling screen asks of the rest of the phone: the audio device
 // of a dial key, a directory look-up of the typed text, the "button" key's
-// server told of an abandoned entry, and whom a call is made on behalf of.
+// server told of an abandoned entry, whom a call is made on behalf of, and
+// the calls off hook.
 
-#include "gui/calls/channels.h"
+#include "gui/calls/calls.h"
 #include "gui/dialing/dialing.h"
 #include "sip/sip_interface.h"
 
@@ -24,7 +25,8 @@ void gui_dialing::request_directory_lookup(const str& text, int kind) {
 
 // Abandoning number entry on a "button" key's call tells the key's server.
 void gui_dialing::send_abandoned_button_event() {
-  const int k = host_.offhook_line_key();
+  const channel_iterator offhook = offhook_channel();
+  const int k = offhook.valid() ? offhook->line_key : -1;
   if (k < 0 || k >= host_.fkey_count()) return;
   if (!(host_.fkey_type(k) == "button")) return;
   const str value = host_.fkey_value(k).trim();
@@ -33,3 +35,17 @@ void gui_dialing::send_abandoned_button_event() {
 }
 
 str gui_dialing::remote_contact_uri_of(const line_status& channel) { return services_.sip.call_on_behalf_of(channel.id); }
+
+// ---- the calls off hook -------------------------------------------------------
+
+gui_dialing::channel_iterator gui_dialing::offhook_channel() { return calls_.find_channel(line_status::offhook); }
+
+void gui_dialing::drop_offhook_calls(int reason) {
+  calls_.delete_channels(line_status::offhook, line_status::offhook, reason);
+}
+
+bool gui_dialing::offhook_call_on_behalf() {
+  for (const line_status& c : calls_.channels)
+    if (c.call_state == line_status::offhook && !remote_contact_uri_of(c).empty()) return true;
+  return false;
+}

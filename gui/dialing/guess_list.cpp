@@ -2,6 +2,7 @@
 
 #include "gui/base/selection_list.h"
 #include "gui/dialing/dialing.h"
+#include "gui/edit/edit.h"
 #include "gui/display/display.h"
 #include "gui/display/fkey_enum.h"
 
@@ -14,7 +15,7 @@ constexpr int kGuessTitleText = 787;
 void gui_dialing::show_guess_list() {
   list<str> items = guess_names;
   list<str> values = guess_numbers;
-  const str typed = host_.edit_buffer();
+  const str typed = edit_.edit_buffer;
   items.push_front(typed);
   values.push_front(typed);
   SelectionListCtx& selection_list = selection_list_;
@@ -29,7 +30,7 @@ void gui_dialing::draw_guess_list() {
   display_.canvas.Clear();
   SelectionListCtx& selection_list = selection_list_;
   selection_list.set_title(settings_.text(kGuessTitleText));
-  const int mode_key = settings_.setting_bool(sid::block_url_dialing, -1) ? 0 : host_.input_mode_softkey();
+  const int mode_key = settings_.setting_bool(sid::block_url_dialing, -1) ? 0 : edit_.input_mode_softkey();
   display_.set_softkeys(list<int>{mode_key, fkey_enum::back, fkey_enum::cancel, fkey_enum::ok}, true);
   selection_list.draw();
 }

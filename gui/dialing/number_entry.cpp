@@ -2,8 +2,10 @@
 // up after a minute without input, the hint shown after a pause, and the
 // cursor's style after a multi-tap character; its cursor and back keys.
 
+#include "gui/calls/calls.h"
 #include "gui/dialing/dialing.h"
 #include "gui/display/display.h"
+#include "gui/edit/edit.h"
 #include "gui/state/state_machine.h"
 
 namespace {
@@ -23,37 +25,47 @@ int utf8_length_at(const str& text, int i) {
 
 }  // namespace
 
+void gui_dialing::start_entry_text() {
+  edit_.back_by_multitap = 0;
+  if (edit_.edit_cursor == 0 && !edit_.edit_buffer.empty()) edit_.edit_cursor = edit_.edit_buffer.length();
+}
+
+void gui_dialing::clear_typed_text() {
+  edit_.edit_buffer.clear();
+  edit_.edit_cursor = 0;
+}
+
 void gui_dialing::enter_on_edit_number() {
   host_.notify_number_entry();
   guess_active = setting_bool(sid::guess_number) ? 1 : 0;
   multitap_pending = 0;
   cursor_style = 2;
   if (!(auto_dial_timer.armed() && !dial_text.empty())) {
-    const str typed = host_.edit_buffer();
-    dial_text = typed.empty() || host_.input_mode() != 0 ? typed : host_.guess_number(typed, guess_active != 0);
+    const str typed = edit_.edit_buffer;
+    dial_text = typed.empty() || edit_.input_mode != 0 ? typed : host_.guess_number(typed, guess_active != 0);
   }
   dial_hint_due = false;
   selected_guess.clear();
-  host_.start_entry_text();
+  start_entry_text();
   guess_tag.clear();
   guess_result_text.clear();
   proxy_text.clear();
   guess_request_pending = false;
   choose_us_number_format();
   user_input_on_edit_number();
-  if (!host_.edit_buffer().empty() && host_.input_mode() != 0) {
+  if (!edit_.edit_buffer.empty() && edit_.input_mode != 0) {
     cursor_style = 1;
     TIMEOUT_START(cursor_style_timer, kCursorStyleMs, cursor_style_timeout, 0, this, nullptr);
   } else {
-    host_.set_digits_mode();
+    edit_.input_mode = 0;
   }
   host_.show_number_entry();
 }
 
 void gui_dialing::leave_edit_number() {
-  if (!host_.offhook_call()) {
+  if (!offhook_channel().valid()) {
     guess_offset = 0;
-    host_.clear_typed_text();
+    clear_typed_text();
   }
   edit_number_idle_timer.stop();
   dial_hint_timer.stop();
@@ -65,7 +77,7 @@ void gui_dialing::leave_edit_number() {
   guess_numbers.clear();
   guess_extra.clear();
   second_dialtone_active = false;
-  host_.end_intercom_request();
+  calls_.intercom_next_call = false;
 }
 
 void gui_dialing::user_input_on_edit_number() {
@@ -89,20 +101,20 @@ void gui_dialing::dial_hint_timeout(void* dialing, void*) {
 void gui_dialing::cursor_style_timeout(void* dialing, void*) {
   gui_dialing* d = self(dialing);
   d->cursor_style = 2;
-  if (d->dialing_shown()) d->dial_text = d->host_.guess_number(d->host_.edit_buffer(), d->guess_active != 0);
+  if (d->dialing_shown()) d->dial_text = d->host_.guess_number(d->edit_.edit_buffer, d->guess_active != 0);
   d->machine_.DisplayState();
 }
 
 bool gui_dialing::dialing_shown() const { return machine_.state == gui_state::edit_number; }
-bool gui_dialing::typing_digits() { return dialing_shown() && host_.input_mode() == 0; }
+bool gui_dialing::typing_digits() { return dialing_shown() && edit_.input_mode == 0; }
 
 bool gui_dialing::is_dialing() { return dialing_shown() && (!selected_guess.empty() || !dial_text.empty()); }
 
 // The cursor keys; right takes a shown guess into the number. Numbers
 // written right to left leave the keys to the generic action.
 bool gui_dialing::number_entry_cursor(bool right) {
-  str edit_buffer = host_.edit_buffer();
-  int edit_cursor = host_.edit_cursor();
+  str edit_buffer = edit_.edit_buffer;
+  int edit_cursor = edit_.edit_cursor;
   if (edit_buffer.utf8_to_ucs2().ucs2_has_rtl()) return false;
   if (!right) {
     guess_active = 0;
@@ -112,34 +124,34 @@ bool gui_dialing::number_entry_cursor(bool right) {
   } else {
     if (guess_active != 0) {
       edit_buffer = dial_text;
-      host_.set_edit_buffer(edit_buffer);
+      edit_.edit_buffer = edit_buffer;
       edit_cursor += guess_offset;
       guess_active = 0;
       guess_offset = 0;
     }
     if (edit_cursor + guess_offset < dial_text.length()) edit_cursor += utf8_length_at(dial_text, edit_cursor);
   }
-  host_.set_edit_cursor(edit_cursor);
+  edit_.edit_cursor = edit_cursor;
   machine_.DisplayState();
   return true;
 }
 
 // Deletes the character before the cursor and looks the rest up again.
 bool gui_dialing::number_entry_back() {
-  str edit_buffer = host_.edit_buffer();
-  int edit_cursor = host_.edit_cursor();
+  str edit_buffer = edit_.edit_buffer;
+  int edit_cursor = edit_.edit_cursor;
   if (edit_cursor > 0) {
     int n = gui_display::utf8_last_char_length(edit_buffer.left(edit_cursor));
     edit_buffer = edit_buffer.left(edit_cursor - n) + edit_buffer.substr(edit_cursor);
     edit_cursor -= n;
-    host_.set_edit_buffer(edit_buffer);
-    host_.set_edit_cursor(edit_cursor);
+    edit_.edit_buffer = edit_buffer;
+    edit_.edit_cursor = edit_cursor;
   }
   dial_text = edit_buffer;
-  if (!host_.back_by_multitap() && guess_active != 0 &&
+  if (edit_.back_by_multitap == 0 && guess_active != 0 &&
       edit_buffer.length() >= setting(sid::guess_start_length).to_int(4))
     request_directory_lookup(edit_buffer, 0);
-  host_.clear_back_by_multitap();
+  edit_.back_by_multitap = 0;
   machine_.DisplayState();
   return true;
 }

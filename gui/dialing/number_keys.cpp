@@ -3,7 +3,9 @@
 
 #include "core/log.h"
 #include "gui/base/selection_list.h"
+#include "gui/calls/calls.h"
 #include "gui/dialing/dialing.h"
+#include "gui/edit/edit.h"
 #include "gui/identities/identities.h"
 #include "gui/display/fkey_enum.h"
 #include "gui/state/state_machine.h"
@@ -44,18 +46,18 @@ bool gui_dialing::key_on_edit_number(const str& key) {
   if (is_dial_key(key)) return number_entry_dial_char(key);
   if (key.starts_with(str("uni"))) {
     str text = key.substr(3);
-    const str edit_buffer = host_.edit_buffer();
-    const int edit_cursor = host_.edit_cursor();
-    host_.set_edit_buffer(edit_buffer.left(edit_cursor) + text + edit_buffer.substr(edit_cursor));
-    host_.set_edit_cursor(edit_cursor + text.length());
-    dial_text = host_.edit_buffer();
+    const str edit_buffer = edit_.edit_buffer;
+    const int edit_cursor = edit_.edit_cursor;
+    edit_.edit_buffer = edit_buffer.left(edit_cursor) + text + edit_buffer.substr(edit_cursor);
+    edit_.edit_cursor = edit_cursor + text.length();
+    dial_text = edit_.edit_buffer;
     cursor_style = 2;
     machine_.DisplayState();
     return true;
   }
   if (is_one_of(key, {"CANCEL", "F_CANCEL"})) return number_entry_cancel();
   if (is_one_of(key, {"CLEAR", "F_CLEAR"})) {
-    host_.clear_typed_text();
+    clear_typed_text();
     dial_text.clear();
     guess_active = 0;
     machine_.DisplayState();
@@ -63,13 +65,13 @@ bool gui_dialing::key_on_edit_number(const str& key) {
   }
   bool transfer_key = is_one_of(key, {"TRANSFER", "F_TRANSFER"});
   if (is_one_of(key, {"ENTER", "OFFHOOK", "HEADSET_OFFHOOK", "SPEAKER", "F_DIAL"}) ||
-      (transfer_key && host_.awaiting_transfer_target())) {
+      (transfer_key && calls_.marks.awaiting_transfer_target)) {
     number_entry_dial(key);
     return true;
   }
   if (is_one_of(key, {"F_OK", "F_ACCEPT_CALL"})) {
-    if (host_.has_ringing_call() && !host_.awaiting_transfer_target()) {
-      host_.drop_offhook_calls(6);
+    if (calls_.find_channel(line_status::ringing).valid() && !calls_.marks.awaiting_transfer_target) {
+      drop_offhook_calls(6);
       host_.connect_ringing_call();
       return true;
     }
@@ -84,7 +86,7 @@ bool gui_dialing::key_on_edit_number(const str& key) {
   if (is_one_of(key, {"RIGHT", "F_RIGHT"})) return number_entry_cursor(true);
   if (is_one_of(key, {"F_URLU", "F_URLL", "F_123", "F_HEB", "F_CYRILLIC"})) {
     multitap_pending = 0;
-    if (!setting_bool(sid::block_url_dialing)) host_.cycle_input_mode();
+    if (!setting_bool(sid::block_url_dialing)) edit_.cycle_input_mode();
     machine_.DisplayState();
     return true;
   }
@@ -108,14 +110,14 @@ bool gui_dialing::edit_number_line_key(const str& key) {
   const str type = host_.fkey_type(index);
   const bool seized = host_.line_seized(index);
   if (is_one_of(type, {"dest", "icom", "button", "keyevent", "orbit", "speed", "blf", "presence", "bossadmin"})) {
-    if (!seized && !host_.offhook_call_on_behalf()) host_.drop_offhook_calls(6);
+    if (!seized && !offhook_call_on_behalf()) drop_offhook_calls(6);
     return host_.handle_fkey(key);
   }
   if (type == "mult") {
     const int appearance = host_.appearance_state(index);
     if (seized && appearance != 2 && appearance != 3) return false;
     dial_text.clear();
-    host_.drop_offhook_calls(6);
+    drop_offhook_calls(6);
     last_fkey = key;
     return host_.handle_fkey(key);
   }
@@ -141,30 +143,30 @@ void gui_dialing::number_entry_dial(const str& key) {
 }
 
 bool gui_dialing::number_entry_dial_char(const str& key) {
-  str edit_buffer = host_.edit_buffer();
+  str edit_buffer = edit_.edit_buffer;
   if (key == "#" && is_test_call_code(edit_buffer) && setting_bool(sid::test_call_codes)) {
     str destination = setting(sid::test_call_destination).trim();
     if (!destination.empty()) return start_test_call(destination);
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "Test call code without a test_call_destination\n");
   }
-  if (key == "#" && host_.input_mode() != 0) {
+  if (key == "#" && edit_.input_mode != 0) {
     dial_text = determine_guess_number(edit_buffer, true, true);
     machine_.DisplayState();
     return true;
   }
-  int edit_cursor = host_.edit_cursor();
+  int edit_cursor = edit_.edit_cursor;
   edit_buffer = edit_buffer.left(edit_cursor) + key + edit_buffer.substr(edit_cursor);
   edit_cursor += key.length();
-  host_.set_edit_buffer(edit_buffer);
-  host_.set_edit_cursor(edit_cursor);
+  edit_.edit_buffer = edit_buffer;
+  edit_.edit_cursor = edit_cursor;
   bool send_now = false;
   str fixed_identity;
   dial_text = evaluate_dialplan(edit_buffer, send_now, fixed_identity);
-  edit_buffer = host_.edit_buffer();
-  const int input_mode = host_.input_mode();
+  edit_buffer = edit_.edit_buffer;
+  const int input_mode = edit_.input_mode;
   if (!send_now && !dial_text.empty() && input_mode == 0 && dial_text == edit_buffer)
     dial_text = determine_guess_number(edit_buffer, guess_active != 0);
-  if (second_dialtone_active && edit_buffer.empty()) host_.set_edit_cursor(0);
+  if (second_dialtone_active && edit_buffer.empty()) edit_.edit_cursor = 0;
   cursor_style = input_mode != 0 ? 1 : 2;
   if (input_mode != 0) TIMEOUT_START(cursor_style_timer, kCursorStyleMs, cursor_style_timeout, 0, this, nullptr);
   if (setting_bool(sid::overlap_dialing)) overlap_dial();
@@ -178,18 +180,18 @@ bool gui_dialing::number_entry_dial_char(const str& key) {
 }
 
 bool gui_dialing::number_entry_cancel() {
-  if (!selected_guess.empty() || dial_text != host_.edit_buffer()) {
+  if (!selected_guess.empty() || dial_text != edit_.edit_buffer) {
     selected_guess.clear();
-    dial_text = host_.edit_buffer();
+    dial_text = edit_.edit_buffer;
     guess_active = 0;
     machine_.DisplayState();
     return true;
   }
   send_abandoned_button_event();
-  host_.clear_typed_text();
+  clear_typed_text();
   dial_text.clear();
   guess_active = 0;
-  host_.drop_offhook_calls(3);
+  drop_offhook_calls(3);
   host_.finish_pending_conference();
   machine_.goto_best_state(true);
   if (dialing_shown()) display_on_edit_number();
@@ -201,20 +203,21 @@ void gui_dialing::display_on_edit_number() {
     draw_guess_list();
     return;
   }
-  const str name = host_.ringing_caller();
+  const channel_iterator ringing = calls_.find_channel(line_status::ringing);
+  const str name = ringing.valid() ? calls_.remote_contact_text(*ringing) : str();
   str hint;
   if (dial_hint_due && !dial_text.empty()) {
     hint = settings_.text(kDialHintText);
     dial_hint_due = false;
   }
-  int mode_key = setting_bool(sid::block_url_dialing) ? 0 : host_.input_mode_softkey();
+  int mode_key = setting_bool(sid::block_url_dialing) ? 0 : edit_.input_mode_softkey();
   static const char* const kModeNames[] = {"123", "abc", "ABC"};
-  const int input_mode = host_.input_mode();
+  const int input_mode = edit_.input_mode;
   const char* mode_name = kModeNames[input_mode >= 0 && input_mode < 3 ? input_mode : 0];
   hint = hint.empty() ? str(mode_name) : hint + " " + mode_name;
   int third = fkey_enum::contactpool;
   int fourth = 0;
-  if (!name.empty() && !host_.awaiting_transfer_target()) {
+  if (!name.empty() && !calls_.marks.awaiting_transfer_target) {
     fourth = fkey_enum::ok;
     if (!setting_bool(sid::disable_transfer_soft_key_in_call)) third = host_.softkey_for_key_action(str("F_TRANSFER"));
   }
@@ -222,7 +225,7 @@ void gui_dialing::display_on_edit_number() {
   str title = title_setting.empty() || title_setting == "lang_enter_number" ? settings_.text(kEnterNumberText)
                                                                              : title_setting;
   int line_mode = cursor_style;
-  const str edit_buffer = host_.edit_buffer();
+  const str edit_buffer = edit_.edit_buffer;
   if (edit_buffer != dial_text) {
     hint = dial_text;
     line_mode = 0;
@@ -233,23 +236,23 @@ void gui_dialing::display_on_edit_number() {
 }
 
 void gui_dialing::overlap_dial() {
-  if (host_.offhook_call()) host_.resend_offhook_call(host_.edit_buffer());
+  if (offhook_channel().valid()) host_.resend_offhook_call(edit_.edit_buffer);
 }
 
 // The identity's user_ice is off while the channel is allocated. Neither
 // write reaches the stored settings.
 bool gui_dialing::start_test_call(const str& destination) {
-  host_.set_edit_buffer(destination);
-  host_.set_edit_cursor(destination.length());
+  edit_.edit_buffer = destination;
+  edit_.edit_cursor = destination.length();
   const int identity = identities_.current_identity() + 1;
   const bool ice = settings_.has_store() && parse_bool(setting(aid::user_ice, identity), false);
   const str kept = ice ? settings_.raw_setting(aid::user_ice, identity) : str();
   settings* store = settings_.store();
   if (ice && store != nullptr) store->set_array_value(aid::user_ice, identity, str("off"), true, false, true);
-  host_.drop_first_offhook_call(6);
+  if (const channel_iterator offhook = offhook_channel(); offhook.valid()) calls_.delete_channel(offhook, 6);
   const bool allocated = host_.allocate_call_channel();
   if (ice && store != nullptr) store->set_array_value(aid::user_ice, identity, kept, true, false, true);
   if (!allocated) return false;
-  dial_text = host_.edit_buffer();
+  dial_text = edit_.edit_buffer;
   return key_on_edit_number(str("ENTER"));
 }

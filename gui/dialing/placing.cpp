@@ -13,7 +13,7 @@
 #include "core/sip_text.h"
 #include "emergency/emergency_calls.h"
 #include "gui/base/text_forms.h"
-#include "gui/calls/channels.h"
+#include "gui/calls/calls.h"
 #include "gui/dialing/dialing.h"
 #include "gui/identities/identities.h"
 
@@ -193,7 +193,7 @@ void gui_dialing::call_attempt(channel_iterator channel, const str& dial_text, c
   if (channel->identity < 1 || channel->identity > kIdentities) return;
   place_call(dial_text, channel, number, display_name);
   host_.add_call_list_entry(2, channel->first_contact(), local_address);
-  if (setting_bool(sid::call_completion) && !host_.call_completion_subscribed())
+  if (setting_bool(sid::call_completion) && calls_.marks.cc_subscription_id.empty())
     host_.call_completion_subscribe(make_dial_uri(number, static_cast<unsigned>(kIdentities), false, true, false));
 }
 

@@ -1,7 +1,7 @@
-// The dialling component on a host of its own, without a GUI: what it asks
-// of the host for the secondary dial tone and the auto-dial timer, the
-// completion request it builds from the host's identity, typed text and
-// screen, and the stack's number guessing.
+// The dialling component on a host of its own, without a GUI, on a real
+// text entry and real calls: what it asks of the host for the secondary
+// dial tone and the auto-dial timer, the completion request it builds from
+// the identity, typed text and screen, and the stack's number guessing.
 
 #include <gtest/gtest.h>
 
@@ -12,23 +12,28 @@
 #include "contacts/contact_manager_registry.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "gui/audio/audio.h"
 #include "gui/base/selection_list.h"
+#include "gui/calls/calls.h"
 #include "gui/calls_world.h"
 #include "gui/dialing/dialing.h"
 #include "gui/display/display.h"
+#include "gui/edit/edit.h"
 #include "gui/gui_world.h"
 #include "gui/identities/identities.h"
+#include "gui/sip_world.h"
 #include "gui/state/screen_stack.h"
 #include "gui/state/state_machine.h"
 #include "settings/settings.h"
 #include "settings/tbook_entry.h"
+#include "support/quiet_edit_host.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 
 namespace {
 
-// A host of one settings store and a typed text; what the dialling asks
-// it to do is recorded.
+// A host of one settings store; what the dialling asks it to do is
+// recorded. The typed text is the real text entry's (`edit`).
 class fake_host : public gui_dialing_host, public gui_settings_view {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
@@ -36,13 +41,8 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
   settings* store() override { return &db; }
 
-  str edit_buffer() override { return typed; }
   void second_dial_tone() override { log.push_back("TONE"); }
-  void set_edit_buffer(const str& text) override {
-    typed = text;
-    log.push_back("EDIT '" + text + "'");
-  }
-  void auto_dial() override { log.push_back("DIAL " + typed); }
+  void auto_dial() override { log.push_back("DIAL " + edit->edit_buffer); }
   bool contact_list_open() override { return list_open; }
 
   bool web_client_ready() override { return client; }
@@ -55,16 +55,7 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
     return text + "0 Dan";
   }
   void notify_number_entry() override { log.push_back("ENTRY EVENT"); }
-  int input_mode() override { return mode; }
-  void start_entry_text() override { log.push_back("ENTRY TEXT"); }
-  void set_digits_mode() override { mode = 0; }
   void show_number_entry() override { log.push_back("SCREEN"); }
-  bool offhook_call() override { return offhook; }
-  void clear_typed_text() override {
-    typed.clear();
-    log.push_back("CLEAR TEXT");
-  }
-  void end_intercom_request() override { log.push_back("END INTERCOM"); }
   void request_number_lookup(const str& text, int kind) override {
     log.push_back("LOOKUP " + text + " " + str(kind, 0));
   }
@@ -73,16 +64,9 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   int tbook_entry_kind(const tbook_entry& entry) override { return entry.name == "Group" ? 2 : 0; }
   str tbook_display_name(const tbook_entry& entry) override { return entry.name; }
   void send_proxy_config_publish() override { log.push_back("PROXY CONFIG"); }
-  int edit_cursor() override { return cursor; }
-  void set_edit_cursor(int at) override { cursor = at; }
-  bool back_by_multitap() override { return multitap_back; }
-  void clear_back_by_multitap() override { multitap_back = false; }
 
-  str ringing_caller() override { return caller; }
   str text(int id) override { return str("text") + str(id, 0); }
-  int input_mode_softkey() override { return 36 + mode; }
   int softkey_for_key_action(const str&) override { return 99; }
-  bool awaiting_transfer_target() override { return awaiting_target; }
   void draw_call_screen(const str& title, const str& number, const str& hint, const str& name, const int keys[4],
                         int line_mode) override {
     log.push_back("DRAW " + title + "|" + number + "|" + hint + "|" + name + "|" + str(keys[0], 0) + "," +
@@ -93,12 +77,9 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
     log.push_back("KEY " + key);
     return true;
   }
-  void drop_offhook_calls(int reason) override { log.push_back("DROP " + str(reason, 0)); }
   void finish_pending_conference() override { log.push_back("CONFERENCE"); }
-  bool has_ringing_call() override { return !caller.empty(); }
   void connect_ringing_call() override { log.push_back("ANSWER"); }
   void update_audio_after_key(const str& key) override { log.push_back("AUDIO " + key); }
-  void cycle_input_mode() override { log.push_back("MODE"); }
   bool is_function_key(const str& key) override { return key.starts_with(str("F_")) || key.starts_with(str("P")); }
   int parse_fkey_index(const str& key) override { return key.starts_with(str("P")) ? key.substr(1).to_int(0) : -1; }
   int fkey_count() override { return 8; }
@@ -108,11 +89,9 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   }
   str fkey_type(int index) override { return key_types[index]; }
   bool line_seized(int index) override { return index == seized_key; }
-  bool offhook_call_on_behalf() override { return on_behalf; }
   int appearance_state(int) override { return appearance; }
   bool has_store() override { return true; }
   str raw_setting(aid::array_setting_name id, int index) override { return db.get_array_raw_value(id, index); }
-  void drop_first_offhook_call(int reason) override { log.push_back("DROP FIRST " + str(reason, 0)); }
   bool allocate_call_channel() override {
     log.push_back("CHANNEL ice " + db.get_array_value(aid::user_ice, 1));
     return channel_free;
@@ -122,7 +101,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   void add_call_list_entry(int type, const ContactId&, const str& local) override {
     log.push_back("LIST " + str(type, 0) + " " + local);
   }
-  bool call_completion_subscribed() override { return false; }
   void call_completion_subscribe(const str& uri) override { log.push_back("CC " + uri); }
   void start_outgoing_call(const str& id, const str& uri, const str& kind, int urgent) override {
     log.push_back("INVITE " + id + " " + uri + " " + kind + " " + str(urgent, 0));
@@ -132,7 +110,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   void close_message(int id) override { log.push_back("CLOSE " + str(id, 0)); }
   void request_reboot() override { log.push_back("REBOOT"); }
   void register_identities(bool retry) override { log.push_back(retry ? "REGISTER retry" : "REGISTER"); }
-  int offhook_line_key() override { return offhook_key; }
   str fkey_value(int) override { return key_value; }
   int fkey_identity_number(int) override { return 3; }
   void send_button_event(int record, int identity_index, int) override {
@@ -142,24 +119,16 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   }
 
   settings db;
-  str typed;
+  gui_edit* edit = nullptr;
   bool client = true;
   bool list_open = false;
-  int mode = 0;
-  bool offhook = false;
   str listed;
   list<tbook_entry> book;
-  int cursor = 0;
-  bool multitap_back = false;
-  str caller;
-  bool awaiting_target = false;
   str key_types[8];
   int seized_key = -1;
-  bool on_behalf = false;
   int appearance = 0;
   bool channel_free = true;
-  // The call off hook is on a "button" key whose value is `key_value`.
-  int offhook_key = 7;
+  // A "button" key's value.
   str key_value = "dnd";
   int sent_record = -1;
   int sent_identity = -1;
@@ -167,6 +136,91 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   list<str> log;
 
   fake_host() { key_types[7] = "button"; }
+};
+
+// The calls' own host: a deletion of a channel is recorded ("DROP" and the
+// reason) and done as the GUI does; a party is shown as its address. The
+// methods carry no `override`, so that the host may lose methods under it.
+class recording_calls_host : public gui_calls_host {
+ public:
+  void delete_channel(channel_iterator channel, int reason) {
+    log->push_back("DROP " + str(reason, 0));
+    calls->delete_channel(channel, reason);
+  }
+  str format_remote_identity(const str& party) { return party; }
+  ContactId contact_id_for_numbers(const list<str>&, int) { return ContactId(); }
+  void notify_call_event(int, int, const str&) {}
+  void record_call_duration(const ContactId&, const str&, bool, int, int) {}
+  void goto_best_state(bool) {}
+  void connect_channel_with_tone(channel_iterator) {}
+  void auto_connect_channel(channel_iterator) {}
+  bool hold_channel(channel_iterator, int) { return true; }
+  void hold_other_channels() {}
+  bool retrieve_channel(channel_iterator, bool) { return true; }
+  void play_dtmf_in_stream(const str&) {}
+  channel_iterator allocate_outgoing_channel(const str&, const str&) { return {}; }
+  void play_call_progress_tone(int) {}
+  void display_state() {}
+  void set_synth_mode(int) {}
+  str remote_contact_text(const line_status&) { return {}; }
+  int document_key_tone_mode() { return -1; }
+  str dial_text() { return {}; }
+  bool monitor_screen_due() { return false; }
+  bool is_shared_line(int) { return false; }
+  int function_key_count() { return 0; }
+  str fkey_type(int) { return {}; }
+  str fkey_identity_text(int) { return {}; }
+  int line_key_dialog_state(int) { return 0; }
+  int find_line_key(const str&, const str&) { return -1; }
+  bool caller_in_phone_book(const str&, const str&, str&) { return false; }
+  bool dnd_allowed(int) { return false; }
+  void add_incoming_call(int, const str&) {}
+  ContactId incoming_caller_contact(const str&, const str&, int) { return ContactId(); }
+  void add_missed_call(channel_iterator) {}
+  void goto_state(gui_state) {}
+  void set_edit_text(const str&) {}
+  void refresh_call_screen() {}
+  str sip_uri_of(const str&) { return {}; }
+  bool multicast_active() { return false; }
+  void clear_edit_buffer() {}
+  void clear_canvas() {}
+  void set_softkeys(const list<int>&) {}
+  void draw_title(const str&) {}
+  void draw_wrapped_text(int, int, int, int, const str&, int) {}
+  void draw_softkeys() {}
+  void flush_canvas() {}
+  bool is_function_key(const str&) { return false; }
+  void start_number_entry(const str&) {}
+  bool call_key_fallback(const str&) { return false; }
+  str edit_text() { return {}; }
+  bool handle_agent_key(const str&) { return false; }
+  void load_input_mode() {}
+  int input_mode() { return 0; }
+  str multitap_char(const str&, int, bool) { return {}; }
+  int transfer_call(const str&, const str&, bool, bool) { return 0; }
+  bool call_from_fkey() { return false; }
+  void add_channel_entry(int, channel_iterator) {}
+  bool fixed_key_is_configured(const str&) { return false; }
+  void fixed_key_definition(const str&, str&, str&) {}
+  bool key_on_edit_number(const str&) { return false; }
+  bool transfer_key_action() { return false; }
+  bool cmc_key_action() { return false; }
+  bool conference_key_action() { return false; }
+  bool handle_fkey(const str&, bool) { return false; }
+  void append_edit_text(const str&) {}
+  int softkey_for_key_action(const str&) { return 0; }
+  void draw_call_screen(const str&, const str&, const str&, const str&, int, const int[4], int) {}
+  void draw_text_page(bool, const str&, const str&, const int[4]) {}
+  int text_width(const str&, int) { return 0; }
+  list<str> contact_display_texts(const ContactId&, bool) { return {}; }
+  str call_for_text(const line_status&) { return {}; }
+  str media_security_suffix(int) { return {}; }
+  void send_record_event(const str&, bool) {}
+  void send_call_digits(const str&, const list<unsigned>&) {}
+  ContactId new_contact_for_numbers(const list<str>&, int) { return ContactId(); }
+
+  gui_calls* calls = nullptr;
+  list<str>* log = nullptr;
 };
 
 // A machine whose best state is the dialling screen while a transfer
@@ -188,6 +242,9 @@ class dialing_component : public ::testing::Test {
     host.db.set_array_value(aid::user_name, 1, "alice", true);
     identities.identities[0].address = "sip:alice@pbx.example.com";
     machine.state = gui_state::edit_number;
+    host.edit = &edit;
+    calls_host.calls = &calls;
+    calls_host.log = &host.log;
   }
   void TearDown() override { clock_set_manual(false); }
   void advance(int ms) {
@@ -204,10 +261,25 @@ class dialing_component : public ::testing::Test {
     return out;
   }
   str type(const char* text, bool& send_now) {
-    host.typed = text;
+    edit.edit_buffer = text;
     str identity;
     send_now = false;
-    return dialing.evaluate_dialplan(host.typed, send_now, identity);
+    return dialing.evaluate_dialplan(edit.edit_buffer, send_now, identity);
+  }
+  // A call of the calls in state `s` (its remote party `remote`, on line
+  // key `key`).
+  gui_calls::channel_iterator add_call(line_status::call_state_e s, const char* remote = "", int key = -1) {
+    gui_calls::channel_iterator c = calls.channels.push_back(line_status(&calls));
+    c->id = ++calls.last_channel_id;
+    c->remote = remote;
+    c->line_key = key;
+    c->set_call_state(s);
+    return c;
+  }
+  // The calls are one ringing call from `caller` (none when empty).
+  void ringing(const char* caller) {
+    calls.channels.clear();
+    if (*caller != 0) add_call(line_status::ringing, caller);
   }
 
   fake_host host;
@@ -220,7 +292,13 @@ class dialing_component : public ::testing::Test {
   gui_identities identities{identities_host, host, machine, world.host};
   quiet_display_host display_host;
   gui_display display{host, world.lpcp, world.host, machine, display_host};
-  gui_dialing dialing{host, host, services, host.guess_list, identities, machine, display};
+  quiet_edit_host edit_host;
+  gui_edit edit{edit_host, host, identities.identities, machine, host.guess_list};
+  timeout ring_timer;
+  gui_audio audio{host, services.media, world.lpcp, world.mwi, machine, ring_timer};
+  recording_calls_host calls_host;
+  gui_calls calls{calls_host, host, services, identities, audio, display, machine, nullptr};
+  gui_dialing dialing{host, host, services, host.guess_list, identities, machine, display, edit, calls};
 };
 
 TEST_F(dialing_component, AccessDigitPlaysTheToneThenRestartsTheEntryOnTheRestOfTheTemplate) {
@@ -228,7 +306,8 @@ TEST_F(dialing_component, AccessDigitPlaysTheToneThenRestartsTheEntryOnTheRestOf
   dialing.dialplan[0].timeout = "0";
   bool send_now = false;
   type("0", send_now);
-  EXPECT_EQ(take(), "TONE | EDIT ''");
+  EXPECT_EQ(take(), "TONE");
+  EXPECT_EQ(edit.edit_buffer, "");
   EXPECT_TRUE(dialing.second_dialtone_active);
   EXPECT_FALSE(send_now);
   // After the tone the typed text is matched against what follows the comma.
@@ -286,7 +365,7 @@ TEST_F(dialing_component, NoMatchLeavesTheTimerAloneWhileTheContactListIsShown) 
 }
 
 TEST_F(dialing_component, CompletionRequestCarriesIdentityTypedTextLookupAndLastTag) {
-  host.typed = "1234";
+  edit.edit_buffer = "1234";
   dialing.proxy_text = "pbx.example.com";
   dialing.dial_text = "1234";
   gui_dialing::completion_request_timeout(&dialing, nullptr);
@@ -331,12 +410,12 @@ TEST_F(dialing_component, NoCompletionRequestWithoutScreenProxyOrClient) {
 
 TEST_F(dialing_component, GuessesWaitForTheStartLengthWhileDigitsAreTyped) {
   host.db.set_value(sid::guess_start_length, "4", true);
-  host.typed = "12";
+  edit.edit_buffer = "12";
   dialing.add_guesses(list<str>{str("1200 Dan")}, list<str>{str("1200")});
   EXPECT_TRUE(dialing.guess_names.empty());
   EXPECT_EQ(take(), "");
   // Letters typed: the length does not matter.
-  host.mode = 1;
+  edit.input_mode = 1;
   dialing.add_guesses(list<str>{str("1200 Dan")}, list<str>{str("1200")});
   EXPECT_EQ(str::join(dialing.guess_numbers, "|"), str("1200"));
   // The guess list shows the typed text and the guess.
@@ -347,7 +426,7 @@ TEST_F(dialing_component, GuessesWaitForTheStartLengthWhileDigitsAreTyped) {
 // The guess list: the typed text first and selected, then the guesses
 // with their extras, under the list's title.
 TEST_F(dialing_component, TheGuessListPutsTheTypedTextFirstAndSelectsIt) {
-  host.typed = "12";
+  edit.edit_buffer = "12";
   dialing.guess_names = list<str>{str("1200 Dan"), str("1201 Eve")};
   dialing.guess_numbers = list<str>{str("1200"), str("1201")};
   dialing.guess_extra = list<str>{str("a"), str("b")};
@@ -365,7 +444,7 @@ TEST_F(dialing_component, TheGuessListPutsTheTypedTextFirstAndSelectsIt) {
 }
 
 TEST_F(dialing_component, NumberGuessingAsksTheStackOnceWhileItIsOn) {
-  host.typed = "1234";
+  edit.edit_buffer = "1234";
   dialing.proxy_text = "pbx.example.com";
   gui_dialing::proxy_guess_timeout(&dialing, nullptr);
   EXPECT_EQ(take(), "");
@@ -419,7 +498,7 @@ TEST_F(dialing_component, InputRestartsTheIdleMinuteAndArmsAutoDialOrTheHint) {
 // The cursor style's timer: the plain cursor again, and a new guess of the
 // typed text only while the dialling screen is shown.
 TEST_F(dialing_component, CursorStyleTimeoutGuessesOnlyOnTheDiallingScreen) {
-  host.typed = "12";
+  edit.edit_buffer = "12";
   dialing.dial_text = "12";
   dialing.guess_active = 1;
   for (bool on_screen : {false, true}) {
@@ -453,8 +532,10 @@ TEST_F(dialing_component, EnteringTheDiallingScreenByWhatIsTyped) {
       {"12", 0, true, "9999", 2, 0},
   };
   for (const auto& c : cases) {
-    host.typed = c.typed;
-    host.mode = c.mode;
+    edit.edit_buffer = c.typed;
+    edit.edit_cursor = 0;
+    edit.back_by_multitap = 1;
+    edit.input_mode = c.mode;
     dialing.dial_text = "9999";
     dialing.proxy_text = "proxy";
     dialing.guess_request_pending = true;
@@ -464,14 +545,17 @@ TEST_F(dialing_component, EnteringTheDiallingScreenByWhatIsTyped) {
     EXPECT_EQ(dialing.dial_text, str(c.shown)) << c.typed << " " << c.mode;
     EXPECT_EQ(dialing.cursor_style, c.style) << c.typed << " " << c.mode;
     EXPECT_EQ(dialing.cursor_style_timer.armed(), c.style == 1) << c.typed << " " << c.mode;
-    EXPECT_EQ(host.mode, c.mode_after) << c.typed << " " << c.mode;
+    EXPECT_EQ(edit.input_mode, c.mode_after) << c.typed << " " << c.mode;
     EXPECT_EQ(dialing.guess_active, 1);
     EXPECT_TRUE(dialing.proxy_text.empty());
     EXPECT_FALSE(dialing.guess_request_pending);
     EXPECT_TRUE(dialing.edit_number_idle_timer.armed());
     const str log = take();
     EXPECT_TRUE(log.starts_with("ENTRY EVENT")) << log.c_str();
-    EXPECT_TRUE(log.ends_with("ENTRY TEXT | SCREEN")) << log.c_str();
+    EXPECT_TRUE(log.ends_with("SCREEN")) << log.c_str();
+    // The cursor goes to the end of the typed text, with no multi-tap step.
+    EXPECT_EQ(edit.edit_cursor, str(c.typed).length()) << c.typed;
+    EXPECT_EQ(edit.back_by_multitap, 0);
     dialing.cursor_style_timer.stop();
   }
 }
@@ -480,8 +564,11 @@ TEST_F(dialing_component, EnteringTheDiallingScreenByWhatIsTyped) {
 // stays only while a call is off hook.
 TEST_F(dialing_component, LeavingTheDiallingScreenStopsItsTimers) {
   for (bool offhook : {true, false}) {
-    host.offhook = offhook;
-    host.typed = "12";
+    calls.channels.clear();
+    if (offhook) add_call(line_status::offhook);
+    calls.intercom_next_call = true;
+    edit.edit_buffer = "12";
+    edit.edit_cursor = 2;
     dialing.guess_offset = 3;
     dialing.second_dialtone_active = true;
     dialing.guess_names.push_back("Dan");
@@ -490,9 +577,11 @@ TEST_F(dialing_component, LeavingTheDiallingScreenStopsItsTimers) {
     gui_dialing::completion_request_timeout(&dialing, nullptr);
     take();
     dialing.leave_edit_number();
-    EXPECT_EQ(take(), offhook ? "END INTERCOM" : "CLEAR TEXT | END INTERCOM");
+    EXPECT_EQ(take(), "");
+    EXPECT_FALSE(calls.intercom_next_call);
+    EXPECT_EQ(edit.edit_cursor, offhook ? 2 : 0);
     EXPECT_EQ(dialing.guess_offset, offhook ? 3 : 0);
-    EXPECT_EQ(host.typed, str(offhook ? "12" : ""));
+    EXPECT_EQ(edit.edit_buffer, str(offhook ? "12" : ""));
     EXPECT_FALSE(dialing.second_dialtone_active);
     EXPECT_TRUE(dialing.guess_names.empty());
     advance(70000);
@@ -541,30 +630,31 @@ TEST_F(dialing_component, TheGuessComesFromTheCallListsThenThePhoneBookAndNeverU
 // Right takes a shown guess into the typed text; left gives it up. The
 // back key looks the rest up again unless it was a multi-tap step.
 TEST_F(dialing_component, TheCursorKeysTakeOrDropTheGuessAndBackLooksUpAgain) {
-  host.typed = "555";
-  host.cursor = 3;
+  edit.edit_buffer = "555";
+  edit.edit_cursor = 3;
   dialing.dial_text = "Ann <5551234>";
   dialing.guess_active = 1;
   dialing.guess_offset = 5;
   EXPECT_TRUE(dialing.number_entry_cursor(true));
-  EXPECT_EQ(host.typed, "Ann <5551234>");
-  EXPECT_EQ(host.cursor, 9);
+  EXPECT_EQ(edit.edit_buffer, "Ann <5551234>");
+  EXPECT_EQ(edit.edit_cursor, 9);
   EXPECT_EQ(dialing.guess_active, 0);
   EXPECT_TRUE(dialing.number_entry_cursor(false));
-  EXPECT_EQ(host.cursor, 8);
+  EXPECT_EQ(edit.edit_cursor, 8);
   take();
 
   host.db.set_value(sid::guess_start_length, "3");
   for (bool multitap : {false, true}) {
-    host.typed = "5551";
-    host.cursor = 4;
+    edit.edit_buffer = "5551";
+    edit.edit_cursor = 4;
     dialing.guess_active = 1;
-    host.multitap_back = multitap;
+    edit.back_by_multitap = multitap;
     EXPECT_TRUE(dialing.number_entry_back());
-    EXPECT_EQ(host.typed, "555");
+    EXPECT_EQ(edit.edit_buffer, "555");
     EXPECT_EQ(dialing.dial_text, "555");
-    EXPECT_FALSE(host.multitap_back);
-    EXPECT_EQ(take(), multitap ? "EDIT '555' | REDRAW" : "EDIT '555' | LOOKUP 555 0 | REDRAW") << multitap;
+    EXPECT_FALSE(edit.back_by_multitap);
+    EXPECT_EQ(edit.edit_cursor, 3);
+    EXPECT_EQ(take(), multitap ? "REDRAW" : "LOOKUP 555 0 | REDRAW") << multitap;
   }
 }
 
@@ -573,16 +663,16 @@ TEST_F(dialing_component, TheCursorKeysTakeOrDropTheGuessAndBackLooksUpAgain) {
 // again. Overlap dialling sends the longer number at once.
 TEST_F(dialing_component, ATypedCharacterGoesInAtTheCursorAndTheMultitapStyleEndsAfterASecond) {
   host.db.set_value(sid::overlap_dialing, "true");
-  host.offhook = true;
-  host.mode = 1;
-  host.typed = "12";
-  host.cursor = 1;
+  add_call(line_status::offhook);
+  edit.input_mode = 1;
+  edit.edit_buffer = "12";
+  edit.edit_cursor = 1;
   EXPECT_TRUE(dialing.number_entry_dial_char("5"));
-  EXPECT_EQ(host.typed, "152");
-  EXPECT_EQ(host.cursor, 2);
+  EXPECT_EQ(edit.edit_buffer, "152");
+  EXPECT_EQ(edit.edit_cursor, 2);
   EXPECT_EQ(dialing.dial_text, "152");
   EXPECT_EQ(dialing.cursor_style, 1);
-  EXPECT_EQ(take(), "EDIT '152' | RESEND 152 | REDRAW");
+  EXPECT_EQ(take(), "RESEND 152 | REDRAW");
   advance(999);
   EXPECT_EQ(dialing.cursor_style, 1);
   advance(1);
@@ -600,24 +690,23 @@ TEST_F(dialing_component, HashStartsTheTestCallOnlyWithCodesOnAndADestination) {
     const char* destination;
     int mode;
     const char* made;  // how the requests made begin
+    const char* typed_after;
   };
-  const row rows[] = {{"#*8378", "true", " 900 ", 0, "EDIT '900' | DROP FIRST 6 | CHANNEL ice"},
-                      {"*#8378", "true", "900", 0, "EDIT '900' | DROP FIRST 6 | CHANNEL ice"},
-                      {"#*8378", "false", "900", 0, "EDIT '#*8378#'"},
-                      {"#*8378", "true", "", 0, "EDIT '#*8378#'"},
-                      {"12", "true", "900", 1, "PROXY CONFIG | REDRAW"}};
+  const row rows[] = {{"#*8378", "true", " 900 ", 0, "CHANNEL ice", "900"},
+                      {"*#8378", "true", "900", 0, "CHANNEL ice", "900"},
+                      {"#*8378", "false", "900", 0, "", "#*8378#"},
+                      {"#*8378", "true", "", 0, "", "#*8378#"},
+                      {"12", "true", "900", 1, "PROXY CONFIG | REDRAW", "12"}};
   for (const row& r : rows) {
     host.db.set_value(sid::test_call_codes, r.codes);
     host.db.set_value(sid::test_call_destination, r.destination);
-    host.typed = r.typed;
-    host.cursor = host.typed.length();
-    host.mode = r.mode;
+    edit.edit_buffer = r.typed;
+    edit.edit_cursor = edit.edit_buffer.length();
+    edit.input_mode = r.mode;
     EXPECT_TRUE(dialing.number_entry_dial_char("#"));
     const std::string made = take().c_str();
     EXPECT_EQ(made.rfind(r.made, 0), 0u) << r.typed << " " << r.codes << ": " << made;
-    if (r.mode != 0) {
-      EXPECT_EQ(host.typed, r.typed);
-    }
+    EXPECT_EQ(edit.edit_buffer, r.typed_after) << r.typed << " " << r.codes;
     dialing.cursor_style_timer.stop();
   }
 }
@@ -641,7 +730,7 @@ TEST_F(dialing_component, TheDialKeyTakesTheChosenGuessElseTheShownText) {
 // entry, its call and a pending conference, and draws the screen again
 // only if the best state is still the dialling screen.
 TEST_F(dialing_component, CancelDropsTheGuessFirstThenTheEntry) {
-  host.typed = "555";
+  edit.edit_buffer = "555";
   dialing.dial_text = "Ann <5551234>";
   dialing.guess_active = 1;
   EXPECT_TRUE(dialing.number_entry_cancel());
@@ -654,16 +743,19 @@ TEST_F(dialing_component, CancelDropsTheGuessFirstThenTheEntry) {
   EXPECT_EQ(take(), "REDRAW");
 
   for (bool stays : {false, true}) {
-    host.typed = "555";
+    // The call off hook is on the "button" key 7.
+    add_call(line_status::offhook, "", 7);
+    edit.edit_buffer = "555";
     dialing.dial_text = "555";
     machine_host.awaiting = stays;
     EXPECT_TRUE(dialing.number_entry_cancel());
-    EXPECT_EQ(host.typed, "");
+    EXPECT_EQ(edit.edit_buffer, "");
     EXPECT_EQ(dialing.dial_text, "");
     EXPECT_EQ(machine.state, stays ? gui_state::edit_number : gui_state::idle) << stays;
     // The machine's change of state asks for the redraw.
-    const str ended = "BUTTON EVENT | CLEAR TEXT | DROP 3 | CONFERENCE";
-    EXPECT_EQ(take(), stays ? ended + " | DRAW text260||123||36,8,88,0|2 | REDRAW" : ended + " | REDRAW") << stays;
+    EXPECT_TRUE(calls.channels.empty());
+    const str ended = "BUTTON EVENT | DROP 3 | CONFERENCE";
+    EXPECT_EQ(take(), stays ? ended + " | DRAW text260||123||37,8,88,0|2 | REDRAW" : ended + " | REDRAW") << stays;
   }
 }
 
@@ -680,18 +772,18 @@ TEST_F(dialing_component, TheScreenShowsTheHintGuessAndCallKeys) {
     const char* drawn;
   };
   const row rows[] = {
-      {"555", false, "", false, "", "DRAW text260|555|123||36,8,88,0|2"},
-      {"555", true, "", false, "lang_enter_number", "DRAW text260|555|text264 123||36,8,88,0|2"},
-      {"Ann <5551234>", false, "", false, "Desk", "DRAW Desk|555|Ann <5551234>||36,8,88,0|0"},
-      {"555", false, "Eve", false, "", "DRAW text260|555|123|Eve|36,8,99,1|2"},
-      {"555", false, "Eve", true, "", "DRAW text260|555|123|Eve|36,8,88,0|2"},
+      {"555", false, "", false, "", "DRAW text260|555|123||37,8,88,0|2"},
+      {"555", true, "", false, "lang_enter_number", "DRAW text260|555|text264 123||37,8,88,0|2"},
+      {"Ann <5551234>", false, "", false, "Desk", "DRAW Desk|555|Ann <5551234>||37,8,88,0|0"},
+      {"555", false, "Eve", false, "", "DRAW text260|555|123|Eve|37,8,99,1|2"},
+      {"555", false, "Eve", true, "", "DRAW text260|555|123|Eve|37,8,88,0|2"},
   };
-  host.typed = "555";
+  edit.edit_buffer = "555";
   for (const row& r : rows) {
     dialing.dial_text = r.shown;
     dialing.dial_hint_due = r.hint_due;
-    host.caller = r.caller;
-    host.awaiting_target = r.awaiting;
+    ringing(r.caller);
+    calls.marks.awaiting_transfer_target = r.awaiting;
     host.db.set_value(sid::enter_number_title, r.title);
     dialing.display_on_edit_number();
     EXPECT_EQ(take(), r.drawn) << r.shown << " " << r.caller;
@@ -704,7 +796,7 @@ TEST_F(dialing_component, TheScreenShowsTheHintGuessAndCallKeys) {
   EXPECT_EQ(take(), "");
   EXPECT_FALSE(display.canvas.GetPixel(5, 5));
   const int* row = display.softkey_row;
-  EXPECT_EQ(std::vector<int>(row, row + 5), (std::vector<int>{36, 8, 2, 1, 0}));
+  EXPECT_EQ(std::vector<int>(row, row + 5), (std::vector<int>{37, 8, 2, 1, 0}));
   EXPECT_EQ(host.guess_list.get_title(), "text787");
 }
 
@@ -729,10 +821,17 @@ TEST_F(dialing_component, ALineKeyActsByItsTypeAndGivesWayToASeizedLine) {
                       {"line", true, false, 0, false, "", ""},
                       {"line", false, false, 0, true, "FKEY P1", "P1"},
                       {"none", false, false, 0, true, "", "P1"}};
+  // The stack holds the call off hook; the call is made on behalf of
+  // someone as the row says.
+  sip_world sip{world.sip};
   for (const row& r : rows) {
     host.key_types[1] = r.type;
     host.seized_key = r.seized ? 1 : -1;
-    host.on_behalf = r.on_behalf;
+    calls.channels.clear();
+    sip.forget();
+    const str id(add_call(line_status::offhook)->id, 0);
+    sip.outgoing_call(id, sip_world::peer_answer::none);
+    world.sip.set_call_on_behalf_of(id.to_int(0), r.on_behalf ? "sip:boss@127.0.0.1" : "");
     host.appearance = r.appearance;
     dialing.last_fkey.clear();
     dialing.dial_text = "555";
@@ -762,23 +861,28 @@ TEST_F(dialing_component, TheDiallingKeysAnswerDialOrMoveTheGuessList) {
                       {"TRANSFER", false, true, true, "DIAL TRANSFER 555", false, 1},
                       {"F_DOWN", false, false, true, "REDRAW", true, 2},
                       {"F_UP", false, false, true, "REDRAW", true, 0},
-                      {"F_123", false, false, true, "MODE | REDRAW", false, 1},
-                      {"CLEAR", false, false, true, "CLEAR TEXT | REDRAW", false, 1},
+                      {"F_123", false, false, true, "REDRAW", false, 1},
+                      {"CLEAR", false, false, true, "REDRAW", false, 1},
                       {"F_CONFERENCE", false, false, true, "FKEY F_CONFERENCE", false, 1},
                       {"MENU", false, false, false, "", false, 1}};
   for (const row& r : rows) {
-    host.typed = "555";
+    edit.edit_buffer = "555";
     dialing.dial_text = "555";
     dialing.guess_names = list<str>{"Ann"};
     // Lines without a value: the shown text is dialled.
     host.guess_list.init(list<str>{"555", "Ann", "Bob"}, list<str>{"", "", ""}, true, 0, true, true);
     host.guess_list.select(1);
-    host.caller = r.ringing ? "Eve" : "";
-    host.awaiting_target = r.awaiting;
+    ringing(r.ringing ? "Eve" : "");
+    add_call(line_status::offhook);
+    edit.input_mode = 0;
+    calls.marks.awaiting_transfer_target = r.awaiting;
     EXPECT_EQ(dialing.key_on_edit_number(r.key), r.handled) << r.key;
     EXPECT_EQ(take(), r.made) << r.key << " " << r.awaiting;
     EXPECT_EQ(!dialing.guess_names.empty(), r.guesses_kept) << r.key;
     EXPECT_EQ(host.guess_list.selected_index(), r.selected_after) << r.key;
+    // The mode key steps the text entry's mode; CLEAR empties the typed text.
+    EXPECT_EQ(edit.input_mode, str(r.key) == "F_123" ? 1 : 0) << r.key;
+    EXPECT_EQ(edit.edit_buffer.empty(), str(r.key) == "CLEAR") << r.key;
   }
   dialing.dial_text.clear();
   EXPECT_TRUE(dialing.key_on_edit_number("LEFT"));
@@ -795,10 +899,15 @@ TEST_F(dialing_component, TheTestCallAllocatesItsChannelWithoutIceAndDials) {
   host.db.set_array_value(aid::user_ice, 1, "on", true);
   for (bool free : {true, false}) {
     host.channel_free = free;
+    // The first call off hook goes first.
+    add_call(line_status::offhook);
+    add_call(line_status::offhook);
     EXPECT_EQ(dialing.start_test_call("900"), free);
+    EXPECT_EQ(calls.channels.count(), 1);
+    calls.channels.clear();
     EXPECT_EQ(host.db.get_array_value(aid::user_ice, 1), "on");
-    EXPECT_EQ(host.cursor, 3);
-    const str allocated = "EDIT '900' | DROP FIRST 6 | CHANNEL ice off";
+    EXPECT_EQ(edit.edit_cursor, 3);
+    const str allocated = "CHANNEL ice off";
     EXPECT_EQ(take(), free ? allocated + " | DIAL ENTER 900" : allocated) << free;
   }
 }
@@ -817,7 +926,7 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
       {"none", "CLOSE 42"},
   };
   for (const row& r : rows) {
-    gui_dialing link{host, host, services, host.guess_list, identities, machine, display};
+    gui_dialing link{host, host, services, host.guess_list, identities, machine, display, edit, calls};
     host.db.set_value(sid::ethernet_replug, r.replug);
     link.on_ethernet_replug(true);
     EXPECT_EQ(take(), "") << r.replug;
@@ -831,14 +940,14 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
   }
   host.db.set_value(sid::retry_after_failed_register, "30,60");
   host.db.set_value(sid::ethernet_replug, "reregister");
-  gui_dialing link{host, host, services, host.guess_list, identities, machine, display};
+  gui_dialing link{host, host, services, host.guess_list, identities, machine, display, edit, calls};
   link.on_ethernet_replug(false);
   take();
   link.on_ethernet_replug(true);
   EXPECT_EQ(take(), "REGISTER retry | CLOSE 42");
 
   host.db.set_value(sid::ethernet_detect, "off");
-  gui_dialing off{host, host, services, host.guess_list, identities, machine, display};
+  gui_dialing off{host, host, services, host.guess_list, identities, machine, display, edit, calls};
   off.on_ethernet_replug(false);
   off.on_ethernet_replug(true);
   EXPECT_EQ(take(), "");
@@ -860,7 +969,8 @@ TEST_F(dialing_component, AnAbandonedButtonCallSendsTheKeysRecord) {
       {7, "line", "5", -1},    {-1, "button", "5", -1},   {8, "button", "5", -1},
   };
   for (const row& r : rows) {
-    host.offhook_key = r.key;
+    calls.channels.clear();
+    add_call(line_status::offhook, "", r.key);
     host.key_types[7] = r.type;
     host.key_value = r.value;
     host.sent_record = -1;

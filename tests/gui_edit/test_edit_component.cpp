@@ -11,13 +11,14 @@
 #include "gui/edit/edit.h"
 #include "gui/state/state_machine.h"
 #include "settings/settings.h"
+#include "support/quiet_edit_host.h"
 #include "support/quiet_machine_host.h"
 
 namespace {
 
 // A host of one settings store and the last two keys; what the editor
 // asks it to do and the events it raises are recorded.
-class fake_host : public gui_edit_host, public gui_settings_view, public edit_events {
+class fake_host : public quiet_edit_host, public gui_settings_view, public edit_events {
  public:
   fake_host() { screen = gui_state::edit; }
   str setting(sid::setting_name id) override { return db.get_value(id); }
@@ -58,10 +59,7 @@ class fake_host : public gui_edit_host, public gui_settings_view, public edit_ev
     if (screen == gui_state::edit) edit->leave_edit();
     screen = gui_state::idle;
   }
-  void redraw_full() override {}
   void redraw() override { ++redraws; }
-  timeout& inactivity_timer() override { return inactivity; }
-  int cursor_style() override { return 2; }
   bool http_client_ready() override { return true; }
   void http_prompt_closed() override { log.push_back("HTTP CLOSED"); }
   void http_restart_request(const str& user, const str& password) override {
@@ -75,20 +73,7 @@ class fake_host : public gui_edit_host, public gui_settings_view, public edit_ev
     return false;
   }
   bool on_key(const str& key) override { return unhandled_key(key); }
-  bool is_function_key(const str&) override { return false; }
-  bool handle_fkey(const str&, bool) override { return false; }
-  int wizard_step() override { return 0; }
   int fkey_count() override { return 138; }
-  str fkey_type(int) override { return str(); }
-  str fkey_identity_text(int) override { return str(); }
-  str make_dial_uri(const str& text, unsigned, bool, bool, bool) override { return text; }
-  void clear_canvas() override {}
-  void flush_canvas() override {}
-  void set_softkeys(int, bool) override {}
-  void draw_softkeys() override {}
-  void draw_edit_screen(const str&, const str&, int, const int[4]) override {}
-  void draw_message_screen(const str&, const str&, const str&, const int[4]) override {}
-  void draw_plain_call_screen(const str&, const str&, const str&, const int[4], int) override {}
   void register_identities(const str& identities, bool, bool) override { log.push_back("REGISTER " + identities); }
 
   settings db;
@@ -106,7 +91,6 @@ class fake_host : public gui_edit_host, public gui_settings_view, public edit_ev
   str plan_dials = "never";
   str dialled;
   list<str> log;
-  timeout inactivity;
   int failures = 0;
   int redraws = 0;
 };

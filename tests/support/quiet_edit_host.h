@@ -1,0 +1,47 @@
+#pragma once
+// The text entry's questions answered for a component test that types
+// into a real edit buffer and never opens the Edit screen: no dial plan,
+// no keys handed on, nothing drawn.
+
+#include "Common/eventloop/timer.h"
+#include "gui/edit/edit.h"
+
+class quiet_edit_host : public gui_edit_host {
+ public:
+  edit_key_pair last_keys() override { return {}; }
+  str evaluate_dialplan(const str& number, bool&, str&) override { return number; }
+  str guess_number(const str& typed, bool) override { return typed; }
+  bool guessing() override { return false; }
+  str dial_text() override { return str(); }
+  void goto_state(gui_state) override {}
+  void goto_best_state() override {}
+  void redraw_full() override {}
+  void redraw() override {}
+  timeout& inactivity_timer() override { return inactivity; }
+  int cursor_style() override { return 2; }
+  bool http_client_ready() override { return false; }
+  void http_prompt_closed() override {}
+  void http_restart_request(const str&, const str&) override {}
+  bool pin_entered(const str&) override { return false; }
+  int read_count_file(const char*) override { return 0; }
+  void write_count_file(const char*, int) override {}
+  bool unhandled_key(const str&) override { return false; }
+  bool on_key(const str&) override { return false; }
+  bool is_function_key(const str&) override { return false; }
+  bool handle_fkey(const str&, bool) override { return false; }
+  int wizard_step() override { return 0; }
+  int fkey_count() override { return 0; }
+  str fkey_type(int) override { return str(); }
+  str fkey_identity_text(int) override { return str(); }
+  str make_dial_uri(const str& text, unsigned, bool, bool, bool) override { return text; }
+  void clear_canvas() override {}
+  void flush_canvas() override {}
+  void set_softkeys(int, bool) override {}
+  void draw_softkeys() override {}
+  void draw_edit_screen(const str&, const str&, int, const int[4]) override {}
+  void draw_message_screen(const str&, const str&, const str&, const int[4]) override {}
+  void draw_plain_call_screen(const str&, const str&, const str&, const int[4], int) override {}
+  void register_identities(const str&, bool, bool) override {}
+
+  timeout inactivity;
+};
