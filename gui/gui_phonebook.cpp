@@ -13,11 +13,7 @@
 
 // ---- The host ----------------------------------------------------------------
 
-
 str gui_phonebook_adapter::identity_display_text(int identity) { return gui_.identity_display_text(identity); }
-str gui_phonebook_adapter::identity_address_of_line(const str& context, int& line) {
-  return gui_.identity_address_of_line(context, line);
-}
 int gui_phonebook_adapter::identity_of_local_uri(const str& local_uri) {
   return gui_.links().sip.identity_from_uri(local_uri);
 }
@@ -35,23 +31,10 @@ gui_phonebook_host::presence_callback_fn gui_phonebook_adapter::presence_callbac
 ContactSearchCallback gui_phonebook_adapter::lookup_callback() {
   return [&gui = gui_](ListContact& results, unsigned request_id) { gui.lookup_result(results, request_id); };
 }
-remote_numbers_memo& gui_phonebook_adapter::remote_numbers() { return gui_.calls_component().remote_numbers; }
-remote_numbers_memo& gui_phonebook_adapter::remote_numbers_before() {
-  return gui_.calls_component().remote_numbers_before;
-}
-lookup_candidate_memo& gui_phonebook_adapter::lookup_candidate_last() {
-  return gui_.calls_component().lookup_candidate_last;
-}
 void gui_phonebook_adapter::clear_guesses() {
   gui_.guess_names.clear();
   gui_.guess_numbers.clear();
   gui_.guess_extra.clear();
-}
-gui_phonebook_host::channel_iterator gui_phonebook_adapter::find_channel(line_status::call_state_e state) {
-  return gui_.find_channel(state);
-}
-gui_phonebook_host::channel_iterator gui_phonebook_adapter::find_channel_by_id_text(const str& id) {
-  return gui_.find_channel_by_id_text(id);
 }
 void gui_phonebook_adapter::show_message(const str& title, const str& text, int ms, int flag) {
   gui_.show_message(title, text, ms, flag);
@@ -68,26 +51,7 @@ void gui_phonebook_adapter::open_directory_results(ListContact& results, unsigne
                                              gui_.setting_bool(sid::ldap_predict_text), gui_.awaiting_transfer_target,
                                              1, results, request_id);
 }
-str& gui_phonebook_adapter::call_ticker() { return gui_.call_ticker; }
-str gui_phonebook_adapter::remote_contact_uri_of(const line_status& channel) {
-  return gui_.remote_contact_uri_of(channel);
-}
 
-void gui_phonebook_adapter::set_edit_prompt(const tbook_prompt& prompt) {
-  gui_.edit_title = prompt.title;
-  gui_.edit_buffer = prompt.buffer;
-  if (prompt.cursor >= 0) gui_.edit_cursor = prompt.cursor;
-  if (prompt.hint) gui_.edit_hint = *prompt.hint;
-  gui_.edit_choice = prompt.editor;
-  gui_.input_mode = prompt.input_mode;
-  gui_.edit_return_state = prompt.return_state;
-  gui_.edit_name = prompt.name;
-  if (!prompt.sets_choices) return;
-  gui_.edit_choice_list = prompt.choices;
-  gui_.edit_choice_count = prompt.choice_count;
-}
-str gui_phonebook_adapter::edit_answer() { return gui_.edit_buffer; }
-bool& gui_phonebook_adapter::edit_cancelled() { return gui_.edit_component().edit_cancelled; }
 str gui_phonebook_adapter::last_key() { return gui_.last_key.key; }
 void gui_phonebook_adapter::clear_guess_numbers() { gui_.guess_numbers.clear(); }
 bool gui_phonebook_adapter::xcap_active() { return gui_.links().xcap.IsActive(); }
@@ -102,16 +66,11 @@ void gui_phonebook_adapter::publish_proxy_config(const str& identity) {
 void gui_phonebook_adapter::start_completion_request(int delay_ms) {
   TIMEOUT_START(gui_.url_guess_timer, delay_ms, gui_object::completion_request_timeout, 0, &gui_, nullptr);
 }
-gui_phonebook_host::channel_iterator gui_phonebook_adapter::find_channel_by_uri(const str& uri) {
-  return gui_.find_channel_by_uri(uri);
-}
-str gui_phonebook_adapter::usable_identity_address() { return gui_.usable_identity_address(); }
 int gui_phonebook_adapter::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
 void gui_phonebook_adapter::dial(int device, const str& number, const str& caller) {
   gui_.dial(device, number, caller, str());
 }
 timeout& gui_phonebook_adapter::inactivity_timer() { return gui_.inactivity_timer; }
-bool gui_phonebook_adapter::has_channels() { return !gui_.channels.empty(); }
 bool gui_phonebook_adapter::handle_audio_key(const str& key) { return gui_.handle_audio_key(key); }
 int gui_phonebook_adapter::key_action_audio(const str& key) {
   KeyHandler& handler = gui_.links().key_handler;
@@ -135,16 +94,6 @@ void gui_phonebook_adapter::clear_completion() {
   gui_.guess_request_pending = false;
 }
 void gui_phonebook_adapter::stop_completion_request() { gui_.url_guess_timer.stop(); }
-int& gui_phonebook_adapter::input_mode() { return gui_.input_mode; }
-str& gui_phonebook_adapter::edit_text() { return gui_.edit_buffer; }
-int& gui_phonebook_adapter::edit_cursor() { return gui_.edit_cursor; }
-int gui_phonebook_adapter::insert_typed_key(bool guess, str& identity_text, int no_repeat) {
-  return gui_.insert_typed_key(guess, identity_text, no_repeat);
-}
-void gui_phonebook_adapter::cycle_input_mode() { gui_.cycle_input_mode(); }
-void gui_phonebook_adapter::select_identity_for_address(const str& address) {
-  gui_.select_identity_for_address(address);
-}
 bool gui_phonebook_adapter::transfer_pending() { return gui_.transfer_pending(); }
 void gui_phonebook_adapter::show_title_only(const str& title) {
   gui_.canvas.Clear();

@@ -2,6 +2,7 @@
 // on the Edit screen, jumping to an initial with the completion server's
 // suggestion, and dialling an entry.
 
+#include "gui/identities/identities.h"
 #include "gui/phonebook/phonebook.h"
 #include "settings/language.h"
 
@@ -39,7 +40,7 @@ void gui_phonebook::open_tbook_sort_choice() {
     break;
   }
   edit_buffer = get_text(tbook_sort_choices[shown].text);
-  host_.set_edit_prompt(prompt);
+  set_edit_prompt(prompt);
   machine_.goto_state(gui_state::edit);
 }
 
@@ -52,7 +53,7 @@ void gui_phonebook::addressbook_pick(const str& title_key) {
   prompt.editor = 6;
   prompt.return_state = gui_state::addressbook;
   prompt.sets_choices = false;
-  host_.set_edit_prompt(prompt);
+  set_edit_prompt(prompt);
   machine_.goto_state(gui_state::edit);
 }
 
@@ -85,7 +86,7 @@ void gui_phonebook::jump_tbook(const str& text, bool suggest) {
 bool gui_phonebook::tbook_dial_entry(entry_it entry, const str& key) {
   if (!entry.valid()) return false;
   const str number = tbook_get_attribute(*entry, 2, true);
-  channel_iterator channel = host_.find_channel_by_uri(number);
+  channel_iterator channel = calls_.find_channel_by_uri(number);
   if (channel.valid()) {
     switch (channel->call_state) {
       case line_status::connected:
@@ -99,8 +100,8 @@ bool gui_phonebook::tbook_dial_entry(entry_it entry, const str& key) {
     }
   }
   int line = 0;
-  str caller = host_.identity_address_of_line(entry->context, line);
-  if (caller.empty()) caller = host_.usable_identity_address();
+  str caller = identities_.identity_address_of_line(entry->context, line);
+  if (caller.empty()) caller = identities_.usable_identity_address();
   host_.dial(host_.audio_device_of_key(key), entry->number, caller);
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "gui/display/fkey_enum.h"
+#include "gui/identities/identities.h"
 #include "gui/phonebook/phonebook.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -37,12 +38,12 @@ void gui_phonebook::enter_on_addressbook() {
   }
   host_.clear_completion();
   host_.start_inactivity_timeout(kInactivityMs);
-  host_.input_mode() = 1;
+  edit_.input_mode = 1;
   tbook_reset_filters();
   tbook_apply_filter(kTbookFilterDeny);
   if (addressbook_view == 1) tbook_apply_filter(kTbookFilterTrue);
   else if (addressbook_view == 0) tbook_apply_filter(kTbookFilterMemberAlias);
-  if (host_.edit_text().starts_with(str(kEditChoicePrefix), true) && addressbook_pick_returned()) return;
+  if (edit_.edit_buffer.starts_with(str(kEditChoicePrefix), true) && addressbook_pick_returned()) return;
   addressbook_purpose = 0;
   tbook_sort_changed();
   setup_addressbook_list();
@@ -50,7 +51,7 @@ void gui_phonebook::enter_on_addressbook() {
 
 // Finishes a pick that the Edit state returned; true when the state was left.
 bool gui_phonebook::addressbook_pick_returned() {
-  host_.edit_text().clear();
+  edit_.edit_buffer.clear();
   str item, value;
   selection_list.get_selected(item, value);
   const int id = value.to_int(0);
@@ -126,7 +127,7 @@ void gui_phonebook::display_on_addressbook(bool from_start) {
 
 // ---- Keys ----
 
-void gui_phonebook::tbook_search_input_mode() { host_.input_mode() = 1; }
+void gui_phonebook::tbook_search_input_mode() { edit_.input_mode = 1; }
 
 bool gui_phonebook::addressbook_add_key() {
   tbook_edit_active = true;
@@ -157,7 +158,7 @@ bool gui_phonebook::addressbook_enter_key(const str& key) {
   }
   if (host_.transfer_pending()) {
     host_.dial_text() = tbook_cursor->number;
-    host_.dial(host_.audio_device_of_key(key), host_.dial_text(), host_.usable_identity_address());
+    host_.dial(host_.audio_device_of_key(key), host_.dial_text(), identities_.usable_identity_address());
     return false;
   }
   tbook_dial_entry(tbook_cursor, key);
@@ -216,16 +217,16 @@ bool gui_phonebook::addressbook_favorites_key() {
 // A digit, '#', '*' or '.': the list jumps to the first row starting with
 // the letter the key types; the edit buffer is left as it was.
 bool gui_phonebook::addressbook_typed_key(const str& key) {
-  const bool suggest = key == "#" && host_.input_mode() != 0;
+  const bool suggest = key == "#" && edit_.input_mode != 0;
   str identity_text;
-  host_.insert_typed_key(false, identity_text, 0);
+  edit_.insert_typed_key(false, identity_text, 0);
   if (!identity_text.empty()) {
     log_printf(LOG_INFO, LOG_MOD_GUI, "Dialplan entry with fixed outgoing identity %s matched.\n",
                identity_text.c_str());
-    host_.select_identity_for_address(identity_text);
+    identities_.select_identity_for_address(identity_text);
   }
-  str& edit_buffer = host_.edit_text();
-  int& edit_cursor = host_.edit_cursor();
+  str& edit_buffer = edit_.edit_buffer;
+  int& edit_cursor = edit_.edit_cursor;
   const int length = gui_display::utf8_last_char_length(edit_buffer.left(edit_cursor));
   const str typed = edit_buffer.substr(edit_cursor - length, length);
   jump_tbook(typed, suggest);
@@ -319,7 +320,7 @@ bool gui_phonebook::key_on_addressbook(const str& key) {
     return host_.handle_fkey(key, true);
   }
   if (is({"F_URLL", "F_URLU", "F_123", "F_HEB", "F_CYRILLIC"})) {
-    host_.cycle_input_mode();
+    edit_.cycle_input_mode();
     return true;
   }
   return false;

@@ -3,6 +3,7 @@
 // entry whose number ends in "*" covers every number it begins.
 
 #include "core/sip_text.h"
+#include "gui/identities/identities.h"
 #include "gui/phonebook/phonebook.h"
 
 void gui_phonebook::split_party(const str& text, str& user, str& host, str& port) {
@@ -20,7 +21,7 @@ bool gui_phonebook::caller_in_phone_book(const str& caller_uri, const str& local
   list<tbook_entry>::iterator found = tbook_entries.end();
   for (auto it = tbook_entries.begin(); it != tbook_entries.end() && !found.valid(); ++it) {
     int line = 0;
-    const bool on_line = !host_.identity_address_of_line(it->context, line).empty();
+    const bool on_line = !identities_.identity_address_of_line(it->context, line).empty();
     const int entry_identity = on_line ? line - 1 : current_identity();
     str user, host, port;
     split_party(it->number, user, host, port);

@@ -103,7 +103,7 @@ void gui_phonebook::tbook_open_number_list(list<tbook_entry>::iterator contact) 
   prompt.input_mode = 0;
   prompt.editor = kEditorSelection;
   prompt.sets_choices = false;
-  host_.set_edit_prompt(prompt);
+  set_edit_prompt(prompt);
   display_.set_softkeys(1, false);
   machine_.goto_state(gui_state::edit);
 }
@@ -114,14 +114,14 @@ bool gui_phonebook::tbook_edit_next() {
   if (!tbook_edit_active) return false;
   const int step = tbook_field;
   const str last_key = host_.last_key();
-  if (host_.edit_cancelled() || last_key.equals(str("CANCEL")) || last_key.equals(str("F_CANCEL"))) {
-    host_.edit_cancelled() = false;
+  if (edit_.edit_cancelled || last_key.equals(str("CANCEL")) || last_key.equals(str("F_CANCEL"))) {
+    edit_.edit_cancelled = false;
     tbook_edit_active = false;
     tbook_new_number = false;
     return false;
   }
   bool stored = true;
-  const str edit_buffer = host_.edit_answer();
+  const str edit_buffer = edit_.edit_buffer;
   if (step == 2) {
     if (edit_buffer.empty()) {
       tbook_edit_active = false;
@@ -256,7 +256,7 @@ bool gui_phonebook::tbook_open_prompt(int t, bool stored) {
     default:
       tbook_edit_active = false;
       tbook_edit_ended = false;
-      host_.set_edit_prompt(prompt);
+      set_edit_prompt(prompt);
       return false;
   }
   tbook_field = t;
@@ -268,8 +268,8 @@ bool gui_phonebook::tbook_open_prompt(int t, bool stored) {
       }
   }
   prompt.cursor = edit_buffer.length();
-  host_.set_edit_prompt(prompt);
-  host_.edit_cancelled() = false;
+  set_edit_prompt(prompt);
+  edit_.edit_cancelled = false;
   machine_.goto_state(gui_state::edit);
   return true;
 }

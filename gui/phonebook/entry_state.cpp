@@ -66,7 +66,7 @@ void gui_phonebook::display_on_tbook_entry(bool) {
 bool gui_phonebook::key_on_tbook_entry(const str& key) {
   if (key_is_one_of(key, {"CANCEL", "F_CANCEL"})) {
     tbook_edit_active = false;
-    if (host_.has_channels()) {
+    if (!calls_.channels.empty()) {
       machine_.goto_best_state(true);
       return false;
     }

@@ -1,4 +1,4 @@
-// The phone book's construction.
+// The phone book's construction, and the Edit screen's prompt it opens.
 
 #include "gui/phonebook/phonebook.h"
 
@@ -7,14 +7,32 @@ const tbook_filter kTbookFilterTrue = {20, "true", 1};
 const tbook_filter kTbookFilterMemberAlias = {6, "Member_Alias", 0};
 
 gui_phonebook::gui_phonebook(gui_phonebook_host& host, gui_settings_view& settings, gui_services& services,
-                             gui_state_machine& machine, gui_display& display, SelectionListCtx& selection)
+                             gui_state_machine& machine, gui_display& display, SelectionListCtx& selection,
+                             gui_identities& identities, gui_edit& edit, gui_calls& calls)
     : host_(host),
       settings_(settings),
       services_(services),
       machine_(machine),
       display_(display),
-      selection_list(selection) {
+      selection_list(selection),
+      identities_(identities),
+      edit_(edit),
+      calls_(calls) {
   tbook_reset_filters();
 }
 
 gui_phonebook::~gui_phonebook() = default;
+
+void gui_phonebook::set_edit_prompt(const tbook_prompt& prompt) {
+  edit_.edit_title = prompt.title;
+  edit_.edit_buffer = prompt.buffer;
+  if (prompt.cursor >= 0) edit_.edit_cursor = prompt.cursor;
+  if (prompt.hint) edit_.edit_hint = *prompt.hint;
+  edit_.edit_choice = prompt.editor;
+  edit_.input_mode = prompt.input_mode;
+  edit_.edit_return_state = prompt.return_state;
+  edit_.edit_name = prompt.name;
+  if (!prompt.sets_choices) return;
+  edit_.edit_choice_list = prompt.choices;
+  edit_.edit_choice_count = prompt.choice_count;
+}

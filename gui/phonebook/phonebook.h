@@ -51,6 +51,7 @@
 #include "settings/tbook_entry.h"
 
 class Presence;
+class gui_identities;
 class settings;
 
 // A prompt of the Edit screen as the book's screens open it: the title,
@@ -78,11 +79,9 @@ class gui_phonebook_host {
  public:
   virtual ~gui_phonebook_host() = default;
 
-  // The display text of identity 1 to 12, the address of an entry's
-  // context ("line3") with its number, the identity a call's local address
-  // names, and a number as a dial URI of an identity.
+  // The display text of identity 1 to 12, the identity a call's local
+  // address names, and a number as a dial URI of an identity.
   virtual str identity_display_text(int identity) = 0;
-  virtual str identity_address_of_line(const str& context, int& line) = 0;
   virtual int identity_of_local_uri(const str& local_uri) = 0;
   virtual str make_dial_uri(const str& number, int identity) = 0;
 
@@ -91,39 +90,22 @@ class gui_phonebook_host {
   virtual void xcap_entry_deleted(const str& entry_id) = 0;
 
   // ---- What the remote parties ask ----
-  using channel_iterator = list<line_status>::iterator;
   using presence_callback_fn = void (*)(unsigned identity, const str& address, unsigned state);
   // The callbacks that bring presence changes and directory answers back
   // to the GUI.
   virtual presence_callback_fn presence_callback() = 0;
   virtual ContactSearchCallback lookup_callback() = 0;
-  // The memos the calls keep for store_remote_party (the last address and
-  // the one before) and for the lookup candidate.
-  virtual remote_numbers_memo& remote_numbers() = 0;
-  virtual remote_numbers_memo& remote_numbers_before() = 0;
-  virtual lookup_candidate_memo& lookup_candidate_last() = 0;
   // The number entry's guesses are dropped.
   virtual void clear_guesses() = 0;
-  virtual channel_iterator find_channel(line_status::call_state_e state) = 0;
-  virtual channel_iterator find_channel_by_id_text(const str& id) = 0;
   virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
   virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
   // A presence search of identity index `identity` on the list URI.
   virtual void subscribe_presence_search(int identity, const str& uri, const str& query) = 0;
   // The directory's answer to a typed search, as a list to choose from.
   virtual void open_directory_results(ListContact& results, unsigned request_id) = 0;
-  // The call screens' ticker text.
-  virtual str& call_ticker() = 0;
-  // The address a call is for.
-  virtual str remote_contact_uri_of(const line_status& channel) = 0;
 
   // ---- What the entry screen asks ----
-  // The Edit screen takes the prompt; going to its state opens it.
-  virtual void set_edit_prompt(const tbook_prompt& prompt) = 0;
-  // The Edit screen's answer, its mark of a cancelled prompt, and the
-  // last key pressed.
-  virtual str edit_answer() = 0;
-  virtual bool& edit_cancelled() = 0;
+  // The last key pressed.
   virtual str last_key() = 0;
   // The number entry's number guesses are dropped.
   virtual void clear_guess_numbers() = 0;
@@ -142,14 +124,11 @@ class gui_phonebook_host {
   // A call to the number from the caller address, on the device a key
   // picks, unless a call to it is under way.
   virtual void dial(int device, const str& number, const str& caller) = 0;
-  virtual channel_iterator find_channel_by_uri(const str& uri) = 0;
-  virtual str usable_identity_address() = 0;
   virtual int audio_device_of_key(const str& key) = 0;
 
   // ---- What the screens' handlers ask ----
   // The screens' inactivity timer.
   virtual timeout& inactivity_timer() = 0;
-  virtual bool has_channels() = 0;
   // The key path: hook and audio keys, function keys, the rest.
   virtual bool handle_audio_key(const str& key) = 0;
   // The key actions' part of a hook or audio key: 0 taken by switching the
@@ -168,14 +147,6 @@ class gui_phonebook_host {
   // delayed request stopped.
   virtual void clear_completion() = 0;
   virtual void stop_completion_request() = 0;
-  // The text entry: its mode, buffer and cursor, a typed key, the next mode.
-  virtual int& input_mode() = 0;
-  virtual str& edit_text() = 0;
-  virtual int& edit_cursor() = 0;
-  virtual int insert_typed_key(bool guess, str& identity_text, int no_repeat) = 0;
-  virtual void cycle_input_mode() = 0;
-  // The identity a dial plan's fixed outgoing identity names is chosen.
-  virtual void select_identity_for_address(const str& address) = 0;
   virtual bool transfer_pending() = 0;
   // A cleared screen with only the title.
   virtual void show_title_only(const str& title) = 0;
@@ -185,11 +156,15 @@ class gui_phonebook {
  public:
   using entry_it = list<tbook_entry>::iterator;
 
-  // The services (the phone's host, the contact store, presence), the
-  // state machine, the display and the list widget the book's screens fill
+  // The services (the phone's host, the contact store, presence, the SIP
+  // stack), the state machine, the display and the list widget the book's
+  // screens fill, the identities (their addresses and the one in use), the
+  // text entry (the Edit screen's prompt and the typed text) and the calls
+  // (their channels, the memos of their remote parties, the ticker)
   // outlive the component.
   gui_phonebook(gui_phonebook_host& host, gui_settings_view& settings, gui_services& services,
-                gui_state_machine& machine, gui_display& display, SelectionListCtx& selection);
+                gui_state_machine& machine, gui_display& display, SelectionListCtx& selection,
+                gui_identities& identities, gui_edit& edit, gui_calls& calls);
   gui_phonebook(const gui_phonebook&) = delete;
   gui_phonebook& operator=(const gui_phonebook&) = delete;
   ~gui_phonebook();
@@ -372,7 +347,7 @@ class gui_phonebook {
   bool tbook_cursor_prev();
 
   // ---- Remote parties (remote_party.cpp, remote_party_events.cpp, party_texts.cpp) ----
-  using channel_iterator = gui_phonebook_host::channel_iterator;
+  using channel_iterator = gui_calls::channel_iterator;
   // One pending directory lookup: its search kind (ContactSearchType), the
   // channel id it is for (empty: none) and the contact to complete.
   struct request_info {
@@ -510,7 +485,12 @@ class gui_phonebook {
   gui_state_machine& machine_;
   gui_display& display_;
   SelectionListCtx& selection_list;
+  gui_identities& identities_;
+  gui_edit& edit_;
+  gui_calls& calls_;
   std::unique_ptr<tbook_records> xcap_records_;
+  // The Edit screen takes the prompt; going to its state opens it.
+  void set_edit_prompt(const tbook_prompt& prompt);
 };
 
 // Registers the screens of the states this component owns (phonebook_states.cpp).

@@ -236,14 +236,14 @@ void gui_phonebook::store_remote_party(const str& address_text, const str& displ
 // on: there the memo is emptied every time, so the numbers are worked out
 // (and logged) anew.
 remote_numbers_memo& gui_phonebook::remote_numbers_of(const str& address) {
-  remote_numbers_memo& memo = host_.remote_numbers();
+  remote_numbers_memo& memo = calls_.remote_numbers;
   if (log_get_level(0) >= 4 || address.empty()) {
     memo = remote_numbers_memo();
     memo.address = str(address.data(), address.length());
     return memo;
   }
   if (!memo.address.empty() && memo.address.equals(address, true)) return memo;
-  remote_numbers_memo& before = host_.remote_numbers_before();
+  remote_numbers_memo& before = calls_.remote_numbers_before;
   std::swap(memo, before);
   if (memo.address.empty() || !memo.address.equals(address, true)) {
     memo = remote_numbers_memo();
@@ -389,7 +389,7 @@ bool gui_phonebook::name_lookup_number(const Contact& contact, str& number) {
       }))
     return false;
   return contact.AnyDetail([&](const ContactDetail& d) {
-    if (d.GetCategory() != DetailCategory::PhoneNumber || !lookup_candidate(d, host_.lookup_candidate_last()))
+    if (d.GetCategory() != DetailCategory::PhoneNumber || !lookup_candidate(d, calls_.lookup_candidate_last))
       return false;
     number = d.GetValue();
     return true;
@@ -415,10 +415,10 @@ void gui_phonebook::request_number_lookup(const str& number, const request_info&
   bool for_ringing = false;
   if (request.contact.IsValid()) {
     contact = request.contact;
-    channel_iterator ringing = host_.find_channel(line_status::ringing);
+    channel_iterator ringing = calls_.find_channel(line_status::ringing);
     for_ringing = ringing.valid() && ringing->first_contact() == contact;
   } else {
-    channel_iterator channel = host_.find_channel_by_id_text(request.channel_id);
+    channel_iterator channel = calls_.find_channel_by_id_text(request.channel_id);
     if (channel.valid()) {
       contact = channel->first_contact();
       for_ringing = channel->call_state == line_status::ringing;
@@ -470,7 +470,7 @@ void gui_phonebook::lookup_result(ListContact& results, unsigned request_id) {
       ContactId* slot = nullptr;
       bool fetched = false;
       if (!request.channel_id.empty()) {
-        channel_iterator channel = host_.find_channel_by_id_text(request.channel_id);
+        channel_iterator channel = calls_.find_channel_by_id_text(request.channel_id);
         if (!channel.valid()) {
           // The call is gone: the lookup is over all the same.
           pending_requests.erase(request_id);

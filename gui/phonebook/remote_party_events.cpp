@@ -26,7 +26,7 @@ void put_first(list<ContactId>& contacts, const ContactId& id) {
 void gui_phonebook::if_remote_party(const str& call_id, const str& remote, const str& asserted_number,
                                  const str& asserted_name, int new_party_flag, int replace, int asserted,
                                  int diversion) {
-  channel_iterator channel = host_.find_channel_by_id_text(call_id);
+  channel_iterator channel = calls_.find_channel_by_id_text(call_id);
   if (!channel.valid()) return;
   str display, uri, params;
   if (!remote.empty()) parse_contact(remote, display, uri, params, false);
@@ -78,18 +78,18 @@ void gui_phonebook::if_remote_party(const str& call_id, const str& remote, const
       registry.AddDetail(chosen, d);
     }
   }
-  host_.call_ticker() = str::join(contact_display_texts(channel->first_contact(), false), str()) + " ";
+  calls_.call_ticker = str::join(contact_display_texts(channel->first_contact(), false), str()) + " ";
   machine_.DisplayState(false, false);
   machine_.goto_best_state(false);
 }
 
 void gui_phonebook::if_sipfrag_to(const str& call_id, const str& to) {
-  channel_iterator channel = host_.find_channel_by_id_text(call_id);
+  channel_iterator channel = calls_.find_channel_by_id_text(call_id);
   if (!channel.valid()) return;
   const str text = format_remote_identity(to).trim();
   if (text.empty()) return;
   channel->remote_target_text = text;
-  host_.call_ticker() = text + " ";
+  calls_.call_ticker = text + " ";
   machine_.DisplayState(false, false);
   machine_.goto_best_state(false);
 }
@@ -111,7 +111,7 @@ str gui_phonebook::call_for_text(const line_status& channel) {
   }
   if (s == line_status::calling || s == line_status::ringback) return text;
   str on_behalf = services_.sip.call_line_uri(channel.id);
-  str call_for = host_.remote_contact_uri_of(channel);
+  str call_for = services_.sip.call_on_behalf_of(channel.id);
   if (on_behalf.empty() && call_for.empty()) return text;
   if (!text.empty()) text += " - ";
   str party;

@@ -1,7 +1,8 @@
-// The phone book on a host of its own, without a GUI: how it finds a
-// caller through the host's identities and dial URIs, what it tells the
-// host's XCAP client and contact store when entries change or go, and how
-// the remote parties' lookups and texts go through the host.
+// The phone book on a host of its own, without a GUI, on real identities,
+// text entry and calls: how it finds a caller through the identities and
+// the host's dial URIs, what it tells the host's XCAP client and contact
+// store when entries change or go, and how the remote parties' lookups and
+// texts go through the host.
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,28 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "device/canvas.h"
+#include "gui/audio/audio.h"
+#include "gui/calls/calls.h"
 #include "gui/calls_world.h"
 #include "gui/display/display.h"
+#include "gui/edit/edit.h"
 #include "gui/gui_world.h"
+#include "gui/identities/identities.h"
 #include "gui/phonebook/phonebook.h"
 #include "gui/state/screen_stack.h"
 #include "gui/state/state_machine.h"
 #include "models/presence.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "support/quiet_calls_host.h"
+#include "support/quiet_edit_host.h"
+#include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 
 namespace {
 
-// A host of one settings store; identity n's address is "id<n>@pbx", a
-// bare number dials as "<number>@pbx", and what the book tells it is
-// recorded.
+// A host of one settings store; a bare number dials as "<number>@pbx",
+// and what the book tells it is recorded.
 class fake_host : public gui_phonebook_host, public gui_settings_view {
  public:
   settings* store() override { return nullptr; }
@@ -32,11 +39,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
 
   str identity_display_text(int identity) override { return str("id") + str(identity, 0); }
-  str identity_address_of_line(const str& context, int& line) override {
-    if (!context.starts_with(str("line"), true)) return str();
-    line = context.substr(4).to_int(0);
-    return str("id") + str(line, 0) + "@pbx";
-  }
   int identity_of_local_uri(const str& local_uri) override { return local_uri.field(0, '@').substr(2).to_int(1) - 1; }
   str make_dial_uri(const str& number, int identity) override {
     dialled_as.push_back(number + " " + str(identity, 0));
@@ -51,20 +53,7 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   }
   presence_callback_fn presence_callback() override { return nullptr; }
   ContactSearchCallback lookup_callback() override { return nullptr; }
-  remote_numbers_memo& remote_numbers() override { return numbers; }
-  remote_numbers_memo& remote_numbers_before() override { return numbers_before; }
-  lookup_candidate_memo& lookup_candidate_last() override { return candidate; }
   void clear_guesses() override { told.push_back("GUESSES CLEARED"); }
-  channel_iterator find_channel(line_status::call_state_e state) override {
-    for (channel_iterator it = channels.begin(); it.valid(); ++it)
-      if (it->call_state == state) return it;
-    return channels.end();
-  }
-  channel_iterator find_channel_by_id_text(const str& id) override {
-    for (channel_iterator it = channels.begin(); it.valid(); ++it)
-      if (it->id == id.to_int(-1)) return it;
-    return channels.end();
-  }
   void show_message(const str& title, const str& text, int, int) override {
     told.push_back("MESSAGE " + title + ": " + text);
   }
@@ -75,11 +64,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   void open_directory_results(ListContact& results, unsigned) override {
     told.push_back("DIRECTORY " + str(results.count(), 0));
   }
-  str& call_ticker() override { return ticker; }
-  str remote_contact_uri_of(const line_status&) override { return str(); }
-  void set_edit_prompt(const tbook_prompt& prompt) override { prompts.push_back(prompt); }
-  str edit_answer() override { return answer; }
-  bool& edit_cancelled() override { return cancelled; }
   str last_key() override { return key; }
   void clear_guess_numbers() override {}
   bool xcap_active() override { return false; }
@@ -89,14 +73,11 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   str proxy_text() override { return proxy; }
   void publish_proxy_config(const str& identity) override { told.push_back("PROXY? " + identity); }
   void start_completion_request(int delay_ms) override { told.push_back("COMPLETE IN " + str(delay_ms, 0)); }
-  channel_iterator find_channel_by_uri(const str&) override { return channels.end(); }
-  str usable_identity_address() override { return str("id1@pbx"); }
   int audio_device_of_key(const str&) override { return 3; }
   void dial(int device, const str& number, const str& caller) override {
     told.push_back("DIAL " + str(device, 0) + " " + number + " " + caller);
   }
   timeout& inactivity_timer() override { return inactivity; }
-  bool has_channels() override { return !channels.empty(); }
   bool handle_audio_key(const str& key) override { return key == audio_key; }
   int key_action_audio(const str& key) override { return key == audio_key ? 0 : 2; }
   void key_action_off_hook(const str& key) override { told.push_back("OFF HOOK " + key); }
@@ -113,12 +94,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   void start_inactivity_timeout(int) override { told.push_back("IDLE TIMER"); }
   void clear_completion() override { told.push_back("COMPLETION CLEARED"); }
   void stop_completion_request() override { told.push_back("COMPLETION STOPPED"); }
-  int& input_mode() override { return mode; }
-  str& edit_text() override { return edited; }
-  int& edit_cursor() override { return cursor; }
-  int insert_typed_key(bool, str&, int) override { return 0; }
-  void cycle_input_mode() override { told.push_back("NEXT MODE"); }
-  void select_identity_for_address(const str&) override {}
   bool transfer_pending() override { return false; }
   void show_title_only(const str& title) override { told.push_back("TITLE " + title); }
 
@@ -126,14 +101,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   SelectionListCtx shown;  // drawn nowhere
   list<str> told;
   list<str> dialled_as;
-  remote_numbers_memo numbers;
-  remote_numbers_memo numbers_before;
-  lookup_candidate_memo candidate;
-  list<line_status> channels;
-  str ticker;
-  list<tbook_prompt> prompts;
-  str answer;
-  bool cancelled = false;
   str key;
   str dialled;
   str guesses;
@@ -142,9 +109,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   timeout inactivity;
   str audio_key;  // the one key the audio path takes
   int confirm_action = 0;
-  int mode = 0;
-  str edited;
-  int cursor = 0;
 };
 
 // The states the machine enters, in order.
@@ -161,6 +125,9 @@ class phonebook_component : public ::testing::Test {
   void SetUp() override {
     log_set_stderr(false);
     machine.state = gui_state::addressbook;
+    // Identity n's address is "id<n>@pbx".
+    for (int n = 1; n <= 12; ++n) identities.identities[n - 1].address = str("id") + str(n, 0) + "@pbx";
+    calls_host.calls = &calls;
   }
 
   gui_phonebook::entry_it add(const char* number, const char* type = "", const char* context = "") {
@@ -199,7 +166,15 @@ class phonebook_component : public ::testing::Test {
   gui_state_machine machine{machine_host, screens};
   quiet_display_host display_host;
   gui_display display{host, world.lpcp, world.host, machine, display_host};
-  gui_phonebook book{host, host, services, machine, display, host.shown};
+  quiet_identities_host identities_host;
+  gui_identities identities{identities_host, host, machine, world.host};
+  quiet_edit_host edit_host;
+  gui_edit edit{edit_host, host, identities.identities, machine, host.shown};
+  timeout ring_timer;
+  gui_audio audio{host, services.media, world.lpcp, world.mwi, machine, ring_timer};
+  quiet_calls_host calls_host;
+  gui_calls calls{calls_host, host, services, identities, audio, display, machine, nullptr};
+  gui_phonebook book{host, host, services, machine, display, host.shown, identities, edit, calls};
 };
 
 // Exact addresses, a user on the entry's identity, a deny prefix and a
@@ -477,20 +452,18 @@ TEST_F(phonebook_component, number_lookups_go_to_presence_only_when_set_up) {
 // call or an empty party changes nothing.
 TEST_F(phonebook_component, sipfrag_names_the_far_party_of_a_known_call) {
   host.db.set_value(sid::display_method, "display_name", true);
-  line_status call;
-  call.id = 7;
-  host.channels.push_back(call);
+  calls.channels.push_back(line_status(&calls))->id = 7;
   machine.state = gui_state::terminated;
 
   book.if_sipfrag_to(str("8"), str("\"Bob\" <sip:200@pbx>"));
   book.if_sipfrag_to(str("7"), str());
   EXPECT_TRUE(host.told.empty());
   EXPECT_FALSE(machine.next_loop_timer.armed());
-  EXPECT_TRUE(host.channels.front().remote_target_text.empty());
+  EXPECT_TRUE(calls.channels.front().remote_target_text.empty());
 
   book.if_sipfrag_to(str("7"), str("\"Bob\" <sip:200@pbx>"));
-  EXPECT_EQ(host.channels.front().remote_target_text, "Bob");
-  EXPECT_EQ(host.ticker, "Bob ");
+  EXPECT_EQ(calls.channels.front().remote_target_text, "Bob");
+  EXPECT_EQ(calls.call_ticker, "Bob ");
   EXPECT_TRUE(host.told.empty());
   // A redraw asked for, and the best state (the idle screen without calls
   // on the machine) chosen from a call's screen.
@@ -510,41 +483,48 @@ TEST_F(phonebook_component, the_entry_sequence_asks_number_then_name) {
     book.tbook_fields[2] = 1;
     book.tbook_cursor = book.tbook_entries.end();
   };
+  // Each prompt sets the Edit screen's return state: it marks that one was
+  // set.
+  auto prompted = [this] {
+    const bool set = edit.edit_return_state == gui_state::tbook_entry;
+    edit.edit_return_state = gui_state::menu;
+    return set;
+  };
   start();
   ASSERT_TRUE(book.tbook_edit_next());
-  ASSERT_EQ(host.prompts.count(), 1);
-  EXPECT_TRUE(host.prompts.back().buffer.empty());
-  EXPECT_EQ(host.prompts.back().input_mode, 0);  // digits for the number
-  EXPECT_EQ(host.prompts.back().return_state, gui_state::tbook_entry);
+  ASSERT_TRUE(prompted());
+  EXPECT_TRUE(edit.edit_buffer.empty());
+  EXPECT_EQ(edit.input_mode, 0);  // digits for the number
   EXPECT_TRUE(book.tbook_new_number);
 
-  host.answer = "555";
+  edit.edit_buffer = "555";
   ASSERT_TRUE(book.tbook_edit_next());
   ASSERT_TRUE(book.tbook_cursor.valid());
   EXPECT_EQ(book.tbook_cursor->number, "555");
-  EXPECT_TRUE(host.prompts.back().buffer.empty());  // the name starts empty
-  EXPECT_EQ(host.prompts.back().input_mode, 1);
+  ASSERT_TRUE(prompted());
+  EXPECT_TRUE(edit.edit_buffer.empty());  // the name starts empty
+  EXPECT_EQ(edit.input_mode, 1);
 
-  host.answer = "Dave";
+  edit.edit_buffer = "Dave";
   host.told.clear();
   EXPECT_FALSE(book.tbook_edit_next());
   EXPECT_EQ(book.tbook_cursor->name, "Dave");
   EXPECT_TRUE(book.tbook_edit_ended);
   EXPECT_FALSE(book.tbook_edit_active);
-  EXPECT_EQ(host.prompts.count(), 2);
+  EXPECT_FALSE(prompted());
 
   // Cancelled at the number prompt: no entry, the mark taken back.
   book.tbook_entries.clear();
-  host.prompts.clear();
   start();
   ASSERT_TRUE(book.tbook_edit_next());
-  host.cancelled = true;
-  host.answer = "777";
+  ASSERT_TRUE(prompted());
+  edit.edit_cancelled = true;
+  edit.edit_buffer = "777";
   EXPECT_FALSE(book.tbook_edit_next());
-  EXPECT_FALSE(host.cancelled);
+  EXPECT_FALSE(edit.edit_cancelled);
   EXPECT_FALSE(book.tbook_edit_active);
   EXPECT_TRUE(book.tbook_entries.empty());
-  EXPECT_EQ(host.prompts.count(), 1);
+  EXPECT_FALSE(prompted());
 }
 
 // Jumping to an initial selects its first row; the typed text then asks
@@ -617,7 +597,7 @@ TEST_F(phonebook_component, the_entry_screen_times_out_back_to_the_book) {
   advance(120000);
   EXPECT_TRUE(machine_host.entered.empty());
 
-  host.channels.push_back(line_status());
+  calls.channels.push_back(line_status(&calls));
   host.told.clear();
   book.enter_on_tbook_entry();
   advance(60000);
@@ -710,9 +690,9 @@ TEST_F(phonebook_component, the_book_screen_deletes_favourites_and_opens_picks) 
   machine_host.entered.clear();
   select_entry();
   book.addressbook_purpose = 2;
-  host.edited = "edit_choice:1";
+  edit.edit_buffer = "edit_choice:1";
   EXPECT_TRUE(book.addressbook_pick_returned());
-  EXPECT_TRUE(host.edited.empty());
+  EXPECT_TRUE(edit.edit_buffer.empty());
   ASSERT_EQ(machine_host.entered.count(), 1);
   EXPECT_EQ(machine_host.entered.back(), gui_state::tbook_entry);
   EXPECT_EQ(book.addressbook_purpose, 0);
