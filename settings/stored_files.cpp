@@ -126,7 +126,8 @@ bool write_stored_file(const char* path, const str& text) {
   if (!write_file(str(path), text)) return false;
   // The file is on disk whole before its copy is touched, so a power cut
   // at any moment leaves at least one of the two as last stored: the copy
-  // is not waited for, and a start finding it damaged writes it again.
+  // is not waited for, and a start that finds it unlike the file writes
+  // it again.
   const str copy = good_copy_of(path);
   if (!write_file_unflushed(copy, text))
     log_printf(LOG_ERROR, LOG_MOD_SETTINGS, "Settings: cannot write %s, written again with the next store\n",
