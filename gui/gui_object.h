@@ -1831,6 +1831,18 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   friend class gui_screens_adapter;  // the wizard hands its other keys to unhandled_key
   gui_screens_adapter screens_host_{*this};
   gui_screens screens_{screens_host_, links_, {display_, selection_list, machine_, identities_, audio_, keys_, call_lists, calls_.ring_timer}};
+  // What the screens tell this GUI: the provisioning's steps, the pop-ups
+  // and the call's leftovers (gui_screens.cpp).
+  struct screens_reactions : screens_events {
+    explicit screens_reactions(gui_object& gui) : gui_(gui) {}
+    void setup_finished() override;
+    void software_update_postponed() override;
+    void message_requested(const str& title, const str& text, int ms, int flag) override;
+    void call_leftovers_cleared() override;
+    gui_object& gui_;
+  };
+  screens_reactions screens_reactions_{*this};
+  event_subscription<screens_events> screens_subscription_{screens_.events, screens_reactions_};
   // The component's state that the rest of the GUI reads and sets by name.
   timeout& clock_timer = screens_.clock_timer;
   timeout& reboot_nr_timer = screens_.reboot_nr_timer;

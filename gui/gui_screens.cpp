@@ -27,10 +27,6 @@ void gui_screens_adapter::end_matter_code() { gui_.cmc_for_active_call(true); }
 
 void gui_screens_adapter::refresh_forwarding_states() { gui_.call_features_component().refresh_forwarding_states(); }
 
-void gui_screens_adapter::setup_finished() {
-  gui_.send_action_url("setup_finished", str(), str(), 0);
-  ProvUtils::UcLookUpFirmwareUpdateViaDNS(gui_, false);
-}
 
 str gui_screens_adapter::edit_buffer() { return gui_.edit_buffer; }
 
@@ -71,7 +67,6 @@ bool gui_screens_adapter::is_valid_netmask(const str& text) { return gui_.is_val
 bool gui_screens_adapter::is_valid_ip_address(const str& text) { return gui_.is_valid_ip_address(text); }
 
 void gui_screens_adapter::load_input_mode() { gui_.load_input_mode(); }
-void gui_screens_adapter::postpone_software_update() { ::postpone_software_update(gui_); }
 bool gui_screens_adapter::monitor_state_due() { return gui_.should_goto_monitor_state(); }
 void gui_screens_adapter::clear_monitored_key_dialogs() { gui_.clear_monitored_key_dialogs(); }
 
@@ -89,15 +84,35 @@ bool gui_screens_adapter::document_takes_key() { return gui_.mb_key_taken(); }
 bool gui_screens_adapter::new_call_with_key(const str& key) { return gui_.new_call_with_key(key); }
 
 int gui_screens_adapter::edit_cursor() { return gui_.edit_cursor; }
-int gui_screens_adapter::identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) {
-  return gui_.identity_choices(texts, numbers, icons);
-}
 list<int> gui_screens_adapter::idle_softkeys() { return gui_.idle_softkeys(); }
-void gui_screens_adapter::show_message(const str& title, const str& text, int ms, int flag) {
-  gui_.show_message(title, text, ms, flag);
-}
 void gui_screens_adapter::publish_presence(const str& activity, int index) {
   gui_.links().sip.publish_presence(activity, index, str());
+}
+
+// ---- What the screens tell the GUI ----------------------------------------------
+
+void gui_object::screens_reactions::setup_finished() {
+  gui_.send_action_url("setup_finished", str(), str(), 0);
+  ProvUtils::UcLookUpFirmwareUpdateViaDNS(gui_, false);
+}
+
+void gui_object::screens_reactions::software_update_postponed() { ::postpone_software_update(gui_); }
+
+void gui_object::screens_reactions::message_requested(const str& title, const str& text, int ms, int flag) {
+  gui_.show_message(title, text, ms, flag);
+}
+
+void gui_object::screens_reactions::call_leftovers_cleared() {
+  gui_.alert_info_uri.clear();
+  gui_.alert_info_param.clear();
+  gui_.alert_info.clear();
+  gui_.conference_mode = 0;
+  gui_.edit_buffer.clear();
+  gui_.edit_cursor = 0;
+  gui_.muted = 0;
+  gui_.early_media = 0;
+  gui_.park_pending = 0;
+  gui_.cwi_allowed = true;
 }
 
 // ---- Idle screen -------------------------------------------------------------
@@ -283,18 +298,6 @@ void gui_screens_adapter::push_web_call_closed() {
 }
 void gui_screens_adapter::clear_document_contexts() { gui_.mb_clear_contexts(); }
 bool gui_screens_adapter::has_channels() { return !gui_.channels.empty(); }
-void gui_screens_adapter::clear_call_leftovers() {
-  gui_.alert_info_uri.clear();
-  gui_.alert_info_param.clear();
-  gui_.alert_info.clear();
-  gui_.conference_mode = 0;
-  gui_.edit_buffer.clear();
-  gui_.edit_cursor = 0;
-  gui_.muted = 0;
-  gui_.early_media = 0;
-  gui_.park_pending = 0;
-  gui_.cwi_allowed = true;
-}
 
 void gui_object::mwi_indication() { screens_.mwi_indication(); }
 void gui_object::update_missed_calls_counter(int reset) { screens_.update_missed_calls_counter(reset); }

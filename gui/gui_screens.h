@@ -1,10 +1,9 @@
 #pragma once
 // The GUI's side of its resting and setup screens: the host through which
-// gui_screens reads the settings and identities, moves the state machine,
-// draws and reaches the calls, the menu's lists and the wizard's lists.
-// gui_object owns one with the component on it
-// (gui_object::screens_component) and its idle, menu, settings and wizard
-// members forward to it.
+// gui_screens reaches the calls, the call features, the function keys, the
+// typed text, the dialling, the phone book and the documents. gui_object
+// owns one with the component on it (gui_object::screens_component) and
+// its idle, menu, settings and wizard members forward to it.
 
 #include "gui/screens/screens.h"
 
@@ -26,7 +25,6 @@ class gui_screens_adapter : public gui_screens_host {
   void end_matter_code() override;
 
   void refresh_forwarding_states() override;
-  void setup_finished() override;
   str edit_buffer() override;
 
   bool is_function_key(const str& key) override;
@@ -50,7 +48,6 @@ class gui_screens_adapter : public gui_screens_host {
   bool is_valid_ip_address(const str& text) override;
 
   void load_input_mode() override;
-  void postpone_software_update() override;
   bool monitor_state_due() override;
   void clear_monitored_key_dialogs() override;
   void open_monitored_call_channel() override;
@@ -60,9 +57,7 @@ class gui_screens_adapter : public gui_screens_host {
   bool new_call_with_key(const str& key) override;
 
   int edit_cursor() override;
-  int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) override;
   list<int> idle_softkeys() override;
-  void show_message(const str& title, const str& text, int ms, int flag) override;
   void publish_presence(const str& activity, int index) override;
   void set_edit_cursor(int cursor) override;
   void clear_dial_guess() override;
@@ -99,7 +94,6 @@ class gui_screens_adapter : public gui_screens_host {
   void push_web_call_closed() override;
   void clear_document_contexts() override;
   bool has_channels() override;
-  void clear_call_leftovers() override;
   void set_edit_choices(const setting_choice* choices, int count) override;
   void toggle_dnd() override;
   void handle_redirect_key() override;

@@ -39,7 +39,7 @@ void gui_screens::display_change_presence() {
   if (identities_.identity_is_ocs(n) && identities_.ocs_identity_state(n) == 0) {
     machine_.home_state = gui_state::idle;
     machine_.goto_best_state(true);
-    host_.show_message(get_text(976), identities_.limited_function_text(n), 5000, 0);
+    events.raise(&screens_events::message_requested, get_text(976), identities_.limited_function_text(n), 5000, 0);
     return;
   }
   canvas_.Clear();

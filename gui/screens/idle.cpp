@@ -117,7 +117,7 @@ bool gui_screens::key_on_idle(const str& key) {
   host_.load_input_mode();
   // Every key on the idle screen postpones a pending software update by
   // its full delay.
-  host_.postpone_software_update();
+  events.raise(&screens_events::software_update_postponed);
   if (key == "F_CANCEL") {
     if (host_.monitor_state_due()) {
       host_.clear_monitored_key_dialogs();
@@ -255,7 +255,7 @@ void gui_screens::draw_idle_screen(bool force) {
   update_missed_calls_counter(stale_missed ? 1 : 0);
   if (show_idle_xml_screen()) return;
   list<str> texts, numbers, markers;
-  int position = host_.identity_choices(texts, numbers, markers);
+  int position = identities_.identity_choices(texts, numbers, markers);
   int active = setting(sid::active_line).to_int(0);
   if (active != idle_drawn.active_line) {
     idle_drawn.active_line = active;

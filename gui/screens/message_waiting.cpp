@@ -97,7 +97,7 @@ void gui_screens::show_text_message(int identity_index) {
   Mwi& mwi = services_.mwi;
   if (!mwi.HasMessage(identity_index)) return;
   const Mwi::text_message& m = mwi.GetMessage(identity_index);
-  host_.show_message(gui_text::uri_user_or_host(m.sender), m.text, kTextMessageMs, 0);
+  events.raise(&screens_events::message_requested, gui_text::uri_user_or_host(m.sender), m.text, kTextMessageMs, 0);
   mwi.RemoveMessage(identity_index);
 }
 

@@ -35,6 +35,7 @@
 
 #include "Common/eventloop/timer.h"
 #include "contacts/call_lists.h"
+#include "core/event_list.h"
 #include "core/list.h"
 #include "core/str.h"
 #include "device/canvas.h"
@@ -91,10 +92,8 @@ class gui_screens_host {
   virtual void close_idle_channels() = 0;
   virtual void end_matter_code() = 0;
 
-  // The wizard: the forwarding states written back, the action URL and
-  // firmware check of a finished setup, the typed text.
+  // The wizard: the forwarding states written back, the typed text.
   virtual void refresh_forwarding_states() = 0;
-  virtual void setup_finished() = 0;
   virtual str edit_buffer() = 0;
 
   // Function keys and their actions.
@@ -126,13 +125,11 @@ class gui_screens_host {
   virtual bool is_valid_netmask(const str& text) = 0;
   virtual bool is_valid_ip_address(const str& text) = 0;
 
-  // The idle screen's keys: the input mode read again, a pending software
-  // update put off, the monitored keys' calls (whether one waits to be
-  // picked up, the dialogs cleared, a channel opened for its pickup), a
-  // call-completion request waiting and given up, a dial key the document
-  // takes, a new call started with a key.
+  // The idle screen's keys: the input mode read again, the monitored keys'
+  // calls (whether one waits to be picked up, the dialogs cleared, a
+  // channel opened for its pickup), a call-completion request waiting and
+  // given up, a dial key the document takes, a new call started with a key.
   virtual void load_input_mode() = 0;
-  virtual void postpone_software_update() = 0;
   virtual bool monitor_state_due() = 0;
   virtual void clear_monitored_key_dialogs() = 0;
   virtual void open_monitored_call_channel() = 0;
@@ -143,13 +140,10 @@ class gui_screens_host {
 
   // The wizard's pages: the typed text's cursor.
   virtual int edit_cursor() = 0;
-  // The idle screen's drawing: the identity rows, the idle soft keys.
-  virtual int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) = 0;
+  // The idle screen's drawing: the idle soft keys.
   virtual list<int> idle_softkeys() = 0;
 
-  // Change_presence: a message shown for `ms`, an activity published for
-  // identity index (from 0).
-  virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
+  // Change_presence: an activity published for identity index (from 0).
   virtual void publish_presence(const str& activity, int index) = 0;
 
   // Change_volume: the typed text's cursor set (the
@@ -203,14 +197,11 @@ class gui_screens_host {
   virtual void refresh_document() = 0;
 
   // The phone turning idle: the remote party forgotten, the web told the
-  // call closed, the documents' contexts cleared, calls open, what the
-  // last call left behind cleared (alert info, conference mode, typed
-  // text, mute, early media, park, call waiting).
+  // call closed, the documents' contexts cleared, calls open.
   virtual void clear_remote_party() = 0;
   virtual void push_web_call_closed() = 0;
   virtual void clear_document_contexts() = 0;
   virtual bool has_channels() = 0;
-  virtual void clear_call_leftovers() = 0;
 
   // The Settings document's actions: the choice list the editor offers,
   // DND of the current identity toggled, the forwarding key's action, the
@@ -219,6 +210,24 @@ class gui_screens_host {
   virtual void toggle_dnd() = 0;
   virtual void handle_redirect_key() = 0;
   virtual void start_new_pin_entry(bool flag) = 0;
+};
+
+// What the screens tell the GUI that holds what they need done: the
+// provisioning's steps, the pop-up messages and what a call left behind.
+// An event does nothing unless a subscriber overrides it.
+class screens_events {
+ public:
+  virtual ~screens_events() = default;
+  // The wizard finished the setup: its action URL and the firmware check.
+  virtual void setup_finished() {}
+  // A key on the idle screen puts a pending software update off.
+  virtual void software_update_postponed() {}
+  // A pop-up message shown for `ms`.
+  virtual void message_requested(const str& /*title*/, const str& /*text*/, int /*ms*/, int /*flag*/) {}
+  // The phone turned idle: what the last call left behind is cleared
+  // (alert info, conference mode, typed text, mute, early media, park,
+  // call waiting).
+  virtual void call_leftovers_cleared() {}
 };
 
 class gui_screens {
@@ -542,6 +551,10 @@ class gui_screens {
   // The language name of a GUI (or, with `web`, web) language file; empty
   // when the file cannot be read or names none.
   static str read_language_name(const str& path, bool web);
+
+  // Raised for the provisioning's steps, the pop-ups and the call's
+  // leftovers.
+  event_list<screens_events> events;
 
   // ---- State ----
   // What the idle screen drew last; it is drawn again only when one changed.

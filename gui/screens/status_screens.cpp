@@ -218,7 +218,7 @@ bool gui_screens::key_on_status_messages(const str& key) {
     int id = selected_status_message();
     if (id < 0 || id >= kStatusMessageCount ||
         !status_callbacks.call(ComposedId("StatusMessage", StatusMessageId::ToString(id), str())))
-      host_.show_message(get_text(1142), get_text(1170), kPopupMs, 0);
+      events.raise(&screens_events::message_requested, get_text(1142), get_text(1170), kPopupMs, 0);
     return false;
   }
   if (key == "CANCEL" || key == "F_CANCEL") {

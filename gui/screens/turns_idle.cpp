@@ -102,7 +102,7 @@ void gui_screens::when_phone_turns_idle() {
 
 // What the last call left behind, cleared before the phone rests.
 void gui_screens::reset_call_scratch_state() {
-  host_.clear_call_leftovers();
+  events.raise(&screens_events::call_leftovers_cleared);
   last_function_key.clear();
   // A failed bind is retried by the next search on a fresh connection.
   services_.contacts.CloseLdapConnection();

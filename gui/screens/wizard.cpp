@@ -132,7 +132,7 @@ void gui_screens::enter_wizard() {
   bool first = wizard_first != 0;
   wizard_first = 0;
   if (first && wizard_step == 0) {
-    host_.setup_finished();
+    events.raise(&screens_events::setup_finished);
     if (!wizard_timer.armed()) TIMEOUT_START(wizard_timer, kStartMs, wizard_timer_expired, 0, this, nullptr);
     return;
   }

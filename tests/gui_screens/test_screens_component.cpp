@@ -41,8 +41,8 @@
 namespace {
 
 // A host of one settings store and a few identity and screen flags; what
-// the screens ask it to do is recorded.
-class fake_host : public gui_screens_host, public gui_settings_view {
+// the screens ask it to do, and the events they raise, are recorded.
+class fake_host : public gui_screens_host, public screens_events, public gui_settings_view {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
@@ -94,7 +94,7 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   bool is_valid_ip_address(const str& text) override { return !text.starts_with("0."); }
 
   void load_input_mode() override { log.push_back("INPUT MODE"); }
-  void postpone_software_update() override { log.push_back("POSTPONE"); }
+  void software_update_postponed() override { log.push_back("POSTPONE"); }
   bool monitor_state_due() override { return monitored; }
   void clear_monitored_key_dialogs() override { log.push_back("CLEAR MONITORED"); }
   void open_monitored_call_channel() override { log.push_back("PICKUP CHANNEL"); }
@@ -107,15 +107,8 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   }
 
   int edit_cursor() override { return cursor; }
-  int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) override {
-    log.push_back("ROWS");
-    texts = rows;
-    numbers = rows;
-    icons = markers;
-    return 0;
-  }
   list<int> idle_softkeys() override { return idle_keys; }
-  void show_message(const str& title, const str& text, int ms, int) override {
+  void message_requested(const str& title, const str& text, int ms, int) override {
     log.push_back("MESSAGE " + title + "|" + text + "|" + str(ms, 0));
   }
   void publish_presence(const str& activity, int index) override {
@@ -165,7 +158,6 @@ class fake_host : public gui_screens_host, public gui_settings_view {
   void push_web_call_closed() override { log.push_back("WEB CLOSED"); }
   void clear_document_contexts() override {}
   bool has_channels() override { return calls; }
-  void clear_call_leftovers() override {}
   str setting_or_empty(int id, int index) override {
     return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
   }
@@ -199,10 +191,17 @@ class fake_host : public gui_screens_host, public gui_settings_view {
 
 // The identities' questions answered as for a phone without OCS presence
 // or calls; a settings check ("CHECK SYNC") and load ("LOAD SETTINGS")
-// are recorded in the host's log.
+// are recorded in the host's log. An identity's row ("ROWS", once per
+// drawing while identity 1 is the only one configured) shows the host's
+// rows; it is DND while the host has markers.
 class screens_identities_host : public quiet_identities_host {
  public:
   explicit screens_identities_host(fake_host& host) : host_(host) {}
+  str identity_display_text(int) override {
+    host_.log.push_back("ROWS");
+    return str::join(host_.rows, ",");
+  }
+  bool dnd_allowed(int) override { return !host_.markers.empty(); }
   int ocs_available(int) override { return 1; }
   str ocs_status_text(int) override { return "limited"; }
   str text_by_key(const char*) override { return str(); }
@@ -421,6 +420,7 @@ class screens_component : public ::testing::Test {
   gui_screens screens{host,
                       services,
                       {display, host.shown_list, machine, identities, audio, keys.keys, call_lists.lists, ring_timer}};
+  event_subscription<screens_events> screens_heard{screens.events, host};
 };
 
 // The idle clock redraws the screen each second while the idle screen is
@@ -988,11 +988,13 @@ TEST_F(screens_component, IdleScreenIsDrawnAgainOnlyWhenItChanges) {
     EXPECT_EQ(host.shown_list.items.count() > 0, c.drawn);
     EXPECT_EQ(take(), c.log);
   }
-  // The active identity's XML idle screen takes its place.
-  identity_state& id = identities.identities[1];
+  // The active identity's XML idle screen takes its place (identity 1:
+  // the active line moved back to the only one configured).
+  ASSERT_EQ(host.db.get_value(sid::active_line), "1");
+  identity_state& id = identities.identities[0];
   id.display_text = "http://127.0.0.1:9/idle.xml";
   id.idle_screen_pending = true;  // no fetch leaves the test
-  screens.idle_screen_fetched(WebUri(id.display_text), "1", 200, "<screen_description><Status/></screen_description>");
+  screens.idle_screen_fetched(WebUri(id.display_text), "0", 200, "<screen_description><Status/></screen_description>");
   take();
   host.shown_list.clear();
   screens.draw_idle_screen(false);
