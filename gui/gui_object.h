@@ -1830,7 +1830,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_screens& screens_component() { return screens_; }
   friend class gui_screens_adapter;  // the wizard hands its other keys to unhandled_key
   gui_screens_adapter screens_host_{*this};
-  gui_screens screens_{screens_host_, links_, {display_, selection_list, machine_, identities_, audio_, keys_, call_lists, calls_.ring_timer}};
+  gui_screens screens_{screens_host_,
+                       links_,
+                       {display_, selection_list, machine_, identities_, audio_, keys_, call_lists, calls_.ring_timer}};
   // What the screens tell this GUI: the provisioning's steps, the pop-ups
   // and the call's leftovers (gui_screens.cpp).
   struct screens_reactions : screens_events {

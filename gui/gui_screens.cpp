@@ -14,19 +14,16 @@
 
 // ---- The host ----------------------------------------------------------------
 
-
 bool gui_screens_adapter::editing_for_wizard() {
   return gui_.state == gui_state::edit &&
          (gui_.edit_return_state == gui_state::wizard || gui_.edit_return_state == gui_state::minibrowser);
 }
 bool gui_screens_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
 
-
 void gui_screens_adapter::close_idle_channels() { gui_.delete_channels(line_status::closed, 3); }
 void gui_screens_adapter::end_matter_code() { gui_.cmc_for_active_call(true); }
 
 void gui_screens_adapter::refresh_forwarding_states() { gui_.call_features_component().refresh_forwarding_states(); }
-
 
 str gui_screens_adapter::edit_buffer() { return gui_.edit_buffer; }
 
@@ -167,7 +164,6 @@ bool gui_screens_adapter::ringback_local_tone() {
   return ringback.valid() && ringback->local_tone != 0;
 }
 
-
 void gui_object::set_contrast(int value) { screens_.set_contrast(value); }
 str gui_object::acd_states_function(const str& arguments) { return gui_screens::acd_states_function(arguments); }
 
@@ -208,7 +204,6 @@ bool gui_screens_adapter::outgoing_call_remote(str& remote) {
   remote = calling->remote;
   return true;
 }
-
 
 void gui_screens_adapter::open_editor(const screen_edit& edit) {
   gui_.edit_buffer = edit.text;
@@ -286,7 +281,6 @@ void gui_object::collect_status_pass() { screens_.collect_status_pass(); }
 bool gui_object::key_on_registrations(const str&) { return false; }
 
 // ---- Ringtone --------------------------------------------------------------------------
-
 
 bool gui_object::key_on_ringtone(const str& key) { return screens_.key_on_ringtone(key); }
 

@@ -15,11 +15,8 @@ class gui_screens_adapter : public gui_screens_host {
   gui_screens_adapter(const gui_screens_adapter&) = delete;
   gui_screens_adapter& operator=(const gui_screens_adapter&) = delete;
 
-
-
   bool editing_for_wizard() override;
   bool minibrowser_owns_screen() override;
-
 
   void close_idle_channels() override;
   void end_matter_code() override;

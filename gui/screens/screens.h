@@ -8,10 +8,12 @@
 // phone's host, SIP, media, timers, message summaries, provisioning's
 // state) and the components below it (`below`: the display it draws on,
 // the selection list its lists are drawn on, the state machine, the
-// identities, the audio and the call lists' missed counter) at
-// construction, and moves and redraws the state machine itself; what it
-// needs of the rest of the GUI (the calls, the keys, the documents) it
-// asks of its host.
+// identities, the audio, the keys, the call lists' missed counter and the
+// ring timer) at construction, and moves and redraws the state machine
+// itself. What the GUI above does for it (the provisioning's steps, the
+// pop-ups, a call's leftovers) it raises on `events`; what it needs of
+// the components it is not yet handed (the calls, the call features, the
+// function keys, the typed text, the documents) it asks of its host.
 //
 // Its operations live in one file per screen:
 //   idle.cpp    the idle screen's timers, date and title texts, the clocks
