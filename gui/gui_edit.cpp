@@ -10,12 +10,10 @@
 
 // ---- The host ----------------------------------------------------------------
 
-
 edit_key_pair gui_edit_adapter::last_keys() {
   return {gui_.last_key.key,      gui_.last_key.pressed,      gui_.last_key.event,
           gui_.previous_key.key, gui_.previous_key.pressed, gui_.previous_key.event};
 }
-
 
 str gui_edit_adapter::evaluate_dialplan(const str& number, bool& send_now, str& identity) {
   return gui_.evaluate_dialplan(number, send_now, identity);
@@ -30,8 +28,6 @@ str gui_edit_adapter::dial_text() { return gui_.dial_text; }
 
 void gui_edit_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
 void gui_edit_adapter::goto_best_state() { gui_.goto_best_state(true); }
-void gui_edit_adapter::redraw_full() { gui_.DisplayState(true); }
-void gui_edit_adapter::redraw() { gui_.DisplayState(false, 0); }
 timeout& gui_edit_adapter::inactivity_timer() { return gui_.inactivity_timer; }
 int gui_edit_adapter::cursor_style() { return gui_.cursor_style; }
 
@@ -58,28 +54,9 @@ str gui_edit_adapter::make_dial_uri(const str& text, unsigned identity, bool plu
   return gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
 }
 
-void gui_edit_adapter::clear_canvas() { gui_.canvas.Clear(); }
-void gui_edit_adapter::flush_canvas() { gui_.canvas.Flush(gui_, true); }
-void gui_edit_adapter::set_softkeys(int id, bool from_start) { gui_.set_softkeys(id, from_start); }
-void gui_edit_adapter::draw_softkeys() { gui_.draw_softkeys(); }
-
-void gui_edit_adapter::draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) {
-  gui_.draw_edit_screen(title, text, cursor, keys);
-}
-
-void gui_edit_adapter::draw_message_screen(const str& title, const str& text, const str& bottom, const int keys[4]) {
-  gui_.draw_message_screen(title, text, bottom, keys);
-}
-
-void gui_edit_adapter::draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4],
-                                              int cursor) {
-  gui_.draw_plain_call_screen(title, main, right, keys, cursor);
-}
-
 void gui_edit_adapter::register_identities(const str& identities, bool unregister, bool all) {
   gui_.links().sip.register_identities(identities, unregister, all);
 }
-
 
 // ---- The events ----------------------------------------------------------------
 

@@ -25,8 +25,6 @@ class gui_edit_adapter : public gui_edit_host {
 
   void goto_state(gui_state state) override;
   void goto_best_state() override;
-  void redraw_full() override;
-  void redraw() override;
   timeout& inactivity_timer() override;
   int cursor_style() override;
   bool http_client_ready() override;
@@ -44,14 +42,6 @@ class gui_edit_adapter : public gui_edit_host {
   str fkey_type(int key) override;
   str fkey_identity_text(int key) override;
   str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) override;
-  void clear_canvas() override;
-  void flush_canvas() override;
-  void set_softkeys(int id, bool from_start) override;
-  void draw_softkeys() override;
-  void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) override;
-  void draw_message_screen(const str& title, const str& text, const str& bottom, const int keys[4]) override;
-  void draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4],
-                              int cursor) override;
 
   void register_identities(const str& identities, bool unregister, bool all) override;
 

@@ -1560,7 +1560,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_edit& edit_component() { return edit_; }
   friend class gui_edit_adapter;  // the editor hands the keys it leaves to unhandled_key
   gui_edit_adapter edit_host_{*this};
-  gui_edit edit_{edit_host_, links_.settings, identities_.identities, machine_, selection_list};
+  gui_edit edit_{edit_host_, links_.settings, identities_.identities, machine_, selection_list, display_};
   gui_edit_reactions edit_reactions_{*this};
   edit_events_registration edit_subscription_{edit_.events, edit_reactions_};
   // The component's state that the rest of the GUI reads and sets by name.

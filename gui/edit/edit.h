@@ -4,10 +4,10 @@
 // Edit screen's prompt (what it edits, its title and hint, its choices,
 // the callbacks and queued steps a confirmed value goes to). It owns that
 // state. It reads the settings, the identities' records, the screen state
-// machine and the selection list it is handed; what it needs of the rest
-// of the GUI (the keys, the dial plan, the drawing, the web client) it
-// asks of its host, and what the components above must do it raises on
-// `events`.
+// machine and the selection list it is handed, and draws on the display it
+// is handed; what it needs of the rest of the GUI (the keys, the dial plan,
+// the web client) it asks of its host, and what the components above must
+// do it raises on `events`.
 //
 // Its operations live in one file per facet:
 //   text_entry.cpp   multi-tap, typing into the buffer, the address rules
@@ -28,6 +28,7 @@
 #include "gui/state/gui_state.h"
 #include "settings/setting_ids.h"
 
+class gui_display;
 class gui_state_machine;
 class settings;
 
@@ -77,11 +78,9 @@ class gui_edit_host {
   virtual str dial_text() = 0;
 
   // ---- The Edit screen ----
-  // A state, the best one; the screen drawn again in full.
+  // A state, the best one.
   virtual void goto_state(gui_state state) = 0;
   virtual void goto_best_state() = 0;
-  virtual void redraw_full() = 0;
-  virtual void redraw() = 0;
   // The screens' inactivity timer, and the cursor's style.
   virtual timeout& inactivity_timer() = 0;
   virtual int cursor_style() = 0;
@@ -106,15 +105,6 @@ class gui_edit_host {
   virtual str fkey_type(int key) = 0;
   virtual str fkey_identity_text(int key) = 0;
   virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
-  // Drawing the screen.
-  virtual void clear_canvas() = 0;
-  virtual void flush_canvas() = 0;
-  virtual void set_softkeys(int id, bool from_start) = 0;
-  virtual void draw_softkeys() = 0;
-  virtual void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) = 0;
-  virtual void draw_message_screen(const str& title, const str& text, const str& bottom, const int keys[4]) = 0;
-  virtual void draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4],
-                                      int cursor) = 0;
 
   // ---- Credential prompts ----
   // The SIP stack registers the listed identities (indexes 0..11) again.
@@ -124,14 +114,16 @@ class gui_edit_host {
 class gui_edit {
  public:
   // The identities' number rules are read from `identities`, the screen
-  // from `machine`; choices are shown in `selection_list`.
+  // from `machine`, which redraws it; choices are shown in
+  // `selection_list`, the Edit screen is drawn on `display`.
   gui_edit(gui_edit_host& host, gui_settings_view& settings, identity_states identities,
-           gui_state_machine& machine, SelectionListCtx& selection_list)
+           gui_state_machine& machine, SelectionListCtx& selection_list, gui_display& display)
       : host_(host),
         settings_(settings),
         identities_(identities),
         machine_(machine),
-        selection_list_(selection_list) {}
+        selection_list_(selection_list),
+        display_(display) {}
   gui_edit(const gui_edit&) = delete;
   gui_edit& operator=(const gui_edit&) = delete;
   // The GUI starts: nothing typed.
@@ -281,6 +273,7 @@ class gui_edit {
   identity_states identities_;
   gui_state_machine& machine_;
   SelectionListCtx& selection_list_;
+  gui_display& display_;
 };
 
 // Registers the screens of the states this component owns (edit_states.cpp).

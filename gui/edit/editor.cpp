@@ -7,6 +7,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "gui/base/selection_list.h"
+#include "gui/display/display.h"
 #include "gui/edit/edit.h"
 #include "gui/state/state_machine.h"
 #include "settings/language.h"
@@ -88,7 +89,7 @@ void gui_edit::return_from_edit() {
 
 void gui_edit::edit_cancel_timeout(void* edit, void*) {
   static_cast<gui_edit*>(edit)->key_on_edit(str("CANCEL"));
-  static_cast<gui_edit*>(edit)->host_.redraw_full();
+  static_cast<gui_edit*>(edit)->machine_.DisplayState(true);
 }
 
 void gui_edit::edit_idle_timeout(void* edit, void*) {
@@ -663,18 +664,18 @@ bool gui_edit::key_on_edit(const str& key) {
 }
 
 void gui_edit::display_on_edit(bool full) {
-  host_.clear_canvas();
+  display_.canvas.Clear();
   const int mode_key = edit_choice == 0 || edit_choice == 1 ? 0 : input_mode_softkey();
   switch (edit_choice) {
     case 6:
     case 7:
-      host_.set_softkeys(kSoftOk, full);
-      host_.draw_softkeys();
+      display_.set_softkeys(kSoftOk, full);
+      display_.draw_softkeys();
       selection_list_.draw();
       break;
     case 10: {
       const int keys[4] = {kSoftLeft, kSoftRight, kSoftBack, kSoftClear};
-      host_.draw_edit_screen(edit_title, edit_buffer, edit_cursor, keys);
+      display_.draw_edit_screen(edit_title, edit_buffer, edit_cursor, keys);
       break;
     }
     case 11:
@@ -685,22 +686,22 @@ void gui_edit::display_on_edit(bool full) {
     case 9: {
       edit_cursor = edit_buffer.length();
       const int keys[4] = {kSoftLeft, 0, 0, kSoftRight};
-      host_.draw_message_screen(edit_title, edit_buffer, str(), keys);
+      display_.draw_message_screen(edit_title, edit_buffer, str(), keys);
       break;
     }
     case 18: {
       const int keys[4] = {0, 0, kSoftCancel, kSoftOk};
-      host_.draw_message_screen(edit_title, edit_buffer, str(), keys);
+      display_.draw_message_screen(edit_title, edit_buffer, str(), keys);
       break;
     }
     default: {
       const int keys[4] = {mode_key, kSoftBack, kSoftLeft, kSoftRight};
-      host_.draw_plain_call_screen(edit_title, edit_buffer, edit_choice == 4 ? input_mode_name() : edit_hint, keys,
+      display_.draw_plain_call_screen(edit_title, edit_buffer, edit_choice == 4 ? input_mode_name() : edit_hint, keys,
                                    host_.cursor_style());
       break;
     }
   }
-  host_.flush_canvas();
+  display_.flush(true);
 }
 
 // The password as stars; the letter being typed shows for a second.
@@ -718,13 +719,13 @@ void gui_edit::draw_password_field(int mode_key) {
     i += n;
   }
   if (typing) {
-    host_.draw_plain_call_screen(edit_title, stars, edit_message, keys, host_.cursor_style());
+    display_.draw_plain_call_screen(edit_title, stars, edit_message, keys, host_.cursor_style());
     return;
   }
   str hint = input_mode_name();
   if (!edit_message.empty()) hint += " " + edit_message;
   else if (!edit_hint.empty()) hint = edit_hint;
-  host_.draw_plain_call_screen(edit_title, stars, hint, keys, 2);
+  display_.draw_plain_call_screen(edit_title, stars, hint, keys, 2);
   password_drawn = true;
   last_drawn_length() = edit_buffer.length();
   last_drawn_cursor() = edit_cursor;

@@ -4,6 +4,7 @@
 
 #include "core/ip.h"
 #include "core/regex.h"
+#include "gui/display/display.h"
 #include "gui/edit/edit.h"
 #include "gui/state/state_machine.h"
 #include "settings/language.h"
@@ -318,5 +319,5 @@ int gui_edit::input_mode_softkey() const {
 void gui_edit::edit_mode_timeout() {
   if (!(settings_.setting_bool(sid::block_url_dialing, -1) && machine_.state == gui_state::edit_number))
     cycle_input_mode();
-  host_.redraw();
+  machine_.DisplayState();
 }

@@ -12,13 +12,11 @@
 #include "contacts/contact_manager_registry.h"
 #include "core/clock.h"
 #include "core/log.h"
-#include "gui/audio/audio.h"
 #include "gui/base/selection_list.h"
-#include "gui/calls/calls.h"
 #include "gui/calls_world.h"
 #include "gui/dialing/dialing.h"
 #include "gui/display/display.h"
-#include "gui/edit/edit.h"
+#include "gui/entry_world.h"
 #include "gui/gui_world.h"
 #include "gui/identities/identities.h"
 #include "gui/sip_world.h"
@@ -26,8 +24,6 @@
 #include "gui/state/state_machine.h"
 #include "settings/settings.h"
 #include "settings/tbook_entry.h"
-#include "support/quiet_calls_host.h"
-#include "support/quiet_edit_host.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 
@@ -159,8 +155,7 @@ class dialing_component : public ::testing::Test {
     identities.identities[0].address = "sip:alice@pbx.example.com";
     machine.state = gui_state::edit_number;
     host.edit = &edit;
-    calls_host.calls = &calls;
-    calls_host.log = &host.log;
+    below.calls_host.log = &host.log;
   }
   void TearDown() override { clock_set_manual(false); }
   void advance(int ms) {
@@ -208,12 +203,9 @@ class dialing_component : public ::testing::Test {
   gui_identities identities{identities_host, host, machine, world.host};
   quiet_display_host display_host;
   gui_display display{host, world.lpcp, world.host, machine, display_host};
-  quiet_edit_host edit_host;
-  gui_edit edit{edit_host, host, identities.identities, machine, host.guess_list};
-  timeout ring_timer;
-  gui_audio audio{host, services.media, world.lpcp, world.mwi, machine, ring_timer};
-  quiet_calls_host calls_host;
-  gui_calls calls{calls_host, host, services, identities, audio, display, machine, nullptr};
+  entry_world below{host, services, world, machine, identities, display, host.guess_list};
+  gui_edit& edit = below.edit;
+  gui_calls& calls = below.calls;
   gui_dialing dialing{host, host, services, host.guess_list, identities, machine, display, edit, calls};
 };
 

@@ -8,7 +8,10 @@
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "gui/calls_world.h"
+#include "gui/display/display.h"
 #include "gui/edit/edit.h"
+#include "gui/gui_world.h"
 #include "gui/state/state_machine.h"
 #include "settings/settings.h"
 #include "support/quiet_edit_host.h"
@@ -59,7 +62,6 @@ class fake_host : public quiet_edit_host, public gui_settings_view, public edit_
     if (screen == gui_state::edit) edit->leave_edit();
     screen = gui_state::idle;
   }
-  void redraw() override { ++redraws; }
   bool http_client_ready() override { return true; }
   void http_prompt_closed() override { log.push_back("HTTP CLOSED"); }
   void http_restart_request(const str& user, const str& password) override {
@@ -92,7 +94,6 @@ class fake_host : public quiet_edit_host, public gui_settings_view, public edit_
   str dialled;
   list<str> log;
   int failures = 0;
-  int redraws = 0;
 };
 
 class edit_component : public ::testing::Test {
@@ -129,8 +130,18 @@ class edit_component : public ::testing::Test {
     return out;
   }
 
+  // The machine's redraw asked for since the last look; forgotten.
+  bool redrawn() {
+    const bool asked = host.machine.next_loop_timer.armed();
+    host.machine.next_loop_timer.stop();
+    return asked;
+  }
+
   fake_host host;
-  gui_edit edit{host, host, host.identities, host.machine, host.choices};
+  gui_world world;
+  quiet_display_host display_host;
+  gui_display display{host, world.lpcp, world.host, host.machine, display_host};
+  gui_edit edit{host, host, host.identities, host.machine, host.choices, display};
   edit_events_registration subscription{edit.events, host};
 };
 
@@ -356,17 +367,19 @@ TEST_F(edit_component, InputModesFollowTheirSettingAndTheBlockedUrlDialling) {
   EXPECT_EQ(edit.input_mode, 2);
   EXPECT_EQ(host.db.get_value(sid::edit_alpha_mode), "123");  // kept only on the number-entry screen
   host.screen = gui_state::edit_number;
+  redrawn();
   edit.edit_mode_timeout();
   EXPECT_EQ(edit.input_mode, 0);
   EXPECT_EQ(host.db.get_value(sid::edit_alpha_mode), "123");
+  EXPECT_TRUE(redrawn());
   edit.edit_mode_timeout();
   EXPECT_EQ(host.db.get_value(sid::edit_alpha_mode), "abc");
-  EXPECT_EQ(host.redraws, 2);
+  EXPECT_TRUE(redrawn());
 
   host.db.set_value(sid::block_url_dialing, "on");
   edit.edit_mode_timeout();
   EXPECT_EQ(edit.input_mode, 1);
-  EXPECT_EQ(host.redraws, 3);
+  EXPECT_TRUE(redrawn());
   host.screen = gui_state::edit;
   edit.edit_mode_timeout();
   EXPECT_EQ(edit.input_mode, 2);

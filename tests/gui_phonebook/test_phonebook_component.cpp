@@ -10,11 +10,9 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "device/canvas.h"
-#include "gui/audio/audio.h"
-#include "gui/calls/calls.h"
 #include "gui/calls_world.h"
 #include "gui/display/display.h"
-#include "gui/edit/edit.h"
+#include "gui/entry_world.h"
 #include "gui/gui_world.h"
 #include "gui/identities/identities.h"
 #include "gui/phonebook/phonebook.h"
@@ -23,8 +21,6 @@
 #include "models/presence.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "support/quiet_calls_host.h"
-#include "support/quiet_edit_host.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 
@@ -127,7 +123,6 @@ class phonebook_component : public ::testing::Test {
     machine.state = gui_state::addressbook;
     // Identity n's address is "id<n>@pbx".
     for (int n = 1; n <= 12; ++n) identities.identities[n - 1].address = str("id") + str(n, 0) + "@pbx";
-    calls_host.calls = &calls;
   }
 
   gui_phonebook::entry_it add(const char* number, const char* type = "", const char* context = "") {
@@ -168,12 +163,9 @@ class phonebook_component : public ::testing::Test {
   gui_display display{host, world.lpcp, world.host, machine, display_host};
   quiet_identities_host identities_host;
   gui_identities identities{identities_host, host, machine, world.host};
-  quiet_edit_host edit_host;
-  gui_edit edit{edit_host, host, identities.identities, machine, host.shown};
-  timeout ring_timer;
-  gui_audio audio{host, services.media, world.lpcp, world.mwi, machine, ring_timer};
-  quiet_calls_host calls_host;
-  gui_calls calls{calls_host, host, services, identities, audio, display, machine, nullptr};
+  entry_world below{host, services, world, machine, identities, display, host.shown};
+  gui_edit& edit = below.edit;
+  gui_calls& calls = below.calls;
   gui_phonebook book{host, host, services, machine, display, host.shown, identities, edit, calls};
 };
 

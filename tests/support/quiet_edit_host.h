@@ -1,7 +1,7 @@
 #pragma once
 // The text entry's questions answered for a component test that types
 // into a real edit buffer and never opens the Edit screen: no dial plan,
-// no keys handed on, nothing drawn.
+// no keys handed on.
 
 #include "Common/eventloop/timer.h"
 #include "gui/edit/edit.h"
@@ -15,8 +15,6 @@ class quiet_edit_host : public gui_edit_host {
   str dial_text() override { return str(); }
   void goto_state(gui_state) override {}
   void goto_best_state() override {}
-  void redraw_full() override {}
-  void redraw() override {}
   timeout& inactivity_timer() override { return inactivity; }
   int cursor_style() override { return 2; }
   bool http_client_ready() override { return false; }
@@ -34,13 +32,6 @@ class quiet_edit_host : public gui_edit_host {
   str fkey_type(int) override { return str(); }
   str fkey_identity_text(int) override { return str(); }
   str make_dial_uri(const str& text, unsigned, bool, bool, bool) override { return text; }
-  void clear_canvas() override {}
-  void flush_canvas() override {}
-  void set_softkeys(int, bool) override {}
-  void draw_softkeys() override {}
-  void draw_edit_screen(const str&, const str&, int, const int[4]) override {}
-  void draw_message_screen(const str&, const str&, const str&, const int[4]) override {}
-  void draw_plain_call_screen(const str&, const str&, const str&, const int[4], int) override {}
   void register_identities(const str&, bool, bool) override {}
 
   timeout inactivity;

@@ -1,0 +1,37 @@
+#pragma once
+// What a component of the number entry's layer (the dialling, the phone
+// book) stands on besides the world, the machine, the identities and the
+// display its test makes: a real text entry on a quiet host, the audio and
+// the calls on a quiet host whose deletions go to `log` when it is set.
+
+#include "Common/eventloop/timer.h"
+#include "gui/audio/audio.h"
+#include "gui/base/selection_list.h"
+#include "gui/base/services.h"
+#include "gui/calls/calls.h"
+#include "gui/display/display.h"
+#include "gui/edit/edit.h"
+#include "gui/gui_world.h"
+#include "gui/identities/identities.h"
+#include "gui/state/state_machine.h"
+#include "support/quiet_calls_host.h"
+#include "support/quiet_edit_host.h"
+
+struct entry_world {
+  entry_world(gui_settings_view& settings, gui_services& services, gui_world& world, gui_state_machine& machine,
+              gui_identities& identities, gui_display& display, SelectionListCtx& list)
+      : edit{edit_host, settings, identities.identities, machine, list, display},
+        audio{settings, services.media, world.lpcp, world.mwi, machine, ring_timer},
+        calls{calls_host, settings, services, identities, audio, display, machine, nullptr} {
+    calls_host.calls = &calls;
+  }
+  entry_world(const entry_world&) = delete;
+  entry_world& operator=(const entry_world&) = delete;
+
+  quiet_edit_host edit_host;
+  gui_edit edit;
+  timeout ring_timer;
+  gui_audio audio;
+  quiet_calls_host calls_host;
+  gui_calls calls;
+};
