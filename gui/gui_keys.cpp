@@ -32,12 +32,6 @@ void gui_object::edit_mode_timer_fired(const str& name, TimerManager* manager) {
 
 // ---- The host of the keys and LEDs -------------------------------------------
 
-
-bool gui_keys_adapter::lines_free() {
-  return gui_.channels.empty() ||
-         (gui_.channels.count() == 1 && gui_.channels.begin()->call_state == line_status::offhook);
-}
-
 void gui_keys_adapter::update_keyboard_lock(bool unlock) { gui_.update_keyboard_lock(unlock); }
 
 void gui_keys_adapter::show_idle_screen() {
@@ -46,24 +40,6 @@ void gui_keys_adapter::show_idle_screen() {
 }
 
 void gui_keys_adapter::redraw() { gui_.DisplayState(true); }
-
-
-int gui_keys_adapter::key_call_state(int index, bool open_only) {
-  for (gui_object::channel_iterator c = gui_.channels.begin(); c.valid(); ++c)
-    if (c->line_key == index && !(open_only && c->call_state == line_status::closed)) return c->call_state;
-  return -1;
-}
-
-bool gui_keys_adapter::calls_empty() { return gui_.channels.empty(); }
-
-bool gui_keys_adapter::has_call_in(int call_state) {
-  return gui_.find_channel(static_cast<line_status::call_state_e>(call_state)).valid();
-}
-
-bool gui_keys_adapter::call_recorded(int call_state) {
-  gui_object::channel_iterator c = gui_.find_channel(static_cast<line_status::call_state_e>(call_state));
-  return c.valid() && c->recording != 0;
-}
 
 bool gui_keys_adapter::redirect_key_active(const str& target, int index) {
   return gui_.redirect_key_active(target, index);
@@ -103,17 +79,12 @@ void gui_keys_adapter::set_dial_text(const str& text) { gui_.dial_text = text; }
 void gui_keys_adapter::dial_entered_number(int kind) {
   gui_.dial(kind, gui_.dial_text, gui_.usable_identity_address(), str());
 }
-void gui_keys_adapter::terminate_all_channels() { gui_.terminate_all_channels(); }
-void gui_keys_adapter::delete_channels(int call_state, int reason) {
-  gui_.delete_channels(static_cast<line_status::call_state_e>(call_state), reason);
-}
 str gui_keys_adapter::pin_editor_title() { return gui_.edit_title; }
 gui_state gui_keys_adapter::edit_return_state() { return gui_.edit_return_state; }
 void gui_keys_adapter::set_edit_return_state(gui_state s) { gui_.edit_return_state = s; }
 void gui_keys_adapter::set_confirm_action(int action) { gui_.confirm_action = action; }
 void gui_keys_adapter::set_edit_choice(int kind) { gui_.edit_choice = kind; }
 void gui_keys_adapter::set_input_mode(int mode) { gui_.input_mode = mode; }
-void gui_keys_adapter::set_pin_entry_active(bool on) { gui_.pin_entry_active = on; }
 bool gui_keys_adapter::press_key(const str& key) { return gui_.on_key(key); }
 bool gui_keys_adapter::key_without_tracking(const str& key, bool pressed, bool keypad) {
   return gui_.OnKeyWithoutKeyTracking(key, pressed, keypad);
@@ -125,41 +96,18 @@ str gui_keys_adapter::start_edit_mode_timer() {
 bool gui_keys_adapter::timer_running(const str& name) { return gui_.timers.GetTimerState(name) == 0; }
 void gui_keys_adapter::stop_timer(const str& name) { gui_.timers.Stop(name); }
 
-line_status* gui_keys_adapter::find_call_by_id(const str& id) {
-  gui_object::channel_iterator c = gui_.find_channel_by_id_text(id);
-  return c.valid() ? &*c : nullptr;
-}
 void gui_keys_adapter::set_context_key(int slot, int id, const str& image) {
   if (!image.empty()) gui_.softkey_images[slot].Load(image);
   gui_.context_key_ids[slot] = id;
 }
 void gui_keys_adapter::set_context_keys_on(int on) { gui_.softkey_images_on = on; }
 key_host& gui_keys_adapter::key_actions() { return gui_.key_glue; }
-int gui_keys_adapter::call_count() { return gui_.channels.count(); }
 
-bool gui_keys_adapter::key_tones_on() { return gui_.key_tones_on; }
-list<int> gui_keys_adapter::talking_call_ids() {
-  list<int> ids;
-  for (gui_object::channel_iterator it = gui_.channels.begin(); it.valid(); ++it)
-    if (it->call_state == line_status::connected || it->call_state == line_status::ringback) ids.push_back(it->id);
-  return ids;
-}
 void gui_keys_adapter::send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) {
   gui_.send_key_dtmf_info(call_id, digit, duration_ms);
 }
 void gui_keys_adapter::set_volume_target(int target) { gui_.volume_target = target; }
 
-line_status* gui_keys_adapter::first_call_in(int call_state) {
-  gui_object::channel_iterator c = gui_.find_channel(static_cast<line_status::call_state_e>(call_state));
-  return c.valid() ? &*c : nullptr;
-}
-line_status* gui_keys_adapter::ringing_call() {
-  gui_object::channel_iterator c = gui_.ringing_channel();
-  return c.valid() ? &*c : nullptr;
-}
-int gui_keys_adapter::handset_off_hook() { return gui_.handset_off_hook; }
-void gui_keys_adapter::set_handset_off_hook(int off) { gui_.handset_off_hook = off; }
-void gui_keys_adapter::connect_ringing_call_on_handset() { (void)gui_.connect_channel_on_handset(gui_.ringing_channel()); }
 bool gui_keys_adapter::cancel_provisioning_retries(bool aborted) { return gui_.cancel_provisioning_retries(aborted); }
 int gui_keys_adapter::missed_calls() { return gui_.call_lists.GetMissedCounter(); }
 int gui_keys_adapter::input_mode() { return gui_.input_mode; }
@@ -168,14 +116,11 @@ void gui_keys_adapter::set_minibrowser_last_key(const str& key) { gui_.mb_compon
 minibrowser::key_route gui_keys_adapter::minibrowser_dispatch_key(const str& key) {
   return gui_.mb_component().browser.MbDispatchKey(key);
 }
-void gui_keys_adapter::toggle_recording() { gui_.calls_component().toggle_recording(); }
 int gui_keys_adapter::conference_mode() { return gui_.conference_mode; }
 void gui_keys_adapter::set_conference_mode(int mode) { gui_.conference_mode = mode; }
 int gui_keys_adapter::menu_origin() { return gui_.menu_origin; }
 void gui_keys_adapter::set_menu_origin(int origin) { gui_.menu_origin = origin; }
-bool gui_keys_adapter::awaiting_transfer_target() { return gui_.awaiting_transfer_target; }
 
-bool gui_keys_adapter::line_key_has_call(int key) { return gui_.find_channel_by_line_key(key).valid(); }
 str gui_keys_adapter::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
 str gui_keys_adapter::sip_uri_of(const str& party) { return gui_object::sip_uri_of(party); }
 bool gui_keys_adapter::dns_cached_address(const str& name, str& address) {
@@ -187,7 +132,6 @@ bool gui_keys_adapter::run_fkey_action_as_identity(FkeyDefinition& definition, i
 }
 void gui_keys_adapter::display_state() { gui_.DisplayState(false, false); }
 fkey_host& gui_keys_adapter::fkey_actions() { return gui_.fkey_glue; }
-str gui_keys_adapter::remote_contact_text(const line_status& call) { return gui_.remote_contact_text(call); }
 
 // ---- The keys' requests ------------------------------------------------------
 

@@ -15,18 +15,10 @@ class gui_keys_adapter : public gui_keys_host {
   gui_keys_adapter(const gui_keys_adapter&) = delete;
   gui_keys_adapter& operator=(const gui_keys_adapter&) = delete;
 
-
-  bool lines_free() override;
   void update_keyboard_lock(bool unlock) override;
   void show_idle_screen() override;
   void redraw() override;
 
-
-
-  int key_call_state(int index, bool open_only) override;
-  bool calls_empty() override;
-  bool has_call_in(int call_state) override;
-  bool call_recorded(int call_state) override;
   bool redirect_key_active(const str& target, int index) override;
   bool auto_answer_key_active(const str& value) override;
   bool is_conference() override;
@@ -52,15 +44,12 @@ class gui_keys_adapter : public gui_keys_host {
   str dial_text() override;
   void set_dial_text(const str& text) override;
   void dial_entered_number(int kind) override;
-  void terminate_all_channels() override;
-  void delete_channels(int call_state, int reason) override;
   str pin_editor_title() override;
   gui_state edit_return_state() override;
   void set_edit_return_state(gui_state s) override;
   void set_confirm_action(int action) override;
   void set_edit_choice(int kind) override;
   void set_input_mode(int mode) override;
-  void set_pin_entry_active(bool on) override;
   bool press_key(const str& key) override;
 
   bool key_without_tracking(const str& key, bool pressed, bool keypad) override;
@@ -69,18 +58,13 @@ class gui_keys_adapter : public gui_keys_host {
   bool timer_running(const str& name) override;
   void stop_timer(const str& name) override;
 
-  line_status* find_call_by_id(const str& id) override;
   void set_context_key(int slot, int id, const str& image) override;
   void set_context_keys_on(int on) override;
   key_host& key_actions() override;
-  int call_count() override;
 
-  bool key_tones_on() override;
-  list<int> talking_call_ids() override;
   void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) override;
   void set_volume_target(int target) override;
 
-  bool line_key_has_call(int key) override;
   str make_dial_uri(const str& text, int identity) override;
   str sip_uri_of(const str& party) override;
   bool dns_cached_address(const str& name, str& address) override;
@@ -88,25 +72,17 @@ class gui_keys_adapter : public gui_keys_host {
   bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) override;
   void display_state() override;
   fkey_host& fkey_actions() override;
-  str remote_contact_text(const line_status& call) override;
 
-  line_status* first_call_in(int call_state) override;
-  line_status* ringing_call() override;
-  int handset_off_hook() override;
-  void set_handset_off_hook(int off) override;
-  void connect_ringing_call_on_handset() override;
   bool cancel_provisioning_retries(bool aborted) override;
   int missed_calls() override;
   int input_mode() override;
   bool handle_fkey(const str& key, bool pressed) override;
   void set_minibrowser_last_key(const str& key) override;
   minibrowser::key_route minibrowser_dispatch_key(const str& key) override;
-  void toggle_recording() override;
   int conference_mode() override;
   void set_conference_mode(int mode) override;
   int menu_origin() override;
   void set_menu_origin(int origin) override;
-  bool awaiting_transfer_target() override;
 
  private:
   gui_object& gui_;

@@ -4,6 +4,7 @@
 // open the volume screen for the device in use.
 
 #include "gui/audio/audio.h"
+#include "gui/calls/calls.h"
 #include "gui/edit/edit.h"
 #include "device/media_interface.h"
 #include "gui/keys/key_names.h"
@@ -28,7 +29,7 @@ void gui_keys::key_tone_and_dtmf(const str& key, bool pressed) {
     if (!pressed) {
       if (!pending_dtmf_key.empty()) pending_dtmf_key.clear();
       else services_.media.DtmfKey(false, key[0]);
-    } else if (host_.key_tones_on()) {
+    } else if (calls_.key_tones_on) {
       if (audio_.current_synth_mode == 0) pending_dtmf_key = key;
       else services_.media.DtmfKey(true, key[0]);
     }
@@ -60,8 +61,10 @@ void gui_keys::key_tone_and_dtmf(const str& key, bool pressed) {
     if (!fixed && host_.is_conference()) return;
     digits = value;
   }
-  for (int call_id : host_.talking_call_ids()) {
-    str id(call_id, 0);
+  // The digits go to each call connected or ringing back.
+  for (const line_status& call : calls_.channels) {
+    if (call.call_state != line_status::connected && call.call_state != line_status::ringback) continue;
+    const str id(call.id, 0);
     if (!function_key) {
       host_.send_key_dtmf_info(id, key, str(static_cast<int>(duration), 0));
       continue;

@@ -9,7 +9,7 @@
 #include "core/log.h"
 #include "emergency/emergency_calls.h"
 #include "gui/base/gui_records.h"
-#include "gui/calls/channels.h"
+#include "gui/calls/calls.h"
 #include "gui/display/display.h"
 #include "gui/identities/identities.h"
 #include "gui/keys/key_names.h"
@@ -130,9 +130,9 @@ bool gui_keys::hook_key(const str& key, bool& handled) {
     if (log_get_level(LOG_MOD_GUI) >= 6)
       log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch pressed in state %s (%d)\n",
                  gui_state_machine::state_name(machine_.state).c_str(), gui_state_number(machine_.state));
-    host_.set_handset_off_hook(0);
-    line_status* talking = host_.first_call_in(line_status::connected);
-    events.raise(&keys_events::action_url_event, "onhook", talking != nullptr ? str(talking->id, 0) : str(), str(), 0);
+    calls_.handset_off_hook = 0;
+    gui_calls::channel_iterator talking = calls_.find_channel(line_status::connected);
+    events.raise(&keys_events::action_url_event, "onhook", talking.valid() ? str(talking->id, 0) : str(), str(), 0);
     onhook_delivered = 0;
     if (setting_bool(sid::pbx_buttons)) {
       for (int k = 0; k < kFkeys; ++k) {
@@ -147,7 +147,7 @@ bool gui_keys::hook_key(const str& key, bool& handled) {
   }
   if (key == "OFFHOOK") {
     onhook_delay_timer.stop();
-    if (host_.handset_off_hook() != 0) {
+    if (calls_.handset_off_hook != 0) {
       handled = true;
       return true;
     }
@@ -155,12 +155,12 @@ bool gui_keys::hook_key(const str& key, bool& handled) {
       log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch released in state %s (%d)\n",
                  gui_state_machine::state_name(machine_.state).c_str(), gui_state_number(machine_.state));
     onhook_delivered = 0;
-    host_.set_handset_off_hook(1);
-    line_status* ringing = host_.ringing_call();
-    if (host_.first_call_in(line_status::connected) == nullptr && ringing != nullptr &&
+    calls_.handset_off_hook = 1;
+    gui_calls::channel_iterator ringing = calls_.ringing_channel();
+    if (!calls_.find_channel(line_status::connected).valid() && ringing.valid() &&
         setting_bool(sid::offhook_accept_calls)) {
       events.raise(&keys_events::action_url_event, "offhook", str(ringing->id, 0), str(), 0);
-      host_.connect_ringing_call_on_handset();
+      (void)calls_.connect_channel_on_handset(ringing);
       handled = true;
       return true;
     }
@@ -177,8 +177,8 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
     log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d), State %s (%d)\n", logged_key(key), pressed ? 1 : 0,
                gui_state_machine::state_name(machine_.state).c_str(), gui_state_number(machine_.state));
 
-  line_status* talking = host_.first_call_in(line_status::connected);
-  if (talking != nullptr && talking->is_emergency() &&
+  gui_calls::channel_iterator talking = calls_.find_channel(line_status::connected);
+  if (talking.valid() && talking->is_emergency() &&
       EmergencyCalls::is_key_refused(key, setting(sid::emergency_accepted_callkeys))) {
     events.raise(&keys_events::message_requested, get_text(1142), get_text(1208), 2000, 0);
     return false;
@@ -339,14 +339,14 @@ str gui_keys::translate_key(const str& key) {
   if (key == "UP") return "F_UP";
   if (key == "DOWN") return "F_DOWN";
   if (key == "REC" || key == "F_REC") {
-    host_.toggle_recording();
+    calls_.toggle_recording();
     return str();
   }
   const gui_state state = machine_.state;
   if (key == "MENU" || key == "QELT") return str();
   bool in_call_view = state == gui_state::connected || state == gui_state::conference;
   auto support = [this]() {
-    if (host_.ringing_call() != nullptr) host_.set_conference_mode(0);
+    if (calls_.ringing_channel().valid()) host_.set_conference_mode(0);
     else host_.set_conference_mode(host_.conference_mode() != 0 ? 0 : 1);
   };
   if (key == "F_SUPPORT") {
@@ -394,12 +394,13 @@ str gui_keys::translate_key(const str& key) {
     return key;
   }
   if (key == "REDIAL" || key == "F_REDIAL") {
-    call_lists_.OpenCallLists(kCallListDialed, host_.awaiting_transfer_target());
+    call_lists_.OpenCallLists(kCallListDialed, calls_.marks.awaiting_transfer_target);
     return key;
   }
   // The call-list keys open the choice of lists or one list.
   if (key == "F_CALL_LIST" || key == "F_MISSED_LIST") {
-    call_lists_.OpenCallLists(key == "F_CALL_LIST" ? kCallListNone : kCallListMissed, host_.awaiting_transfer_target());
+    call_lists_.OpenCallLists(key == "F_CALL_LIST" ? kCallListNone : kCallListMissed,
+                              calls_.marks.awaiting_transfer_target);
     return key;
   }
   if (key == "F_LOGON_USER") {

@@ -4,7 +4,7 @@
 // keys that watch an entity, and the 199 report of a calling channel.
 
 #include "core/log.h"
-#include "gui/calls/channels.h"
+#include "gui/calls/calls.h"
 #include "gui/keys/keys.h"
 #include "gui/state/state_machine.h"
 #include "settings/language.h"
@@ -111,15 +111,15 @@ void gui_keys::IfOcsBossAdminState(int key, int code) {
 void gui_keys::InterfaceCallProgress(const str& id, bool event) {
   const int flag = event ? 1 : 0;
   log_printf(LOG_DEBUG2, LOG_MOD_GUI, "InterfaceCallProgress(%s, %d)\n", id.c_str(), flag);
-  line_status* c = host_.find_call_by_id(id);
-  if (c == nullptr) {
+  gui_calls::channel_iterator c = calls_.find_channel_by_id_text(id);
+  if (!c.valid()) {
     log_printf(LOG_DEBUG0, LOG_MOD_GUI, "gui_object::InterfaceCallProgress: gui id %s not found; evt=%d\n", id.c_str(),
                flag);
     return;
   }
   if (c->call_state == line_status::ringback) c->set_call_state(line_status::calling);
   if (flag == 0)
-    events.raise(&keys_events::message_requested, host_.remote_contact_text(*c), get_text(kCallProgressText),
+    events.raise(&keys_events::message_requested, calls_.remote_contact_text(*c), get_text(kCallProgressText),
                  kCallProgressMessageMs, 0);
   host_.display_state();
 }

@@ -3,7 +3,7 @@
 #include "core/log.h"
 #include "fkeys/key_handler.h"
 #include "gui/audio/audio.h"
-#include "gui/calls/channels.h"
+#include "gui/calls/calls.h"
 #include "gui/keys/keys.h"
 #include "gui/state/state_machine.h"
 
@@ -12,7 +12,7 @@ bool gui_keys::unhandled_key(const str& key) {
   const KeyHandler::ActionType type = handler.ActionByName(key);
   // Number entry opened by lifting the handset ends when it goes down,
   // whichever device the entry screen routes to.
-  if (type == KeyHandler::Onhook && host_.call_count() == 1 && host_.has_call_in(line_status::offhook)) {
+  if (type == KeyHandler::Onhook && calls_.channels.count() == 1 && calls_.find_channel(line_status::offhook).valid()) {
     handler.HangUp(list<unsigned>(), host_.key_actions());
     return true;
   }

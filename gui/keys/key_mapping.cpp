@@ -3,7 +3,7 @@
 // the soft-key row.
 
 #include "core/encode.h"
-#include "gui/calls/channels.h"
+#include "gui/calls/calls.h"
 #include "gui/keys/keys.h"
 #include "xml/xml_tree.h"
 
@@ -48,8 +48,8 @@ int gui_keys::set_context_key_labels(const line_status& channel) {
 }
 
 void gui_keys::if_key_mapping(const str& call_id, const str& body) {
-  line_status* c = host_.find_call_by_id(call_id);
-  if (c == nullptr) return;
+  gui_calls::channel_iterator c = calls_.find_channel_by_id_text(call_id);
+  if (!c.valid()) return;
   const xml_tree document(body, true);
   if (!document.IsValid() || !(document.GetTagName() == "key_mapping")) return;
   for (str& image : c->context_key_images) image.clear();

@@ -9,10 +9,16 @@
 #include "core/log.h"
 #include "core/random.h"
 #include "crypto/digest.h"
+#include "gui/calls/calls.h"
 #include "gui/keys/keys.h"
 #include "settings/settings.h"
 
 namespace {
+
+// No call but at most one line lifted off hook.
+bool lines_free(const channel_list& channels) {
+  return channels.empty() || (channels.count() == 1 && channels.begin()->call_state == line_status::offhook);
+}
 
 // Wrong PINs after which, when max_pin_retry sets no limit, the phone
 // waits before it checks another: 30 s, doubled with each further one up
@@ -48,7 +54,7 @@ void store_pin_tries(int n) { gui_keys::write_count_file(kPinTriesFile, n); }
 }  // namespace
 
 gui_keys::gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_services& services,
-                   gui_state_machine& machine, gui_identities& identities, gui_audio& audio,
+                   gui_state_machine& machine, gui_identities& identities, gui_audio& audio, gui_calls& calls,
                    CallListsUtils& call_lists)
     : host_(host),
       settings_(settings),
@@ -56,6 +62,7 @@ gui_keys::gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_service
       machine_(machine),
       identities_(identities),
       audio_(audio),
+      calls_(calls),
       call_lists_(call_lists) {}
 
 int gui_keys::read_count_file(const char* path) { return file_read(str(path)).trim().to_int(0); }
@@ -128,7 +135,7 @@ void gui_keys::keyboard_lock_timeout(intptr_t secs) {
   }
   if (setting_bool(sid::keyboard_lock) && secs == 0) {
     host_.update_keyboard_lock(true);
-  } else if (host_.lines_free()) {
+  } else if (lines_free(calls_.channels)) {
     if (secs == 0) host_.update_keyboard_lock(false);
     else host_.show_idle_screen();
     log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard locked.\n");

@@ -5,9 +5,10 @@
 // on-hook debounce, the function keys' records and flags, and the key
 // LEDs as last sent to lid. It owns that state, its flags and timers; what
 // it needs of the services (the link to lid, media, SIP, presence, the
-// emergency numbers, the key actions) it reads from those it is handed;
-// what it needs of the rest of the GUI (the calls, the screens) it asks of
-// the host it is handed at construction.
+// emergency numbers, the key actions) it reads from those it is handed,
+// and it works on the calls it is handed; what it needs of the rest of the
+// GUI (the screens, the function keys' actions) it asks of the host it is
+// handed at construction.
 //
 // Its operations live in one file per facet:
 //   keyboard_lock.cpp  the PIN store and the lock timer
@@ -55,6 +56,7 @@ struct key_route;
 }
 class fkey_host;
 class gui_audio;
+class gui_calls;
 class gui_identities;
 class gui_state_machine;
 class PhoneStateConditions;
@@ -68,8 +70,6 @@ class gui_keys_host {
  public:
   virtual ~gui_keys_host() = default;
 
-  // No call but at most one line lifted off hook.
-  virtual bool lines_free() = 0;
   // The lock asks for the PIN: a new one when the stored one is too short,
   // else, with `unlock`, the PIN that unlocks.
   virtual void update_keyboard_lock(bool unlock) = 0;
@@ -78,15 +78,8 @@ class gui_keys_host {
   virtual void redraw() = 0;
 
 
-  // What the LED rules read of the calls: the call state of the first call
-  // bound to function key `index` (`open_only`: the first not ended), -1
-  // when there is none; whether there is a call in `call_state`, and
-  // whether the first one is recorded.
-  virtual int key_call_state(int index, bool open_only) = 0;
-  virtual bool calls_empty() = 0;
-  virtual bool has_call_in(int call_state) = 0;
-  virtual bool call_recorded(int call_state) = 0;
-  // ... and of the features, messages and agent the keys stand for.
+  // What the LED rules read of the features, messages and agent the keys
+  // stand for.
   virtual bool redirect_key_active(const str& target, int index) = 0;
   virtual bool auto_answer_key_active(const str& value) = 0;
   virtual bool is_conference() = 0;
@@ -117,15 +110,12 @@ class gui_keys_host {
   virtual bool minibrowser_owns_screen() = 0;
   virtual str shown_softkey_name(int slot) = 0;
   // Emergency numbers typed on the locked keypad: the Edit screen's typed
-  // text, the number to dial, dialling it (`kind` as the GUI's dial),
-  // ending the calls.
+  // text, the number to dial, dialling it (`kind` as the GUI's dial).
   virtual str edit_buffer() = 0;
   virtual void clear_edit_buffer() = 0;
   virtual str dial_text() = 0;
   virtual void set_dial_text(const str& text) = 0;
   virtual void dial_entered_number(int kind) = 0;
-  virtual void terminate_all_channels() = 0;
-  virtual void delete_channels(int call_state, int reason) = 0;
   // The Edit screen's fields the PIN editor sets, and what opening and
   // closing it tell the calls and the user.
   virtual str pin_editor_title() = 0;
@@ -135,7 +125,6 @@ class gui_keys_host {
   virtual void set_confirm_action(int action) = 0;
   virtual void set_edit_choice(int kind) = 0;
   virtual void set_input_mode(int mode) = 0;
-  virtual void set_pin_entry_active(bool on) = 0;
   virtual bool press_key(const str& key) = 0;
 
   // Key entry: the rest of a key event's path, the navigation keys, the
@@ -147,52 +136,34 @@ class gui_keys_host {
   virtual bool timer_running(const str& name) = 0;
   virtual void stop_timer(const str& name) = 0;
 
-  // A server's context keys: the call by its id text (null when there is
-  // none), a soft-key slot's id and picture (an empty picture keeps the
-  // one loaded), the pictures shown or not.
-  virtual line_status* find_call_by_id(const str& id) = 0;
+  // A server's context keys: a soft-key slot's id and picture (an empty
+  // picture keeps the one loaded), the pictures shown or not.
   virtual void set_context_key(int slot, int id, const str& image) = 0;
   virtual void set_context_keys_on(int on) = 0;
-  // The keys no screen handled: the key actions and what they act on, the
-  // number of calls.
+  // The keys no screen handled: the key actions and what they act on.
   virtual key_host& key_actions() = 0;
-  virtual int call_count() = 0;
 
-  // Key tones and DTMF: the local tone of a digit, whether key tones are
-  // on, the ids of the calls connected or ringing back, one digit to a
-  // call's far end.
-  virtual bool key_tones_on() = 0;
-  virtual list<int> talking_call_ids() = 0;
+  // One digit to a call's far end.
   virtual void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) = 0;
   // The volume keys: the volume the volume screen changes.
   virtual void set_volume_target(int target) = 0;
 
-  // Line keys: whether a call is bound to function key `key`, a key's dial
-  // address, the SIP address in a party text, the cached A record of a
-  // host.
-  virtual bool line_key_has_call(int key) = 0;
+  // Line keys: a key's dial address, the SIP address in a party text, the
+  // cached A record of a host.
   virtual str make_dial_uri(const str& text, int identity) = 0;
   virtual str sip_uri_of(const str& party) = 0;
   virtual bool dns_cached_address(const str& name, str& address) = 0;
 
   // Key notifications: a key definition's action run on its identity
   // (`event` as the key actions take it), the screen drawn again, the key
-  // actions' host a definition loads with, the far end's text of a call.
+  // actions' host a definition loads with.
   virtual bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) = 0;
   virtual void display_state() = 0;
   virtual fkey_host& fkey_actions() = 0;
-  virtual str remote_contact_text(const line_status& call) = 0;
 
-  // The rest of key entry: the first call in a call state and the ringing
-  // call (null when there is none), the handset's hook, answering the
-  // ringing call on the handset, provisioning's retries cancelled, the
-  // missed calls that CANCEL clears, the text-entry mode, a function key's
-  // press or release.
-  virtual line_status* first_call_in(int call_state) = 0;
-  virtual line_status* ringing_call() = 0;
-  virtual int handset_off_hook() = 0;
-  virtual void set_handset_off_hook(int off) = 0;
-  virtual void connect_ringing_call_on_handset() = 0;
+  // The rest of key entry: provisioning's retries cancelled, the missed
+  // calls that CANCEL clears, the text-entry mode, a function key's press
+  // or release.
   virtual bool cancel_provisioning_retries(bool aborted) = 0;
   virtual int missed_calls() = 0;
   virtual int input_mode() = 0;
@@ -201,14 +172,12 @@ class gui_keys_host {
   // key.
   virtual void set_minibrowser_last_key(const str& key) = 0;
   virtual minibrowser::key_route minibrowser_dispatch_key(const str& key) = 0;
-  // What translated keys do elsewhere: recording, the conference view,
-  // the menu's origin, the call lists' transfer mode.
-  virtual void toggle_recording() = 0;
+  // What translated keys do elsewhere: the conference view, the menu's
+  // origin.
   virtual int conference_mode() = 0;
   virtual void set_conference_mode(int mode) = 0;
   virtual int menu_origin() = 0;
   virtual void set_menu_origin(int origin) = 0;
-  virtual bool awaiting_transfer_target() = 0;
 };
 
 class gui_keys {
@@ -230,9 +199,10 @@ class gui_keys {
   static constexpr int kLedGreenOrange = 5;
 
   // The identities give their addresses and records; the audio the device
-  // in use, the synthesiser and the speaker.
+  // in use, the synthesiser and the speaker; the calls their channels, the
+  // hook and what a key does to a call.
   gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_services& services, gui_state_machine& machine,
-           gui_identities& identities, gui_audio& audio, CallListsUtils& call_lists);
+           gui_identities& identities, gui_audio& audio, gui_calls& calls, CallListsUtils& call_lists);
   gui_keys(const gui_keys&) = delete;
   gui_keys& operator=(const gui_keys&) = delete;
 
@@ -523,6 +493,7 @@ class gui_keys {
   gui_state_machine& machine_;
   gui_identities& identities_;
   gui_audio& audio_;
+  gui_calls& calls_;
   CallListsUtils& call_lists_;
 };
 

@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "fkeys/fkey_definition.h"
 #include "fkeys/phone_state_conditions.h"
-#include "gui/calls/channels.h"
+#include "gui/calls/calls.h"
 #include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
 #include "gui/state/state_machine.h"
@@ -15,6 +15,14 @@
 #include "models/presence.h"
 
 namespace {
+
+// The state of the first call bound to function key `index` (`open_only`:
+// the first not ended), -1 when there is none.
+int key_call_state(channel_list& channels, int index, bool open_only) {
+  for (const line_status& c : channels)
+    if (c.line_key == index && !(open_only && c.call_state == line_status::closed)) return c.call_state;
+  return -1;
+}
 
 constexpr int kOff = gui_keys::kLedOff;
 constexpr int kOn = gui_keys::kLedOn;
@@ -155,7 +163,7 @@ int gui_keys::button_key_led(int index, int& colour, bool& ringing) {
 // A shared appearance: its own call first, else the appearance's state.
 int gui_keys::mult_key_led(int index, int& colour, bool& ringing) {
   colour = kGreen;
-  const int s = host_.key_call_state(index, false);
+  const int s = key_call_state(calls_.channels, index, false);
   if (s >= 0) {
     if (in_talk(s)) return kOn;
     if (s == line_status::holding) return kSlowBlink;
@@ -178,7 +186,7 @@ int gui_keys::mult_key_led(int index, int& colour, bool& ringing) {
 int gui_keys::dest_key_led(int index, int& colour, bool& ringing) {
   colour = kRed;
   int s = kOff;
-  const int cs = host_.key_call_state(index, false);
+  const int cs = key_call_state(calls_.channels, index, false);
   if (cs >= 0) {
     if (cs == line_status::connected || cs == line_status::holding || cs == line_status::calling ||
         cs == line_status::ringback)
@@ -212,7 +220,7 @@ bool gui_keys::keyevent_key_lit(int index, int& colour) {
   if (value == "F_CONFERENCE") return host_.is_conference();
   if (name == "F_AUTO_ANSWER") return host_.auto_answer_key_active(argument);
   if (value == "F_MUTE")
-    return host_.calls_empty() ? host_.dnd_allowed(current_identity_number()) : host_.mute_state();
+    return calls_.channels.empty() ? host_.dnd_allowed(current_identity_number()) : host_.mute_state();
   if (value == "F_TRANSFER") return machine_.state == gui_state::transfer;
   if (value == "F_ADR_BOOK") return machine_.state == gui_state::addressbook;
   if (value == "F_REDIAL") {
@@ -224,8 +232,11 @@ bool gui_keys::keyevent_key_lit(int index, int& colour) {
     return host_.dnd_allowed(current_identity_number());
   }
   if (value == "F_RETRIEVE") return host_.has_new_messages() || machine_.state == gui_state::mwi;
-  if (value == "F_REC") return host_.call_recorded(line_status::connected);
-  if (value == "F_HOLD") return host_.has_call_in(line_status::holding);
+  if (value == "F_REC") {
+    gui_calls::channel_iterator talking = calls_.find_channel(line_status::connected);
+    return talking.valid() && talking->recording != 0;
+  }
+  if (value == "F_HOLD") return calls_.find_channel(line_status::holding).valid();
   return false;
 }
 
@@ -248,7 +259,7 @@ int gui_keys::line_key_led(int index, int& colour, bool& ringing) {
   }
   if (monitored == 2) return kOn;
   // Its first call not ended.
-  const int cs = host_.key_call_state(index, true);
+  const int cs = key_call_state(calls_.channels, index, true);
   if (in_talk(cs)) return kOn;
   if (cs == line_status::holding) return kSlowBlink;
   if (cs == line_status::ringing) return kFastBlink;

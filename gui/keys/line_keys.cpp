@@ -7,6 +7,7 @@
 #include "core/sip_text.h"
 #include "core/uri.h"
 #include "gui/base/text_forms.h"
+#include "gui/calls/calls.h"
 #include "gui/identities/identities.h"
 #include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
@@ -60,7 +61,7 @@ int gui_keys::find_line_key(const str& remote_uri, const str& local_uri) {
         continue;
       }
     }
-    if (!host_.line_key_has_call(k)) return k;
+    if (!calls_.find_channel_by_line_key(k).valid()) return k;
   }
   return -1;
 }
@@ -118,7 +119,7 @@ int gui_keys::find_function_key_for_uri(const str& uri, const str& fallback, con
   const bool shared = identity > 0 && is_shared_line(identity);
   for (int k = 0; k < kFkeys; ++k) {
     const str type = fkey_type(k);
-    const bool bound = host_.line_key_has_call(k);
+    const bool bound = calls_.find_channel_by_line_key(k).valid();
     if (is_line_type(type) && fkey_identity_number(k) == identity) {
       if (type == "button") {
         if (fkey_seizes_line(k)) return k;
@@ -140,7 +141,8 @@ int gui_keys::free_line_key() {
   const int current = current_identity_number();
   for (int k = 0; k < kFkeys; ++k) {
     const str type = fkey_type(k);
-    if (type == "line" && fkey_identity_number(k) == current && fkey_value(k).empty() && !host_.line_key_has_call(k))
+    if (type == "line" && fkey_identity_number(k) == current && fkey_value(k).empty() &&
+        !calls_.find_channel_by_line_key(k).valid())
       return k;
     if (type == "button" && fkey_seizes_line(k)) return k;
   }

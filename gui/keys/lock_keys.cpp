@@ -5,7 +5,7 @@
 
 #include "core/log.h"
 #include "gui/base/dial_key.h"
-#include "gui/calls/channels.h"
+#include "gui/calls/calls.h"
 #include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
 #include "gui/state/state_machine.h"
@@ -123,8 +123,8 @@ bool gui_keys::locked_emergency_dial(const str& key) {
   }
   host_.clear_edit_buffer();
   host_.set_dial_text(str());
-  if (key == "CANCEL" && emergency_dialled) host_.terminate_all_channels();
-  else host_.delete_channels(line_status::offhook, 6);
+  if (key == "CANCEL" && emergency_dialled) calls_.terminate_all_channels();
+  else calls_.delete_channels(line_status::offhook, line_status::offhook, 6);
   host_.goto_best_state(false);
   return false;
 }
@@ -179,7 +179,7 @@ void gui_keys::open_pin_editor() {
   host_.set_pin_editor_mode(name, title);
   host_.set_edit_return_state(back);
   pin_editor_open = 1;
-  host_.set_pin_entry_active(true);
+  calls_.pin_entry_active = true;
   log_printf(LOG_INFO, LOG_MOD_GUI, "PIN entry opened (%s)\n", name.c_str());
 }
 
@@ -188,7 +188,7 @@ void gui_keys::end_pin_entry(bool press_onhook) {
     events.raise(&keys_events::code_entry_for_active_call, true);
     pin_editor_open = 0;
   }
-  host_.set_pin_entry_active(false);
+  calls_.pin_entry_active = false;
   host_.clear_edit_buffer();
   host_.goto_best_state(true);
   if (press_onhook) host_.press_key(str("ONHOOK"));

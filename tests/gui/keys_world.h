@@ -1,13 +1,15 @@
 #pragma once
 // What a keys component outside a GUI stands on: the world's services, a
-// state machine, the identities and the audio on quiet hosts, call-list
-// screens that show nothing and a host for a phone without calls or
-// screens. The settings view is the test's.
+// state machine, the identities, the audio, the display and the calls on
+// quiet hosts (no call until a test adds its channels), call-list screens
+// that show nothing and a host for a phone without screens. The settings
+// view is the test's.
 
 #include "contacts/contact_manager_registry.h"
 #include "gui/audio/audio.h"
 #include "gui/base/gui_records.h"
-#include "gui/calls/channels.h"
+#include "gui/calls/calls.h"
+#include "gui/calls_world.h"
 #include "gui/gui_world.h"
 #include "gui/identities/identities.h"
 #include "gui/keys/keys.h"
@@ -18,6 +20,7 @@
 #include "models/presence.h"
 #include "settings/settings.h"
 #include "support/quiet_call_lists.h"
+#include "support/quiet_calls_host.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 #include "tests/fkeys/fake_fkey_host.h"
@@ -41,18 +44,13 @@ class quiet_call_list_screens {
   CallListsUtils screens{view, lists.lists, lists.contacts, presence};
 };
 
-// The keys' questions answered for a phone without calls, screens or
-// documents: every line free, nothing typed, no call on any key.
+// The keys' questions answered for a phone without screens or documents:
+// nothing typed.
 class quiet_keys_host : public gui_keys_host {
  public:
-  bool lines_free() override { return true; }
   void update_keyboard_lock(bool) override {}
   void show_idle_screen() override {}
   void redraw() override {}
-  int key_call_state(int, bool) override { return -1; }
-  bool calls_empty() override { return true; }
-  bool has_call_in(int) override { return false; }
-  bool call_recorded(int) override { return false; }
   bool redirect_key_active(const str&, int) override { return false; }
   bool auto_answer_key_active(const str&) override { return false; }
   bool is_conference() override { return false; }
@@ -76,43 +74,29 @@ class quiet_keys_host : public gui_keys_host {
   str dial_text() override { return str(); }
   void set_dial_text(const str&) override {}
   void dial_entered_number(int) override {}
-  void terminate_all_channels() override {}
-  void delete_channels(int, int) override {}
   str pin_editor_title() override { return str(); }
   gui_state edit_return_state() override { return gui_state::menu; }
   void set_edit_return_state(gui_state) override {}
   void set_confirm_action(int) override {}
   void set_edit_choice(int) override {}
   void set_input_mode(int) override {}
-  void set_pin_entry_active(bool) override {}
   bool press_key(const str&) override { return false; }
   bool key_without_tracking(const str&, bool, bool) override { return false; }
   void update_audio_state() override {}
   str start_edit_mode_timer() override { return str(); }
   bool timer_running(const str&) override { return false; }
   void stop_timer(const str&) override {}
-  line_status* find_call_by_id(const str&) override { return nullptr; }
   void set_context_key(int, int, const str&) override {}
   void set_context_keys_on(int) override {}
   key_host& key_actions() override { return key_actions_; }
-  int call_count() override { return 0; }
-  bool key_tones_on() override { return false; }
-  list<int> talking_call_ids() override { return list<int>(); }
   void send_key_dtmf_info(const str&, const str&, const str&) override {}
   void set_volume_target(int) override {}
-  bool line_key_has_call(int) override { return false; }
   str make_dial_uri(const str&, int) override { return str(); }
   str sip_uri_of(const str&) override { return str(); }
   bool dns_cached_address(const str&, str&) override { return false; }
   bool run_fkey_action_as_identity(FkeyDefinition&, int) override { return false; }
   void display_state() override {}
   fkey_host& fkey_actions() override { return fkey_actions_; }
-  str remote_contact_text(const line_status&) override { return str(); }
-  line_status* first_call_in(int) override { return nullptr; }
-  line_status* ringing_call() override { return nullptr; }
-  int handset_off_hook() override { return 0; }
-  void set_handset_off_hook(int) override {}
-  void connect_ringing_call_on_handset() override {}
   bool cancel_provisioning_retries(bool) override { return false; }
   int missed_calls() override { return 0; }
   int input_mode() override { return 0; }
@@ -124,12 +108,10 @@ class quiet_keys_host : public gui_keys_host {
     route.pass_on = true;
     return route;
   }
-  void toggle_recording() override {}
   int conference_mode() override { return 0; }
   void set_conference_mode(int) override {}
   int menu_origin() override { return 0; }
   void set_menu_origin(int) override {}
-  bool awaiting_transfer_target() override { return false; }
 
  private:
   fake_key_host key_actions_;
@@ -142,7 +124,11 @@ struct keys_world {
       : services(world_services(media)),
         identities{identities_host, settings, machine, world.host},
         audio{settings, services.media, services.lpcp, world.mwi, machine, ring_timer},
-        keys{host, settings, services, machine, identities, audio, call_lists.screens} {}
+        display{settings, services.lpcp, world.host, machine, display_host},
+        calls{calls_host, settings, services, identities, audio, display, machine, nullptr},
+        keys{host, settings, services, machine, identities, audio, calls, call_lists.screens} {
+    calls_host.calls = &calls;
+  }
   keys_world(const keys_world&) = delete;
   keys_world& operator=(const keys_world&) = delete;
 
@@ -155,6 +141,10 @@ struct keys_world {
   gui_identities identities;
   timeout ring_timer;
   gui_audio audio;
+  quiet_display_host display_host;
+  gui_display display;
+  quiet_calls_host calls_host;
+  gui_calls calls;
   quiet_call_list_screens call_lists;
   quiet_keys_host host;
   gui_keys keys;

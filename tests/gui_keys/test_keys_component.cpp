@@ -12,7 +12,7 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/log.h"
-#include "gui/calls/channels.h"
+#include "gui/calls/calls.h"
 #include "gui/base/gui_records.h"
 #include "gui/keys/keys.h"
 #include "gui/minibrowser/browser.h"
@@ -20,6 +20,7 @@
 #include "tests/fkeys/fake_key_host.h"
 #include "tests/gui/gui_world.h"
 #include "tests/gui/keys_world.h"
+#include "tests/support/quiet_calls_host.h"
 #include "tests/support/quiet_identities_host.h"
 #include "tests/support/quiet_machine_host.h"
 #include "platform/platform.h"
@@ -52,19 +53,11 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
   settings* store() override { return &db; }
 
-  bool lines_free() override { return free; }
   void update_keyboard_lock(bool unlock) override { log.push_back(unlock ? "UNLOCK" : "PIN"); }
   void show_idle_screen() override { log.push_back("IDLE"); }
   void redraw() override { log.push_back("DRAW"); }
 
 
-  int key_call_state(int index, bool open_only) override {
-    const int s = index == call_key ? call_state : -1;
-    return open_only && s == line_status::closed ? -1 : s;
-  }
-  bool calls_empty() override { return call_key < 0; }
-  bool has_call_in(int s) override { return call_key >= 0 && call_state == s; }
-  bool call_recorded(int s) override { return has_call_in(s) && recorded; }
   bool redirect_key_active(const str&, int) override { return false; }
   bool auto_answer_key_active(const str&) override { return false; }
   bool is_conference() override { return false; }
@@ -110,15 +103,12 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   str dial_text() override { return dialled; }
   void set_dial_text(const str& text) override { dialled = text; }
   void dial_entered_number(int kind) override { log.push_back(str("DIAL ") + str(kind, 0) + " " + dialled); }
-  void terminate_all_channels() override { log.push_back("HANG UP ALL"); }
-  void delete_channels(int, int) override { log.push_back("DROP OFFHOOK"); }
   str pin_editor_title() override { return pin_title; }
   gui_state edit_return_state() override { return back; }
   void set_edit_return_state(gui_state s) override { back = s; }
   void set_confirm_action(int) override {}
   void set_edit_choice(int) override {}
   void set_input_mode(int) override {}
-  void set_pin_entry_active(bool on) override { pin_entry = on; }
   void code_entry_for_active_call(bool end) override { log.push_back(end ? "CMC END" : "CMC START"); }
   bool press_key(const str& key) override {
     log.push_back(str("KEY ") + key);
@@ -137,17 +127,13 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   bool timer_running(const str&) override { return edit_timer; }
   void stop_timer(const str&) override { edit_timer = false; }
 
-  line_status* find_call_by_id(const str& id) override { return id == "7" ? &call : nullptr; }
   void set_context_key(int slot, int id, const str& image) override {
     context_ids[slot] = id;
     if (!image.empty()) pictures[slot] = image;
   }
   void set_context_keys_on(int on) override { pictures_on = on; }
   key_host& key_actions() override { return actions; }
-  int call_count() override { return calls; }
 
-  bool key_tones_on() override { return true; }
-  list<int> talking_call_ids() override { return list<int>(); }
   void send_key_dtmf_info(const str& id, const str& digit, const str&) override {
     log.push_back(str("INFO ") + id + " " + digit);
   }
@@ -156,7 +142,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   void button_event_requested(int led, int identity, int) override {
     log.push_back(str("BUTTON ") + str(led, 0) + " " + str(identity, 0));
   }
-  bool line_key_has_call(int key) override { return key == call_key; }
   // A key's number dials on the identity's server.
   str make_dial_uri(const str& text, int) override {
     return text.empty() ? str() : str("sip:") + text + "@pbx.example.com";
@@ -175,16 +160,10 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   void display_state() override { log.push_back("SHOW"); }
   fkey_host& fkey_actions() override { return definitions; }
   void action_url_posted(const str& url) override { log.push_back(str("POST ") + url); }
-  str remote_contact_text(const line_status&) override { return "Bob"; }
 
-  line_status* first_call_in(int s) override { return call_key >= 0 && call_state == s ? &call : nullptr; }
-  line_status* ringing_call() override { return ringing ? &call : nullptr; }
-  int handset_off_hook() override { return off_hook; }
-  void set_handset_off_hook(int off) override { off_hook = off; }
   void action_url_event(const str& event, const str& text1, const str&, int) override {
     log.push_back(str("URL ") + event + " " + text1);
   }
-  void connect_ringing_call_on_handset() override { log.push_back("ANSWER"); }
   bool cancel_provisioning_retries(bool) override { return false; }
   int missed_calls() override { return 0; }
   void missed_calls_seen(int) override { log.push_back("MISSED SEEN"); }
@@ -200,7 +179,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
     route.pass_on = true;
     return route;
   }
-  void toggle_recording() override { log.push_back("RECORD"); }
   void web_address_requested() override { log.push_back("WEB ADDRESS"); }
   int conference_mode() override { return conference; }
   void set_conference_mode(int mode) override { conference = mode; }
@@ -210,40 +188,28 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   void dial_requested(int kind, const str& number, const str& tag) override {
     log.push_back(str("DIAL ") + str(kind, 0) + " " + number + " " + tag);
   }
-  bool awaiting_transfer_target() override { return false; }
 
   settings db;
-  bool free = true;
   list<str> log;
   gui_keys* keys = nullptr;
-  // One call on function key `call_key` (none: -1) in `call_state`.
-  int call_key = -1;
-  int call_state = 0;
-  bool recorded = false;
   bool dnd = false;
   bool muted = false;
   gui_state_machine* machine = nullptr;
   str pin_mode;
   str pin_title;
   gui_state back = gui_state::unset;
-  bool pin_entry = false;
   str softkeys[4];
   str typed;
   str dialled;
   bool edit_timer = false;
-  // The call a key_mapping document is for ("7"), the context keys as shown.
-  line_status call;
+  // The context keys as shown.
   int context_ids[4] = {10, 10, 10, 10};
   str pictures[4];
   int pictures_on = 0;
-  // The key actions, and the calls they and the hang-up rule see.
+  // The key actions and the calls they see.
   fake_key_host actions;
-  int calls = 0;
   fake_fkey_host definitions;
-  // Key entry: the ringing call (`call`), the handset, the text mode, the
-  // conference view.
-  bool ringing = false;
-  int off_hook = 0;
+  // Key entry: the text mode, the conference view.
   int text_mode = 1;
   int conference = 0;
   // The DNS cache's one A record.
@@ -266,6 +232,8 @@ class keys_component : public ::testing::Test {
     host.keys = &keys;
     host.machine = &machine;
     audio.current_synth_mode = 1;  // the synthesiser plays key tones at once
+    calls.key_tones_on = true;
+    calls_host.calls = &calls;
     world.presence.SetCallbacks(nullptr, [this](const str& state) { reported_agent_state = state; });
   }
   void TearDown() override {
@@ -282,6 +250,15 @@ class keys_component : public ::testing::Test {
     return out;
   }
   bool locked() { return host.db.get_bool(sid::keyboard_lock, -1); }
+  // A call of the calls (a bare record) with the id in `s`, bound to
+  // function key `key` (-1: none).
+  line_status& add_call(int id, line_status::call_state_e s, int key = -1) {
+    gui_calls::channel_iterator c = calls.channels.push_back(line_status());
+    c->id = id;
+    c->call_state = s;
+    c->line_key = key;
+    return *c;
+  }
 
   std::string root_;
   fake_host host;
@@ -297,7 +274,11 @@ class keys_component : public ::testing::Test {
   gui_identities identities{identities_host, host, machine, world.host};
   timeout ring_timer;
   gui_audio audio{host, services.media, services.lpcp, world.mwi, machine, ring_timer};
-  gui_keys keys{host, host, services, machine, identities, audio, call_lists.screens};
+  quiet_display_host display_host;
+  gui_display display{host, services.lpcp, world.host, machine, display_host};
+  quiet_calls_host calls_host;
+  gui_calls calls{calls_host, host, services, identities, audio, display, machine, nullptr};
+  gui_keys keys{host, host, services, machine, identities, audio, calls, call_lists.screens};
   event_subscription<keys_events> heard{keys.events, host};
   str reported_agent_state;  // the agent state last reported to the server
 
@@ -332,7 +313,8 @@ TEST_F(keys_component, LockTimerLocksOnlyWithoutCallsAndAsksForThePinWhenLocked)
   for (const lock_case& c : cases) {
     host.db.set_bool(sid::enable_keyboard_lock, c.enabled);
     host.db.set_bool(sid::keyboard_lock, c.was_locked);
-    host.free = c.lines_free;
+    calls.channels.clear();
+    if (!c.lines_free) add_call(3, line_status::connected);
     keys.keyboard_lock_timeout(c.secs);
     const std::string where = std::to_string(c.secs) + " s, locked " + std::to_string(c.was_locked) + ", free " +
                               std::to_string(c.lines_free);
@@ -525,8 +507,8 @@ TEST_F(keys_component, KeyLedsFollowTheKeysOwnCallBeforeTheMonitoredDialog) {
       {-1, 1, gui_keys::kLedSlowBlink, gui_keys::kLedFastBlink},
   };
   for (const auto& c : cases) {
-    host.call_key = c.call_state < 0 ? -1 : 7;
-    host.call_state = c.call_state;
+    calls.channels.clear();
+    if (c.call_state >= 0) add_call(2, static_cast<line_status::call_state_e>(c.call_state), 7);
     keys.key_dialog_states[7].state = c.monitored;
     int colour = -1;
     bool ringing = false;
@@ -558,9 +540,9 @@ TEST_F(keys_component, KeyEventKeysLightByTheirFeature) {
   };
   for (const auto& c : cases) {
     host.db.set_array_value(aid::fkey, 2, str("keyevent ") + c.value);
-    host.call_key = c.call_state < 0 ? -1 : 9;
-    host.call_state = c.call_state;
-    host.recorded = c.recorded;
+    calls.channels.clear();
+    if (c.call_state >= 0)
+      add_call(2, static_cast<line_status::call_state_e>(c.call_state), 9).recording = c.recorded ? 1 : 0;
     host.dnd = c.dnd;
     host.muted = c.muted;
     int colour = gui_keys::kLedGreen;
@@ -632,14 +614,14 @@ TEST_F(keys_component, ThePinEditorOpensInTheLocksModeAndClosesToTheBestScreen) 
   EXPECT_EQ(host.pin_mode, "_PIN_UNLOCK_");
   EXPECT_EQ(host.pin_title, get_text(719));
   EXPECT_EQ(host.back, gui_state::dialog);
-  EXPECT_TRUE(host.pin_entry);
+  EXPECT_TRUE(calls.pin_entry_active);
   EXPECT_EQ(keys.pin_editor_open, 1);
 
   host.typed = "47";
   keys.end_pin_entry(true);
   EXPECT_TRUE(take().starts_with("CMC END | BEST | KEY ONHOOK | MSG "));
   EXPECT_TRUE(host.typed.empty());
-  EXPECT_FALSE(host.pin_entry);
+  EXPECT_FALSE(calls.pin_entry_active);
   EXPECT_EQ(keys.pin_editor_open, 0);
 
   // Closed away from the Edit screen, without the lock: no code-entry end,
@@ -693,8 +675,8 @@ TEST_F(keys_component, UnlockingAsksForTheOldNewOrNoPin) {
 
 // On the locked keypad the typed digits go on while they begin an
 // emergency number (the setting's extra ones too) and the whole number is
-// dialled; any other key drops the entry, and CANCEL ends the calls only
-// after an emergency number was dialled.
+// dialled; any other key drops the entry (and the number entry's call),
+// and CANCEL ends the calls only after an emergency number was dialled.
 TEST_F(keys_component, TheLockedKeypadDialsOnlyEmergencyNumbers) {
   world.emergency.set_numbers("112");
   host.db.set_value(sid::keyboard_lock_emergency, "911 110");
@@ -703,21 +685,27 @@ TEST_F(keys_component, TheLockedKeypadDialsOnlyEmergencyNumbers) {
     const char* key;
     bool kept;
     const char* requests;
+    int calls_left;  // of a talking call and a number entry's
   } steps[] = {
-      {"", "1", true, ""},
-      {"1", "1", true, ""},
-      {"11", "2", true, "DIAL 3 112"},
-      {"", "CANCEL", false, "HANG UP ALL | BEST"},
-      {"9", "1", true, ""},
-      {"91", "1", true, "DIAL 3 911"},
-      {"5", "5", false, ""},
-      {"", "CANCEL", false, "DROP OFFHOOK | BEST"},
+      {"", "1", true, "", 2},
+      {"1", "1", true, "", 2},
+      {"11", "2", true, "DIAL 3 112", 2},
+      {"", "CANCEL", false, "BEST", 0},
+      {"9", "1", true, "", 2},
+      {"91", "1", true, "DIAL 3 911", 2},
+      {"5", "5", false, "", 2},
+      {"", "CANCEL", false, "BEST", 1},
   };
   for (const auto& step : steps) {
+    calls.channels.clear();
+    add_call(2, line_status::connected);
+    add_call(3, line_status::offhook);
     host.typed = step.typed;
     EXPECT_EQ(keys.locked_emergency_dial(step.key), step.kept) << step.typed << "+" << step.key;
     EXPECT_EQ(take(), step.requests) << step.typed << "+" << step.key;
+    EXPECT_EQ(calls.channels.count(), step.calls_left) << step.typed << "+" << step.key;
   }
+  EXPECT_EQ(calls.channels.begin()->id, 2) << "the talking call stays";
   EXPECT_TRUE(host.dialled.empty());
   world.emergency.set_numbers("");
   host.db.set_value(sid::keyboard_lock_emergency, "");
@@ -868,6 +856,7 @@ TEST_F(keys_component, KeyMappingShowsTheCallsPicturesOnlyForAKnownCall) {
   EXPECT_EQ(host.pictures_on, 0);
   EXPECT_EQ(take(), str());
 
+  line_status& call = add_call(7, line_status::connected);
   keys.context_key_texts[0] = "park";  // another call's
   keys.if_key_mapping("7", f2);
   EXPECT_EQ(host.pictures_on, 1);
@@ -880,7 +869,7 @@ TEST_F(keys_component, KeyMappingShowsTheCallsPicturesOnlyForAKnownCall) {
 
   keys.if_key_mapping("7", "<key_mapping/>");
   EXPECT_EQ(host.pictures_on, 0);
-  EXPECT_EQ(host.call.context_keys_active, 0);
+  EXPECT_EQ(call.context_keys_active, 0);
   EXPECT_EQ(host.context_ids[1], 10);
   EXPECT_EQ(take(), str("BEST"));
 }
@@ -901,9 +890,9 @@ TEST_F(keys_component, UnhandledOnhookEndsALoneNumberEntry) {
   for (const auto& c : cases) {
     host.actions = fake_key_host();
     host.actions.add(1, c.state == line_status::offhook ? CallState::offhook : CallState::connected);
-    host.calls = c.calls;
-    host.call_key = 0;
-    host.call_state = c.state;
+    calls.channels.clear();
+    add_call(1, static_cast<line_status::call_state_e>(c.state), 0);
+    if (c.calls == 2) add_call(2, line_status::connected);
     EXPECT_TRUE(keys.unhandled_key("ONHOOK")) << c.name;
     EXPECT_EQ(joined(host.actions.log), c.log) << c.name;
   }
@@ -929,7 +918,8 @@ TEST_F(keys_component, DestKeysServeTheirNumberAtTheCachedAddressOfTheirHost) {
       {"sip:200@pbx.example.com", 3, -1},
   };
   for (const auto& c : cases) {
-    host.call_key = c.bound;
+    calls.channels.clear();
+    if (c.bound >= 0) add_call(2, line_status::connected, c.bound);
     EXPECT_EQ(keys.find_line_key(c.remote, str()), c.key) << c.remote << " bound " << c.bound;
   }
 }
@@ -976,9 +966,11 @@ TEST_F(keys_component, CallProgressTakesRingbackToCallingAndShowsTheFarEnd) {
       {"8", line_status::ringback, false, line_status::ringback, ""},
   };
   for (const auto& c : cases) {
-    host.call.call_state = c.before;
+    calls.channels.clear();
+    line_status& call = add_call(7, c.before);
+    call.remote = "Bob";
     keys.InterfaceCallProgress(c.id, c.event);
-    EXPECT_EQ(host.call.call_state, c.after) << c.id << " " << c.before << " " << c.event;
+    EXPECT_EQ(call.call_state, c.after) << c.id << " " << c.before << " " << c.event;
     EXPECT_EQ(take(), c.log) << c.id << " " << c.before << " " << c.event;
   }
 }
@@ -1052,13 +1044,16 @@ TEST_F(keys_component, HeldKeysActWhenTheirTimersRunOut) {
 TEST_F(keys_component, TheHookSwitchAnswersReportsAndCountsOnce) {
   host.db.set_array_all(aid::fkey, "none");
   host.db.set_bool(sid::offhook_accept_calls, true);
-  host.ringing = true;
-  host.call.id = 7;
+  line_status& call = add_call(7, line_status::ringing);
   bool handled = false;
   EXPECT_TRUE(keys.hook_key("OFFHOOK", handled));
   EXPECT_TRUE(handled);
-  EXPECT_EQ(take(), "URL offhook 7 | ANSWER");
-  EXPECT_EQ(host.off_hook, 1);
+  EXPECT_EQ(take(), "URL offhook 7");
+  // Answered on the handset.
+  EXPECT_EQ(call.call_state, line_status::connected);
+  EXPECT_TRUE(calls.connected_call.valid() && calls.connected_call->id == 7);
+  EXPECT_EQ(audio.audio_device, 2);
+  EXPECT_EQ(calls.handset_off_hook, 1);
   EXPECT_TRUE(keys.hook_key("OFFHOOK", handled));
   EXPECT_TRUE(handled);
   EXPECT_EQ(take(), "") << "lifted once";
@@ -1068,9 +1063,6 @@ TEST_F(keys_component, TheHookSwitchAnswersReportsAndCountsOnce) {
   EXPECT_TRUE(keys.onhook_delay_timer.armed());
   keys.onhook_delay_timer.stop();
   keys.onhook_delivered = 1;
-  host.ringing = false;
-  host.call_key = 0;
-  host.call_state = line_status::connected;
   host.db.set_bool(sid::pbx_buttons, true);
   host.db.set_array_value(aid::fkey, 3, "button 10");
   host.db.set_array_value(aid::fkey_context, 3, "2");
@@ -1078,17 +1070,16 @@ TEST_F(keys_component, TheHookSwitchAnswersReportsAndCountsOnce) {
   EXPECT_FALSE(keys.hook_key("ONHOOK", handled));
   EXPECT_FALSE(handled);
   EXPECT_EQ(take(), "URL onhook 7 | BUTTON 9 1");
-  EXPECT_EQ(host.off_hook, 0);
+  EXPECT_EQ(calls.handset_off_hook, 0);
   EXPECT_EQ(keys.onhook_delivered, 0);
 
   // Without offhook_accept_calls lifting only reports.
   host.db.set_bool(sid::offhook_accept_calls, false);
-  host.ringing = true;
-  host.call_key = -1;
+  call.call_state = line_status::ringing;
   EXPECT_FALSE(keys.hook_key("OFFHOOK", handled));
   EXPECT_FALSE(handled);
   EXPECT_EQ(take(), "URL offhook ");
-  EXPECT_EQ(host.off_hook, 1);
+  EXPECT_EQ(calls.handset_off_hook, 1);
 }
 
 
