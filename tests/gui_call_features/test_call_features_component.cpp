@@ -22,6 +22,7 @@
 #include "sip/dialog.h"
 #include "sip/subscription.h"
 #include "support/quiet_call_lists.h"
+#include "support/quiet_calls_host.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 
@@ -37,86 +38,17 @@ void record_call_action(void* records, int, const str& argument, const str&) {
 }
 
 // The calls' own host: of what the channels ask it records only the
-// deletions (into the features' host's log), which it does as the GUI does.
-class quiet_calls_host : public gui_calls_host {
+// deletions (into the features' host's log), which it does as the GUI does;
+// no party has a text or an address, a call's addresses give key 0.
+class quiet_features_calls_host : public quiet_calls_host {
  public:
-  ContactId contact_id_for_numbers(const list<str>&, int) override { return ContactId(); }
-  void notify_call_event(int, int, const str&) override {}
-  void record_call_duration(const ContactId&, const str&, bool, int, int) override {}
   void delete_channel(channel_iterator channel, int reason) override {
     log->push_back("DELETE " + str(channel->id, 0) + " " + str(reason, 0));
     calls->channels.erase(channel);
   }
-  void goto_best_state(bool) override {}
-  void connect_channel_with_tone(channel_iterator) override {}
-  void auto_connect_channel(channel_iterator) override {}
-  bool hold_channel(channel_iterator, int) override { return true; }
-  void hold_other_channels() override {}
-  bool retrieve_channel(channel_iterator, bool) override { return true; }
-  void play_dtmf_in_stream(const str&) override {}
-  channel_iterator allocate_outgoing_channel(const str&, const str&) override { return {}; }
-
   str format_remote_identity(const str&) override { return {}; }
-  void play_call_progress_tone(int) override {}
-  void display_state() override {}
-  void set_synth_mode(int) override {}
-  str remote_contact_text(const line_status&) override { return {}; }
-  int document_key_tone_mode() override { return -1; }
-  str dial_text() override { return {}; }
-  bool monitor_screen_due() override { return {}; }
-  bool is_shared_line(int) override { return {}; }
-  int function_key_count() override { return {}; }
-  str fkey_type(int) override { return {}; }
-  str fkey_identity_text(int) override { return {}; }
-  int line_key_dialog_state(int) override { return {}; }
-  int find_line_key(const str&, const str&) override { return {}; }
-  bool caller_in_phone_book(const str&, const str&, str&) override { return {}; }
-  bool dnd_allowed(int) override { return {}; }
-  void add_incoming_call(int, const str&) override {}
-  ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
-  void add_missed_call(channel_iterator) override {}
-  void goto_state(gui_state) override {}
-  void set_edit_text(const str&) override {}
-  void refresh_call_screen() override {}
   str sip_uri_of(const str&) override { return {}; }
-  bool multicast_active() override { return {}; }
-  void clear_edit_buffer() override {}
-  void clear_canvas() override {}
-  void set_softkeys(const list<int>&) override {}
-  void draw_title(const str&) override {}
-  void draw_wrapped_text(int, int, int, int, const str&, int) override {}
-  void draw_softkeys() override {}
-  void flush_canvas() override {}
-  bool is_function_key(const str&) override { return {}; }
-  void start_number_entry(const str&) override {}
-  bool call_key_fallback(const str&) override { return {}; }
-  str edit_text() override { return {}; }
-  bool handle_agent_key(const str&) override { return false; }
-  void load_input_mode() override {}
-  int input_mode() override { return 0; }
-  str multitap_char(const str&, int, bool) override { return {}; }
-  int transfer_call(const str&, const str&, bool, bool) override { return 0; }
-  bool call_from_fkey() override { return false; }
-  void add_channel_entry(int, channel_iterator) override {}
-  bool fixed_key_is_configured(const str&) override { return false; }
-  void fixed_key_definition(const str&, str&, str&) override {}
-  bool key_on_edit_number(const str&) override { return false; }
-  bool transfer_key_action() override { return false; }
-  bool cmc_key_action() override { return false; }
-  bool conference_key_action() override { return false; }
-  bool handle_fkey(const str&, bool) override { return false; }
-  void append_edit_text(const str&) override {}
-  int softkey_for_key_action(const str&) override { return 0; }
-  void draw_call_screen(const str&, const str&, const str&, const str&, int, const int[4], int) override {}
-  void draw_text_page(bool, const str&, const str&, const int[4]) override {}
-  int text_width(const str&, int) override { return 0; }
-  list<str> contact_display_texts(const ContactId&, bool) override { return {}; }
-  str call_for_text(const line_status&) override { return {}; }
-  str media_security_suffix(int) override { return {}; }
-  void send_record_event(const str&, bool) override {}
-  void send_call_digits(const str&, const list<unsigned>&) override {}
-  ContactId new_contact_for_numbers(const list<str>&, int) override { return ContactId(); }
-  gui_calls* calls = nullptr;
+  int find_line_key(const str&, const str&) override { return 0; }
   list<str>* log = nullptr;
 };
 
@@ -414,7 +346,7 @@ class call_features_component : public ::testing::Test {
     return c;
   }
 
-  quiet_calls_host calls_host;
+  quiet_features_calls_host calls_host;
   gui_settings_view calls_settings;  // no store: every setting reads empty
   calls_world below{calls_settings, nullptr, false};
   gui_calls calls{calls_host, calls_settings, below.services, below.identities,
