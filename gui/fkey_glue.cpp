@@ -82,24 +82,7 @@ bool gui_fkey_host::status_message_shown(int id) {
 }
 
 // ---- gui_fkey_actions_host: one-line forwards to the GUI ----
-int gui_fkey_host::failover_identity(int identity) { return gui_.failover_identity(identity); }
-bool gui_fkey_host::awaiting_transfer_target() { return gui_.awaiting_transfer_target; }
 str gui_fkey_host::edit_buffer() { return gui_.edit_buffer; }
-int& gui_fkey_host::last_channel_id() { return gui_.last_channel_id; }
-
-gui_fkey_host::channel_iterator gui_fkey_host::allocate_channel(int id, bool incoming, int line_key,
-                                                                const str& remote_uri, const str& local_uri,
-                                                                int identity) {
-  return gui_.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
-}
-
-gui_fkey_host::channel_iterator gui_fkey_host::ringing_channel() { return gui_.ringing_channel(); }
-gui_fkey_host::channel_iterator gui_fkey_host::find_channel_by_line_key(int key) {
-  return gui_.find_channel_by_line_key(key);
-}
-gui_fkey_host::channel_iterator gui_fkey_host::find_channel(line_status::call_state_e a, line_status::call_state_e b) {
-  return gui_.find_channel(a, b);
-}
 void gui_fkey_host::deflect_call(channel_iterator ringing, const str& target) { gui_.deflect_call(ringing, target); }
 void gui_fkey_host::dial(int kind, const str& number, const str& local_address, const str& tag) {
   gui_.dial(kind, number, local_address, tag);
@@ -132,7 +115,6 @@ bool gui_fkey_host::redirect_always_active(int identity) { return gui_.redirect_
 bool gui_fkey_host::redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) {
   return gui_.redirect_call(call_id, reason, local_uri, identity);
 }
-void gui_fkey_host::set_awaiting_transfer_target(bool on) { gui_.awaiting_transfer_target = on; }
 void gui_fkey_host::clear_guess_completion() { gui_.guess_completion.clear(); }
 void gui_fkey_host::prepare_editor(const str& title, const str& name, gui_state return_state, int choice,
                                    int input_mode) {
@@ -143,20 +125,6 @@ void gui_fkey_host::prepare_editor(const str& title, const str& name, gui_state 
   gui_.input_mode = input_mode;
 }
 void gui_fkey_host::set_redirect_entry_active(bool on) { gui_.redirect_entry_active = on; }
-gui_fkey_host::channel_iterator gui_fkey_host::find_channel(line_status::call_state_e a) {
-  return gui_.find_channel(a);
-}
-gui_fkey_host::channel_iterator gui_fkey_host::find_channel(const list<int>& states, bool reverse, bool negate) {
-  return gui_.find_channel(states, reverse, negate);
-}
-gui_fkey_host::channel_iterator gui_fkey_host::find_channel_by_id_text(const str& id) {
-  return gui_.find_channel_by_id_text(id);
-}
-list<line_status>& gui_fkey_host::channels() { return gui_.channels; }
-void gui_fkey_host::delete_channel(channel_iterator channel, int reason) { gui_.delete_channel(channel, reason); }
-void gui_fkey_host::delete_channels(line_status::call_state_e state, int reason) {
-  gui_.delete_channels(state, reason);
-}
 gui_fkey_host::channel_iterator gui_fkey_host::call_number(const str& number, const str& local_address,
                                                            const str& request_target, const str& extra_headers) {
   return gui_.call_number(number, local_address, request_target, extra_headers);
@@ -171,18 +139,12 @@ bool gui_fkey_host::retrieve_channel(channel_iterator channel, bool hold_others)
   return gui_.retrieve_channel(channel, hold_others);
 }
 void gui_fkey_host::add_channel_entry(int type, channel_iterator channel) { gui_.add_channel_entry(type, channel); }
-gui_fkey_host::channel_iterator& gui_fkey_host::transfer_source() { return gui_.transfer_source; }
 bool gui_fkey_host::blind_transfer_channel(channel_iterator* channel, const str& target) {
   return gui_.blind_transfer_channel(channel, target);
 }
 void gui_fkey_host::park_channel_to(channel_iterator channel, const str& target) {
   gui_.park_channel_to(channel, target);
 }
-int gui_fkey_host::park_pending() { return gui_.park_pending; }
-void gui_fkey_host::set_intercom_next_call(bool on) { gui_.intercom_next_call = on; }
-int& gui_fkey_host::shared_line_appearance() { return gui_.shared_line_appearance; }
-int& gui_fkey_host::line_seize_pending() { return gui_.line_seize_pending; }
-str gui_fkey_host::cc_subscription_id() { return gui_.cc_subscription_id; }
 void gui_fkey_host::call_completion_unsubscribe() { gui_.call_completion_unsubscribe(); }
 str gui_fkey_host::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
 void gui_fkey_host::if_busy(const str& call_id, const str& reason, const str& detail) {

@@ -43,32 +43,17 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   bool OnKey(const str& key, bool pressed, bool keypad) override;
   void set_conference_mode(int mode) override;
   void finish_pending_conference() override;
-  int failover_identity(int identity) override;
   str redirect_always_target(int identity) override;
   bool redirect_always_active(int identity) override;
   bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) override;
   bool key_on_multicast(const str& key) override;
   WebUri replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) override;
   void fetch_url(const WebUri& uri, const str& context, int option) override;
-  bool awaiting_transfer_target() override;
   str edit_buffer() override;
   void set_edit_buffer(const str& text, int cursor) override;
-  void set_awaiting_transfer_target(bool on) override;
   void clear_guess_completion() override;
   void prepare_editor(const str& title, const str& name, gui_state return_state, int choice, int input_mode) override;
   void set_redirect_entry_active(bool on) override;
-  int& last_channel_id() override;
-  channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
-                                    int identity) override;
-  channel_iterator ringing_channel() override;
-  channel_iterator find_channel_by_line_key(int key) override;
-  channel_iterator find_channel(line_status::call_state_e a, line_status::call_state_e b) override;
-  channel_iterator find_channel(line_status::call_state_e a) override;
-  channel_iterator find_channel(const list<int>& states, bool reverse, bool negate) override;
-  channel_iterator find_channel_by_id_text(const str& id) override;
-  list<line_status>& channels() override;
-  void delete_channel(channel_iterator channel, int reason) override;
-  void delete_channels(line_status::call_state_e state, int reason) override;
   channel_iterator call_number(const str& number, const str& local_address, const str& request_target,
                                const str& extra_headers) override;
   void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
@@ -77,14 +62,8 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   bool hold_channel(channel_iterator channel, int option) override;
   bool retrieve_channel(channel_iterator channel, bool hold_others) override;
   void add_channel_entry(int type, channel_iterator channel) override;
-  channel_iterator& transfer_source() override;
   bool blind_transfer_channel(channel_iterator* channel, const str& target) override;
   void park_channel_to(channel_iterator channel, const str& target) override;
-  int park_pending() override;
-  void set_intercom_next_call(bool on) override;
-  int& shared_line_appearance() override;
-  int& line_seize_pending() override;
-  str cc_subscription_id() override;
   void call_completion_unsubscribe() override;
   str uri_user_or_host(const str& uri) override;
   void if_busy(const str& call_id, const str& reason, const str& detail) override;

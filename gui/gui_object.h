@@ -1820,7 +1820,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // What the configurable keys do, with its host on this GUI (fkey_glue);
   // the function-key action members above forward to it.
   gui_fkey_actions& fkey_actions_component() { return fkey_actions_; }
-  gui_fkey_actions fkey_actions_{fkey_glue, links_.settings, links_, machine_, identities_, audio_, keys_};
+  gui_fkey_actions fkey_actions_{fkey_glue, links_.settings, links_, machine_, identities_, audio_, calls_, keys_};
   gui_fkey_actions_listener fkey_actions_listener_{*this, fkey_actions_.events};
   keys_sip_subscriber keys_sip_{keys_, fkey_actions_, links_.sip_events};
 

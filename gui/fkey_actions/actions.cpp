@@ -81,7 +81,7 @@ bool gui_fkey_actions::handle_fkey(const str& key, bool pressed) {
   }
   if (type == "speed" || type == "blf") return handle_fkey_speed(key);
   if (type == "ivr") {
-    if (!host_.find_channel(line_status::connected, line_status::connected).valid()) return handle_fkey_speed(key);
+    if (!calls_.find_channel(line_status::connected, line_status::connected).valid()) return handle_fkey_speed(key);
     return handle_fkey_dtmf(key);
   }
   return true;

@@ -38,7 +38,7 @@ call_key read_call_key(gui_fkey_actions& actions, gui_keys& keys, const str& key
 
 void gui_fkey_actions::handle_line_key_channel(channel_iterator channel) {
   if (!channel.valid()) return;
-  if (channel->call_state != line_status::offhook) host_.delete_channels(line_status::offhook, kReasonUser);
+  if (channel->call_state != line_status::offhook) calls_.delete_channels(line_status::offhook, line_status::offhook, kReasonUser);
   str id(channel->id, 0);
   bool ok = true;
   bool moved = false;
@@ -62,7 +62,7 @@ void gui_fkey_actions::handle_line_key_channel(channel_iterator channel) {
     case line_status::calling:
     case line_status::ringback:
       channel->terminate(kReasonUser);
-      if (!host_.cc_subscription_id().empty()) host_.call_completion_unsubscribe();
+      if (!calls_.marks.cc_subscription_id.empty()) host_.call_completion_unsubscribe();
       machine_.goto_best_state(false);
       return;
     default:
@@ -97,31 +97,31 @@ void gui_fkey_actions::answer_from_key(channel_iterator channel) {
 bool gui_fkey_actions::handle_fkey_line(const str& key) {
   call_key k = read_call_key(*this, keys_, key);
   if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, k.identity_text);
-  channel_iterator own = host_.find_channel_by_line_key(k.index);
+  channel_iterator own = calls_.find_channel_by_line_key(k.index);
   if (own.valid()) {
     handle_line_key_channel(own);
     return false;
   }
   if (machine_.state == gui_state::ringing) {
-    channel_iterator c = host_.allocate_channel(++host_.last_channel_id(), false, k.index, str(), str(), -1);
+    channel_iterator c = calls_.allocate_channel(++calls_.last_channel_id, false, k.index, str(), str(), -1);
     if (!c.valid()) return false;
     start_dialing_on_channel(c, str());
     return true;
   }
   if (!k.target.empty() && machine_.is_idle_state()) {
-    channel_iterator c = host_.allocate_channel(++host_.last_channel_id(), false, k.index, k.target, str(), -1);
+    channel_iterator c = calls_.allocate_channel(++calls_.last_channel_id, false, k.index, k.target, str(), -1);
     if (!c.valid()) return false;
     if (keys_.fkey_monitor_state(k.index) == 1) {
       c->close(kReasonTidy);
       return pickup_monitored(k.index);
     }
-    if (host_.park_pending() == 0 && !host_.find_channel(line_status::connected).valid())
+    if (calls_.marks.park_pending == 0 && !calls_.find_channel(line_status::connected).valid())
       start_dialing_on_channel(c, str());
     return true;
   }
   host_.set_conference_mode(0);
   if (machine_.state == gui_state::calling) return false;
-  channel_iterator c = host_.allocate_channel(++host_.last_channel_id(), false, k.index, str(), str(), -1);
+  channel_iterator c = calls_.allocate_channel(++calls_.last_channel_id, false, k.index, str(), str(), -1);
   if (!c.valid()) return false;
   if (keys_.fkey_monitor_state(k.index) == 1) {
     c->close(kReasonTidy);
@@ -143,16 +143,16 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
   if (target.empty()) {
     if (type == "icom") {
       keys_.intercom_pending = true;
-      host_.set_intercom_next_call(true);
+      calls_.intercom_next_call = true;
       machine_.goto_state(gui_state::edit_number);
     }
     return true;
   }
-  channel_iterator ringing = host_.ringing_channel();
-  if (machine_.state == gui_state::ringing || (ringing.valid() && host_.awaiting_transfer_target())) {
+  channel_iterator ringing = calls_.ringing_channel();
+  if (machine_.state == gui_state::ringing || (ringing.valid() && calls_.marks.awaiting_transfer_target)) {
     if (ringing.valid()) {
       if (host_.uri_user_or_host(ringing->remote) == host_.uri_user_or_host(target) && type == "dest") {
-        if (!host_.find_channel(line_status::calling, line_status::ringback).valid()) answer_from_key(ringing);
+        if (!calls_.find_channel(line_status::calling, line_status::ringback).valid()) answer_from_key(ringing);
       } else if (settings_.setting_bool(sid::redirect_ringing)) {
         host_.deflect_call(ringing, target);
       }
@@ -160,19 +160,19 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
     machine_.goto_best_state(false);
     return true;
   }
-  if (host_.awaiting_transfer_target() && host_.transfer_source().valid()) {
+  if (calls_.marks.awaiting_transfer_target && calls_.marks.transfer_source.valid()) {
     FkeyDefinition* record = keys_.get_fkey(index, 0);
     if (record == keys_.invalid_fkey()) return false;
     int id = record->GetIdentity() >= 1 ? record->GetIdentity() : current_identity_number();
     str uri = host_.make_dial_uri(record->GetValue().field(0, '|', false, true, true), id - 1);
     if (!uri.empty()) {
-      host_.blind_transfer_channel(&host_.transfer_source(), uri);
+      host_.blind_transfer_channel(&calls_.marks.transfer_source, uri);
       host_.finish_pending_conference();
       machine_.goto_best_state(true);
     }
     return true;
   }
-  channel_iterator own = host_.find_channel_by_line_key(index);
+  channel_iterator own = calls_.find_channel_by_line_key(index);
   if (own.valid()) {
     handle_line_key_channel(own);
     return false;
@@ -188,7 +188,7 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
   }
   channel_iterator c = keys_.is_shared_line(n)
                            ? shared_line_channel(n)
-                           : host_.allocate_channel(++host_.last_channel_id(), false, index, target, str(), -1);
+                           : calls_.allocate_channel(++calls_.last_channel_id, false, index, target, str(), -1);
   if (!c.valid()) return false;
   c->set_call_state(line_status::offhook);
   if (type == "icom" || type == "p2t") c->intercom = 1;
@@ -210,7 +210,7 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
   if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, str(k.identity, 0));
   if (k.target.empty()) return true;
   if (machine_.state == gui_state::ringing) {
-    for (channel_iterator c = host_.channels().begin(); c.valid(); ++c)
+    for (channel_iterator c = calls_.channels.begin(); c.valid(); ++c)
       if (c->call_state == line_status::ringing && c->get_identity() == k.identity) {
         answer_from_key(c);
         break;
@@ -219,13 +219,13 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
     return true;
   }
   int m = keys_.fkey_monitor_state(k.index);
-  channel_iterator own = host_.find_channel_by_line_key(k.index);
+  channel_iterator own = calls_.find_channel_by_line_key(k.index);
   if (own.valid()) {
     handle_line_key_channel(own);
     return false;
   }
   if (shared && m == 4) return false;
-  channel_iterator c = host_.allocate_channel(++host_.last_channel_id(), false, k.index, k.target, str(), -1);
+  channel_iterator c = calls_.allocate_channel(++calls_.last_channel_id, false, k.index, k.target, str(), -1);
   if (!c.valid()) return false;
   if (shared && m == 2) {
     // Active on another phone: the call is placed once the user agrees
@@ -247,7 +247,7 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
     c->close(kReasonTidy);
     return pickup_monitored(k.index);
   }
-  if (host_.park_pending() == 0 && (shared || !host_.find_channel(line_status::connected).valid()))
+  if (calls_.marks.park_pending == 0 && (shared || !calls_.find_channel(line_status::connected).valid()))
     start_dialing_on_channel(c, str());
   return true;
 }
@@ -257,13 +257,13 @@ void gui_fkey_actions::barge_in_answered(bool yes) {
   keys_.barge_in_key.clear();
   if (key.empty()) return;
   call_key k = read_call_key(*this, keys_, key);
-  channel_iterator c = host_.find_channel_by_line_key(k.index);
+  channel_iterator c = calls_.find_channel_by_line_key(k.index);
   if (!c.valid()) return;
   if (!yes || k.target.empty()) {
     // The channel made for the barge-in (seizing the appearance) carries
     // no call yet.
     if (c->call_state == line_status::closed || c->call_state == line_status::offhook) {
-      host_.delete_channel(c, kReasonTidy);
+      calls_.delete_channel(c, kReasonTidy);
       machine_.goto_best_state(false);
     }
     return;
@@ -276,10 +276,10 @@ void gui_fkey_actions::barge_in_answered(bool yes) {
 
 gui_fkey_actions::channel_iterator gui_fkey_actions::shared_line_channel(int identity) {
   if (!services_.sip.has_line_seize_subscription(identity - 1))
-    return host_.allocate_channel(++host_.last_channel_id(), false, -1, str(), str(), 0);
-  channel_iterator offhook = host_.find_channel(line_status::offhook);
-  if (!offhook.valid() || offhook->get_identity() != identity) return host_.channels().end();
-  host_.shared_line_appearance() = offhook->appearance_index;
+    return calls_.allocate_channel(++calls_.last_channel_id, false, -1, str(), str(), 0);
+  channel_iterator offhook = calls_.find_channel(line_status::offhook);
+  if (!offhook.valid() || offhook->get_identity() != identity) return calls_.channels.end();
+  calls_.shared_line_appearance = offhook->appearance_index;
   return offhook;
 }
 
@@ -300,26 +300,26 @@ bool gui_fkey_actions::handle_fkey_orbit(const str& key) {
   call_key k = read_call_key(*this, keys_, key);
   if (settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, str(k.identity, 0));
   if (k.target.empty()) return true;
-  if (machine_.state == gui_state::ringing || host_.awaiting_transfer_target()) {
-    channel_iterator ringing = host_.ringing_channel();
+  if (machine_.state == gui_state::ringing || calls_.marks.awaiting_transfer_target) {
+    channel_iterator ringing = calls_.ringing_channel();
     if (ringing.valid() && settings_.setting_bool(sid::redirect_ringing)) host_.deflect_call(ringing, k.target);
     machine_.goto_best_state(false);
     return true;
   }
-  channel_iterator own = host_.find_channel_by_line_key(k.index);
+  channel_iterator own = calls_.find_channel_by_line_key(k.index);
   if (own.valid()) {
     handle_line_key_channel(own);
     return false;
   }
   if (machine_.state == gui_state::calling) return false;
-  if (host_.park_pending() != 0) return true;
+  if (calls_.marks.park_pending != 0) return true;
   int m = keys_.fkey_monitor_state(k.index);
   if (m == 1 || m == 2) {
     pickup_monitored(k.index);
     keys_.ignore_park_key = 0;
     return true;
   }
-  host_.park_channel_to(host_.find_channel(line_status::connected), k.target);
+  host_.park_channel_to(calls_.find_channel(line_status::connected), k.target);
   return true;
 }
 
@@ -339,11 +339,11 @@ bool gui_fkey_actions::handle_fkey_recorder(const str& key) {
       settings_.store()->set_value(sid::outgoing_identity, keys_.fkey_identity_text(line_key));
   }
   if (value.empty()) return true;
-  channel_iterator own = line_key >= 0 ? host_.find_channel_by_line_key(line_key) : channel_iterator();
-  if (!own.valid() && host_.channels().count() < 2) {
-    channel_iterator c = host_.allocate_channel(++host_.last_channel_id(), false, line_key, value, str(), -1);
+  channel_iterator own = line_key >= 0 ? calls_.find_channel_by_line_key(line_key) : channel_iterator();
+  if (!own.valid() && calls_.channels.count() < 2) {
+    channel_iterator c = calls_.allocate_channel(++calls_.last_channel_id, false, line_key, value, str(), -1);
     if (!c.valid()) return false;
-    channel_iterator connected = host_.find_channel(line_status::connected);
+    channel_iterator connected = calls_.find_channel(line_status::connected);
     if (!connected.valid()) {
       if (machine_.is_idle_state() || machine_.state == gui_state::edit_number) {
         c->recording = 1;
@@ -353,14 +353,14 @@ bool gui_fkey_actions::handle_fkey_recorder(const str& key) {
         machine_.goto_state(gui_state::calling);
         return true;
       }
-      host_.delete_channel(c, kReasonTidy);
+      calls_.delete_channel(c, kReasonTidy);
       return false;
     }
     if (connected->recording != 0) {
       connected->recording = 0;
       send_record_event(str(connected->id, 0), false);
-      host_.delete_channel(c, kReasonUser);
-      host_.delete_channel(host_.find_channel(line_status::connected), kReasonUser);
+      calls_.delete_channel(c, kReasonUser);
+      calls_.delete_channel(calls_.find_channel(line_status::connected), kReasonUser);
       machine_.goto_best_state(false);
       return true;
     }
@@ -372,12 +372,12 @@ bool gui_fkey_actions::handle_fkey_recorder(const str& key) {
     connected->recording = 1;
     return true;
   }
-  channel_iterator stop = own.valid() ? own : host_.find_channel(list<int>(line_status::connected), true, false);
-  channel_iterator connected = host_.find_channel(line_status::connected);
+  channel_iterator stop = own.valid() ? own : calls_.find_channel(list<int>(line_status::connected), true, false);
+  channel_iterator connected = calls_.find_channel(line_status::connected);
   if (!stop.valid() || !connected.valid()) return false;
   connected->recording = 0;
   send_record_event(str(stop->id, 0), false);
-  host_.delete_channel(stop, kReasonUser);
+  calls_.delete_channel(stop, kReasonUser);
   machine_.goto_best_state(false);
   return true;
 }

@@ -6,7 +6,7 @@
 
 void gui_fkey_actions::start_dialing_on_channel(channel_iterator channel, const str& number) {
   if (!channel.valid()) return;
-  host_.hold_other_channels(host_.channels().end());
+  host_.hold_other_channels(calls_.channels.end());
   channel->set_call_state(line_status::offhook);
   host_.set_edit_buffer(number, number.length());
   audio_.set_intercom_audio_device(false);

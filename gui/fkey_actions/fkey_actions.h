@@ -2,9 +2,9 @@
 // What the configurable keys do: the names and settings of the function
 // and fixed keys, running a key definition as its identity, speed dials,
 // and the periodic audio and LED refreshes. It works on the key records
-// and flags of the keys it is handed and on the components below it; what
-// it needs of the calls, number entry and the call features it asks of the
-// host it is handed at construction; what it asks of the screens and the
+// and flags of the keys it is handed and on the components below it (the
+// calls among them); what it needs of the calls' actions, number entry and
+// the call features it asks of the host it is handed at construction; what it asks of the screens and the
 // minibrowser it raises as events.
 //
 // Its operations live in one file per facet:
@@ -30,7 +30,7 @@
 #include "core/records.h"
 #include "gui/base/services.h"
 #include "gui/audio/audio.h"
-#include "gui/calls/channels.h"
+#include "gui/calls/calls.h"
 #include "gui/fkey_actions/fkey_actions_events.h"
 #include "gui/identities/identities.h"
 #include "gui/keys/keys.h"
@@ -61,8 +61,7 @@ class gui_fkey_actions_host {
   virtual void set_conference_mode(int mode) = 0;
   virtual void finish_pending_conference() = 0;
 
-  // ---- Failover and forwarding ----
-  virtual int failover_identity(int identity) = 0;
+  // ---- Forwarding ----
   virtual str redirect_always_target(int identity) = 0;
   virtual bool redirect_always_active(int identity) = 0;
   virtual bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) = 0;
@@ -77,8 +76,6 @@ class gui_fkey_actions_host {
   virtual void fetch_url(const WebUri& uri, const str& context, int option) = 0;
 
   // ---- Number entry ----
-  virtual bool awaiting_transfer_target() = 0;
-  virtual void set_awaiting_transfer_target(bool on) = 0;
   virtual void clear_guess_completion() = 0;
   // The Edit state's title, setting name, return state, kind and input mode.
   virtual void prepare_editor(const str& title, const str& name, gui_state return_state, int choice,
@@ -88,18 +85,6 @@ class gui_fkey_actions_host {
   virtual void set_edit_buffer(const str& text, int cursor) = 0;
 
   // ---- Calls ----
-  virtual int& last_channel_id() = 0;
-  virtual channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri,
-                                            const str& local_uri, int identity) = 0;
-  virtual channel_iterator ringing_channel() = 0;
-  virtual channel_iterator find_channel_by_line_key(int key) = 0;
-  virtual channel_iterator find_channel(line_status::call_state_e a, line_status::call_state_e b) = 0;
-  virtual channel_iterator find_channel(line_status::call_state_e a) = 0;
-  virtual channel_iterator find_channel(const list<int>& states, bool reverse, bool negate) = 0;
-  virtual channel_iterator find_channel_by_id_text(const str& id) = 0;
-  virtual list<line_status>& channels() = 0;
-  virtual void delete_channel(channel_iterator channel, int reason) = 0;
-  virtual void delete_channels(line_status::call_state_e state, int reason) = 0;
   virtual channel_iterator call_number(const str& number, const str& local_address, const str& request_target,
                                        const str& extra_headers) = 0;
   virtual void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
@@ -108,14 +93,8 @@ class gui_fkey_actions_host {
   virtual bool hold_channel(channel_iterator channel, int option) = 0;
   virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
   virtual void add_channel_entry(int type, channel_iterator channel) = 0;
-  virtual channel_iterator& transfer_source() = 0;
   virtual bool blind_transfer_channel(channel_iterator* channel, const str& target) = 0;
   virtual void park_channel_to(channel_iterator channel, const str& target) = 0;
-  virtual int park_pending() = 0;
-  virtual void set_intercom_next_call(bool on) = 0;
-  virtual int& shared_line_appearance() = 0;
-  virtual int& line_seize_pending() = 0;
-  virtual str cc_subscription_id() = 0;
   virtual void call_completion_unsubscribe() = 0;
   virtual str uri_user_or_host(const str& uri) = 0;
   // The call events a server's key states stand for.
@@ -141,16 +120,19 @@ class gui_fkey_actions {
 
   // The keys hold the records, flags and subscriptions the actions work
   // on; the state machine the screen; the identities their addresses and
-  // the forwarding's load state; the audio the intercom device; the
-  // services give the SIP stack, the media and the replacement plan.
+  // the forwarding's load state; the audio the intercom device; the calls
+  // their channels, the transfer's and park's marks; the services give the
+  // SIP stack, the media and the replacement plan.
   gui_fkey_actions(gui_fkey_actions_host& host, gui_settings_view& settings, gui_services& services,
-                   gui_state_machine& machine, gui_identities& identities, gui_audio& audio, gui_keys& keys)
+                   gui_state_machine& machine, gui_identities& identities, gui_audio& audio, gui_calls& calls,
+                   gui_keys& keys)
       : host_(host),
         settings_(settings),
         services_(services),
         machine_(machine),
         identities_(identities),
         audio_(audio),
+        calls_(calls),
         keys_(keys) {}
   gui_fkey_actions(const gui_fkey_actions&) = delete;
   gui_fkey_actions& operator=(const gui_fkey_actions&) = delete;
@@ -256,6 +238,7 @@ class gui_fkey_actions {
   gui_state_machine& machine_;
   gui_identities& identities_;
   gui_audio& audio_;
+  gui_calls& calls_;
   gui_keys& keys_;
   str refresh_timer_name_;
 };

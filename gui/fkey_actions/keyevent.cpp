@@ -51,7 +51,7 @@ bool gui_fkey_actions::handle_fkey_keyevent(const str& key) {
   }
   if (name == "F_CONFERENCE") return handle_fkey_conference(argument);
   if (name == "F_LOGOFF_ALL") {
-    if (host_.find_channel(line_status::connected, line_status::holding).valid()) {
+    if (calls_.find_channel(line_status::connected, line_status::holding).valid()) {
       log_printf(LOG_INFO, LOG_MOD_GUI, "F_LOGOFF_ALL: still connected/hold lines available\n");
     } else if (settings_.setting_bool(sid::logoff_all_no_confirm)) {
       log_printf(LOG_INFO, LOG_MOD_GUI, "logoff all confirmation skipped\n");
@@ -94,13 +94,13 @@ bool gui_fkey_actions::handle_fkey_transfer(const str& value) {
   const gui_state state = machine_.state;
   if (state != gui_state::ringing && state != gui_state::connected && state != gui_state::holding) return false;
   if (value.ends_with(";")) {
-    channel_iterator channel = host_.find_channel(line_status::connected, line_status::on_hold);
-    if (!channel.valid()) channel = host_.find_channel(line_status::ringing);
+    channel_iterator channel = calls_.find_channel(line_status::connected, line_status::on_hold);
+    if (!channel.valid()) channel = calls_.find_channel(line_status::ringing);
     if (channel.valid()) {
       machine_.goto_state(gui_state::none);
-      host_.transfer_source() = channel;
+      calls_.marks.transfer_source = channel;
       host_.set_edit_buffer(value.left(value.length() - 1), 0);
-      host_.set_awaiting_transfer_target(true);
+      calls_.marks.awaiting_transfer_target = true;
       host_.clear_guess_completion();
       machine_.goto_state(gui_state::edit_number);
     }
@@ -110,8 +110,8 @@ bool gui_fkey_actions::handle_fkey_transfer(const str& value) {
     host_.OnKey(str("F_TRANSFER"), true, false);
     return false;
   }
-  channel_iterator channel = host_.find_channel(line_status::connected, line_status::on_hold);
-  channel_iterator ringing = host_.ringing_channel();
+  channel_iterator channel = calls_.find_channel(line_status::connected, line_status::on_hold);
+  channel_iterator ringing = calls_.ringing_channel();
   if (channel.valid()) host_.blind_transfer_channel(&channel, value);
   else if (ringing.valid() && settings_.setting_bool(sid::redirect_ringing)) host_.deflect_call(ringing, value);
   machine_.goto_best_state(true);
@@ -194,7 +194,7 @@ void gui_fkey_actions::open_redirect_target_editor(const str& setting_name) {
 
 void gui_fkey_actions::redirect_ringing_calls() {
   bool forwarded = false;
-  for (channel_iterator c = host_.channels().begin(); c.valid(); ++c) {
+  for (channel_iterator c = calls_.channels.begin(); c.valid(); ++c) {
     if (c->call_state != line_status::ringing) continue;
     if (!host_.redirect_call(str(c->id, 0), str("unconditional"), c->remote, c->get_identity())) continue;
     c->terminate(3);

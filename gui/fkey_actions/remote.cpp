@@ -114,20 +114,20 @@ bool gui_fkey_actions::handle_fkey_button(const str& key) {
     if (configured_host(settings_, uri.GetHost())) post_action_url(uri);
   } else if (r.action == "message") {
     send_button_event(record, identity_index, 0);
-    channel_iterator c = host_.find_channel_by_line_key(key_index);
+    channel_iterator c = calls_.find_channel_by_line_key(key_index);
     if (c.valid() && c->call_state == line_status::offhook) {
-      host_.delete_channel(c, kReasonTidy);
+      calls_.delete_channel(c, kReasonTidy);
       machine_.goto_best_state(false);
     }
   } else if (r.action == "seize") {
     send_button_event(record, identity_index, 0);
-    if (!host_.find_channel_by_line_key(key_index).valid()) {
-      channel_iterator c = host_.allocate_channel(++host_.last_channel_id(), false, key_index, str(), str(), -1);
+    if (!calls_.find_channel_by_line_key(key_index).valid()) {
+      channel_iterator c = calls_.allocate_channel(++calls_.last_channel_id, false, key_index, str(), str(), -1);
       if (c.valid()) start_dialing_on_channel(c, str());
     }
   } else if (r.action == "release") {
     send_button_event(record, identity_index, 0);
-    host_.delete_channels(line_status::offhook, kReasonTidy);
+    calls_.delete_channels(line_status::offhook, line_status::offhook, kReasonTidy);
     machine_.goto_best_state(true);
   }
   return false;
@@ -184,12 +184,12 @@ void gui_fkey_actions::if_x_buttons(const str& identity, const str&, const str& 
       case 's': {
         r.state = value;
         if (value == "busy") {
-          channel_iterator c = host_.find_channel(line_status::offhook);
+          channel_iterator c = calls_.find_channel(line_status::offhook);
           if (c.valid()) host_.if_busy(str(c->id, 0), str("Timeout"), str("busy"));
         } else if (value == "dialtone") {
-          if (host_.find_channel(line_status::offhook).valid()) machine_.goto_state(gui_state::edit_number);
+          if (calls_.find_channel(line_status::offhook).valid()) machine_.goto_state(gui_state::edit_number);
         } else if (value == "ringback") {
-          channel_iterator c = host_.find_channel(line_status::calling);
+          channel_iterator c = calls_.find_channel(line_status::calling);
           if (c.valid()) host_.if_ringing(str(c->id, 0), c->remote, str(), 0);
         }
         break;
@@ -201,8 +201,8 @@ void gui_fkey_actions::if_x_buttons(const str& identity, const str&, const str& 
 }
 
 void gui_fkey_actions::if_line_seize(const str& call_id, bool active) {
-  host_.line_seize_pending() = 0;
-  channel_iterator c = host_.find_channel_by_id_text(call_id);
+  calls_.line_seize_pending = 0;
+  channel_iterator c = calls_.find_channel_by_id_text(call_id);
   if (!c.valid() || c->call_state != line_status::offhook) return;
   if (!active) {
     host_.if_busy(call_id, str("Timeout"), str("busy"));

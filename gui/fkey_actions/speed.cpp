@@ -54,7 +54,7 @@ bool gui_fkey_actions::handle_fkey_speed(const str& key) {
     action = fkey_type(index);
     context = keys_.fkey_identity_text(index);
   }
-  if (machine_.state == gui_state::edit_number && host_.awaiting_transfer_target() && !host_.edit_buffer().empty()) {
+  if (machine_.state == gui_state::edit_number && calls_.marks.awaiting_transfer_target && !host_.edit_buffer().empty()) {
     for (int i = 0; i < value.length(); ++i)
       if (value[i] >= '0' && value[i] <= '9') {
         value = value.left(i) + host_.edit_buffer() + value.substr(i);
@@ -65,7 +65,7 @@ bool gui_fkey_actions::handle_fkey_speed(const str& key) {
   if (!context.empty() && settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, context);
   if (v.target.empty()) return false;
 
-  channel_iterator ringing = host_.ringing_channel();
+  channel_iterator ringing = calls_.ringing_channel();
   if (ringing.valid() && (action == "speed" || action == "blf") && settings_.setting_bool(sid::redirect_ringing, -1)) {
     host_.deflect_call(ringing, v.target);
     machine_.goto_best_state(false);
@@ -89,19 +89,19 @@ bool gui_fkey_actions::handle_fkey_speed(const str& key) {
                "Ignoring DTMF parameter of speed dial number %s, which is a incomplete Number\n", number.c_str());
   }
   if (v.incomplete) {
-    channel_iterator channel = host_.find_channel_by_line_key(index);
-    if (!channel.valid()) channel = host_.allocate_channel(++host_.last_channel_id(), false, index, str(), str(), -1);
+    channel_iterator channel = calls_.find_channel_by_line_key(index);
+    if (!channel.valid()) channel = calls_.allocate_channel(++calls_.last_channel_id, false, index, str(), str(), -1);
     if (channel.valid()) start_dialing_on_channel(channel, number);
     return false;
   }
-  host_.failover_identity(current_identity_number());
-  bool was_dialing = host_.find_channel(line_status::calling, line_status::ringback).valid();
+  calls_.failover_identity(current_identity_number());
+  bool was_dialing = calls_.find_channel(line_status::calling, line_status::ringback).valid();
   keys_.call_from_fkey = 1;
   host_.dial(host_.audio_device_of_key(key), number, identities_.usable_identity_address(), str());
   keys_.call_from_fkey = 0;
   // The DTMF text goes with the call just placed, to be sent once it connects.
   if (!dtmf.empty() && !was_dialing) {
-    channel_iterator placed = host_.find_channel(line_status::calling, line_status::ringback);
+    channel_iterator placed = calls_.find_channel(line_status::calling, line_status::ringback);
     if (placed.valid()) placed->post_connect_keys = dtmf;
   }
   return false;

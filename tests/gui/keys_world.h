@@ -118,6 +118,21 @@ class quiet_keys_host : public gui_keys_host {
   fake_fkey_host fkey_actions_;
 };
 
+// The calls' questions about the function keys answered by the keys, as
+// the GUI answers them; the rest as a quiet host does.
+class keys_calls_host : public quiet_calls_host {
+ public:
+  bool is_shared_line(int identity) override { return keys->is_shared_line(identity); }
+  int function_key_count() override { return gui_keys::kFkeys; }
+  str fkey_type(int key) override { return keys->fkey_type(key); }
+  str fkey_identity_text(int key) override { return keys->fkey_identity_text(key); }
+  int line_key_dialog_state(int key) override { return keys->key_dialog_states[key].state; }
+  int find_line_key(const str& remote_uri, const str& local_uri) override {
+    return keys->find_line_key(remote_uri, local_uri);
+  }
+  gui_keys* keys = nullptr;
+};
+
 struct keys_world {
   // The media requests go to `media` (null: dropped).
   explicit keys_world(gui_settings_view& settings, MediaInterface* media = nullptr)
@@ -128,6 +143,7 @@ struct keys_world {
         calls{calls_host, settings, services, identities, audio, display, machine, nullptr},
         keys{host, settings, services, machine, identities, audio, calls, call_lists.screens} {
     calls_host.calls = &calls;
+    calls_host.keys = &keys;
   }
   keys_world(const keys_world&) = delete;
   keys_world& operator=(const keys_world&) = delete;
@@ -143,7 +159,7 @@ struct keys_world {
   gui_audio audio;
   quiet_display_host display_host;
   gui_display display;
-  quiet_calls_host calls_host;
+  keys_calls_host calls_host;
   gui_calls calls;
   quiet_call_list_screens call_lists;
   quiet_keys_host host;

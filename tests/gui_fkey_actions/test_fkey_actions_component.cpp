@@ -30,36 +30,15 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
   fkey_host& definitions() override { return definition_host; }
 
 
-  int failover_identity(int identity) override { return identity; }
-
-  bool awaiting_transfer_target() override { return transfer_target; }
   str edit_buffer() override { return typed; }
 
-  int& last_channel_id() override { return last_id; }
-  channel_iterator allocate_channel(int id, bool, int line_key, const str& remote_uri, const str&, int) override {
-    channel_iterator c = calls.push_back(line_status());
-    c->id = id;
-    c->line_key = line_key;
-    c->remote = remote_uri;
-    c->call_state = line_status::offhook;
-    return c;
-  }
-  channel_iterator ringing_channel() override { return find(line_status::ringing, line_status::ringing); }
-  channel_iterator find_channel_by_line_key(int key) override {
-    for (channel_iterator c = calls.begin(); c.valid(); ++c)
-      if (c->line_key == key) return c;
-    return calls.end();
-  }
-  channel_iterator find_channel(line_status::call_state_e a, line_status::call_state_e b) override {
-    return find(a, b);
-  }
   void deflect_call(channel_iterator ringing, const str& target) override {
     log.push_back("DEFLECT " + std::to_string(ringing->id) + " " + std::string(target.view()));
   }
   void dial(int kind, const str& number, const str&, const str&) override {
     log.push_back("DIAL " + std::to_string(kind) + " " + std::string(number.view()) +
                   (keys->call_from_fkey != 0 ? " fkey" : ""));
-    allocate_channel(++last_id, false, -1, number, str(), -1)->call_state = line_status::calling;
+    add(++calls->last_channel_id, -1, number, line_status::calling);
   }
   int audio_device_of_key(const str&) override { return 3; }
 
@@ -88,23 +67,12 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
     log.push_back("REDIRECT " + S(call_id));
     return false;
   }
-  void set_awaiting_transfer_target(bool on) override { transfer_target = on; }
   void clear_guess_completion() override {}
   void prepare_editor(const str&, const str& name, gui_state, int, int) override { log.push_back("EDIT " + S(name)); }
   void set_redirect_entry_active(bool) override {}
-  channel_iterator find_channel(line_status::call_state_e a) override { return find(a, a); }
-  channel_iterator find_channel(const list<int>&, bool, bool) override { return calls.end(); }
-  channel_iterator find_channel_by_id_text(const str& id) override {
-    for (channel_iterator c = calls.begin(); c.valid(); ++c)
-      if (str(c->id, 0) == id) return c;
-    return calls.end();
-  }
-  list<line_status>& channels() override { return calls; }
-  void delete_channel(channel_iterator channel, int) override { calls.erase(channel); }
-  void delete_channels(line_status::call_state_e, int) override {}
   channel_iterator call_number(const str& number, const str&, const str&, const str& extra) override {
     log.push_back("CALL " + S(number) + (extra.empty() ? "" : " " + S(extra)));
-    return calls.end();
+    return calls->channels.end();
   }
   void call_attempt(channel_iterator channel, const str& dial_text, const str&, const str&) override {
     log.push_back("ATTEMPT " + std::to_string(channel->id) + " " + S(dial_text));
@@ -119,14 +87,8 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
     return true;
   }
   void add_channel_entry(int, channel_iterator) override {}
-  channel_iterator& transfer_source() override { return source; }
   bool blind_transfer_channel(channel_iterator*, const str&) override { return true; }
   void park_channel_to(channel_iterator, const str& target) override { log.push_back("PARK " + S(target)); }
-  int park_pending() override { return 0; }
-  void set_intercom_next_call(bool) override {}
-  int& shared_line_appearance() override { return appearance; }
-  int& line_seize_pending() override { return seize_pending; }
-  str cc_subscription_id() override { return str(); }
   void call_completion_unsubscribe() override {}
   str uri_user_or_host(const str& uri) override { return uri; }
   void if_busy(const str& call_id, const str&, const str&) override { log.push_back("BUSY " + S(call_id)); }
@@ -140,27 +102,23 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
   void set_edit_buffer(const str& text, int) override { typed = text; }
   bool hold_other_channels(channel_iterator) override { return true; }
 
-  channel_iterator find(line_status::call_state_e a, line_status::call_state_e b) {
-    for (channel_iterator c = calls.begin(); c.valid(); ++c)
-      if (c->call_state == a || c->call_state == b) return c;
-    return calls.end();
-  }
-  channel_iterator add_ringing(int id) {
-    channel_iterator c = allocate_channel(id, true, -1, str("sip:caller@pbx"), str(), -1);
-    c->call_state = line_status::ringing;
+  // A call of the calls (a bare record) with the id, line key and remote
+  // party in `s`.
+  channel_iterator add(int id, int line_key, const str& remote, line_status::call_state_e s) {
+    channel_iterator c = calls->channels.push_back(line_status());
+    c->id = id;
+    c->line_key = line_key;
+    c->remote = remote;
+    c->call_state = s;
     return c;
   }
+  channel_iterator add_ringing(int id) { return add(id, -1, str("sip:caller@pbx"), line_status::ringing); }
 
   settings db;
   gui_keys* keys = nullptr;
+  gui_calls* calls = nullptr;
   fake_fkey_host definition_host;
-  bool transfer_target = false;
   str typed;
-  int last_id = 0;
-  list<line_status> calls;
-  channel_iterator source;
-  int appearance = 0;
-  int seize_pending = 0;
   std::vector<std::string> log;
 };
 
@@ -176,6 +134,7 @@ class FkeyActions : public ::testing::Test {
   void SetUp() override {
     host.db.reset_to_defaults(str());
     host.keys = &keys;
+    host.calls = &world.calls;
     media.log = &host.log;
     // The idle screen takes the keys handed to the state machine.
     gui_screen_handlers idle;
@@ -200,7 +159,8 @@ class FkeyActions : public ::testing::Test {
   recorded_media media;
   keys_world world{host, &media};
   gui_keys& keys = world.keys;
-  gui_fkey_actions actions{host, host, world.services, world.machine, world.identities, world.audio, keys};
+  gui_fkey_actions actions{host,           host,        world.services, world.machine, world.identities,
+                           world.audio,    world.calls, keys};
   event_subscription<fkey_actions_events> heard{actions.events, host};
 };
 
@@ -263,7 +223,7 @@ TEST_F(FkeyActions, SpeedDialDialsFromTheKeyAndHandsItsDigitsToThePlacedCall) {
   EXPECT_FALSE(actions.handle_fkey_speed(str("P1")));
   ASSERT_EQ(host.log, (std::vector<std::string>{"DIAL 3 200 fkey"}));
   EXPECT_EQ(keys.call_from_fkey, 0);
-  auto placed = host.find(line_status::calling, line_status::ringback);
+  auto placed = world.calls.find_channel(line_status::calling, line_status::ringback);
   ASSERT_TRUE(placed.valid());
   EXPECT_EQ(S(placed->post_connect_keys), "45#");
 }
@@ -288,11 +248,11 @@ TEST_F(FkeyActions, SpeedDialWithAnIncompleteNumberOpensTheEntryOnTheKeysCall) {
   EXPECT_TRUE(host.log.empty());  // nothing dialled
   EXPECT_EQ(world.machine.state, gui_state::edit_number);
   EXPECT_EQ(S(host.typed), "200");
-  ASSERT_EQ(host.calls.count(), 1);
-  EXPECT_EQ(host.calls.begin()->line_key, 2);
-  EXPECT_EQ(host.calls.begin()->call_state, line_status::offhook);
+  ASSERT_EQ(world.calls.channels.count(), 1);
+  EXPECT_EQ(world.calls.channels.begin()->line_key, 2);
+  EXPECT_EQ(world.calls.channels.begin()->call_state, line_status::offhook);
   actions.handle_fkey_speed(str("P3"));  // the key's channel is taken again, not a second one
-  EXPECT_EQ(host.calls.count(), 1);
+  EXPECT_EQ(world.calls.channels.count(), 1);
 }
 
 TEST_F(FkeyActions, AccessCodeGoesInFrontWhileTheMonitoredPartyRings) {
@@ -318,7 +278,7 @@ TEST_F(FkeyActions, AccessCodeGoesInFrontWhileTheMonitoredPartyRings) {
 TEST_F(FkeyActions, TypedTransferTargetGoesBeforeTheFirstDigit) {
   set_key(0, "speed sip:200@pbx");
   world.machine.state = gui_state::edit_number;
-  host.transfer_target = true;
+  world.calls.marks.awaiting_transfer_target = true;
   host.typed = str("77");
   actions.handle_fkey_speed(str("P1"));
   EXPECT_EQ(host.log, (std::vector<std::string>{"DIAL 3 sip:77200@pbx fkey"}));
@@ -372,10 +332,10 @@ TEST_F(FkeyActions, LineKeyActsOnItsOwnCall) {
   set_key(1, "line");
   for (const own_call& c : cases) {
     host.log.clear();
-    host.calls.clear();
+    world.calls.channels.clear();
     world.machine.state = c.shown;
     host.db.set_array_value(aid::user_enable_hookflash, 1, str(c.hookflash ? "on" : "off"));
-    host.allocate_channel(4, false, 1, str("sip:200@pbx"), str(), -1)->call_state = c.state;
+    host.add(4, 1, str("sip:200@pbx"), c.state);
     EXPECT_FALSE(actions.handle_fkey_line(str("P2")));
     EXPECT_EQ(host.log, c.log) << static_cast<int>(c.state) << (c.hookflash ? " hookflash" : "");
     EXPECT_EQ(world.machine.state, c.after) << static_cast<int>(c.state);
@@ -413,7 +373,7 @@ TEST_F(FkeyActions, ServerKeyRecordsAreFilledAndItsActionUrlGoesOnlyToAConfigure
 }
 
 TEST_F(FkeyActions, ServerKeyStatesDriveTheLiftedLine) {
-  host.allocate_channel(5, false, -1, str("sip:200@pbx"), str(), -1);
+  host.add(5, -1, str("sip:200@pbx"), line_status::offhook);
   actions.if_x_buttons(str("0"), str(), str("k=2\r\ns=busy\r\n"));
   EXPECT_EQ(host.log, (std::vector<std::string>{"BUSY 5"}));
   EXPECT_TRUE(redraw_asked());
@@ -439,8 +399,8 @@ TEST_F(FkeyActions, KeyEventsAskBeforeRebootAndLoggingOffAndRefuseWhileCallsTalk
   };
   for (const event& c : cases) {
     host.log.clear();
-    host.calls.clear();
-    if (c.talking) host.allocate_channel(1, false, -1, str(), str(), -1)->call_state = line_status::connected;
+    world.calls.channels.clear();
+    if (c.talking) host.add(1, -1, str(), line_status::connected);
     host.db.set_value(sid::logoff_all_no_confirm, str(c.no_confirm ? "on" : "off"));
     set_key(0, (std::string("keyevent ") + c.value).c_str());
     redraw_asked();
