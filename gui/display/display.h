@@ -200,8 +200,6 @@ class gui_display {
   Image images[12];  // further images the screens draw
   Canvas canvas;  // the 128x64 frame
   int recording_dot_count = 0;
-  // The canvas sent to the display device (`indicator`: the overlays too).
-  void flush(bool indicator) { canvas.Flush(flush_to_, indicator); }
 
  private:
   // The answer to a question on `events`, from its empty value.
