@@ -146,7 +146,6 @@ void gui_fkey_host::park_channel_to(channel_iterator channel, const str& target)
   gui_.park_channel_to(channel, target);
 }
 void gui_fkey_host::call_completion_unsubscribe() { gui_.call_completion_unsubscribe(); }
-str gui_fkey_host::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
 void gui_fkey_host::if_busy(const str& call_id, const str& reason, const str& detail) {
   gui_.if_busy(call_id, reason, detail);
 }

@@ -65,7 +65,6 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   bool blind_transfer_channel(channel_iterator* channel, const str& target) override;
   void park_channel_to(channel_iterator channel, const str& target) override;
   void call_completion_unsubscribe() override;
-  str uri_user_or_host(const str& uri) override;
   void if_busy(const str& call_id, const str& reason, const str& detail) override;
   void if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags) override;
   void send_cmc_info(const str& call_id, const str& kind, const str& value) override;

@@ -45,14 +45,12 @@ bool gui_keys_adapter::redirect_key_active(const str& target, int index) {
   return gui_.redirect_key_active(target, index);
 }
 bool gui_keys_adapter::auto_answer_key_active(const str& value) { return gui_.auto_answer_key_active(value); }
-bool gui_keys_adapter::is_conference() { return gui_.is_conference(); }
 bool gui_keys_adapter::dnd_allowed(int identity) { return gui_.dnd_allowed(identity); }
 bool gui_keys_adapter::mute_state() { return gui_.mute_state(); }
 bool gui_keys_adapter::has_new_messages() { return gui_.has_new_messages(); }
 int gui_keys_adapter::find_multicast_port(const str& name) { return gui_.find_multicast_port(name); }
 void gui_keys_adapter::goto_state(gui_state s) { gui_.goto_state(s); }
 void gui_keys_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
-void gui_keys_adapter::set_display_light(int mode) { gui_.set_display_light(mode); }
 void gui_keys_adapter::build_dialog_list(list<str>& items, list<str>& values) { gui_.build_dialog_list(items, values); }
 
 str gui_keys_adapter::pin_editor_mode() { return gui_.edit_name; }

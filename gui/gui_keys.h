@@ -21,14 +21,12 @@ class gui_keys_adapter : public gui_keys_host {
 
   bool redirect_key_active(const str& target, int index) override;
   bool auto_answer_key_active(const str& value) override;
-  bool is_conference() override;
   bool dnd_allowed(int identity) override;
   bool mute_state() override;
   bool has_new_messages() override;
   int find_multicast_port(const str& name) override;
   void goto_state(gui_state s) override;
   void goto_best_state(bool force) override;
-  void set_display_light(int mode) override;
   void build_dialog_list(list<str>& items, list<str>& values) override;
 
   str pin_editor_mode() override;

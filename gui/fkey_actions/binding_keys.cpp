@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "fkeys/fkey_definition.h"
+#include "gui/base/text_forms.h"
 #include "gui/fkey_actions/fkey_actions.h"
 #include "sip/sip_interface.h"
 #include "settings/language.h"
@@ -38,7 +39,8 @@ call_key read_call_key(gui_fkey_actions& actions, gui_keys& keys, const str& key
 
 void gui_fkey_actions::handle_line_key_channel(channel_iterator channel) {
   if (!channel.valid()) return;
-  if (channel->call_state != line_status::offhook) calls_.delete_channels(line_status::offhook, line_status::offhook, kReasonUser);
+  if (channel->call_state != line_status::offhook)
+    calls_.delete_channels(line_status::offhook, line_status::offhook, kReasonUser);
   str id(channel->id, 0);
   bool ok = true;
   bool moved = false;
@@ -151,7 +153,7 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
   channel_iterator ringing = calls_.ringing_channel();
   if (machine_.state == gui_state::ringing || (ringing.valid() && calls_.marks.awaiting_transfer_target)) {
     if (ringing.valid()) {
-      if (host_.uri_user_or_host(ringing->remote) == host_.uri_user_or_host(target) && type == "dest") {
+      if (gui_text::uri_user_or_host(ringing->remote) == gui_text::uri_user_or_host(target) && type == "dest") {
         if (!calls_.find_channel(line_status::calling, line_status::ringback).valid()) answer_from_key(ringing);
       } else if (settings_.setting_bool(sid::redirect_ringing)) {
         host_.deflect_call(ringing, target);

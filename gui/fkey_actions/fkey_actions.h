@@ -4,8 +4,8 @@
 // and the periodic audio and LED refreshes. It works on the key records
 // and flags of the keys it is handed and on the components below it (the
 // calls among them); what it needs of the calls' actions, number entry and
-// the call features it asks of the host it is handed at construction; what it asks of the screens and the
-// minibrowser it raises as events.
+// the call features it asks of the host it is handed at construction; what
+// it asks of the screens and the minibrowser it raises as events.
 //
 // Its operations live in one file per facet:
 //   names.cpp              key names, fixed keys' definitions, identities
@@ -96,7 +96,6 @@ class gui_fkey_actions_host {
   virtual bool blind_transfer_channel(channel_iterator* channel, const str& target) = 0;
   virtual void park_channel_to(channel_iterator channel, const str& target) = 0;
   virtual void call_completion_unsubscribe() = 0;
-  virtual str uri_user_or_host(const str& uri) = 0;
   // The call events a server's key states stand for.
   virtual void if_busy(const str& call_id, const str& reason, const str& detail) = 0;
   virtual void if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags) = 0;

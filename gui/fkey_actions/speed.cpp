@@ -54,7 +54,8 @@ bool gui_fkey_actions::handle_fkey_speed(const str& key) {
     action = fkey_type(index);
     context = keys_.fkey_identity_text(index);
   }
-  if (machine_.state == gui_state::edit_number && calls_.marks.awaiting_transfer_target && !host_.edit_buffer().empty()) {
+  if (machine_.state == gui_state::edit_number && calls_.marks.awaiting_transfer_target &&
+      !host_.edit_buffer().empty()) {
     for (int i = 0; i < value.length(); ++i)
       if (value[i] >= '0' && value[i] <= '9') {
         value = value.left(i) + host_.edit_buffer() + value.substr(i);

@@ -58,7 +58,7 @@ void gui_keys::key_tone_and_dtmf(const str& key, bool pressed) {
       value = fkey_value(index);
     }
     if (!type.equals(str("dtmf")) && !type.equals(str("ivr"))) return;
-    if (!fixed && host_.is_conference()) return;
+    if (!fixed && machine_.is_conference()) return;
     digits = value;
   }
   // The digits go to each call connected or ringing back.

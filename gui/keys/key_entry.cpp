@@ -240,7 +240,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
       TIMEOUT_START(hash_hold_timer, kHashHoldMs, hash_key_timeout, 0, this, nullptr);
     else
       hash_hold_timer.stop();
-    host_.set_display_light(gui_display::temporarily_on);
+    display_.set_display_light(gui_display::temporarily_on);
   } else {
     hash_hold_timer.stop();
   }

@@ -57,6 +57,7 @@ struct key_route;
 class fkey_host;
 class gui_audio;
 class gui_calls;
+class gui_display;
 class gui_identities;
 class gui_state_machine;
 class PhoneStateConditions;
@@ -82,7 +83,6 @@ class gui_keys_host {
   // stand for.
   virtual bool redirect_key_active(const str& target, int index) = 0;
   virtual bool auto_answer_key_active(const str& value) = 0;
-  virtual bool is_conference() = 0;
   virtual bool dnd_allowed(int identity) = 0;
   virtual bool mute_state() = 0;
   virtual bool has_new_messages() = 0;
@@ -92,7 +92,6 @@ class gui_keys_host {
   // The screen the calls ask for; without `force` a screen the user opened
   // stays.
   virtual void goto_best_state(bool force) = 0;
-  virtual void set_display_light(int mode) = 0;
   virtual void build_dialog_list(list<str>& items, list<str>& values) = 0;
 
   // The PIN editor on the Edit screen: its mode ("_PIN_UNLOCK_",
@@ -199,10 +198,11 @@ class gui_keys {
   static constexpr int kLedGreenOrange = 5;
 
   // The identities give their addresses and records; the audio the device
-  // in use, the synthesiser and the speaker; the calls their channels, the
-  // hook and what a key does to a call.
+  // in use, the synthesiser and the speaker; the display its light; the
+  // calls their channels, the hook and what a key does to a call.
   gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_services& services, gui_state_machine& machine,
-           gui_identities& identities, gui_audio& audio, gui_calls& calls, CallListsUtils& call_lists);
+           gui_identities& identities, gui_audio& audio, gui_display& display, gui_calls& calls,
+           CallListsUtils& call_lists);
   gui_keys(const gui_keys&) = delete;
   gui_keys& operator=(const gui_keys&) = delete;
 
@@ -493,6 +493,7 @@ class gui_keys {
   gui_state_machine& machine_;
   gui_identities& identities_;
   gui_audio& audio_;
+  gui_display& display_;
   gui_calls& calls_;
   CallListsUtils& call_lists_;
 };

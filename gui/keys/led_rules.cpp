@@ -8,6 +8,7 @@
 #include "fkeys/fkey_definition.h"
 #include "fkeys/phone_state_conditions.h"
 #include "gui/calls/calls.h"
+#include "gui/display/display.h"
 #include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
 #include "gui/state/state_machine.h"
@@ -217,7 +218,7 @@ bool gui_keys::keyevent_key_lit(int index, int& colour) {
   const str name = value.field(0, ':', false, true, true);
   const str argument = value.field(1, ':', false, true, true);
   if (name == "F_REDIRECT") return host_.redirect_key_active(argument, index);
-  if (value == "F_CONFERENCE") return host_.is_conference();
+  if (value == "F_CONFERENCE") return machine_.is_conference();
   if (name == "F_AUTO_ANSWER") return host_.auto_answer_key_active(argument);
   if (value == "F_MUTE")
     return calls_.channels.empty() ? host_.dnd_allowed(current_identity_number()) : host_.mute_state();
@@ -301,6 +302,6 @@ void gui_keys::set_leds(int all_off) {
     monitor_state_switched = false;
     if (state == gui_state::dialog) host_.goto_best_state(true);
   } else if (changed && state == gui_state::dialog) {
-    host_.set_display_light(0);
+    display_.set_display_light(gui_display::temporarily_on);
   }
 }

@@ -53,14 +53,12 @@ class quiet_keys_host : public gui_keys_host {
   void redraw() override {}
   bool redirect_key_active(const str&, int) override { return false; }
   bool auto_answer_key_active(const str&) override { return false; }
-  bool is_conference() override { return false; }
   bool dnd_allowed(int) override { return false; }
   bool mute_state() override { return false; }
   bool has_new_messages() override { return false; }
   int find_multicast_port(const str&) override { return -1; }
   void goto_state(gui_state) override {}
   void goto_best_state(bool) override {}
-  void set_display_light(int) override {}
   void build_dialog_list(list<str>&, list<str>&) override {}
   str pin_editor_mode() override { return str(); }
   void set_pin_editor_mode(const str&, const str&) override {}
@@ -141,7 +139,7 @@ struct keys_world {
         audio{settings, services.media, services.lpcp, world.mwi, machine, ring_timer},
         display{settings, services.lpcp, world.host, machine, display_host},
         calls{calls_host, settings, services, identities, audio, display, machine, nullptr},
-        keys{host, settings, services, machine, identities, audio, calls, call_lists.screens} {
+        keys{host, settings, services, machine, identities, audio, display, calls, call_lists.screens} {
     calls_host.calls = &calls;
     calls_host.keys = &keys;
   }

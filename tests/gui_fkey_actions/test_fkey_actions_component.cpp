@@ -90,7 +90,6 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
   bool blind_transfer_channel(channel_iterator*, const str&) override { return true; }
   void park_channel_to(channel_iterator, const str& target) override { log.push_back("PARK " + S(target)); }
   void call_completion_unsubscribe() override {}
-  str uri_user_or_host(const str& uri) override { return uri; }
   void if_busy(const str& call_id, const str&, const str&) override { log.push_back("BUSY " + S(call_id)); }
   void if_ringing(const str& call_id, const str&, const str&, int) override { log.push_back("RINGBACK " + S(call_id)); }
   void send_cmc_info(const str& call_id, const str&, const str& value) override {

@@ -60,7 +60,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
 
   bool redirect_key_active(const str&, int) override { return false; }
   bool auto_answer_key_active(const str&) override { return false; }
-  bool is_conference() override { return false; }
   bool dnd_allowed(int) override { return dnd; }
   bool mute_state() override { return muted; }
   bool has_new_messages() override { return false; }
@@ -81,7 +80,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
     }
   }
   void goto_best_state(bool) override { log.push_back("BEST"); }
-  void set_display_light(int mode) override { log.push_back(str("LIGHT ") + str(mode, 0)); }
   void build_dialog_list(list<str>&, list<str>&) override {}
 
   str pin_editor_mode() override { return pin_mode; }
@@ -278,7 +276,7 @@ class keys_component : public ::testing::Test {
   gui_display display{host, services.lpcp, world.host, machine, display_host};
   quiet_calls_host calls_host;
   gui_calls calls{calls_host, host, services, identities, audio, display, machine, nullptr};
-  gui_keys keys{host, host, services, machine, identities, audio, calls, call_lists.screens};
+  gui_keys keys{host, host, services, machine, identities, audio, display, calls, call_lists.screens};
   event_subscription<keys_events> heard{keys.events, host};
   str reported_agent_state;  // the agent state last reported to the server
 
@@ -481,9 +479,12 @@ TEST_F(keys_component, LineActivityOpensTheDialogListOnlyFromAllowedScreens) {
     return take();
   };
   // From a screen not in the list: no switch, and nothing to undo after.
+  display.display_light = gui_display::constant_off;
   EXPECT_EQ(activity_on(gui_state::connected), "");
+  EXPECT_EQ(display.display_light, gui_display::constant_off);
   // The user opened the list: the change only touches the light.
-  EXPECT_EQ(activity_on(gui_state::dialog), "LIGHT 0 | LIGHT 0");
+  EXPECT_EQ(activity_on(gui_state::dialog), "");
+  EXPECT_EQ(display.display_light, gui_display::temporarily_on);
   // Without the setting the activity asks for nothing.
   machine.state = gui_state::idle;
   host.db.set_bool(sid::goto_monitor_state_on_line_activity, false);
@@ -1009,17 +1010,20 @@ TEST_F(keys_component, HeldKeysActWhenTheirTimersRunOut) {
     int delay_ms;
     void (*fire)(void*, void*);
     const char* pressed;  // what the press did
+    bool lit;             // whether the press lit the display
     const char* fired;    // what the timer did
   } cases[] = {
-      {"CANCEL", keys.cancel_hold_timer, 2000, gui_keys::abort_key_timeout, "", "KEY F_ABORT after "},
-      {"DND", keys.dnd_hold_timer, 2000, gui_keys::dnd_key_timeout, "", "DND 1"},
-      {"#", keys.hash_hold_timer, 500, gui_keys::hash_key_timeout, "TONE # | LIGHT 0 | KEY #",
+      {"CANCEL", keys.cancel_hold_timer, 2000, gui_keys::abort_key_timeout, "", false, "KEY F_ABORT after "},
+      {"DND", keys.dnd_hold_timer, 2000, gui_keys::dnd_key_timeout, "", false, "DND 1"},
+      {"#", keys.hash_hold_timer, 500, gui_keys::hash_key_timeout, "TONE # | KEY #", true,
        "KEY F_BACK after  | KEY . after F_BACK | SHOW"},
-      {"ONHOOK", keys.onhook_delay_timer, 150, gui_keys::onhook_delay_timeout, "LIGHT 0", "KEY ONHOOK after  | SHOW"},
+      {"ONHOOK", keys.onhook_delay_timer, 150, gui_keys::onhook_delay_timeout, "", true, "KEY ONHOOK after  | SHOW"},
   };
   for (const auto& c : cases) {
+    display.display_light = gui_display::constant_off;
     (void)keys.OnKeyWithoutKeyTracking(c.key, true, false);
     EXPECT_EQ(std::string(take().c_str()), c.pressed) << c.key;
+    EXPECT_EQ(display.display_light == gui_display::temporarily_on, c.lit) << c.key;
     EXPECT_TRUE(c.timer.armed()) << c.key;
     EXPECT_EQ(c.timer.delay(), c.delay_ms) << c.key;
     c.timer.stop();
@@ -1029,10 +1033,12 @@ TEST_F(keys_component, HeldKeysActWhenTheirTimersRunOut) {
   }
   EXPECT_EQ(keys.onhook_delivered, 1);
 
+  display.display_light = gui_display::constant_off;
   EXPECT_FALSE(keys.OnKeyWithoutKeyTracking("CANCEL", true, false));
   EXPECT_TRUE(keys.OnKeyWithoutKeyTracking("CANCEL", false, false));
   EXPECT_FALSE(keys.cancel_hold_timer.armed());
-  EXPECT_EQ(take(), "LIGHT 0 | KEY CANCEL");
+  EXPECT_EQ(take(), "KEY CANCEL");
+  EXPECT_EQ(display.display_light, gui_display::temporarily_on);
   EXPECT_FALSE(keys.OnKeyWithoutKeyTracking("CANCEL", false, false)) << "a release without its press";
   EXPECT_EQ(take(), "");
 }
