@@ -39,7 +39,7 @@ void record_call_action(void* records, int, const str& argument, const str&) {
 
 // The calls' own host: of what the channels ask it records only the
 // deletions (into the features' host's log), which it does as the GUI does;
-// no party has a text or an address, a call's addresses give key 0.
+// no party has a text, a call's addresses give key 0.
 class quiet_features_calls_host : public quiet_calls_host {
  public:
   void delete_channel(channel_iterator channel, int reason) override {
@@ -47,9 +47,7 @@ class quiet_features_calls_host : public quiet_calls_host {
     calls->channels.erase(channel);
   }
   str format_remote_identity(const str&) override { return {}; }
-  str sip_uri_of(const str&) override { return {}; }
   int find_line_key(const str&, const str&) override { return 0; }
-  list<str>* log = nullptr;
 };
 
 // The features' own state machine: the states it enters and the screens it
