@@ -4,6 +4,7 @@
 
 #include "gui/gui_call_features.h"
 
+#include "gui/base/text_forms.h"
 #include "gui/call_features/dialog_texts.h"
 #include "gui/display/fkey_enum.h"
 #include "gui/gui_object.h"
@@ -37,7 +38,6 @@ int gui_call_features_adapter::find_line_key(const str& remote_uri, const str& l
 void gui_call_features_adapter::add_channel_entry(int type, channel_iterator channel) {
   gui_.add_channel_entry(type, channel);
 }
-CallLists& gui_call_features_adapter::call_lists() { return gui_.call_lists; }
 
 void gui_call_features_adapter::set_edit_text(const str& text) {
   gui_.edit_buffer = text;
@@ -97,17 +97,8 @@ void gui_call_features_adapter::connect_channel_with_tone(channel_iterator chann
 
 str gui_call_features_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
 
-void gui_call_features_adapter::draw_cancel_ok_page(const str& title, const str& body) {
-  const int keys[4] = {0, 0, fkey_enum::cancel, fkey_enum::ok};
-  gui_.draw_text_page(false, title, body, keys);
-  gui_.canvas.Flush(gui_, true);
-}
 
 str gui_call_features_adapter::call_for_text(const line_status& channel) { return gui_.call_for_text(channel); }
-void gui_call_features_adapter::draw_call_screen(const str& title, const str& main, const str& right, const str& left,
-                                                 int icon, const int keys[4]) {
-  gui_.draw_call_screen(title, main, right, left, icon, keys, 0);
-}
 
 int gui_call_features_adapter::pickup_call(const str& call_id, const str& key, const str& target) {
   return gui_.links().sip.pickup_call(call_id, key, target);
@@ -146,7 +137,6 @@ void gui_call_features_adapter::stop_ignoring_park_key() {
   gui_.ignore_park_key_timer.stop();
 }
 
-void gui_call_features_adapter::flush() { gui_.canvas.Flush(gui_, true); }
 void gui_call_features_adapter::press_key(const str& key, bool pressed) {
   gui_.OnKeyWithoutKeyTracking(key, pressed);
 }
@@ -183,10 +173,6 @@ str gui_call_features_adapter::dial_text() { return gui_.dial_text; }
 bool gui_call_features_adapter::on_key(const str& key) { return gui_.on_key(key); }
 bool gui_call_features_adapter::hold_channel(channel_iterator channel, int option) {
   return gui_.hold_channel(channel, option);
-}
-void gui_call_features_adapter::draw_plain_call_screen(const str& title, const str& main, const str& right,
-                                                       const int keys[4]) {
-  gui_.draw_plain_call_screen(title, main, right, keys, 0);
 }
 void gui_call_features_adapter::cancel_outgoing_calls(int reason) { gui_.cancel_outgoing_calls(reason); }
 void gui_call_features_adapter::apply_speed_dial(str& number) { gui_.apply_speed_dial(number); }
@@ -404,7 +390,7 @@ void gui_object::if_dialog_key_state(const SubscriptionConfig& key, const str& s
 }
 
 bool gui_object::is_own_dialog(const str& local, const str& remote) { return features_.is_own_dialog(local, remote); }
-str gui_object::sip_uri_of(const str& party) { return dialog_texts::sip_uri_of(party); }
+str gui_object::sip_uri_of(const str& party) { return gui_text::sip_uri_of(party); }
 void gui_object::add_subscription_dialogs(list<str>& items, list<str>& values) {
   features_.add_subscription_dialogs(items, values);
 }

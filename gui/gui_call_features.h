@@ -25,7 +25,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   bool hold_other_channels(channel_iterator keep) override;
   int find_line_key(const str& remote_uri, const str& local_uri) override;
   void add_channel_entry(int type, channel_iterator channel) override;
-  CallLists& call_lists() override;
   void set_edit_text(const str& text) override;
   str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) override;
 
@@ -50,10 +49,7 @@ class gui_call_features_adapter : public gui_call_features_host {
   void connect_channel_with_tone(channel_iterator channel) override;
 
   str format_remote_identity(const str& party) override;
-  void draw_cancel_ok_page(const str& title, const str& body) override;
   str call_for_text(const line_status& channel) override;
-  void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
-                        const int keys[4]) override;
 
   int pickup_call(const str& call_id, const str& key, const str& target) override;
   void send_refer_response(const str& call_id, const str& status_line) override;
@@ -68,7 +64,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   void start_ignoring_park_key() override;
   void stop_ignoring_park_key() override;
 
-  void flush() override;
   void press_key(const str& key, bool pressed) override;
   key_dialog_state& key_dialog_state_of(int key) override;
   int remote_key_count() override;
@@ -81,7 +76,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   void close_multicast_ports() override;
   void open_multicast_ports() override;
   bool minibrowser_owns_screen() override;
-  void draw_cancel_page(const str& body) override;
 
   void clear_number_entry() override;
   void preset_transfer_entry() override;
@@ -89,7 +83,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   str dial_text() override;
   bool on_key(const str& key) override;
   bool hold_channel(channel_iterator channel, int option) override;
-  void draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4]) override;
   void cancel_outgoing_calls(int reason) override;
   void apply_speed_dial(str& number) override;
   bool is_shared_line(int identity) override;

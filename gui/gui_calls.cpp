@@ -34,12 +34,10 @@ void gui_calls_adapter::record_call_duration(const ContactId& contact, const str
 }
 
 void gui_calls_adapter::delete_channel(channel_iterator channel, int reason) { gui_.delete_channel(channel, reason); }
-void gui_calls_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
 
 void gui_calls_adapter::connect_channel_with_tone(channel_iterator channel) { gui_.connect_channel_with_tone(channel); }
 void gui_calls_adapter::auto_connect_channel(channel_iterator channel) { gui_.auto_connect_channel(channel); }
 bool gui_calls_adapter::hold_channel(channel_iterator channel, int option) { return gui_.hold_channel(channel, option); }
-void gui_calls_adapter::hold_other_channels() { gui_.hold_other_channels(channel_iterator()); }
 
 bool gui_calls_adapter::retrieve_channel(channel_iterator channel, bool hold_others) {
   return gui_.retrieve_channel(channel, hold_others);
@@ -49,11 +47,6 @@ void gui_calls_adapter::play_dtmf_in_stream(const str& digits) {
   gui_.links().media.GenerateKeys(digits);
   gui_.edit_buffer += digits;
   gui_.DisplayState(false, false);
-}
-
-gui_calls_adapter::channel_iterator gui_calls_adapter::allocate_outgoing_channel(const str& number,
-                                                                                 const str& local_address) {
-  return gui_.allocate_channel(++gui_.last_channel_id, false, -1, number, local_address, -1);
 }
 
 str gui_calls_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
@@ -93,7 +86,6 @@ ContactId gui_calls_adapter::incoming_caller_contact(const str& caller, const st
   return gui_.incoming_caller_contact(caller, reply_to, identity);
 }
 void gui_calls_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
-void gui_calls_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
 void gui_calls_adapter::set_edit_text(const str& text) {
   gui_.edit_buffer = text;
   gui_.edit_cursor = gui_.edit_buffer.length();
@@ -101,7 +93,6 @@ void gui_calls_adapter::set_edit_text(const str& text) {
 void gui_calls_adapter::refresh_call_screen() {
   if (!gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
 }
-str gui_calls_adapter::sip_uri_of(const str& party) { return gui_object::sip_uri_of(party); }
 void gui_calls_adapter::send_record_event(const str& call_id, bool on) { gui_.send_record_event(call_id, on); }
 void gui_calls_adapter::send_call_digits(const str& digits, const list<unsigned>& ids) {
   (void)gui_.links().call_control.send_digits(digits, ids);
@@ -111,17 +102,7 @@ ContactId gui_calls_adapter::new_contact_for_numbers(const list<str>& numbers, i
 }
 bool gui_calls_adapter::multicast_active() { return gui_.multicast_active != 0; }
 void gui_calls_adapter::clear_edit_buffer() { gui_.edit_buffer.clear(); }
-void gui_calls_adapter::clear_canvas() { gui_.canvas.Clear(); }
-void gui_calls_adapter::set_softkeys(const list<int>& ids) { gui_.set_softkeys(ids, false); }
-void gui_calls_adapter::draw_title(const str& title) { gui_.draw_title(title); }
-void gui_calls_adapter::draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) {
-  gui_.draw_wrapped_text(x, y, width, height, text, font);
-}
-void gui_calls_adapter::draw_softkeys() { gui_.draw_softkeys(); }
-void gui_calls_adapter::flush_canvas() { gui_.canvas.Flush(gui_, true); }
 bool gui_calls_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
-void gui_calls_adapter::start_number_entry(const str& key) { gui_.start_number_entry(key, -1, true); }
-bool gui_calls_adapter::call_key_fallback(const str& key) { return gui_.call_key_fallback(key); }
 str gui_calls_adapter::edit_text() { return gui_.edit_buffer; }
 bool gui_calls_adapter::handle_agent_key(const str& name) { return gui_.handle_agent_key(name); }
 void gui_calls_adapter::load_input_mode() { gui_.load_input_mode(); }
@@ -152,7 +133,6 @@ void gui_calls_adapter::draw_call_screen(const str& title, const str& main, cons
 void gui_calls_adapter::draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) {
   gui_.draw_text_page(framed, title, text, keys);
 }
-int gui_calls_adapter::text_width(const str& text, int font) { return gui_.text_width(text, font); }
 list<str> gui_calls_adapter::contact_display_texts(const ContactId& id, bool no_line_prefix) {
   return gui_.contact_display_texts(id, no_line_prefix);
 }

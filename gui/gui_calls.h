@@ -21,15 +21,12 @@ class gui_calls_adapter : public gui_calls_host {
   void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming, int start_secs,
                             int start_usecs) override;
   void delete_channel(channel_iterator channel, int reason) override;
-  void goto_best_state(bool force) override;
 
   void connect_channel_with_tone(channel_iterator channel) override;
   void auto_connect_channel(channel_iterator channel) override;
   bool hold_channel(channel_iterator channel, int option) override;
-  void hold_other_channels() override;
   bool retrieve_channel(channel_iterator channel, bool hold_others) override;
   void play_dtmf_in_stream(const str& digits) override;
-  channel_iterator allocate_outgoing_channel(const str& number, const str& local_address) override;
   str format_remote_identity(const str& party) override;
   void play_call_progress_tone(int kind) override;
   void display_state() override;
@@ -49,21 +46,11 @@ class gui_calls_adapter : public gui_calls_host {
   void add_incoming_call(int identity_index, const str& caller) override;
   ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) override;
   void add_missed_call(channel_iterator channel) override;
-  void goto_state(gui_state state) override;
   void set_edit_text(const str& text) override;
   void refresh_call_screen() override;
-  str sip_uri_of(const str& party) override;
   bool multicast_active() override;
   void clear_edit_buffer() override;
-  void clear_canvas() override;
-  void set_softkeys(const list<int>& ids) override;
-  void draw_title(const str& title) override;
-  void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) override;
-  void draw_softkeys() override;
-  void flush_canvas() override;
   bool is_function_key(const str& key) override;
-  void start_number_entry(const str& key) override;
-  bool call_key_fallback(const str& key) override;
   str edit_text() override;
   bool handle_agent_key(const str& name) override;
   void load_input_mode() override;
@@ -84,7 +71,6 @@ class gui_calls_adapter : public gui_calls_host {
   void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
                         const int keys[4], int line_mode) override;
   void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) override;
-  int text_width(const str& text, int font) override;
   list<str> contact_display_texts(const ContactId& id, bool no_line_prefix) override;
   str call_for_text(const line_status& channel) override;
   str media_security_suffix(int value) override;

@@ -15,12 +15,6 @@ void gui_call_features_adapter::open_multicast_ports() { gui_.links().sip.open_m
 
 bool gui_call_features_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
 
-void gui_call_features_adapter::draw_cancel_page(const str& body) {
-  const int keys[4] = {0, 0, 0, fkey_enum::cancel};
-  gui_.draw_text_page(false, str(), body, keys);
-  gui_.canvas.Flush(gui_, true);
-}
-
 
 // ---- What the streams tell ----------------------------------------------------------
 

@@ -42,38 +42,6 @@ void gui_object::audio_reactions::ringer_preview_started() {
 }
 void gui_object::audio_reactions::ringer_preview_ended() { gui_.on_key("CANCEL"); }
 
-void gui_object::audio_reactions::calls_state(audio_calls_state& state) {
-  state.has_calls = !gui_.channels.empty();
-  state.ringing_calls = gui_.count_channels(line_status::ringing, false);
-  state.handset_off_hook = gui_.handset_off_hook != 0;
-  state.muted = gui_.muted;
-}
-
-void gui_object::audio_reactions::ringing_call(audio_ringing_call& call) {
-  channel_iterator channel = gui_.find_channel(line_status::ringing);
-  if (!channel.valid()) return;
-  call.found = true;
-  call.identity = channel->identity;
-  call.ring_delay_started = channel->ring_delay_started != 0;
-  call.remote = channel->remote;
-  call.ring_class = channel->get_diversion(0x1ff);
-}
-
-void gui_object::audio_reactions::talking_call(audio_talking_call& call) {
-  channel_iterator channel = gui_.find_channel(line_status::connected, line_status::on_hold);
-  if (!channel.valid()) return;
-  call.found = true;
-  call.identity = channel->identity;
-  call.failure_kind = channel->failure_kind;
-  call.on_hold = channel->call_state == line_status::on_hold;
-}
-
-void gui_object::audio_reactions::ringer_sources(audio_ringer_sources& sources) {
-  sources.alert_info_uri = gui_.alert_info_uri;
-  sources.alert_info_param = gui_.alert_info_param;
-  sources.preview_melody = gui_.ringer_source.custom_melody;
-}
-
 void gui_object::audio_reactions::phone_book_caller(const str& remote, audio_phone_book_caller& caller) {
   if (gui_.phonebook_component().tbook_entries.empty()) return;
   list<tbook_entry>::iterator entry = gui_.tbook_find_by_number(uri_user_or_host(remote), false);
@@ -82,13 +50,6 @@ void gui_object::audio_reactions::phone_book_caller(const str& remote, audio_pho
   caller.group = gui_.tbook_get_attribute(*entry, 9, true);
   caller.category = gui_.tbook_get_attribute(*entry, 4, false);
 }
-
-void gui_object::audio_reactions::ring_delay_started() {
-  channel_iterator channel = gui_.find_channel(line_status::ringing);
-  if (channel.valid()) channel->ring_delay_started = 1;
-}
-
-void gui_object::audio_reactions::preview_melody_set(const WebUri& uri) { gui_.ringer_source.custom_melody = uri; }
 
 // ---- The list widget's parts around it --------------------------------------
 

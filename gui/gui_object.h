@@ -1497,6 +1497,36 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void reload_moh_file() override;
   void clear_failed_update() override { links_.host.clear_failed_update(); }
 
+  // ---- Members of the audio (gui_audio): built before the calls, which
+  // answer its questions; it keeps a reference to the calls' ring timer ----
+  // The audio component; the audio members above forward to it.
+  gui_audio& audio_component() { return audio_; }
+  gui_audio audio_{links_.settings, links_.media, links_.lpcp, links_.mwi, machine_, calls_.ring_timer};
+  // The keys', screens' and phone book's part in the audio's events, until
+  // they subscribe themselves (gui_object.cpp); the calls answer their own.
+  struct audio_reactions : audio_events {
+    explicit audio_reactions(gui_object& gui) : gui_(gui) {}
+    void headset_key(const str& key) override;
+    void headset_toggled_when_idle() override;
+    void ringer_preview_started() override;
+    void ringer_preview_ended() override;
+    void phone_book_caller(const str& remote, audio_phone_book_caller& caller) override;
+    gui_object& gui_;
+  };
+  audio_reactions audio_reactions_{*this};
+  audio_events_registration audio_subscription_{audio_.events, audio_reactions_};
+  // The component's state that the rest of the GUI reads and sets by name.
+  int& audio_device = audio_.audio_device;  // 0 loudspeaker, 1 headset, 2 handset
+  int& speaker_forced = audio_.speaker_forced;
+  int& current_synth_mode = audio_.current_synth_mode;
+  int& tone_scheme_local_dtmf = audio_.tone_scheme_local_dtmf;
+  str& ringer_script = audio_.ringer_script;
+  timeout& mwi_beep_timer = audio_.mwi_beep_timer;
+  timeout& mwi_reminder_timer = audio_.mwi_reminder_timer;
+  timeout& headset_ring_timer = audio_.headset_ring_timer;
+  int& mcpa_active = audio_.mcpa_active;
+  int& ringer_muted = audio_.ringer_muted;
+
   // ---- Members of the calls (gui_calls) ----
   // The channels and the call screens' state with their host on this GUI;
   // the call members above forward to it (gui_calls.cpp).
@@ -1507,8 +1537,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_identities_reactions identities_reactions_{*this};
   identities_events_registration identities_subscription_{identities_.events, identities_reactions_};
   gui_calls_adapter calls_host_{*this};
-  // The audio and the display are declared below: the calls keep
-  // references to them, which they use only once the GUI is built.
   gui_calls calls_{calls_host_, links_.settings, links_, identities_, audio_, display_, machine_, &call_lists};
   calls_sip_subscriber calls_sip_{calls_, links_.sip_events};
   // The calls' events for the components above that do not subscribe yet.
@@ -1659,41 +1687,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // directory lookups on their way.
   int& display_method = phonebook_.display_method;
   smap<unsigned, request_info>& pending_requests = phonebook_.pending_requests;
-
-  // ---- Members of the audio (gui_audio) ----
-  // The audio component; the audio members above forward to it.
-  gui_audio& audio_component() { return audio_; }
-  gui_audio audio_{links_.settings, links_.media, links_.lpcp, links_.mwi, machine_, calls_.ring_timer};
-  // The calls' answers to the audio's questions and the keys' and screens'
-  // part in its events, until they subscribe themselves (gui_object.cpp).
-  struct audio_reactions : audio_events {
-    explicit audio_reactions(gui_object& gui) : gui_(gui) {}
-    void headset_key(const str& key) override;
-    void headset_toggled_when_idle() override;
-    void ringer_preview_started() override;
-    void ringer_preview_ended() override;
-    void calls_state(audio_calls_state& state) override;
-    void ringing_call(audio_ringing_call& call) override;
-    void talking_call(audio_talking_call& call) override;
-    void ringer_sources(audio_ringer_sources& sources) override;
-    void phone_book_caller(const str& remote, audio_phone_book_caller& caller) override;
-    void ring_delay_started() override;
-    void preview_melody_set(const WebUri& uri) override;
-    gui_object& gui_;
-  };
-  audio_reactions audio_reactions_{*this};
-  audio_events_registration audio_subscription_{audio_.events, audio_reactions_};
-  // The component's state that the rest of the GUI reads and sets by name.
-  int& audio_device = audio_.audio_device;  // 0 loudspeaker, 1 headset, 2 handset
-  int& speaker_forced = audio_.speaker_forced;
-  int& current_synth_mode = audio_.current_synth_mode;
-  int& tone_scheme_local_dtmf = audio_.tone_scheme_local_dtmf;
-  str& ringer_script = audio_.ringer_script;
-  timeout& mwi_beep_timer = audio_.mwi_beep_timer;
-  timeout& mwi_reminder_timer = audio_.mwi_reminder_timer;
-  timeout& headset_ring_timer = audio_.headset_ring_timer;
-  int& mcpa_active = audio_.mcpa_active;
-  int& ringer_muted = audio_.ringer_muted;
 
   // ---- Members of the display (gui_display): built right after the state
   // machine, so that the list and the components above draw on its canvas ----

@@ -75,4 +75,10 @@ str uri_user_or_host(const str& uri) {
   return !user.empty() ? user : host;
 }
 
+str sip_uri_of(const str& party) {
+  str display, uri, params;
+  parse_contact(party, display, uri, params, false);
+  return uri.empty() ? party : uri;
+}
+
 }  // namespace gui_text

@@ -18,5 +18,7 @@ str join_uri_parts(const str& user, const str& host, const str& port);
 str normalize_uri(const str& uri);
 // The user part, else the host.
 str uri_user_or_host(const str& uri);
+// The URI of a party (name-addr or URI); the party itself without one.
+str sip_uri_of(const str& party);
 
 }  // namespace gui_text

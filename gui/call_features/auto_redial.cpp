@@ -62,7 +62,7 @@ void gui_call_features::display_on_auto_redial() {
   } else {
     body = get_text(798);
   }
-  host_.draw_cancel_ok_page(channel->end_text, body);
+  show_cancel_page(channel->end_text, body, true);
 }
 
 // What the audio-key handling answers for a hook key here: 1 when the

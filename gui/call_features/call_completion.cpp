@@ -122,10 +122,10 @@ void gui_call_features::if_dialog(const str& name, const str& state_text, const 
 void gui_call_features::display_on_call_completion() {
   str remote = host_.format_remote_identity(marks_.cc_remote);
   if (cc_remote_idle != 0) {
-    host_.draw_cancel_ok_page(get_text(606), get_text(610) + remote + "?");
+    show_cancel_page(get_text(606), get_text(610) + remote + "?", true);
     set_synth_mode(kToneAlert);
   } else {
-    host_.draw_cancel_ok_page(get_text(606), get_text(609) + remote);
+    show_cancel_page(get_text(606), get_text(609) + remote, true);
   }
   display_.set_display_light(cc_remote_idle != 0 ? gui_display::blinking : gui_display::temporarily_on);
 }

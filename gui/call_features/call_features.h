@@ -49,7 +49,6 @@
 #include "settings/setting_ids.h"
 #include "sip/ice/rtpport.h"
 
-class CallLists;
 class SelectionListCtx;
 class settings;
 struct fkey_remote_state;
@@ -76,9 +75,8 @@ class gui_call_features_host {
   virtual bool hold_other_channels(channel_iterator keep) = 0;
   // The line key of a call.
   virtual int find_line_key(const str& remote_uri, const str& local_uri) = 0;
-  // A call-list entry of `type` for the channel, and the call lists.
+  // A call-list entry of `type` for the channel.
   virtual void add_channel_entry(int type, channel_iterator channel) = 0;
-  virtual CallLists& call_lists() = 0;
   // The number entry's text, with the cursor after it.
   virtual void set_edit_text(const str& text) = 0;
   virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
@@ -133,11 +131,7 @@ class gui_call_features_host {
   // ---- Drawing ----
   // A party as the screens name it.
   virtual str format_remote_identity(const str& party) = 0;
-  // A text page with the Cancel and OK soft keys, shown at once.
-  virtual void draw_cancel_ok_page(const str& title, const str& body) = 0;
   virtual str call_for_text(const line_status& channel) = 0;
-  virtual void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
-                                const int keys[4]) = 0;
 
   // ---- Auto redial, conference, park, Dialog ----
   // The park key's dialog state of key `index` drops to none, and the
@@ -147,8 +141,6 @@ class gui_call_features_host {
   virtual void stop_ignoring_park_key() = 0;
 
   // ---- The Dialog screen ----
-  // The frame shown.
-  virtual void flush() = 0;
   // A key pressed or let go, as the keypad sends it.
   virtual void press_key(const str& key, bool pressed) = 0;
   // The monitored dialog of function key `key` (0-based), and the records
@@ -168,8 +160,6 @@ class gui_call_features_host {
   virtual void close_multicast_ports() = 0;
   virtual void open_multicast_ports() = 0;
   virtual bool minibrowser_owns_screen() = 0;
-  // A text page with the Cancel soft key, shown at once.
-  virtual void draw_cancel_page(const str& body) = 0;
 
   // ---- Transfer ----
   // The number entry's text, dial text and cursor emptied, guessing off.
@@ -182,7 +172,6 @@ class gui_call_features_host {
   // A key as the state machine takes it.
   virtual bool on_key(const str& key) = 0;
   virtual bool hold_channel(channel_iterator channel, int option) = 0;
-  virtual void draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4]) = 0;
   virtual void cancel_outgoing_calls(int reason) = 0;
   virtual void apply_speed_dial(str& number) = 0;
   virtual bool is_shared_line(int identity) = 0;
@@ -511,6 +500,8 @@ class gui_call_features {
   void set_synth_mode(int mode) { audio_.set_synth_mode(mode, audio_.audio_device, false); }
   // The identity 1..12 outgoing calls use.
   int current_identity_number() { return identities_.current_identity() + 1; }
+  // A text page with the Cancel soft key (and OK beside it), shown at once.
+  void show_cancel_page(const str& title, const str& body, bool with_ok);
 
   // What the calls tell the features: parks done, refused and ringing
   // calls, call-completion steps, conferences and transfers (calls_reactions.cpp).

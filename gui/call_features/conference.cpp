@@ -235,5 +235,5 @@ void gui_call_features::display_on_conference() {
   }
   str title = get_text(786) + ": " + str(count, 0);
   str centre = calls_.connected_call.valid() ? calls_.remote_contact_text(*calls_.connected_call) : str();
-  host_.draw_call_screen(title, centre, duration, left, icon, keys);
+  display_.draw_call_screen(title, centre, duration, left, icon, keys, 0);
 }

@@ -10,7 +10,7 @@
 
 using dialog_texts::block_has;
 using dialog_texts::block_value;
-using dialog_texts::sip_uri_of;
+using gui_text::sip_uri_of;
 
 // A dialog between these two parties is a call of this phone: some
 // channel talks to one of them from an identity whose address is the other.

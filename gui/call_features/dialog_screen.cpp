@@ -99,7 +99,7 @@ void gui_call_features::display_on_dialog(bool full) {
     for (int i = 0; i < dialog_selected_index; ++i) list_.down(1);
   list_.draw();
   display_.draw_title(get_text(kTitleText));
-  host_.flush();
+  display_.flush(true);
 }
 
 bool gui_call_features::key_on_dialog(const str& key) {
@@ -152,7 +152,7 @@ void gui_call_features::pickup_selected_dialog(int device) {
 
   // The request target without its header part; allowed header fields
   // become header lines of the INVITE.
-  str target = dialog_texts::sip_uri_of(channel->remote);
+  str target = gui_text::sip_uri_of(channel->remote);
   str scheme, user, host, port, params, headers;
   parse_sip_url(target, scheme, user, host, port, params, headers);
   str uri = make_sip_url(scheme, user, host, port, params, str());
@@ -215,7 +215,7 @@ void gui_call_features::set_fkey_dialog_state(const str& target, const str& stat
     str dial = host_.make_dial_uri(value, static_cast<unsigned>(host_.fkey_identity_text(k).to_int(0) - 1), false,
                                    false, false);
     str scheme, user, host, port, params, headers;
-    parse_sip_url(dialog_texts::sip_uri_of(dial), scheme, user, host, port, params, headers);
+    parse_sip_url(gui_text::sip_uri_of(dial), scheme, user, host, port, params, headers);
     if (host.empty()) continue;
     str rebuilt = str("sip:") + url_escape(user) + "@" + host;
     if (!port.empty()) rebuilt += ":" + port;
@@ -238,7 +238,7 @@ void gui_call_features::if_dialog_key_state(const SubscriptionKey& key, const st
                                      static_cast<unsigned>(host_.fkey_identity_text(k).to_int(0) - 1), false, false,
                                      false);
       if (!dial.empty() &&
-          gui_text::normalize_uri(dialog_texts::sip_uri_of(dial)).equals(gui_text::normalize_uri(entity), false))
+          gui_text::normalize_uri(gui_text::sip_uri_of(dial)).equals(gui_text::normalize_uri(entity), false))
         dest_key = k;
     }
   }

@@ -109,12 +109,6 @@ str dialog_texts::call_mark() { return str("\xE0\xA1\x96"); }  // U+0856
 str dialog_texts::block_value(const str& block, const char* key) { return str::header_value(block, str(key)); }
 bool dialog_texts::block_has(const str& block, const char* key) { return block.contains(str(key)); }
 
-str dialog_texts::sip_uri_of(const str& party) {
-  str display, uri, params;
-  parse_contact(party, display, uri, params, false);
-  return uri.empty() ? party : uri;
-}
-
 void dialog_texts::add_entry(list<str>& items, list<str>& values, const str& text, const str& block, bool front) {
   if (front) {
     items.push_front(text);

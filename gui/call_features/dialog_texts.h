@@ -26,8 +26,6 @@ str call_mark();
 // A header of an entry's block, and whether the block names it.
 str block_value(const str& block, const char* key);
 bool block_has(const str& block, const char* key);
-// The URI of a party (name-addr or URI); the party itself without one.
-str sip_uri_of(const str& party);
 
 // Walks the entries whose text equals `text` (no case); `judge` says of
 // each block: 0 erase it, 1 keep it and go on, 2 the new entry is a

@@ -1,8 +1,10 @@
 // The states whose screens are the call features': the call-completion
 // offer, the transfer, the redial, the conference, the dialog list and
-// the multicast page.
+// the multicast page, and the Cancel page they share.
 
 #include "gui/call_features/call_features.h"
+#include "gui/display/display.h"
+#include "gui/display/fkey_enum.h"
 #include "gui/state/screen_stack.h"
 
 void register_feature_states(gui_screen_stack& stack, gui_call_features& c) {
@@ -35,4 +37,10 @@ void register_feature_states(gui_screen_stack& stack, gui_call_features& c) {
                         .leave = [&c] { c.leave_multicast(); },
                         .enter = [&c] { c.enter_on_multicast(); },
                         .display = [&c](bool) { c.display_on_multicast(); }});
+}
+
+void gui_call_features::show_cancel_page(const str& title, const str& body, bool with_ok) {
+  const int keys[4] = {0, 0, with_ok ? fkey_enum::cancel : 0, with_ok ? fkey_enum::ok : fkey_enum::cancel};
+  display_.draw_text_page(false, title, body, keys);
+  display_.flush(true);
 }

@@ -125,7 +125,7 @@ void gui_call_features::display_on_multicast() {
   if (host_.minibrowser_owns_screen()) return;
   str text;
   for (const rtp_port& port : multicast_ports) text += port->destination + "\n";
-  host_.draw_cancel_page(text);
+  show_cancel_page(str(), text, false);
 }
 
 str gui_call_features::multicast_page_text() {

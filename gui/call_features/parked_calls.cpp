@@ -6,7 +6,9 @@
 // The parked call ended: its Parked entry names who took it and how long
 // it stayed parked.
 bool gui_call_features::update_parked_call(const str& sip_call_id, const str& remote, const str& target) {
-  CallLists::iterator it = host_.call_lists().FindByCallId(kCallListParked, sip_call_id);
+  CallLists* lists = calls_.call_lists();
+  if (lists == nullptr) return false;
+  CallLists::iterator it = lists->FindByCallId(kCallListParked, sip_call_id);
   if (!it.valid()) return false;
   it->SetRemote(remote);
   it->call_id = str();
@@ -19,10 +21,11 @@ bool gui_call_features::update_parked_call(const str& sip_call_id, const str& re
 }
 
 void gui_call_features::add_parked_call(int identity, const str& sip_call_id, const str& orbit) {
-  CallLists& lists = host_.call_lists();
+  CallLists* lists = calls_.call_lists();
+  if (lists == nullptr) return;
   channel_iterator parked = calls_.find_channel(line_status::connected, line_status::holding);
   const ContactId contact = parked.valid() ? parked->first_contact() : ContactId();
-  const int id = lists.AddEntry(kCallListParked, contact, identities_.identity_address(identity + 1), str(), orbit);
-  CallLists::iterator entry = lists.FindById(kCallListParked, id);
+  const int id = lists->AddEntry(kCallListParked, contact, identities_.identity_address(identity + 1), str(), orbit);
+  CallLists::iterator entry = lists->FindById(kCallListParked, id);
   if (entry.valid()) entry->call_id = sip_call_id;
 }

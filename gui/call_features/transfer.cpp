@@ -286,7 +286,7 @@ void gui_call_features::display_on_transfer() {
                  display_.softkey_for_key_action(str("F_DIAL")), display_.softkey_for_key_action(str("F_CONTACTPOOL")),
                  several ? display_.softkey_for_key_action(str("F_RIGHT")) : 0};
   str centre = marks_.transfer_target.valid() ? marks_.transfer_target->remote : str();
-  host_.draw_plain_call_screen(get_text(253), centre, str(), keys);
+  display_.draw_plain_call_screen(get_text(253), centre, str(), keys, 0);
 }
 
 // ---- the transfer service ---------------------------------------------------

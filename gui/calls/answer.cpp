@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "gui/calls/calls.h"
+#include "gui/state/state_machine.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void gui_calls::auto_answer_timeout(void* calls, void* id) {
   gui_calls* c = static_cast<gui_calls*>(calls);
   channel_iterator channel = c->find_channel_by_id(static_cast<int>(reinterpret_cast<intptr_t>(id)));
   if (channel.valid() && channel->call_state == line_status::ringing) c->host_.auto_connect_channel(channel);
-  c->host_.goto_best_state(false);
+  c->machine_.goto_best_state(false);
 }
 
 bool gui_calls::auto_connect_allowed(int identity) {
@@ -54,5 +55,5 @@ void gui_calls::reject_ringing_call() {
     ringing->terminate(3);
     delete_channel(ringing, 3);
   }
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
 }

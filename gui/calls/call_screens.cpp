@@ -67,7 +67,7 @@ bool gui_calls::call_key_fallback(const str& key) {
     if (machine_.state == gui_state::edit_number) return host_.key_on_edit_number(str("CANCEL"));
     if (find_channel(line_status::calling, line_status::ringback).valid()) {
       cancel_outgoing_calls(3);
-      host_.goto_best_state(false);
+      machine_.goto_best_state(false);
       return true;
     }
     if (find_channel(line_status::connected, line_status::on_hold).valid()) {
@@ -84,7 +84,7 @@ bool gui_calls::call_key_fallback(const str& key) {
     if (machine_.state == gui_state::holding) return key_on_holding(str("F_HOLD"));
     channel_iterator talking = find_channel(line_status::connected);
     if (!talking.valid()) return false;
-    if (hold_channel(talking, 0)) host_.goto_best_state(false);
+    if (hold_channel(talking, 0)) machine_.goto_best_state(false);
     return true;
   }
   return false;
@@ -95,7 +95,7 @@ bool gui_calls::call_key_fallback(const str& key) {
 bool gui_calls::key_on_calling(const str& key) {
   if (key_is_one_of(key, {"CANCEL", "F_CANCEL", "CLEAR"})) {
     cancel_outgoing_calls(3);
-    host_.goto_best_state(false);
+    machine_.goto_best_state(false);
     return true;
   }
   if (key_is_one_of(key, {"F_OK", "ENTER"})) {
@@ -108,7 +108,7 @@ bool gui_calls::key_on_calling(const str& key) {
   }
   if (key_is_one_of(key, {"F_CALL_COMPLETION"})) {
     delete_channels(line_status::calling, line_status::ringback, 3);
-    host_.goto_state(gui_state::call_completion);
+    machine_.goto_state(gui_state::call_completion);
     return false;
   }
   if (key_is_one_of(key, {"RIGHT", "F_RIGHT"})) return select_ringing_channel(false);
@@ -166,7 +166,7 @@ bool gui_calls::key_on_ringing(const str& key) {
       }
       answer_call(call);
     }
-    host_.goto_best_state(false);
+    machine_.goto_best_state(false);
     return false;
   }
   if (key_is_one_of(key, {"F_LEFT", "LEFT", "F_RIGHT", "RIGHT"})) {
@@ -185,7 +185,7 @@ bool gui_calls::key_on_ringing(const str& key) {
       } else {
         connect_channel_on_headset(call);
       }
-      host_.goto_best_state(false);
+      machine_.goto_best_state(false);
     } else if (key.equals(str("HEADSET"))) {
       audio_.toggle_headset();
     }
@@ -199,7 +199,7 @@ bool gui_calls::key_on_ringing(const str& key) {
 void gui_calls::display_on_ringing() {
   channel_iterator call = ringing_channel();
   if (!call.valid()) {
-    host_.goto_best_state(false);
+    machine_.goto_best_state(false);
     return;
   }
   int keys[4] = {0, 0, 0, 0};
@@ -224,9 +224,9 @@ void gui_calls::display_on_ringing() {
     if (call->get_diversion(0xff) != kPrivateCall) called_user = diverted_by;
     diverted_by = call_for;
   }
-  if (host_.text_width(caller, kTextFont) < 129) {
+  if (display_.text_width(caller, kTextFont) < 129) {
     call_ticker = caller;
-  } else if (ticker_restart || call_ticker.empty() || host_.text_width(call_ticker, kTextFont) < 128) {
+  } else if (ticker_restart || call_ticker.empty() || display_.text_width(call_ticker, kTextFont) < 128) {
     call_ticker = caller + " ";
     ticker_restart = false;
   } else {
@@ -239,7 +239,7 @@ void gui_calls::display_on_ringing() {
   } else {
     str title = get_text(161) + " " + (called_name.empty() ? called_user : called_name);
     host_.draw_text_page(false, title, diverted_by.empty() ? caller : caller + " > " + diverted_by, keys);
-    host_.flush_canvas();
+    display_.flush(true);
   }
 }
 
@@ -262,13 +262,13 @@ void gui_calls::end_active_call() {
     else call->terminate(3);
   }
   host_.set_synth_mode(synth_mode::silence);
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
 }
 
 void gui_calls::hold_all_calls() {
   for (channel_iterator it = channels.begin(); it.valid(); ++it)
     if (it->call_state == line_status::connected) hold_channel(it, 0);
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
 }
 
 bool gui_calls::key_on_connected(const str& key) {
@@ -350,9 +350,9 @@ void gui_calls::display_on_connected() {
   str title = first_connected.valid() ? connected_title : held_title;
   str centre = call->is_emergency() ? get_text(1182) : remote_contact_text(*call);
   if (call_details_shown) centre += str(" - ") + call->codec_name + host_.media_security_suffix(call->security);
-  if (host_.text_width(centre, kTextFont) < 129) {
+  if (display_.text_width(centre, kTextFont) < 129) {
     call_ticker = centre;
-  } else if (call_ticker.empty() || host_.text_width(call_ticker, kTextFont) < 128) {
+  } else if (call_ticker.empty() || display_.text_width(call_ticker, kTextFont) < 128) {
     call_ticker = centre + " ";
   } else {
     call_ticker = gui_text::ticker_step(call_ticker);
@@ -370,14 +370,14 @@ bool gui_calls::key_on_holding(const str& key) {
       reject_ringing_call();
     } else if (holding_call.valid() && holding_call->retrieve_rejected != 0) {
       holding_call->terminate(3);
-      host_.goto_best_state(false);
+      machine_.goto_best_state(false);
     } else if (on(settings_, sid::cancel_on_hold)) {
       if (held_count_at_entry == 1) {
         delete_channels(line_status::holding, line_status::holding, 3);
-        host_.goto_best_state(false);
+        machine_.goto_best_state(false);
       }
     } else if (!find_channel(line_status::holding).valid()) {
-      host_.goto_best_state(false);
+      machine_.goto_best_state(false);
     }
     return true;
   }
@@ -415,7 +415,7 @@ bool gui_calls::key_on_holding(const str& key) {
   if (key_is_one_of(key, {"F_OK", "ENTER", "F_HOLD", "F_HOLD_PRIVATE", "HOLD"})) {
     channel_iterator call = holding_call.valid() ? holding_call : find_channel(line_status::holding);
     if (call.valid() && call->call_state == line_status::holding && retrieve_channel(call, true))
-      host_.goto_best_state(false);
+      machine_.goto_best_state(false);
     return false;
   }
   if (is_dial_key(key)) {

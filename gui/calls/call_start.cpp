@@ -5,6 +5,7 @@
 
 #include "gui/audio/audio.h"
 #include "gui/calls/calls.h"
+#include "gui/state/state_machine.h"
 #include "settings/settings.h"
 
 namespace {
@@ -57,7 +58,7 @@ bool gui_calls::start_number_entry(const str& key, int identity, bool multitap) 
   const int input_mode = host_.input_mode();
   host_.set_edit_text(multitap && input_mode != 0 ? host_.multitap_char(key, 0, input_mode == 2) : key);
   apply_preselection();
-  host_.goto_state(gui_state::edit_number);
+  machine_.goto_state(gui_state::edit_number);
   return true;
 }
 

@@ -44,6 +44,7 @@
 #include "core/uri.h"
 #include "gui/base/gui_records.h"
 #include "gui/base/services.h"
+#include "gui/calls/audio_answers.h"
 #include "gui/calls/calls_events.h"
 #include "gui/calls/channels.h"
 #include "gui/state/gui_state.h"
@@ -118,10 +119,8 @@ class gui_calls_host {
   // A call that talked ended: its duration goes into the call lists.
   virtual void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming,
                                     int start_secs, int start_usecs) = 0;
-  // A channel goes with every position the GUI remembers of it; then the
-  // GUI picks the screen its calls ask for.
+  // A channel goes with every position the GUI remembers of it.
   virtual void delete_channel(channel_iterator channel, int reason) = 0;
-  virtual void goto_best_state(bool force) = 0;
 
   // What the call-control services do to one call (the GUI's own
   // answering, holding and retrieving with their screens and audio).
@@ -129,12 +128,9 @@ class gui_calls_host {
   // Answers a ringing call without a key (the auto-answer's way).
   virtual void auto_connect_channel(channel_iterator channel) = 0;
   virtual bool hold_channel(channel_iterator channel, int option) = 0;
-  virtual void hold_other_channels() = 0;
   virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
   // DTMF: digits played into the stream and collected by the screen.
   virtual void play_dtmf_in_stream(const str& digits) = 0;
-  // Placing a call: a fresh outgoing channel (end() when none is free).
-  virtual channel_iterator allocate_outgoing_channel(const str& number, const str& local_address) = 0;
 
   // Texts beside the call progress: a remote party as the screens show
   // it, a tone of the call (the audio's play_call_progress_tone) and the screen drawn again.
@@ -173,31 +169,16 @@ class gui_calls_host {
   virtual bool dnd_allowed(int identity) = 0;
   virtual void add_incoming_call(int identity_index, const str& caller) = 0;
   virtual ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) = 0;
-  // An incoming call ended: a missed call. A state entered; the number
-  // entry's text.
+  // An incoming call ended: a missed call; the number entry's text.
   virtual void add_missed_call(channel_iterator channel) = 0;
-  virtual void goto_state(gui_state state) = 0;
   virtual void set_edit_text(const str& text) = 0;
   // The call screens: drawn again unless a minibrowser document owns the
-  // screen; a party's SIP URI; multicast paging on; the number entry's
-  // buffer emptied.
+  // screen; multicast paging on; the number entry's buffer emptied.
   virtual void refresh_call_screen() = 0;
-  virtual str sip_uri_of(const str& party) = 0;
   virtual bool multicast_active() = 0;
   virtual void clear_edit_buffer() = 0;
-  // The end-of-call screen: the canvas cleared, the soft keys, the title
-  // bar, wrapped text, the soft keys drawn, the canvas flushed; the user
-  // waits on a call-completion offer; a function key;
-  // a number entry that begins with a key; the call screens' key actions.
-  virtual void clear_canvas() = 0;
-  virtual void set_softkeys(const list<int>& ids) = 0;
-  virtual void draw_title(const str& title) = 0;
-  virtual void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) = 0;
-  virtual void draw_softkeys() = 0;
-  virtual void flush_canvas() = 0;
+  // The end-of-call screen's keys: a function key.
   virtual bool is_function_key(const str& key) = 0;
-  virtual void start_number_entry(const str& key) = 0;
-  virtual bool call_key_fallback(const str& key) = 0;
   // Starting and taking calls: the typed text;
   // a call-agent key's action; the text-entry mode loaded and read (0
   // digits, 1 lower, 2 upper case) and a key's first multitap letter.
@@ -216,9 +197,8 @@ class gui_calls_host {
   // number entry's keys; the transfer, client-matter-code and conference
   // keys; a function key handed to the key actions; a key typed into the
   // text; the soft key of a key action; a call screen and a text page
-  // drawn (four soft-key ids); a text's width; a
-  // contact's display lines; the call-for line; the media security's
-  // suffix.
+  // drawn (four soft-key ids); a contact's display lines; the call-for
+  // line; the media security's suffix.
   virtual bool fixed_key_is_configured(const str& key) = 0;
   virtual void fixed_key_definition(const str& key, str& type, str& value) = 0;
   virtual bool key_on_edit_number(const str& key) = 0;
@@ -231,7 +211,6 @@ class gui_calls_host {
   virtual void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
                                 const int keys[4], int line_mode) = 0;
   virtual void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) = 0;
-  virtual int text_width(const str& text, int font) = 0;
   virtual list<str> contact_display_texts(const ContactId& id, bool no_line_prefix) = 0;
   virtual str call_for_text(const line_status& channel) = 0;
   virtual str media_security_suffix(int value) = 0;
@@ -266,6 +245,9 @@ class gui_calls {
   bool identity_registered(int n) const;
   gui_identities& identities() { return identities_; }
   gui_display& display() { return display_; }
+  gui_state_machine& machine() { return machine_; }
+  // The call lists the calls were handed (null outside a phone).
+  CallLists* call_lists() { return lists_; }
   // The GUI starts: the first channel gets id 2, the handset is on hook.
   void start() {
     last_channel_id = 1;
@@ -636,6 +618,9 @@ class gui_calls {
   gui_display& display_;
   gui_state_machine& machine_;
   ContactManagerRegistry& contacts_;
+  CallLists* lists_;
+  // Built last: it reads the state above.
+  calls_audio_answers audio_answers_;
 };
 
 // Registers the screens of the states this component owns (call_states.cpp).

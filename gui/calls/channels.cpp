@@ -7,6 +7,7 @@
 #include "gui/calls/calls.h"
 #include "gui/display/display.h"
 #include "gui/identities/identities.h"
+#include "gui/state/state_machine.h"
 #include "contacts/call_lists.h"
 #include "contacts/contact_id.h"
 #include "contacts/contact_manager_registry.h"
@@ -165,7 +166,7 @@ void line_status::fallback_timeout(void* id_arg, void* owner) {
     log_printf(LOG_DEBUG0, LOG_MOD_GUI, "had to remove obsolete connection %d by fallback-timer!", channel_id);
   // Through delete_channel, so that no remembered position is left behind.
   calls->host().delete_channel(channel, kReasonTidy);
-  calls->host().goto_best_state(false);
+  calls->machine().goto_best_state(false);
 }
 
 void line_status::set_held(bool held) {

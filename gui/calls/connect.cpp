@@ -29,7 +29,7 @@ void gui_calls::dial(int kind, const str& number, const str& local_address, cons
       events.raise(&calls_events::transfer_partner_gone, static_cast<unsigned>(partner));
     conference_pending = 0;
     events.raise(&calls_events::pending_conference_done);
-    host_.goto_best_state(true);
+    machine_.goto_best_state(true);
     return;
   }
   channel_iterator channel = start_call(number, local_address, kind, tag, str("hold"));
@@ -68,7 +68,7 @@ gui_calls::channel_iterator gui_calls::start_call(const str& target, const str& 
     return channel;
   }
   events.raise(&calls_events::call_to_place, channel, uri, local_address, extra1);
-  if (channel.valid() && channel->call_state == line_status::calling) host_.goto_state(gui_state::calling);
+  if (channel.valid() && channel->call_state == line_status::calling) machine_.goto_state(gui_state::calling);
   return channel;
 }
 
@@ -96,7 +96,7 @@ void gui_calls::connect_channel(channel_iterator channel) {
   hold_other_channels(channel);
   host_.add_channel_entry(3, channel);
   answer_call(channel);
-  host_.goto_state(gui_state::connected);
+  machine_.goto_state(gui_state::connected);
 }
 
 void gui_calls::connect_channel_with_tone(channel_iterator channel) {
@@ -128,7 +128,7 @@ void gui_calls::connect_ringing_call_audio() {
   }
   ringer_source.uri = WebUri();
   ringer_source.text.clear();
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
 }
 
 void gui_calls::auto_connect_channel(channel_iterator channel) {

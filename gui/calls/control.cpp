@@ -52,7 +52,7 @@ void gui_calls::end_call_by_id(int id) {
   channel_iterator channel = find_channel_by_id(id);
   if (!channel.valid()) return;
   channel->terminate(3);
-  host_.goto_best_state(true);
+  machine_.goto_best_state(true);
 }
 
 bool gui_calls::answer_call_by_id(int id) {
@@ -164,9 +164,9 @@ gui_calls::channel_iterator gui_calls::call_number(const str& number, const str&
   if (number.empty()) return channels.end();
   for (const line_status& c : channels)
     if (active(c) && reinvite_blocked(services_.sip, c)) return channels.end();
-  host_.hold_other_channels();
+  hold_other_channels(channel_iterator());
   delete_channels(line_status::offhook, line_status::offhook, 3);
-  channel_iterator channel = host_.allocate_outgoing_channel(number, local_address);
+  channel_iterator channel = allocate_channel(++last_channel_id, false, -1, number, local_address, -1);
   if (!channel.valid()) return channels.end();
   return start_channel_call(number, local_address, request_target, extra_headers, channel);
 }
@@ -188,6 +188,6 @@ gui_calls::channel_iterator gui_calls::start_channel_call(const str& number, con
   identities_.select_identity_for_address(local_address);
   channel->set_identity(settings_.setting(sid::outgoing_identity).to_int(0));
   services_.sip.call_from_outgoing_identity(channel->id_text(), dialled, request_target, extra_headers);
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
   return channel;
 }

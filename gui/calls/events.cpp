@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/calls/calls.h"
+#include "gui/state/state_machine.h"
 #include "sip/sip_interface.h"
 
 // Refuses an offered call with "486 Busy Here".
@@ -44,12 +45,12 @@ void gui_calls::if_call_failed(const str& call_id, const str& kind) {
   channel->failure_kind = kind.equals(str("RINGBACK")) ? 1 : kind.equals(str("BUSY")) ? 4
                           : kind.equals(str("UNREACH")) ? 2 : 0;
   host_.display_state();
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
 }
 
 void gui_calls::if_call_changed() {
   events.raise(&calls_events::call_changed);
-  if (!multi_call_operation) host_.goto_best_state(false);
+  if (!multi_call_operation) machine_.goto_best_state(false);
 }
 
 void gui_calls::if_call_finished(const str& call_id) {
@@ -57,5 +58,5 @@ void gui_calls::if_call_finished(const str& call_id) {
   channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
   if (!channel.valid()) return;
   channel->failure_kind = 0;
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
 }

@@ -30,7 +30,7 @@ void gui_calls::if_hold(const str& call_id) {
       if (talking < 2) events.raise(&calls_events::conference_left);
     }
   }
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
 }
 
 void gui_calls::if_talkagain(const str& call_id, int security_flags) {
@@ -59,7 +59,7 @@ void gui_calls::if_talkagain(const str& call_id, int security_flags) {
   } else if (channel->call_state != line_status::holding && channel->call_state != line_status::ringing) {
     channel->set_call_state(line_status::connected);
   }
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
 }
 
 void gui_calls::if_hold_reject(const str& call_id, int code) {
@@ -97,10 +97,10 @@ void gui_calls::if_talk_hold_event(const str& call_id, const str& event) {
       host_.auto_connect_channel(channel);
     } else if (channel->call_state == line_status::holding) {
       host_.retrieve_channel(channel, true);
-      host_.goto_best_state(false);
+      machine_.goto_best_state(false);
     }
   } else if (event.equals(str("hold"))) {
     host_.hold_channel(channel, 0);
-    host_.goto_best_state(false);
+    machine_.goto_best_state(false);
   }
 }

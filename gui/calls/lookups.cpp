@@ -2,6 +2,7 @@
 // remembered ringing channel. Lookups return their iterator by value.
 
 #include "core/log.h"
+#include "gui/audio/audio.h"
 #include "gui/calls/calls.h"
 #include "gui/identities/identities.h"
 
@@ -22,7 +23,9 @@ gui_calls::gui_calls(gui_calls_host& host, gui_settings_view& settings, gui_serv
       audio_(audio),
       display_(display),
       machine_(machine),
-      contacts_(services.contacts) {}
+      contacts_(services.contacts),
+      lists_(lists),
+      audio_answers_(*this, audio.events) {}
 
 bool gui_calls::identity_registered(int n) const { return ::identity_registered(identities_.identities, n); }
 

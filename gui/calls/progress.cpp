@@ -126,7 +126,7 @@ void gui_calls::if_ring(const incoming_call& call) {
   channel->set_call_state(line_status::offered);
   if (call.remote_ice != 0) return;
   ring_ice_ok(channel);
-  if (machine_.state != gui_state::transfer) host_.goto_best_state(true);
+  if (machine_.state != gui_state::transfer) machine_.goto_best_state(true);
   events.raise(&calls_events::call_action, kIncomingCallEvent, channel_id);
 }
 
@@ -165,7 +165,7 @@ void gui_calls::if_ring_ice_ok(const str& call_id) {
     return;
   }
   ring_ice_ok(channel);
-  host_.goto_best_state(machine_.state != gui_state::transfer);
+  machine_.goto_best_state(machine_.state != gui_state::transfer);
   events.raise(&calls_events::call_action, kIncomingCallEvent, channel->id_text());
 }
 
@@ -205,7 +205,7 @@ void gui_calls::SipReportsEndOfIncomingCall(const str& call_id, const str& statu
   end_call_completion_after_call();
   // An open minibrowser document gives way; closing it picks the state.
   if (machine_.state == gui_state::minibrowser) events.raise(&calls_events::call_ended_over_document);
-  else host_.goto_best_state(true);
+  else machine_.goto_best_state(true);
   if (was_holding) holding_call = find_channel(line_status::holding);
   host_.display_state();
 }
@@ -240,7 +240,7 @@ void gui_calls::if_ringing(const str& call_id, const str& progress, const str& p
   if (!picture.empty() || channel->picture.IsSet()) channel->picture = WebUri(picture, true, true);
   channel->security = security_flags;
   host_.display_state();
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
 }
 
 void gui_calls::if_early_media(const str& call_id) {
@@ -276,7 +276,7 @@ void gui_calls::if_connected(const str& call_id, int security_flags, int announc
   }
   str keys = channel->post_connect_keys;
   channel->post_connect_keys.clear();
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
   if (!keys.empty()) services_.media.GenerateKeys(keys);
 }
 
@@ -292,11 +292,11 @@ void gui_calls::if_busy(const str& call_id, const str& reason, const str& detail
     channel->seize_pending = 0;
   } else if (settings_.setting_bool(sid::auto_redial, -1) && !find_channel(line_status::auto_redial).valid()) {
     channel->set_call_state(line_status::auto_redial);
-    host_.goto_state(gui_state::auto_redial);
+    machine_.goto_state(gui_state::auto_redial);
     return;
   }
   channel->close(0);
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
 }
 
 void gui_calls::if_unreach(const str& call_id, const str& reason, const str& detail) {
@@ -319,5 +319,5 @@ void gui_calls::if_unreach(const str& call_id, const str& reason, const str& det
     channel->failure_detail = detail;
   }
   end_call_completion_after_call();
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
 }

@@ -3,6 +3,7 @@
 
 #include "gui/calls/calls.h"
 #include "gui/identities/identities.h"
+#include "gui/state/state_machine.h"
 
 void gui_calls::toggle_recording() {
   channel_iterator channel = find_channel(line_status::connected);
@@ -29,7 +30,7 @@ void gui_calls::toggle_recording() {
     } else {
       host_.send_record_event(id, false);
       delete_channel(find_channel(list<int>(line_status::connected), true, false), 3);
-      if (count_channels(line_status::connected, false) == 0) host_.goto_best_state(false);
+      if (count_channels(line_status::connected, false) == 0) machine_.goto_best_state(false);
     }
   }
 }

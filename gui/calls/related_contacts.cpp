@@ -4,6 +4,7 @@
 #include "core/ip.h"
 #include "core/log.h"
 #include "core/sip_text.h"
+#include "gui/base/text_forms.h"
 #include "gui/calls/calls.h"
 #include "sip/sip_interface.h"
 
@@ -22,7 +23,7 @@ void gui_calls::collect_related_contacts(line_status& channel, const str& called
   list<str> addresses;
   if (!called.empty()) {
     str scheme, user, host, port, params, headers;
-    parse_sip_url(host_.sip_uri_of(called), scheme, user, host, port, params, headers);
+    parse_sip_url(gui_text::sip_uri_of(called), scheme, user, host, port, params, headers);
     if (!host.empty() && !is_own_host(channel.identity, host)) addresses.push_back(called);
   }
   if (!history_info.empty()) addresses.push_back(history_info.front());

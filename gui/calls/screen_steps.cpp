@@ -6,6 +6,7 @@
 #include "gui/base/text_forms.h"
 #include "gui/calls/calls.h"
 #include "gui/display/display.h"
+#include "gui/state/state_machine.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void gui_calls::cancel_outgoing_calls(int reason) {
 // ---- Calling ----------------------------------------------------------------------
 
 void gui_calls::enter_on_calling() {
-  if (!find_channel(line_status::calling, line_status::ringback).valid()) host_.goto_best_state(false);
+  if (!find_channel(line_status::calling, line_status::ringback).valid()) machine_.goto_best_state(false);
 }
 
 void gui_calls::leave_calling() {
@@ -86,12 +87,12 @@ void gui_calls::enter_on_connected() {
   host_.play_call_progress_tone(0);
   // The watched party answered: its call-completion watch is done.
   if (connected_call.valid() && !marks.cc_subscription_id.empty() &&
-      gui_text::uri_user_or_host(host_.sip_uri_of(connected_call->remote))
-          .equals(gui_text::uri_user_or_host(host_.sip_uri_of(marks.cc_remote))))
+      gui_text::uri_user_or_host(gui_text::sip_uri_of(connected_call->remote))
+          .equals(gui_text::uri_user_or_host(gui_text::sip_uri_of(marks.cc_remote))))
     events.raise(&calls_events::call_completion_watch_ended);
   if (connected_call.valid()) call_ticker = host_.remote_contact_text(*connected_call);
   if (!connected_call.valid() && !host_.multicast_active()) {
-    host_.goto_best_state(false);
+    machine_.goto_best_state(false);
     return;
   }
   host_.clear_edit_buffer();
@@ -116,7 +117,7 @@ void gui_calls::enter_on_holding() {
   }
   if (!current_held) holding_call = last_held;
   if (!last_held.valid()) {
-    host_.goto_best_state(true);
+    machine_.goto_best_state(true);
     return;
   }
   host_.clear_edit_buffer();

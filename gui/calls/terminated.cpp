@@ -10,6 +10,7 @@
 #include "gui/base/key_words.h"
 #include "gui/base/synth_modes.h"
 #include "gui/calls/calls.h"
+#include "gui/display/display.h"
 #include "gui/state/state_machine.h"
 #include "settings/language.h"
 
@@ -49,7 +50,7 @@ void gui_calls::enter_on_terminated() {
   if (!find_channel(line_status::closed, line_status::closed, line_status::closed).valid()) {
     if (!find_channel(line_status::connected, line_status::connected, line_status::connected).valid())
       host_.set_synth_mode(synth_mode::silence);
-    host_.goto_best_state(true);
+    machine_.goto_best_state(true);
     return;
   }
   str title = settings_.setting(sid::disconnected_title);
@@ -98,7 +99,7 @@ void gui_calls::end_screen_timeout(void* calls, void*) {
 
 void gui_calls::clear_ended_calls() {
   delete_channels(line_status::closed, line_status::closed, kReasonTidy);
-  host_.goto_best_state(true);
+  machine_.goto_best_state(true);
 }
 
 void gui_calls::leave_terminated() {
@@ -122,12 +123,12 @@ constexpr int kScreenWidth = 128;
 // The end message on the screen itself, under any pop-up that shows it:
 // the title bar, then the message's lines.
 void gui_calls::display_on_terminated() {
-  host_.clear_canvas();
-  host_.set_softkeys(list<int>{0, 0, 0, 0});
-  host_.draw_title(end_screen_title);
-  host_.draw_wrapped_text(0, kMessageTop, kScreenWidth, kMessageHeight, end_screen_text, kTextFont);
-  host_.draw_softkeys();
-  host_.flush_canvas();
+  display_.canvas.Clear();
+  display_.set_softkeys(list<int>{0, 0, 0, 0}, false);
+  display_.draw_title(end_screen_title);
+  display_.draw_wrapped_text(0, kMessageTop, kScreenWidth, kMessageHeight, end_screen_text, kTextFont);
+  display_.draw_softkeys();
+  display_.flush(true);
 }
 
 bool gui_calls::key_on_terminated(const str& key) {
@@ -145,9 +146,9 @@ bool gui_calls::key_on_terminated(const str& key) {
     delete_channels(line_status::closed, line_status::closed, kReasonTidy);
     call_refresh_timer.stop();
     host_.clear_edit_buffer();
-    host_.start_number_entry(key);
+    start_number_entry(key, -1, true);
     return false;
   }
   if (host_.is_function_key(key)) return false;
-  return host_.call_key_fallback(key);
+  return call_key_fallback(key);
 }

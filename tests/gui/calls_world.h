@@ -13,10 +13,16 @@
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 
+// The states the machine enters go into `entered` as "GOTO <name>" when
+// a test points it at a log.
 class calls_machine_host : public quiet_machine_host {
  public:
   int conference = 0;
   int conference_active() override { return conference; }
+  void send_state_step(gui_state s, const char* method) override {
+    if (entered != nullptr && str(method) == "enter") entered->push_back("GOTO " + gui_state_machine::state_name(s));
+  }
+  list<str>* entered = nullptr;
 };
 
 // What the display flushes its canvas to: nothing is drawn over the

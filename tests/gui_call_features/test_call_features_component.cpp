@@ -105,7 +105,6 @@ class fake_host : public gui_call_features_host {
   void add_channel_entry(int type, channel_iterator channel) override {
     log.push_back("LIST " + str(type, 0) + " " + str(channel->id, 0));
   }
-  CallLists& call_lists() override { return lists; }
   void set_edit_text(const str& text) override { edit_text = text; }
   str make_dial_uri(const str& text, unsigned identity, bool, bool, bool) override {
     return "sip:" + text + "@id" + str(static_cast<int>(identity), 0);
@@ -150,11 +149,7 @@ class fake_host : public gui_call_features_host {
     return allocate_channel(++calls->last_channel_id, false, -1, number, str(), 1);
   }
   str format_remote_identity(const str& party) override { return "<" + party + ">"; }
-  void draw_cancel_ok_page(const str& title, const str& body) override { page = title + "|" + body; }
   str call_for_text(const line_status&) override { return str(); }
-  void draw_call_screen(const str& title, const str&, const str&, const str&, int, const int*) override {
-    page = title;
-  }
 
   int pickup_call(const str& call_id, const str& key, const str& target) override {
     log.push_back("PICKUP " + call_id + " " + key + " " + target);
@@ -181,7 +176,6 @@ class fake_host : public gui_call_features_host {
   void clear_key_dialog_state(int index) override { log.push_back("KEY " + str(index, 0)); }
   void start_ignoring_park_key() override { log.push_back("IGNORE"); }
   void stop_ignoring_park_key() override { log.push_back("HEED"); }
-  void flush() override { log.push_back("FLUSH"); }
   void press_key(const str& key, bool pressed) override { log.push_back((pressed ? "PRESS " : "RELEASE ") + key); }
   key_dialog_state& key_dialog_state_of(int key) override { return key_dialogs[key]; }
   int remote_key_count() override { return 2; }
@@ -194,7 +188,6 @@ class fake_host : public gui_call_features_host {
   void close_multicast_ports() override { log.push_back("CLOSE PORTS"); }
   void open_multicast_ports() override { log.push_back("OPEN PORTS"); }
   bool minibrowser_owns_screen() override { return false; }
-  void draw_cancel_page(const str& body) override { page = body; }
   void clear_number_entry() override { edit_text.clear(); }
   void preset_transfer_entry() override { edit_text = "0"; }
   void clear_transfer_entry() override { edit_text.clear(); }
@@ -206,9 +199,6 @@ class fake_host : public gui_call_features_host {
   bool hold_channel(channel_iterator channel, int) override {
     log.push_back("HOLD CALL " + str(channel->id, 0));
     return true;
-  }
-  void draw_plain_call_screen(const str& title, const str& main, const str&, const int*) override {
-    page = title + "|" + main;
   }
   void cancel_outgoing_calls(int reason) override { log.push_back("CANCEL OUTGOING " + str(reason, 0)); }
   void apply_speed_dial(str& number) override {
@@ -229,15 +219,12 @@ class fake_host : public gui_call_features_host {
   bool refuse_channels = false;
   int pickup_result = 1;
   str edit_text;
-  str page;
   str typed;
   SelectionListCtx list_widget;
   key_dialog_state key_dialogs[4];
   fkey_remote_state remote_keys[2];
   str key_types[4] = {"blf", "dest", "blf", "line"};
   list<str> log;
-  parked_lists_host lists_host;
-  CallLists& lists = lists_host.lists;
 };
 
 // What the features tell the components above them, recorded into the
@@ -280,6 +267,16 @@ class call_features_component : public ::testing::Test {
   void advance(int ms) {
     clock_advance_ms(ms);
     timeout::runDue();
+  }
+  // The texts on the screen as last shown, "|" between them, without their
+  // places and without the soft-key row.
+  str page() {
+    list<str> texts;
+    for (const str& t : below.display.canvas.shown_texts) {
+      if (t.field(1, ' ') == "51") continue;
+      texts.push_back(t.substr(t.field(0, ' ').length() + t.field(1, ' ').length() + 2));
+    }
+    return str::join(texts, "|");
   }
   // Whether a redraw was asked for since the last look (the machine draws
   // it on the next loop); forgotten.
@@ -347,8 +344,10 @@ class call_features_component : public ::testing::Test {
   quiet_features_calls_host calls_host;
   gui_settings_view calls_settings;  // no store: every setting reads empty
   calls_world below{calls_settings, nullptr, false};
+  // The call lists the calls hold (the features' parked calls among them).
+  parked_lists_host lists_host;
   gui_calls calls{calls_host, calls_settings, below.services, below.identities,
-                  below.audio, below.display, below.machine, nullptr};
+                  below.audio, below.display, below.machine, &lists_host.lists};
   fake_host host;
   // The features' machine stands apart from the calls' (whose host asks
   // nothing of it here).
@@ -476,7 +475,7 @@ TEST_F(call_features_component, CallCompletionScreenWaitsForABusyPartyAndCallsAF
     features.cc_remote_idle = c.free ? 1 : 0;
     below.audio.current_synth_mode = -1;
     features.display_on_call_completion();
-    EXPECT_TRUE(host.page.ends_with(c.free ? "<sip:200@pbx>?" : "<sip:200@pbx>")) << host.page.c_str();
+    EXPECT_TRUE(page().ends_with(c.free ? "<sip:200@pbx>?" : "<sip:200@pbx>")) << page().c_str();
     EXPECT_EQ(below.audio.current_synth_mode, c.free ? 17 : -1);
     EXPECT_EQ(below.display.display_light, c.free ? gui_display::blinking : gui_display::temporarily_on);
     take();
@@ -580,8 +579,8 @@ TEST_F(call_features_component, MulticastPageListsTheRunningStreams) {
 TEST_F(call_features_component, ParkedEntryIsFilledInOnceWhenTheParkedCallEnds) {
   add_channel(2, line_status::holding);
   features.add_parked_call(2, "park-1", "sip:orbit7@pbx");
-  ASSERT_EQ(host.lists.GetList(kCallListParked).count(), 1);
-  const call_list_entry& entry = host.lists.GetList(kCallListParked).front();
+  ASSERT_EQ(lists_host.lists.GetList(kCallListParked).count(), 1);
+  const call_list_entry& entry = lists_host.lists.GetList(kCallListParked).front();
   EXPECT_EQ(entry.GetLocal(), "sip:id3@pbx.example.com");
   EXPECT_EQ(entry.on_behalf_of, "sip:orbit7@pbx");
   EXPECT_EQ(entry.call_id, "park-1");
@@ -598,7 +597,7 @@ TEST_F(call_features_component, ParkedEntryIsFilledInOnceWhenTheParkedCallEnds) 
 
   // An identity the lists do not record adds nothing.
   features.add_parked_call(20, "park-3", "sip:orbit8@pbx");
-  EXPECT_EQ(host.lists.GetList(kCallListParked).count(), 1);
+  EXPECT_EQ(lists_host.lists.GetList(kCallListParked).count(), 1);
 }
 
 // The forwarding flags are written back in the store's words: a kind the
@@ -725,9 +724,9 @@ TEST_F(call_features_component, ArmedRedialCountsDownAndDialsWhenTheWaitIsOver) 
 
   EXPECT_FALSE(features.key_on_auto_redial("ENTER"));
   EXPECT_EQ(below.audio.current_synth_mode, 0);
-  EXPECT_TRUE(host.page.ends_with("<sip:200@pbx> 3s")) << host.page.c_str();
+  EXPECT_TRUE(page().ends_with("<sip:200@pbx> 3s")) << page().c_str();
   advance(1000);
-  EXPECT_TRUE(host.page.ends_with("<sip:200@pbx> 2s")) << host.page.c_str();
+  EXPECT_TRUE(page().ends_with("<sip:200@pbx> 2s")) << page().c_str();
   advance(1000);
   EXPECT_EQ(take(), "");
   advance(1000);
@@ -1102,7 +1101,7 @@ TEST_F(call_features_component, MulticastKeysToggleTheirOwnPageAndLeavingEndsAll
   EXPECT_EQ(take(), "STREAMS | STREAMS");
   EXPECT_EQ(below.audio.current_synth_mode, synth_mode::speech_path);
   features.display_on_multicast();
-  EXPECT_EQ(host.page, "224.0.1.1:4000\n224.0.1.9:5000\n");
+  EXPECT_EQ(page(), "224.0.1.1:4000|224.0.1.9:5000");  // a line each
   EXPECT_TRUE(features.key_on_multicast("PKEY1"));
   EXPECT_EQ(features.find_multicast_port("1"), -1);
   EXPECT_EQ(features.find_multicast_port("PAGEKEY"), 0);
@@ -1246,7 +1245,7 @@ TEST_F(call_features_component, TransferScreenGoesRoundTheOtherCallsAndJoinsTwo)
   ASSERT_EQ(features.transfer_held_calls.count(), 1);
   EXPECT_EQ(*features.transfer_held_calls.begin(), 1u);
   features.display_on_transfer();
-  EXPECT_TRUE(host.page.ends_with("|Carol")) << host.page.c_str();
+  EXPECT_TRUE(page().ends_with("|Carol")) << page().c_str();
 
   EXPECT_TRUE(features.key_on_transfer("RIGHT"));
   EXPECT_EQ(calls.marks.transfer_target->id, 4);

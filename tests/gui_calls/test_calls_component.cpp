@@ -86,7 +86,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     add("DELETE " + str(channel->id, 0) + " " + str(reason, 0));
     calls->channels.erase(channel);
   }
-  void goto_best_state(bool) override { add("BEST"); }
 
   void connect_channel_with_tone(channel_iterator channel) override { add("ANSWER " + str(channel->id, 0)); }
   void auto_connect_channel(channel_iterator channel) override { add("AUTO " + str(channel->id, 0)); }
@@ -94,14 +93,12 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     add("HOLD " + str(channel->id, 0) + "/" + str(option, 0));
     return true;
   }
-  void hold_other_channels() override { add("HOLD OTHERS"); }
   bool retrieve_channel(channel_iterator channel, bool) override {
     add("RETRIEVE " + str(channel->id, 0) + (calls->multi_call_operation ? " multi" : ""));
     return str(channel->id, 0) != failing;
   }
   void conference_started() override { add("CONFERENCE"); }
   void play_dtmf_in_stream(const str& digits) override { add("STREAM " + digits); }
-  channel_iterator allocate_outgoing_channel(const str&, const str&) override { return calls->channels.end(); }
   void ring_time_over() override { add("RING TIME OVER"); }
   str format_remote_identity(const str& party) override { return "[" + party + "]"; }
   void play_call_progress_tone(int kind) override { add("TONE " + str(kind, 0)); }
@@ -147,30 +144,15 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void call_rings(channel_iterator channel) override { add("NO ANSWER TIMER " + str(channel->id, 0)); }
   void add_missed_call(channel_iterator channel) override { add("MISSED CALL " + str(channel->id, 0)); }
   void call_ended_over_document() override { add("CLOSE DOCUMENTS"); }
-  void goto_state(gui_state state) override { add("GOTO " + str(static_cast<int>(state), 0)); }
   void set_edit_text(const str& text) override {
     typed = text;
     add("EDIT " + text);
   }
   void refresh_call_screen() override { add("REFRESH"); }
-  str sip_uri_of(const str& party) override { return party; }
   bool multicast_active() override { return false; }
   void clear_edit_buffer() override { add("EDIT CLEARED"); }
   void dial_text_cleared() override { add("DIAL CLEARED"); }
-  void clear_canvas() override { add("CLEAR CANVAS"); }
-  void set_softkeys(const list<int>& ids) override { add("SOFTKEYS " + str(ids.count(), 0)); }
-  void draw_title(const str& title) override { add("TITLE " + title); }
-  void draw_wrapped_text(int x, int y, int width, int, const str& text, int) override {
-    add("TEXT " + str(x, 0) + "," + str(y, 0) + "," + str(width, 0) + " " + text);
-  }
-  void draw_softkeys() override { add("DRAW SOFTKEYS"); }
-  void flush_canvas() override { add("FLUSH"); }
   bool is_function_key(const str& key) override { return key.left(1) == "P"; }
-  void start_number_entry(const str& key) override { add("NUMBER ENTRY " + key); }
-  bool call_key_fallback(const str& key) override {
-    add("FALLBACK " + key);
-    return true;
-  }
   str edit_text() override { return typed; }
   bool handle_agent_key(const str& name) override { return name == "available"; }
   void load_input_mode() override { add("LOAD MODE"); }
@@ -238,7 +220,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void draw_text_page(bool, const str& title, const str& text, const int[4]) override {
     add("PAGE " + title + "|" + text);
   }
-  int text_width(const str& text, int) override { return text.length() * 6; }
   list<str> contact_display_texts(const ContactId&, bool) override { return contact_lines; }
   str call_for_text(const line_status&) override { return str(); }
   str media_security_suffix(int) override { return str(); }
@@ -319,6 +300,7 @@ class calls_component : public ::testing::Test {
     clock_set_ms(1000000);
     host.calls = &calls;
     host.audio = &audio;
+    machine_host.entered = &host.log;
   }
   void TearDown() override {
     calls.channels.clear();
@@ -491,7 +473,7 @@ TEST_F(calls_component, FallbackTimerClearsOnlyAChannelStillLeftBehind) {
   advance(line_status::kFallbackMs - 100);
   EXPECT_EQ(take(), "");
   advance(200);
-  EXPECT_EQ(take(), "DELETE 1 6 | BEST");
+  EXPECT_EQ(take(), "DELETE 1 6 | GOTO Idle");
   ASSERT_EQ(calls.channels.count(), 1);
   EXPECT_EQ(calls.channels.front().id, 2);
   EXPECT_EQ(calls.find_channel_by_id(2), calls.channels.begin());
@@ -500,7 +482,7 @@ TEST_F(calls_component, FallbackTimerClearsOnlyAChannelStillLeftBehind) {
   calls.channels.front().close(1);
   take();
   advance(line_status::kFallbackMs + 100);
-  EXPECT_EQ(take(), "DELETE 2 6 | BEST");
+  EXPECT_EQ(take(), "DELETE 2 6 | GOTO Idle");
   EXPECT_TRUE(calls.channels.empty());
 }
 
@@ -655,14 +637,14 @@ TEST_F(calls_component, InviteHintAnswersItsOwnCallOnce) {
   advance(3900);
   EXPECT_EQ(take(), "");
   advance(200);
-  EXPECT_EQ(take(), "AUTO 5 | BEST");
+  EXPECT_EQ(take(), "AUTO 5 | GOTO Idle");
   // Answered by hand in the meantime: only the screen is chosen.
   calls.call_info_id = "5";
   calls.answer_by_hint(ringing, true);
   ringing->set_call_state(state::connected);
   take();
   advance(4100);
-  EXPECT_EQ(take(), "BEST");
+  EXPECT_EQ(take(), "GOTO Idle");
 }
 
 }  // namespace
@@ -839,8 +821,8 @@ TEST_F(calls_component, EndScreenWithoutAClosedCallGoesOnAtOnce) {
     bool talking;
     const char* requests;
   } cases[] = {
-      {false, false, "SYNTH 0 | BEST"},
-      {false, true, "BEST"},  // the talking call keeps its audio
+      {false, false, "SYNTH 0 | GOTO Idle"},
+      {false, true, "GOTO Idle"},  // the talking call keeps its audio
       {true, true, "SYNTH 0 | MESSAGE /PARKED 5000 | DRAW"},
   };
   for (const auto& c : cases) {
@@ -867,7 +849,7 @@ TEST_F(calls_component, EndMessageTimeClearsTheEndedCallsOnlyWhileItShows) {
     advance(1999);
     EXPECT_EQ(take(), "");
     advance(1);
-    EXPECT_EQ(take(), shown ? "DELETE 7 6 | BEST" : "") << shown;
+    EXPECT_EQ(take(), shown ? "DELETE 7 6 | GOTO Idle" : "") << shown;
     calls.channels.clear();
   }
   // Leaving the screen stops the time.
@@ -1072,18 +1054,18 @@ TEST_F(calls_component, FailedChangedAndFinishedCallsAskForTheBestScreen) {
     calls.if_call_failed("3", c.kind);
     EXPECT_EQ(call->failure_kind, c.failure_kind) << c.kind;
     EXPECT_EQ(call->local_tone, 1) << c.kind;
-    EXPECT_EQ(take(), "DRAW | BEST") << c.kind;
+    EXPECT_EQ(take(), "DRAW | GOTO Idle") << c.kind;
   }
   calls.if_call_failed("9", "BUSY");
   EXPECT_EQ(take(), "");
   calls.if_call_finished("3");
   EXPECT_EQ(call->failure_kind, 0);
-  EXPECT_EQ(take(), "WEB FINISHED 3 | BEST");
+  EXPECT_EQ(take(), "WEB FINISHED 3 | GOTO Idle");
   calls.if_call_finished("9");
   EXPECT_EQ(take(), "WEB FINISHED 9");
   // While the services retrieve several calls the screen waits for them.
   calls.if_call_changed();
-  EXPECT_EQ(take(), "PARK DONE | BEST");
+  EXPECT_EQ(take(), "PARK DONE | GOTO Idle");
   calls.multi_call_operation = true;
   calls.if_call_changed();
   EXPECT_EQ(take(), "PARK DONE");
@@ -1122,7 +1104,7 @@ TEST_F(calls_component, FarEndHoldKeepsAConferenceMembersPlace) {
   // It talks again while b talks: it rejoins.
   calls.if_talkagain("1", 0);
   EXPECT_EQ(a->call_state, line_status::connected);
-  EXPECT_TRUE(take().find(str("CONFERENCE TALKS | BEST")) >= 0);
+  EXPECT_TRUE(take().find(str("CONFERENCE TALKS | GOTO Idle")) >= 0);
   // A call of no conference that talks again while another talks is held here.
   calls.conference_id = 0;
   machine_host.conference = 0;
@@ -1130,12 +1112,12 @@ TEST_F(calls_component, FarEndHoldKeepsAConferenceMembersPlace) {
   take();
   EXPECT_EQ(b->conference_id, 0);
   calls.if_talkagain("2", 0);
-  EXPECT_EQ(take(), "URL connected 2 | HOLD 2/0 | BEST");
+  EXPECT_EQ(take(), "URL connected 2 | HOLD 2/0 | GOTO Idle");
   // A call the phone holds: the far end's hold and resume only mark it.
   gui_calls::channel_iterator held = add_channel(3, line_status::holding);
   calls.if_hold("3");
   EXPECT_EQ(held->remote_held, 1);
-  EXPECT_EQ(take(), "BEST");
+  EXPECT_EQ(take(), "GOTO Idle");
   calls.if_talkagain("3", 0);
   EXPECT_EQ(held->call_state, line_status::holding);
   EXPECT_EQ(held->remote_held, 0);
@@ -1156,8 +1138,8 @@ TEST_F(calls_component, RemoteTalkAndHoldEventsAndRefusals) {
   } cases[] = {
       {"1", "talk", false, ""},
       {"1", "talk", true, "AUTO 1"},
-      {"2", "talk", true, "RETRIEVE 2 | BEST"},
-      {"2", "hold", false, "HOLD 2/0 | BEST"},
+      {"2", "talk", true, "RETRIEVE 2 | GOTO Idle"},
+      {"2", "hold", false, "HOLD 2/0 | GOTO Idle"},
       {"9", "hold", true, ""},
       {"1", "other", true, ""},
   };
@@ -1282,7 +1264,7 @@ TEST_F(calls_component, OfferedCallIsRefusedOrRingsAsThePhoneStands) {
       // The stack's call takes the channel's id and rings.
       EXPECT_EQ(sip.take_calls(), "180 7") << label.c_str();
       EXPECT_TRUE(has(log, "NO ANSWER TIMER 7")) << log.c_str();
-      EXPECT_TRUE(has(log, "BEST | URL incoming_call 7")) << log.c_str();
+      EXPECT_TRUE(has(log, "GOTO Idle | URL incoming_call 7")) << log.c_str();
       EXPECT_FALSE(has(log, "REFUSE")) << log.c_str();
     }
     calls.channels.clear();
@@ -1296,13 +1278,13 @@ TEST_F(calls_component, OfferedCallUnderIceChecksRingsOnlyOnceTheyEnd) {
   gui_calls::channel_iterator channel = calls.find_channel_by_id(7);
   ASSERT_TRUE(channel.valid());
   EXPECT_EQ(channel->call_state, line_status::offered);
-  EXPECT_FALSE(has(take(), "BEST"));
+  EXPECT_FALSE(has(take(), "GOTO Idle"));
   // The same call offered again is the known call.
   calls.if_ring(call);
   EXPECT_EQ(take(), "WEB RING 7 | URL incoming_call 7");
   calls.if_ring_ice_ok("7");
   EXPECT_EQ(channel->call_state, line_status::ringing);
-  EXPECT_TRUE(has(take(), "NO ANSWER TIMER 7 | BEST | URL incoming_call 7"));
+  EXPECT_TRUE(has(take(), "NO ANSWER TIMER 7 | GOTO Idle | URL incoming_call 7"));
   calls.if_ring_ice_ok("8");
   EXPECT_EQ(take(), "");
 }
@@ -1344,12 +1326,12 @@ TEST_F(calls_component, BusyCallWaitsForOneAutoRedial) {
   host.settings_on = {sid::auto_redial};
   calls.if_busy("3", "BUSY", "486");
   EXPECT_EQ(first->call_state, line_status::auto_redial);
-  EXPECT_TRUE(has(take(), ("GOTO " + str(static_cast<int>(gui_state::auto_redial), 0)).c_str()));
+  EXPECT_TRUE(has(take(), ("GOTO " + gui_state_machine::state_name(gui_state::auto_redial)).c_str()));
   // One call waits for its redial at a time; the next busy one ends.
   calls.if_busy("4", "BUSY", "486");
   EXPECT_EQ(second->call_state, line_status::closed);
   EXPECT_EQ(second->failure_detail, "486");
-  EXPECT_TRUE(has(take(), "BEST"));
+  EXPECT_TRUE(has(take(), "GOTO Idle"));
   calls.if_busy("9", "BUSY", "");
   EXPECT_EQ(take(), "WEB BUSY 9");
 }
@@ -1374,7 +1356,7 @@ TEST_F(calls_component, UnreachableCallEndsOrGoesBackToTheNumber) {
     EXPECT_EQ(call->call_state, c.expected_state) << c.reason;
     EXPECT_EQ(call->failure_kind, c.failure_kind) << c.remote << " " << c.reason;
     EXPECT_EQ(has(log, "EDIT *21"), c.expected_state == line_status::offhook) << log.c_str();
-    EXPECT_TRUE(has(log, "BEST")) << log.c_str();
+    EXPECT_TRUE(has(log, "GOTO Idle")) << log.c_str();
     calls.channels.clear();
   }
 }
@@ -1400,7 +1382,7 @@ TEST_F(calls_component, CallCompletionGivesWayWhenACallConnects) {
     EXPECT_EQ(has(log, "CC CLEAR"), has(str(c.expected), "CC CLEAR")) << log.c_str();
     EXPECT_EQ(has(log, "CC UNSUBSCRIBE"), has(str(c.expected), "CC UNSUBSCRIBE")) << log.c_str();
     // The keys to send after the answer go once, after the screen changed.
-    EXPECT_TRUE(has(log, "URL connected 3 | BEST | KEYS 12#")) << log.c_str();
+    EXPECT_TRUE(has(log, "URL connected 3 | GOTO Idle | KEYS 12#")) << log.c_str();
     calls.if_connected("3", 0, 1);
     EXPECT_FALSE(has(take(), "KEYS")) << c.expected;
     calls.channels.clear();
@@ -1429,7 +1411,7 @@ TEST_F(calls_component, FarEndEndingAnIncomingCallLeavesAMissedCallWhileItRang) 
   EXPECT_EQ(ringing->call_state, line_status::closed);
   EXPECT_TRUE(has(log, "MISSED CALL 3 | URL missed 3 | URL disconnected 3")) << log.c_str();
   EXPECT_TRUE(ringing->end_text.find(str("[bob]")) >= 0) << ringing->end_text.c_str();
-  EXPECT_TRUE(has(log, "BEST | DRAW")) << log.c_str();
+  EXPECT_TRUE(has(log, "GOTO Idle | DRAW")) << log.c_str();
   // A held call that ends leaves the next held call as the holding one.
   gui_calls::channel_iterator held = add_channel(4, line_status::holding);
   gui_calls::channel_iterator other = add_channel(5, line_status::holding);
@@ -1441,7 +1423,7 @@ TEST_F(calls_component, FarEndEndingAnIncomingCallLeavesAMissedCallWhileItRang) 
   // A call that talked keeps its duration, whichever side ended it.
   EXPECT_TRUE(has(log, "DURATION sip:id1@pbx.example.com")) << log.c_str();
   EXPECT_TRUE(has(log, "CLOSE DOCUMENTS")) << log.c_str();
-  EXPECT_FALSE(has(log, "BEST")) << log.c_str();
+  EXPECT_FALSE(has(log, "GOTO Idle")) << log.c_str();
   EXPECT_TRUE(calls.holding_call == other);
 }
 
@@ -1461,7 +1443,7 @@ TEST_F(calls_component, CallRefreshRedrawsEachSecondUntilTheScreenIsLeft) {
   EXPECT_EQ(take(), "");
   // Another screen's tick on the same timer replaces the call screens' one.
   calls.enter_on_holding();  // nothing held: the best screen
-  EXPECT_EQ(take(), "BEST");
+  EXPECT_EQ(take(), "GOTO Idle");
   add_channel(4, line_status::holding);
   calls.enter_on_holding();
   EXPECT_TRUE(calls.holding_call == calls.find_channel_by_id(4));
@@ -1550,14 +1532,25 @@ TEST_F(calls_component, LeavingCallingUnmutesOnlyAnEarlyMediaMute) {
   EXPECT_FALSE(calls.muted_by_early_media);
   EXPECT_EQ(take(), "TONE 0");
   calls.enter_on_calling();
-  EXPECT_EQ(take(), "BEST");
+  EXPECT_EQ(take(), "GOTO Idle");
 }
 
 TEST_F(calls_component, EndScreenDrawsItsTitleAndMessageUnderTheTitleBar) {
   calls.end_screen_title = "Ended";
   calls.end_screen_text = "Busy";
+  display.canvas.DrawText(0, 30, 9, str("Before"), false, false, -1);
+  display.shown_softkeys[1] = 7;
   calls.display_on_terminated();
-  EXPECT_EQ(take(), "CLEAR CANVAS | SOFTKEYS 4 | TITLE Ended | TEXT 0,16,128 Busy | DRAW SOFTKEYS | FLUSH");
+  EXPECT_EQ(take(), "");
+  // The earlier text is cleared, then the title, the message and the
+  // soft-key bar (blank keys) are drawn; one flush.
+  const list<str>& texts = display.canvas.shown_texts;
+  ASSERT_EQ(texts.count(), 3);
+  EXPECT_EQ(texts.front(), str("0 0 Ended"));
+  EXPECT_EQ(*++texts.begin(), str("0 16 Busy"));
+  EXPECT_TRUE(texts.back().starts_with(str("0 51 ")));
+  for (int id : display.shown_softkeys) EXPECT_EQ(id, 0);
+  EXPECT_EQ(display_host.flushes, 1);
 }
 
 TEST_F(calls_component, EndScreenKeysClearTheEndedCallsOrStartTheNextCall) {
@@ -1567,20 +1560,25 @@ TEST_F(calls_component, EndScreenKeysClearTheEndedCallsOrStartTheNextCall) {
     const char* expected;
     bool used;
   } cases[] = {
-      {"CANCEL", true, "CC UNSUBSCRIBE | DELETE 3 6 | BEST", false},
-      {"F_CLEAR", false, "DELETE 3 6 | BEST", false},
-      {"ONHOOK", true, "DELETE 3 6 | BEST", false},  // only cancelling ends the offer
-      {"5", false, "DELETE 3 6 | EDIT CLEARED | NUMBER ENTRY 5", false},
+      {"CANCEL", true, "CC UNSUBSCRIBE | DELETE 3 6 | GOTO Idle", false},
+      {"F_CLEAR", false, "DELETE 3 6 | GOTO Idle", false},
+      {"ONHOOK", true, "DELETE 3 6 | GOTO Idle", false},  // only cancelling ends the offer
+      {"5", false, "DELETE 3 6 | EDIT CLEARED | EVENT 0/6 1 | LEDS | LOAD MODE | EDIT 5 | GOTO Edit_number",
+       false},
       {"P3", false, "", false},
-      {"HOLD", false, "FALLBACK HOLD", true},
+      {"HOLD", false, "EVENT 0/1 4 | EVENT 1/5 4 | RECALL | SYNTH 0 | GOTO Idle", true},
   };
+  // The talking call is one the stack placed: the hold key's fallback holds it.
+  sip.outgoing_call(str("4"));
   for (const auto& c : cases) {
     add_channel(3, line_status::closed);
     add_channel(4, line_status::connected);
     calls.marks.cc_offered = c.cc_offer_unwatched ? 1 : 0;
     calls.start_call_refresh();
     EXPECT_EQ(calls.key_on_terminated(c.key), c.used) << c.key;
-    EXPECT_EQ(take(), c.expected) << c.key;
+    const str log = take();
+    EXPECT_EQ(log, str(c.expected)) << c.key << ": " << log.c_str();
+    EXPECT_EQ(held_by(str("4")), str(c.key) == "HOLD" ? "a=sendonly" : "") << c.key;
     // A typed digit stops the refresh of the screens before.
     advance(1000);
     EXPECT_EQ(has(take(), "REFRESH"), !str(c.key).equals(str("5"))) << c.key;
@@ -1627,9 +1625,9 @@ TEST_F(calls_component, RejectingTheRingingCallDeniesAndDeletesIt) {
   EXPECT_TRUE(has(log, "MISSED CALL 5 | DENY 5")) << log.c_str();
   EXPECT_FALSE(calls.find_channel_by_id(5).valid());
   EXPECT_TRUE(calls.find_channel_by_id(6).valid());
-  EXPECT_TRUE(has(log, "BEST")) << log.c_str();
+  EXPECT_TRUE(has(log, "GOTO Idle")) << log.c_str();
   calls.reject_ringing_call();
-  EXPECT_EQ(take(), "BEST");
+  EXPECT_EQ(take(), "GOTO Idle");
   // Unless busy refusals are kept out of the list.
   add_channel(7, line_status::ringing);
   host.settings_on.push_back(sid::ignore_missed_calls_on_busy);
@@ -1640,7 +1638,7 @@ TEST_F(calls_component, RejectingTheRingingCallDeniesAndDeletesIt) {
 }
 
 TEST_F(calls_component, NumberEntryBegunByAKeyOnAFreshChannel) {
-  const str entry = "GOTO " + str(static_cast<int>(gui_state::edit_number), 0);
+  const str entry = "GOTO " + gui_state_machine::state_name(gui_state::edit_number);
   struct {
     bool multitap;
     int mode;
@@ -1654,6 +1652,7 @@ TEST_F(calls_component, NumberEntryBegunByAKeyOnAFreshChannel) {
     host.mode = c.mode;
     host.preselection = c.preselection;
     calls.last_channel_id = 7;
+    machine.state = gui_state::idle;  // each entry begins on the idle screen
     ASSERT_TRUE(calls.start_number_entry(str("5"), 1, c.multitap));
     EXPECT_EQ(host.typed, str(c.text)) << c.multitap << " " << c.mode << " " << c.preselection;
     const str log = take();
@@ -1680,7 +1679,7 @@ TEST_F(calls_component, NumberTypedForAPendingTransferGoesToItsPartner) {
   add_channel(-1, line_status::holding);
   calls.marks.transfer_source = calls.find_channel_by_id(-1);
   calls.dial(0, str("200"), str(), str(), false);
-  EXPECT_EQ(take(), "TRANSFER -1 200 joining | NOT TAKEN BACK -1 | CONFERENCE FINISHED | BEST");
+  EXPECT_EQ(take(), "TRANSFER -1 200 joining | NOT TAKEN BACK -1 | CONFERENCE FINISHED | GOTO Idle");
   EXPECT_EQ(calls.conference_pending, 0);
   EXPECT_EQ(calls.channels.count(), 1);
 
@@ -1708,13 +1707,14 @@ TEST_F(calls_component, StartingACallPicksTheDeviceAndWaitsForTheTalkingCallsHol
   for (const auto& c : cases) {
     audio.audio_device = gui_audio::kAudioHeadset;
     calls.last_channel_id = 0;
+    machine.state = gui_state::idle;
     gui_calls::channel_iterator call =
         calls.start_call(str("\"Carol\" <sip:200@pbx.example.com>;user=phone"), str(), c.kind, str(), str());
     ASSERT_TRUE(call.valid()) << c.kind;
     const str log = take();
     EXPECT_EQ(audio.audio_device, c.device) << c.kind;
     EXPECT_TRUE(has(log, "INVITE 1 sip:200@pbx.example.com;user=phone")) << log.c_str();
-    EXPECT_TRUE(has(log, ("GOTO " + str(static_cast<int>(gui_state::calling), 0)).c_str())) << log.c_str();
+    EXPECT_TRUE(has(log, ("GOTO " + gui_state_machine::state_name(gui_state::calling)).c_str())) << log.c_str();
     calls.channels.clear();
   }
   // With "hold" the talking call is held first; the new call waits for it.
@@ -1748,7 +1748,7 @@ TEST_F(calls_component, AnsweringDropsTheOwnAttemptsAndTalks) {
   const str connected = take();
   EXPECT_EQ(held_by(str("5")), "a=sendonly");
   EXPECT_TRUE(has(connected, "LIST 3 6")) << connected.c_str();
-  EXPECT_TRUE(has(connected, ("GOTO " + str(static_cast<int>(gui_state::connected), 0)).c_str()));
+  EXPECT_TRUE(has(connected, ("GOTO " + gui_state_machine::state_name(gui_state::connected)).c_str()));
   EXPECT_EQ(calls.find_channel_by_id(5)->call_state, line_status::holding);
 }
 
@@ -1796,11 +1796,11 @@ TEST_F(calls_component, HookAndHoldKeysActOnTheCallTheyStandFor) {
     const char* held = "";  // the media direction of a hold the stack sent
   } cases[] = {
       {gui_state::edit_number, line_status::offhook, "ONHOOK", true, "NUMBER KEY CANCEL", false},
-      {gui_state::calling, line_status::calling, "ONHOOK", true, "BEST", false},
-      {gui_state::connected, line_status::connected, "ONHOOK", true, "BEST", false},
-      {gui_state::connected, line_status::connected, "X1", true, "BEST", false},  // a fixed key for the hook
+      {gui_state::calling, line_status::calling, "ONHOOK", true, "GOTO Idle", false},
+      {gui_state::connected, line_status::connected, "ONHOOK", true, "GOTO Idle", false},
+      {gui_state::connected, line_status::connected, "X1", true, "GOTO Idle", false},  // a fixed key for the hook
       {gui_state::connected, line_status::ringing, "ONHOOK", false, "", true},
-      {gui_state::connected, line_status::connected, "F_HOLD", true, "BEST", true, "a=sendonly"},
+      {gui_state::connected, line_status::connected, "F_HOLD", true, "GOTO Idle", true, "a=sendonly"},
       {gui_state::calling, line_status::calling, "HOLD", false, "", true},
       {gui_state::connected, line_status::connected, "TRANSFER", true, "TRANSFER KEY", true},
       {gui_state::connected, line_status::connected, "F_UNKNOWN", false, "", true},
