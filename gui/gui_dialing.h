@@ -1,7 +1,7 @@
 #pragma once
 // The GUI's side of its dialling: the host through which gui_dialing reads
-// the settings and the typed text, plays the secondary dial tone, dials
-// and asks the completion service. gui_object owns one with the component
+// the keys and the phone book, plays the secondary dial tone, dials and
+// asks the completion service. gui_object owns one with the component
 // on it (gui_object::dialing_component) and its dial-plan and completion
 // members forward to it.
 

@@ -1,7 +1,7 @@
 #pragma once
 // The GUI's side of its text entry and value editor: the host through
-// which gui_edit reads the keys, asks the state machine, the dial plan,
-// the screen's drawing and the web client, and what the GUI does on the
+// which gui_edit reads the keys, moves the state machine, asks the dial
+// plan, the screens and the web client, and what the GUI does on the
 // editor's events. gui_object owns both with the component
 // (gui_object::edit_component) and its text-entry and editor members
 // forward to it.

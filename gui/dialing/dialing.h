@@ -3,9 +3,9 @@
 // templates, the auto-dial timer, the secondary dial tone) and number
 // completion by the servers (the completion service's request and answer
 // and the guesses that come back). It owns that state, its flags and
-// timers; what it needs of the rest of the GUI (settings, the typed text,
-// the screen, the SIP stack, the web client) it asks of the host it is
-// handed at construction.
+// timers. It types into the text entry and reads the calls it is handed;
+// what else it needs of the rest of the GUI (the keys, the screen, the SIP
+// stack, the web client) it asks of the host it is handed at construction.
 //
 // Its operations live in one file per facet:
 //   dialplan.cpp     the template dial plan and the auto-dial timer

@@ -6,10 +6,10 @@
 // phone book's word on a caller, the view the XCAP exchange works on, and
 // the contacts of the calls' remote parties with their lookups and texts.
 // It owns the book, its current entry and flags and the pending lookups.
-// It reads the contact store and presence from the services and fills the
-// list widget it is handed; what else it needs of the rest of the GUI
-// (identities, the XCAP client, the channels) it asks of the host it is
-// handed at construction.
+// It reads the contact store and presence from the services, the
+// identities, text entry and calls it is handed, and fills the list widget
+// it is handed; what else it needs of the rest of the GUI (the XCAP client,
+// the number entry, the keys) it asks of the host it is handed.
 //
 // Its operations live in one file per facet:
 //   book_entries.cpp  kinds, ids, lookups, texts, loading and the sort choice
