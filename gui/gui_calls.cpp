@@ -202,9 +202,6 @@ line_status* gui_object::find_channel_by_id(const str& id) {
   channel_iterator it = calls_.find_channel_by_id_text(id);
   return it.valid() ? &*it : nullptr;
 }
-gui_object::channel_iterator gui_object::find_channel_by_line_key(int key) {
-  return calls_.find_channel_by_line_key(key);
-}
 str gui_object::connected_channel_call_id(bool holding_too) { return calls_.connected_channel_call_id(holding_too); }
 int gui_object::count_channels(call_state_e state, bool negate) { return calls_.count_channels(state, negate); }
 int gui_object::count_channels(const list<int>& states, bool negate) { return calls_.count_channels(states, negate); }
@@ -389,9 +386,6 @@ gui_object::channel_iterator gui_object::start_call(const str& target, const str
 void gui_object::answer_call(channel_iterator channel) { calls_.answer_call(channel); }
 void gui_object::connect_channel(channel_iterator channel) { calls_.connect_channel(channel); }
 void gui_object::connect_channel_with_tone(channel_iterator channel) { calls_.connect_channel_with_tone(channel); }
-bool gui_object::connect_channel_on_handset(channel_iterator channel) {
-  return calls_.connect_channel_on_handset(channel);
-}
 void gui_object::connect_channel_with_audio(channel_iterator channel) { calls_.connect_channel_with_audio(channel); }
 void gui_object::connect_ringing_call_audio() { calls_.connect_ringing_call_audio(); }
 void gui_object::auto_connect_channel(channel_iterator channel) { calls_.auto_connect_channel(channel); }

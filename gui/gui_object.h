@@ -252,7 +252,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // "moh", "trnsfrd" and "replace" tags find nothing; "a:b" looks for b.
   line_status* find_channel_by_id(const str& id) override;
   channel_iterator find_channel_by_id_text(const str& id);
-  channel_iterator find_channel_by_line_key(int key);
   channel_iterator find_channel_by_uri(const str& uri);
   int count_channels(call_state_e state, bool negate);
   int count_channels(const list<int>& states, bool negate);
@@ -746,7 +745,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // ---- Calls, hold, DND (built with the call handling; gui/calls/call_start.cpp) ---
   void send_action_url(const str& event, const str& text1, const str& text2, int flag);
   void toggle_dnd(int identity);
-  bool connect_channel_on_handset(channel_iterator channel);
   // Selects the headset (headset_active on) and connects the call.
   void connect_channel_on_headset(channel_iterator channel);
   // start_call with the hold-others flag; a null choice counts as 3.
