@@ -6,7 +6,6 @@
 
 #include "gui/base/text_forms.h"
 #include "gui/call_features/dialog_texts.h"
-#include "gui/display/fkey_enum.h"
 #include "gui/gui_object.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"

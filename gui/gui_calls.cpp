@@ -78,7 +78,6 @@ bool gui_calls_adapter::caller_in_phone_book(const str& caller, const str& local
          gui_.caller_in_phone_book(gui_phonebook::user_at_host(caller), local_address, caller_class);
 }
 
-bool gui_calls_adapter::dnd_allowed(int identity) { return gui_.dnd_allowed(identity); }
 void gui_calls_adapter::add_incoming_call(int identity_index, const str& caller) {
   gui_.call_lists.AddIncoming(identity_index, ContactId(), caller, str());
 }

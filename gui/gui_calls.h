@@ -42,7 +42,6 @@ class gui_calls_adapter : public gui_calls_host {
   int line_key_dialog_state(int key) override;
   int find_line_key(const str& remote_uri, const str& local_uri) override;
   bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) override;
-  bool dnd_allowed(int identity) override;
   void add_incoming_call(int identity_index, const str& caller) override;
   ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) override;
   void add_missed_call(channel_iterator channel) override;

@@ -4,7 +4,6 @@
 // here are the host's multicast part, what the streams tell and
 // gui_object's forwards.
 
-#include "gui/display/fkey_enum.h"
 #include "gui/gui_object.h"
 #include "sip/sip_interface.h"
 

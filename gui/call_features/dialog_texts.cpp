@@ -4,7 +4,6 @@
 
 #include "core/encode.h"
 #include "core/log.h"
-#include "core/sip_text.h"
 #include "core/text_util.h"
 #include "gui/call_features/dialog_texts.h"
 

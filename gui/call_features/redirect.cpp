@@ -48,13 +48,7 @@ void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id))
 
 // ---- do-not-disturb ------------------------------------------------------------
 
-bool gui_call_features::dnd_allowed(int identity) {
-  if (!valid_identity(identity) || identities_.ocs_identity_state(identity) == 0 ||
-      services_.settings.setting_bool(sid::no_dnd, -1))
-    return false;
-  if (!calls_.identity_registered(identity)) return false;
-  return services_.settings.setting_bool(aid::dnd_mode, identity);
-}
+bool gui_call_features::dnd_allowed(int identity) { return calls_.dnd_allowed(identity); }
 
 void gui_call_features::toggle_dnd(int identity) {
   int current = current_identity_number();

@@ -162,11 +162,10 @@ class gui_calls_host {
   virtual int find_line_key(const str& remote_uri, const str& local_uri) = 0;
 
   // An offered call: the caller's phone-book class (false without a book
-  // entry), DND for the identity, a missed call of identity index 0..11 in
+  // entry), a missed call of identity index 0..11 in
   // the call lists, the caller's contact and the other parties the INVITE
   // names.
   virtual bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) = 0;
-  virtual bool dnd_allowed(int identity) = 0;
   virtual void add_incoming_call(int identity_index, const str& caller) = 0;
   virtual ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) = 0;
   // An incoming call ended: a missed call; the number entry's text.
@@ -442,6 +441,9 @@ class gui_calls {
   // An offered call: refused (phone book, DND, busy, forwarding), or a
   // channel that rings (after the ICE checks when they run).
   void if_ring(const incoming_call& call);
+  // Do not disturb refuses the calls of identity 1..12: its dnd_mode is on
+  // while it is registered, unless no_dnd bars it or OCS limits it.
+  bool dnd_allowed(int identity);
   void ring_ice_ok(channel_iterator channel);
   void if_ring_ice_ok(const str& call_id);
   // The far end ended an incoming call (CANCEL, or answered elsewhere).

@@ -36,6 +36,14 @@ void gui_calls::end_call_completion_after_call() {
 // Whether the offered call is refused before it gets a channel (the
 // phone book's deny class, DND, busy, forwarding); a refused call is
 // denied here.
+bool gui_calls::dnd_allowed(int identity) {
+  if (identity < 1 || identity > kIdentities || identities_.ocs_identity_state(identity) == 0 ||
+      settings_.setting_bool(sid::no_dnd, -1))
+    return false;
+  if (!identity_registered(identity)) return false;
+  return settings_.setting_bool(aid::dnd_mode, identity);
+}
+
 bool gui_calls::refused_before_ringing(const incoming_call& call, int identity) {
   bool own = identity >= 1 && identity <= kIdentities;
   str caller_class;
@@ -47,7 +55,7 @@ bool gui_calls::refused_before_ringing(const incoming_call& call, int identity) 
     }
     vip = caller_class.equals(str("vip"));
   }
-  if (!vip && host_.dnd_allowed(identity) &&
+  if (!vip && dnd_allowed(identity) &&
       !(own && settings_.setting_bool(aid::using_server_managed_dnd, identity))) {
     events.raise(&calls_events::offered_call_refused, call.call_id, str("user-busy"), call.other_party, identity);
     host_.add_incoming_call(identity - 1, call.caller);

@@ -805,6 +805,7 @@ TEST_F(call_features_component, RedialAndTypedDigitRefusals) {
 // (not a refusal); otherwise busy, or 603 for a declined call where the
 // setting asks for it.
 TEST_F(call_features_component, RefusedCallIsAnsweredByDndForwardingOrBusy) {
+  calls_settings = gui_settings_view(&host.db);  // the calls read DND where the features store it
   struct {
     bool dnd;
     const char* forward_to;
@@ -886,6 +887,7 @@ TEST_F(call_features_component, UnansweredCallIsForwardedWhenItsRingTimeRunsOut)
 // A change of DND is told once, by feature code and action URL, from the
 // identity it concerns; the outgoing identity is put back afterwards.
 TEST_F(call_features_component, DndChangeIsToldOnceFromItsIdentity) {
+  calls_settings = gui_settings_view(&host.db);  // the calls read DND where the features store it
   host.db.set_value(sid::dnd_on_code, "*78", true);
   host.db.set_value(sid::dnd_off_code, "*79", true);
   host.db.set_value(sid::outgoing_identity, "3", true);

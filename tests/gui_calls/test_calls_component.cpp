@@ -66,6 +66,7 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
       if (index < 0 && on == id) return true;
     if (index < 0) return (id == sid::release_sound && release_sound) || (id == sid::call_waiting && call_waiting);
     if (id == aid::user_auto_connect) return index == 1 && auto_connect;
+    if (id == aid::dnd_mode) return dnd;
     return id == aid::reciprocal_hold && index == 1 && reciprocal;
   }
   ContactId contact_id_for_numbers(const list<str>&, int) override { return ContactId(); }
@@ -138,7 +139,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void offered_call_refused(const str& call_id, const str& reason, const str&, int) override {
     add("REFUSE " + call_id + " " + reason);
   }
-  bool dnd_allowed(int) override { return dnd; }
   void add_incoming_call(int index, const str& caller) override { add("MISSED " + str(index, 0) + " " + caller); }
   ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
   void call_rings(channel_iterator channel) override { add("NO ANSWER TIMER " + str(channel->id, 0)); }
