@@ -31,10 +31,6 @@ constexpr int kLogoffAllQuestion = 2;  // the Confirm screen's question
 
 void* seconds_arg(int secs) { return reinterpret_cast<void*>(static_cast<intptr_t>(secs)); }
 
-void lock_timer_fired(void* keys, void* seconds) {
-  static_cast<gui_keys*>(keys)->keyboard_lock_timeout(reinterpret_cast<intptr_t>(seconds));
-}
-
 }  // namespace
 
 const char* gui_keys::logged_key(const str& key) {
@@ -103,7 +99,7 @@ int gui_keys::held_star_key(bool pressed, bool locked, int lock_secs, bool& as_p
   if (!locked && !machine_.is_idle_state()) return 0;
   if (real_press) {
     if (locked) star_locked_press = true;
-    TIMEOUT_START(keyboard_lock_timer, kStarLockHoldMs, lock_timer_fired, 0, this, nullptr);
+    TIMEOUT_START(keyboard_lock_timer, kStarLockHoldMs, keyboard_lock_due, 0, this, nullptr);
     host_.update_audio_state();
     return 1;
   }
@@ -197,7 +193,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
   const gui_state state = machine_.state;
   if (!locked && lock_secs != 0 && state != gui_state::connected && state != gui_state::conference) {
     unsigned secs = timeout_limit_secs(static_cast<unsigned>(lock_secs));
-    TIMEOUT_START(keyboard_lock_timer, static_cast<int>(secs * 1000), lock_timer_fired, 0, this,
+    TIMEOUT_START(keyboard_lock_timer, static_cast<int>(secs * 1000), keyboard_lock_due, 0, this,
                   seconds_arg(lock_secs));
   }
   if (as_press && keyboard_lock_filter_key(key, true) != 0) {

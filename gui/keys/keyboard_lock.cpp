@@ -129,6 +129,10 @@ void gui_keys::clear_pin_tries() {
   store_pin_tries(0);
 }
 
+void gui_keys::keyboard_lock_due(void* keys, void* secs) {
+  static_cast<gui_keys*>(keys)->keyboard_lock_timeout(reinterpret_cast<intptr_t>(secs));
+}
+
 void gui_keys::keyboard_lock_timeout(intptr_t secs) {
   if (!setting_bool(sid::enable_keyboard_lock)) {
     log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard lock disabled.\n");

@@ -212,6 +212,8 @@ class gui_keys {
   // The lock timer ran out: `secs` 0 for the held "*" key (locks, or asks
   // for the PIN when locked), else the idle time (locks on the idle screen).
   void keyboard_lock_timeout(intptr_t secs);
+  // The lock timer's callback: `keys` is the keys, `secs` the seconds above.
+  static void keyboard_lock_due(void* keys, void* secs);
   // The PIN check: counts the try; with max_pin_retry the last wrong one
   // locks for good, without it the phone waits after the tenth.
   bool check_pin(const str& typed);

@@ -15,12 +15,6 @@ namespace {
 constexpr int kSynthOff = 0;
 constexpr int kSynthMessageWaiting = 15;
 
-// The keyboard lock's timer: the keys lock themselves; its data is the
-// configured seconds.
-void keyboard_lock_due(void* keys, void* secs) {
-  static_cast<gui_keys*>(keys)->keyboard_lock_timeout(reinterpret_cast<intptr_t>(secs));
-}
-
 }  // namespace
 
 void gui_screens::user_input_on_idle() {}
@@ -115,7 +109,7 @@ void gui_screens::start_keyboard_lock_timer() {
   int secs = setting(sid::keyboard_lock_timeout).to_int(0);
   if (secs <= 0) return;
   unsigned limited = timeout_limit_secs(static_cast<unsigned>(secs));
-  TIMEOUT_START(keys_.keyboard_lock_timer, static_cast<int>(limited * 1000u), keyboard_lock_due, 0, &keys_,
+  TIMEOUT_START(keys_.keyboard_lock_timer, static_cast<int>(limited * 1000u), gui_keys::keyboard_lock_due, 0, &keys_,
                 reinterpret_cast<void*>(static_cast<intptr_t>(secs)));
 }
 

@@ -16,14 +16,11 @@ class quiet_calls_host : public gui_calls_host {
   ContactId contact_id_for_numbers(const list<str>&, int) { return ContactId(); }
   void notify_call_event(int, int, const str&) {}
   void record_call_duration(const ContactId&, const str&, bool, int, int) {}
-  void goto_best_state(bool) {}
   void connect_channel_with_tone(channel_iterator) {}
   void auto_connect_channel(channel_iterator) {}
   bool hold_channel(channel_iterator, int) { return true; }
-  void hold_other_channels() {}
   bool retrieve_channel(channel_iterator, bool) { return true; }
   void play_dtmf_in_stream(const str&) {}
-  channel_iterator allocate_outgoing_channel(const str&, const str&) { return {}; }
   void play_call_progress_tone(int) {}
   void display_state() {}
   void set_synth_mode(int) {}
@@ -38,25 +35,14 @@ class quiet_calls_host : public gui_calls_host {
   int line_key_dialog_state(int) { return 0; }
   int find_line_key(const str&, const str&) { return -1; }
   bool caller_in_phone_book(const str&, const str&, str&) { return false; }
-  bool dnd_allowed(int) { return false; }
   void add_incoming_call(int, const str&) {}
   ContactId incoming_caller_contact(const str&, const str&, int) { return ContactId(); }
   void add_missed_call(channel_iterator) {}
-  void goto_state(gui_state) {}
   void set_edit_text(const str&) {}
   void refresh_call_screen() {}
-  str sip_uri_of(const str&) { return {}; }
   bool multicast_active() { return false; }
   void clear_edit_buffer() {}
-  void clear_canvas() {}
-  void set_softkeys(const list<int>&) {}
-  void draw_title(const str&) {}
-  void draw_wrapped_text(int, int, int, int, const str&, int) {}
-  void draw_softkeys() {}
-  void flush_canvas() {}
   bool is_function_key(const str&) { return false; }
-  void start_number_entry(const str&) {}
-  bool call_key_fallback(const str&) { return false; }
   str edit_text() { return {}; }
   bool handle_agent_key(const str&) { return false; }
   void load_input_mode() {}
@@ -76,7 +62,6 @@ class quiet_calls_host : public gui_calls_host {
   int softkey_for_key_action(const str&) { return 0; }
   void draw_call_screen(const str&, const str&, const str&, const str&, int, const int[4], int) {}
   void draw_text_page(bool, const str&, const str&, const int[4]) {}
-  int text_width(const str&, int) { return 0; }
   list<str> contact_display_texts(const ContactId&, bool) { return {}; }
   str call_for_text(const line_status&) { return {}; }
   str media_security_suffix(int) { return {}; }
