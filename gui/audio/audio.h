@@ -19,6 +19,7 @@
 //   device_icon.cpp   the audio device's icon in the canvas corner
 
 #include "Common/eventloop/timer.h"
+#include "core/alive_guard.h"
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
@@ -227,4 +228,6 @@ class gui_audio {
   Mwi& mwi_;
   gui_state_machine& machine_;
   timeout& ring_timer_;
+  // A melody download that ends after this audio is gone finds nobody.
+  alive_guard<gui_audio> alive_{*this};
 };

@@ -179,9 +179,6 @@ class wav_samples {
   str out_;
 };
 
-// The audio whose melody download is on its way (one phone, one GUI).
-gui_audio* melody_requester = nullptr;
-
 // Melodies fetched in blocks, each taken into samples as it arrives.
 struct melody_download {
   WebUri uri;
@@ -191,21 +188,25 @@ list<melody_download> melody_downloads;
 
 void melody_arrived(gui_audio& g, const WebUri& uri, bool whole, const str& samples);
 
-void melody_fetched(const WebUri& uri, const str&, int code, const str& body) {
-  std::shared_ptr<wav_samples> wav;
+// The download of `uri`, taken from the list (null: fetched whole).
+std::shared_ptr<wav_samples> take_download(const WebUri& uri) {
   for (auto it = melody_downloads.begin(); it != melody_downloads.end(); ++it) {
     if (!(it->uri == uri)) continue;
-    wav = it->wav;
+    std::shared_ptr<wav_samples> wav = it->wav;
     melody_downloads.erase(it);
-    break;
+    return wav;
   }
-  if (melody_requester == nullptr) return;
+  return nullptr;
+}
+
+void melody_fetched(gui_audio& g, const WebUri& uri, int code, const str& body,
+                    const std::shared_ptr<wav_samples>& wav) {
   if (wav == nullptr || !body.empty()) {
-    melody_requester->custom_melody_received(uri, code, body);
+    g.custom_melody_received(uri, code, body);
     return;
   }
   bool whole = code >= 200 && code <= 299 && wav->bytes() > 0 && wav->bytes() < kMaxMelodyBytes;
-  melody_arrived(*melody_requester, uri, whole, whole ? wav->samples() : str());
+  melody_arrived(g, uri, whole, whole ? wav->samples() : str());
 }
 
 // The host of a configured URL or server address ("host", "host:port",
@@ -234,10 +235,7 @@ gui_audio::gui_audio(gui_settings_view& settings, MediaInterface& media, lpcp_li
   for (int which = 0; which < 5; ++which) tone_scheme_texts[which] = str(tone_scheme_script(0, which));
 }
 
-gui_audio::~gui_audio() {
-  // A download that ends after this audio is gone finds nobody to tell.
-  if (melody_requester == this) melody_requester = nullptr;
-}
+gui_audio::~gui_audio() = default;
 
 str gui_audio::ringer_name(int index) {
   return index >= 0 && index < ringer_count() ? str(kBuiltinRingers[index].name) : str();
@@ -410,7 +408,6 @@ void gui_audio::play_custom_melody(const WebUri& uri, const WebUri& alternative,
     play_synth(ringer_script);
     return;
   }
-  melody_requester = this;
   // Refused as it arrives once it is too large to be kept; taken into
   // samples block by block, never held whole.
   auto wav = std::make_shared<wav_samples>(kMaxMelodyBytes);
@@ -422,9 +419,13 @@ void gui_audio::play_custom_melody(const WebUri& uri, const WebUri& alternative,
     else wav->feed(bytes, n);
     return true;
   };
-  if (!url_fetch_in_blocks(melody, sink, melody_fetched, str("ringer"), kMaxMelodyBytes - 1)) {
+  fetch_callback answered = [deliver = alive_.wrap(melody_fetched)](const WebUri& uri, const str&, int code,
+                                                                      const str& body) {
+    deliver(uri, code, body, take_download(uri));
+  };
+  if (!url_fetch_in_blocks(melody, sink, answered, str("ringer"), kMaxMelodyBytes - 1)) {
     melody_downloads.erase(added);
-    url_fetch_capped(melody, melody_fetched, str("ringer"), kMaxMelodyBytes - 1);
+    url_fetch_capped(melody, answered, str("ringer"), kMaxMelodyBytes - 1);
   }
   TIMEOUT_START(melody_fetch_timer, fallback_ms, custom_melody_timeout, 0, this, nullptr);
   melody_fetch_pending = true;

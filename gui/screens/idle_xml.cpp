@@ -16,13 +16,6 @@ namespace {
 constexpr int kFirstRetryMs = 5000;
 constexpr int kLongestRetryMs = 300000;
 
-// The screens whose idle screen is being fetched (one phone, one GUI).
-gui_screens* idle_screen_requester = nullptr;
-
-void idle_screen_answer(const WebUri& uri, const str& tag, int code, const str& body) {
-  if (idle_screen_requester != nullptr) idle_screen_requester->idle_screen_fetched(uri, tag, code, body);
-}
-
 // The parsed document and what is read only when it is parsed.
 struct parsed_screen {
   xml_tree document;
@@ -70,8 +63,9 @@ void gui_screens::fetch_idle_screen(int i) {
   if (id.idle_screen_pending || clock_now_ms() < id.idle_screen_retry_at) return;
   id.idle_screen_pending = true;
   ++id.idle_screen_requests;
-  idle_screen_requester = this;
-  url_fetch_capped(WebUri(id.display_text, true, true), idle_screen_answer, str(i, 0), kMaxDocumentBytes);
+  auto answered = alive_.wrap([](gui_screens& screens, const WebUri& uri, const str& tag, int code,
+                                 const str& body) { screens.idle_screen_fetched(uri, tag, code, body); });
+  url_fetch_capped(WebUri(id.display_text, true, true), answered, str(i, 0), kMaxDocumentBytes);
 }
 
 void gui_screens::idle_screen_fetched(const WebUri& uri, const str& tag, int code, const str& body) {

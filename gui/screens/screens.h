@@ -37,6 +37,7 @@
 
 #include "Common/eventloop/timer.h"
 #include "contacts/call_lists.h"
+#include "core/alive_guard.h"
 #include "core/event_list.h"
 #include "core/list.h"
 #include "core/str.h"
@@ -656,6 +657,8 @@ class gui_screens {
   gui_keys& keys_;
   CallLists& call_lists_;
   timeout& ring_timer_;
+  // An idle screen fetched after these screens are gone finds nobody.
+  alive_guard<gui_screens> alive_{*this};
 
   // A tone on the current audio device; `now` plays it even when it only
   // repeats the last request.

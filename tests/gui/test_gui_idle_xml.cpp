@@ -16,6 +16,13 @@ void recording_fetcher(const WebUri& uri, fetch_callback, const str& tag, int) {
   requests().push_back(uri.ToString() + " " + tag);
 }
 
+fetch_callback& kept_answer() {
+  static fetch_callback answer;
+  return answer;
+}
+
+void keeping_fetcher(const WebUri&, fetch_callback callback, const str&, int) { kept_answer() = callback; }
+
 const char kUrl[] = "http://127.0.0.1:9/idle.xml";
 
 class idle_xml : public gui_test {
@@ -41,6 +48,15 @@ class idle_xml : public gui_test {
   void answer(int code, const str& body = str()) { gui->idle_screen_fetched(WebUri(kUrl), "0", code, body); }
   bool pixel(int x, int y) { return gui->canvas.GetPixel(x, y); }
 };
+
+TEST_F(idle_xml, AnAnswerAfterTheGuiIsGoneIsDropped) {
+  set_url_fetcher(keeping_fetcher);
+  redraw();
+  ASSERT_TRUE(kept_answer() != nullptr);
+  gui.reset();
+  kept_answer()(WebUri(kUrl), "0", 200, "<screen_description/>");
+  kept_answer() = nullptr;
+}
 
 TEST_F(idle_xml, AFailingAddressIsAskedAgainOnlyAfterAGrowingPause) {
   redraw();
