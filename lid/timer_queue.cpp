@@ -20,6 +20,9 @@ list<timeout*>& queue() {
   static list<timeout*>* q = new list<timeout*>;
   return *q;
 }
+// The widest early window any timer was started with: the queue is sorted
+// by due time, so no timer behind one due later than this runs early.
+uint32_t g_widest_early_ticks = 0;
 }  // namespace
 
 TickTime TickTime::now() {
@@ -78,6 +81,7 @@ void timeout::start_early(uint32_t delay_ms, uint32_t early_ms, timeout_proc pro
   // Never as early as its start: a timer that starts itself again from its
   // callback must not run again in the same pass.
   early_ticks_ = delay_ticks > 0 ? std::min(early_ms / per_tick, delay_ticks - 1) : 0;
+  g_widest_early_ticks = std::max(g_widest_early_ticks, early_ticks_);
 }
 
 void timeout::stop() {
@@ -133,7 +137,9 @@ void timeout::run_early(const TickTime& now) {
   for (bool ran = true; ran;) {
     ran = false;
     for (timeout* t : queue()) {
-      if (t->early_ticks_ == 0 || t->due_.minus(now) > static_cast<int32_t>(t->early_ticks_)) continue;
+      const int32_t ahead = t->due_.minus(now);
+      if (ahead > static_cast<int32_t>(g_widest_early_ticks)) break;
+      if (t->early_ticks_ == 0 || ahead > static_cast<int32_t>(t->early_ticks_)) continue;
       t->run();
       ran = true;
       break;
