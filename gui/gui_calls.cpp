@@ -21,10 +21,6 @@ ContactId gui_calls_adapter::contact_id_for_numbers(const list<str>& numbers, in
   return gui_.contact_id_for_numbers(numbers, identity, false);
 }
 
-void gui_calls_adapter::notify_call_event(int event_class, int value, const str& call_id) {
-  gui_.notify_call_event(event_class, value, call_id);
-}
-
 void gui_calls_adapter::record_call_duration(const ContactId& contact, const str& identity_address, bool incoming,
                                              int start_secs, int start_usecs) {
   call_list_time start;
@@ -51,7 +47,6 @@ void gui_calls_adapter::play_dtmf_in_stream(const str& digits) {
 
 str gui_calls_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
 void gui_calls_adapter::play_call_progress_tone(int kind) { gui_.play_call_progress_tone(kind); }
-void gui_calls_adapter::display_state() { gui_.DisplayState(false, false); }
 
 void gui_calls_adapter::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
 str gui_calls_adapter::remote_contact_text(const line_status& channel) { return gui_.remote_contact_text(channel); }

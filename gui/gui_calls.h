@@ -17,7 +17,6 @@ class gui_calls_adapter : public gui_calls_host {
 
   ContactId contact_id_for_numbers(const list<str>& numbers, int identity) override;
 
-  void notify_call_event(int event_class, int value, const str& call_id) override;
   void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming, int start_secs,
                             int start_usecs) override;
   void delete_channel(channel_iterator channel, int reason) override;
@@ -29,7 +28,6 @@ class gui_calls_adapter : public gui_calls_host {
   void play_dtmf_in_stream(const str& digits) override;
   str format_remote_identity(const str& party) override;
   void play_call_progress_tone(int kind) override;
-  void display_state() override;
   void set_synth_mode(int mode) override;
   str remote_contact_text(const line_status& channel) override;
   int document_key_tone_mode() override;

@@ -292,7 +292,7 @@ bool gui_calls::key_on_connected(const str& key) {
   if (key_is_one_of(key, {"RIGHT", "F_RIGHT"})) return select_ringing_channel(false);
   if (is_dial_key(key)) {
     host_.append_edit_text(key);
-    host_.display_state();
+    machine_.DisplayState(false, false);
     return true;
   }
   if (host_.is_function_key(key) && host_.handle_fkey(key, true)) return true;
@@ -402,7 +402,7 @@ bool gui_calls::key_on_holding(const str& key) {
         }
       }
       if (next.valid()) holding_call = next;
-      host_.display_state();
+      machine_.DisplayState(false, false);
     }
     return true;
   }

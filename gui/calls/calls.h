@@ -114,8 +114,6 @@ class gui_calls_host {
   // The contact of the numbers in identity's store.
   virtual ContactId contact_id_for_numbers(const list<str>& numbers, int identity) = 0;
 
-  // A call's state or hold changed (the event monitor's classes).
-  virtual void notify_call_event(int event_class, int value, const str& call_id) = 0;
   // A call that talked ended: its duration goes into the call lists.
   virtual void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming,
                                     int start_secs, int start_usecs) = 0;
@@ -133,10 +131,9 @@ class gui_calls_host {
   virtual void play_dtmf_in_stream(const str& digits) = 0;
 
   // Texts beside the call progress: a remote party as the screens show
-  // it, a tone of the call (the audio's play_call_progress_tone) and the screen drawn again.
+  // it, a tone of the call (the audio's play_call_progress_tone).
   virtual str format_remote_identity(const str& party) = 0;
   virtual void play_call_progress_tone(int kind) = 0;
-  virtual void display_state() = 0;
 
   // The end-of-call screen: the tone generator's mode; a party as the call
   // screens name it.

@@ -11,6 +11,7 @@
 #include "contacts/call_lists.h"
 #include "contacts/contact_id.h"
 #include "contacts/contact_manager_registry.h"
+#include "csta/event_monitor.h"
 #include "sip/sip_interface.h"
 
 namespace {
@@ -148,11 +149,11 @@ void line_status::set_call_state(call_state_e new_state) {
   if (new_state == offered || new_state == closed)
     TIMEOUT_START(fallback_timer, kFallbackMs, fallback_timeout, 0, &id, owner);
   if (owner == nullptr) return;
-  gui_calls_host& host = owner->host();
+  EventMonitor& monitor = owner->services().events;
   const str call_id = id_text();
-  host.notify_call_event(kClassCallState, new_state > 9 ? kHighestStateEvent : static_cast<int>(new_state), call_id);
-  if (far_end != 0) host.notify_call_event(kClassHold, far_end, call_id);
-  if (phone != 0) host.notify_call_event(kClassHold, phone, call_id);
+  monitor.Notify(kClassCallState, new_state > 9 ? kHighestStateEvent : static_cast<int>(new_state), call_id);
+  if (far_end != 0) monitor.Notify(kClassHold, far_end, call_id);
+  if (phone != 0) monitor.Notify(kClassHold, phone, call_id);
   if (old == connected) owner->events.raise(&calls_events::talking_call_left);
 }
 
@@ -178,7 +179,7 @@ void line_status::set_held(bool held) {
   } else if (call_state == on_hold) {
     set_call_state(connected);
   }
-  if (owner != nullptr) owner->host().notify_call_event(kClassHold, held ? kFarEndHeld : kFarEndRetrieved, id_text());
+  if (owner != nullptr) owner->services().events.Notify(kClassHold, held ? kFarEndHeld : kFarEndRetrieved, id_text());
 }
 
 str line_status::call_state_name(int value) const {

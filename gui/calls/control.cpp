@@ -6,6 +6,7 @@
 // sent now or a failed hold or retrieve.
 
 #include "core/idn.h"
+#include "csta/event_monitor.h"
 #include "gui/audio/audio.h"
 #include "gui/calls/calls.h"
 #include "gui/identities/identities.h"
@@ -155,7 +156,7 @@ int gui_calls::send_dtmf_digits(const str& digits) {
   // The digits in the stream are sent as much as those sent by INFO.
   for (const line_status& channel : channels)
     if (channel.call_state == line_status::connected)
-      host_.notify_call_event(kClassCallAction, kDigitSent, channel.id_text() + " " + in_stream);
+      services_.events.Notify(kClassCallAction, kDigitSent, channel.id_text() + " " + in_stream);
   return 0;
 }
 

@@ -44,7 +44,7 @@ void gui_calls::if_call_failed(const str& call_id, const str& kind) {
   channel->local_tone = 1;
   channel->failure_kind = kind.equals(str("RINGBACK")) ? 1 : kind.equals(str("BUSY")) ? 4
                           : kind.equals(str("UNREACH")) ? 2 : 0;
-  host_.display_state();
+  machine_.DisplayState(false, false);
   machine_.goto_best_state(false);
 }
 

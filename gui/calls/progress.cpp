@@ -215,7 +215,7 @@ void gui_calls::SipReportsEndOfIncomingCall(const str& call_id, const str& statu
   if (machine_.state == gui_state::minibrowser) events.raise(&calls_events::call_ended_over_document);
   else machine_.goto_best_state(true);
   if (was_holding) holding_call = find_channel(line_status::holding);
-  host_.display_state();
+  machine_.DisplayState(false, false);
 }
 
 // The recorder's call (the last connected one) ends with the call it
@@ -247,7 +247,7 @@ void gui_calls::if_ringing(const str& call_id, const str& progress, const str& p
   channel->local_tone = kind.equals(str("LOCAL")) ? 1 : 0;
   if (!picture.empty() || channel->picture.IsSet()) channel->picture = WebUri(picture, true, true);
   channel->security = security_flags;
-  host_.display_state();
+  machine_.DisplayState(false, false);
   machine_.goto_best_state(false);
 }
 

@@ -88,7 +88,7 @@ void gui_calls::show_end_screen(const str& title, const str& text, int ms) {
   end_screen_text = text;
   TIMEOUT_START(end_screen_timer, ms, end_screen_timeout, 0, this, nullptr);
   events.raise(&calls_events::message_to_show, title, text, ms);
-  host_.display_state();
+  machine_.DisplayState(false, false);
 }
 
 void gui_calls::end_screen_timeout(void* calls, void*) {

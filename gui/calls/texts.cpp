@@ -7,6 +7,7 @@
 #include "core/encode.h"
 #include "gui/calls/calls.h"
 #include "gui/identities/identities.h"
+#include "gui/state/state_machine.h"
 #include "sip/sip_interface.h"
 
 namespace {
@@ -55,7 +56,7 @@ void gui_calls::if_desktop_message(const str& identity, const str& content_type,
     else if (body.empty() || body == "CLEAR") call->info_text.clear();
     else call->info_text = body;
     host_.play_call_progress_tone(1);
-    host_.display_state();
+    machine_.DisplayState(false, false);
     return;
   }
   identity_state& record = identities_.identities[index];
@@ -67,7 +68,7 @@ void gui_calls::if_desktop_message(const str& identity, const str& content_type,
     record.desktop_text = base64 ? base64_decode(body) : body;
     record.desktop_from = sender;
   }
-  host_.display_state();
+  machine_.DisplayState(false, false);
 }
 
 void gui_calls::if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone) {
@@ -76,5 +77,5 @@ void gui_calls::if_call_waiting_info(const str& caller, const str& sip_call_id, 
   const bool stop = tone == "stop";
   call->info_text = stop ? str() : host_.format_remote_identity(caller);
   host_.play_call_progress_tone(stop ? 0 : 2);
-  host_.display_state();
+  machine_.DisplayState(false, false);
 }

@@ -3,6 +3,7 @@
 // channels' call-state bookkeeping that drives it.
 
 #include "gui_fixture.h"
+#include "support/monitored_events.h"
 
 namespace {
 
@@ -14,9 +15,6 @@ class watched_gui : public gui_object {
   using gui_object::gui_object;
   void send_state_step(gui_state s, const char* method) override {
     steps.push_back(str(gui_state_number(s), 0) + " " + method);
-  }
-  void notify_call_event(int event_class, int value, const str& call_id) override {
-    events.push_back(str(event_class, 0) + "," + str(value, 0) + "@" + call_id);
   }
   // The recorded items joined by blanks (steps) or "; " (events); emptied.
   static str take(list<str>& items, const char* separator) {
@@ -39,8 +37,12 @@ class state_machine : public gui_test {
     gui_test::SetUp();
     g = std::make_unique<watched_gui>(world->services(store.get()));
     g->logon_wizard_enabled = 0;
+    monitor = std::make_unique<monitored_events>(world->events, [this](int event_class, int value, const str& id) {
+      g->events.push_back(str(event_class, 0) + "," + str(value, 0) + "@" + id);
+    });
   }
   void TearDown() override {
+    monitor.reset();
     g.reset();
     gui_test::TearDown();
   }
@@ -58,6 +60,8 @@ class state_machine : public gui_test {
   str events() { return watched_gui::take(g->events, "; "); }
 
   std::unique_ptr<watched_gui> g;
+  // The call events the event monitor hears go into the GUI's `events`.
+  std::unique_ptr<monitored_events> monitor;
 };
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "gui/calls_world.h"
 #include "gui/sip_world.h"
 #include "settings/language.h"
+#include "support/monitored_events.h"
 #include "support/unlinked_media.h"
 
 namespace {
@@ -72,9 +73,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   ContactId contact_id_for_numbers(const list<str>&, int) override { return ContactId(); }
   void remote_party_named(const str& address, const str&, const ContactId&) override { add("STORE " + address); }
 
-  void notify_call_event(int event_class, int value, const str& call_id) override {
-    add("EVENT " + str(event_class, 0) + "/" + str(value, 0) + " " + call_id);
-  }
   void talking_call_left() override { add("RECALL"); }
   void record_call_duration(const ContactId&, const str& identity, bool incoming, int, int) override {
     add(str("DURATION ") + identity + (incoming ? " in" : " out"));
@@ -103,7 +101,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void ring_time_over() override { add("RING TIME OVER"); }
   str format_remote_identity(const str& party) override { return "[" + party + "]"; }
   void play_call_progress_tone(int kind) override { add("TONE " + str(kind, 0)); }
-  void display_state() override { add("DRAW"); }
   // The mode set is the audio's from then on.
   void set_synth_mode(int mode) override {
     audio->current_synth_mode = mode;
@@ -311,6 +308,14 @@ class calls_component : public ::testing::Test {
     timeout::runDue();
   }
   str take() { return host.take(); }
+  // take(), then "DRAW" when the state machine was asked for a redraw
+  // since the last look (which forgets it).
+  str take_drawn() {
+    str out = take();
+    if (!machine.next_loop_timer.armed()) return out;
+    machine.next_loop_timer.stop();
+    return out.empty() ? str("DRAW") : out + " | DRAW";
+  }
   // "sip-<n>": the SIP Call-ID of the stack's call n; the text itself
   // where the stack has no call n.
   str sip_call_id(const char* text) {
@@ -345,7 +350,7 @@ class calls_component : public ::testing::Test {
     gui_calls::channel_iterator c = calls.channels.push_back(line_status(&calls));
     c->id = id;
     c->set_call_state(s);
-    take();
+    take_drawn();
     return c;
   }
 
@@ -366,6 +371,10 @@ class calls_component : public ::testing::Test {
   std::span<identity_state> identities = with_addresses(below.identities);
   gui_calls calls{host, host, below.services, below.identities, audio, display, machine, nullptr};
   calls_events_registration host_events{calls.events, host};
+  // The call events the event monitor hears go into the host's log.
+  monitored_events monitor{world.events, [this](int event_class, int value, const str& call_id) {
+                             host.add("EVENT " + str(event_class, 0) + "/" + str(value, 0) + " " + call_id);
+                           }};
 };
 
 TEST_F(calls_component, ChannelBoundToItsIdentityTakesTheIdentitysNameAndPlaceholder) {
@@ -724,7 +733,7 @@ TEST_F(calls_component, DesktopTextGoesToTheTalkingCallOnlyWhenItIsTheMessagesCa
     identities[0].desktop_text = "old";
     identities[0].desktop_from = "Bob";
     calls.if_desktop_message(c.identity, "text/plain", c.encoding, c.body, "Ops", sip_call_id(c.sip_call_id));
-    EXPECT_EQ(take(), c.requests) << c.identity << " " << c.body << " " << c.sip_call_id;
+    EXPECT_EQ(take_drawn(), c.requests) << c.identity << " " << c.body << " " << c.sip_call_id;
     EXPECT_EQ(talking->info_text, c.info_text) << c.identity << " " << c.body << " " << c.sip_call_id;
     EXPECT_EQ(desktop(), c.desktop) << c.identity << " " << c.body << " " << c.sip_call_id;
   }
@@ -738,10 +747,10 @@ TEST_F(calls_component, CallWaitingAnnouncementShowsOnTheTalkingCallUntilStop) {
   calls.if_call_waiting_info("Alice 123", sip_call_id("sip-3"), "CallWaitingTone1");  // the held call's
   EXPECT_EQ(take(), "");
   calls.if_call_waiting_info("Alice 123", sip_call_id("sip-4"), "CallWaitingTone1");
-  EXPECT_EQ(take(), "TONE 2 | DRAW");
+  EXPECT_EQ(take_drawn(), "TONE 2 | DRAW");
   EXPECT_EQ(talking->info_text, "[Alice 123]");
   calls.if_call_waiting_info("Alice 123", sip_call_id("sip-4"), "stop");
-  EXPECT_EQ(take(), "TONE 0 | DRAW");
+  EXPECT_EQ(take_drawn(), "TONE 0 | DRAW");
   EXPECT_TRUE(talking->info_text.empty());
   EXPECT_TRUE(held->info_text.empty());
 }
@@ -774,7 +783,7 @@ TEST_F(calls_component, EndScreenPicksToneAndTimeByHowTheCallEnded) {
     host.release_sound = c.release_sound;
     calls.last_end_screen_channel = 0;
     calls.enter_on_terminated();
-    EXPECT_EQ(take(), c.requests) << c.failure_kind << " " << c.end_code << " " << c.charge_text;
+    EXPECT_EQ(take_drawn(), c.requests) << c.failure_kind << " " << c.end_code << " " << c.charge_text;
     EXPECT_EQ(calls.last_end_screen_channel, 7);
     calls.leave_terminated();
     calls.channels.clear();
@@ -799,7 +808,7 @@ TEST_F(calls_component, EndScreenClearsCallsWithoutMessageAndTheOneShownBefore) 
   calls.enter_on_terminated();
   // The newest closed call's message; the emergency call is over, and so
   // is the busy call's call-completion offer.
-  EXPECT_EQ(take(),
+  EXPECT_EQ(take_drawn(),
             "DELETE 3 6 | DELETE 2 6 | SYNTH 0 | "
             "MESSAGE Ended/EUR 1\nparty5 5000 | DRAW");
   EXPECT_FALSE(world.emergency.is_call_active());
@@ -810,7 +819,7 @@ TEST_F(calls_component, EndScreenClearsCallsWithoutMessageAndTheOneShownBefore) 
   EXPECT_EQ(calls.last_end_screen_channel, 5);
   world.emergency.set_call_active(true);
   calls.enter_on_terminated();
-  EXPECT_EQ(take(), "DELETE 5 6 | SYNTH 0 | MESSAGE Ended/party4 2000 | DRAW");
+  EXPECT_EQ(take_drawn(), "DELETE 5 6 | SYNTH 0 | MESSAGE Ended/party4 2000 | DRAW");
   EXPECT_FALSE(world.emergency.is_call_active());
   EXPECT_EQ(calls.last_end_screen_channel, 4);
 }
@@ -821,8 +830,8 @@ TEST_F(calls_component, EndScreenWithoutAClosedCallGoesOnAtOnce) {
     bool talking;
     const char* requests;
   } cases[] = {
-      {false, false, "SYNTH 0 | GOTO Idle"},
-      {false, true, "GOTO Idle"},  // the talking call keeps its audio
+      {false, false, "SYNTH 0 | GOTO Idle | DRAW"},
+      {false, true, "GOTO Idle | DRAW"},  // the talking call keeps its audio
       {true, true, "SYNTH 0 | MESSAGE /PARKED 5000 | DRAW"},
   };
   for (const auto& c : cases) {
@@ -830,7 +839,7 @@ TEST_F(calls_component, EndScreenWithoutAClosedCallGoesOnAtOnce) {
     calls.marks.park_pending = c.park_pending ? 1 : 0;
     calls.enter_on_terminated();
     str parked = str("MESSAGE /") + get_text(148);
-    str requests = take().replace_first(parked, str("MESSAGE /PARKED"));
+    str requests = take_drawn().replace_first(parked, str("MESSAGE /PARKED"));
     EXPECT_EQ(requests, c.requests) << c.park_pending << " " << c.talking;
     EXPECT_EQ(calls.marks.park_pending, 0);
     calls.leave_terminated();
@@ -1054,7 +1063,7 @@ TEST_F(calls_component, FailedChangedAndFinishedCallsAskForTheBestScreen) {
     calls.if_call_failed("3", c.kind);
     EXPECT_EQ(call->failure_kind, c.failure_kind) << c.kind;
     EXPECT_EQ(call->local_tone, 1) << c.kind;
-    EXPECT_EQ(take(), "DRAW | GOTO Idle") << c.kind;
+    EXPECT_EQ(take_drawn(), "GOTO Idle | DRAW") << c.kind;
   }
   calls.if_call_failed("9", "BUSY");
   EXPECT_EQ(take(), "");
@@ -1407,7 +1416,7 @@ TEST_F(calls_component, EarlyMediaMutesTheCallingScreenOnce) {
 TEST_F(calls_component, FarEndEndingAnIncomingCallLeavesAMissedCallWhileItRang) {
   gui_calls::channel_iterator ringing = add_channel(3, line_status::ringing);
   calls.SipReportsEndOfIncomingCall("3", "487", "Call completed elsewhere", "bob", 0);
-  str log = take();
+  str log = take_drawn();
   EXPECT_EQ(ringing->call_state, line_status::closed);
   EXPECT_TRUE(has(log, "MISSED CALL 3 | URL missed 3 | URL disconnected 3")) << log.c_str();
   EXPECT_TRUE(ringing->end_text.find(str("[bob]")) >= 0) << ringing->end_text.c_str();
@@ -1839,7 +1848,7 @@ TEST_F(calls_component, HoldingScreenGoesRoundTheHeldCallsAndCancelsAsSet) {
   for (const auto& step : steps) {
     EXPECT_TRUE(calls.key_on_holding(str(step.key)));
     EXPECT_EQ(calls.holding_call->id, step.shown) << step.key;
-    EXPECT_EQ(take(), "DRAW");
+    EXPECT_EQ(take_drawn(), "DRAW");
   }
   // With one held call at entry the keys do not move.
   calls.held_count_at_entry = 1;
@@ -1897,7 +1906,7 @@ TEST_F(calls_component, ShortCancelSwapsWhichKeyRefusesTheRingingCall) {
   add_channel(4, line_status::connected);
   EXPECT_TRUE(calls.key_on_connected(str("5")));
   EXPECT_EQ(host.typed, "5");
-  EXPECT_EQ(take(), "DRAW");
+  EXPECT_EQ(take_drawn(), "DRAW");
 }
 
 TEST_F(calls_component, ConnectedScreenOffersTheKeysTheCallsAllow) {

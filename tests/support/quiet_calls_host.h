@@ -14,7 +14,6 @@ class quiet_calls_host : public gui_calls_host {
   }
   str format_remote_identity(const str& party) { return party; }
   ContactId contact_id_for_numbers(const list<str>&, int) { return ContactId(); }
-  void notify_call_event(int, int, const str&) {}
   void record_call_duration(const ContactId&, const str&, bool, int, int) {}
   void connect_channel_with_tone(channel_iterator) {}
   void auto_connect_channel(channel_iterator) {}
@@ -22,7 +21,6 @@ class quiet_calls_host : public gui_calls_host {
   bool retrieve_channel(channel_iterator, bool) { return true; }
   void play_dtmf_in_stream(const str&) {}
   void play_call_progress_tone(int) {}
-  void display_state() {}
   void set_synth_mode(int) {}
   str remote_contact_text(const line_status&) { return {}; }
   int document_key_tone_mode() { return -1; }
