@@ -82,7 +82,6 @@ bool gui_fkey_host::status_message_shown(int id) {
 }
 
 // ---- gui_fkey_actions_host: one-line forwards to the GUI ----
-str gui_fkey_host::edit_buffer() { return gui_.edit_buffer; }
 void gui_fkey_host::deflect_call(channel_iterator ringing, const str& target) { gui_.deflect_call(ringing, target); }
 void gui_fkey_host::dial(int kind, const str& number, const str& local_address, const str& tag) {
   gui_.dial(kind, number, local_address, tag);
@@ -101,10 +100,6 @@ void gui_fkey_host::fetch_url(const WebUri& uri, const str& context, int option)
   };
   gui_.fetch_url(uri, answered, context, option);
 }
-void gui_fkey_host::set_edit_buffer(const str& text, int cursor) {
-  gui_.edit_buffer = text;
-  gui_.edit_cursor = cursor;
-}
 bool gui_fkey_host::hold_other_channels(channel_iterator keep) { return gui_.hold_other_channels(keep); }
 str gui_fkey_host::setting_element_name(int id, int index) { return gui_.setting_element_name(id, index); }
 bool gui_fkey_host::OnKey(const str& key, bool pressed, bool keypad) { return gui_.OnKey(key, pressed, keypad); }
@@ -116,15 +111,6 @@ bool gui_fkey_host::redirect_call(const str& call_id, const str& reason, const s
   return gui_.redirect_call(call_id, reason, local_uri, identity);
 }
 void gui_fkey_host::clear_guess_completion() { gui_.guess_completion.clear(); }
-void gui_fkey_host::prepare_editor(const str& title, const str& name, gui_state return_state, int choice,
-                                   int input_mode) {
-  gui_.edit_title = title;
-  gui_.edit_name = name;
-  gui_.edit_return_state = return_state;
-  gui_.edit_choice = choice;
-  gui_.input_mode = input_mode;
-}
-void gui_fkey_host::set_redirect_entry_active(bool on) { gui_.redirect_entry_active = on; }
 gui_fkey_host::channel_iterator gui_fkey_host::call_number(const str& number, const str& local_address,
                                                            const str& request_target, const str& extra_headers) {
   return gui_.call_number(number, local_address, request_target, extra_headers);

@@ -49,11 +49,7 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   bool key_on_multicast(const str& key) override;
   WebUri replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) override;
   void fetch_url(const WebUri& uri, const str& context, int option) override;
-  str edit_buffer() override;
-  void set_edit_buffer(const str& text, int cursor) override;
   void clear_guess_completion() override;
-  void prepare_editor(const str& title, const str& name, gui_state return_state, int choice, int input_mode) override;
-  void set_redirect_entry_active(bool on) override;
   channel_iterator call_number(const str& number, const str& local_address, const str& request_target,
                                const str& extra_headers) override;
   void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,

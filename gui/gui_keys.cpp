@@ -15,19 +15,12 @@
 
 namespace {
 
-constexpr int kStarHoldMs = 1000;  // the text-entry mode changes
-
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 }  // namespace
 
 void gui_object::keyboard_lock_timeout(void* gui, void* seconds) {
   self(gui)->keys_.keyboard_lock_timeout(reinterpret_cast<intptr_t>(seconds));
-}
-
-void gui_object::edit_mode_timer_fired(const str& name, TimerManager* manager) {
-  TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
-  if (entry != nullptr && entry->data1 != nullptr) self(entry->data1)->edit_mode_timeout();
 }
 
 // ---- The host of the keys and LEDs -------------------------------------------
@@ -53,46 +46,22 @@ void gui_keys_adapter::goto_state(gui_state s) { gui_.goto_state(s); }
 void gui_keys_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
 void gui_keys_adapter::build_dialog_list(list<str>& items, list<str>& values) { gui_.build_dialog_list(items, values); }
 
-str gui_keys_adapter::pin_editor_mode() { return gui_.edit_name; }
-
-void gui_keys_adapter::set_pin_editor_mode(const str& mode, const str& title) {
-  gui_.edit_title = title;
-  gui_.edit_name = mode;
-}
-
-void gui_keys_adapter::clear_pin_text() {
-  gui_.edit_buffer.clear();
-  gui_.edit_cursor = 0;
-}
-
 void gui_keys_adapter::end_pin_entry(bool press_onhook) { gui_.end_pin_entry(press_onhook); }
 void gui_keys_adapter::start_new_pin_entry(bool unlock_after) { gui_.start_new_pin_entry(unlock_after); }
 
 bool gui_keys_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
 str gui_keys_adapter::shown_softkey_name(int slot) { return gui_.softkey_label(gui_.shown_softkeys[slot]); }
-str gui_keys_adapter::edit_buffer() { return gui_.edit_buffer; }
-void gui_keys_adapter::clear_edit_buffer() { gui_.edit_buffer.clear(); }
 str gui_keys_adapter::dial_text() { return gui_.dial_text; }
 void gui_keys_adapter::set_dial_text(const str& text) { gui_.dial_text = text; }
 void gui_keys_adapter::dial_entered_number(int kind) {
   gui_.dial(kind, gui_.dial_text, gui_.usable_identity_address(), str());
 }
-str gui_keys_adapter::pin_editor_title() { return gui_.edit_title; }
-gui_state gui_keys_adapter::edit_return_state() { return gui_.edit_return_state; }
-void gui_keys_adapter::set_edit_return_state(gui_state s) { gui_.edit_return_state = s; }
 void gui_keys_adapter::set_confirm_action(int action) { gui_.confirm_action = action; }
-void gui_keys_adapter::set_edit_choice(int kind) { gui_.edit_choice = kind; }
-void gui_keys_adapter::set_input_mode(int mode) { gui_.input_mode = mode; }
 bool gui_keys_adapter::press_key(const str& key) { return gui_.on_key(key); }
 bool gui_keys_adapter::key_without_tracking(const str& key, bool pressed, bool keypad) {
   return gui_.OnKeyWithoutKeyTracking(key, pressed, keypad);
 }
 void gui_keys_adapter::update_audio_state() { gui_.update_audio_state(); }
-str gui_keys_adapter::start_edit_mode_timer() {
-  return gui_.timers.Start("EditMode", kStarHoldMs, gui_object::edit_mode_timer_fired, 0, &gui_, nullptr, true);
-}
-bool gui_keys_adapter::timer_running(const str& name) { return gui_.timers.GetTimerState(name) == 0; }
-void gui_keys_adapter::stop_timer(const str& name) { gui_.timers.Stop(name); }
 
 void gui_keys_adapter::set_context_key(int slot, int id, const str& image) {
   if (!image.empty()) gui_.softkey_images[slot].Load(image);
@@ -108,7 +77,6 @@ void gui_keys_adapter::set_volume_target(int target) { gui_.volume_target = targ
 
 bool gui_keys_adapter::cancel_provisioning_retries(bool aborted) { return gui_.cancel_provisioning_retries(aborted); }
 int gui_keys_adapter::missed_calls() { return gui_.call_lists.GetMissedCounter(); }
-int gui_keys_adapter::input_mode() { return gui_.input_mode; }
 bool gui_keys_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
 void gui_keys_adapter::set_minibrowser_last_key(const str& key) { gui_.mb_component().host.set_last_key(key); }
 minibrowser::key_route gui_keys_adapter::minibrowser_dispatch_key(const str& key) {

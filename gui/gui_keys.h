@@ -29,32 +29,19 @@ class gui_keys_adapter : public gui_keys_host {
   void goto_best_state(bool force) override;
   void build_dialog_list(list<str>& items, list<str>& values) override;
 
-  str pin_editor_mode() override;
-  void set_pin_editor_mode(const str& mode, const str& title) override;
-  void clear_pin_text() override;
   void end_pin_entry(bool press_onhook) override;
   void start_new_pin_entry(bool unlock_after) override;
 
   bool minibrowser_owns_screen() override;
   str shown_softkey_name(int slot) override;
-  str edit_buffer() override;
-  void clear_edit_buffer() override;
   str dial_text() override;
   void set_dial_text(const str& text) override;
   void dial_entered_number(int kind) override;
-  str pin_editor_title() override;
-  gui_state edit_return_state() override;
-  void set_edit_return_state(gui_state s) override;
   void set_confirm_action(int action) override;
-  void set_edit_choice(int kind) override;
-  void set_input_mode(int mode) override;
   bool press_key(const str& key) override;
 
   bool key_without_tracking(const str& key, bool pressed, bool keypad) override;
   void update_audio_state() override;
-  str start_edit_mode_timer() override;
-  bool timer_running(const str& name) override;
-  void stop_timer(const str& name) override;
 
   void set_context_key(int slot, int id, const str& image) override;
   void set_context_keys_on(int on) override;
@@ -73,7 +60,6 @@ class gui_keys_adapter : public gui_keys_host {
 
   bool cancel_provisioning_retries(bool aborted) override;
   int missed_calls() override;
-  int input_mode() override;
   bool handle_fkey(const str& key, bool pressed) override;
   void set_minibrowser_last_key(const str& key) override;
   minibrowser::key_route minibrowser_dispatch_key(const str& key) override;

@@ -159,7 +159,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static void onhook_delay_timeout(void* gui, void*) {
     gui_keys::onhook_delay_timeout(&static_cast<gui_object*>(gui)->keys_, nullptr);
   }
-  static void edit_mode_timer_fired(const str& name, TimerManager* manager);
 
   // ---- Soft keys and text-entry modes (the row and idle keys in gui/display, the modes in gui/edit) ----
   str softkey_label(int id) const { return display_.softkey_label(id); }
@@ -1735,7 +1734,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // PIN-store, record and LED members above forward to it (gui_keys.cpp).
   gui_keys& keys_component() { return keys_; }
   gui_keys_adapter keys_host_{*this};
-  gui_keys keys_{keys_host_, links_.settings, links_, machine_, identities_, audio_, display_, calls_,
+  gui_keys keys_{keys_host_, links_.settings, links_, machine_, identities_, audio_, display_, edit_, calls_,
                  call_list_screens_};
   gui_keys_listener keys_listener_{*this, keys_.events};
   // The component's state that the rest of the GUI reads and sets by name.
@@ -1812,7 +1811,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // What the configurable keys do, with its host on this GUI (fkey_glue);
   // the function-key action members above forward to it.
   gui_fkey_actions& fkey_actions_component() { return fkey_actions_; }
-  gui_fkey_actions fkey_actions_{fkey_glue, links_.settings, links_, machine_, identities_, audio_, calls_, keys_};
+  gui_fkey_actions fkey_actions_{fkey_glue, links_.settings, links_, machine_, identities_, audio_, edit_,
+                                 calls_, keys_};
   gui_fkey_actions_listener fkey_actions_listener_{*this, fkey_actions_.events};
   keys_sip_subscriber keys_sip_{keys_, fkey_actions_, links_.sip_events};
 

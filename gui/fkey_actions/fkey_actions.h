@@ -40,6 +40,7 @@
 
 class FkeyDefinition;
 class fkey_host;
+class gui_edit;
 class settings;
 
 // What the key actions ask of the rest of the GUI. The GUI implements it;
@@ -77,12 +78,6 @@ class gui_fkey_actions_host {
 
   // ---- Number entry ----
   virtual void clear_guess_completion() = 0;
-  // The Edit state's title, setting name, return state, kind and input mode.
-  virtual void prepare_editor(const str& title, const str& name, gui_state return_state, int choice,
-                              int input_mode) = 0;
-  virtual void set_redirect_entry_active(bool on) = 0;
-  virtual str edit_buffer() = 0;
-  virtual void set_edit_buffer(const str& text, int cursor) = 0;
 
   // ---- Calls ----
   virtual channel_iterator call_number(const str& number, const str& local_address, const str& request_target,
@@ -119,18 +114,20 @@ class gui_fkey_actions {
 
   // The keys hold the records, flags and subscriptions the actions work
   // on; the state machine the screen; the identities their addresses and
-  // the forwarding's load state; the audio the intercom device; the calls
-  // their channels, the transfer's and park's marks; the services give the
-  // SIP stack, the media and the replacement plan.
+  // the forwarding's load state; the audio the intercom device; the text
+  // entry the typed number and the Edit state's fields; the calls their
+  // channels, the transfer's and park's marks; the services give the SIP
+  // stack, the media and the replacement plan.
   gui_fkey_actions(gui_fkey_actions_host& host, gui_settings_view& settings, gui_services& services,
-                   gui_state_machine& machine, gui_identities& identities, gui_audio& audio, gui_calls& calls,
-                   gui_keys& keys)
+                   gui_state_machine& machine, gui_identities& identities, gui_audio& audio, gui_edit& edit,
+                   gui_calls& calls, gui_keys& keys)
       : host_(host),
         settings_(settings),
         services_(services),
         machine_(machine),
         identities_(identities),
         audio_(audio),
+        edit_(edit),
         calls_(calls),
         keys_(keys) {}
   gui_fkey_actions(const gui_fkey_actions&) = delete;
@@ -230,6 +227,8 @@ class gui_fkey_actions {
  private:
   bool pickup_monitored(int index);
   void answer_from_key(channel_iterator channel);
+  // The text entry's typed text and its cursor (bound_calls.cpp).
+  void set_edit_text(const str& text, int cursor);
 
   gui_fkey_actions_host& host_;
   gui_settings_view& settings_;
@@ -237,6 +236,7 @@ class gui_fkey_actions {
   gui_state_machine& machine_;
   gui_identities& identities_;
   gui_audio& audio_;
+  gui_edit& edit_;
   gui_calls& calls_;
   gui_keys& keys_;
   str refresh_timer_name_;

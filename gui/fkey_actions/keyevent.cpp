@@ -3,6 +3,7 @@
 // without a handler of their own are fed into the key entry by name.
 
 #include "core/log.h"
+#include "gui/edit/edit.h"
 #include "gui/fkey_actions/fkey_actions.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -99,7 +100,7 @@ bool gui_fkey_actions::handle_fkey_transfer(const str& value) {
     if (channel.valid()) {
       machine_.goto_state(gui_state::none);
       calls_.marks.transfer_source = channel;
-      host_.set_edit_buffer(value.left(value.length() - 1), 0);
+      set_edit_text(value.left(value.length() - 1), 0);
       calls_.marks.awaiting_transfer_target = true;
       host_.clear_guess_completion();
       machine_.goto_state(gui_state::edit_number);
@@ -185,11 +186,15 @@ bool gui_fkey_actions::handle_fkey_redirect(const str& target, const str& identi
 void gui_fkey_actions::open_redirect_target_editor(const str& setting_name) {
   if (setting_name.empty()) return;
   const str target = host_.redirect_always_target(current_identity_number());
-  host_.prepare_editor(get_text(819), setting_name, gui_state::idle, kEditTextWithInputMode, 0);
-  host_.set_edit_buffer(target, target.length());
+  edit_.edit_title = get_text(819);
+  edit_.edit_name = setting_name;
+  edit_.edit_return_state = gui_state::idle;
+  edit_.edit_choice = kEditTextWithInputMode;
+  edit_.input_mode = 0;
+  set_edit_text(target, target.length());
   machine_.goto_state(gui_state::edit);
   // After the state change: leaving an editor clears it.
-  host_.set_redirect_entry_active(true);
+  edit_.redirect_entry_active = true;
 }
 
 void gui_fkey_actions::redirect_ringing_calls() {

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/text_util.h"
 #include "fkeys/fkey_definition.h"
+#include "gui/edit/edit.h"
 #include "gui/fkey_actions/fkey_actions.h"
 #include "settings/settings.h"
 
@@ -55,10 +56,10 @@ bool gui_fkey_actions::handle_fkey_speed(const str& key) {
     context = keys_.fkey_identity_text(index);
   }
   if (machine_.state == gui_state::edit_number && calls_.marks.awaiting_transfer_target &&
-      !host_.edit_buffer().empty()) {
+      !edit_.edit_buffer.empty()) {
     for (int i = 0; i < value.length(); ++i)
       if (value[i] >= '0' && value[i] <= '9') {
-        value = value.left(i) + host_.edit_buffer() + value.substr(i);
+        value = value.left(i) + edit_.edit_buffer + value.substr(i);
         break;
       }
   }

@@ -11,6 +11,7 @@
 #include "gui/base/gui_records.h"
 #include "gui/calls/calls.h"
 #include "gui/display/display.h"
+#include "gui/edit/edit.h"
 #include "gui/identities/identities.h"
 #include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr int kKeypadRepeatMs = 2001;  // a second press while a key is down
+constexpr int kStarHoldMs = 1000;      // the text-entry mode changes
 constexpr int kStarLockHoldMs = 3000;  // the keyboard locks or unlocks
 constexpr int kCancelHoldMs = 2000;
 constexpr int kDndHoldMs = 2000;
@@ -83,18 +85,27 @@ bool gui_keys::key_filtered_by_keypad(const str& key, bool pressed) {
   return ignored;
 }
 
+str gui_keys::start_edit_mode_timer() {
+  return services_.timers.Start("EditMode", kStarHoldMs, edit_mode_timer_fired, 0, this, nullptr, true);
+}
+
+void gui_keys::edit_mode_timer_fired(const str& name, TimerManager* manager) {
+  TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
+  if (entry != nullptr && entry->data1 != nullptr) static_cast<gui_keys*>(entry->data1)->edit_.edit_mode_timeout();
+}
+
 int gui_keys::held_star_key(bool pressed, bool locked, int lock_secs, bool& as_press) {
   bool real_press = pressed;
-  if (!edit_mode_timer_name.empty() && host_.timer_running(edit_mode_timer_name)) {
-    host_.stop_timer(edit_mode_timer_name);
+  if (!edit_mode_timer_name.empty() && services_.timers.GetTimerState(edit_mode_timer_name) == 0) {
+    services_.timers.Stop(edit_mode_timer_name);
     if (pressed) {
-      edit_mode_timer_name = host_.start_edit_mode_timer();
+      edit_mode_timer_name = start_edit_mode_timer();
     } else {
       edit_mode_timer_name.clear();
       as_press = true;  // a short press acts at its release
     }
   } else if (pressed) {
-    edit_mode_timer_name = host_.start_edit_mode_timer();
+    edit_mode_timer_name = start_edit_mode_timer();
   }
   if (!locked && !machine_.is_idle_state()) return 0;
   if (real_press) {
@@ -186,7 +197,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
   bool as_press = pressed;
   if (key == "*" && held_star_key(pressed, locked, lock_secs, as_press) != 0) return false;
   keyboard_lock_timer.stop();
-  if (as_press && !edit_mode_timer_name.empty() && host_.timer_running(edit_mode_timer_name)) {
+  if (as_press && !edit_mode_timer_name.empty() && services_.timers.GetTimerState(edit_mode_timer_name) == 0) {
     host_.update_audio_state();
     return false;
   }
@@ -197,7 +208,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
                   seconds_arg(lock_secs));
   }
   if (as_press && keyboard_lock_filter_key(key, true) != 0) {
-    host_.clear_edit_buffer();
+    edit_.edit_buffer.clear();
     return true;
   }
 
@@ -232,7 +243,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
     } else if (key == "F_ABORT" && host_.cancel_provisioning_retries(true)) {
       return false;
     }
-    if (key == "#" && host_.input_mode() == 0)
+    if (key == "#" && edit_.input_mode == 0)
       TIMEOUT_START(hash_hold_timer, kHashHoldMs, hash_key_timeout, 0, this, nullptr);
     else
       hash_hold_timer.stop();

@@ -55,7 +55,7 @@ void store_pin_tries(int n) { gui_keys::write_count_file(kPinTriesFile, n); }
 
 gui_keys::gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_services& services,
                    gui_state_machine& machine, gui_identities& identities, gui_audio& audio,
-                   gui_display& display, gui_calls& calls, CallListsUtils& call_lists)
+                   gui_display& display, gui_edit& edit, gui_calls& calls, CallListsUtils& call_lists)
     : host_(host),
       settings_(settings),
       services_(services),
@@ -63,6 +63,7 @@ gui_keys::gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_service
       identities_(identities),
       audio_(audio),
       display_(display),
+      edit_(edit),
       calls_(calls),
       call_lists_(call_lists) {}
 

@@ -58,6 +58,7 @@ class fkey_host;
 class gui_audio;
 class gui_calls;
 class gui_display;
+class gui_edit;
 class gui_identities;
 class gui_state_machine;
 class PhoneStateConditions;
@@ -94,13 +95,8 @@ class gui_keys_host {
   virtual void goto_best_state(bool force) = 0;
   virtual void build_dialog_list(list<str>& items, list<str>& values) = 0;
 
-  // The PIN editor on the Edit screen: its mode ("_PIN_UNLOCK_",
-  // "_PIN_RESET_", "_PIN_ENTER_OLD_", "_PIN_ENTER_NEW_",
-  // "_PIN_REENTER_NEW_") and title, the typed text emptied, the editor
-  // closed (the best screen, with the lock's message), a new PIN asked for.
-  virtual str pin_editor_mode() = 0;
-  virtual void set_pin_editor_mode(const str& mode, const str& title) = 0;
-  virtual void clear_pin_text() = 0;
+  // The PIN editor: closed (the best screen, with the lock's message), a
+  // new PIN asked for.
   virtual void end_pin_entry(bool press_onhook) = 0;
   virtual void start_new_pin_entry(bool unlock_after) = 0;
 
@@ -108,32 +104,19 @@ class gui_keys_host {
   // the soft key shown at slot 0..3.
   virtual bool minibrowser_owns_screen() = 0;
   virtual str shown_softkey_name(int slot) = 0;
-  // Emergency numbers typed on the locked keypad: the Edit screen's typed
-  // text, the number to dial, dialling it (`kind` as the GUI's dial).
-  virtual str edit_buffer() = 0;
-  virtual void clear_edit_buffer() = 0;
+  // Emergency numbers typed on the locked keypad: the number to dial,
+  // dialling it (`kind` as the GUI's dial).
   virtual str dial_text() = 0;
   virtual void set_dial_text(const str& text) = 0;
   virtual void dial_entered_number(int kind) = 0;
-  // The Edit screen's fields the PIN editor sets, and what opening and
-  // closing it tell the calls and the user.
-  virtual str pin_editor_title() = 0;
-  virtual gui_state edit_return_state() = 0;
-  virtual void set_edit_return_state(gui_state s) = 0;
   // The question the Confirm screen asks (its confirm_action).
   virtual void set_confirm_action(int action) = 0;
-  virtual void set_edit_choice(int kind) = 0;
-  virtual void set_input_mode(int mode) = 0;
   virtual bool press_key(const str& key) = 0;
 
   // Key entry: the rest of a key event's path, the navigation keys, the
-  // audio after a key, the held "*" key's "EditMode" timer (started, it
-  // gives its name) among the GUI's named timers.
+  // audio after a key.
   virtual bool key_without_tracking(const str& key, bool pressed, bool keypad) = 0;
   virtual void update_audio_state() = 0;
-  virtual str start_edit_mode_timer() = 0;
-  virtual bool timer_running(const str& name) = 0;
-  virtual void stop_timer(const str& name) = 0;
 
   // A server's context keys: a soft-key slot's id and picture (an empty
   // picture keeps the one loaded), the pictures shown or not.
@@ -161,11 +144,9 @@ class gui_keys_host {
   virtual fkey_host& fkey_actions() = 0;
 
   // The rest of key entry: provisioning's retries cancelled, the missed
-  // calls that CANCEL clears, the text-entry mode, a function key's press
-  // or release.
+  // calls that CANCEL clears, a function key's press or release.
   virtual bool cancel_provisioning_retries(bool aborted) = 0;
   virtual int missed_calls() = 0;
-  virtual int input_mode() = 0;
   virtual bool handle_fkey(const str& key, bool pressed) = 0;
   // A press delivered: the minibrowser's last key and its dispatch of the
   // key.
@@ -199,9 +180,10 @@ class gui_keys {
 
   // The identities give their addresses and records; the audio the device
   // in use, the synthesiser and the speaker; the display its light; the
-  // calls their channels, the hook and what a key does to a call.
+  // text entry the PIN editor's fields, the typed text and the input mode;
+  // the calls their channels, the hook and what a key does to a call.
   gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_services& services, gui_state_machine& machine,
-           gui_identities& identities, gui_audio& audio, gui_display& display, gui_calls& calls,
+           gui_identities& identities, gui_audio& audio, gui_display& display, gui_edit& edit, gui_calls& calls,
            CallListsUtils& call_lists);
   gui_keys(const gui_keys&) = delete;
   gui_keys& operator=(const gui_keys&) = delete;
@@ -297,6 +279,8 @@ class gui_keys {
   static void dnd_key_timeout(void* keys, void*);
   static void hash_key_timeout(void* keys, void*);
   static void onhook_delay_timeout(void* keys, void*);
+  // The held "*" key's "EditMode" timer: the text-entry mode changes.
+  static void edit_mode_timer_fired(const str& name, TimerManager* manager);
 
   // ---- Context keys (key_mapping.cpp) ----
   // A key_mapping document of a call: up to four pictures for F1..F4.
@@ -489,6 +473,13 @@ class gui_keys {
   key_dialog_state key_dialog_states[kFkeys];
 
  private:
+  // The PIN editor's mode and title, and its typed text emptied, in the
+  // text entry's fields (pin_editor.cpp).
+  void set_pin_editor_mode(const str& mode, const str& title);
+  void clear_pin_text();
+  // Starts the held "*" key's timer; returns its name (key_entry.cpp).
+  str start_edit_mode_timer();
+
   gui_keys_host& host_;
   gui_settings_view& settings_;
   gui_services& services_;
@@ -496,6 +487,7 @@ class gui_keys {
   gui_identities& identities_;
   gui_audio& audio_;
   gui_display& display_;
+  gui_edit& edit_;
   gui_calls& calls_;
   CallListsUtils& call_lists_;
 };

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "gui/base/dial_key.h"
 #include "gui/calls/calls.h"
+#include "gui/edit/edit.h"
 #include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
 #include "gui/state/state_machine.h"
@@ -66,7 +67,7 @@ int gui_keys::keyboard_lock_filter_key(const str& key, bool pin_entry) {
       if (mapped == "ENTER") return 0;
       break;
     case gui_state::edit:
-      if (host_.pin_editor_mode().starts_with("_PIN_") && is_pin_edit_key(mapped)) return 0;
+      if (edit_.edit_name.starts_with("_PIN_") && is_pin_edit_key(mapped)) return 0;
       break;
     default:
       break;
@@ -106,7 +107,7 @@ bool gui_keys::locked_emergency_dial(const str& key) {
   }
   if (candidates.empty()) return false;
   if (is_dial_key(key)) {
-    const str typed = host_.edit_buffer() + key;
+    const str typed = edit_.edit_buffer + key;
     emergency_dialled = false;
     for (const str& c : candidates) {
       if (c == typed) {
@@ -121,7 +122,7 @@ bool gui_keys::locked_emergency_dial(const str& key) {
     }
     return false;
   }
-  host_.clear_edit_buffer();
+  edit_.edit_buffer.clear();
   host_.set_dial_text(str());
   if (key == "CANCEL" && emergency_dialled) calls_.terminate_all_channels();
   else calls_.delete_channels(line_status::offhook, line_status::offhook, 6);
@@ -146,38 +147,38 @@ void gui_keys::update_keyboard_lock(bool unlock) {
 
 void gui_keys::start_pin_entry() {
   if (keyboard_permanently_locked()) {
-    host_.set_pin_editor_mode("_PIN_RESET_", get_text(1156));
+    set_pin_editor_mode("_PIN_RESET_", get_text(1156));
   } else {
-    host_.set_pin_editor_mode("_PIN_UNLOCK_", get_text(719));
-    host_.set_edit_return_state(pin_return_state == gui_state::unset ? gui_state::idle : pin_return_state);
+    set_pin_editor_mode("_PIN_UNLOCK_", get_text(719));
+    edit_.edit_return_state = pin_return_state == gui_state::unset ? gui_state::idle : pin_return_state;
   }
   open_pin_editor();
 }
 
 void gui_keys::start_new_pin_entry(bool unlock_after) {
   if (setting(sid::keyboard_lock_pw).empty()) {
-    host_.set_pin_editor_mode("_PIN_ENTER_NEW_", get_text(1154) + pin_length_hint());
+    set_pin_editor_mode("_PIN_ENTER_NEW_", get_text(1154) + pin_length_hint());
   } else {
-    host_.set_pin_editor_mode("_PIN_ENTER_OLD_", get_text(1153));
+    set_pin_editor_mode("_PIN_ENTER_OLD_", get_text(1153));
   }
-  host_.set_edit_return_state(machine_.state);
+  edit_.edit_return_state = machine_.state;
   if (unlock_after && setting_bool(sid::keyboard_lock)) new_pin_entry = 1;
   open_pin_editor();
 }
 
 void gui_keys::open_pin_editor() {
-  host_.clear_pin_text();
-  host_.set_edit_choice(kPinEditKind);
-  host_.set_input_mode(0);
+  clear_pin_text();
+  edit_.edit_choice = kPinEditKind;
+  edit_.input_mode = 0;
   // A call in progress hears of the code entry (client-matter-code events).
   events.raise(&keys_events::code_entry_for_active_call, false);
-  const str name = host_.pin_editor_mode();
-  const str title = host_.pin_editor_title();
-  const gui_state back = host_.edit_return_state();
+  const str name = edit_.edit_name;
+  const str title = edit_.edit_title;
+  const gui_state back = edit_.edit_return_state;
   host_.goto_state(gui_state::edit);
   // Entering the editor again keeps the mode the lock gave it.
-  host_.set_pin_editor_mode(name, title);
-  host_.set_edit_return_state(back);
+  set_pin_editor_mode(name, title);
+  edit_.edit_return_state = back;
   pin_editor_open = 1;
   calls_.pin_entry_active = true;
   log_printf(LOG_INFO, LOG_MOD_GUI, "PIN entry opened (%s)\n", name.c_str());
@@ -189,7 +190,7 @@ void gui_keys::end_pin_entry(bool press_onhook) {
     pin_editor_open = 0;
   }
   calls_.pin_entry_active = false;
-  host_.clear_edit_buffer();
+  edit_.edit_buffer.clear();
   host_.goto_best_state(true);
   if (press_onhook) host_.press_key(str("ONHOOK"));
   if (setting_bool(sid::keyboard_lock))

@@ -1,8 +1,10 @@
 // The PIN editor's modes: the PIN that unlocks, the reset by the SIP
 // password once the lock is permanent, and the change (old PIN, new PIN,
-// the new one again). The Edit screen that shows them is the host's.
+// the new one again), kept in the text entry's fields. The Edit screen
+// that shows them is the host's.
 
 #include "core/log.h"
+#include "gui/edit/edit.h"
 #include "gui/keys/keys.h"
 #include "settings/language.h"
 
@@ -15,6 +17,16 @@ str gui_keys::pin_length_hint() {
   return " " + text.left(hash) + str(n, 0) + text.substr(hash + 1);
 }
 
+void gui_keys::set_pin_editor_mode(const str& mode, const str& title) {
+  edit_.edit_title = title;
+  edit_.edit_name = mode;
+}
+
+void gui_keys::clear_pin_text() {
+  edit_.edit_buffer.clear();
+  edit_.edit_cursor = 0;
+}
+
 bool gui_keys::leave_if_permanently_locked() {
   if (!keyboard_permanently_locked()) return false;
   host_.end_pin_entry(false);
@@ -22,14 +34,14 @@ bool gui_keys::leave_if_permanently_locked() {
 }
 
 bool gui_keys::pin_entered(const str& typed) {
-  const str mode = host_.pin_editor_mode();
+  const str mode = edit_.edit_name;
   if (mode == "_PIN_RESET_") return pin_reset(typed);
   if (mode == "_PIN_UNLOCK_") return pin_unlock(typed);
   return pin_change(typed);
 }
 
 bool gui_keys::pin_unlock(const str& typed) {
-  host_.clear_pin_text();
+  clear_pin_text();
   if (!check_pin(typed)) return leave_if_permanently_locked();
   if (setting_bool(sid::keyboard_lock)) {
     log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard unlocked using PIN.\n");
@@ -42,7 +54,7 @@ bool gui_keys::pin_unlock(const str& typed) {
 bool gui_keys::pin_reset(const str& typed) {
   const int line = setting(sid::active_line).to_int(1);
   const str password = setting(aid::user_pass, line >= 1 && line <= kIdentityCount ? line : 1);
-  host_.clear_pin_text();
+  clear_pin_text();
   if (typed.empty() || password.empty() || !typed.equals(password, true)) return false;
   log_printf(LOG_INFO, LOG_MOD_GUI, "PIN reset.\n");
   store_pin(str());
@@ -52,22 +64,22 @@ bool gui_keys::pin_reset(const str& typed) {
 }
 
 bool gui_keys::pin_change(const str& typed) {
-  const str mode = host_.pin_editor_mode();
+  const str mode = edit_.edit_name;
   if (mode == "_PIN_ENTER_OLD_") {
-    host_.clear_pin_text();
+    clear_pin_text();
     if (!check_pin(typed)) return leave_if_permanently_locked();
-    host_.set_pin_editor_mode("_PIN_ENTER_NEW_", get_text(1154) + pin_length_hint());
+    set_pin_editor_mode("_PIN_ENTER_NEW_", get_text(1154) + pin_length_hint());
     return false;
   }
   if (mode == "_PIN_ENTER_NEW_") {
     if (typed.empty() || typed.length() < min_pin_length()) return false;
     first_new_pin = typed;
-    host_.set_pin_editor_mode("_PIN_REENTER_NEW_", get_text(1155));
-    host_.clear_pin_text();
+    set_pin_editor_mode("_PIN_REENTER_NEW_", get_text(1155));
+    clear_pin_text();
     return false;
   }
   if (mode == "_PIN_REENTER_NEW_") {
-    host_.clear_pin_text();
+    clear_pin_text();
     if (typed.equals(first_new_pin, true)) {
       log_printf(LOG_INFO, LOG_MOD_GUI, "PIN changed.\n");
       store_pin(typed);
@@ -81,7 +93,7 @@ bool gui_keys::pin_change(const str& typed) {
       return true;
     }
     first_new_pin.clear();
-    host_.set_pin_editor_mode("_PIN_ENTER_NEW_", get_text(1154));
+    set_pin_editor_mode("_PIN_ENTER_NEW_", get_text(1154));
     return false;
   }
   return false;

@@ -1,7 +1,7 @@
 #pragma once
 // What a keys component outside a GUI stands on: the world's services, a
-// state machine, the identities, the audio, the display and the calls on
-// quiet hosts (no call until a test adds its channels), call-list screens
+// state machine, the identities, the audio, the display, the text entry
+// and the calls on quiet hosts (no call until a test adds its channels), call-list screens
 // that show nothing and a host for a phone without screens. The settings
 // view is the test's.
 
@@ -10,6 +10,7 @@
 #include "gui/base/gui_records.h"
 #include "gui/calls/calls.h"
 #include "gui/calls_world.h"
+#include "gui/edit/edit.h"
 #include "gui/gui_world.h"
 #include "gui/identities/identities.h"
 #include "gui/keys/keys.h"
@@ -21,6 +22,7 @@
 #include "settings/settings.h"
 #include "support/quiet_call_lists.h"
 #include "support/quiet_calls_host.h"
+#include "support/quiet_edit_host.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 #include "tests/fkeys/fake_fkey_host.h"
@@ -60,30 +62,17 @@ class quiet_keys_host : public gui_keys_host {
   void goto_state(gui_state) override {}
   void goto_best_state(bool) override {}
   void build_dialog_list(list<str>&, list<str>&) override {}
-  str pin_editor_mode() override { return str(); }
-  void set_pin_editor_mode(const str&, const str&) override {}
-  void clear_pin_text() override {}
   void end_pin_entry(bool) override {}
   void start_new_pin_entry(bool) override {}
   bool minibrowser_owns_screen() override { return false; }
   str shown_softkey_name(int) override { return str(); }
-  str edit_buffer() override { return str(); }
-  void clear_edit_buffer() override {}
   str dial_text() override { return str(); }
   void set_dial_text(const str&) override {}
   void dial_entered_number(int) override {}
-  str pin_editor_title() override { return str(); }
-  gui_state edit_return_state() override { return gui_state::menu; }
-  void set_edit_return_state(gui_state) override {}
   void set_confirm_action(int) override {}
-  void set_edit_choice(int) override {}
-  void set_input_mode(int) override {}
   bool press_key(const str&) override { return false; }
   bool key_without_tracking(const str&, bool, bool) override { return false; }
   void update_audio_state() override {}
-  str start_edit_mode_timer() override { return str(); }
-  bool timer_running(const str&) override { return false; }
-  void stop_timer(const str&) override {}
   void set_context_key(int, int, const str&) override {}
   void set_context_keys_on(int) override {}
   key_host& key_actions() override { return key_actions_; }
@@ -97,7 +86,6 @@ class quiet_keys_host : public gui_keys_host {
   fkey_host& fkey_actions() override { return fkey_actions_; }
   bool cancel_provisioning_retries(bool) override { return false; }
   int missed_calls() override { return 0; }
-  int input_mode() override { return 0; }
   bool handle_fkey(const str&, bool) override { return false; }
   void set_minibrowser_last_key(const str&) override {}
   minibrowser::key_route minibrowser_dispatch_key(const str& key) override {
@@ -138,8 +126,9 @@ struct keys_world {
         identities{identities_host, settings, machine, world.host},
         audio{settings, services.media, services.lpcp, world.mwi, machine, ring_timer},
         display{settings, services.lpcp, world.host, machine, display_host},
+        edit{edit_host, settings, identities.identities, machine, edit_list, display},
         calls{calls_host, settings, services, identities, audio, display, machine, nullptr},
-        keys{host, settings, services, machine, identities, audio, display, calls, call_lists.screens} {
+        keys{host, settings, services, machine, identities, audio, display, edit, calls, call_lists.screens} {
     calls_host.calls = &calls;
     calls_host.keys = &keys;
   }
@@ -157,6 +146,9 @@ struct keys_world {
   gui_audio audio;
   quiet_display_host display_host;
   gui_display display;
+  quiet_edit_host edit_host;
+  SelectionListCtx edit_list;
+  gui_edit edit;
   keys_calls_host calls_host;
   gui_calls calls;
   quiet_call_list_screens call_lists;

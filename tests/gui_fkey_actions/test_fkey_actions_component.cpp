@@ -30,8 +30,6 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
   fkey_host& definitions() override { return definition_host; }
 
 
-  str edit_buffer() override { return typed; }
-
   void deflect_call(channel_iterator ringing, const str& target) override {
     log.push_back("DEFLECT " + std::to_string(ringing->id) + " " + std::string(target.view()));
   }
@@ -68,8 +66,6 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
     return false;
   }
   void clear_guess_completion() override {}
-  void prepare_editor(const str&, const str& name, gui_state, int, int) override { log.push_back("EDIT " + S(name)); }
-  void set_redirect_entry_active(bool) override {}
   channel_iterator call_number(const str& number, const str&, const str&, const str& extra) override {
     log.push_back("CALL " + S(number) + (extra.empty() ? "" : " " + S(extra)));
     return calls->channels.end();
@@ -98,7 +94,6 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
   bool key_on_multicast(const str&) override { return true; }
   WebUri replace_query_variables(const WebUri& uri, const str&, const str&) override { return uri; }
   void fetch_url(const WebUri& uri, const str&, int) override { log.push_back("FETCH " + S(uri.ToString())); }
-  void set_edit_buffer(const str& text, int) override { typed = text; }
   bool hold_other_channels(channel_iterator) override { return true; }
 
   // A call of the calls (a bare record) with the id, line key and remote
@@ -117,7 +112,6 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
   gui_keys* keys = nullptr;
   gui_calls* calls = nullptr;
   fake_fkey_host definition_host;
-  str typed;
   std::vector<std::string> log;
 };
 
@@ -158,8 +152,8 @@ class FkeyActions : public ::testing::Test {
   recorded_media media;
   keys_world world{host, &media};
   gui_keys& keys = world.keys;
-  gui_fkey_actions actions{host,           host,        world.services, world.machine, world.identities,
-                           world.audio,    world.calls, keys};
+  gui_fkey_actions actions{host,        host,        world.services, world.machine, world.identities,
+                           world.audio, world.edit,  world.calls,    keys};
   event_subscription<fkey_actions_events> heard{actions.events, host};
 };
 
@@ -246,7 +240,7 @@ TEST_F(FkeyActions, SpeedDialWithAnIncompleteNumberOpensTheEntryOnTheKeysCall) {
   actions.handle_fkey_speed(str("P3"));
   EXPECT_TRUE(host.log.empty());  // nothing dialled
   EXPECT_EQ(world.machine.state, gui_state::edit_number);
-  EXPECT_EQ(S(host.typed), "200");
+  EXPECT_EQ(S(world.edit.edit_buffer), "200");
   ASSERT_EQ(world.calls.channels.count(), 1);
   EXPECT_EQ(world.calls.channels.begin()->line_key, 2);
   EXPECT_EQ(world.calls.channels.begin()->call_state, line_status::offhook);
@@ -278,7 +272,7 @@ TEST_F(FkeyActions, TypedTransferTargetGoesBeforeTheFirstDigit) {
   set_key(0, "speed sip:200@pbx");
   world.machine.state = gui_state::edit_number;
   world.calls.marks.awaiting_transfer_target = true;
-  host.typed = str("77");
+  world.edit.edit_buffer = str("77");
   actions.handle_fkey_speed(str("P1"));
   EXPECT_EQ(host.log, (std::vector<std::string>{"DIAL 3 sip:77200@pbx fkey"}));
 }

@@ -21,6 +21,7 @@
 #include "tests/gui/gui_world.h"
 #include "tests/gui/keys_world.h"
 #include "tests/support/quiet_calls_host.h"
+#include "tests/support/quiet_edit_host.h"
 #include "tests/support/quiet_identities_host.h"
 #include "tests/support/quiet_machine_host.h"
 #include "platform/platform.h"
@@ -74,39 +75,26 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
     machine->state = s;
     // Entering the Edit screen starts its fields afresh.
     if (s == gui_state::edit) {
-      pin_mode = "_EDIT_";
-      pin_title.clear();
-      back = gui_state::menu;
+      edit->edit_name = "_EDIT_";
+      edit->edit_title.clear();
+      edit->edit_return_state = gui_state::menu;
     }
   }
   void goto_best_state(bool) override { log.push_back("BEST"); }
   void build_dialog_list(list<str>&, list<str>&) override {}
 
-  str pin_editor_mode() override { return pin_mode; }
-  void set_pin_editor_mode(const str& mode, const str& title) override {
-    pin_mode = mode;
-    pin_title = title;
-  }
-  void clear_pin_text() override {}
   void end_pin_entry(bool) override { log.push_back("END"); }
   void start_new_pin_entry(bool unlock_after) override {
     log.push_back(unlock_after ? "NEW PIN, UNLOCK" : "NEW PIN");
-    pin_mode = "_PIN_ENTER_NEW_";
+    edit->edit_name = "_PIN_ENTER_NEW_";
   }
 
   bool minibrowser_owns_screen() override { return false; }
   str shown_softkey_name(int slot) override { return softkeys[slot]; }
-  str edit_buffer() override { return typed; }
-  void clear_edit_buffer() override { typed.clear(); }
   str dial_text() override { return dialled; }
   void set_dial_text(const str& text) override { dialled = text; }
   void dial_entered_number(int kind) override { log.push_back(str("DIAL ") + str(kind, 0) + " " + dialled); }
-  str pin_editor_title() override { return pin_title; }
-  gui_state edit_return_state() override { return back; }
-  void set_edit_return_state(gui_state s) override { back = s; }
   void set_confirm_action(int) override {}
-  void set_edit_choice(int) override {}
-  void set_input_mode(int) override {}
   void code_entry_for_active_call(bool end) override { log.push_back(end ? "CMC END" : "CMC START"); }
   bool press_key(const str& key) override {
     log.push_back(str("KEY ") + key);
@@ -118,12 +106,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
     return true;
   }
   void update_audio_state() override { log.push_back("AUDIO"); }
-  str start_edit_mode_timer() override {
-    edit_timer = true;
-    return "EditMode";
-  }
-  bool timer_running(const str&) override { return edit_timer; }
-  void stop_timer(const str&) override { edit_timer = false; }
 
   void set_context_key(int slot, int id, const str& image) override {
     context_ids[slot] = id;
@@ -165,7 +147,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   bool cancel_provisioning_retries(bool) override { return false; }
   int missed_calls() override { return 0; }
   void missed_calls_seen(int) override { log.push_back("MISSED SEEN"); }
-  int input_mode() override { return text_mode; }
   bool handle_fkey(const str& key, bool pressed) override {
     log.push_back(str(pressed ? "FKEY " : "FKEY UP ") + key);
     return true;
@@ -193,13 +174,9 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   bool dnd = false;
   bool muted = false;
   gui_state_machine* machine = nullptr;
-  str pin_mode;
-  str pin_title;
-  gui_state back = gui_state::unset;
+  gui_edit* edit = nullptr;
   str softkeys[4];
-  str typed;
   str dialled;
-  bool edit_timer = false;
   // The context keys as shown.
   int context_ids[4] = {10, 10, 10, 10};
   str pictures[4];
@@ -207,8 +184,7 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   // The key actions and the calls they see.
   fake_key_host actions;
   fake_fkey_host definitions;
-  // Key entry: the text mode, the conference view.
-  int text_mode = 1;
+  // Key entry: the conference view.
   int conference = 0;
   // The DNS cache's one A record.
   str cached_name;
@@ -229,6 +205,8 @@ class keys_component : public ::testing::Test {
     host.db.reset_to_defaults(str());
     host.keys = &keys;
     host.machine = &machine;
+    host.edit = &edit;
+    edit.input_mode = 1;
     audio.current_synth_mode = 1;  // the synthesiser plays key tones at once
     calls.key_tones_on = true;
     calls_host.calls = &calls;
@@ -248,6 +226,11 @@ class keys_component : public ::testing::Test {
     return out;
   }
   bool locked() { return host.db.get_bool(sid::keyboard_lock, -1); }
+  // The held "*" key's timer of the text-entry mode.
+  bool edit_timer_running() {
+    return !keys.edit_mode_timer_name.empty() && world.timers.GetTimerState(keys.edit_mode_timer_name) == 0;
+  }
+  void edit_timer_ran_out() { world.timers.Stop(keys.edit_mode_timer_name); }
   // A call of the calls (a bare record) with the id in `s`, bound to
   // function key `key` (-1: none).
   line_status& add_call(int id, line_status::call_state_e s, int key = -1) {
@@ -275,8 +258,11 @@ class keys_component : public ::testing::Test {
   quiet_display_host display_host;
   gui_display display{host, services.lpcp, world.host, machine, display_host};
   quiet_calls_host calls_host;
+  quiet_edit_host edit_host;
+  SelectionListCtx edit_list;
+  gui_edit edit{edit_host, host, identities.identities, machine, edit_list, display};
   gui_calls calls{calls_host, host, services, identities, audio, display, machine, nullptr};
-  gui_keys keys{host, host, services, machine, identities, audio, display, calls, call_lists.screens};
+  gui_keys keys{host, host, services, machine, identities, audio, display, edit, calls, call_lists.screens};
   event_subscription<keys_events> heard{keys.events, host};
   str reported_agent_state;  // the agent state last reported to the server
 
@@ -560,7 +546,7 @@ TEST_F(keys_component, ThePinChangesOnlyAfterTheOldOneAndTheNewOneTwice) {
   keys.store_pin("4711");
   host.db.set_bool(sid::keyboard_lock, true);
   keys.new_pin_entry = 1;
-  host.pin_mode = "_PIN_ENTER_OLD_";
+  edit.edit_name = "_PIN_ENTER_OLD_";
   struct {
     const char* typed;
     bool done;
@@ -572,8 +558,8 @@ TEST_F(keys_component, ThePinChangesOnlyAfterTheOldOneAndTheNewOneTwice) {
   };
   for (const auto& step : steps) {
     EXPECT_EQ(keys.pin_entered(step.typed), step.done) << step.typed;
-    EXPECT_EQ(host.pin_mode, step.mode_after) << step.typed;
-    EXPECT_TRUE(keys.pin_matches("4711") || host.pin_mode == "_PIN_REENTER_NEW_") << step.typed;
+    EXPECT_EQ(edit.edit_name, step.mode_after) << step.typed;
+    EXPECT_TRUE(keys.pin_matches("4711") || edit.edit_name == "_PIN_REENTER_NEW_") << step.typed;
   }
   EXPECT_EQ(take(), "END");
   EXPECT_TRUE(keys.pin_matches("2580"));
@@ -587,13 +573,13 @@ TEST_F(keys_component, ThePinChangesOnlyAfterTheOldOneAndTheNewOneTwice) {
 TEST_F(keys_component, APermanentLockIsResetOnlyByTheSipPassword) {
   host.db.set_value(sid::max_pin_retry, "1");
   keys.store_pin("4711");
-  host.pin_mode = "_PIN_UNLOCK_";
+  edit.edit_name = "_PIN_UNLOCK_";
   EXPECT_TRUE(keys.pin_entered("0000"));
   EXPECT_EQ(take(), "END");
   EXPECT_TRUE(keys.keyboard_permanently_locked());
   host.db.set_value(sid::active_line, "2");
   host.db.set_array_value(aid::user_pass, 2, "Secret");
-  host.pin_mode = "_PIN_RESET_";
+  edit.edit_name = "_PIN_RESET_";
   for (const char* wrong : {"", "secret", "4711"}) EXPECT_FALSE(keys.pin_entered(wrong)) << wrong;
   EXPECT_EQ(take(), "");
   EXPECT_TRUE(keys.pin_entered("Secret"));
@@ -612,16 +598,16 @@ TEST_F(keys_component, ThePinEditorOpensInTheLocksModeAndClosesToTheBestScreen) 
   keys.pin_return_state = gui_state::dialog;
   keys.start_pin_entry();
   EXPECT_EQ(take(), "CMC START | GOTO edit");
-  EXPECT_EQ(host.pin_mode, "_PIN_UNLOCK_");
-  EXPECT_EQ(host.pin_title, get_text(719));
-  EXPECT_EQ(host.back, gui_state::dialog);
+  EXPECT_EQ(edit.edit_name, "_PIN_UNLOCK_");
+  EXPECT_EQ(edit.edit_title, get_text(719));
+  EXPECT_EQ(edit.edit_return_state, gui_state::dialog);
   EXPECT_TRUE(calls.pin_entry_active);
   EXPECT_EQ(keys.pin_editor_open, 1);
 
-  host.typed = "47";
+  edit.edit_buffer = "47";
   keys.end_pin_entry(true);
   EXPECT_TRUE(take().starts_with("CMC END | BEST | KEY ONHOOK | MSG "));
-  EXPECT_TRUE(host.typed.empty());
+  EXPECT_TRUE(edit.edit_buffer.empty());
   EXPECT_FALSE(calls.pin_entry_active);
   EXPECT_EQ(keys.pin_editor_open, 0);
 
@@ -632,10 +618,10 @@ TEST_F(keys_component, ThePinEditorOpensInTheLocksModeAndClosesToTheBestScreen) 
   keys.end_pin_entry(false);
   EXPECT_EQ(take(), "BEST");
   keys.lock_permanently();
-  host.back = gui_state::idle;
+  edit.edit_return_state = gui_state::idle;
   keys.start_pin_entry();
-  EXPECT_EQ(host.pin_mode, "_PIN_RESET_");
-  EXPECT_EQ(host.back, gui_state::idle);
+  EXPECT_EQ(edit.edit_name, "_PIN_RESET_");
+  EXPECT_EQ(edit.edit_return_state, gui_state::idle);
 }
 
 // What unlocking asks for by the stored PIN: a new one when it is shorter
@@ -659,10 +645,10 @@ TEST_F(keys_component, UnlockingAsksForTheOldNewOrNoPin) {
     host.db.set_value(sid::min_pin_length, c.stored[0] == 0 ? "0" : "4");
     keys.store_pin(c.stored);
     host.db.set_bool(sid::keyboard_lock, true);
-    host.pin_mode.clear();
+    edit.edit_name.clear();
     keys.new_pin_entry = 0;
     keys.update_keyboard_lock(c.unlock);
-    EXPECT_EQ(host.pin_mode, c.mode) << c.stored << " " << c.unlock;
+    EXPECT_EQ(edit.edit_name, c.mode) << c.stored << " " << c.unlock;
     EXPECT_EQ(locked(), c.locked_after) << c.stored << " " << c.unlock;
     EXPECT_EQ(keys.new_pin_entry, c.new_pin_unlocks) << c.stored << " " << c.unlock;
   }
@@ -670,8 +656,8 @@ TEST_F(keys_component, UnlockingAsksForTheOldNewOrNoPin) {
   host.db.set_value(sid::min_pin_length, "4");
   keys.store_pin("");
   keys.update_keyboard_lock(true);
-  EXPECT_EQ(host.pin_mode, "_PIN_ENTER_NEW_");
-  EXPECT_TRUE(host.pin_title.find('4') >= 0);
+  EXPECT_EQ(edit.edit_name, "_PIN_ENTER_NEW_");
+  EXPECT_TRUE(edit.edit_title.find('4') >= 0);
 }
 
 // On the locked keypad the typed digits go on while they begin an
@@ -701,7 +687,7 @@ TEST_F(keys_component, TheLockedKeypadDialsOnlyEmergencyNumbers) {
     calls.channels.clear();
     add_call(2, line_status::connected);
     add_call(3, line_status::offhook);
-    host.typed = step.typed;
+    edit.edit_buffer = step.typed;
     EXPECT_EQ(keys.locked_emergency_dial(step.key), step.kept) << step.typed << "+" << step.key;
     EXPECT_EQ(take(), step.requests) << step.typed << "+" << step.key;
     EXPECT_EQ(calls.channels.count(), step.calls_left) << step.typed << "+" << step.key;
@@ -750,20 +736,20 @@ TEST_F(keys_component, HeldStarArmsTheLockTimerAndActsAtItsRelease) {
   as_press = false;
   EXPECT_EQ(keys.held_star_key(false, false, 0, as_press), 0);
   EXPECT_TRUE(as_press);
-  EXPECT_FALSE(host.edit_timer);
+  EXPECT_FALSE(edit_timer_running());
 
   // Another screen: the press goes on, only the mode timer runs.
   keys.keyboard_lock_timer.stop();
   machine.state = gui_state::menu;
   as_press = true;
   EXPECT_EQ(keys.held_star_key(true, false, 0, as_press), 0);
-  EXPECT_TRUE(host.edit_timer);
+  EXPECT_TRUE(edit_timer_running());
   EXPECT_FALSE(keys.keyboard_lock_timer.armed());
 
-  host.edit_timer = false;
+  edit_timer_ran_out();
   EXPECT_EQ(keys.held_star_key(true, true, 0, as_press), 1);
   as_press = false;
-  host.edit_timer = false;
+  edit_timer_ran_out();
   EXPECT_EQ(keys.held_star_key(false, true, 0, as_press), 1);
   EXPECT_FALSE(as_press);
   EXPECT_FALSE(keys.star_locked_press);
@@ -1003,7 +989,7 @@ TEST_F(keys_component, PresenceLandsOnTheKeyOfTheEntity) {
 TEST_F(keys_component, HeldKeysActWhenTheirTimersRunOut) {
   host.db.set_array_all(aid::fkey, "none");
   host.db.set_value(sid::dkey_dnd, "keyevent F_DND");
-  host.text_mode = 0;
+  edit.input_mode = 0;
   struct {
     const char* key;
     timeout& timer;
