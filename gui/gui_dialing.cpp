@@ -2,7 +2,6 @@
 // completion members of gui_object, which forward to the component, and
 // the guess list on the dialling screen.
 
-#include "gui/base/synth_modes.h"
 #include "gui/gui_dialing.h"
 
 #include "gui/display/fkey_enum.h"
@@ -20,12 +19,6 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 // ---- The host ----------------------------------------------------------------
 
-void gui_dialing_adapter::second_dial_tone() {
-  gui_.DisplayState(false, 0);
-  gui_.set_synth_mode(synth_mode::dial_tone, gui_.audio_device, true);
-}
-
-void gui_dialing_adapter::auto_dial() { gui_.key_on_edit_number(str("ENTER")); }
 bool gui_dialing_adapter::contact_list_open() { return gui_.contact_list_screen().IsContactListScreenOpen(); }
 
 bool gui_dialing_adapter::web_client_ready() { return webclient::instance() != nullptr; }
@@ -37,25 +30,14 @@ void gui_dialing_adapter::send_completion_request(const WebUri& uri, int timeout
   webclient::instance()->request(uri, str("GET"), str(), str("Accept: */*\r\n"), answered, str(), timeout_ms);
 }
 
-void gui_dialing_adapter::send_number_guessing(const str& typed) {
-  gui_.links().sip.send_number_guessing_publish(str(gui_.current_identity(), 0), typed);
-}
-
-void gui_dialing_adapter::cancel_number_entry() { gui_.key_on_edit_number(str("CANCEL")); }
 str gui_dialing_adapter::guess_number(const str& typed, bool guessing) {
   return gui_.determine_guess_number(typed, guessing);
 }
-void gui_dialing_adapter::notify_number_entry() { gui_.notify_call_event(3, 0, str()); }
 
 void gui_dialing_adapter::show_number_entry() {
   if (!gui_.minibrowser_owns_screen()) gui_.display_on_edit_number(true);
 }
 
-void gui_dialing_adapter::request_number_lookup(const str& text, int kind) {
-  gui_object::request_info request;
-  request.kind = kind;
-  gui_.request_number_lookup(text, request);
-}
 str gui_dialing_adapter::call_list_guess(const str& current, const str& typed, bool next) {
   return gui_.call_lists.GuessNumber(current, typed, next);
 }
@@ -64,70 +46,50 @@ int gui_dialing_adapter::tbook_entry_kind(const tbook_entry& entry) { return gui
 str gui_dialing_adapter::tbook_display_name(const tbook_entry& entry) {
   return gui_.tbook_get_attribute(entry, 1, false);
 }
-void gui_dialing_adapter::send_proxy_config_publish() {
-  gui_.links().sip.send_proxy_config_publish(str(gui_.current_identity(), 0));
-}
-
-int gui_dialing_adapter::softkey_for_key_action(const str& action) { return gui_.softkey_for_key_action(action); }
-
-void gui_dialing_adapter::draw_call_screen(const str& title, const str& number, const str& hint, const str& name,
-                                           const int keys[4], int line_mode) {
-  gui_.draw_call_screen(title, number, hint, name, 0, keys, line_mode);
-}
-
-void gui_dialing_adapter::dial_number(const str& key, const str& number) {
-  gui_.dial(gui_object::audio_device_of_key(key), number, gui_.usable_identity_address(), str());
-}
-
-bool gui_dialing_adapter::number_entry_key(const str& key) { return gui_.key_on_edit_number(key); }
-void gui_dialing_adapter::finish_pending_conference() { gui_.finish_pending_conference(); }
-void gui_dialing_adapter::connect_ringing_call() {
-  gui_.connect_channel_with_tone(gui_.find_channel(line_status::ringing));
-}
-void gui_dialing_adapter::update_audio_after_key(const str& key) { gui_.update_audio_after_key(key); }
-
-bool gui_dialing_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
-int gui_dialing_adapter::parse_fkey_index(const str& key) { return gui_object::parse_fkey_index(key); }
-int gui_dialing_adapter::fkey_count() { return gui_object::kFkeys; }
-bool gui_dialing_adapter::handle_fkey(const str& key) { return gui_.handle_fkey(key, true); }
-str gui_dialing_adapter::fkey_type(int index) { return gui_.fkey_type(index); }
-bool gui_dialing_adapter::line_seized(int index) {
-  return gui_.links().sip.has_line_seize_subscription(gui_.fkey_identity_number(index) - 1);
-}
-
-int gui_dialing_adapter::appearance_state(int index) { return gui_.key_dialog_states[index].state; }
-
-bool gui_dialing_adapter::allocate_call_channel() {
-  return gui_.allocate_channel(++gui_.last_channel_id, false, -1, str(), str(), -1).valid();
-}
-
-void gui_dialing_adapter::resend_offhook_call(const str& number) {
-  gui_object::channel_iterator channel = gui_.find_channel(line_status::offhook);
-  channel->remote = number;
-  gui_.links().sip.start_outgoing_call(str(channel->id, 0), gui_.make_dial_uri(number, -1), str(), str(), str(), 0,
-                                       false);
-}
 
 void gui_dialing_adapter::add_call_list_entry(int type, const ContactId& contact, const str& local_address) {
   gui_.call_lists.AddEntry(type, contact, local_address, str(), str());
 }
-void gui_dialing_adapter::call_completion_subscribe(const str& uri) { gui_.call_completion_subscribe(uri); }
-void gui_dialing_adapter::start_outgoing_call(const str& call_id, const str& uri, const str& kind, int emergency) {
-  gui_.links().sip.start_outgoing_call(call_id, uri, str(), kind, str(), emergency, false);
-}
-void gui_dialing_adapter::show_message(const str& title, const str& text) { gui_.show_message(title, text, 0, 0); }
-int gui_dialing_adapter::message_id() { return gui_.message_id; }
-void gui_dialing_adapter::close_message(int id) { gui_.close_message(id); }
-void gui_dialing_adapter::request_reboot() { gui_.links().host.request_reboot(true, false); }
-void gui_dialing_adapter::register_identities(bool retry_list) {
-  gui_.links().sip.register_identities(str(), true, retry_list);
+
+// ---- The answers to its events ------------------------------------------------
+
+void gui_dialing_reactions::number_lookup(const str& text, int kind) {
+  gui_object::request_info request;
+  request.kind = kind;
+  gui_.request_number_lookup(text, request);
 }
 
-str gui_dialing_adapter::fkey_value(int index) { return gui_.fkey_value(index); }
-int gui_dialing_adapter::fkey_identity_number(int index) { return gui_.fkey_identity_number(index); }
-void gui_dialing_adapter::send_button_event(int record, int identity_index, int flag) {
-  gui_.send_button_event(record, identity_index, flag);
+void gui_dialing_reactions::key_named(const str& key, dialing_key& facts) {
+  facts.function_key = gui_.is_function_key(key);
+  key_at(gui_object::parse_fkey_index(key), facts);
 }
+
+void gui_dialing_reactions::key_at(int index, dialing_key& facts) {
+  facts.index = index;
+  facts.configured = index >= 0 && index < gui_object::kFkeys;
+  if (!facts.configured) return;
+  facts.type = gui_.fkey_type(index);
+  facts.value = gui_.fkey_value(index);
+  facts.identity_number = gui_.fkey_identity_number(index);
+  facts.line_seized = gui_.links().sip.has_line_seize_subscription(facts.identity_number - 1);
+  facts.appearance = gui_.key_dialog_states[index].state;
+}
+
+void gui_dialing_reactions::function_key_pressed(const str& key, bool& handled) {
+  handled = gui_.handle_fkey(key, true);
+}
+void gui_dialing_reactions::audio_key(const str& key) { gui_.update_audio_after_key(key); }
+void gui_dialing_reactions::entry_given_up() { gui_.finish_pending_conference(); }
+void gui_dialing_reactions::button_call_abandoned(int record, int identity_index) {
+  gui_.send_button_event(record, identity_index, 0);
+}
+void gui_dialing_reactions::completion_wanted(const str& uri) { gui_.call_completion_subscribe(uri); }
+
+void gui_dialing_reactions::show_message(const str& title, const str& text, int& id) {
+  gui_.show_message(title, text, 0, 0);
+  id = gui_.message_id;
+}
+void gui_dialing_reactions::close_message(int id) { gui_.close_message(id); }
 
 // ---- Placing calls -----------------------------------------------------------------
 

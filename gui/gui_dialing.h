@@ -1,8 +1,8 @@
 #pragma once
 // The GUI's side of its dialling: the host through which gui_dialing reads
-// the keys and the phone book, plays the secondary dial tone, dials and
-// asks the completion service. gui_object owns one with the component
-// on it (gui_object::dialing_component) and its dial-plan and completion
+// the phone book and the call lists and asks the completion service, and
+// the answers to its events. gui_object owns both with the component on
+// them (gui_object::dialing_component) and its dial-plan and completion
 // members forward to it.
 
 #include "gui/dialing/dialing.h"
@@ -15,54 +15,42 @@ class gui_dialing_adapter : public gui_dialing_host {
   gui_dialing_adapter(const gui_dialing_adapter&) = delete;
   gui_dialing_adapter& operator=(const gui_dialing_adapter&) = delete;
 
-  void second_dial_tone() override;
-  void auto_dial() override;
   bool contact_list_open() override;
 
   bool web_client_ready() override;
   void send_completion_request(const WebUri& uri, int timeout_ms) override;
-  void send_number_guessing(const str& typed) override;
 
-  void cancel_number_entry() override;
   str guess_number(const str& typed, bool guessing) override;
-  void notify_number_entry() override;
   void show_number_entry() override;
-  void request_number_lookup(const str& text, int kind) override;
   str call_list_guess(const str& current, const str& typed, bool next) override;
   const list<tbook_entry>& tbook_entries() override;
   int tbook_entry_kind(const tbook_entry& entry) override;
   str tbook_display_name(const tbook_entry& entry) override;
-  void send_proxy_config_publish() override;
 
-  int softkey_for_key_action(const str& action) override;
-  void draw_call_screen(const str& title, const str& number, const str& hint, const str& name, const int keys[4],
-                        int line_mode) override;
-  void dial_number(const str& key, const str& number) override;
-  bool number_entry_key(const str& key) override;
-  void finish_pending_conference() override;
-  void connect_ringing_call() override;
-  void update_audio_after_key(const str& key) override;
-  bool is_function_key(const str& key) override;
-  int parse_fkey_index(const str& key) override;
-  int fkey_count() override;
-  bool handle_fkey(const str& key) override;
-  str fkey_type(int index) override;
-  bool line_seized(int index) override;
-  int appearance_state(int index) override;
-  bool allocate_call_channel() override;
-  void resend_offhook_call(const str& number) override;
 
   void add_call_list_entry(int type, const ContactId& contact, const str& local_address) override;
-  void call_completion_subscribe(const str& uri) override;
-  void start_outgoing_call(const str& call_id, const str& uri, const str& kind, int emergency) override;
-  void show_message(const str& title, const str& text) override;
-  int message_id() override;
+
+ private:
+  gui_object& gui_;
+};
+
+// The answers to the dialling's events: the phone book's directory look-up,
+// the function keys and their actions, the call features and the
+// minibrowser's messages, until those subscribe themselves.
+class gui_dialing_reactions : public dialing_events {
+ public:
+  explicit gui_dialing_reactions(gui_object& gui) : gui_(gui) {}
+
+  void number_lookup(const str& text, int kind) override;
+  void key_named(const str& key, dialing_key& facts) override;
+  void key_at(int index, dialing_key& facts) override;
+  void function_key_pressed(const str& key, bool& handled) override;
+  void audio_key(const str& key) override;
+  void entry_given_up() override;
+  void button_call_abandoned(int record, int identity_index) override;
+  void completion_wanted(const str& uri) override;
+  void show_message(const str& title, const str& text, int& id) override;
   void close_message(int id) override;
-  void request_reboot() override;
-  void register_identities(bool retry_list) override;
-  str fkey_value(int index) override;
-  int fkey_identity_number(int index) override;
-  void send_button_event(int record, int identity_index, int flag) override;
 
  private:
   gui_object& gui_;

@@ -12,6 +12,7 @@
 #include "gui/edit/edit.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ void gui_dialing::completion_request_timeout(void* dialing, void*) {
 void gui_dialing::proxy_guess_timeout(void* dialing, void*) {
   gui_dialing* g = self(dialing);
   if (!g->setting_bool(sid::use_proxy_number_guessing) || g->guess_request_pending) return;
-  g->host_.send_number_guessing(g->edit_.edit_buffer);
+  g->services_.sip.send_number_guessing_publish(str(g->identities_.current_identity(), 0), g->edit_.edit_buffer);
   g->guess_timer.stop();
   g->guess_request_pending = true;
 }

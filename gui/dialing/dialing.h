@@ -3,9 +3,12 @@
 // templates, the auto-dial timer, the secondary dial tone) and number
 // completion by the servers (the completion service's request and answer
 // and the guesses that come back). It owns that state, its flags and
-// timers. It types into the text entry and reads the calls it is handed;
-// what else it needs of the rest of the GUI (the keys, the screen, the SIP
-// stack, the web client) it asks of the host it is handed at construction.
+// timers. It types into the text entry, draws on the display, plays the
+// dial tone on the audio, dials and answers on the calls it is handed and
+// sends through the SIP stack of the services; the function keys, the
+// phone book's directory, the call features and the messages hear it
+// through its events (dialing_events.h); the phone book's entries, the
+// call lists and the web client it asks of the host it is handed.
 //
 // Its operations live in one file per facet:
 //   dialplan.cpp     the template dial plan and the auto-dial timer
@@ -27,10 +30,12 @@
 #include "core/uri.h"
 #include "gui/base/services.h"
 #include "gui/calls/channels.h"
+#include "gui/dialing/dialing_events.h"
 #include "settings/dialplan_template.h"
 #include "settings/setting_ids.h"
 
 class SelectionListCtx;
+class gui_audio;
 class gui_calls;
 class gui_edit;
 class gui_identities;
@@ -47,11 +52,6 @@ class gui_dialing_host {
  public:
   virtual ~gui_dialing_host() = default;
 
-  // An access digit was typed: the screen is redrawn and the secondary
-  // dial tone plays; then the entry restarts with the rewritten text.
-  virtual void second_dial_tone() = 0;
-  // The auto-dial timer ran out: the typed number is dialled.
-  virtual void auto_dial() = 0;
   // The contact list is shown: the dial plan leaves the auto-dial timer
   // as it is instead of arming it from the auto_dial setting.
   virtual bool contact_list_open() = 0;
@@ -59,75 +59,22 @@ class gui_dialing_host {
   // The web client that asks the service.
   virtual bool web_client_ready() = 0;
   virtual void send_completion_request(const WebUri& uri, int timeout_ms) = 0;
-  // The SIP stack's number-guessing request of the typed text.
-  virtual void send_number_guessing(const str& typed) = 0;
 
-  // The dialling screen: the entry given up (as by its CANCEL key) and the
-  // guess of a typed text (the text itself without one).
-  virtual void cancel_number_entry() = 0;
+  // The dialling screen: the guess of a typed text (the text itself
+  // without one).
   virtual str guess_number(const str& typed, bool guessing) = 0;
-  // Entering the dialling screen: the call event of a number entry, and
-  // the screen shown unless a document has it.
-  virtual void notify_number_entry() = 0;
+  // Entering the dialling screen: the screen shown unless a document has
+  // it.
   virtual void show_number_entry() = 0;
-  // Guessing the number: a directory lookup of the typed text, the call
-  // lists' guess, the phone book's entries with their kind and shown name,
-  // and the stack asked for the proxy's configuration.
-  virtual void request_number_lookup(const str& text, int kind) = 0;
+  // Guessing the number: the call lists' guess, the phone book's entries
+  // with their kind and shown name.
   virtual str call_list_guess(const str& current, const str& typed, bool next) = 0;
   virtual const list<tbook_entry>& tbook_entries() = 0;
   virtual int tbook_entry_kind(const tbook_entry& entry) = 0;
   virtual str tbook_display_name(const tbook_entry& entry) = 0;
-  virtual void send_proxy_config_publish() = 0;
 
-  // The dialling screen drawn: the soft key of a key action, and the call
-  // screen with four soft keys.
-  virtual int softkey_for_key_action(const str& action) = 0;
-  virtual void draw_call_screen(const str& title, const str& number, const str& hint, const str& name,
-                                const int keys[4], int line_mode) = 0;
-  // The number entry's keys: the number dialled on the key's audio device
-  // from the identity in use, and a key handled as the dialling screen's.
-  virtual void dial_number(const str& key, const str& number) = 0;
-  virtual bool number_entry_key(const str& key) = 0;
-  // Giving up the entry: a pending conference finished.
-  virtual void finish_pending_conference() = 0;
-  // More of the number entry's keys: answering the ringing call, the audio
-  // device a cursor key picks with nothing typed, and the function keys
-  // (whether a key is one, its index or -1, the number of keys, its action
-  // run).
-  virtual void connect_ringing_call() = 0;
-  virtual void update_audio_after_key(const str& key) = 0;
-  virtual bool is_function_key(const str& key) = 0;
-  virtual int parse_fkey_index(const str& key) = 0;
-  virtual int fkey_count() = 0;
-  virtual bool handle_fkey(const str& key) = 0;
-  // A line key during number entry: the key's type, whether its identity
-  // has a line-seize subscription, and the key's shared-appearance state.
-  virtual str fkey_type(int index) = 0;
-  virtual bool line_seized(int index) = 0;
-  virtual int appearance_state(int index) = 0;
-  // The test call and overlap dialling: a new call channel (false when
-  // none was free), and the call off hook sent again with `number`.
-  virtual bool allocate_call_channel() = 0;
-  virtual void resend_offhook_call(const str& number) = 0;
-
-  // Placing a call: a call-list entry, the call-completion subscription
-  // and the call handed to the stack (`kind` as the stack reads it).
+  // Placing a call: a call-list entry.
   virtual void add_call_list_entry(int type, const ContactId& contact, const str& local_address) = 0;
-  virtual void call_completion_subscribe(const str& uri) = 0;
-  virtual void start_outgoing_call(const str& call_id, const str& uri, const str& kind, int emergency) = 0;
-  // The network link: a message shown (and the id it got), one closed,
-  // the reboot asked for, and the identities registered again.
-  virtual void show_message(const str& title, const str& text) = 0;
-  virtual int message_id() = 0;
-  virtual void close_message(int id) = 0;
-  virtual void request_reboot() = 0;
-  virtual void register_identities(bool retry_list) = 0;
-  // The "button" key's event: a key's value and identity number, and the
-  // event sent.
-  virtual str fkey_value(int index) = 0;
-  virtual int fkey_identity_number(int index) = 0;
-  virtual void send_button_event(int record, int identity_index, int flag) = 0;
 };
 
 class gui_dialing {
@@ -136,16 +83,18 @@ class gui_dialing {
   static constexpr int kIdentities = 12;
   using channel_iterator = list<line_status>::iterator;
 
-  // The services (the emergency numbers, the contacts, the SIP stack),
+  // The services (the emergency numbers, the contacts, the SIP stack, the
+  // phone's host, the event monitor),
   // the GUI's selection list, which shows the guesses, and the identities
   // (their addresses, number rules and the one in use), the state
   // machine (the state shown), the display (the guess list's canvas and
-  // soft keys), the text entry (the typed text, its cursor and input
-  // mode) and the calls (the call off hook, the ringing call, a transfer's
-  // target) outlive it.
+  // soft keys, the dialling screen), the text entry (the typed text, its
+  // cursor and input mode), the audio (the secondary dial tone) and the
+  // calls (the call off hook, the ringing call, a transfer's target, the
+  // calls dialled and answered) outlive it.
   gui_dialing(gui_dialing_host& host, gui_settings_view& settings, gui_services& services,
               SelectionListCtx& selection_list, gui_identities& identities, gui_state_machine& machine,
-              gui_display& display, gui_edit& edit, gui_calls& calls);
+              gui_display& display, gui_edit& edit, gui_audio& audio, gui_calls& calls);
   gui_dialing(const gui_dialing&) = delete;
   gui_dialing& operator=(const gui_dialing&) = delete;
 
@@ -254,6 +203,9 @@ class gui_dialing {
   static str ip_from_star_notation(const str& text);
 
   gui_dialing_host& host() { return host_; }
+  // What the dialling tells and asks the phone book, the function keys,
+  // the call features and the messages (dialing_events.h).
+  dialing_event_list events;
   str setting(sid::setting_name id) { return settings_.setting(id); }
   str setting(aid::array_setting_name id, int index) { return settings_.setting(id, index); }
   bool setting_bool(int id, int index = -1) { return settings_.setting_bool(id, index); }
@@ -304,6 +256,7 @@ class gui_dialing {
   gui_state_machine& machine_;
   gui_display& display_;
   gui_edit& edit_;
+  gui_audio& audio_;
   gui_calls& calls_;
   // The typed text's cursor set for the entry (to its end when at 0),
   // with no multi-tap back step; the typed text cleared.
@@ -314,6 +267,11 @@ class gui_dialing {
   channel_iterator offhook_channel();
   void drop_offhook_calls(int reason);
   bool offhook_call_on_behalf();
+  // A function key as the number entry sees it, by its name or index, and
+  // one pressed (false: left to the generic action).
+  dialing_key key_named(const str& key);
+  dialing_key key_at(int index);
+  bool function_key_pressed(const str& key);
   // The dialling screen is shown; digits are typed on it (input mode 0).
   bool dialing_shown() const;
   bool typing_digits();

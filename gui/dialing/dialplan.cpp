@@ -12,6 +12,9 @@
 // ones from the left; "." and the end of the rewrite copy them.
 
 #include "gui/dialing/dialing.h"
+#include "gui/audio/audio.h"
+#include "gui/base/synth_modes.h"
+#include "gui/state/state_machine.h"
 #include "gui/edit/edit.h"
 #include "gui/identities/identities.h"
 
@@ -108,7 +111,8 @@ gui_dialing* self(void* dialing) { return static_cast<gui_dialing*>(dialing); }
 
 gui_dialing::gui_dialing(gui_dialing_host& host, gui_settings_view& settings, gui_services& services,
                          SelectionListCtx& selection_list, gui_identities& identities,
-                         gui_state_machine& machine, gui_display& display, gui_edit& edit, gui_calls& calls)
+                         gui_state_machine& machine, gui_display& display, gui_edit& edit, gui_audio& audio,
+                         gui_calls& calls)
     : host_(host),
       settings_(settings),
       services_(services),
@@ -117,13 +121,14 @@ gui_dialing::gui_dialing(gui_dialing_host& host, gui_settings_view& settings, gu
       machine_(machine),
       display_(display),
       edit_(edit),
+      audio_(audio),
       calls_(calls) {
   for (dialplan_template& d : dialplan) d.identity = 0;
 }
 
 void gui_dialing::start() { dial_text.clear(); }
 
-void gui_dialing::auto_dial_timeout(void* dialing, void*) { self(dialing)->host_.auto_dial(); }
+void gui_dialing::auto_dial_timeout(void* dialing, void*) { self(dialing)->key_on_edit_number(str("ENTER")); }
 
 void gui_dialing::arm_auto_dial(int secs) {
   unsigned limited = timeout_limit_secs(secs < 0 ? kMaxTimerSecs + 1 : static_cast<unsigned>(secs));
@@ -165,7 +170,9 @@ str gui_dialing::evaluate_dialplan(const str& number, bool& send_now, str& ident
     outcome = m.result;
     switch (how) {
       case dialplan_match::dial_tone:
-        host_.second_dial_tone();
+        // The screen is redrawn and the secondary dial tone plays.
+        machine_.DisplayState(false, false);
+        audio_.set_synth_mode(synth_mode::dial_tone, audio_.audio_device, true);
         second_dialtone_active = true;
         edit_.edit_buffer = m.result;
         return m.result;

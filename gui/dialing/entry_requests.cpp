@@ -18,7 +18,7 @@ int gui_dialing::audio_device_of_key(const str& key) {
 
 // The directory's answers come later, as a list of contacts to choose from.
 void gui_dialing::request_directory_lookup(const str& text, int kind) {
-  host_.request_number_lookup(text, kind);
+  events.raise(&dialing_events::number_lookup, text, kind);
 }
 
 // ---- the state's handlers ---------------------------------------------------
@@ -27,11 +27,32 @@ void gui_dialing::request_directory_lookup(const str& text, int kind) {
 void gui_dialing::send_abandoned_button_event() {
   const channel_iterator offhook = offhook_channel();
   const int k = offhook.valid() ? offhook->line_key : -1;
-  if (k < 0 || k >= host_.fkey_count()) return;
-  if (!(host_.fkey_type(k) == "button")) return;
-  const str value = host_.fkey_value(k).trim();
+  if (k < 0) return;
+  const dialing_key line_key = key_at(k);
+  if (!line_key.configured || !(line_key.type == "button")) return;
+  const str value = line_key.value.trim();
   const int record = value.is_number() ? value.to_int(0) - 1 : value.equals(str("dnd"), false) ? 139 : 0;
-  host_.send_button_event(record, host_.fkey_identity_number(k) - 1, 0);
+  events.raise(&dialing_events::button_call_abandoned, record, line_key.identity_number - 1);
+}
+
+// ---- the function keys --------------------------------------------------------
+
+dialing_key gui_dialing::key_named(const str& key) {
+  dialing_key facts;
+  events.raise(&dialing_events::key_named, key, facts);
+  return facts;
+}
+
+dialing_key gui_dialing::key_at(int index) {
+  dialing_key facts;
+  events.raise(&dialing_events::key_at, index, facts);
+  return facts;
+}
+
+bool gui_dialing::function_key_pressed(const str& key) {
+  bool handled = false;
+  events.raise(&dialing_events::function_key_pressed, key, handled);
+  return handled;
 }
 
 str gui_dialing::remote_contact_uri_of(const line_status& channel) { return services_.sip.call_on_behalf_of(channel.id); }

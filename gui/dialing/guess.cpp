@@ -3,8 +3,10 @@
 // service, asked after a pause.
 
 #include "gui/dialing/dialing.h"
+#include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
 #include "settings/tbook_entry.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -59,7 +61,7 @@ str gui_dialing::determine_guess_number(const str& prefix, bool guessing, bool n
   }
   TIMEOUT_START(guess_timer, kGuessRequestMs, proxy_guess_timeout, 0, this, nullptr);
   if (proxy_text.empty()) {
-    host_.send_proxy_config_publish();
+    services_.sip.send_proxy_config_publish(str(identities_.current_identity(), 0));
   } else {
     TIMEOUT_START(url_guess_timer, kGuessRequestMs, completion_request_timeout, 0, this, nullptr);
   }

@@ -3,6 +3,7 @@
 // cursor's style after a multi-tap character; its cursor and back keys.
 
 #include "gui/calls/calls.h"
+#include "csta/event_monitor.h"
 #include "gui/dialing/dialing.h"
 #include "gui/display/display.h"
 #include "gui/edit/edit.h"
@@ -36,7 +37,7 @@ void gui_dialing::clear_typed_text() {
 }
 
 void gui_dialing::enter_on_edit_number() {
-  host_.notify_number_entry();
+  services_.events.Notify(EventMonitor::NumberEntryStarted, 0, str());
   guess_active = setting_bool(sid::guess_number) ? 1 : 0;
   multitap_pending = 0;
   cursor_style = 2;
@@ -91,7 +92,7 @@ void gui_dialing::user_input_on_edit_number() {
   }
 }
 
-void gui_dialing::edit_number_idle_timeout(void* dialing, void*) { self(dialing)->host_.cancel_number_entry(); }
+void gui_dialing::edit_number_idle_timeout(void* dialing, void*) { self(dialing)->key_on_edit_number(str("CANCEL")); }
 
 void gui_dialing::dial_hint_timeout(void* dialing, void*) {
   self(dialing)->dial_hint_due = true;

@@ -5,11 +5,13 @@
 #include "gui/base/selection_list.h"
 #include "gui/calls/calls.h"
 #include "gui/dialing/dialing.h"
+#include "gui/display/display.h"
 #include "gui/edit/edit.h"
 #include "gui/identities/identities.h"
 #include "gui/display/fkey_enum.h"
 #include "gui/state/state_machine.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 #include <initializer_list>
 
@@ -72,14 +74,14 @@ bool gui_dialing::key_on_edit_number(const str& key) {
   if (is_one_of(key, {"F_OK", "F_ACCEPT_CALL"})) {
     if (calls_.find_channel(line_status::ringing).valid() && !calls_.marks.awaiting_transfer_target) {
       drop_offhook_calls(6);
-      host_.connect_ringing_call();
+      calls_.connect_channel_with_tone(calls_.find_channel(line_status::ringing));
       return true;
     }
     number_entry_dial(str("ENTER"));
     return false;
   }
   if (is_one_of(key, {"LEFT", "RIGHT"}) && dial_text.empty()) {
-    host_.update_audio_after_key(key);
+    events.raise(&dialing_events::audio_key, key);
     return true;
   }
   if (is_one_of(key, {"LEFT", "F_LEFT"})) return number_entry_cursor(false);
@@ -99,33 +101,34 @@ bool gui_dialing::key_on_edit_number(const str& key) {
     }
     return true;
   }
-  if (!host_.is_function_key(key)) return false;  // the generic key action runs after the state
-  if (host_.parse_fkey_index(key) < 0) return host_.handle_fkey(key);
+  const dialing_key named = key_named(key);
+  if (!named.function_key) return false;  // the generic key action runs after the state
+  if (named.index < 0) return function_key_pressed(key);
   return edit_number_line_key(key);
 }
 
 bool gui_dialing::edit_number_line_key(const str& key) {
-  const int index = host_.parse_fkey_index(key);
-  if (index < 0 || index >= host_.fkey_count()) return false;
-  const str type = host_.fkey_type(index);
-  const bool seized = host_.line_seized(index);
+  const dialing_key named = key_named(key);
+  if (named.index < 0 || !named.configured) return false;
+  const str& type = named.type;
+  const bool seized = named.line_seized;
   if (is_one_of(type, {"dest", "icom", "button", "keyevent", "orbit", "speed", "blf", "presence", "bossadmin"})) {
     if (!seized && !offhook_call_on_behalf()) drop_offhook_calls(6);
-    return host_.handle_fkey(key);
+    return function_key_pressed(key);
   }
   if (type == "mult") {
-    const int appearance = host_.appearance_state(index);
+    const int appearance = named.appearance;
     if (seized && appearance != 2 && appearance != 3) return false;
     dial_text.clear();
     drop_offhook_calls(6);
     last_fkey = key;
-    return host_.handle_fkey(key);
+    return function_key_pressed(key);
   }
   if (type == "line") {
     if (seized) return false;
     dial_text.clear();
     last_fkey = key;
-    return host_.handle_fkey(key);
+    return function_key_pressed(key);
   }
   last_fkey = key;
   return true;
@@ -139,7 +142,7 @@ void gui_dialing::number_entry_dial(const str& key) {
   str text = !selected_guess.empty() ? selected_guess : dial_text;
   if (text.empty()) return;
   text = ip_from_star_notation(text);
-  host_.dial_number(key, text);
+  calls_.dial(audio_device_of_key(key), text, identities_.usable_identity_address(), str(), false);
 }
 
 bool gui_dialing::number_entry_dial_char(const str& key) {
@@ -174,7 +177,7 @@ bool gui_dialing::number_entry_dial_char(const str& key) {
     log_printf(LOG_INFO, 0, "Dialplan entry with fixed outgoing identity %s matched.\n", fixed_identity.c_str());
     identities_.select_identity_for_address(fixed_identity);
   }
-  if (send_now) return host_.number_entry_key(str("ENTER"));
+  if (send_now) return key_on_edit_number(str("ENTER"));
   machine_.DisplayState();
   return true;
 }
@@ -192,7 +195,7 @@ bool gui_dialing::number_entry_cancel() {
   dial_text.clear();
   guess_active = 0;
   drop_offhook_calls(3);
-  host_.finish_pending_conference();
+  events.raise(&dialing_events::entry_given_up);
   machine_.goto_best_state(true);
   if (dialing_shown()) display_on_edit_number();
   return true;
@@ -219,7 +222,7 @@ void gui_dialing::display_on_edit_number() {
   int fourth = 0;
   if (!name.empty() && !calls_.marks.awaiting_transfer_target) {
     fourth = fkey_enum::ok;
-    if (!setting_bool(sid::disable_transfer_soft_key_in_call)) third = host_.softkey_for_key_action(str("F_TRANSFER"));
+    if (!setting_bool(sid::disable_transfer_soft_key_in_call)) third = display_.softkey_for_key_action(str("F_TRANSFER"));
   }
   str title_setting = setting(sid::enter_number_title);
   str title = title_setting.empty() || title_setting == "lang_enter_number" ? settings_.text(kEnterNumberText)
@@ -232,11 +235,16 @@ void gui_dialing::display_on_edit_number() {
   }
   str number = input_mode == 0 && all_digits(edit_buffer) ? format_us_number(edit_buffer) : edit_buffer;
   const int keys[4] = {mode_key, fkey_enum::back, third, fourth};
-  host_.draw_call_screen(title, number, hint, name, keys, line_mode);
+  display_.draw_call_screen(title, number, hint, name, 0, keys, line_mode);
 }
 
 void gui_dialing::overlap_dial() {
-  if (offhook_channel().valid()) host_.resend_offhook_call(edit_.edit_buffer);
+  // The call off hook goes out again with the longer number.
+  const channel_iterator channel = offhook_channel();
+  if (!channel.valid()) return;
+  channel->remote = edit_.edit_buffer;
+  services_.sip.start_outgoing_call(str(channel->id, 0), make_dial_uri(channel->remote, ~0u, false, false, false),
+                                    str(), str(), str(), 0, false);
 }
 
 // The identity's user_ice is off while the channel is allocated. Neither
@@ -250,7 +258,7 @@ bool gui_dialing::start_test_call(const str& destination) {
   settings* store = settings_.store();
   if (ice && store != nullptr) store->set_array_value(aid::user_ice, identity, str("off"), true, false, true);
   if (const channel_iterator offhook = offhook_channel(); offhook.valid()) calls_.delete_channel(offhook, 6);
-  const bool allocated = host_.allocate_call_channel();
+  const bool allocated = calls_.allocate_channel(++calls_.last_channel_id, false, -1, str(), str(), -1).valid();
   if (ice && store != nullptr) store->set_array_value(aid::user_ice, identity, kept, true, false, true);
   if (!allocated) return false;
   dial_text = edit_.edit_buffer;

@@ -16,6 +16,7 @@
 #include "gui/calls/calls.h"
 #include "gui/dialing/dialing.h"
 #include "gui/identities/identities.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -194,7 +195,8 @@ void gui_dialing::call_attempt(channel_iterator channel, const str& dial_text, c
   place_call(dial_text, channel, number, display_name);
   host_.add_call_list_entry(2, channel->first_contact(), local_address);
   if (setting_bool(sid::call_completion) && calls_.marks.cc_subscription_id.empty())
-    host_.call_completion_subscribe(make_dial_uri(number, static_cast<unsigned>(kIdentities), false, true, false));
+    events.raise(&dialing_events::completion_wanted,
+                 make_dial_uri(number, static_cast<unsigned>(kIdentities), false, true, false));
 }
 
 void gui_dialing::place_call(const str& dial_text, channel_iterator channel, const str& number,
@@ -210,7 +212,7 @@ void gui_dialing::place_call(const str& dial_text, channel_iterator channel, con
     str kind = display_name.empty() && channel->intercom != 0 ? str("icom") : str();
     if (display_name.equals(str("icom"), false)) kind = "icom";
     str uri = make_dial_uri(number, static_cast<unsigned>(outgoing - 1), channel->is_emergency(), true, true);
-    host_.start_outgoing_call(str(channel->id, 0), uri, kind, channel->emergency);
+    services_.sip.start_outgoing_call(str(channel->id, 0), uri, str(), kind, str(), channel->emergency, false);
     str display, trailing;
     parse_contact(uri, display, dialled, trailing, false);
     int at = dialled.find('@');
@@ -252,21 +254,22 @@ void gui_dialing::on_ethernet_replug(bool link_up) {
     link_was_down_ = true;
     if (ethernet_connected != 0) {
       ethernet_connected = 0;
-      host_.show_message(settings_.text(1144), settings_.text(297));
-      link_down_message_id_ = host_.message_id();
+      int id = -1;
+      events.raise(&dialing_events::show_message, settings_.text(1144), settings_.text(297), id);
+      link_down_message_id_ = id;
     }
     return;
   }
   if (!link_was_down_) return;
   str replug = setting(sid::ethernet_replug);
   if (replug == "reboot") {
-    host_.request_reboot();
+    services_.host.request_reboot(true, false);
     return;
   }
   if (replug == "reregister")
-    host_.register_identities(setting(sid::retry_after_failed_register).contains(","));
+    services_.sip.register_identities(str(), true, setting(sid::retry_after_failed_register).contains(","));
   if (link_down_message_id_ != -1) {
-    host_.close_message(link_down_message_id_);
+    events.raise(&dialing_events::close_message, link_down_message_id_);
     link_down_message_id_ = -1;
   }
   ethernet_connected = 1;

@@ -1,7 +1,8 @@
 // The dialling component on a host of its own, without a GUI, on a real
-// text entry and real calls: what it asks of the host for the secondary
-// dial tone and the auto-dial timer, the completion request it builds from
-// the identity, typed text and screen, and the stack's number guessing.
+// text entry, audio, display and calls and the world's SIP stack: the
+// secondary dial tone and the auto-dial timer, the completion request it
+// builds from the identity, typed text and screen, the stack's number
+// guessing, the screen it draws and the calls it dials and places.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include "contacts/contact_manager_registry.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "csta/event_monitor.h"
+#include "gui/base/synth_modes.h"
 #include "gui/base/selection_list.h"
 #include "gui/calls_world.h"
 #include "gui/dialing/dialing.h"
@@ -24,6 +27,7 @@
 #include "gui/state/state_machine.h"
 #include "settings/settings.h"
 #include "settings/tbook_entry.h"
+#include "support/quiet_gui_host.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 
@@ -31,85 +35,67 @@ namespace {
 
 // A host of one settings store; what the dialling asks it to do is
 // recorded. The typed text is the real text entry's (`edit`).
-class fake_host : public gui_dialing_host, public gui_settings_view {
+class fake_host : public gui_dialing_host, public gui_settings_view, public dialing_events {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
   settings* store() override { return &db; }
 
-  void second_dial_tone() override { log.push_back("TONE"); }
-  void auto_dial() override { log.push_back("DIAL " + edit->edit_buffer); }
   bool contact_list_open() override { return list_open; }
 
   bool web_client_ready() override { return client; }
   void send_completion_request(const WebUri& uri, int) override { log.push_back("GET " + uri.ToString()); }
-  void send_number_guessing(const str& text) override { log.push_back("GUESS " + text); }
 
-  void cancel_number_entry() override { log.push_back("CANCEL"); }
   str guess_number(const str& text, bool guessing) override {
     log.push_back(str("GUESSED ") + text + (guessing ? " on" : " off"));
     return text + "0 Dan";
   }
-  void notify_number_entry() override { log.push_back("ENTRY EVENT"); }
   void show_number_entry() override { log.push_back("SCREEN"); }
-  void request_number_lookup(const str& text, int kind) override {
+  void number_lookup(const str& text, int kind) override {
     log.push_back("LOOKUP " + text + " " + str(kind, 0));
   }
   str call_list_guess(const str&, const str& text, bool) override { return text == listed ? listed + " Eve" : str(); }
   const list<tbook_entry>& tbook_entries() override { return book; }
   int tbook_entry_kind(const tbook_entry& entry) override { return entry.name == "Group" ? 2 : 0; }
   str tbook_display_name(const tbook_entry& entry) override { return entry.name; }
-  void send_proxy_config_publish() override { log.push_back("PROXY CONFIG"); }
 
   str text(int id) override { return str("text") + str(id, 0); }
-  int softkey_for_key_action(const str&) override { return 99; }
-  void draw_call_screen(const str& title, const str& number, const str& hint, const str& name, const int keys[4],
-                        int line_mode) override {
-    log.push_back("DRAW " + title + "|" + number + "|" + hint + "|" + name + "|" + str(keys[0], 0) + "," +
-                  str(keys[1], 0) + "," + str(keys[2], 0) + "," + str(keys[3], 0) + "|" + str(line_mode, 0));
+  void entry_given_up() override { log.push_back("CONFERENCE"); }
+  void audio_key(const str& key) override { log.push_back("AUDIO " + key); }
+  // Eight keys P0..P7 (F_ keys are function keys by name); each key's
+  // identity is 3.
+  void key_named(const str& key, dialing_key& facts) override {
+    facts.function_key = key.starts_with(str("F_")) || key.starts_with(str("P"));
+    key_at(key.starts_with(str("P")) ? key.substr(1).to_int(0) : -1, facts);
   }
-  void dial_number(const str& key, const str& number) override { log.push_back("DIAL " + key + " " + number); }
-  bool number_entry_key(const str& key) override {
-    log.push_back("KEY " + key);
-    return true;
+  void key_at(int index, dialing_key& facts) override {
+    facts.index = index;
+    facts.configured = index >= 0 && index < 8;
+    if (!facts.configured) return;
+    facts.type = key_types[index];
+    facts.value = key_value;
+    facts.identity_number = 3;
+    facts.line_seized = index == seized_key;
+    facts.appearance = appearance;
   }
-  void finish_pending_conference() override { log.push_back("CONFERENCE"); }
-  void connect_ringing_call() override { log.push_back("ANSWER"); }
-  void update_audio_after_key(const str& key) override { log.push_back("AUDIO " + key); }
-  bool is_function_key(const str& key) override { return key.starts_with(str("F_")) || key.starts_with(str("P")); }
-  int parse_fkey_index(const str& key) override { return key.starts_with(str("P")) ? key.substr(1).to_int(0) : -1; }
-  int fkey_count() override { return 8; }
-  bool handle_fkey(const str& key) override {
+  void function_key_pressed(const str& key, bool& handled) override {
     log.push_back("FKEY " + key);
-    return true;
+    handled = true;
   }
-  str fkey_type(int index) override { return key_types[index]; }
-  bool line_seized(int index) override { return index == seized_key; }
-  int appearance_state(int) override { return appearance; }
   bool has_store() override { return true; }
   str raw_setting(aid::array_setting_name id, int index) override { return db.get_array_raw_value(id, index); }
-  bool allocate_call_channel() override {
-    log.push_back("CHANNEL ice " + db.get_array_value(aid::user_ice, 1));
-    return channel_free;
-  }
-  void resend_offhook_call(const str& number) override { log.push_back("RESEND " + number); }
 
   void add_call_list_entry(int type, const ContactId&, const str& local) override {
     log.push_back("LIST " + str(type, 0) + " " + local);
   }
-  void call_completion_subscribe(const str& uri) override { log.push_back("CC " + uri); }
-  void start_outgoing_call(const str& id, const str& uri, const str& kind, int urgent) override {
-    log.push_back("INVITE " + id + " " + uri + " " + kind + " " + str(urgent, 0));
+  void completion_wanted(const str& uri) override { log.push_back("CC " + uri); }
+  void show_message(const str& title, const str& text, int& id) override {
+    log.push_back("MESSAGE " + title + " " + text);
+    id = 42;
   }
-  void show_message(const str& title, const str& text) override { log.push_back("MESSAGE " + title + " " + text); }
-  int message_id() override { return 42; }
   void close_message(int id) override { log.push_back("CLOSE " + str(id, 0)); }
-  void request_reboot() override { log.push_back("REBOOT"); }
-  void register_identities(bool retry) override { log.push_back(retry ? "REGISTER retry" : "REGISTER"); }
-  str fkey_value(int) override { return key_value; }
-  int fkey_identity_number(int) override { return 3; }
-  void send_button_event(int record, int identity_index, int) override {
+  void button_call_abandoned(int record, int identity_index) override {
     log.push_back("BUTTON EVENT");
     sent_record = record;
     sent_identity = identity_index;
@@ -124,7 +110,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   str key_types[8];
   int seized_key = -1;
   int appearance = 0;
-  bool channel_free = true;
   // A "button" key's value.
   str key_value = "dnd";
   int sent_record = -1;
@@ -133,6 +118,13 @@ class fake_host : public gui_dialing_host, public gui_settings_view {
   list<str> log;
 
   fake_host() { key_types[7] = "button"; }
+};
+
+// The phone's host: a reboot asked for is recorded.
+class rebooting_host : public quiet_gui_host {
+ public:
+  void request_reboot(bool, bool) override { log->push_back("REBOOT"); }
+  list<str>* log = nullptr;
 };
 
 // A machine whose best state is the dialling screen while a transfer
@@ -154,8 +146,14 @@ class dialing_component : public ::testing::Test {
     host.db.set_array_value(aid::user_name, 1, "alice", true);
     identities.identities[0].address = "sip:alice@pbx.example.com";
     machine.state = gui_state::edit_number;
+    display.init_softkey_labels();
     host.edit = &edit;
     below.calls_host.log = &host.log;
+    phone.log = &host.log;
+    world.events.Subscribe(EventMonitor::NumberEntryStarted, 0, &number_entry_started, this, str("test"));
+  }
+  static void number_entry_started(void* test, int, const str&, const str&) {
+    static_cast<dialing_component*>(test)->host.log.push_back("ENTRY EVENT");
   }
   void TearDown() override { clock_set_manual(false); }
   void advance(int ms) {
@@ -193,9 +191,87 @@ class dialing_component : public ::testing::Test {
     if (*caller != 0) add_call(line_status::ringing, caller);
   }
 
+  // The number the calls are asked to dial, as "DIAL" and the number.
+  struct dialled_calls : calls_events {
+    explicit dialled_calls(list<str>& log) : log(log) {}
+    void call_to_place(list<line_status>::iterator, const str& number, const str&, const str&) override {
+      log.push_back("DIAL " + number);
+    }
+    list<str>& log;
+  };
+  // The calls the stack holds, each as "INVITE", its id, target, kind and
+  // emergency mark; the stack forgets them.
+  str invited() {
+    list<str> out;
+    for (connection& c : world.sip.connections.legs)
+      out.push_back("INVITE " + c.call_id + " " + c.remote_target.text + " " + (c.intercom != 0 ? "icom" : "") + " " +
+                    str(c.emergency, 0));
+    while (!world.sip.connections.empty()) world.sip.connections.remove(&world.sip.connections.legs.front());
+    return str::join(out, " | ");
+  }
+  // The PUBLISH requests the stack sent, as "GUESS" and the number, or
+  // "PROXY CONFIG"; forgotten.
+  static str published(sip_world& sip) {
+    list<str> out;
+    for (const wire_packet& p : sip.requests("PUBLISH")) {
+      const std::string& t = p.text;
+      const size_t at = t.find("Number: ");
+      if (t.find("proxy-config") != std::string::npos) out.push_back("PROXY CONFIG");
+      else if (at != std::string::npos) out.push_back(str("GUESS ") + str(t.substr(at + 8, t.find('\r', at) - at - 8).c_str()));
+    }
+    sip.sent.clear();
+    return str::join(out, " | ");
+  }
+  // Whether the display shows the call screen a "title|number|hint|name|
+  // k1,k2,k3,k4|line mode" text stands for: the picture that screen draws on
+  // a display of its own, and not an empty one.
+  bool shows(const std::string& drawn) {
+    std::vector<std::string> f;
+    size_t from = 0;
+    for (size_t bar; (bar = drawn.find('|', from)) != std::string::npos; from = bar + 1)
+      f.push_back(drawn.substr(from, bar - from));
+    f.push_back(drawn.substr(from));
+    if (f.size() != 6) return false;
+    int keys[4] = {0, 0, 0, 0};
+    str list(f[4].c_str());
+    for (int i = 0; i < 4; ++i) keys[i] = list.field(i, ',').to_int(0);
+    quiet_display_host other_host;
+    gui_display other{host, world.lpcp, world.host, machine, other_host};
+    other.init_softkey_labels();
+    other.draw_call_screen(str(f[0].c_str()), str(f[1].c_str()), str(f[2].c_str()), str(f[3].c_str()), 0, keys,
+                           str(f[5].c_str()).to_int(0));
+    bool drawn_any = false;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 128; ++x) {
+        if (display.canvas.GetPixel(x, y) != other.canvas.GetPixel(x, y)) return false;
+        drawn_any = drawn_any || other.canvas.GetPixel(x, y);
+      }
+    return drawn_any;
+  }
+
   fake_host host;
   gui_world world;
-  gui_services services = world.services(&host.db);
+  rebooting_host phone;
+  gui_services services{gui_settings_view{&host.db},
+                        phone,
+                        *world.link,
+                        world.timers,
+                        *world.media,
+                        world.sip,
+                        world.emergency,
+                        world.presence,
+                        world.mwi,
+                        world.contacts,
+                        world.dns,
+                        world.ntp,
+                        world.events,
+                        world.call_control,
+                        world.key_handler,
+                        world.replacement_plan,
+                        world.sip_events,
+                        world.provisioning,
+                        world.xcap,
+                        world.web_services};
   transfer_machine_host machine_host;
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
@@ -206,7 +282,10 @@ class dialing_component : public ::testing::Test {
   entry_world below{host, services, world, machine, identities, display, host.guess_list};
   gui_edit& edit = below.edit;
   gui_calls& calls = below.calls;
-  gui_dialing dialing{host, host, services, host.guess_list, identities, machine, display, edit, calls};
+  gui_dialing dialing{host, host, services, host.guess_list, identities, machine, display, edit, below.audio, calls};
+  dialing_events_registration host_subscription{dialing.events, host};
+  dialled_calls dialled{host.log};
+  calls_events_registration dialled_subscription{calls.events, dialled};
 };
 
 TEST_F(dialing_component, AccessDigitPlaysTheToneThenRestartsTheEntryOnTheRestOfTheTemplate) {
@@ -214,7 +293,8 @@ TEST_F(dialing_component, AccessDigitPlaysTheToneThenRestartsTheEntryOnTheRestOf
   dialing.dialplan[0].timeout = "0";
   bool send_now = false;
   type("0", send_now);
-  EXPECT_EQ(take(), "TONE");
+  EXPECT_EQ(take(), "REDRAW");
+  EXPECT_EQ(below.audio.current_synth_mode, synth_mode::dial_tone);
   EXPECT_EQ(edit.edit_buffer, "");
   EXPECT_TRUE(dialing.second_dialtone_active);
   EXPECT_FALSE(send_now);
@@ -224,11 +304,12 @@ TEST_F(dialing_component, AccessDigitPlaysTheToneThenRestartsTheEntryOnTheRestOf
   EXPECT_EQ(take(), "");
 }
 
-TEST_F(dialing_component, AutoDialTimerDialsThroughTheHostWhenItRunsOut) {
+TEST_F(dialing_component, AutoDialTimerDialsTheShownNumberWhenItRunsOut) {
   dialing.dialplan[0].match = "1..";
   dialing.dialplan[0].timeout = "2";
   bool send_now = false;
-  EXPECT_EQ(type("123", send_now), str("123"));
+  dialing.dial_text = type("123", send_now);
+  EXPECT_EQ(dialing.dial_text, str("123"));
   EXPECT_FALSE(send_now);
   ASSERT_TRUE(dialing.auto_dial_timer.armed());
   advance(1900);
@@ -352,18 +433,20 @@ TEST_F(dialing_component, TheGuessListPutsTheTypedTextFirstAndSelectsIt) {
 }
 
 TEST_F(dialing_component, NumberGuessingAsksTheStackOnceWhileItIsOn) {
+  sip_world sip{world.sip};
   edit.edit_buffer = "1234";
   dialing.proxy_text = "pbx.example.com";
   gui_dialing::proxy_guess_timeout(&dialing, nullptr);
   EXPECT_EQ(take(), "");
   host.db.set_value(sid::use_proxy_number_guessing, "on", true);
   gui_dialing::proxy_guess_timeout(&dialing, nullptr);
-  EXPECT_EQ(take(), "GUESS 1234");
+  EXPECT_EQ(published(sip), "GUESS 1234");
   EXPECT_TRUE(dialing.guess_request_pending);
   // No second request while the first is unanswered, nor a completion one.
   gui_dialing::proxy_guess_timeout(&dialing, nullptr);
   gui_dialing::completion_request_timeout(&dialing, nullptr);
   EXPECT_EQ(take(), "");
+  EXPECT_EQ(published(sip), "");
 }
 
 // A minute without input gives the entry up; each input starts the minute
@@ -398,8 +481,13 @@ TEST_F(dialing_component, InputRestartsTheIdleMinuteAndArmsAutoDialOrTheHint) {
   EXPECT_FALSE(dialing.dial_hint_due);
   advance(59000);
   take();
+  // Given up as by CANCEL: the typed text goes, the machine leaves.
+  edit.edit_buffer = "12";
+  dialing.dial_text = "12";
   advance(1000);
-  EXPECT_EQ(take(), "CANCEL");
+  EXPECT_EQ(take(), "CONFERENCE | REDRAW");
+  EXPECT_EQ(edit.edit_buffer, "");
+  EXPECT_EQ(machine.state, gui_state::idle);
   EXPECT_FALSE(dialing.edit_number_idle_timer.armed());
 }
 
@@ -514,6 +602,8 @@ TEST_F(dialing_component, TheGuessComesFromTheCallListsThenThePhoneBookAndNeverU
   }
   host.db.set_value(sid::guess_start_length, "3");
   host.listed = "888";
+  sip_world sip{world.sip};
+  sip.store.set_value(sid::use_proxy_number_guessing, "on");
   struct row {
     const char* typed;
     const char* guess;
@@ -527,7 +617,8 @@ TEST_F(dialing_component, TheGuessComesFromTheCallListsThenThePhoneBookAndNeverU
   }
   // Without a proxy the stack is asked for its configuration.
   EXPECT_EQ(dialing.determine_guess_number("55", true), "55");
-  EXPECT_EQ(take(), "PROXY CONFIG");
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(published(sip), "PROXY CONFIG");
   EXPECT_TRUE(dialing.guess_timer.armed());
   dialing.guess_timer.stop();
   host.db.set_value(sid::keyboard_lock, "true");
@@ -580,7 +671,9 @@ TEST_F(dialing_component, ATypedCharacterGoesInAtTheCursorAndTheMultitapStyleEnd
   EXPECT_EQ(edit.edit_cursor, 2);
   EXPECT_EQ(dialing.dial_text, "152");
   EXPECT_EQ(dialing.cursor_style, 1);
-  EXPECT_EQ(take(), "RESEND 152 | REDRAW");
+  EXPECT_EQ(take(), "REDRAW");
+  EXPECT_EQ(invited(), "INVITE 1 <sip:152@pbx.example.com;user=phone>  0");
+  EXPECT_EQ(calls.channels.front().remote, "152");
   advance(999);
   EXPECT_EQ(dialing.cursor_style, 1);
   advance(1);
@@ -600,11 +693,13 @@ TEST_F(dialing_component, HashStartsTheTestCallOnlyWithCodesOnAndADestination) {
     const char* made;  // how the requests made begin
     const char* typed_after;
   };
-  const row rows[] = {{"#*8378", "true", " 900 ", 0, "CHANNEL ice", "900"},
-                      {"*#8378", "true", "900", 0, "CHANNEL ice", "900"},
+  const row rows[] = {{"#*8378", "true", " 900 ", 0, "DIAL 900", "900"},
+                      {"*#8378", "true", "900", 0, "DIAL 900", "900"},
                       {"#*8378", "false", "900", 0, "", "#*8378#"},
                       {"#*8378", "true", "", 0, "", "#*8378#"},
-                      {"12", "true", "900", 1, "PROXY CONFIG | REDRAW", "12"}};
+                      {"12", "true", "900", 1, "REDRAW", "12"}};
+  sip_world sip{world.sip};
+  sip.store.set_value(sid::use_proxy_number_guessing, "on");
   for (const row& r : rows) {
     host.db.set_value(sid::test_call_codes, r.codes);
     host.db.set_value(sid::test_call_destination, r.destination);
@@ -614,6 +709,8 @@ TEST_F(dialing_component, HashStartsTheTestCallOnlyWithCodesOnAndADestination) {
     EXPECT_TRUE(dialing.number_entry_dial_char("#"));
     const std::string made = take().c_str();
     EXPECT_EQ(made.rfind(r.made, 0), 0u) << r.typed << " " << r.codes << ": " << made;
+    // The next guess without a proxy asks the stack for its configuration.
+    EXPECT_EQ(published(sip), str(r.mode == 1 ? "PROXY CONFIG" : "")) << r.typed;
     EXPECT_EQ(edit.edit_buffer, r.typed_after) << r.typed << " " << r.codes;
     dialing.cursor_style_timer.stop();
   }
@@ -626,11 +723,11 @@ TEST_F(dialing_component, TheDialKeyTakesTheChosenGuessElseTheShownText) {
   EXPECT_EQ(take(), "");
   dialing.dial_text = "10*0*0*1";
   dialing.number_entry_dial("SPEAKER");
-  EXPECT_EQ(take(), "DIAL SPEAKER 10.0.0.1");
+  EXPECT_EQ(take(), "DIAL 10.0.0.1");
   dialing.guess_names.push_back("Ann");
   host.guess_list.init(list<str>{"Ann"}, list<str>{"5551234"}, true, 0, true, true);
   dialing.number_entry_dial("ENTER");
-  EXPECT_EQ(take(), "DIAL ENTER 5551234");
+  EXPECT_EQ(take(), "DIAL 5551234");
   EXPECT_EQ(dialing.selected_guess, "5551234");
 }
 
@@ -656,6 +753,7 @@ TEST_F(dialing_component, CancelDropsTheGuessFirstThenTheEntry) {
     edit.edit_buffer = "555";
     dialing.dial_text = "555";
     machine_host.awaiting = stays;
+    display.canvas.Clear();
     EXPECT_TRUE(dialing.number_entry_cancel());
     EXPECT_EQ(edit.edit_buffer, "");
     EXPECT_EQ(dialing.dial_text, "");
@@ -663,7 +761,8 @@ TEST_F(dialing_component, CancelDropsTheGuessFirstThenTheEntry) {
     // The machine's change of state asks for the redraw.
     EXPECT_TRUE(calls.channels.empty());
     const str ended = "BUTTON EVENT | DROP 3 | CONFERENCE";
-    EXPECT_EQ(take(), stays ? ended + " | DRAW text260||123||37,8,88,0|2 | REDRAW" : ended + " | REDRAW") << stays;
+    EXPECT_EQ(take(), ended + " | REDRAW") << stays;
+    EXPECT_EQ(shows("text260||123||37,8,88,0|2"), stays) << stays;
   }
 }
 
@@ -683,7 +782,8 @@ TEST_F(dialing_component, TheScreenShowsTheHintGuessAndCallKeys) {
       {"555", false, "", false, "", "DRAW text260|555|123||37,8,88,0|2"},
       {"555", true, "", false, "lang_enter_number", "DRAW text260|555|text264 123||37,8,88,0|2"},
       {"Ann <5551234>", false, "", false, "Desk", "DRAW Desk|555|Ann <5551234>||37,8,88,0|0"},
-      {"555", false, "Eve", false, "", "DRAW text260|555|123|Eve|37,8,99,1|2"},
+      // 18: the transfer key's soft key.
+      {"555", false, "Eve", false, "", "DRAW text260|555|123|Eve|37,8,18,1|2"},
       {"555", false, "Eve", true, "", "DRAW text260|555|123|Eve|37,8,88,0|2"},
   };
   edit.edit_buffer = "555";
@@ -694,7 +794,8 @@ TEST_F(dialing_component, TheScreenShowsTheHintGuessAndCallKeys) {
     calls.marks.awaiting_transfer_target = r.awaiting;
     host.db.set_value(sid::enter_number_title, r.title);
     dialing.display_on_edit_number();
-    EXPECT_EQ(take(), r.drawn) << r.shown << " " << r.caller;
+    EXPECT_EQ(take(), "") << r.shown << " " << r.caller;
+    EXPECT_TRUE(shows(std::string(r.drawn).substr(5))) << r.drawn;
     EXPECT_FALSE(dialing.dial_hint_due);
   }
   // With guesses the screen is the guess list: its title and soft keys.
@@ -764,9 +865,9 @@ TEST_F(dialing_component, TheDiallingKeysAnswerDialOrMoveTheGuessList) {
     bool guesses_kept;
     int selected_after;  // the guess list's line, from the middle one
   };
-  const row rows[] = {{"F_OK", true, false, true, "DROP 6 | ANSWER", true, 1},
-                      {"F_OK", true, true, false, "DIAL ENTER 555", true, 1},
-                      {"TRANSFER", false, true, true, "DIAL TRANSFER 555", false, 1},
+  const row rows[] = {{"F_OK", true, false, true, "DROP 6 | REDRAW", true, 1},
+                      {"F_OK", true, true, false, "DIAL 555", true, 1},
+                      {"TRANSFER", false, true, true, "DIAL 555", false, 1},
                       {"F_DOWN", false, false, true, "REDRAW", true, 2},
                       {"F_UP", false, false, true, "REDRAW", true, 0},
                       {"F_123", false, false, true, "REDRAW", false, 1},
@@ -785,7 +886,10 @@ TEST_F(dialing_component, TheDiallingKeysAnswerDialOrMoveTheGuessList) {
     edit.input_mode = 0;
     calls.marks.awaiting_transfer_target = r.awaiting;
     EXPECT_EQ(dialing.key_on_edit_number(r.key), r.handled) << r.key;
-    EXPECT_EQ(take(), r.made) << r.key << " " << r.awaiting;
+    EXPECT_EQ(std::string(take().c_str()), r.made) << r.key << " " << r.awaiting;
+    // OK answered the ringing call.
+    const bool answered = str(r.key) == "F_OK" && r.ringing && !r.awaiting;
+    EXPECT_EQ(calls.find_channel(line_status::connected).valid(), answered) << r.key;
     EXPECT_EQ(!dialing.guess_names.empty(), r.guesses_kept) << r.key;
     EXPECT_EQ(host.guess_list.selected_index(), r.selected_after) << r.key;
     // The mode key steps the text entry's mode; CLEAR empties the typed text.
@@ -801,12 +905,13 @@ TEST_F(dialing_component, TheDiallingKeysAnswerDialOrMoveTheGuessList) {
 }
 
 // The test call goes out without ICE: the identity's user_ice is off only
-// while its channel is allocated, then it is dialled; without a free
-// channel nothing is dialled.
+// while its channel is allocated (and on again after), then it is dialled;
+// without a free channel nothing is dialled.
 TEST_F(dialing_component, TheTestCallAllocatesItsChannelWithoutIceAndDials) {
   host.db.set_array_value(aid::user_ice, 1, "on", true);
   for (bool free : {true, false}) {
-    host.channel_free = free;
+    // One call more than the one left is allowed, or none.
+    host.db.set_value(sid::number_simultaneous_calls, free ? "2" : "1");
     // The first call off hook goes first.
     add_call(line_status::offhook);
     add_call(line_status::offhook);
@@ -815,8 +920,8 @@ TEST_F(dialing_component, TheTestCallAllocatesItsChannelWithoutIceAndDials) {
     calls.channels.clear();
     EXPECT_EQ(host.db.get_array_value(aid::user_ice, 1), "on");
     EXPECT_EQ(edit.edit_cursor, 3);
-    const str allocated = "CHANNEL ice off";
-    EXPECT_EQ(take(), free ? allocated + " | DIAL ENTER 900" : allocated) << free;
+    // The channel allocated is given up for the call off hook, which dials.
+    EXPECT_EQ(take(), str(free ? "DROP 3 | DIAL 900" : "")) << free;
   }
 }
 
@@ -833,8 +938,17 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
       {"reboot", "REBOOT"},
       {"none", "CLOSE 42"},
   };
+  // The stack registers identity 1 afresh: "REGISTER" when it sent one.
+  sip_world sip{world.sip};
+  world.sip.registrations[0].registered = false;
+  auto back = [&] {
+    const bool registered = !sip.requests("REGISTER").empty();
+    sip.sent.clear();
+    return std::string(((registered ? str("REGISTER | ") : str()) + take()).c_str());
+  };
   for (const row& r : rows) {
-    gui_dialing link{host, host, services, host.guess_list, identities, machine, display, edit, calls};
+    gui_dialing link{host, host, services, host.guess_list, identities, machine, display, edit, below.audio, calls};
+    dialing_events_registration link_events{link.events, host};
     host.db.set_value(sid::ethernet_replug, r.replug);
     link.on_ethernet_replug(true);
     EXPECT_EQ(take(), "") << r.replug;
@@ -843,19 +957,25 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
     EXPECT_EQ(link.ethernet_connected, 0);
     EXPECT_EQ(take(), "MESSAGE text1144 text297") << r.replug;
     link.on_ethernet_replug(true);
-    EXPECT_EQ(take(), r.back) << r.replug;
+    EXPECT_EQ(back(), r.back) << r.replug;
     EXPECT_EQ(link.ethernet_connected, str(r.replug) == "reboot" ? 0 : 1) << r.replug;
   }
   host.db.set_value(sid::retry_after_failed_register, "30,60");
   host.db.set_value(sid::ethernet_replug, "reregister");
-  gui_dialing link{host, host, services, host.guess_list, identities, machine, display, edit, calls};
+  gui_dialing link{host, host, services, host.guess_list, identities, machine, display, edit, below.audio, calls};
+  dialing_events_registration link_events{link.events, host};
   link.on_ethernet_replug(false);
   take();
+  // With a retry range the stack registers after a random pause in it.
+  sip.store.set_value(sid::retry_after_failed_register, "30,60");
   link.on_ethernet_replug(true);
-  EXPECT_EQ(take(), "REGISTER retry | CLOSE 42");
+  EXPECT_EQ(back(), "CLOSE 42");
+  advance(60000);
+  EXPECT_EQ(back(), "REGISTER | ");
 
   host.db.set_value(sid::ethernet_detect, "off");
-  gui_dialing off{host, host, services, host.guess_list, identities, machine, display, edit, calls};
+  gui_dialing off{host, host, services, host.guess_list, identities, machine, display, edit, below.audio, calls};
+  dialing_events_registration off_events{off.events, host};
   off.on_ethernet_replug(false);
   off.on_ethernet_replug(true);
   EXPECT_EQ(take(), "");
@@ -908,7 +1028,7 @@ TEST_F(dialing_component, ACallAttemptGoesToTheStackAndTheCallList) {
     EXPECT_EQ(call->call_state, line_status::calling);
     EXPECT_EQ(call->remote, "555");
     const str placed = "INVITE 9 <sip:555@pbx.example.com;user=phone>  0 | LIST 2 sip:alice@pbx.example.com";
-    EXPECT_EQ(std::string(take().c_str()),
+    EXPECT_EQ(std::string((invited() + " | " + take()).c_str()),
               std::string((str(cc) == "on" ? placed + " | CC <sip:555@pbx.example.com;user=phone>" : placed).c_str()));
   }
 }
