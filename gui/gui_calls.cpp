@@ -46,9 +46,7 @@ void gui_calls_adapter::play_dtmf_in_stream(const str& digits) {
 }
 
 str gui_calls_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
-void gui_calls_adapter::play_call_progress_tone(int kind) { gui_.play_call_progress_tone(kind); }
 
-void gui_calls_adapter::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
 str gui_calls_adapter::remote_contact_text(const line_status& channel) { return gui_.remote_contact_text(channel); }
 
 int gui_calls_adapter::document_key_tone_mode() {

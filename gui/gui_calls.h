@@ -27,8 +27,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool retrieve_channel(channel_iterator channel, bool hold_others) override;
   void play_dtmf_in_stream(const str& digits) override;
   str format_remote_identity(const str& party) override;
-  void play_call_progress_tone(int kind) override;
-  void set_synth_mode(int mode) override;
   str remote_contact_text(const line_status& channel) override;
   int document_key_tone_mode() override;
   str dial_text() override;

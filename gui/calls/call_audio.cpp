@@ -15,6 +15,8 @@ bool gui_calls::calling_has_early_dialog() {
   return machine_.state == gui_state::calling && find_channel(line_status::ringback).valid();
 }
 
+void gui_calls::set_tone(int mode) { audio_.set_synth_mode(mode, audio_.audio_device, false); }
+
 void gui_calls::update_audio_state() {
   if (!services_.host.drives_audio()) return;
   // lid sends the keypad's digits into the calls itself: not while locked.
@@ -34,7 +36,7 @@ void gui_calls::update_audio_state() {
   if (!ringing.valid()) {
     call_waiting_runs = 0;
     audio_.ringer_muted = 0;
-    if (audio_.current_synth_mode == synth_mode::ringer) host_.set_synth_mode(synth_mode::silence);
+    if (audio_.current_synth_mode == synth_mode::ringer) set_tone(synth_mode::silence);
   }
   channel_iterator held = find_channel(line_status::holding);
   channel_iterator offhook = find_channel(line_status::offhook);
@@ -44,12 +46,12 @@ void gui_calls::update_audio_state() {
 
   if (held.valid() && settings_.setting_bool(sid::holding_reminder, -1)) {
     if (++holding_reminder_runs >= 60) holding_reminder_runs = 0;
-    if (holding_reminder_runs == 1) host_.set_synth_mode(synth_mode::holding_reminder);
+    if (holding_reminder_runs == 1) set_tone(synth_mode::holding_reminder);
   }
   if (outgoing.valid()) {
     if (outgoing->call_state == line_status::ringback)
-      host_.set_synth_mode(outgoing->local_tone != 0 ? synth_mode::ringback : synth_mode::speech_path);
-    else host_.set_synth_mode(synth_mode::silence);
+      set_tone(outgoing->local_tone != 0 ? synth_mode::ringback : synth_mode::speech_path);
+    else set_tone(synth_mode::silence);
   }
 
   if (ringing.valid()) {
@@ -63,7 +65,7 @@ void gui_calls::update_audio_state() {
     if (knocking && (settings_.setting_bool(sid::call_waiting, -1) || waiting == "ringer")) {
       if (++call_waiting_runs >= 10) call_waiting_runs = 0;
       if (call_waiting_runs == 1)
-        host_.play_call_progress_tone(ringing->ringer_from_url != 0 && !alert_info_uri.empty() &&
+        audio_.play_call_progress_tone(ringing->ringer_from_url != 0 && !alert_info_uri.empty() &&
                                         settings_.setting_bool(sid::alert_info_playback, -1)
                                     ? 2
                                     : 1);
@@ -73,39 +75,39 @@ void gui_calls::update_audio_state() {
       bool ring = audio_.ringer_muted == 0;
       if (machine_.state == gui_state::holding) {
         ring = ring && !settings_.setting_bool(sid::suppress_ringing_during_hold, -1);
-        if (!ring) host_.set_synth_mode(settings_.setting_bool(sid::cw_dialtone, -1) ? synth_mode::dial_tone : synth_mode::silence);
+        if (!ring) set_tone(settings_.setting_bool(sid::cw_dialtone, -1) ? synth_mode::dial_tone : synth_mode::silence);
       } else if (!ring) {
-        host_.set_synth_mode(synth_mode::silence);
+        set_tone(synth_mode::silence);
       }
-      if (ring && audio_.current_synth_mode != synth_mode::ringer) host_.play_call_progress_tone(3);
+      if (ring && audio_.current_synth_mode != synth_mode::ringer) audio_.play_call_progress_tone(3);
       return;
     }
   } else if (!outgoing.valid() && !talking.valid()) {
     bool dial_keys = audio_.tone_scheme_local_dtmf != 0 &&
                      (settings_.setting_bool(sid::dtmf_speaker_phone, -1) || audio_.audio_device != 0);
     if (machine_.state == gui_state::holding) {
-      if (settings_.setting_bool(sid::cw_dialtone, -1)) host_.set_synth_mode(synth_mode::dial_tone);
-      else if (!held.valid() && !settings_.setting_bool(sid::holding_reminder, -1)) host_.set_synth_mode(synth_mode::silence);
+      if (settings_.setting_bool(sid::cw_dialtone, -1)) set_tone(synth_mode::dial_tone);
+      else if (!held.valid() && !settings_.setting_bool(sid::holding_reminder, -1)) set_tone(synth_mode::silence);
     } else if (offhook.valid()) {
       if (identities_.identities[identities_.current_identity()].registration_state == reg_state::failed) {
-        host_.set_synth_mode(synth_mode::congestion);
+        set_tone(synth_mode::congestion);
       } else if (machine_.state != gui_state::ringtone) {
         bool dial_tone = host_.dial_text().empty();
         for (const str& word :
              settings_.setting(aid::secondary_dialtone_when, current_identity_number()).tokenize(str(" "), str(), true))
           if (word == host_.dial_text()) dial_tone = true;
-        if (!dial_tone) host_.set_synth_mode(dial_keys ? synth_mode::dialling : synth_mode::silence);
-        else if (!transferring) host_.set_synth_mode(synth_mode::dial_tone);
+        if (!dial_tone) set_tone(dial_keys ? synth_mode::dialling : synth_mode::silence);
+        else if (!transferring) set_tone(synth_mode::dial_tone);
       }
     } else if (machine_.state == gui_state::call_completion) {
-      host_.set_synth_mode(synth_mode::silence);
+      set_tone(synth_mode::silence);
     } else if (machine_.state == gui_state::edit_number || machine_.state == gui_state::transfer) {
-      host_.set_synth_mode(dial_keys ? synth_mode::dialling : synth_mode::silence);
+      set_tone(dial_keys ? synth_mode::dialling : synth_mode::silence);
     } else if (machine_.state != gui_state::change_volume && machine_.state != gui_state::ringtone && machine_.state != gui_state::multicast) {
-      if (settled && !host_.monitor_screen_due()) host_.set_synth_mode(synth_mode::silence);
+      if (settled && !host_.monitor_screen_due()) set_tone(synth_mode::silence);
     }
   }
-  host_.play_call_progress_tone(0);
+  audio_.play_call_progress_tone(0);
   // A key pressed while the tone generator was silent sounds now.
   events.raise(&calls_events::waiting_key_tone_due);
 }

@@ -121,7 +121,7 @@ bool gui_calls::key_on_calling(const str& key) {
 void gui_calls::display_on_calling() {
   channel_iterator call = find_channel(line_status::calling, line_status::ringback);
   if (!call.valid()) {
-    host_.set_synth_mode(synth_mode::silence);
+    set_tone(synth_mode::silence);
     return;
   }
   channel_iterator ringing = ringing_channel();
@@ -261,7 +261,7 @@ void gui_calls::end_active_call() {
     if (call->charge_text.empty() || settings_.setting(sid::aoc_amount_display) == "off") delete_channel(call, 3);
     else call->terminate(3);
   }
-  host_.set_synth_mode(synth_mode::silence);
+  set_tone(synth_mode::silence);
   machine_.goto_best_state(false);
 }
 

@@ -130,14 +130,10 @@ class gui_calls_host {
   // DTMF: digits played into the stream and collected by the screen.
   virtual void play_dtmf_in_stream(const str& digits) = 0;
 
-  // Texts beside the call progress: a remote party as the screens show
-  // it, a tone of the call (the audio's play_call_progress_tone).
+  // A remote party as the screens show it.
   virtual str format_remote_identity(const str& party) = 0;
-  virtual void play_call_progress_tone(int kind) = 0;
 
-  // The end-of-call screen: the tone generator's mode; a party as the call
-  // screens name it.
-  virtual void set_synth_mode(int mode) = 0;
+  // A party as the call screens name it.
   virtual str remote_contact_text(const line_status& channel) = 0;
 
   // The call audio controller: the state it reads (the screen's
@@ -546,6 +542,8 @@ class gui_calls {
   // dial tone, holding reminder or silence) as the calls and the screen
   // stand, and whether digit keys sound as DTMF tones.
   void update_audio_state();
+  // The tone generator's mode, on the audio device in use.
+  void set_tone(int mode);
 
   // ---- State ----
   channel_list channels;

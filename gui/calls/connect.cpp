@@ -134,7 +134,7 @@ void gui_calls::connect_ringing_call_audio() {
 void gui_calls::auto_connect_channel(channel_iterator channel) {
   if (!channel.valid()) return;
   connect_channel_with_tone(channel);
-  if (settings_.setting_bool(sid::auto_connect_indication, -1)) host_.set_synth_mode(synth_mode::connect_indication);
+  if (settings_.setting_bool(sid::auto_connect_indication, -1)) set_tone(synth_mode::connect_indication);
 }
 
 // ---- hold and retrieve ----------------------------------------------------------
@@ -146,7 +146,7 @@ bool gui_calls::hold_channel(channel_iterator channel, int option) {
     return false;
   channel->set_call_state(line_status::holding);
   holding_call = channel;
-  host_.set_synth_mode(synth_mode::silence);
+  set_tone(synth_mode::silence);
   return true;
 }
 

@@ -47,7 +47,7 @@ void gui_calls::if_talkagain(const str& call_id, int security_flags) {
   for (const line_status& c : channels)
     if (&c != &*channel && c.call_state == line_status::connected) other_talks = true;
   if (other_talks && channel->call_state == line_status::on_hold) {
-    if (settings_.setting_bool(sid::call_waiting, -1)) host_.set_synth_mode(synth_mode::call_waiting);
+    if (settings_.setting_bool(sid::call_waiting, -1)) set_tone(synth_mode::call_waiting);
     if (channel->conference_id != 0 && channel->conference_id == conference_id) {
       channel->set_call_state(line_status::connected);
       events.raise(&calls_events::conference_rejoined);

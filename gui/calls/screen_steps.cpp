@@ -4,6 +4,7 @@
 // of it goes through the host.
 
 #include "gui/base/text_forms.h"
+#include "gui/audio/audio.h"
 #include "gui/calls/calls.h"
 #include "gui/display/display.h"
 #include "gui/state/state_machine.h"
@@ -46,7 +47,7 @@ void gui_calls::leave_calling() {
   if (muted_by_early_media) {
     muted = 0;
     muted_by_early_media = false;
-    host_.play_call_progress_tone(0);
+    audio_.play_call_progress_tone(0);
   }
 }
 
@@ -84,7 +85,7 @@ void gui_calls::enter_on_connected() {
   }
   connected_call = find_channel(line_status::connected);
   if (!connected_call.valid()) connected_call = find_channel(line_status::on_hold);
-  host_.play_call_progress_tone(0);
+  audio_.play_call_progress_tone(0);
   // The watched party answered: its call-completion watch is done.
   if (connected_call.valid() && !marks.cc_subscription_id.empty() &&
       gui_text::uri_user_or_host(gui_text::sip_uri_of(connected_call->remote))

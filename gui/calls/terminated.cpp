@@ -43,13 +43,13 @@ void gui_calls::enter_on_terminated() {
   if (marks.park_pending != 0) {
     marks.park_pending = 0;
     events.raise(&calls_events::park_ended);
-    host_.set_synth_mode(synth_mode::silence);
+    set_tone(synth_mode::silence);
     show_end_screen(str(), get_text(148), kParkedMs);
     return;
   }
   if (!find_channel(line_status::closed, line_status::closed, line_status::closed).valid()) {
     if (!find_channel(line_status::connected, line_status::connected, line_status::connected).valid())
-      host_.set_synth_mode(synth_mode::silence);
+      set_tone(synth_mode::silence);
     machine_.goto_best_state(true);
     return;
   }
@@ -76,7 +76,7 @@ void gui_calls::enter_on_terminated() {
     ms = kLongMs;
   }
   if (!call->charge_text.empty()) ms = kLongMs;
-  host_.set_synth_mode(mode);
+  set_tone(mode);
   last_end_screen_channel = call->id;
   show_end_screen(title, info.empty() ? party : info + "\n" + party, ms);
 }

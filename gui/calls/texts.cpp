@@ -5,6 +5,7 @@
 
 #include "contacts/contact_manager_registry.h"
 #include "core/encode.h"
+#include "gui/audio/audio.h"
 #include "gui/calls/calls.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
@@ -55,7 +56,7 @@ void gui_calls::if_desktop_message(const str& identity, const str& content_type,
     if (base64) call->info_text = base64_decode(body);
     else if (body.empty() || body == "CLEAR") call->info_text.clear();
     else call->info_text = body;
-    host_.play_call_progress_tone(1);
+    audio_.play_call_progress_tone(1);
     machine_.DisplayState(false, false);
     return;
   }
@@ -76,6 +77,6 @@ void gui_calls::if_call_waiting_info(const str& caller, const str& sip_call_id, 
   if (!is_current_call(call, sip_call_id)) return;
   const bool stop = tone == "stop";
   call->info_text = stop ? str() : host_.format_remote_identity(caller);
-  host_.play_call_progress_tone(stop ? 0 : 2);
+  audio_.play_call_progress_tone(stop ? 0 : 2);
   machine_.DisplayState(false, false);
 }

@@ -17,12 +17,15 @@
 #include "contacts/contact_manager_registry.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "gui/base/synth_modes.h"
 #include "gui/calls/calls.h"
 #include "gui/calls_world.h"
 #include "gui/sip_world.h"
 #include "settings/language.h"
 #include "support/monitored_events.h"
 #include "support/unlinked_media.h"
+
+inline void PrintTo(const str& s, std::ostream* os) { *os << '"' << s.c_str() << '"'; }
 
 namespace {
 
@@ -100,12 +103,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void play_dtmf_in_stream(const str& digits) override { add("STREAM " + digits); }
   void ring_time_over() override { add("RING TIME OVER"); }
   str format_remote_identity(const str& party) override { return "[" + party + "]"; }
-  void play_call_progress_tone(int kind) override { add("TONE " + str(kind, 0)); }
-  // The mode set is the audio's from then on.
-  void set_synth_mode(int mode) override {
-    audio->current_synth_mode = mode;
-    add("SYNTH " + str(mode, 0));
-  }
   void message_to_show(const str& title, const str& text, int ms) override {
     add("MESSAGE " + title + "/" + text + " " + str(ms, 0));
   }
@@ -239,7 +236,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   }
 
   gui_calls* calls = nullptr;
-  gui_audio* audio = nullptr;
   bool reciprocal = false;
   str failing;  // the call whose retrieve fails
   str ringing_time;
@@ -278,12 +274,17 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   list<str> log;
 };
 
-// The keys the calls play into a stream go into the host's log.
+// The keys the calls play into a stream go into the host's log, and the
+// microphone's gain where a test asks for it (the audio sets it with each
+// tone's route too).
 class logged_media : public unlinked_media {
  public:
   explicit logged_media(fake_host& host) : host_(host) {}
   void GenerateKeys(const str& keys) override { host_.add("KEYS " + keys); }
-  void SetMicGain(int gain, int, const str&) override { host_.add("MIC " + str(gain, 0)); }
+  void SetMicGain(int gain, int, const str&) override {
+    if (mic_logged) host_.add("MIC " + str(gain, 0));
+  }
+  bool mic_logged = false;
 
  private:
   fake_host& host_;
@@ -296,7 +297,6 @@ class calls_component : public ::testing::Test {
     clock_set_manual(true);
     clock_set_ms(1000000);
     host.calls = &calls;
-    host.audio = &audio;
     machine_host.entered = &host.log;
   }
   void TearDown() override {
@@ -308,6 +308,14 @@ class calls_component : public ::testing::Test {
     timeout::runDue();
   }
   str take() { return host.take(); }
+  // The tone generator's mode the audio was last set to since the last
+  // look, kNoTone when it was not set; the look forgets it.
+  static constexpr int kNoTone = -1;
+  int tone() {
+    const int mode = audio.current_synth_mode;
+    audio.current_synth_mode = kNoTone;
+    return mode;
+  }
   // take(), then "DRAW" when the state machine was asked for a redraw
   // since the last look (which forgets it).
   str take_drawn() {
@@ -699,23 +707,24 @@ TEST_F(calls_component, DesktopTextGoesToTheTalkingCallOnlyWhenItIsTheMessagesCa
     const char* body;
     const char* sip_call_id;
     const char* requests;
+    int tone;  // the call-waiting tone (11) on the talking call's text
     const char* info_text;
     // The identities' idle-screen texts after it ("index type text sender"),
     // from identity 0's "old" text of Bob's and no other.
     const char* desktop;
   } cases[] = {
-      {"1", "", "Queue 3", "sip-4", "TONE 1 | DRAW", "Queue 3", "0 text/plain old Bob"},
-      {"1", "BASE64", "aGVsbG8=", "sip-4", "TONE 1 | DRAW", "hello", "0 text/plain old Bob"},
-      {"1", "", "CLEAR", "sip-4", "TONE 1 | DRAW", "", "0 text/plain old Bob"},
+      {"1", "", "Queue 3", "sip-4", "DRAW", 11, "Queue 3", "0 text/plain old Bob"},
+      {"1", "BASE64", "aGVsbG8=", "sip-4", "DRAW", 11, "hello", "0 text/plain old Bob"},
+      {"1", "", "CLEAR", "sip-4", "DRAW", 11, "", "0 text/plain old Bob"},
       // Another call's text, or one without a Call-ID, is the identity's.
-      {"1", "", "Queue 3", "sip-9", "DRAW", "", "0 text/plain old Bob | 1 text/plain Queue 3 Ops"},
-      {"11", "base64", "aGVsbG8=", "", "DRAW", "", "0 text/plain old Bob | 11 text/plain hello Ops"},
+      {"1", "", "Queue 3", "sip-9", "DRAW", kNoTone, "", "0 text/plain old Bob | 1 text/plain Queue 3 Ops"},
+      {"11", "base64", "aGVsbG8=", "", "DRAW", kNoTone, "", "0 text/plain old Bob | 11 text/plain hello Ops"},
       // Cleared, it keeps its sender.
-      {"0", "", "clear", "sip-9", "DRAW", "", "0   Bob"},
+      {"0", "", "clear", "sip-9", "DRAW", kNoTone, "", "0   Bob"},
       // Not an identity index: nothing at all.
-      {"12", "", "Queue 3", "sip-4", "", "", "0 text/plain old Bob"},
-      {"+1", "", "Queue 3", "sip-4", "", "", "0 text/plain old Bob"},
-      {"", "", "Queue 3", "sip-4", "", "", "0 text/plain old Bob"},
+      {"12", "", "Queue 3", "sip-4", "", kNoTone, "", "0 text/plain old Bob"},
+      {"+1", "", "Queue 3", "sip-4", "", kNoTone, "", "0 text/plain old Bob"},
+      {"", "", "Queue 3", "sip-4", "", kNoTone, "", "0 text/plain old Bob"},
   };
   auto desktop = [&] {
     list<str> texts;
@@ -732,8 +741,10 @@ TEST_F(calls_component, DesktopTextGoesToTheTalkingCallOnlyWhenItIsTheMessagesCa
     identities[0].desktop_type = "text/plain";
     identities[0].desktop_text = "old";
     identities[0].desktop_from = "Bob";
+    tone();
     calls.if_desktop_message(c.identity, "text/plain", c.encoding, c.body, "Ops", sip_call_id(c.sip_call_id));
     EXPECT_EQ(take_drawn(), c.requests) << c.identity << " " << c.body << " " << c.sip_call_id;
+    EXPECT_EQ(tone(), c.tone) << c.identity << " " << c.body << " " << c.sip_call_id;
     EXPECT_EQ(talking->info_text, c.info_text) << c.identity << " " << c.body << " " << c.sip_call_id;
     EXPECT_EQ(desktop(), c.desktop) << c.identity << " " << c.body << " " << c.sip_call_id;
   }
@@ -744,13 +755,17 @@ TEST_F(calls_component, CallWaitingAnnouncementShowsOnTheTalkingCallUntilStop) {
   sip.outgoing_call(str("4"));
   gui_calls::channel_iterator held = add_channel(3, line_status::holding);
   gui_calls::channel_iterator talking = add_channel(4, line_status::connected);
+  tone();
   calls.if_call_waiting_info("Alice 123", sip_call_id("sip-3"), "CallWaitingTone1");  // the held call's
   EXPECT_EQ(take(), "");
+  EXPECT_EQ(tone(), kNoTone);
   calls.if_call_waiting_info("Alice 123", sip_call_id("sip-4"), "CallWaitingTone1");
-  EXPECT_EQ(take_drawn(), "TONE 2 | DRAW");
+  EXPECT_EQ(take_drawn(), "DRAW");
+  EXPECT_EQ(tone(), 12);  // the long call-waiting tone
   EXPECT_EQ(talking->info_text, "[Alice 123]");
   calls.if_call_waiting_info("Alice 123", sip_call_id("sip-4"), "stop");
-  EXPECT_EQ(take_drawn(), "TONE 0 | DRAW");
+  EXPECT_EQ(take_drawn(), "DRAW");
+  EXPECT_EQ(tone(), synth_mode::speech_path);  // the talking call's own audio again
   EXPECT_TRUE(talking->info_text.empty());
   EXPECT_TRUE(held->info_text.empty());
 }
@@ -762,17 +777,18 @@ TEST_F(calls_component, EndScreenPicksToneAndTimeByHowTheCallEnded) {
     int end_code;
     bool release_sound;
     const char* charge_text;
+    int tone;
     const char* requests;
   } cases[] = {
-      {"", 0, 1, false, "", "SYNTH 0 | MESSAGE Ended/party7 2000 | DRAW"},
-      {"", 0, 1, true, "", "SYNTH 13 | MESSAGE Ended/party7 5000 | DRAW"},
-      {"", 0, 0, false, "", "SYNTH 9 | MESSAGE Ended/party7 5000 | DRAW"},
-      {"", 2, 1, false, "", "SYNTH 10 | MESSAGE Ended/party7 5000 | DRAW"},
-      {"", 3, 1, false, "", "SYNTH 1 | MESSAGE Ended/party7 5000 | DRAW"},
+      {"", 0, 1, false, "", 0, "MESSAGE Ended/party7 2000 | DRAW"},
+      {"", 0, 1, true, "", 13, "MESSAGE Ended/party7 5000 | DRAW"},
+      {"", 0, 0, false, "", 9, "MESSAGE Ended/party7 5000 | DRAW"},
+      {"", 2, 1, false, "", 10, "MESSAGE Ended/party7 5000 | DRAW"},
+      {"", 3, 1, false, "", 1, "MESSAGE Ended/party7 5000 | DRAW"},
       // A detail of "none" asks for no tone, whatever the kind.
-      {"none", 2, 0, true, "", "SYNTH 0 | MESSAGE Ended/party7 2000 | DRAW"},
+      {"none", 2, 0, true, "", 0, "MESSAGE Ended/party7 2000 | DRAW"},
       // The charge shows longer, above the party.
-      {"", 0, 1, false, "EUR 0.12", "SYNTH 0 | MESSAGE Ended/EUR 0.12\nparty7 5000 | DRAW"},
+      {"", 0, 1, false, "EUR 0.12", 0, "MESSAGE Ended/EUR 0.12\nparty7 5000 | DRAW"},
   };
   for (const auto& c : cases) {
     gui_calls::channel_iterator call = add_channel(7, line_status::closed);
@@ -782,8 +798,10 @@ TEST_F(calls_component, EndScreenPicksToneAndTimeByHowTheCallEnded) {
     call->charge_text = c.charge_text;
     host.release_sound = c.release_sound;
     calls.last_end_screen_channel = 0;
+    tone();
     calls.enter_on_terminated();
     EXPECT_EQ(take_drawn(), c.requests) << c.failure_kind << " " << c.end_code << " " << c.charge_text;
+    EXPECT_EQ(tone(), c.tone) << c.failure_kind << " " << c.end_code << " " << c.charge_text;
     EXPECT_EQ(calls.last_end_screen_channel, 7);
     calls.leave_terminated();
     calls.channels.clear();
@@ -805,12 +823,14 @@ TEST_F(calls_component, EndScreenClearsCallsWithoutMessageAndTheOneShownBefore) 
   calls.last_end_screen_channel = 2;
   world.emergency.set_call_active(true);
   calls.marks.cc_offered = calls.marks.cc_available = 1;
+  tone();
   calls.enter_on_terminated();
   // The newest closed call's message; the emergency call is over, and so
   // is the busy call's call-completion offer.
   EXPECT_EQ(take_drawn(),
-            "DELETE 3 6 | DELETE 2 6 | SYNTH 0 | "
+            "DELETE 3 6 | DELETE 2 6 | "
             "MESSAGE Ended/EUR 1\nparty5 5000 | DRAW");
+  EXPECT_EQ(tone(), synth_mode::silence);
   EXPECT_FALSE(world.emergency.is_call_active());
   EXPECT_EQ(calls.marks.cc_offered + calls.marks.cc_available, 0);
   EXPECT_EQ(calls.channels.count(), 3);
@@ -819,7 +839,8 @@ TEST_F(calls_component, EndScreenClearsCallsWithoutMessageAndTheOneShownBefore) 
   EXPECT_EQ(calls.last_end_screen_channel, 5);
   world.emergency.set_call_active(true);
   calls.enter_on_terminated();
-  EXPECT_EQ(take_drawn(), "DELETE 5 6 | SYNTH 0 | MESSAGE Ended/party4 2000 | DRAW");
+  EXPECT_EQ(take_drawn(), "DELETE 5 6 | MESSAGE Ended/party4 2000 | DRAW");
+  EXPECT_EQ(tone(), synth_mode::silence);
   EXPECT_FALSE(world.emergency.is_call_active());
   EXPECT_EQ(calls.last_end_screen_channel, 4);
 }
@@ -828,19 +849,22 @@ TEST_F(calls_component, EndScreenWithoutAClosedCallGoesOnAtOnce) {
   struct {
     bool park_pending;
     bool talking;
+    int tone;
     const char* requests;
   } cases[] = {
-      {false, false, "SYNTH 0 | GOTO Idle | DRAW"},
-      {false, true, "GOTO Idle | DRAW"},  // the talking call keeps its audio
-      {true, true, "SYNTH 0 | MESSAGE /PARKED 5000 | DRAW"},
+      {false, false, synth_mode::silence, "GOTO Idle | DRAW"},
+      {false, true, kNoTone, "GOTO Idle | DRAW"},  // the talking call keeps its audio
+      {true, true, synth_mode::silence, "MESSAGE /PARKED 5000 | DRAW"},
   };
   for (const auto& c : cases) {
     if (c.talking) add_channel(1, line_status::connected);
     calls.marks.park_pending = c.park_pending ? 1 : 0;
+    tone();
     calls.enter_on_terminated();
     str parked = str("MESSAGE /") + get_text(148);
     str requests = take_drawn().replace_first(parked, str("MESSAGE /PARKED"));
     EXPECT_EQ(requests, c.requests) << c.park_pending << " " << c.talking;
+    EXPECT_EQ(tone(), c.tone) << c.park_pending << " " << c.talking;
     EXPECT_EQ(calls.marks.park_pending, 0);
     calls.leave_terminated();
     calls.channels.clear();
@@ -878,17 +902,17 @@ TEST_F(calls_component, RingingCallRingsOnlyWhenNothingElseHasThePhone) {
     state other;  // offhook for none
     bool muted;
     bool transfer_from_ringing;
-    const char* requests;
+    int tone;
     bool knocking_loaded;  // the knocking states were read from their setting
   } cases[] = {
-      {"alone", line_status::offhook, false, false, "TONE 3", true},
-      {"muted", line_status::offhook, true, false, "SYNTH 0", true},
+      {"alone", line_status::offhook, false, false, synth_mode::ringer, true},
+      {"muted", line_status::offhook, true, false, synth_mode::silence, true},
       // A talking call makes it knock: the call-waiting tone instead.
-      {"knocking", line_status::connected, false, false, "TONE 1", true},
+      {"knocking", line_status::connected, false, false, synth_mode::call_waiting, true},
       // An outgoing call being set up occupies the phone: no ringer.
-      {"occupied", line_status::calling, false, false, "SYNTH 0 | TONE 0", true},
+      {"occupied", line_status::calling, false, false, synth_mode::silence, true},
       // The transfer's own partner ringing alone is no call to ring for.
-      {"transfer partner", line_status::offhook, false, true, "SYNTH 0 | TONE 0", false},
+      {"transfer partner", line_status::offhook, false, true, synth_mode::silence, false},
   };
   host.call_waiting = true;
   for (const auto& c : cases) {
@@ -899,8 +923,10 @@ TEST_F(calls_component, RingingCallRingsOnlyWhenNothingElseHasThePhone) {
     calls.marks.transfer_source = c.transfer_from_ringing ? calls.find_channel_by_id(5) : gui_calls::channel_iterator();
     calls.marks.awaiting_transfer_target = c.transfer_from_ringing;
     calls.call_waiting_runs = 0;
+    tone();
     calls.update_audio_state();
-    EXPECT_EQ(take(), c.requests) << c.name;
+    EXPECT_EQ(take(), "") << c.name;
+    EXPECT_EQ(tone(), c.tone) << c.name;
     EXPECT_EQ(calls.knocking_call_states, c.knocking_loaded ? list<int>{line_status::connected} : list<int>())
         << c.name;
     calls.channels.clear();
@@ -931,16 +957,18 @@ TEST_F(calls_component, CallWaitingToneRepeatsEveryTenthRunWhileTheCallKnocks) {
   gui_calls::channel_iterator ringing = add_channel(5, line_status::ringing);
   list<int> tone_runs;
   for (int run = 1; run <= 21; ++run) {
+    tone();
     calls.update_audio_state();
-    if (take().find(str("TONE 1")) >= 0) tone_runs.push_back(run);
+    if (tone() == synth_mode::call_waiting) tone_runs.push_back(run);
   }
   EXPECT_EQ(tone_runs, (list<int>{1, 11, 21}));
   // The next knocking call starts its tone at once.
   calls.channels.erase(ringing);
   calls.update_audio_state();
   add_channel(7, line_status::ringing);
+  tone();
   calls.update_audio_state();
-  EXPECT_EQ(take(), "TONE 1");
+  EXPECT_EQ(tone(), synth_mode::call_waiting);
 }
 
 TEST_F(calls_component, SharedLineAllocationTakesAnAppearanceOrRefusesWithAMessage) {
@@ -1053,6 +1081,7 @@ TEST_F(calls_component, InviteHintsAreTakenAsTheCallOffersThem) {
 }
 
 TEST_F(calls_component, FailedChangedAndFinishedCallsAskForTheBestScreen) {
+  media.mic_logged = true;
   gui_calls::channel_iterator call = add_channel(3, line_status::calling);
   struct {
     const char* kind;
@@ -1399,6 +1428,7 @@ TEST_F(calls_component, CallCompletionGivesWayWhenACallConnects) {
 }
 
 TEST_F(calls_component, EarlyMediaMutesTheCallingScreenOnce) {
+  media.mic_logged = true;
   add_channel(3, line_status::ringback);
   host.settings_on = {sid::rtp_early_media_muted};
   machine.state = gui_state::ringing;
@@ -1438,9 +1468,11 @@ TEST_F(calls_component, FarEndEndingAnIncomingCallLeavesAMissedCallWhileItRang) 
 
 TEST_F(calls_component, CallRefreshRedrawsEachSecondUntilTheScreenIsLeft) {
   add_channel(3, line_status::connected);
+  tone();
   calls.enter_on_connected();
   EXPECT_TRUE(calls.connected_call == calls.find_channel_by_id(3));
-  EXPECT_EQ(take(), "TONE 0 | EDIT CLEARED");
+  EXPECT_EQ(take(), "EDIT CLEARED");
+  EXPECT_EQ(tone(), synth_mode::speech_path);
   advance(999);
   EXPECT_EQ(take(), "");
   advance(1);
@@ -1535,11 +1567,16 @@ TEST_F(calls_component, LeavingCallingUnmutesOnlyAnEarlyMediaMute) {
   calls.leave_calling();
   EXPECT_EQ(calls.muted, 1);
   EXPECT_EQ(take(), "");
+  // Unmuted, the talking call's own audio plays again.
+  gui_calls::channel_iterator talking = add_channel(2, line_status::connected);
   calls.muted_by_early_media = true;
+  tone();
   calls.leave_calling();
   EXPECT_EQ(calls.muted, 0);
   EXPECT_FALSE(calls.muted_by_early_media);
-  EXPECT_EQ(take(), "TONE 0");
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(tone(), synth_mode::speech_path);
+  calls.channels.erase(talking);
   calls.enter_on_calling();
   EXPECT_EQ(take(), "GOTO Idle");
 }
@@ -1575,7 +1612,7 @@ TEST_F(calls_component, EndScreenKeysClearTheEndedCallsOrStartTheNextCall) {
       {"5", false, "DELETE 3 6 | EDIT CLEARED | EVENT 0/6 1 | LEDS | LOAD MODE | EDIT 5 | GOTO Edit_number",
        false},
       {"P3", false, "", false},
-      {"HOLD", false, "EVENT 0/1 4 | EVENT 1/5 4 | RECALL | SYNTH 0 | GOTO Idle", true},
+      {"HOLD", false, "EVENT 0/1 4 | EVENT 1/5 4 | RECALL | GOTO Idle", true},
   };
   // The talking call is one the stack placed: the hold key's fallback holds it.
   sip.outgoing_call(str("4"));
@@ -1584,9 +1621,12 @@ TEST_F(calls_component, EndScreenKeysClearTheEndedCallsOrStartTheNextCall) {
     add_channel(4, line_status::connected);
     calls.marks.cc_offered = c.cc_offer_unwatched ? 1 : 0;
     calls.start_call_refresh();
+    tone();
     EXPECT_EQ(calls.key_on_terminated(c.key), c.used) << c.key;
     const str log = take();
     EXPECT_EQ(log, str(c.expected)) << c.key << ": " << log.c_str();
+    // Holding the talking call silences the tone generator.
+    EXPECT_EQ(tone(), str(c.key) == "HOLD" ? synth_mode::silence : kNoTone) << c.key;
     EXPECT_EQ(held_by(str("4")), str(c.key) == "HOLD" ? "a=sendonly" : "") << c.key;
     // A typed digit stops the refresh of the screens before.
     advance(1000);

@@ -20,8 +20,6 @@ class quiet_calls_host : public gui_calls_host {
   bool hold_channel(channel_iterator, int) { return true; }
   bool retrieve_channel(channel_iterator, bool) { return true; }
   void play_dtmf_in_stream(const str&) {}
-  void play_call_progress_tone(int) {}
-  void set_synth_mode(int) {}
   str remote_contact_text(const line_status&) { return {}; }
   int document_key_tone_mode() { return -1; }
   str dial_text() { return {}; }
