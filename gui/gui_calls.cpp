@@ -31,13 +31,6 @@ void gui_calls_adapter::record_call_duration(const ContactId& contact, const str
 
 void gui_calls_adapter::delete_channel(channel_iterator channel, int reason) { gui_.delete_channel(channel, reason); }
 
-void gui_calls_adapter::connect_channel_with_tone(channel_iterator channel) { gui_.connect_channel_with_tone(channel); }
-void gui_calls_adapter::auto_connect_channel(channel_iterator channel) { gui_.auto_connect_channel(channel); }
-bool gui_calls_adapter::hold_channel(channel_iterator channel, int option) { return gui_.hold_channel(channel, option); }
-
-bool gui_calls_adapter::retrieve_channel(channel_iterator channel, bool hold_others) {
-  return gui_.retrieve_channel(channel, hold_others);
-}
 
 void gui_calls_adapter::play_dtmf_in_stream(const str& digits) {
   gui_.links().media.GenerateKeys(digits);

@@ -21,10 +21,6 @@ class gui_calls_adapter : public gui_calls_host {
                             int start_usecs) override;
   void delete_channel(channel_iterator channel, int reason) override;
 
-  void connect_channel_with_tone(channel_iterator channel) override;
-  void auto_connect_channel(channel_iterator channel) override;
-  bool hold_channel(channel_iterator channel, int option) override;
-  bool retrieve_channel(channel_iterator channel, bool hold_others) override;
   void play_dtmf_in_stream(const str& digits) override;
   str format_remote_identity(const str& party) override;
   str remote_contact_text(const line_status& channel) override;

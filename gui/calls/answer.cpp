@@ -17,7 +17,7 @@ bool gui_calls::answer_by_hint(channel_iterator channel, bool policy_allows) {
   if (policy_allows && forced_answer_trusted && call_info_id == channel->id_text()) {
     call_info_id.clear();
     if (answer_after == 0) {
-      host_.auto_connect_channel(channel);
+      auto_connect_channel(channel);
       return true;
     }
     if (answer_after > 0) {
@@ -32,7 +32,7 @@ bool gui_calls::answer_by_hint(channel_iterator channel, bool policy_allows) {
 void gui_calls::auto_answer_timeout(void* calls, void* id) {
   gui_calls* c = static_cast<gui_calls*>(calls);
   channel_iterator channel = c->find_channel_by_id(static_cast<int>(reinterpret_cast<intptr_t>(id)));
-  if (channel.valid() && channel->call_state == line_status::ringing) c->host_.auto_connect_channel(channel);
+  if (channel.valid() && channel->call_state == line_status::ringing) c->auto_connect_channel(channel);
   c->machine_.goto_best_state(false);
 }
 

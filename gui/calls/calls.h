@@ -120,13 +120,6 @@ class gui_calls_host {
   // A channel goes with every position the GUI remembers of it.
   virtual void delete_channel(channel_iterator channel, int reason) = 0;
 
-  // What the call-control services do to one call (the GUI's own
-  // answering, holding and retrieving with their screens and audio).
-  virtual void connect_channel_with_tone(channel_iterator channel) = 0;
-  // Answers a ringing call without a key (the auto-answer's way).
-  virtual void auto_connect_channel(channel_iterator channel) = 0;
-  virtual bool hold_channel(channel_iterator channel, int option) = 0;
-  virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
   // DTMF: digits played into the stream and collected by the screen.
   virtual void play_dtmf_in_stream(const str& digits) = 0;
 

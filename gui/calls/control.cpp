@@ -59,7 +59,7 @@ void gui_calls::end_call_by_id(int id) {
 bool gui_calls::answer_call_by_id(int id) {
   channel_iterator channel = find_channel_by_id(id);
   if (!channel.valid() || channel->call_state != line_status::ringing) return false;
-  host_.connect_channel_with_tone(channel);
+  connect_channel_with_tone(channel);
   return true;
 }
 
@@ -74,7 +74,7 @@ int gui_calls::hold_calls(const list<unsigned>& ids, int option) {
     }
   }
   for (unsigned id : ids)
-    if (!host_.hold_channel(find_channel_by_id(static_cast<int>(id)), option)) return 3;
+    if (!hold_channel(find_channel_by_id(static_cast<int>(id)), option)) return 3;
   return 0;
 }
 
@@ -86,10 +86,10 @@ int gui_calls::retrieve_calls(const list<unsigned>& ids) {
     if ((mine || active(c)) && reinvite_blocked(services_.sip, c)) return 3;
   }
   for (channel_iterator it = channels.begin(); it.valid(); ++it)
-    if (!listed(ids, *it) && active(*it)) host_.hold_channel(it, 0);
+    if (!listed(ids, *it) && active(*it)) hold_channel(it, 0);
   multi_call_operation = ids.count() > 1;
   for (unsigned id : ids) {
-    if (!host_.retrieve_channel(find_channel_by_id(static_cast<int>(id)), false)) {
+    if (!retrieve_channel(find_channel_by_id(static_cast<int>(id)), false)) {
       multi_call_operation = false;
       return 3;
     }
@@ -117,11 +117,11 @@ int gui_calls::conference_calls(const list<unsigned>& ids) {
     if (tested && reinvite_blocked(services_.sip, c)) return 3;
   }
   for (channel_iterator it = channels.begin(); it.valid(); ++it)
-    if (!listed(ids, *it) && active(*it)) host_.hold_channel(it, 0);
+    if (!listed(ids, *it) && active(*it)) hold_channel(it, 0);
   multi_call_operation = true;
   for (unsigned id : ids) {
     channel_iterator channel = find_channel_by_id(static_cast<int>(id));
-    if (channel->call_state != line_status::connected && !host_.retrieve_channel(channel, false)) {
+    if (channel->call_state != line_status::connected && !retrieve_channel(channel, false)) {
       multi_call_operation = false;
       return 3;
     }

@@ -52,7 +52,7 @@ void gui_calls::if_talkagain(const str& call_id, int security_flags) {
       channel->set_call_state(line_status::connected);
       events.raise(&calls_events::conference_rejoined);
     } else {
-      host_.hold_channel(channel, 0);
+      hold_channel(channel, 0);
     }
   } else if (channel->call_state == line_status::holding && channel->is_on_hold()) {
     channel->remote_held = 0;
@@ -94,13 +94,13 @@ void gui_calls::if_talk_hold_event(const str& call_id, const str& event) {
     // A remote "talk" answers the call: only a trusted server may ask that.
     if (!services_.sip.call_from_trusted_source(call_id)) return;
     if (channel->call_state == line_status::ringing) {
-      host_.auto_connect_channel(channel);
+      auto_connect_channel(channel);
     } else if (channel->call_state == line_status::holding) {
-      host_.retrieve_channel(channel, true);
+      retrieve_channel(channel, true);
       machine_.goto_best_state(false);
     }
   } else if (event.equals(str("hold"))) {
-    host_.hold_channel(channel, 0);
+    hold_channel(channel, 0);
     machine_.goto_best_state(false);
   }
 }

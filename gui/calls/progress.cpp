@@ -146,7 +146,7 @@ void gui_calls::ring_ice_ok(channel_iterator channel) {
       policy == "always" || (policy == "idle" && (machine_.is_idle_state() || machine_.state == gui_state::dialog));
   if (answer_by_hint(channel, policy_allows)) return;
   if (auto_connect_allowed(channel->identity)) {
-    host_.auto_connect_channel(channel);
+    auto_connect_channel(channel);
     return;
   }
   // A call that rings while call completion is offered is shown, not the offer.

@@ -89,16 +89,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     calls->channels.erase(channel);
   }
 
-  void connect_channel_with_tone(channel_iterator channel) override { add("ANSWER " + str(channel->id, 0)); }
-  void auto_connect_channel(channel_iterator channel) override { add("AUTO " + str(channel->id, 0)); }
-  bool hold_channel(channel_iterator channel, int option) override {
-    add("HOLD " + str(channel->id, 0) + "/" + str(option, 0));
-    return true;
-  }
-  bool retrieve_channel(channel_iterator channel, bool) override {
-    add("RETRIEVE " + str(channel->id, 0) + (calls->multi_call_operation ? " multi" : ""));
-    return str(channel->id, 0) != failing;
-  }
   void conference_started() override { add("CONFERENCE"); }
   void play_dtmf_in_stream(const str& digits) override { add("STREAM " + digits); }
   void ring_time_over() override { add("RING TIME OVER"); }
@@ -237,7 +227,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
 
   gui_calls* calls = nullptr;
   bool reciprocal = false;
-  str failing;  // the call whose retrieve fails
   str ringing_time;
   bool release_sound = false;
   // The audio.
@@ -579,17 +568,32 @@ TEST_F(calls_component, CallServicesRefuseBeforeTheyTouchACall) {
 // Retrieving two held calls holds the talking one and joins them in a
 // conference; a failed retrieve stops there and starts none.
 TEST_F(calls_component, RetrievingSeveralCallsJoinsThemInAConference) {
-  add_channel(1, state::connected);
-  add_channel(2, state::holding);
-  add_channel(3, state::holding);
+  // The talking call 1 and the held calls 2 and 3, of which the stack
+  // holds those `placed`.
+  auto calls_up = [&](std::initializer_list<const char*> placed) {
+    sip.forget();
+    calls.channels.clear();
+    for (const char* id : placed) sip.outgoing_call(str(id));
+    add_channel(1, state::connected);
+    add_channel(2, state::holding);
+    add_channel(3, state::holding);
+  };
+  calls_up({"1", "2", "3"});
   EXPECT_EQ(calls.retrieve_calls(list<unsigned>{2u, 3u}), 0);
-  EXPECT_EQ(take(), "HOLD 1/0 | RETRIEVE 2 multi | RETRIEVE 3 multi | CONFERENCE");
+  EXPECT_EQ(take(), "EVENT 0/1 1 | EVENT 1/5 1 | RECALL | EVENT 0/0 2 | EVENT 1/6 2 | EVENT 0/0 3 | EVENT 1/6 3 | "
+                    "CONFERENCE");
+  EXPECT_EQ(sip.take_calls(), "INVITE 1 | INVITE 2 | INVITE 3");
   EXPECT_FALSE(calls.multi_call_operation);
+  calls_up({"1", "2", "3"});
   EXPECT_EQ(calls.retrieve_calls(list<unsigned>{2u}), 0);
-  EXPECT_EQ(take(), "HOLD 1/0 | RETRIEVE 2");
-  host.failing = "2";
+  EXPECT_EQ(take(), "EVENT 0/1 1 | EVENT 1/5 1 | RECALL | EVENT 0/0 2 | EVENT 1/6 2");
+  EXPECT_EQ(sip.take_calls(), "INVITE 1 | INVITE 2");
+  // Call 2 is none the stack knows: its retrieve fails, and no conference
+  // starts.
+  calls_up({"1", "3"});
   EXPECT_EQ(calls.retrieve_calls(list<unsigned>{2u, 3u}), 3);
-  EXPECT_EQ(take(), "HOLD 1/0 | RETRIEVE 2 multi");
+  EXPECT_EQ(take(), "EVENT 0/1 1 | EVENT 1/5 1 | RECALL");
+  EXPECT_EQ(sip.take_calls(), "INVITE 1");
   EXPECT_FALSE(calls.multi_call_operation);
 }
 
@@ -629,7 +633,8 @@ TEST_F(calls_component, InviteHintAnswersItsOwnCallOnce) {
     const char* log;
     bool timer;
   } cases[] = {
-      {true, true, "5", 0, true, "AUTO 5", false},  {true, true, "5", 4, false, "", true},
+      {true, true, "5", 0, true, "LIST 3 5 | OUTGOING 1 | EVENT 0/0 5 | GOTO Connected", false},
+      {true, true, "5", 4, false, "", true},
       {false, true, "5", 0, false, "", false},      {true, false, "5", 0, false, "", false},
       {true, true, "6", 0, false, "", false},       {true, true, "5", -1, false, "", false},
   };
@@ -644,6 +649,9 @@ TEST_F(calls_component, InviteHintAnswersItsOwnCallOnce) {
     // A hint that applied is used up.
     bool applied = c.policy && c.trusted && str(c.hinted) == "5";
     EXPECT_EQ(calls.call_info_id.empty(), applied);
+    // The call answered rings again for the next case.
+    EXPECT_EQ(ringing->call_state == state::connected, c.answered) << c.hinted << " " << c.after;
+    ringing->call_state = state::ringing;
   }
 
   // The timer of a 4 s hint: the call still rings, so it is answered.
@@ -654,7 +662,9 @@ TEST_F(calls_component, InviteHintAnswersItsOwnCallOnce) {
   advance(3900);
   EXPECT_EQ(take(), "");
   advance(200);
-  EXPECT_EQ(take(), "AUTO 5 | GOTO Idle");
+  EXPECT_EQ(take(), "LIST 3 5 | OUTGOING 1 | EVENT 0/0 5 | GOTO Idle");
+  EXPECT_EQ(ringing->call_state, state::connected);
+  ringing->call_state = state::ringing;
   // Answered by hand in the meantime: only the screen is chosen.
   calls.call_info_id = "5";
   calls.answer_by_hint(ringing, true);
@@ -1143,14 +1153,17 @@ TEST_F(calls_component, FarEndHoldKeepsAConferenceMembersPlace) {
   calls.if_talkagain("1", 0);
   EXPECT_EQ(a->call_state, line_status::connected);
   EXPECT_TRUE(take().find(str("CONFERENCE TALKS | GOTO Idle")) >= 0);
-  // A call of no conference that talks again while another talks is held here.
+  // A call of no conference that talks again while another talks is held
+  // here (the stack places it, so that it can).
+  sip.outgoing_call(str("2"));
   calls.conference_id = 0;
   machine_host.conference = 0;
   calls.if_hold("2");
   take();
   EXPECT_EQ(b->conference_id, 0);
   calls.if_talkagain("2", 0);
-  EXPECT_EQ(take(), "URL connected 2 | HOLD 2/0 | GOTO Idle");
+  EXPECT_EQ(take(), "URL connected 2 | EVENT 0/1 2 | EVENT 1/5 2 | GOTO Idle");
+  EXPECT_EQ(held_by(str("2")), "a=sendonly");
   // A call the phone holds: the far end's hold and resume only mark it.
   gui_calls::channel_iterator held = add_channel(3, line_status::holding);
   calls.if_hold("3");
@@ -1172,21 +1185,29 @@ TEST_F(calls_component, RemoteTalkAndHoldEventsAndRefusals) {
     const char* call_id;
     const char* event;
     bool trusted;
+    bool placed;  // the stack placed the call (a held call it can retrieve)
     const char* requests;
+    const char* media;  // the re-INVITEs' direction
   } cases[] = {
-      {"1", "talk", false, ""},
-      {"1", "talk", true, "AUTO 1"},
-      {"2", "talk", true, "RETRIEVE 2 | GOTO Idle"},
-      {"2", "hold", false, "HOLD 2/0 | GOTO Idle"},
-      {"9", "hold", true, ""},
-      {"1", "other", true, ""},
+      {"1", "talk", false, false, "", ""},
+      {"1", "talk", true, false, "LIST 3 1 | OUTGOING 1 | EVENT 0/0 1 | GOTO Connected", ""},
+      {"2", "talk", true, true, "EVENT 0/0 2 | EVENT 1/6 2 | GOTO Idle", "a=sendrecv"},
+      {"2", "hold", true, true, "EVENT 0/1 2 | EVENT 1/5 2 | RECALL | GOTO Idle", "a=sendonly"},
+      // A hold needs no trusted source (the call is held already).
+      {"2", "hold", false, false, "GOTO Idle", ""},
+      {"9", "hold", true, false, "", ""},
+      {"1", "other", true, false, "", ""},
   };
   for (const auto& c : cases) {
     // A trusted event comes from the registrar.
     sip.forget();
-    sip.incoming_call("call-" + std::to_string(&c - cases), str(c.call_id), c.trusted ? "127.0.0.1" : "127.0.0.2");
+    if (c.placed) sip.outgoing_call(str(c.call_id));
+    else sip.incoming_call("call-" + std::to_string(&c - cases), str(c.call_id), c.trusted ? "127.0.0.1" : "127.0.0.2");
     calls.if_talk_hold_event(c.call_id, c.event);
     EXPECT_EQ(take(), c.requests) << c.call_id << " " << c.event << " " << c.trusted;
+    EXPECT_EQ(held_by(str(c.call_id)), c.media) << c.call_id << " " << c.event << " " << c.trusted;
+    // The ringing call answered rings again for the next case.
+    ringing->call_state = line_status::ringing;
   }
   calls.if_hold_reject("2", 491);
   EXPECT_EQ(take(), "");
@@ -1662,7 +1683,10 @@ TEST_F(calls_component, IdentityAnswersByItselfOnlyWhileNoOtherCallIsTaken) {
   // A ringing call of such an identity is answered without a key.
   host.auto_connect = true;
   calls.if_ring(offered_call("7"));
-  EXPECT_TRUE(has(take(), "AUTO 7"));
+  const str log = take();
+  EXPECT_TRUE(has(log, "EVENT 0/0 7")) << log.c_str();
+  ASSERT_TRUE(calls.find_channel_by_id(7).valid());
+  EXPECT_EQ(calls.find_channel_by_id(7)->call_state, line_status::connected);
 }
 
 TEST_F(calls_component, RejectingTheRingingCallDeniesAndDeletesIt) {

@@ -15,10 +15,6 @@ class quiet_calls_host : public gui_calls_host {
   str format_remote_identity(const str& party) { return party; }
   ContactId contact_id_for_numbers(const list<str>&, int) { return ContactId(); }
   void record_call_duration(const ContactId&, const str&, bool, int, int) {}
-  void connect_channel_with_tone(channel_iterator) {}
-  void auto_connect_channel(channel_iterator) {}
-  bool hold_channel(channel_iterator, int) { return true; }
-  bool retrieve_channel(channel_iterator, bool) { return true; }
   void play_dtmf_in_stream(const str&) {}
   str remote_contact_text(const line_status&) { return {}; }
   int document_key_tone_mode() { return -1; }
