@@ -389,7 +389,6 @@ void gui_object::if_dialog_key_state(const SubscriptionConfig& key, const str& s
 }
 
 bool gui_object::is_own_dialog(const str& local, const str& remote) { return features_.is_own_dialog(local, remote); }
-str gui_object::sip_uri_of(const str& party) { return gui_text::sip_uri_of(party); }
 void gui_object::add_subscription_dialogs(list<str>& items, list<str>& values) {
   features_.add_subscription_dialogs(items, values);
 }

@@ -50,7 +50,6 @@ void gui_keys_adapter::end_pin_entry(bool press_onhook) { gui_.end_pin_entry(pre
 void gui_keys_adapter::start_new_pin_entry(bool unlock_after) { gui_.start_new_pin_entry(unlock_after); }
 
 bool gui_keys_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
-str gui_keys_adapter::shown_softkey_name(int slot) { return gui_.softkey_label(gui_.shown_softkeys[slot]); }
 str gui_keys_adapter::dial_text() { return gui_.dial_text; }
 void gui_keys_adapter::set_dial_text(const str& text) { gui_.dial_text = text; }
 void gui_keys_adapter::dial_entered_number(int kind) {
@@ -63,11 +62,6 @@ bool gui_keys_adapter::key_without_tracking(const str& key, bool pressed, bool k
 }
 void gui_keys_adapter::update_audio_state() { gui_.update_audio_state(); }
 
-void gui_keys_adapter::set_context_key(int slot, int id, const str& image) {
-  if (!image.empty()) gui_.softkey_images[slot].Load(image);
-  gui_.context_key_ids[slot] = id;
-}
-void gui_keys_adapter::set_context_keys_on(int on) { gui_.softkey_images_on = on; }
 key_host& gui_keys_adapter::key_actions() { return gui_.key_glue; }
 
 void gui_keys_adapter::send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) {
@@ -76,7 +70,6 @@ void gui_keys_adapter::send_key_dtmf_info(const str& call_id, const str& digit, 
 void gui_keys_adapter::set_volume_target(int target) { gui_.volume_target = target; }
 
 bool gui_keys_adapter::cancel_provisioning_retries(bool aborted) { return gui_.cancel_provisioning_retries(aborted); }
-int gui_keys_adapter::missed_calls() { return gui_.call_lists.GetMissedCounter(); }
 bool gui_keys_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
 void gui_keys_adapter::set_minibrowser_last_key(const str& key) { gui_.mb_component().host.set_last_key(key); }
 minibrowser::key_route gui_keys_adapter::minibrowser_dispatch_key(const str& key) {
@@ -88,7 +81,6 @@ int gui_keys_adapter::menu_origin() { return gui_.menu_origin; }
 void gui_keys_adapter::set_menu_origin(int origin) { gui_.menu_origin = origin; }
 
 str gui_keys_adapter::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
-str gui_keys_adapter::sip_uri_of(const str& party) { return gui_object::sip_uri_of(party); }
 bool gui_keys_adapter::dns_cached_address(const str& name, str& address) {
   return gui_.links().dns.lookup_cache(name, kDnsA, address);
 }

@@ -33,7 +33,6 @@ class gui_keys_adapter : public gui_keys_host {
   void start_new_pin_entry(bool unlock_after) override;
 
   bool minibrowser_owns_screen() override;
-  str shown_softkey_name(int slot) override;
   str dial_text() override;
   void set_dial_text(const str& text) override;
   void dial_entered_number(int kind) override;
@@ -43,15 +42,12 @@ class gui_keys_adapter : public gui_keys_host {
   bool key_without_tracking(const str& key, bool pressed, bool keypad) override;
   void update_audio_state() override;
 
-  void set_context_key(int slot, int id, const str& image) override;
-  void set_context_keys_on(int on) override;
   key_host& key_actions() override;
 
   void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) override;
   void set_volume_target(int target) override;
 
   str make_dial_uri(const str& text, int identity) override;
-  str sip_uri_of(const str& party) override;
   bool dns_cached_address(const str& name, str& address) override;
 
   bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) override;
@@ -59,7 +55,6 @@ class gui_keys_adapter : public gui_keys_host {
   fkey_host& fkey_actions() override;
 
   bool cancel_provisioning_retries(bool aborted) override;
-  int missed_calls() override;
   bool handle_fkey(const str& key, bool pressed) override;
   void set_minibrowser_last_key(const str& key) override;
   minibrowser::key_route minibrowser_dispatch_key(const str& key) override;

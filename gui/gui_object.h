@@ -518,7 +518,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // Header lines ("Name: value" CR LF) of the allowed fields of a URI's
   // header part; fields with other names or control characters are left out.
   static str pickup_header_lines(const str& header_part);
-  static str sip_uri_of(const str& party);
   static int dialog_state_code(const str& state_text);
   bool is_own_dialog(const str& local, const str& remote);
   void add_subscription_dialogs(list<str>& items, list<str>& values);

@@ -6,6 +6,7 @@
 // maps the soft keys and translates some keys. Times are read from the
 // monotonic clock.
 
+#include "contacts/call_lists.h"
 #include "core/log.h"
 #include "emergency/emergency_calls.h"
 #include "gui/base/gui_records.h"
@@ -232,7 +233,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
       if (host_.cancel_provisioning_retries(false)) return false;
       if (machine_.is_idle_state()) {
         identity_state& id = identities_.identities[identities_.current_identity()];
-        if (host_.missed_calls() > 0) {
+        if (calls_.call_lists() != nullptr && calls_.call_lists()->GetMissedCounter() > 0) {
           if (setting_bool(sid::cancel_missed)) events.raise(&keys_events::missed_calls_seen, 1);
         } else if (!id.address.empty() && id.desktop_type.field(0, ';').trim() == "text/plain" &&
                    setting_bool(sid::cancel_desktop)) {
@@ -264,7 +265,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
       key = str("DKEY_F") + str(n, 0);
     } else {
       key_from_softkey = true;
-      str name = host_.shown_softkey_name(n - 1);
+      str name = display_.softkey_label(display_.shown_softkeys[n - 1]);
       if (!name.empty() && name != "F_NONE2") key = name;
     }
   }

@@ -4,6 +4,7 @@
 
 #include "core/encode.h"
 #include "gui/calls/calls.h"
+#include "gui/display/display.h"
 #include "gui/keys/keys.h"
 #include "xml/xml_tree.h"
 
@@ -30,20 +31,27 @@ int mapped_key(const xml_tree& key) {
   return n >= 1 && n <= kContextKeys ? n - 1 : -1;
 }
 
+// A soft-key slot's id and picture on the display; an empty picture keeps
+// the one loaded.
+void show_context_key(gui_display& display, int slot, int id, const str& image) {
+  if (!image.empty()) display.softkey_images[slot].Load(image);
+  display.context_key_ids[slot] = id;
+}
+
 }  // namespace
 
 int gui_keys::set_context_key_labels(const line_status& channel) {
   for (int i = 0; i < kContextKeys; ++i) {
     // A key the call has no picture for shows none, not another call's.
     if (channel.context_key_images[i].empty()) {
-      host_.set_context_key(i, kNoContextKey, str());
+      show_context_key(display_, i, kNoContextKey, str());
       context_key_texts[i].clear();
       continue;
     }
-    host_.set_context_key(i, kFirstContextKeyId + i, channel.context_key_images[i]);
+    show_context_key(display_, i, kFirstContextKeyId + i, channel.context_key_images[i]);
     context_key_texts[i] = channel.context_key_maps[i];
   }
-  host_.set_context_keys_on(channel.context_keys_active);
+  display_.softkey_images_on = channel.context_keys_active;
   return channel.context_keys_active;
 }
 
@@ -53,7 +61,7 @@ void gui_keys::if_key_mapping(const str& call_id, const str& body) {
   const xml_tree document(body, true);
   if (!document.IsValid() || !(document.GetTagName() == "key_mapping")) return;
   for (str& image : c->context_key_images) image.clear();
-  for (int i = 0; i < kContextKeys; ++i) host_.set_context_key(i, kNoContextKey, str());
+  for (int i = 0; i < kContextKeys; ++i) show_context_key(display_, i, kNoContextKey, str());
   int children = 0;
   for (const xml_tree& child : document.GetChildList()) {
     if (!is_element(child)) continue;
@@ -68,7 +76,7 @@ void gui_keys::if_key_mapping(const str& call_id, const str& body) {
     set_context_key_labels(*c);
   } else {
     c->context_keys_active = 0;
-    host_.set_context_keys_on(0);
+    display_.softkey_images_on = 0;
   }
   host_.goto_best_state(false);
 }

@@ -100,10 +100,8 @@ class gui_keys_host {
   virtual void end_pin_entry(bool press_onhook) = 0;
   virtual void start_new_pin_entry(bool unlock_after) = 0;
 
-  // What the keyboard lock's key filter reads: the minibrowser's document,
-  // the soft key shown at slot 0..3.
+  // What the keyboard lock's key filter reads: the minibrowser's document.
   virtual bool minibrowser_owns_screen() = 0;
-  virtual str shown_softkey_name(int slot) = 0;
   // Emergency numbers typed on the locked keypad: the number to dial,
   // dialling it (`kind` as the GUI's dial).
   virtual str dial_text() = 0;
@@ -118,10 +116,6 @@ class gui_keys_host {
   virtual bool key_without_tracking(const str& key, bool pressed, bool keypad) = 0;
   virtual void update_audio_state() = 0;
 
-  // A server's context keys: a soft-key slot's id and picture (an empty
-  // picture keeps the one loaded), the pictures shown or not.
-  virtual void set_context_key(int slot, int id, const str& image) = 0;
-  virtual void set_context_keys_on(int on) = 0;
   // The keys no screen handled: the key actions and what they act on.
   virtual key_host& key_actions() = 0;
 
@@ -130,10 +124,8 @@ class gui_keys_host {
   // The volume keys: the volume the volume screen changes.
   virtual void set_volume_target(int target) = 0;
 
-  // Line keys: a key's dial address, the SIP address in a party text, the
-  // cached A record of a host.
+  // Line keys: a key's dial address, the cached A record of a host.
   virtual str make_dial_uri(const str& text, int identity) = 0;
-  virtual str sip_uri_of(const str& party) = 0;
   virtual bool dns_cached_address(const str& name, str& address) = 0;
 
   // Key notifications: a key definition's action run on its identity
@@ -143,10 +135,9 @@ class gui_keys_host {
   virtual void display_state() = 0;
   virtual fkey_host& fkey_actions() = 0;
 
-  // The rest of key entry: provisioning's retries cancelled, the missed
-  // calls that CANCEL clears, a function key's press or release.
+  // The rest of key entry: provisioning's retries cancelled, a function
+  // key's press or release.
   virtual bool cancel_provisioning_retries(bool aborted) = 0;
-  virtual int missed_calls() = 0;
   virtual bool handle_fkey(const str& key, bool pressed) = 0;
   // A press delivered: the minibrowser's last key and its dispatch of the
   // key.
@@ -179,9 +170,10 @@ class gui_keys {
   static constexpr int kLedGreenOrange = 5;
 
   // The identities give their addresses and records; the audio the device
-  // in use, the synthesiser and the speaker; the display its light; the
-  // text entry the PIN editor's fields, the typed text and the input mode;
-  // the calls their channels, the hook and what a key does to a call.
+  // in use, the synthesiser and the speaker; the display its light, the
+  // soft keys shown and the context keys' pictures; the text entry the PIN editor's fields, the typed text and the input mode;
+  // the calls their channels, the hook, what a key does to a call and the
+  // call lists' missed calls.
   gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_services& services, gui_state_machine& machine,
            gui_identities& identities, gui_audio& audio, gui_display& display, gui_edit& edit, gui_calls& calls,
            CallListsUtils& call_lists);

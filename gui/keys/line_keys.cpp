@@ -77,7 +77,7 @@ int gui_keys::identity_number_for_uri(int index, const str& user, const str& hos
     const str stored = identities_.stored_identity_address(i - 1);
     if (stored.empty()) continue;
     str scheme, stored_user, stored_host, port, params, headers;
-    parse_sip_url(host_.sip_uri_of(stored), scheme, stored_user, stored_host, port, params, headers);
+    parse_sip_url(gui_text::sip_uri_of(stored), scheme, stored_user, stored_host, port, params, headers);
     if (stored_user == user) return i;
   }
   return -1;
@@ -87,7 +87,7 @@ bool gui_keys::dest_key_matches(int key, const str& user, const str& host) {
   const str dial = host_.make_dial_uri(fkey_value(key), fkey_identity_number(key) - 1);
   if (dial.empty()) return false;
   str scheme, key_user, key_host, port, params, headers;
-  parse_sip_url(host_.sip_uri_of(dial), scheme, key_user, key_host, port, params, headers);
+  parse_sip_url(gui_text::sip_uri_of(dial), scheme, key_user, key_host, port, params, headers);
   if (!(key_user == user)) return false;
   if (key_host.empty() || host.empty() || key_host == host) return true;
   str cached;
@@ -167,7 +167,7 @@ str gui_keys::shared_line_uris(const str& uri) {
     if (!(fkey_type(k) == "mult")) continue;
     const str dial = host_.make_dial_uri(fkey_value(k), fkey_identity_number(k) - 1);
     str scheme, user, host, port, params, headers;
-    parse_sip_url(host_.sip_uri_of(dial), scheme, user, host, port, params, headers);
+    parse_sip_url(gui_text::sip_uri_of(dial), scheme, user, host, port, params, headers);
     str rebuilt = str("sip:") + url_escape(user) + "@" + host;
     if (!port.empty()) rebuilt += str(":") + port;
     if (rebuilt.equals(uri, false)) return str(k, 0);

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "gui/base/dial_key.h"
 #include "gui/calls/calls.h"
+#include "gui/display/display.h"
 #include "gui/edit/edit.h"
 #include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
@@ -43,7 +44,7 @@ str gui_keys::lock_mapped_key(const str& key) {
   const int n = key[1] - '0';
   const str dkey = setting(static_cast<sid::setting_name>(sid::dkey_fkey1 + n - 1));
   if (machine_.is_idle_state() && !dkey.empty() && !host_.minibrowser_owns_screen()) return str("DKEY_F") + str(n, 0);
-  const str name = host_.shown_softkey_name(n - 1);
+  const str name = display_.softkey_label(display_.shown_softkeys[n - 1]);
   return !name.empty() && name != "F_NONE2" ? name : key;
 }
 

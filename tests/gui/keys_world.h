@@ -65,7 +65,6 @@ class quiet_keys_host : public gui_keys_host {
   void end_pin_entry(bool) override {}
   void start_new_pin_entry(bool) override {}
   bool minibrowser_owns_screen() override { return false; }
-  str shown_softkey_name(int) override { return str(); }
   str dial_text() override { return str(); }
   void set_dial_text(const str&) override {}
   void dial_entered_number(int) override {}
@@ -73,19 +72,15 @@ class quiet_keys_host : public gui_keys_host {
   bool press_key(const str&) override { return false; }
   bool key_without_tracking(const str&, bool, bool) override { return false; }
   void update_audio_state() override {}
-  void set_context_key(int, int, const str&) override {}
-  void set_context_keys_on(int) override {}
   key_host& key_actions() override { return key_actions_; }
   void send_key_dtmf_info(const str&, const str&, const str&) override {}
   void set_volume_target(int) override {}
   str make_dial_uri(const str&, int) override { return str(); }
-  str sip_uri_of(const str&) override { return str(); }
   bool dns_cached_address(const str&, str&) override { return false; }
   bool run_fkey_action_as_identity(FkeyDefinition&, int) override { return false; }
   void display_state() override {}
   fkey_host& fkey_actions() override { return fkey_actions_; }
   bool cancel_provisioning_retries(bool) override { return false; }
-  int missed_calls() override { return 0; }
   bool handle_fkey(const str&, bool) override { return false; }
   void set_minibrowser_last_key(const str&) override {}
   minibrowser::key_route minibrowser_dispatch_key(const str& key) override {

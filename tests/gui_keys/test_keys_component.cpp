@@ -90,7 +90,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   }
 
   bool minibrowser_owns_screen() override { return false; }
-  str shown_softkey_name(int slot) override { return softkeys[slot]; }
   str dial_text() override { return dialled; }
   void set_dial_text(const str& text) override { dialled = text; }
   void dial_entered_number(int kind) override { log.push_back(str("DIAL ") + str(kind, 0) + " " + dialled); }
@@ -107,11 +106,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   }
   void update_audio_state() override { log.push_back("AUDIO"); }
 
-  void set_context_key(int slot, int id, const str& image) override {
-    context_ids[slot] = id;
-    if (!image.empty()) pictures[slot] = image;
-  }
-  void set_context_keys_on(int on) override { pictures_on = on; }
   key_host& key_actions() override { return actions; }
 
   void send_key_dtmf_info(const str& id, const str& digit, const str&) override {
@@ -126,7 +120,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   str make_dial_uri(const str& text, int) override {
     return text.empty() ? str() : str("sip:") + text + "@pbx.example.com";
   }
-  str sip_uri_of(const str& party) override { return party; }
   bool dns_cached_address(const str& name, str& address) override {
     if (!(name == cached_name)) return false;
     address = cached_address;
@@ -145,7 +138,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
     log.push_back(str("URL ") + event + " " + text1);
   }
   bool cancel_provisioning_retries(bool) override { return false; }
-  int missed_calls() override { return 0; }
   void missed_calls_seen(int) override { log.push_back("MISSED SEEN"); }
   bool handle_fkey(const str& key, bool pressed) override {
     log.push_back(str(pressed ? "FKEY " : "FKEY UP ") + key);
@@ -175,12 +167,7 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   bool muted = false;
   gui_state_machine* machine = nullptr;
   gui_edit* edit = nullptr;
-  str softkeys[4];
   str dialled;
-  // The context keys as shown.
-  int context_ids[4] = {10, 10, 10, 10};
-  str pictures[4];
-  int pictures_on = 0;
   // The key actions and the calls they see.
   fake_key_host actions;
   fake_fkey_host definitions;
@@ -840,24 +827,24 @@ TEST_F(keys_component, KeyMappingShowsTheCallsPicturesOnlyForAKnownCall) {
                  "</key_mapping>";
   keys.if_key_mapping("8", f2);
   keys.if_key_mapping("7", "<other/>");
-  EXPECT_EQ(host.pictures_on, 0);
+  EXPECT_EQ(display.softkey_images_on, 0);
   EXPECT_EQ(take(), str());
 
   line_status& call = add_call(7, line_status::connected);
   keys.context_key_texts[0] = "park";  // another call's
   keys.if_key_mapping("7", f2);
-  EXPECT_EQ(host.pictures_on, 1);
-  EXPECT_EQ(host.context_ids[0], 10);
-  EXPECT_EQ(host.context_ids[1], 61);
-  EXPECT_EQ(host.pictures[1], str("abc"));
+  EXPECT_EQ(display.softkey_images_on, 1);
+  EXPECT_EQ(display.context_key_ids[0], 10);
+  EXPECT_EQ(display.context_key_ids[1], 61);
+  EXPECT_EQ(call.context_key_images[1], str("abc"));  // the picture the display loads
   EXPECT_EQ(keys.context_key_texts[0], str());
   EXPECT_EQ(keys.context_key_texts[1], str("transfer"));
   EXPECT_EQ(take(), str("BEST"));
 
   keys.if_key_mapping("7", "<key_mapping/>");
-  EXPECT_EQ(host.pictures_on, 0);
+  EXPECT_EQ(display.softkey_images_on, 0);
   EXPECT_EQ(call.context_keys_active, 0);
-  EXPECT_EQ(host.context_ids[1], 10);
+  EXPECT_EQ(display.context_key_ids[1], 10);
   EXPECT_EQ(take(), str("BEST"));
 }
 
