@@ -30,14 +30,6 @@ void gui_dialing_adapter::send_completion_request(const WebUri& uri, int timeout
   webclient::instance()->request(uri, str("GET"), str(), str("Accept: */*\r\n"), answered, str(), timeout_ms);
 }
 
-str gui_dialing_adapter::guess_number(const str& typed, bool guessing) {
-  return gui_.determine_guess_number(typed, guessing);
-}
-
-void gui_dialing_adapter::show_number_entry() {
-  if (!gui_.minibrowser_owns_screen()) gui_.display_on_edit_number(true);
-}
-
 str gui_dialing_adapter::call_list_guess(const str& current, const str& typed, bool next) {
   return gui_.call_lists.GuessNumber(current, typed, next);
 }
@@ -84,6 +76,8 @@ void gui_dialing_reactions::button_call_abandoned(int record, int identity_index
   gui_.send_button_event(record, identity_index, 0);
 }
 void gui_dialing_reactions::completion_wanted(const str& uri) { gui_.call_completion_subscribe(uri); }
+
+void gui_dialing_reactions::document_shown(bool& shown) { shown = gui_.minibrowser_owns_screen(); }
 
 void gui_dialing_reactions::show_message(const str& title, const str& text, int& id) {
   gui_.show_message(title, text, 0, 0);

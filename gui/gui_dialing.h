@@ -20,8 +20,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   bool web_client_ready() override;
   void send_completion_request(const WebUri& uri, int timeout_ms) override;
 
-  str guess_number(const str& typed, bool guessing) override;
-  void show_number_entry() override;
   str call_list_guess(const str& current, const str& typed, bool next) override;
   const list<tbook_entry>& tbook_entries() override;
   int tbook_entry_kind(const tbook_entry& entry) override;
@@ -36,7 +34,7 @@ class gui_dialing_adapter : public gui_dialing_host {
 
 // The answers to the dialling's events: the phone book's directory look-up,
 // the function keys and their actions, the call features and the
-// minibrowser's messages, until those subscribe themselves.
+// minibrowser's documents and messages, until those subscribe themselves.
 class gui_dialing_reactions : public dialing_events {
  public:
   explicit gui_dialing_reactions(gui_object& gui) : gui_(gui) {}
@@ -49,6 +47,7 @@ class gui_dialing_reactions : public dialing_events {
   void entry_given_up() override;
   void button_call_abandoned(int record, int identity_index) override;
   void completion_wanted(const str& uri) override;
+  void document_shown(bool& shown) override;
   void show_message(const str& title, const str& text, int& id) override;
   void close_message(int id) override;
 

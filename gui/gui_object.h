@@ -1669,7 +1669,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   friend class gui_phonebook_adapter;  // the screens hand the keys they leave to unhandled_key
   gui_phonebook_adapter phonebook_host_{*this};
   gui_phonebook phonebook_{phonebook_host_, links_.settings, links_, machine_, display_, selection_list,
-                         identities_,     edit_,           calls_};
+                         identities_,     edit_,           audio_, calls_};
   // The component's state that the rest of the GUI reads and sets by name.
   list<tbook_entry>::iterator& tbook_cursor = phonebook_.tbook_cursor;
   int& tbook_sort = phonebook_.tbook_sort;

@@ -28,9 +28,6 @@ void gui_phonebook_adapter::xcap_entry_deleted(const str& entry_id) { gui_.links
 gui_phonebook_host::presence_callback_fn gui_phonebook_adapter::presence_callback() {
   return &gui_object::display_state_cb;
 }
-ContactSearchCallback gui_phonebook_adapter::lookup_callback() {
-  return [&gui = gui_](ListContact& results, unsigned request_id) { gui.lookup_result(results, request_id); };
-}
 void gui_phonebook_adapter::clear_guesses() {
   gui_.guess_names.clear();
   gui_.guess_numbers.clear();
@@ -41,9 +38,6 @@ void gui_phonebook_adapter::show_message(const str& title, const str& text, int 
 }
 str gui_phonebook_adapter::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) {
   return gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
-}
-void gui_phonebook_adapter::subscribe_presence_search(int identity, const str& uri, const str& query) {
-  gui_.links().sip.subscribe_presence_search(identity, uri, true, query, str(), 0, SubscriptionKey());
 }
 void gui_phonebook_adapter::open_directory_results(ListContact& results, unsigned request_id) {
   gui_.contact_list_screen().OpenContactList(ContactManagers::Ldap, gui_.edit_buffer,
@@ -60,18 +54,11 @@ str& gui_phonebook_adapter::dial_text() { return gui_.dial_text; }
 str& gui_phonebook_adapter::guess_result_text() { return gui_.guess_result_text; }
 bool gui_phonebook_adapter::guess_request_pending() { return gui_.guess_request_pending; }
 str gui_phonebook_adapter::proxy_text() { return gui_.proxy_text; }
-void gui_phonebook_adapter::publish_proxy_config(const str& identity) {
-  gui_.links().sip.send_proxy_config_publish(identity);
-}
 void gui_phonebook_adapter::start_completion_request(int delay_ms) {
   TIMEOUT_START(gui_.url_guess_timer, delay_ms, gui_object::completion_request_timeout, 0, &gui_, nullptr);
 }
 int gui_phonebook_adapter::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
-void gui_phonebook_adapter::dial(int device, const str& number, const str& caller) {
-  gui_.dial(device, number, caller, str());
-}
 timeout& gui_phonebook_adapter::inactivity_timer() { return gui_.inactivity_timer; }
-bool gui_phonebook_adapter::handle_audio_key(const str& key) { return gui_.handle_audio_key(key); }
 int gui_phonebook_adapter::key_action_audio(const str& key) {
   KeyHandler& handler = gui_.links().key_handler;
   return handler.HandleAudioKey(handler.ActionByName(key), 0, gui_.key_glue);
@@ -95,11 +82,6 @@ void gui_phonebook_adapter::clear_completion() {
 }
 void gui_phonebook_adapter::stop_completion_request() { gui_.url_guess_timer.stop(); }
 bool gui_phonebook_adapter::transfer_pending() { return gui_.transfer_pending(); }
-void gui_phonebook_adapter::show_title_only(const str& title) {
-  gui_.canvas.Clear();
-  gui_.draw_title(title);
-  gui_.canvas.Flush(gui_, true);
-}
 
 // ---- Records ----------------------------------------------------------------
 

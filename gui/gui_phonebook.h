@@ -23,11 +23,9 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   void xcap_entry_deleted(const str& entry_id) override;
 
   presence_callback_fn presence_callback() override;
-  ContactSearchCallback lookup_callback() override;
   void clear_guesses() override;
   void show_message(const str& title, const str& text, int ms, int flag) override;
   str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) override;
-  void subscribe_presence_search(int identity, const str& uri, const str& query) override;
   void open_directory_results(ListContact& results, unsigned request_id) override;
 
   str last_key() override;
@@ -39,12 +37,9 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   str proxy_text() override;
   bool guess_request_pending() override;
   void start_completion_request(int delay_ms) override;
-  void publish_proxy_config(const str& identity) override;
-  void dial(int device, const str& number, const str& caller) override;
   int audio_device_of_key(const str& key) override;
 
   timeout& inactivity_timer() override;
-  bool handle_audio_key(const str& key) override;
   int key_action_audio(const str& key) override;
   void key_action_off_hook(const str& key) override;
   bool is_function_key(const str& key) override;
@@ -55,7 +50,6 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   void clear_completion() override;
   void stop_completion_request() override;
   bool transfer_pending() override;
-  void show_title_only(const str& title) override;
 
  private:
   gui_object& gui_;

@@ -59,13 +59,6 @@ class gui_dialing_host {
   // The web client that asks the service.
   virtual bool web_client_ready() = 0;
   virtual void send_completion_request(const WebUri& uri, int timeout_ms) = 0;
-
-  // The dialling screen: the guess of a typed text (the text itself
-  // without one).
-  virtual str guess_number(const str& typed, bool guessing) = 0;
-  // Entering the dialling screen: the screen shown unless a document has
-  // it.
-  virtual void show_number_entry() = 0;
   // Guessing the number: the call lists' guess, the phone book's entries
   // with their kind and shown name.
   virtual str call_list_guess(const str& current, const str& typed, bool next) = 0;

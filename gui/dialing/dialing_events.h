@@ -1,7 +1,7 @@
 #pragma once
 // What the dialling tells and asks the components beside and above it (the
 // phone book, the function keys and their actions, the call features, the
-// minibrowser's messages): each subscribes to gui_dialing::events for its
+// minibrowser's documents and messages): each subscribes to gui_dialing::events for its
 // own lifetime. An event does nothing unless a subscriber overrides it; a
 // question left unanswered keeps the value it was asked with.
 
@@ -49,6 +49,8 @@ class dialing_events {
   // A call was placed with call completion on: the completion service is
   // subscribed for its URI.
   virtual void completion_wanted(const str& /*uri*/) {}
+  // Whether a minibrowser document has the screen.
+  virtual void document_shown(bool& /*shown*/) {}
   // A message shown over the screen (its id comes back), and one closed.
   virtual void show_message(const str& /*title*/, const str& /*text*/, int& /*id*/) {}
   virtual void close_message(int /*id*/) {}

@@ -43,7 +43,7 @@ void gui_dialing::enter_on_edit_number() {
   cursor_style = 2;
   if (!(auto_dial_timer.armed() && !dial_text.empty())) {
     const str typed = edit_.edit_buffer;
-    dial_text = typed.empty() || edit_.input_mode != 0 ? typed : host_.guess_number(typed, guess_active != 0);
+    dial_text = typed.empty() || edit_.input_mode != 0 ? typed : determine_guess_number(typed, guess_active != 0);
   }
   dial_hint_due = false;
   selected_guess.clear();
@@ -60,7 +60,10 @@ void gui_dialing::enter_on_edit_number() {
   } else {
     edit_.input_mode = 0;
   }
-  host_.show_number_entry();
+  // The screen is drawn unless a document has it.
+  bool document_shown = false;
+  events.raise(&dialing_events::document_shown, document_shown);
+  if (!document_shown) display_on_edit_number();
 }
 
 void gui_dialing::leave_edit_number() {
@@ -102,7 +105,7 @@ void gui_dialing::dial_hint_timeout(void* dialing, void*) {
 void gui_dialing::cursor_style_timeout(void* dialing, void*) {
   gui_dialing* d = self(dialing);
   d->cursor_style = 2;
-  if (d->dialing_shown()) d->dial_text = d->host_.guess_number(d->edit_.edit_buffer, d->guess_active != 0);
+  if (d->dialing_shown()) d->dial_text = d->determine_guess_number(d->edit_.edit_buffer, d->guess_active != 0);
   d->machine_.DisplayState();
 }
 

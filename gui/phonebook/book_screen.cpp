@@ -3,8 +3,10 @@
 // suggestion, and dialling an entry.
 
 #include "gui/identities/identities.h"
+#include "gui/calls/calls.h"
 #include "gui/phonebook/phonebook.h"
 #include "settings/language.h"
+#include "sip/sip_interface.h"
 
 namespace {
 constexpr int kSortChoices = 8;
@@ -79,7 +81,7 @@ void gui_phonebook::jump_tbook(const str& text, bool suggest) {
     return;
   }
   if (host_.guess_request_pending() || text.empty()) return;
-  if (host_.proxy_text().empty()) host_.publish_proxy_config(str(current_identity(), 0));
+  if (host_.proxy_text().empty()) services_.sip.send_proxy_config_publish(str(current_identity(), 0));
   else host_.start_completion_request(kLookupDelayMs);
 }
 
@@ -102,6 +104,6 @@ bool gui_phonebook::tbook_dial_entry(entry_it entry, const str& key) {
   int line = 0;
   str caller = identities_.identity_address_of_line(entry->context, line);
   if (caller.empty()) caller = identities_.usable_identity_address();
-  host_.dial(host_.audio_device_of_key(key), entry->number, caller);
+  calls_.dial(host_.audio_device_of_key(key), entry->number, caller, str(), false);
   return true;
 }

@@ -4,6 +4,8 @@
 // jumps and dialling: book_screen.cpp).
 
 #include "core/log.h"
+#include "gui/calls/calls.h"
+#include "gui/display/display.h"
 #include "gui/display/fkey_enum.h"
 #include "gui/identities/identities.h"
 #include "gui/phonebook/phonebook.h"
@@ -109,7 +111,10 @@ void gui_phonebook::user_input_on_addressbook() { host_.start_inactivity_timeout
 
 void gui_phonebook::display_on_addressbook(bool from_start) {
   if (addressbook_view == 4) {
-    host_.show_title_only(get_text_by_key(str("title_no_permission")));
+    // A cleared screen with only the title.
+    display_.canvas.Clear();
+    display_.draw_title(get_text_by_key(str("title_no_permission")));
+    display_.flush(true);
     return;
   }
   display_.set_softkeys(list<int>{kSoftkeySort, kSoftkeyEdit, kSoftkeyDelete}, from_start);
@@ -158,7 +163,7 @@ bool gui_phonebook::addressbook_enter_key(const str& key) {
   }
   if (host_.transfer_pending()) {
     host_.dial_text() = tbook_cursor->number;
-    host_.dial(host_.audio_device_of_key(key), host_.dial_text(), identities_.usable_identity_address());
+    calls_.dial(host_.audio_device_of_key(key), host_.dial_text(), identities_.usable_identity_address(), str(), false);
     return false;
   }
   tbook_dial_entry(tbook_cursor, key);

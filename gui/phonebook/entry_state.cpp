@@ -3,6 +3,7 @@
 // rows and the prompts: entry_screen.cpp).
 
 #include "gui/phonebook/phonebook.h"
+#include "gui/audio/audio.h"
 #include "gui/base/key_words.h"
 #include "settings/language.h"
 
@@ -91,7 +92,7 @@ bool gui_phonebook::key_on_tbook_entry(const str& key) {
     return tbook_start_edit(value);
   }
   if (key_is_one_of(key, {"OFFHOOK", "SPEAKER", "F_DIAL", "HEADSET_OFFHOOK"})) {
-    if (key.equals(str("F_DIAL")) || !host_.handle_audio_key(key)) tbook_dial_entry(tbook_cursor, key);
+    if (key.equals(str("F_DIAL")) || !audio_.handle_audio_key(key)) tbook_dial_entry(tbook_cursor, key);
     return true;  // consumed: not to the key actions a second time
   }
   if (key_is_one_of(key, {"F_UP", "UP"})) {

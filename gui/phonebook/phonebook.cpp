@@ -8,7 +8,7 @@ const tbook_filter kTbookFilterMemberAlias = {6, "Member_Alias", 0};
 
 gui_phonebook::gui_phonebook(gui_phonebook_host& host, gui_settings_view& settings, gui_services& services,
                              gui_state_machine& machine, gui_display& display, SelectionListCtx& selection,
-                             gui_identities& identities, gui_edit& edit, gui_calls& calls)
+                             gui_identities& identities, gui_edit& edit, gui_audio& audio, gui_calls& calls)
     : host_(host),
       settings_(settings),
       services_(services),
@@ -17,6 +17,7 @@ gui_phonebook::gui_phonebook(gui_phonebook_host& host, gui_settings_view& settin
       selection_list(selection),
       identities_(identities),
       edit_(edit),
+      audio_(audio),
       calls_(calls) {
   tbook_reset_filters();
 }

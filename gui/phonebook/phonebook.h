@@ -51,6 +51,7 @@
 #include "settings/tbook_entry.h"
 
 class Presence;
+class gui_audio;
 class gui_identities;
 class settings;
 
@@ -94,13 +95,10 @@ class gui_phonebook_host {
   // The callbacks that bring presence changes and directory answers back
   // to the GUI.
   virtual presence_callback_fn presence_callback() = 0;
-  virtual ContactSearchCallback lookup_callback() = 0;
   // The number entry's guesses are dropped.
   virtual void clear_guesses() = 0;
   virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
   virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
-  // A presence search of identity index `identity` on the list URI.
-  virtual void subscribe_presence_search(int identity, const str& uri, const str& query) = 0;
   // The directory's answer to a typed search, as a list to choose from.
   virtual void open_directory_results(ListContact& results, unsigned request_id) = 0;
 
@@ -120,17 +118,13 @@ class gui_phonebook_host {
   virtual str proxy_text() = 0;
   virtual bool guess_request_pending() = 0;
   virtual void start_completion_request(int delay_ms) = 0;
-  virtual void publish_proxy_config(const str& identity) = 0;
-  // A call to the number from the caller address, on the device a key
-  // picks, unless a call to it is under way.
-  virtual void dial(int device, const str& number, const str& caller) = 0;
+  // The device a dial key picks for a call.
   virtual int audio_device_of_key(const str& key) = 0;
 
   // ---- What the screens' handlers ask ----
   // The screens' inactivity timer.
   virtual timeout& inactivity_timer() = 0;
-  // The key path: hook and audio keys, function keys, the rest.
-  virtual bool handle_audio_key(const str& key) = 0;
+  // The key path: function keys, the rest.
   // The key actions' part of a hook or audio key: 0 taken by switching the
   // audio, 1 by ending the calls, 2 left to the screen; and going off hook
   // on the key's device.
@@ -148,8 +142,6 @@ class gui_phonebook_host {
   virtual void clear_completion() = 0;
   virtual void stop_completion_request() = 0;
   virtual bool transfer_pending() = 0;
-  // A cleared screen with only the title.
-  virtual void show_title_only(const str& title) = 0;
 };
 
 class gui_phonebook {
@@ -159,12 +151,12 @@ class gui_phonebook {
   // The services (the phone's host, the contact store, presence, the SIP
   // stack), the state machine, the display and the list widget the book's
   // screens fill, the identities (their addresses and the one in use), the
-  // text entry (the Edit screen's prompt and the typed text) and the calls
-  // (their channels, the memos of their remote parties, the ticker)
-  // outlive the component.
+  // text entry (the Edit screen's prompt and the typed text), the audio
+  // (the audio keys) and the calls (their channels, the memos of their
+  // remote parties, the ticker, the calls dialled) outlive the component.
   gui_phonebook(gui_phonebook_host& host, gui_settings_view& settings, gui_services& services,
                 gui_state_machine& machine, gui_display& display, SelectionListCtx& selection,
-                gui_identities& identities, gui_edit& edit, gui_calls& calls);
+                gui_identities& identities, gui_edit& edit, gui_audio& audio, gui_calls& calls);
   gui_phonebook(const gui_phonebook&) = delete;
   gui_phonebook& operator=(const gui_phonebook&) = delete;
   ~gui_phonebook();
@@ -487,6 +479,7 @@ class gui_phonebook {
   SelectionListCtx& selection_list;
   gui_identities& identities_;
   gui_edit& edit_;
+  gui_audio& audio_;
   gui_calls& calls_;
   std::unique_ptr<tbook_records> xcap_records_;
   // The Edit screen takes the prompt; going to its state opens it.

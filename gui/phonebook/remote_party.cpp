@@ -8,12 +8,14 @@
 #include "contacts/contact_manager_memory.h"
 #include "contacts/contact_select.h"
 #include "core/log.h"
+#include "core/records.h"
 #include "core/sip_text.h"
 #include "core/sip_uri.h"
 #include "core/text_util.h"
 #include "gui/phonebook/phonebook.h"
 #include "models/presence.h"
 #include "settings/language.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -444,7 +446,8 @@ void gui_phonebook::request_number_lookup(const str& number, const request_info&
     if (!pending_requests.empty()) return;
     if (number == "*" && request.kind == ContactSearchType::Match) return;
     unsigned started = 0;
-    const int result = ldap.Search(request.kind, number, host_.lookup_callback(), started);
+    auto answered = [this](ListContact& results, unsigned request_id) { lookup_result(results, request_id); };
+    const int result = ldap.Search(request.kind, number, answered, started);
     if (result == R::AllGood) pending_requests.insert(started, request);
     else host_.show_message(str("LDAP query"), R::ToQualifiedString(result), 0, 0);
     return;
@@ -454,7 +457,7 @@ void gui_phonebook::request_number_lookup(const str& number, const request_info&
     const str buddies = setting(aid::user_presence_buddy_list_uri, n);
     if (buddies.empty()) return;
     const str uri = host_.make_dial_uri(buddies, static_cast<unsigned>(-1), false, true, false);
-    host_.subscribe_presence_search(n - 1, uri, number);
+    services_.sip.subscribe_presence_search(n - 1, uri, true, number, str(), 0, SubscriptionKey());
   }
 }
 

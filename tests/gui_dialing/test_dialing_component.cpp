@@ -47,11 +47,8 @@ class fake_host : public gui_dialing_host, public gui_settings_view, public dial
   bool web_client_ready() override { return client; }
   void send_completion_request(const WebUri& uri, int) override { log.push_back("GET " + uri.ToString()); }
 
-  str guess_number(const str& text, bool guessing) override {
-    log.push_back(str("GUESSED ") + text + (guessing ? " on" : " off"));
-    return text + "0 Dan";
-  }
-  void show_number_entry() override { log.push_back("SCREEN"); }
+  // No document has the screen.
+  void document_shown(bool&) override { log.push_back("SCREEN"); }
   void number_lookup(const str& text, int kind) override {
     log.push_back("LOOKUP " + text + " " + str(kind, 0));
   }
@@ -494,6 +491,9 @@ TEST_F(dialing_component, InputRestartsTheIdleMinuteAndArmsAutoDialOrTheHint) {
 // The cursor style's timer: the plain cursor again, and a new guess of the
 // typed text only while the dialling screen is shown.
 TEST_F(dialing_component, CursorStyleTimeoutGuessesOnlyOnTheDiallingScreen) {
+  // The call lists guess "12 Eve" for "12", which also goes to the directory.
+  host.db.set_value(sid::guess_start_length, "2");
+  host.listed = "12";
   edit.edit_buffer = "12";
   dialing.dial_text = "12";
   dialing.guess_active = 1;
@@ -502,8 +502,8 @@ TEST_F(dialing_component, CursorStyleTimeoutGuessesOnlyOnTheDiallingScreen) {
     dialing.cursor_style = 1;
     gui_dialing::cursor_style_timeout(&dialing, nullptr);
     EXPECT_EQ(dialing.cursor_style, 2);
-    EXPECT_EQ(take(), on_screen ? "GUESSED 12 on | REDRAW" : "REDRAW");
-    EXPECT_EQ(dialing.dial_text, str(on_screen ? "120 Dan" : "12"));
+    EXPECT_EQ(take(), on_screen ? "LOOKUP 12 1 | REDRAW" : "REDRAW");
+    EXPECT_EQ(dialing.dial_text, str(on_screen ? "12 Eve" : "12"));
   }
 }
 
@@ -513,6 +513,9 @@ TEST_F(dialing_component, CursorStyleTimeoutGuessesOnlyOnTheDiallingScreen) {
 TEST_F(dialing_component, EnteringTheDiallingScreenByWhatIsTyped) {
   host.db.set_value(sid::auto_dial, "off", true);
   host.db.set_value(sid::guess_number, "on", true);
+  // The call lists guess "12 Eve" for "12".
+  host.db.set_value(sid::guess_start_length, "2");
+  host.listed = "12";
   struct {
     const char* typed;
     int mode;
@@ -521,7 +524,7 @@ TEST_F(dialing_component, EnteringTheDiallingScreenByWhatIsTyped) {
     int style;
     int mode_after;
   } cases[] = {
-      {"12", 0, false, "120 Dan", 2, 0},
+      {"12", 0, false, "12 Eve", 2, 0},
       {"", 0, false, "", 2, 0},
       {"ab", 1, false, "ab", 1, 1},
       {"", 2, false, "", 2, 0},
@@ -678,7 +681,9 @@ TEST_F(dialing_component, ATypedCharacterGoesInAtTheCursorAndTheMultitapStyleEnd
   EXPECT_EQ(dialing.cursor_style, 1);
   advance(1);
   EXPECT_EQ(dialing.cursor_style, 2);
-  EXPECT_EQ(take(), "GUESSED 152 off | REDRAW");
+  // Guessing is off: the text is its own guess.
+  EXPECT_EQ(take(), "REDRAW");
+  EXPECT_EQ(dialing.dial_text, "152");
 }
 
 // "#" after a test-call code starts the test call only when the codes are

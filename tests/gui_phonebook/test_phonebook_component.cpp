@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "device/canvas.h"
 #include "gui/calls_world.h"
+#include "gui/sip_world.h"
 #include "gui/display/display.h"
 #include "gui/entry_world.h"
 #include "gui/gui_world.h"
@@ -48,15 +49,11 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
     return index < 0 ? db.get_bool(id, -1) : db.get_bool(id, index);
   }
   presence_callback_fn presence_callback() override { return nullptr; }
-  ContactSearchCallback lookup_callback() override { return nullptr; }
   void clear_guesses() override { told.push_back("GUESSES CLEARED"); }
   void show_message(const str& title, const str& text, int, int) override {
     told.push_back("MESSAGE " + title + ": " + text);
   }
   str make_dial_uri(const str& text, unsigned, bool, bool, bool) override { return "sip:" + text; }
-  void subscribe_presence_search(int identity, const str& uri, const str& query) override {
-    told.push_back("PRESENCE SEARCH " + str(identity, 0) + " " + uri + " " + query);
-  }
   void open_directory_results(ListContact& results, unsigned) override {
     told.push_back("DIRECTORY " + str(results.count(), 0));
   }
@@ -67,14 +64,9 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   str& guess_result_text() override { return guesses; }
   bool guess_request_pending() override { return request_pending; }
   str proxy_text() override { return proxy; }
-  void publish_proxy_config(const str& identity) override { told.push_back("PROXY? " + identity); }
   void start_completion_request(int delay_ms) override { told.push_back("COMPLETE IN " + str(delay_ms, 0)); }
   int audio_device_of_key(const str&) override { return 3; }
-  void dial(int device, const str& number, const str& caller) override {
-    told.push_back("DIAL " + str(device, 0) + " " + number + " " + caller);
-  }
   timeout& inactivity_timer() override { return inactivity; }
-  bool handle_audio_key(const str& key) override { return key == audio_key; }
   int key_action_audio(const str& key) override { return key == audio_key ? 0 : 2; }
   void key_action_off_hook(const str& key) override { told.push_back("OFF HOOK " + key); }
   bool is_function_key(const str& key) override { return key.starts_with(str("FKEY"), false); }
@@ -91,7 +83,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   void clear_completion() override { told.push_back("COMPLETION CLEARED"); }
   void stop_completion_request() override { told.push_back("COMPLETION STOPPED"); }
   bool transfer_pending() override { return false; }
-  void show_title_only(const str& title) override { told.push_back("TITLE " + title); }
 
   settings db;
   SelectionListCtx shown;  // drawn nowhere
@@ -103,7 +94,7 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   bool request_pending = false;
   str proxy;
   timeout inactivity;
-  str audio_key;  // the one key the audio path takes
+  str audio_key;  // the one key the key actions' audio path takes
   int confirm_action = 0;
 };
 
@@ -121,6 +112,8 @@ class phonebook_component : public ::testing::Test {
   void SetUp() override {
     log_set_stderr(false);
     machine.state = gui_state::addressbook;
+    // The calls may place a call.
+    host.db.set_value(sid::number_simultaneous_calls, "off", true);
     // Identity n's address is "id<n>@pbx".
     for (int n = 1; n <= 12; ++n) identities.identities[n - 1].address = str("id") + str(n, 0) + "@pbx";
   }
@@ -166,7 +159,28 @@ class phonebook_component : public ::testing::Test {
   entry_world below{host, services, world, machine, identities, display, host.shown};
   gui_edit& edit = below.edit;
   gui_calls& calls = below.calls;
-  gui_phonebook book{host, host, services, machine, display, host.shown, identities, edit, calls};
+  gui_phonebook book{host, host, services, machine, display, host.shown, identities, edit, below.audio, calls};
+  // The calls placed, as "DIAL", the number and the caller's address.
+  struct placed_calls : calls_events {
+    explicit placed_calls(list<str>& told) : told(told) {}
+    void call_to_place(list<line_status>::iterator, const str& number, const str& local, const str&) override {
+      told.push_back("DIAL " + number + " " + local);
+    }
+    list<str>& told;
+  };
+  placed_calls placed{host.told};
+  calls_events_registration placed_subscription{calls.events, placed};
+
+  // The stack's subscriptions as "PRESENCE SEARCH", the identity index,
+  // the target and the query `query` when its body holds it; forgotten.
+  str presence_searches(const char* query) {
+    list<str> out;
+    for (const subscription& s : world.sip.subscriptions)
+      out.push_back("PRESENCE SEARCH " + str(s.key.identity - 1, 0) + " " + s.key.target +
+                    (s.body.contains(str(query)) ? str(" ") + query : str()));
+    world.sip.subscriptions.clear();
+    return str::join(out, str("|"));
+  }
 };
 
 // Exact addresses, a user on the entry's identity, a deny prefix and a
@@ -419,7 +433,8 @@ TEST_F(phonebook_component, number_lookups_go_to_presence_only_when_set_up) {
     gui_phonebook::request_info typed;
     typed.kind = ContactSearchType::Like;
     book.request_number_lookup(str("12345"), typed);
-    EXPECT_EQ(str::join(host.told, str("|")), str(c.expected)) << c.buddies << c.lookup_on << c.subscription_on;
+    EXPECT_EQ(presence_searches("12345"), str(c.expected)) << c.buddies << c.lookup_on << c.subscription_on;
+    EXPECT_TRUE(host.told.empty());
     EXPECT_TRUE(book.pending_requests.empty());
   }
 
@@ -530,10 +545,16 @@ TEST_F(phonebook_component, jumps_select_the_initial_and_ask_for_completions) {
   host.db.set_value(sid::tbook_sort, "1", true);
   book.setup_addressbook_list();
 
+  // The stack asks identity 1's proxy for its configuration.
+  sip_world sip{world.sip};
+  sip.store.set_value(sid::use_proxy_number_guessing, "on");
   book.jump_tbook(str("b"), false);
   ASSERT_TRUE(book.tbook_cursor.valid());
   EXPECT_EQ(book.tbook_cursor->name, "Bert");
-  EXPECT_EQ(str::join(host.told, str("|")), "PROXY? 0");
+  EXPECT_TRUE(host.told.empty());
+  const std::vector<wire_packet> asked = sip.requests("PUBLISH");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].text.find("Event: proxy-config"), std::string::npos);
 
   host.told.clear();
   host.proxy = "completion.pbx";
@@ -609,12 +630,19 @@ TEST_F(phonebook_component, the_entry_screens_keys_go_where_they_belong) {
   ASSERT_EQ(machine_host.entered.count(), 1);
   EXPECT_EQ(machine_host.entered.back(), gui_state::confirm);
 
-  host.audio_key = "SPEAKER";
+  // With a call up the audio takes SPEAKER: on hook it moves the sound
+  // from the handset to the headset.
   host.told.clear();
+  auto call = calls.channels.push_back(line_status(&calls));
+  call->id = ++calls.last_channel_id;
+  call->set_call_state(line_status::connected);
+  below.audio.audio_device = 2;
   EXPECT_TRUE(book.key_on_tbook_entry(str("SPEAKER")));
   EXPECT_TRUE(host.told.empty());
+  EXPECT_EQ(below.audio.audio_device, 1);
+  calls.channels.clear();
   EXPECT_TRUE(book.key_on_tbook_entry(str("F_DIAL")));
-  EXPECT_EQ(host.told.back(), "DIAL 3 555 id1@pbx");
+  EXPECT_EQ(host.told.back(), "DIAL 555 id1@pbx");
 
   book.user_input_on_tbook_entry();
   EXPECT_TRUE(book.key_on_tbook_entry(str("FKEY3")));
@@ -640,7 +668,7 @@ TEST_F(phonebook_component, the_book_screens_hook_keys_dial_or_go_off_hook) {
   host.shown.select(0);
   host.told.clear();
   EXPECT_TRUE(book.key_on_addressbook(str("OFFHOOK")));
-  EXPECT_EQ(host.told.back(), "DIAL 3 555 id1@pbx");
+  EXPECT_EQ(host.told.back(), "DIAL 555 id1@pbx");
   host.audio_key = "SPEAKER";
   host.told.clear();
   EXPECT_TRUE(book.key_on_addressbook(str("SPEAKER")));
