@@ -116,12 +116,7 @@ void gui_mb_host::on_list_inform(const str& timer_name, TimerManager* manager) {
 
 // ---- state machine, keys and text entry ------------------------------------------
 
-gui_state gui_mb_host::state() { return gui_.state; }
-str gui_mb_host::state_name(gui_state state) { return gui_object::state_name(state); }
-void gui_mb_host::goto_state(gui_state state) { gui_.goto_state(state); }
-void gui_mb_host::goto_best_state(bool force) { gui_.goto_best_state(force); }
 bool gui_mb_host::on_key(const str& key) { return gui_.on_key(key); }
-void gui_mb_host::redraw_state() { gui_.DisplayState(true, false); }
 void gui_mb_host::stop_state_timer() { gui_.inactivity_timer.stop(); }
 
 bool gui_mb_host::execute_key(const str& key) { return gui_.unhandled_key(key); }
@@ -182,37 +177,6 @@ void gui_mb_host::fetch(const WebUri& uri, int option, minibrowser::fetch_done d
 WebUri gui_mb_host::replace_query_variables(const WebUri& uri) {
   return gui_.replace_query_variables(uri, str(), str());
 }
-
-// ---- settings ----------------------------------------------------------------------
-
-bool gui_mb_host::get_setting(const str& name, str& value, bool allow_passwords) {
-  settings* store = gui_.store();
-  if (store == nullptr) return false;
-  if (!allow_passwords && settings::is_password_name(name)) {
-    str ignored;
-    if (!store->get_by_name(name, ignored, gui_.current_identity_number(), false)) return false;
-    value.clear();
-    return true;
-  }
-  return store->get_by_name(name, value, gui_.current_identity_number(), allow_passwords);
-}
-
-// A document's change is kept like one made on the settings screens.
-bool gui_mb_host::set_setting(const str& name, const str& value) {
-  settings* store = gui_.store();
-  if (store == nullptr || !store->set_by_name(name, value, gui_.current_identity_number())) return false;
-  log_printf(LOG_NOTICE, LOG_MOD_GUI, "Minibrowser: setting %s changed\n", name.c_str());
-  store->RequestStoreToFlash(false);
-  return true;
-}
-
-void gui_mb_host::toggle_setting(const str& name) {
-  settings* store = gui_.store();
-  if (store == nullptr) return;
-  store->toggle_by_name(name);
-  store->RequestStoreToFlash(false);
-}
-
 
 // ---- phone and calls ---------------------------------------------------------------
 
@@ -333,7 +297,7 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
 gui_minibrowser& gui_object::mb_component() {
   if (!mb_component_) {
     mb_component_ = std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)>(
-        new gui_minibrowser(*this, links_.settings, selection_list), [](gui_minibrowser* p) { delete p; });
+        new gui_minibrowser(*this, links_.settings, machine_, selection_list), [](gui_minibrowser* p) { delete p; });
     minibrowser::register_browser_states(screen_stack_, mb_component_->browser);
   }
   return *mb_component_;

@@ -41,12 +41,7 @@ class gui_mb_host : public minibrowser::minibrowser_host {
 
   void list_set_listener(int arg, minibrowser::list_listener listener) override;
 
-  gui_state state() override;
-  str state_name(gui_state state) override;
-  void goto_state(gui_state state) override;
-  void goto_best_state(bool force) override;
   bool on_key(const str& key) override;
-  void redraw_state() override;
   void stop_state_timer() override;
   bool execute_key(const str& key) override;
   str last_key() override { return last_key_; }
@@ -61,10 +56,6 @@ class gui_mb_host : public minibrowser::minibrowser_host {
 
   void fetch(const WebUri& uri, int option, minibrowser::fetch_done done) override;
   WebUri replace_query_variables(const WebUri& uri) override;
-
-  bool get_setting(const str& name, str& value, bool allow_passwords) override;
-  bool set_setting(const str& name, const str& value) override;
-  void toggle_setting(const str& name) override;
 
   int count_channels(const str& state_name) override;
   str make_dial_uri(const str& number) override;
@@ -90,8 +81,8 @@ class gui_mb_host : public minibrowser::minibrowser_host {
 
 // What gui_object owns of the minibrowser: the host and the browser on it.
 struct gui_minibrowser {
-  gui_minibrowser(gui_object& gui, gui_settings_view& settings, SelectionListCtx& list)
-      : host(gui), browser(host, settings, list) {}
+  gui_minibrowser(gui_object& gui, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list)
+      : host(gui), browser(host, settings, machine, list) {}
   gui_mb_host host;
   minibrowser::browser browser;
 };

@@ -46,3 +46,30 @@ int gui_settings_view::current_identity() {
 str gui_settings_view::text(int id) { return get_text(id); }
 str gui_settings_view::text_by_key(const str& key) { return get_text_by_key(key); }
 str gui_settings_view::web_text_by_key(const str& key) { return get_web_text_by_key(key); }
+
+bool gui_settings_view::setting_by_name(const str& name, str& value, bool allow_passwords) {
+  settings* s = store();
+  if (s == nullptr) return false;
+  int identity = current_identity() + 1;
+  if (!allow_passwords && settings::is_password_name(name)) {
+    str ignored;
+    if (!s->get_by_name(name, ignored, identity, false)) return false;
+    value.clear();
+    return true;
+  }
+  return s->get_by_name(name, value, identity, allow_passwords);
+}
+
+bool gui_settings_view::set_setting_by_name(const str& name, const str& value) {
+  settings* s = store();
+  if (s == nullptr || !s->set_by_name(name, value, current_identity() + 1)) return false;
+  s->RequestStoreToFlash(false);
+  return true;
+}
+
+void gui_settings_view::toggle_setting_by_name(const str& name) {
+  settings* s = store();
+  if (s == nullptr) return;
+  s->toggle_by_name(name);
+  s->RequestStoreToFlash(false);
+}

@@ -63,6 +63,15 @@ class gui_settings_view {
   virtual str text_by_key(const str& key);
   // The same for the web pages' texts.
   virtual str web_text_by_key(const str& key);
+  // A setting by name ("name", "name[i]", "namei"; an indexed one without
+  // an index is the current identity's); a password setting reads as
+  // empty without allow_passwords. False for an unknown name or without a
+  // store.
+  virtual bool setting_by_name(const str& name, str& value, bool allow_passwords);
+  // A setting written by name, or a boolean one toggled, and the store
+  // written to flash after a while; false for an unknown name.
+  virtual bool set_setting_by_name(const str& name, const str& value);
+  virtual void toggle_setting_by_name(const str& name);
   virtual bool has_store() { return store_ != nullptr; }
   // The store itself, for the components that write settings; null when
   // there is none.

@@ -10,8 +10,9 @@
 // that first. Operations that may close the current context compare the
 // stack count before and after and stop working on a context that is gone.
 //
-// It reads settings and texts from the settings view it is given; what
-// else it needs of the GUI and the phone goes through its host; it fills
+// It reads settings and texts from the settings view it is given, and the
+// GUI's state from the state machine; what else it needs of the GUI and
+// the phone goes through its host; it fills
 // and draws the GUI's selection list it is handed. It owns its
 // contexts, variables and timers.
 
@@ -30,6 +31,7 @@
 
 class gui_screen_stack;
 class gui_settings_view;
+class gui_state_machine;
 
 namespace minibrowser {
 
@@ -61,8 +63,9 @@ struct key_route {
 
 class browser {
  public:
-  // `list` is the GUI's one selection list, which documents fill and draw.
-  browser(minibrowser_host& host, gui_settings_view& settings, SelectionListCtx& list);
+  // `list` is the GUI's one selection list, which documents fill and draw;
+  // the GUI's state is read and changed on `machine`.
+  browser(minibrowser_host& host, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list);
   ~browser();
   browser(const browser&) = delete;
   browser& operator=(const browser&) = delete;
@@ -239,6 +242,9 @@ class browser {
   void re_arm_search(mb_context& context);
   bool dial_directory_entry(const str& key);
   str setting_for_document(const str& name);
+  // A document's change of a setting, kept like one made on the settings
+  // screens.
+  void set_setting(const str& name, const str& value);
   void register_dollar(const char* name, std::function<str(const str& arg)> fn);
   void add_message_vars();
   // Opens the message screen: from the text show_message has just read
@@ -247,6 +253,7 @@ class browser {
 
   minibrowser_host& host_;
   gui_settings_view& settings_;
+  gui_state_machine& machine_;
   SelectionListCtx& list_;
   document_cache documents_;
   list<mb_context> contexts_;

@@ -2,6 +2,7 @@
 // the selection it keeps for the list, and the callbacks other subsystems
 // attach to it.
 
+#include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/context.h"
 #include "core/text_util.h"
@@ -47,7 +48,7 @@ bool mb_context::is_trusted() const {
   const str& host = uri.GetHost();
   if (host.empty()) return false;
   str hosts;
-  if (!mb.host().get_setting("mb_trusted_hosts", hosts, false)) return false;
+  if (!mb.settings_.setting_by_name("mb_trusted_hosts", hosts, false)) return false;
   for (const str& name : hosts.tokenize(" ", str(), true))
     if (name == host) return true;
   return false;

@@ -6,8 +6,10 @@
 #include "core/log.h"
 #include "core/text_util.h"
 #include "core/var_set.h"
+#include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/private.h"
+#include "gui/state/state_machine.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -198,10 +200,10 @@ key_route browser::MbDispatchKey(const str& key) {
     return route;
   }
   bool relevant = current().relevant != 0;
-  gui_state state = host_.state();
+  gui_state state = machine_.state;
   int count = contexts_.count();
   route.handled = MbOnKey(key);
-  bool unchanged = host_.state() == state && contexts_.count() == count;
+  bool unchanged = machine_.state == state && contexts_.count() == count;
   if (unchanged && !current().mapped_key.empty()) {
     route.key = current().mapped_key;
     current().mapped_key.clear();
@@ -270,7 +272,7 @@ bool browser::dial_directory_entry(const str& key) {
   str number = list_.selected_iterators().value_text();
   MbClose();
   str line;
-  host_.get_setting("active_line", line, false);
+  settings_.setting_by_name("active_line", line, false);
   int active = line.to_int(0);
   if (number.empty()) return true;
   if (active >= 1 && active <= 12) {

@@ -8,6 +8,7 @@
 #include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/private.h"
+#include "gui/state/state_machine.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -126,7 +127,7 @@ void browser::MbParseDocument() {
     return;
   }
   c = &current();
-  if (c->shown != 0 && (c->owner_state == host_.state() || c->owner_state == gui_state::none) &&
+  if (c->shown != 0 && (c->owner_state == machine_.state || c->owner_state == gui_state::none) &&
       c->load_state != mb_shown)
     MbShowErrorAndGoBack(settings_.text(lang_title_error), settings_.text(lang_bad_xml_response));
 }
@@ -194,10 +195,10 @@ void browser::apply_common_attributes(const xml_tree& element) {
   mb_context* c = &current();
   c->relevant = element.GetAttribute("state") == "relevant" ? 1 : 0;
   if (c->relevant != 0) {
-    c->owner_state = host_.state();
-  } else if (c->owner_state == gui_state::none && host_.state() != gui_state::minibrowser) {
+    c->owner_state = machine_.state;
+  } else if (c->owner_state == gui_state::none && machine_.state != gui_state::minibrowser) {
     c->owner_state = gui_state::minibrowser;
-    host_.goto_state(gui_state::minibrowser);
+    machine_.goto_state(gui_state::minibrowser);
     if (contexts_.empty() || !holds(c)) {
       log_printf(LOG_ERROR, LOG_MOD_GUI, "Something went wrong with minibrowser states. Abort!\n");
       return;

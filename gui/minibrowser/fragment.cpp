@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "core/text_util.h"
+#include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/private.h"
 
@@ -55,6 +56,11 @@ const action_row kActions[] = {
 
 }  // namespace
 
+void browser::set_setting(const str& name, const str& value) {
+  if (settings_.set_setting_by_name(name, value))
+    log_printf(LOG_NOTICE, LOG_MOD_GUI, "Minibrowser: setting %s changed\n", name.c_str());
+}
+
 void mb_context::run_fragment_commands() {
   browser& owner = mb;
   minibrowser_host& host = owner.host();
@@ -81,15 +87,15 @@ void mb_context::run_fragment_commands() {
     } else if (!trusted) {
       // Settings and actions only from trusted URLs.
     } else if (command == "set") {
-      host.set_setting(argument, p.second);
+      owner.set_setting(argument, p.second);
     } else if (command == "setcache") {
       set_pair(setting_cache, argument, p.second);
     } else if (command == "flush") {
       list<pair<str, str>> cache = setting_cache;
       setting_cache.clear();
-      for (const pair<str, str>& entry : cache) host.set_setting(entry.first, entry.second);
+      for (const pair<str, str>& entry : cache) owner.set_setting(entry.first, entry.second);
     } else if (command == "toggleset") {
-      host.toggle_setting(argument);
+      owner.settings_.toggle_setting_by_name(argument);
     } else if (command == "clearcache") {
       setting_cache.clear();
     } else if (command == "reloadset") {

@@ -7,6 +7,7 @@
 #include "core/text_util.h"
 #include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
+#include "gui/state/state_machine.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -189,7 +190,7 @@ void browser::MbRegisterFunctions() {
     bool shown = arg == "FEATURE_PARK_ORBIT" && h.touch_ocs_identity(s.current_identity() + 1);
     return str(truth(shown));
   });
-  register_dollar("phone_state", [&h](const str&) { return h.state_name(h.state()); });
+  register_dollar("phone_state", [this](const str&) { return gui_state_machine::state_name(machine_.state); });
 }
 
 // $(set:...): a setting's value, only for a trusted document; password
@@ -198,7 +199,7 @@ void browser::MbRegisterFunctions() {
 str browser::setting_for_document(const str& name) {
   if (!has_context() || !current().is_trusted()) return str();
   str value;
-  if (!host_.get_setting(name, value, current().reveal_passwords != 0)) return str("?");
+  if (!settings_.setting_by_name(name, value, current().reveal_passwords != 0)) return str("?");
   return value;
 }
 

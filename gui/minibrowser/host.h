@@ -1,9 +1,9 @@
 #pragma once
 // What the minibrowser needs of the GUI and the phone: the screen, the soft
-// keys, the selection list's rested-selection listener, the state machine
-// and its Edit state, fetching, settings by name, calls and the actions
-// that documents may ask for (texts and the settings it reads by id come
-// from the settings view, and the list itself is handed to the browser).
+// keys, the selection list's rested-selection listener, key handling, the
+// Edit state, fetching, calls and the actions that documents may
+// ask for (texts and settings, by id or by name, come from the settings
+// view, and the list itself is handed to the browser).
 // The GUI implements it and hands it to the browser at construction; tests
 // hand a recording fake.
 
@@ -99,17 +99,9 @@ class minibrowser_host {
   // --- the GUI's selection list ----------------------------------------------
   virtual void list_set_listener(int arg, list_listener listener) = 0;
 
-  // --- state machine, key handling and text entry ----------------------------
-  virtual gui_state state() = 0;
-  virtual str state_name(gui_state state) = 0;
-  // gui_object::goto_state: leaving for a state other than Minibrowser
-  // suspends an active document (MbClose with suspend).
-  virtual void goto_state(gui_state state) = 0;
-  virtual void goto_best_state(bool force) = 0;
+  // --- key handling and text entry -------------------------------------------
   // The key to the current state's own key handler.
   virtual bool on_key(const str& key) = 0;
-  // The current state drawn again at the next loop turn.
-  virtual void redraw_state() = 0;
   virtual void stop_state_timer() = 0;
   // KeyHandler: a key carried out.
   virtual bool execute_key(const str& key) = 0;
@@ -138,13 +130,6 @@ class minibrowser_host {
   virtual void fetch(const WebUri& uri, int option, fetch_done done) = 0;
   // The query values beginning with '$' replaced by the phone's values.
   virtual WebUri replace_query_variables(const WebUri& uri) = 0;
-
-  // --- settings ----------------------------------------------------------------------
-  // A setting by name ("name", "name[i]", "namei"); a password setting is
-  // read as empty without allow_passwords. False for an unknown name.
-  virtual bool get_setting(const str& name, str& value, bool allow_passwords) = 0;
-  virtual bool set_setting(const str& name, const str& value) = 0;
-  virtual void toggle_setting(const str& name) = 0;
 
   // --- phone and calls ------------------------------------------------------------
   // Channels in the call state of that name ("connected", "ringing", ...).

@@ -186,7 +186,7 @@ void browser::MbParseInput(const xml_tree& object) {
     // A setting's value only for a trusted document (an untrusted one
     // would send it on with the form).
     str value = c.input_default;
-    if (host_.get_setting(c.input_param.trim(), value, false)) c.input_default = value;
+    if (settings_.setting_by_name(c.input_param.trim(), value, false)) c.input_default = value;
   }
   request.text = c.input_default;
   c.load_state = mb_shown;

@@ -8,6 +8,7 @@
 #include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/private.h"
+#include "gui/state/state_machine.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -36,7 +37,7 @@ int browser::show_message(const str& title, const str& text, int timeout_ms, boo
   msg_text_ = text;
   msg_locked_ = locked ? 1 : 0;
   msg_timeout_ = timeout_ms > 0 ? str(timeout_ms, 0) : str();
-  if (host_.state() == gui_state::minibrowser_message) {
+  if (machine_.state == gui_state::minibrowser_message) {
     MbRemoveVar("$", "msg_title");
     MbRemoveVar("$", "msg_text");
     MbRemoveVar("$", "msg_timeout");
@@ -49,8 +50,8 @@ int browser::show_message(const str& title, const str& text, int timeout_ms, boo
       log_printf(LOG_ERROR, LOG_MOD_GUI, "Minibrowser: no message screen for %s: %s\n", title.c_str(), text.c_str());
     } else {
       push_context();
-      msg_return_state_ = host_.state();
-      host_.goto_state(gui_state::minibrowser_message);
+      msg_return_state_ = machine_.state;
+      machine_.goto_state(gui_state::minibrowser_message);
     }
     msg_screen_text_.clear();
   }
@@ -81,7 +82,7 @@ bool browser::key_on_minibrowser_message(const str& key) {
   if (msg_locked_ != 0) return false;
   if (key == "F_CANCEL" || key == "CANCEL" || key == "F_ABORT" || key == "F_OK" || key == "ENTER") {
     if (key == "F_OK" || key == "ENTER") MbClose();
-    host_.goto_state(msg_return_state_);
+    machine_.goto_state(msg_return_state_);
     return true;
   }
   if (key_moves_selection(key)) {
@@ -98,7 +99,7 @@ void browser::close_message(int handle, bool stay) {
   msg_locked_ = 0;
   if (handle != msg_handle_) return;
   MbClose();
-  if (!stay && host_.state() == gui_state::minibrowser_message) host_.goto_state(msg_return_state_);
+  if (!stay && machine_.state == gui_state::minibrowser_message) machine_.goto_state(msg_return_state_);
 }
 
 int browser::show_error(const str& text, int timeout_ms) {
@@ -119,14 +120,14 @@ void browser::show_web_address() {
   str type;
   str address;
   str port;
-  host_.get_setting("webserver_type", type, false);
-  host_.get_setting("ip_adr", address, false);
+  settings_.setting_by_name("webserver_type", type, false);
+  settings_.setting_by_name("ip_adr", address, false);
   str link;
   if (type.ends_with("https")) {
-    host_.get_setting("https_port", port, false);
+    settings_.setting_by_name("https_port", port, false);
     link = str("  https://") + address + ":" + port;
   } else if (type.starts_with("http")) {
-    host_.get_setting("http_port", port, false);
+    settings_.setting_by_name("http_port", port, false);
     link = str("  http://") + address + ":" + port;
   }
   str first = link.empty() ? str() : settings_.text(lang_goto_phonepage_msg);

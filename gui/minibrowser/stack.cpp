@@ -11,12 +11,14 @@
 #include "core/var_set.h"
 #include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
+#include "gui/state/state_machine.h"
 #include "settings/language.h"
 
 namespace minibrowser {
 
-browser::browser(minibrowser_host& host, gui_settings_view& settings, SelectionListCtx& list)
-    : host_(host), settings_(settings), list_(list), next_context_id_(static_cast<int>(time(nullptr))), alive_(std::make_shared<int>(0)) {}
+browser::browser(minibrowser_host& host, gui_settings_view& settings, gui_state_machine& machine,
+                 SelectionListCtx& list)
+    : host_(host), settings_(settings), machine_(machine), list_(list), next_context_id_(static_cast<int>(time(nullptr))), alive_(std::make_shared<int>(0)) {}
 
 browser::~browser() {
   alive_.reset();
@@ -28,7 +30,7 @@ browser::~browser() {
 bool browser::is_active() const {
   if (contexts_.empty()) return false;
   const mb_context& c = contexts_.back();
-  return c.shown != 0 && (c.owner_state == host_.state() || c.owner_state == gui_state::none);
+  return c.shown != 0 && (c.owner_state == machine_.state || c.owner_state == gui_state::none);
 }
 
 mb_context& browser::push_context() { return *contexts_.emplace_back(*this); }
@@ -100,7 +102,7 @@ void browser::MbClose(bool suspend, bool all) {
   if (contexts_.empty()) return;
   if (all) {
     clear_contexts();
-    host_.goto_best_state(true);
+    machine_.goto_best_state(true);
     return;
   }
   if (suspend) return;
@@ -110,7 +112,7 @@ void browser::MbClose(bool suspend, bool all) {
   if (c->relevant != 0) {
     contexts_.pop_back();
     host_.on_key("F_CANCEL");
-    host_.redraw_state();
+    machine_.DisplayState(true, false);
     return;
   }
   if (c->typed == host_.edit_buffer()) host_.set_edit_buffer(str());
@@ -119,7 +121,7 @@ void browser::MbClose(bool suspend, bool all) {
     MbRefresh();
     return;
   }
-  host_.goto_best_state(true);
+  machine_.goto_best_state(true);
 }
 
 void browser::clear_contexts() {

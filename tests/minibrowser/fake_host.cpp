@@ -84,29 +84,9 @@ void fake_host::draw_softkeys() {
 
 void fake_host::list_screen::status_line_text(str&) { host_.record("list_draw", str(host_.selection.size(), 0)); }
 
-void fake_host::goto_state(gui_state s) {
-  record("goto_state", str(gui_state_number(s), 0));
-  if (s == current_state) {
-    if (mb != nullptr && mb->is_active()) mb->MbRefresh();
-    return;
-  }
-  if (mb != nullptr && mb->is_active() && s != gui_state::minibrowser) mb->MbClose(true);
-  gui_state old = current_state;
-  if (old == gui_state::minibrowser_message && mb != nullptr) mb->leave_minibrowser_message();
-  current_state = s;
-  if (s == gui_state::minibrowser_message && mb != nullptr) mb->enter_on_minibrowser_message();
-  if (mb != nullptr && mb->is_active()) mb->MbRefresh();
-}
-
-void fake_host::goto_best_state(bool force) {
-  record("goto_best_state", force ? "1" : "0");
-  current_state = gui_state::idle;
-}
-
 bool fake_host::on_key(const str& key) {
   record("on_key", key);
-  if (current_state == gui_state::minibrowser_message && mb != nullptr) return mb->key_on_minibrowser_message(key);
-  return false;
+  return machine != nullptr && machine->on_key(key);
 }
 
 void fake_host::open_edit(const edit_request& request) {
@@ -115,7 +95,7 @@ void fake_host::open_edit(const edit_request& request) {
   mode = request.input_mode;
   record("open_edit", str(request.edit_type, 0) + " " + str(request.input_mode, 0) + " " + request.title + "|" +
                           request.text);
-  goto_state(gui_state::edit);
+  if (machine != nullptr) machine->goto_state(gui_state::edit);
 }
 
 void fake_host::fetch(const WebUri& uri, int option, fetch_done done) {
@@ -132,24 +112,24 @@ void fake_host::fetch(const WebUri& uri, int option, fetch_done done) {
   fetches.push_back(f);
 }
 
-bool fake_host::get_setting(const str& name, str& value, bool allow_passwords) {
-  const str* v = settings.find(name);
+bool fake_settings_view::setting_by_name(const str& name, str& value, bool allow_passwords) {
+  const str* v = host_.settings.find(name);
   if (v == nullptr) return false;
   if (name.contains("pass") && !allow_passwords) return true;
   value = *v;
   return true;
 }
 
-bool fake_host::set_setting(const str& name, const str& value) {
-  record("set_setting", name + "=" + value);
-  if (settings.find(name) == nullptr) return false;
-  settings.insert(name, value);
+bool fake_settings_view::set_setting_by_name(const str& name, const str& value) {
+  host_.record("set_setting", name + "=" + value);
+  if (host_.settings.find(name) == nullptr) return false;
+  host_.settings.insert(name, value);
   return true;
 }
 
-void fake_host::toggle_setting(const str& name) {
-  record("toggle_setting", name);
-  str* v = settings.find(name);
+void fake_settings_view::toggle_setting_by_name(const str& name) {
+  host_.record("toggle_setting", name);
+  str* v = host_.settings.find(name);
   if (v != nullptr) *v = *v == "on" ? str("off") : str("on");
 }
 
@@ -211,13 +191,16 @@ void mb_test::SetUp() {
   clock_set_ms(1000000);
   old_base_ = file_uri_base_dir();
   set_file_uri_base_dir(str(PHONE_TEST_SOURCE_ROOT "/"));
-  b = std::make_unique<browser>(host, view, host.selection);
-  host.mb = b.get();
+  b = std::make_unique<browser>(host, view, machine, host.selection);
+  register_browser_states(screens, *b);
+  host.machine = &machine;
   b->MbRegisterFunctions();
 }
 
 void mb_test::TearDown() {
-  host.mb = nullptr;
+  host.machine = nullptr;
+  screens.set_overlay({});
+  screens.register_state(gui_state::minibrowser_message, {});
   b.reset();
   set_file_uri_base_dir(old_base_);
   clock_set_manual(false);

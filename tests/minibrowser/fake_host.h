@@ -1,7 +1,6 @@
 #pragma once
-// A recording host for the minibrowser: the GUI's state machine as far as
-// the browser sees it (goto_state suspends and refreshes documents as the
-// GUI does and enters the message state), the real selection list,
+// A recording host for the minibrowser: keys handed to the real state
+// machine the fixture builds, the real selection list,
 // settings in a map, fetches kept until a test answers them (file: URLs
 // answered at once from the page folder), and every other call written to
 // a log of lines.
@@ -19,7 +18,9 @@
 #include "gui/base/selection_list.h"
 #include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
+#include "gui/state/state_machine.h"
 #include "support/logged.h"
+#include "support/quiet_machine_host.h"
 
 struct pending_fetch {
   WebUri uri;
@@ -31,14 +32,14 @@ class fake_host : public minibrowser::minibrowser_host {
  public:
   fake_host();
 
-  minibrowser::browser* mb = nullptr;
+  // The machine the keys of the current state go to.
+  gui_state_machine* machine = nullptr;
   Canvas screen;
   int flushes = 0;
   std::vector<std::string> calls;  // "name arguments" of the recorded calls
   std::vector<pending_fetch> fetches;
 
-  // State machine and text entry.
-  gui_state current_state = gui_state::idle;
+  // Text entry.
   str edit;
   int mode = 2;
   str last;
@@ -63,7 +64,8 @@ class fake_host : public minibrowser::minibrowser_host {
   str document_labels[4];
   int row[4] = {0, 0, 0, 0};
 
-  // Settings (names containing "pass" are passwords) and phone values.
+  // Settings by name, which the settings view reads and records writing
+  // here (names containing "pass" are passwords), and phone values.
   smap<str, str> settings;
   int ringback = -1;
   bool pending_update = false;
@@ -96,12 +98,7 @@ class fake_host : public minibrowser::minibrowser_host {
   void set_softkey(int id, int position) override;
   void draw_softkeys() override;
   void list_set_listener(int, minibrowser::list_listener) override {}
-  gui_state state() override { return current_state; }
-  str state_name(gui_state s) override { return str("state") + str(gui_state_number(s), 0); }
-  void goto_state(gui_state s) override;
-  void goto_best_state(bool force) override;
   bool on_key(const str& key) override;
-  void redraw_state() override { record("redraw_state", str()); }
   void stop_state_timer() override { record("stop_state_timer", str()); }
   bool execute_key(const str& key) override {
     record("execute_key", key);
@@ -122,9 +119,6 @@ class fake_host : public minibrowser::minibrowser_host {
   void open_edit(const minibrowser::edit_request& request) override;
   void fetch(const WebUri& uri, int option, minibrowser::fetch_done done) override;
   WebUri replace_query_variables(const WebUri& uri) override { return uri; }
-  bool get_setting(const str& name, str& value, bool allow_passwords) override;
-  bool set_setting(const str& name, const str& value) override;
-  void toggle_setting(const str& name) override;
   int count_channels(const str& name) override { return name == "ringing" ? 2 : 0; }
   str make_dial_uri(const str& number) override { return str("sip:") + number + "@pbx.example"; }
   bool touch_ocs_identity(int) override { return false; }
@@ -150,18 +144,40 @@ class fake_host : public minibrowser::minibrowser_host {
   void record(const char* name, const str& args);
 };
 
+// The state machine's steps: each state it enters recorded on the host
+// as "enter <name>".
+class recording_machine_host : public quiet_machine_host {
+ public:
+  explicit recording_machine_host(fake_host& host) : host_(host) {}
+  void send_state_step(gui_state s, const char* method) override {
+    if (str(method) == "enter") host_.record("enter", gui_state_machine::state_name(s));
+  }
+
+ private:
+  fake_host& host_;
+};
+
 // The settings the browser reads: the third identity outgoing, each
-// identity's display name "identity N", texts shown as their keys.
+// identity's display name "identity N", texts shown as their keys, and
+// the host's settings by name.
 class fake_settings_view : public gui_settings_view {
  public:
+  explicit fake_settings_view(fake_host& host) : host_(host) {}
   str setting(sid::setting_name id) override;
   str setting(aid::array_setting_name id, int index) override;
   str text(int id) override;
   str text_by_key(const str& key) override { return str("<") + key + ">"; }
   str web_text_by_key(const str& key) override { return str("[") + key + "]"; }
+  bool setting_by_name(const str& name, str& value, bool allow_passwords) override;
+  bool set_setting_by_name(const str& name, const str& value) override;
+  void toggle_setting_by_name(const str& name) override;
+
+ private:
+  fake_host& host_;
 };
 
-// A browser on a fake host, on the manual clock, with the phone's `$`
+// A browser on a fake host and a real state machine (Idle first, the
+// browser's screens registered), on the manual clock, with the phone's `$`
 // functions registered and the repository as the page folder (so the
 // built-in screens are xml/gui/... of the source tree).
 class mb_test : public ::testing::Test {
@@ -179,7 +195,10 @@ class mb_test : public ::testing::Test {
   std::string items() const;
 
   fake_host host;
-  fake_settings_view view;
+  fake_settings_view view{host};
+  recording_machine_host machine_host{host};
+  gui_screen_stack screens;
+  gui_state_machine machine{machine_host, screens};
   std::unique_ptr<minibrowser::browser> b;
   str old_base_;
 };

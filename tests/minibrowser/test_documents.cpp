@@ -30,7 +30,7 @@ TEST_F(documents, ObjectKindsByTagInAnyCase) {
       {"<?xml version='1.0'?><!-- c --><QeltIPPhoneText><Text>t</Text></QeltIPPhoneText>", mb_doc_text},
   };
   for (const kind_case& c : cases) {
-    host.current_state = gui_state::idle;
+    machine.state = gui_state::idle;
     host.forget_calls();
     b->MbClose(false, true);
     open(c.xml);
@@ -70,20 +70,23 @@ TEST_F(documents, SecondTopLevelObjectOnlyWhenTheFirstShowsNothing) {
 
 TEST_F(documents, OwnerStateFollowsTheStateAttribute) {
   open("<QeltIPPhoneText><Text>t</Text></QeltIPPhoneText>");
-  EXPECT_EQ(host.current_state, gui_state::minibrowser);
+  EXPECT_EQ(machine.state, gui_state::minibrowser);
   EXPECT_EQ(top().owner_state, gui_state::minibrowser);
   EXPECT_EQ(top().relevant, 0);
   b->MbClose(false, true);
-  host.current_state = gui_state::idle;
+  machine.state = gui_state::idle;
   open("<QeltIPPhoneText state='relevant'><Text>t</Text></QeltIPPhoneText>");
-  EXPECT_EQ(host.current_state, gui_state::idle);
+  EXPECT_EQ(machine.state, gui_state::idle);
   EXPECT_EQ(top().owner_state, gui_state::idle);
   // A relevant document closed sends F_CANCEL to the state below and
   // redraws it instead of choosing the best state.
   host.forget_calls();
+  machine.pending_full_redraw = false;
+  machine.next_loop_timer.stop();
   b->MbClose();
-  EXPECT_EQ(host.calls_with("on_key") + ";" + host.calls_with("redraw"), "on_key F_CANCEL;redraw_state");
-  EXPECT_EQ(host.calls_with("goto_best"), "");
+  EXPECT_EQ(host.calls_with("on_key"), "on_key F_CANCEL");
+  EXPECT_TRUE(machine.pending_full_redraw && machine.next_loop_timer.armed());
+  EXPECT_EQ(host.calls_with("enter"), "");
 }
 
 TEST_F(documents, RootAttributesTrackPredictAndDtmf) {
@@ -258,7 +261,7 @@ TEST_F(documents, InputFlagsChooseTheTextEntry) {
   } cases[] = {{"A", 1, 4},  {"T", 0, 13}, {"N", 0, 0},  {"E", 0, 4},  {"U", 2, 14},
                {"L", 1, 15}, {"P", 1, 11}, {"pn", 0, 11}, {"X", 2, 4}, {"", 2, 4}};
   for (const flag_case& c : cases) {
-    host.current_state = gui_state::idle;
+    machine.state = gui_state::idle;
     b->MbClose(false, true);
     open((std::string("<QeltIPPhoneInput><URL>http://a/</URL><InputItem><DisplayName>Name</DisplayName>"
                       "<InputFlags>") +
@@ -266,7 +269,7 @@ TEST_F(documents, InputFlagsChooseTheTextEntry) {
              .c_str());
     EXPECT_EQ(host.last_edit.input_mode, c.mode) << c.flags;
     EXPECT_EQ(host.last_edit.edit_type, c.type) << c.flags;
-    EXPECT_EQ(host.current_state, gui_state::edit);
+    EXPECT_EQ(machine.state, gui_state::edit);
     EXPECT_STREQ(host.last_edit.title.c_str(), "Name");
   }
 }
@@ -286,7 +289,7 @@ TEST_F(documents, InputDefaultsFromSettingsOnlyInTrustedDocuments) {
       "</InputItem><InputItem><DefaultValue>second</DefaultValue></InputItem></QeltIPPhoneInput>";
   open(form);
   EXPECT_STREQ(host.last_edit.text.c_str(), "");
-  host.current_state = gui_state::idle;
+  machine.state = gui_state::idle;
   b->MbClose(false, true);
   b->MbOpenXml("xml/gui/message.xml", true, str(), true);  // a trusted context to open it in
   advance(250);
@@ -302,7 +305,7 @@ TEST_F(documents, InputDefaultsFromSettingsOnlyInTrustedDocuments) {
   b->MbOpenUrl(password_form, false, top().uri);
   advance(250);
   EXPECT_STREQ(host.last_edit.text.c_str(), "secret");
-  host.current_state = gui_state::idle;
+  machine.state = gui_state::idle;
   b->MbClose(false, true);
   open(password_form);
   EXPECT_STREQ(host.last_edit.text.c_str(), "");
@@ -311,10 +314,10 @@ TEST_F(documents, InputDefaultsFromSettingsOnlyInTrustedDocuments) {
 TEST_F(documents, InputSubmission) {
   open("<QeltIPPhoneInput><URL>http://apps.example/s?a=TOK&amp;b=TOK#var:t=$[current_input]</URL><InputItem>"
        "<InputToken>TOK</InputToken></InputItem></QeltIPPhoneInput>");
-  ASSERT_EQ(host.current_state, gui_state::edit);
+  ASSERT_EQ(machine.state, gui_state::edit);
   host.edit = "a b/c";
   host.last = "F_OK";
-  host.goto_state(gui_state::minibrowser);
+  machine.goto_state(gui_state::minibrowser);
   EXPECT_EQ(host.fetched_url(0), "http://apps.example:80/s?a=a%20b%2fc&b=a%20b%2fc#var:t=a b/c");
   EXPECT_STREQ(b->MbExpand("$(var:t)").c_str(), "a b/c");
 
@@ -324,16 +327,16 @@ TEST_F(documents, InputSubmission) {
        "</InputItem></QeltIPPhoneInput>");
   host.edit = "x&y";
   host.last = "ENTER";
-  host.goto_state(gui_state::minibrowser);
+  machine.goto_state(gui_state::minibrowser);
   EXPECT_EQ(host.fetched_url(0), "http://apps.example:80/q?name=x%26y");
   EXPECT_EQ(host.mode, 2);  // the mode of before the form
 
   // F_ABORT closes the form's context; CANCEL goes back.
-  host.current_state = gui_state::idle;
+  machine.state = gui_state::idle;
   open("<QeltIPPhoneInput><URL>http://apps.example/q</URL><InputItem/></QeltIPPhoneInput>");
   int before = b->stack_size();
   host.last = "F_ABORT";
-  host.goto_state(gui_state::minibrowser);
+  machine.goto_state(gui_state::minibrowser);
   EXPECT_EQ(b->stack_size(), before - 1);
 }
 
@@ -354,7 +357,7 @@ TEST_F(documents, DirectoryListsEntriesWithNumbersAndDialsOne) {
   EXPECT_FALSE(b->has_context());
 
   host.settings.insert("active_line", "0");
-  host.current_state = gui_state::idle;
+  machine.state = gui_state::idle;
   open("<QeltIPPhoneDirectory><DirectoryEntry><Name>Ann</Name><Telephone>100</Telephone></DirectoryEntry>"
        "</QeltIPPhoneDirectory>");
   press("ENTER");

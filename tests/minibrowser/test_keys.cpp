@@ -38,7 +38,7 @@ TEST_F(keys, GoingBackReloadsThePreviousDocumentWithItsSelection) {
   // With one entry left, going back closes the context.
   press("CANCEL");
   EXPECT_FALSE(b->has_context());
-  EXPECT_TRUE(host.called("goto_best_state 1"));
+  EXPECT_TRUE(host.called("enter Idle"));
 }
 
 TEST_F(keys, ItemsOpenInANewContextAndTheSelectionIsRemembered) {
@@ -100,10 +100,10 @@ TEST_F(keys, SoftKeyItems) {
 }
 
 TEST_F(keys, RelevantDocumentsPassTheirKeysOn) {
-  host.current_state = gui_state::connected;
+  machine.state = gui_state::connected;
   open("<QeltIPPhoneText state='relevant'><SoftKeyItem><Name>F1</Name><SoftKey>F_HOLD</SoftKey></SoftKeyItem>"
        "<Text>t</Text></QeltIPPhoneText>");
-  EXPECT_EQ(host.current_state, gui_state::connected);
+  EXPECT_EQ(machine.state, gui_state::connected);
   host.forget_calls();
   press("F_REMOTE_F1");
   EXPECT_EQ(host.calls_with("on_key"), "on_key F_HOLD");
@@ -117,11 +117,11 @@ TEST_F(keys, RelevantDocumentsPassTheirKeysOn) {
 
 TEST_F(keys, SuspendedDocumentsComeBackWithTheirState) {
   open("<QeltIPPhoneText><Text>t</Text></QeltIPPhoneText>");
-  host.goto_state(gui_state::connected);
+  machine.goto_state(gui_state::connected);
   EXPECT_TRUE(b->has_context());
   EXPECT_FALSE(b->is_active());
   EXPECT_FALSE(press("F_ABORT"));
-  host.goto_state(gui_state::minibrowser);
+  machine.goto_state(gui_state::minibrowser);
   EXPECT_TRUE(b->is_active());
 }
 
@@ -220,7 +220,7 @@ TEST_F(keys, HookSwitchLeavesAFullScreenDocumentThatDoesNotTakeIt) {
     EXPECT_EQ(b->has_context(), c.stays) << c.xml << " " << c.key;
     EXPECT_EQ(host.called(std::string("on_key ") + c.key), c.passed_on) << c.xml << " " << c.key;
     if (!c.stays) {
-      EXPECT_TRUE(host.called("goto_best_state 1")) << c.xml << " " << c.key;
+      EXPECT_TRUE(host.called("enter Idle")) << c.xml << " " << c.key;
     }
   }
 }

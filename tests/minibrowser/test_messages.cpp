@@ -11,34 +11,34 @@ namespace {
 class messages : public mb_test {};
 
 TEST_F(messages, MessageShowsInItsStateAndReturns) {
-  host.current_state = gui_state::connected;
+  machine.state = gui_state::connected;
   int handle = b->show_message("Call failed", "Busy here", 0, false);
   EXPECT_EQ(handle, 1);
-  EXPECT_EQ(host.current_state, gui_state::minibrowser_message);
+  EXPECT_EQ(machine.state, gui_state::minibrowser_message);
   EXPECT_STREQ(host.selection.get_title().c_str(), "Call failed");
   EXPECT_EQ(items(), "Busy here");
   EXPECT_EQ(top().relevant, 1);
   EXPECT_EQ(top().owner_state, gui_state::minibrowser_message);
   press("F_OK");
-  EXPECT_EQ(host.current_state, gui_state::connected);
+  EXPECT_EQ(machine.state, gui_state::connected);
   EXPECT_FALSE(b->has_context());
 }
 
 TEST_F(messages, ErrorHasTheErrorTitle) {
-  host.current_state = gui_state::connected;
+  machine.state = gui_state::connected;
   b->show_error("Address in use", 0);
-  EXPECT_EQ(host.current_state, gui_state::minibrowser_message);
+  EXPECT_EQ(machine.state, gui_state::minibrowser_message);
   EXPECT_EQ(host.selection.get_title(), view.text(lang_title_error));
   EXPECT_EQ(items(), "Address in use");
   press("F_OK");
-  EXPECT_EQ(host.current_state, gui_state::connected);
+  EXPECT_EQ(machine.state, gui_state::connected);
 }
 
 TEST_F(messages, CancelGoesBackThroughTheDocument) {
-  host.current_state = gui_state::idle;
+  machine.state = gui_state::idle;
   b->show_message("T", "text", 0, false);
   press("CANCEL");
-  EXPECT_EQ(host.current_state, gui_state::idle);
+  EXPECT_EQ(machine.state, gui_state::idle);
   EXPECT_FALSE(b->has_context());
 }
 
@@ -52,24 +52,24 @@ TEST_F(messages, SecondMessageReplacesTheFirstInPlace) {
   EXPECT_EQ(items(), "second|line");
   b->close_message(first, false);
   EXPECT_TRUE(b->has_context());
-  EXPECT_EQ(host.current_state, gui_state::minibrowser_message);  // the second message stays on screen
+  EXPECT_EQ(machine.state, gui_state::minibrowser_message);  // the second message stays on screen
   b->close_message(second, false);
   EXPECT_FALSE(b->has_context());
-  EXPECT_EQ(host.current_state, gui_state::idle);
+  EXPECT_EQ(machine.state, gui_state::idle);
 }
 
 TEST_F(messages, LockedOnlyWhenReplacingAMessageOnScreen) {
   b->show_message("A", "a", 0, true);
   // Shown from another state the message can be dismissed at once.
   EXPECT_TRUE(b->key_on_minibrowser_message("F_CANCEL"));
-  EXPECT_EQ(host.current_state, gui_state::idle);
+  EXPECT_EQ(machine.state, gui_state::idle);
   b->MbClose(false, true);
   b->show_message("A", "a", 0, false);
   int handle = b->show_message("B", "b", 0, true);
   EXPECT_FALSE(b->key_on_minibrowser_message("F_OK"));
   EXPECT_FALSE(b->key_on_minibrowser_message("CANCEL"));
   b->close_message(handle, false);
-  EXPECT_EQ(host.current_state, gui_state::idle);
+  EXPECT_EQ(machine.state, gui_state::idle);
   EXPECT_FALSE(b->has_context());
 }
 
@@ -79,17 +79,17 @@ TEST_F(messages, OtherKeysGoToTheKeyHandler) {
   EXPECT_TRUE(b->key_on_minibrowser_message("OFFHOOK"));
   EXPECT_EQ(host.calls_with("execute_key"), "execute_key OFFHOOK");
   EXPECT_TRUE(b->key_on_minibrowser_message("UP"));
-  EXPECT_EQ(host.current_state, gui_state::minibrowser_message);
+  EXPECT_EQ(machine.state, gui_state::minibrowser_message);
 }
 
 TEST_F(messages, TimeoutClosesTheMessage) {
-  host.current_state = gui_state::connected;
+  machine.state = gui_state::connected;
   b->show_message("A", "a", 300, false);
   advance(900);
   EXPECT_TRUE(b->has_context());  // a document reloads once a second at most
   advance(400);
   EXPECT_FALSE(b->has_context());
-  EXPECT_EQ(host.current_state, gui_state::connected);
+  EXPECT_EQ(machine.state, gui_state::connected);
 }
 
 TEST_F(messages, HandlesWrapAfterAHundred) {

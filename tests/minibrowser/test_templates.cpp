@@ -84,7 +84,7 @@ TEST_F(templates, MacrosAndFunctions) {
       {"$(current_input)", "typed"},
       {"$(current_line)", "3"},
       {"$(show_feature:FEATURE_PARK_ORBIT)", "false"},
-      {"$(phone_state)", "state29"},
+      {"$(phone_state)", "Idle"},
       {"$(display_type)/$(arch_series)/$(max_pkeys)", "monochrome/qelt4XX/12"},
       {"$(update_available)", "false"},
       {"$(presence_icon:4)", "icon4"},
