@@ -3,7 +3,6 @@
 
 #include "gui/gui_identities_host.h"
 
-#include "contacts/mwi.h"
 #include "csta/event_monitor.h"
 #include "gui/gui_object.h"
 #include "settings/language.h"
@@ -12,7 +11,6 @@
 #include "sip/sip_interface.h"
 #include "gui/lists/call_list_screens.h"
 #include "utils/ntp.h"
-#include "webclient/web_dispatcher.h"
 
 // ---- The host ----------------------------------------------------------------
 
@@ -25,14 +23,7 @@ str gui_identities_adapter::text_by_key(const char* key) { return get_text_by_ke
 
 bool gui_identities_adapter::dnd_allowed(int n) { return gui_.dnd_allowed(n); }
 str gui_identities_adapter::identity_display_text(int n) { return gui_.identity_display_text(n); }
-void gui_identities_adapter::services_logoff(int n) { gui_.links().web_services.Logoff(n); }
 int gui_identities_adapter::fkey_count() { return gui_object::kFkeys; }
-void gui_identities_adapter::remove_mwi(int index) {
-  gui_.links().mwi.RemoveAccount(index);
-  gui_.links().mwi.RemoveMessage(index);
-}
-void gui_identities_adapter::clear_call_lists() { gui_.call_lists.ClearAll(); }
-void gui_identities_adapter::clear_stored_call_lists() { gui_.call_list_screen().ClearLists(); }
 
 list<std::pair<int, str>> gui_identities_adapter::ongoing_calls() {
   list<std::pair<int, str>> calls;
@@ -41,9 +32,6 @@ list<std::pair<int, str>> gui_identities_adapter::ongoing_calls() {
 }
 
 int gui_identities_adapter::load_config() { return provisioning_load_config(gui_); }
-bool gui_identities_adapter::guessing() { return gui_.guess_active != 0; }
-str gui_identities_adapter::dial_text() { return gui_.dial_text; }
-str gui_identities_adapter::edit_buffer() { return gui_.edit_buffer; }
 
 bool gui_identities_adapter::ntp_has_time() { return gui_.links().ntp.has_time(); }
 void gui_identities_adapter::register_identity(int index) {
@@ -65,6 +53,10 @@ void gui_identities_reactions::logon_wizard_wanted() { gui_.start_logon_wizard()
 void gui_identities_reactions::credentials_wanted(int index, const str& realm) { gui_.challenge_user(index, realm); }
 void gui_identities_reactions::message(int title_id, int text_id, int ms) {
   gui_.show_message(get_text(title_id), get_text(text_id), ms, 0);
+}
+void gui_identities_reactions::call_lists_cleared(bool stored) {
+  gui_.call_lists.ClearAll();
+  if (stored) gui_.call_list_screen().ClearLists();
 }
 void gui_identities_reactions::settings_sync_held(bool held) { gui_.settings_sync_pending = held ? 1 : 0; }
 void gui_identities_reactions::settings_reload_wanted() { gui_.settings_reload_requested = 1; }
@@ -132,8 +124,10 @@ void gui_object::if_check_sync() { check_sync(); }
 int gui_object::check_sync() { return identities_.check_sync(); }
 int gui_object::load_settings_now() { return identities_.load_settings_now(); }
 void gui_object::set_feature_event_refused(bool refused) { identities_.set_feature_event_refused(refused); }
-void gui_object::if_proxy_config(const str& text) { identities_.if_proxy_config(text); }
-void gui_object::if_completion_failed(const str& text) { identities_.if_completion_failed(text); }
+void gui_object::if_proxy_config(const str& text) { identities_.if_proxy_config(text, guess_active != 0); }
+void gui_object::if_completion_failed(const str& text) {
+  identities_.if_completion_failed(text, {guess_active != 0, dial_text, edit_buffer});
+}
 void gui_object::if_number_guess(const str& guess) { if_completion_failed(guess); }
 
 // ---- Side events ------------------------------------------------------------------

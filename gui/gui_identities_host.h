@@ -1,7 +1,6 @@
 #pragma once
 // The GUI's side of its identities: the host through which gui_identities
-// reads the SIP stack's presence state, the number entry and the time
-// wait, and what the GUI does on the identities' events. gui_object owns
+// reads the SIP stack's presence state, the calls and the time wait, and what the GUI does on the identities' events. gui_object owns
 // both with the component and its identity members forward to it.
 
 #include "gui/identities/identities.h"
@@ -20,16 +19,9 @@ class gui_identities_adapter : public gui_identities_host {
   str text_by_key(const char* key) override;
   bool dnd_allowed(int n) override;
   str identity_display_text(int n) override;
-  void services_logoff(int n) override;
   int fkey_count() override;
-  void remove_mwi(int index) override;
-  void clear_call_lists() override;
-  void clear_stored_call_lists() override;
   list<std::pair<int, str>> ongoing_calls() override;
   int load_config() override;
-  bool guessing() override;
-  str dial_text() override;
-  str edit_buffer() override;
   bool ntp_has_time() override;
   void register_identity(int index) override;
 
@@ -50,6 +42,7 @@ class gui_identities_reactions : public identities_events {
   void logon_wizard_wanted() override;
   void credentials_wanted(int index, const str& realm) override;
   void message(int title_id, int text_id, int ms) override;
+  void call_lists_cleared(bool stored) override;
   void settings_sync_held(bool held) override;
   void settings_reload_wanted() override;
   void ntp_wait_started(int ms) override;

@@ -1529,7 +1529,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_calls& calls_component() { return calls_; }
   // The identities come first: the calls read their states.
   gui_identities_adapter identities_host_{*this};
-  gui_identities identities_{identities_host_, links_.settings, machine_, links_.host};
+  gui_identities identities_{identities_host_, links_.settings, machine_, links_};
   gui_identities_reactions identities_reactions_{*this};
   identities_events_registration identities_subscription_{identities_.events, identities_reactions_};
   gui_calls_adapter calls_host_{*this};

@@ -30,9 +30,8 @@
 class gui_state_machine;
 
 // What the identities ask of the rest of the GUI: the SIP stack's presence
-// state, the language, the web services, the message-waiting records, the
-// call lists, the number entry and the time wait. The GUI implements it;
-// tests hand a fake.
+// state, the language, the key count, the calls and the time wait. The
+// GUI implements it; tests hand a fake.
 class gui_identities_host {
  public:
   virtual ~gui_identities_host() = default;
@@ -48,26 +47,24 @@ class gui_identities_host {
   // its shown text.
   virtual bool dnd_allowed(int n) = 0;
   virtual str identity_display_text(int n) = 0;
-  // A log-off: the web services told, the key count, the mailbox of
-  // identity 0..11 dropped, the call lists cleared (and their stored copy).
-  virtual void services_logoff(int n) = 0;
+  // The number of function keys a log-off looks through.
   virtual int fkey_count() = 0;
-  virtual void remove_mwi(int index) = 0;
-  virtual void clear_call_lists() = 0;
-  virtual void clear_stored_call_lists() = 0;
   // A settings reload: the ongoing calls (id, state name) and the
   // settings loaded.
   virtual list<std::pair<int, str>> ongoing_calls() = 0;
   virtual int load_config() = 0;
-  // The completion server: whether numbers are guessed, and the typed and
-  // shown numbers.
-  virtual bool guessing() = 0;
-  virtual str dial_text() = 0;
-  virtual str edit_buffer() = 0;
   // Whether the network time is known.
   virtual bool ntp_has_time() = 0;
   // The stack registers identity 0..11 again.
   virtual void register_identity(int index) = 0;
+};
+
+// The number entry as a completion server's answer finds it: whether
+// numbers are guessed, the number shown and the number typed.
+struct completion_entry {
+  bool guessing = false;
+  str shown;
+  str typed;
 };
 
 class gui_identities {
@@ -75,9 +72,17 @@ class gui_identities {
   static constexpr int kIdentities = 12;
 
   // The settings are read and written through `settings`; the screen is
-  // read from `machine`; the last usable identity gone is told to `phone`.
-  gui_identities(gui_identities_host& host, gui_settings_view& settings, gui_state_machine& machine, gui_host& phone)
-      : host_(host), settings_(settings), machine_(machine), phone_(phone) {}
+  // read from `machine`; the last usable identity gone is told to the
+  // phone's host, and a log-off reaches the web services and the mailboxes
+  // of `services`.
+  gui_identities(gui_identities_host& host, gui_settings_view& settings, gui_state_machine& machine,
+                 const gui_services& services)
+      : host_(host),
+        settings_(settings),
+        machine_(machine),
+        phone_(services.host),
+        web_services_(services.web_services),
+        mwi_(services.mwi) {}
   gui_identities(const gui_identities&) = delete;
   gui_identities& operator=(const gui_identities&) = delete;
 
@@ -127,10 +132,11 @@ class gui_identities {
   int check_sync();
   int load_settings_now();
   void set_feature_event_refused(bool refused);
-  // The completion server's configuration; a completion request that got
-  // no answer (a text not empty is shown while nothing is).
-  void if_proxy_config(const str& text);
-  void if_completion_failed(const str& text);
+  // The completion server's configuration (heard while numbers are
+  // guessed); a completion request that got no answer (a text not empty
+  // replaces the shown number while it is the typed one).
+  void if_proxy_config(const str& text, bool guessing);
+  void if_completion_failed(const str& text, const completion_entry& entry);
 
   // ---- Side events (side_events.cpp) ----
   void if_challenge(const str& identity, const str& realm, const str& user);
@@ -180,4 +186,6 @@ class gui_identities {
   gui_settings_view& settings_;
   gui_state_machine& machine_;
   gui_host& phone_;
+  Dispatcher& web_services_;
+  Mwi& mwi_;
 };

@@ -30,6 +30,9 @@ class identities_events {
   virtual void credentials_wanted(int /*index*/, const str& /*realm*/) {}
   // A message of two language texts shown for `ms`.
   virtual void message(int /*title_id*/, int /*text_id*/, int /*ms*/) {}
+  // An identity logged off: the call lists are cleared, and their stored
+  // copy too when `stored`.
+  virtual void call_lists_cleared(bool /*stored*/) {}
 
   // A settings reload is held back until the calls end (or no longer),
   // and a reload is due.

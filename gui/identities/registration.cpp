@@ -3,9 +3,11 @@
 // the answer to the feature-event subscription and the completion
 // server's configuration and failures.
 
+#include "contacts/mwi.h"
 #include "core/log.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
+#include "webclient/web_dispatcher.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ void gui_identities::If_logoff(int index, int no_wizard) {
   const int n = index + 1;
   if (settings_.has_store())
     for (aid::array_setting_name id : kLogoffSettings) settings_.store_array_value(id, n, str());
-  host_.services_logoff(n);
+  web_services_.Logoff(n);
   if (settings_.has_store()) {
     for (int key = 0; key < host_.fkey_count(); ++key) {
       str context = settings_.setting(aid::fkey_context, key);
@@ -43,9 +45,9 @@ void gui_identities::If_logoff(int index, int no_wizard) {
       settings_.store_array_value(aid::fkey, key, str("line"));
     }
   }
-  host_.remove_mwi(index);
-  host_.clear_call_lists();
-  if (settings_.setting_bool(sid::save_latest_callrecords_to_flash)) host_.clear_stored_call_lists();
+  mwi_.RemoveAccount(index);
+  mwi_.RemoveMessage(index);
+  events.raise(&identities_events::call_lists_cleared, settings_.setting_bool(sid::save_latest_callrecords_to_flash));
   if (any_identity_configured()) {
     if (settings_.has_store()) settings_.request_store_to_flash(false);
   } else {
@@ -74,15 +76,15 @@ int gui_identities::load_settings_now() {
 
 void gui_identities::set_feature_event_refused(bool refused) { dfks_failed = refused ? 1 : 0; }
 
-void gui_identities::if_proxy_config(const str& text) {
-  if (!host_.guessing() || text.empty()) return;
+void gui_identities::if_proxy_config(const str& text, bool guessing) {
+  if (!guessing || text.empty()) return;
   events.raise(&identities_events::completion_server_configured, text);
 }
 
-void gui_identities::if_completion_failed(const str& text) {
-  if (machine_.state != gui_state::edit_number || !host_.guessing()) return;
+void gui_identities::if_completion_failed(const str& text, const completion_entry& entry) {
+  if (machine_.state != gui_state::edit_number || !entry.guessing) return;
   events.raise(&identities_events::completion_answered);
-  if (host_.dial_text() == host_.edit_buffer() && !text.empty()) {
+  if (entry.shown == entry.typed && !text.empty()) {
     str rest = text;
     events.raise(&identities_events::dial_text_replaced, rest.pop_line());
     events.raise(&identities_events::redraw, false);

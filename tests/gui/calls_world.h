@@ -41,7 +41,7 @@ struct calls_world {
   // drives the audio when `drives_audio` is set.
   calls_world(gui_settings_view& settings, MediaInterface* media, bool drives_audio)
       : services(world_services(media, drives_audio)),
-        identities{identities_host, settings, machine, world.host},
+        identities{identities_host, settings, machine, services},
         audio{settings, services.media, world.lpcp, world.mwi, machine, ring_timer},
         display{settings, world.lpcp, world.host, machine, display_host} {
     for (identity_state& s : identities.identities) s.registration_state = reg_state::registered;

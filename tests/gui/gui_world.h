@@ -89,8 +89,10 @@ struct gui_world {
 
   TimerManager timers;
 
-  gui_services services(settings* store) {
-    return gui_services{gui_settings_view{store}, host, *link, timers, *media, sip, emergency, presence, mwi,
+  gui_services services(settings* store) { return services(store, host); }
+  // The same with another host for the phone.
+  gui_services services(settings* store, gui_host& phone) {
+    return gui_services{gui_settings_view{store}, phone, *link, timers, *media, sip, emergency, presence, mwi,
                         contacts, dns, ntp, events, call_control, key_handler, replacement_plan, sip_events, provisioning,
                         xcap, web_services};
   }

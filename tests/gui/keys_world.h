@@ -118,7 +118,7 @@ struct keys_world {
   // The media requests go to `media` (null: dropped).
   explicit keys_world(gui_settings_view& settings, MediaInterface* media = nullptr)
       : services(world_services(media)),
-        identities{identities_host, settings, machine, world.host},
+        identities{identities_host, settings, machine, services},
         audio{settings, services.media, services.lpcp, world.mwi, machine, ring_timer},
         display{settings, services.lpcp, world.host, machine, display_host},
         edit{edit_host, settings, identities.identities, machine, edit_list, display},

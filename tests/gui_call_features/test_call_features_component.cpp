@@ -361,7 +361,7 @@ class call_features_component : public ::testing::Test {
   gui_services services = world.services(&host.db);
   // The features' identities read the features' settings.
   quiet_identities_host identities_host;
-  gui_identities identities{identities_host, services.settings, machine, world.host};
+  gui_identities identities{identities_host, services.settings, machine, services};
   gui_call_features features{host, calls, services, machine, identities, below.audio, below.display, host.list_widget};
   recorded_feature_events feature_events{host.log};
   call_features_events_registration feature_events_registration{features.events, feature_events};

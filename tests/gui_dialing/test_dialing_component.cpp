@@ -273,7 +273,7 @@ class dialing_component : public ::testing::Test {
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
   quiet_identities_host identities_host;
-  gui_identities identities{identities_host, host, machine, world.host};
+  gui_identities identities{identities_host, host, machine, services};
   quiet_display_host display_host;
   gui_display display{host, world.lpcp, world.host, machine, display_host};
   entry_world below{host, services, world, machine, identities, display, host.guess_list};

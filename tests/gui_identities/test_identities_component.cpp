@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log.h"
+#include "gui/gui_world.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
 #include "settings/settings.h"
@@ -56,11 +57,11 @@ class fake_host : public gui_identities_host,
     if (id == aid::auth_tmp_pass) log.push_back("CLEAR " + str(index, 0));
     db.set_array_value(id, index, value);
   }
-  void services_logoff(int n) override { log.push_back("LOGOFF " + str(n, 0)); }
   int fkey_count() override { return 4; }
-  void remove_mwi(int index) override { log.push_back("MWI " + str(index, 0)); }
-  void clear_call_lists() override { log.push_back("LISTS"); }
-  void clear_stored_call_lists() override { log.push_back("STORED LISTS"); }
+  void call_lists_cleared(bool stored) override {
+    log.push_back("LISTS");
+    if (stored) log.push_back("STORED LISTS");
+  }
   void request_store_to_flash(bool now) override { log.push_back(now ? "FLASH NOW" : "FLASH"); }
   void logon_wizard_wanted() override { log.push_back("WIZARD"); }
   list<std::pair<int, str>> ongoing_calls() override { return calls; }
@@ -70,14 +71,11 @@ class fake_host : public gui_identities_host,
     log.push_back("LOAD");
     return 1;
   }
-  bool guessing() override { return guess; }
   void completion_server_configured(const str& text) override {
     log.push_back("PROXY " + text);
     log.push_back("REQUEST");
   }
   void completion_answered() override { log.push_back("ANSWERED"); }
-  str dial_text() override { return shown; }
-  str edit_buffer() override { return typed; }
   void dial_text_replaced(const str& text) override { shown = text; }
   void credentials_wanted(int index, const str& realm) override {
     log.push_back("PROMPT " + str(index, 0) + " " + realm);
@@ -123,10 +121,13 @@ class identities_component : public ::testing::Test {
   }
 
   fake_host host;
+  // The web services and mailboxes a log-off reaches; the host is the phone.
+  gui_world world;
+  gui_services services = world.services(&host.db, host);
   quiet_machine_host machine_host;
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
-  gui_identities ids{host, host, machine, host};
+  gui_identities ids{host, host, machine, services};
   identities_events_registration subscription{ids.events, host};
 };
 
@@ -156,7 +157,7 @@ TEST_F(identities_component, ARegistrationEventTellsTheHostWhatChanged) {
       {"PROXY", "CONFIRMED", 0, false, false, "NONE LEFT"},
   };
   for (const row& r : rows) {
-    gui_identities fresh{host, host, machine, host};
+    gui_identities fresh{host, host, machine, services};
     identities_events_registration heard{fresh.events, host};
     fresh.identities[5].address = r.other_registered ? "sip:bob@pbx" : "";
     fresh.identities[5].registration_state = r.other_registered ? reg_state::registered : reg_state::empty;
@@ -218,10 +219,11 @@ TEST_F(identities_component, AnAddressSelectsTheOutgoingIdentity) {
   EXPECT_EQ(take(), "");
 }
 
-// A log-off empties the identity and hands its keys to the active line;
-// the logon wizard starts only when no identity is left configured and
-// the caller allows it, the settings are written at once then. A bad
-// index does nothing, and without a store nothing is written.
+// A log-off empties the identity and hands its keys to the active line,
+// and the web services and the mailbox forget that identity only; the
+// logon wizard starts only when no identity is left configured and the
+// caller allows it, the settings are written at once then. A bad index
+// does nothing, and without a store nothing is written.
 TEST_F(identities_component, ALogoffEmptiesTheIdentityAndStartsTheWizardWhenNoneIsLeft) {
   struct row {
     bool other_configured;
@@ -231,10 +233,10 @@ TEST_F(identities_component, ALogoffEmptiesTheIdentityAndStartsTheWizardWhenNone
     const char* asked;
   };
   const row rows[] = {
-      {false, 0, false, true, "LOGOFF 3 | MWI 2 | LISTS | FLASH NOW | WIZARD | REDRAW ALL"},
-      {false, 1, true, true, "LOGOFF 3 | MWI 2 | LISTS | STORED LISTS | FLASH NOW | REDRAW ALL"},
-      {true, 0, false, true, "LOGOFF 3 | MWI 2 | LISTS | FLASH | REDRAW ALL"},
-      {true, 0, false, false, "LOGOFF 3 | MWI 2 | LISTS | REDRAW ALL"},
+      {false, 0, false, true, "LISTS | FLASH NOW | WIZARD | REDRAW ALL"},
+      {false, 1, true, true, "LISTS | STORED LISTS | FLASH NOW | REDRAW ALL"},
+      {true, 0, false, true, "LISTS | FLASH | REDRAW ALL"},
+      {true, 0, false, false, "LISTS | REDRAW ALL"},
   };
   for (const row& r : rows) {
     host.db.reset_to_defaults(str());
@@ -250,8 +252,17 @@ TEST_F(identities_component, ALogoffEmptiesTheIdentityAndStartsTheWizardWhenNone
     }
     host.keep_lists = r.keep_lists;
     host.store = r.store;
+    for (int n : {2, 3}) {
+      world.web_services.AddOperation(WebService::Operation(n, 10, 1, "https://pool.example/mex", str()));
+      world.mwi.Update(n - 1, "sip:vm@pbx.example", true, "1", "0");
+      world.mwi.AddMessage(n - 1, "sip:bob@pbx.example", "hello");
+    }
     ids.If_logoff(2, r.no_wizard);
     EXPECT_EQ(take(), r.asked) << r.other_configured << r.no_wizard << r.store;
+    EXPECT_EQ(world.web_services.FindOperation(WebService::Id(3, 10, 1)), nullptr);
+    EXPECT_NE(world.web_services.FindOperation(WebService::Id(2, 10, 1)), nullptr);
+    EXPECT_FALSE(world.mwi.HasAccount(2) || world.mwi.HasMessage(2));
+    EXPECT_TRUE(world.mwi.HasAccount(1) && world.mwi.HasMessage(1));
     const bool emptied = r.store;
     EXPECT_EQ(host.db.get_array_value(aid::user_name, 3).empty(), emptied);
     EXPECT_EQ(host.db.get_array_value(aid::fkey_context, 0), str(emptied ? "active" : "3"));
@@ -285,11 +296,11 @@ TEST_F(identities_component, ASettingsReloadWaitsForTheCallsToEnd) {
 // numbers are guessed; a failed request is answered only on the number
 // entry, and its text is shown only while the typed number is.
 TEST_F(identities_component, TheCompletionServerIsHeardOnlyWhileNumbersAreGuessed) {
-  ids.if_proxy_config("server=pbx");
+  ids.if_proxy_config("server=pbx", host.guess);
   host.guess = true;
-  ids.if_proxy_config("");
+  ids.if_proxy_config("", host.guess);
   EXPECT_EQ(take(), "");
-  ids.if_proxy_config("server=pbx");
+  ids.if_proxy_config("server=pbx", host.guess);
   EXPECT_EQ(take(), "PROXY server=pbx | REQUEST");
 
   struct row {
@@ -312,7 +323,7 @@ TEST_F(identities_component, TheCompletionServerIsHeardOnlyWhileNumbersAreGuesse
     machine.state = r.entry_shown ? gui_state::edit_number : gui_state::idle;
     host.typed = "12";
     host.shown = r.shown;
-    ids.if_completion_failed(r.text);
+    ids.if_completion_failed(r.text, {host.guess, host.shown, host.typed});
     EXPECT_EQ(take(), r.asked) << r.shown << " " << r.text;
     EXPECT_EQ(host.shown, str(r.shown_after)) << r.shown << " " << r.text;
   }

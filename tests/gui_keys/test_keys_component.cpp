@@ -239,7 +239,7 @@ class keys_component : public ::testing::Test {
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
   quiet_identities_host identities_host;
-  gui_identities identities{identities_host, host, machine, world.host};
+  gui_identities identities{identities_host, host, machine, services};
   timeout ring_timer;
   gui_audio audio{host, services.media, services.lpcp, world.mwi, machine, ring_timer};
   quiet_display_host display_host;

@@ -155,7 +155,7 @@ class phonebook_component : public ::testing::Test {
   quiet_display_host display_host;
   gui_display display{host, world.lpcp, world.host, machine, display_host};
   quiet_identities_host identities_host;
-  gui_identities identities{identities_host, host, machine, world.host};
+  gui_identities identities{identities_host, host, machine, services};
   entry_world below{host, services, world, machine, identities, display, host.shown};
   gui_edit& edit = below.edit;
   gui_calls& calls = below.calls;

@@ -406,7 +406,7 @@ class screens_component : public ::testing::Test {
   gui_screen_stack screen_stack;
   gui_state_machine machine{machine_host, screen_stack};
   screens_identities_host identities_host{host};
-  gui_identities identities{identities_host, services.settings, machine, phone};
+  gui_identities identities{identities_host, services.settings, machine, services};
   // The audio's own media requests (the tones' volumes) are dropped; the
   // log keeps the screens' own.
   timeout ring_timer;

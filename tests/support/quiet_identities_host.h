@@ -1,6 +1,6 @@
 #pragma once
 // The identities' questions answered for a phone whose tests never make
-// them ask: addresses as given, no presence, nothing typed, time known.
+// them ask: addresses as given, no presence, time known.
 
 #include <utility>
 
@@ -14,16 +14,9 @@ class quiet_identities_host : public gui_identities_host {
   str text_by_key(const char* key) override { return key; }
   bool dnd_allowed(int) override { return false; }
   str identity_display_text(int) override { return str(); }
-  void services_logoff(int) override {}
   int fkey_count() override { return 0; }
-  void remove_mwi(int) override {}
-  void clear_call_lists() override {}
-  void clear_stored_call_lists() override {}
   list<std::pair<int, str>> ongoing_calls() override { return {}; }
   int load_config() override { return 0; }
-  bool guessing() override { return false; }
-  str dial_text() override { return str(); }
-  str edit_buffer() override { return str(); }
   bool ntp_has_time() override { return true; }
   void register_identity(int) override {}
 };
