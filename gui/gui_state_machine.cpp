@@ -9,26 +9,6 @@
 
 namespace {
 
-using ls = line_status;
-constexpr int kReasonTidy = 6;
-
-// The machine's call kinds are the calls' own states.
-constexpr bool same_call_states() {
-  using k = gui_call_kind;
-  const struct {
-    k kind;
-    ls::call_state_e state;
-  } pairs[] = {{k::connected, ls::connected}, {k::holding, ls::holding},   {k::on_hold, ls::on_hold},
-               {k::ringing, ls::ringing},     {k::closed, ls::closed},     {k::offhook, ls::offhook},
-               {k::calling, ls::calling},     {k::ringback, ls::ringback}, {k::auto_redial, ls::auto_redial}};
-  for (const auto& p : pairs)
-    if (static_cast<int>(p.kind) != static_cast<int>(p.state)) return false;
-  return true;
-}
-static_assert(same_call_states());
-
-ls::call_state_e call_state(gui_call_kind k) { return static_cast<ls::call_state_e>(k); }
-
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 }  // namespace
@@ -52,36 +32,16 @@ void gui_state_machine_adapter::send_state_step(gui_state s, const char* method)
 
 void gui_state_machine_adapter::update_local_dtmf() { gui_.update_local_dtmf(); }
 void gui_state_machine_adapter::send_dtmf_settings(bool on) { gui_.send_dtmf_settings(on); }
-bool gui_state_machine_adapter::has_channels() { return !gui_.channels.empty(); }
 int gui_state_machine_adapter::multicast_active() { return gui_.multicast_active; }
 
-bool gui_state_machine_adapter::has_channel(gui_call_kind a) { return gui_.find_channel(call_state(a)).valid(); }
-bool gui_state_machine_adapter::has_channel(gui_call_kind a, gui_call_kind b) {
-  return gui_.find_channel(call_state(a), call_state(b)).valid();
-}
-int gui_state_machine_adapter::talking_channels() { return gui_.count_channels(ls::connected, false); }
 int gui_state_machine_adapter::conference_active() { return gui_.conference_active; }
-void gui_state_machine_adapter::delete_closed_channels() { gui_.delete_channels(ls::closed, kReasonTidy); }
-int gui_state_machine_adapter::handset_off_hook() { return gui_.handset_off_hook; }
-void gui_state_machine_adapter::terminate_all_channels() { gui_.terminate_all_channels(); }
 void gui_state_machine_adapter::clear_typed_texts() {
   gui_.edit_buffer.clear();
   gui_.dial_text.clear();
 }
-bool gui_state_machine_adapter::allocate_fresh_channel() {
-  ++gui_.last_channel_id;
-  return gui_.allocate_channel(gui_.last_channel_id, false, -1, str(), str(), -1).valid();
-}
 void gui_state_machine_adapter::apply_preselection() { gui_.apply_preselection(); }
 
 bool gui_state_machine_adapter::confirm_still_valid() { return gui_.confirm_still_valid(); }
-bool gui_state_machine_adapter::awaiting_transfer_target() { return gui_.awaiting_transfer_target; }
-void gui_state_machine_adapter::end_transfer() {
-  gui_.awaiting_transfer_target = false;
-  gui_.transfer_source = gui_object::channel_iterator();
-}
-int gui_state_machine_adapter::cc_offered() { return gui_.cc_offered; }
-int gui_state_machine_adapter::cc_waiting() { return gui_.cc_waiting; }
 str gui_state_machine_adapter::cc_remote_state() { return gui_.cc_remote_state; }
 bool gui_state_machine_adapter::idle_offhook() { return gui_.setting_bool(sid::idle_offhook); }
 void gui_state_machine_adapter::load_input_mode() { gui_.load_input_mode(); }

@@ -31,4 +31,5 @@ void register_call_states(gui_screen_stack& stack, gui_calls& c) {
                         .enter = [&c] { c.enter_on_terminated(); },
                         .display = [&c](bool) { c.display_on_terminated(); }});
   stack.watch_states({.entered = [&c](gui_state) { c.update_audio_state(); }});
+  register_call_answers(stack, c);
 }

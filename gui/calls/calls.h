@@ -616,3 +616,5 @@ class gui_calls {
 // Registers the screens of the states this component owns (call_states.cpp).
 class gui_screen_stack;
 void register_call_states(gui_screen_stack& stack, gui_calls& calls);
+// The calls' answers to the state machine's questions (machine_answers.cpp).
+void register_call_answers(gui_screen_stack& stack, gui_calls& calls);

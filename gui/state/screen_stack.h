@@ -46,6 +46,43 @@ struct gui_state_watch {
   std::function<void(gui_state target)> entered = nullptr;
 };
 
+// The call states the best-state rules ask about; the values are the
+// calls' own (line_status::call_state_e).
+enum class gui_call_kind : int {
+  connected = 0,
+  holding = 1,
+  on_hold = 2,
+  ringing = 4,
+  closed = 5,
+  offhook = 6,
+  calling = 7,
+  ringback = 8,
+  auto_redial = 9,
+};
+
+// What the state machine asks of the calls, registered by them; a missing
+// answer is that of a phone without calls.
+struct gui_call_answers {
+  std::function<bool()> has_channels = nullptr;
+  std::function<bool(gui_call_kind a)> has_channel = nullptr;
+  // A channel in either state.
+  std::function<bool(gui_call_kind a, gui_call_kind b)> has_either_channel = nullptr;
+  std::function<int()> talking_channels = nullptr;
+  // Ended channels go once the calls talk again.
+  std::function<void()> delete_closed_channels = nullptr;
+  std::function<int()> handset_off_hook = nullptr;
+  std::function<void()> terminate_all_channels = nullptr;
+  // A new channel for a fresh number entry; false when none could be had.
+  std::function<bool()> allocate_fresh_channel = nullptr;
+  // A transfer waits for its target; end_transfer: no longer, and its
+  // source is forgotten.
+  std::function<bool()> awaiting_transfer_target = nullptr;
+  std::function<void()> end_transfer = nullptr;
+  // A call-completion offer is pending, and the call it offers waits.
+  std::function<int()> cc_offered = nullptr;
+  std::function<int()> cc_waiting = nullptr;
+};
+
 // The keys' side: what they do with a key the screen left (true when
 // used), and whether a key is being handled now (the redraw comes sooner).
 struct gui_screen_keys {
@@ -81,6 +118,10 @@ class gui_screen_stack {
   void set_display_disabled(std::function<bool()> disabled) { display_disabled_ = std::move(disabled); }
   bool display_disabled() const { return display_disabled_ && display_disabled_(); }
 
+  // The calls' answers; none until they are set.
+  void set_call_answers(gui_call_answers answers) { calls_ = std::move(answers); }
+  const gui_call_answers& call_answers() const { return calls_; }
+
   // The document over the screen; none until one is set.
   void set_overlay(gui_screen_overlay overlay) { overlay_ = std::move(overlay); }
   bool overlay_owns_screen() const { return overlay_.owns_screen && overlay_.owns_screen(); }
@@ -94,5 +135,6 @@ class gui_screen_stack {
   gui_screen_overlay overlay_;
   list<gui_state_watch> watches_;
   gui_screen_keys keys_;
+  gui_call_answers calls_;
   std::function<bool()> display_disabled_ = nullptr;
 };

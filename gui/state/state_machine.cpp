@@ -20,6 +20,16 @@ constexpr int kWindowFastMs = 100;
 constexpr int kWindowMs = 200;
 constexpr int kRepeatFastMs = 250;
 constexpr int kRepeatMs = 500;
+// The answer of `f`, or `none` while nobody gave one.
+template <class R, class... A>
+R ask(const std::function<R(A...)>& f, R none, A... args) {
+  return f ? f(args...) : none;
+}
+
+void tell(const std::function<void()>& f) {
+  if (f) f();
+}
+
 // The throttle-end argument that says a redraw is owed.
 void* const kRedrawOwed = reinterpret_cast<void*>(static_cast<intptr_t>(42));
 
@@ -120,7 +130,7 @@ void gui_state_machine::goto_state(gui_state target) {
       host_.send_dtmf_settings(true);
       break;
     default:
-      host_.send_dtmf_settings(!(!host_.has_channels() && host_.multicast_active() == 0 && state != gui_state::dialog));
+      host_.send_dtmf_settings(!(!ask(calls().has_channels, false) && host_.multicast_active() == 0 && state != gui_state::dialog));
       break;
   }
   DisplayState(!overlay_owns_screen(), false);
@@ -136,17 +146,17 @@ bool gui_state_machine::goto_previous_state() {
 // The channel rules of goto_best_state; true when one decided.
 bool gui_state_machine::goto_call_state() {
   using ls = gui_call_kind;
-  if (host_.has_channel(ls::offhook)) {
+  if (ask(calls().has_channel, false, ls::offhook)) {
     goto_state(gui_state::edit_number);
     return true;
   }
-  if (host_.has_channel(ls::calling, ls::ringback)) {
+  if (ask(calls().has_either_channel, false, ls::calling, ls::ringback)) {
     goto_state(gui_state::calling);
     return true;
   }
-  if (host_.has_channel(ls::connected, ls::on_hold)) {
+  if (ask(calls().has_either_channel, false, ls::connected, ls::on_hold)) {
     goto_state(is_conference() ? gui_state::conference : gui_state::connected);
-    host_.delete_closed_channels();
+    tell(calls().delete_closed_channels);
     return true;
   }
   static const struct {
@@ -155,11 +165,11 @@ bool gui_state_machine::goto_call_state() {
   } kOrder[] = {
       {ls::closed, gui_state::terminated}, {ls::holding, gui_state::holding}, {ls::ringing, gui_state::ringing}};
   for (const auto& rule : kOrder) {
-    if (!host_.has_channel(rule.call)) continue;
+    if (!ask(calls().has_channel, false, rule.call)) continue;
     goto_state(rule.screen);
     return true;
   }
-  if (host_.has_channel(ls::auto_redial) && host_.handset_off_hook() == 0) {
+  if (ask(calls().has_channel, false, ls::auto_redial) && ask(calls().handset_off_hook, 0) == 0) {
     goto_state(gui_state::auto_redial);
     return true;
   }
@@ -167,9 +177,9 @@ bool gui_state_machine::goto_call_state() {
 }
 
 void gui_state_machine::goto_fresh_number_entry() {
-  if (!host_.has_channel(gui_call_kind::auto_redial)) host_.terminate_all_channels();
+  if (!ask(calls().has_channel, false, gui_call_kind::auto_redial)) tell(calls().terminate_all_channels);
   host_.clear_typed_texts();
-  if (!host_.allocate_fresh_channel()) {
+  if (!ask(calls().allocate_fresh_channel, false)) {
     goto_state(gui_state::idle);
     return;
   }
@@ -184,21 +194,21 @@ void gui_state_machine::goto_best_state(bool force) {
   if (!force && !call_driven_state(state) && !is_idle_state() &&
       (state != gui_state::confirm || host_.confirm_still_valid()))
     return;
-  if (host_.awaiting_transfer_target()) {
+  if (ask(calls().awaiting_transfer_target, false)) {
     if (state != gui_state::edit_number) goto_state(gui_state::edit_number);
     return;
   }
-  if ((host_.cc_offered() != 0 && host_.cc_waiting() == 0 && state != gui_state::calling) ||
+  if ((ask(calls().cc_offered, 0) != 0 && ask(calls().cc_waiting, 0) == 0 && state != gui_state::calling) ||
       (state == gui_state::terminated && host_.cc_remote_state() == "talking")) {
     goto_state(gui_state::call_completion);
     return;
   }
   if (goto_call_state()) return;
-  if (host_.handset_off_hook() != 0 && !host_.idle_offhook()) {
+  if (ask(calls().handset_off_hook, 0) != 0 && !host_.idle_offhook()) {
     goto_fresh_number_entry();
     return;
   }
-  host_.end_transfer();
+  tell(calls().end_transfer);
   host_.load_input_mode();
   gui_state target = home_state;
   if (state == gui_state::edit && host_.editing_login_or_reset()) {
@@ -278,7 +288,7 @@ void gui_state_machine::DisplayStateCbRepeat(void* machine, void*) {
 }
 
 bool gui_state_machine::is_conference() {
-  return host_.conference_active() != 0 || host_.talking_channels() > 1;
+  return host_.conference_active() != 0 || ask(calls().talking_channels, 0) > 1;
 }
 
 bool gui_state_machine::is_idle_state(gui_state s) {

@@ -11,21 +11,8 @@
 #include "gui/state/gui_state.h"
 #include "gui/state/screen_stack.h"
 
-// The call states the best-state rules ask about; the values are the
-// calls' own (line_status::call_state_e).
-enum class gui_call_kind : int {
-  connected = 0,
-  holding = 1,
-  on_hold = 2,
-  ringing = 4,
-  closed = 5,
-  offhook = 6,
-  calling = 7,
-  ringback = 8,
-  auto_redial = 9,
-};
-
-// What the state machine asks of the GUI around the screens' handlers.
+// What the state machine asks of the GUI around the screens' handlers;
+// the calls answer their questions on the screen stack (gui_call_answers).
 class gui_state_machine_host {
  public:
   virtual ~gui_state_machine_host() = default;
@@ -35,31 +22,15 @@ class gui_state_machine_host {
   // What a state change updates beside the watchers on the screen stack.
   virtual void update_local_dtmf() = 0;
   virtual void send_dtmf_settings(bool on) = 0;
-  virtual bool has_channels() = 0;
   virtual int multicast_active() = 0;
-
-  // The calls.
-  virtual bool has_channel(gui_call_kind a) = 0;
-  virtual bool has_channel(gui_call_kind a, gui_call_kind b) = 0;
-  virtual int talking_channels() = 0;
   virtual int conference_active() = 0;
-  // Ended channels go once the calls talk again.
-  virtual void delete_closed_channels() = 0;
-  virtual int handset_off_hook() = 0;
-  virtual void terminate_all_channels() = 0;
-  // A fresh number entry: the typed texts emptied, a new channel (false
-  // when none could be had), the preselected identity.
+  // A fresh number entry: the typed texts emptied, and (after the calls
+  // gave it a channel) the preselected identity.
   virtual void clear_typed_texts() = 0;
-  virtual bool allocate_fresh_channel() = 0;
   virtual void apply_preselection() = 0;
 
-  // What the best state depends on beside the calls.
+  // What the best state depends on beside the calls' answers.
   virtual bool confirm_still_valid() = 0;
-  virtual bool awaiting_transfer_target() = 0;
-  // The transfer target is no longer awaited and the source forgotten.
-  virtual void end_transfer() = 0;
-  virtual int cc_offered() = 0;
-  virtual int cc_waiting() = 0;
   virtual str cc_remote_state() = 0;
   virtual bool idle_offhook() = 0;
   virtual void load_input_mode() = 0;
@@ -142,6 +113,7 @@ class gui_state_machine {
  private:
   const gui_screen_handlers* handlers(gui_state s) const { return screens_.handlers(s); }
   bool overlay_owns_screen() const { return screens_.overlay_owns_screen(); }
+  const gui_call_answers& calls() const { return screens_.call_answers(); }
   // goto_best_state's channel rules (true when one decided).
   bool goto_call_state();
 

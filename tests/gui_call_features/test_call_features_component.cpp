@@ -59,7 +59,6 @@ class recording_machine_host : public quiet_machine_host {
     if (str(method) == "enter") log->push_back(goto_text(s));
     else if (str(method) == "display") log->push_back("DRAW");
   }
-  bool allocate_fresh_channel() override { return true; }
   int conference_active() override { return conference ? 1 : 0; }
   bool conference = false;
   list<str>* log = nullptr;
@@ -253,6 +252,8 @@ class call_features_component : public ::testing::Test {
     host.db.set_value(sid::outgoing_identity, "3", true);  // calls go out on the third identity
     host.calls = &calls;
     machine_host.log = &host.log;
+    // A fresh number entry always gets its channel.
+    machine_screens.set_call_answers({.allocate_fresh_channel = [] { return true; }});
     // The identities' addresses; only the first is registered.
     for (int n = 1; n <= 12; ++n) identities.identities[n - 1].address = "sip:id" + str(n, 0) + "@pbx.example.com";
     identities.identities[0].registration_state = reg_state::registered;

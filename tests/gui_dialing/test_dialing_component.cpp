@@ -125,10 +125,9 @@ class rebooting_host : public quiet_gui_host {
 };
 
 // A machine whose best state is the dialling screen while a transfer
-// waits for its target.
+// waits for its target (the calls' answer the fixture registers).
 class transfer_machine_host : public quiet_machine_host {
  public:
-  bool awaiting_transfer_target() override { return awaiting; }
   bool awaiting = false;
 };
 
@@ -144,6 +143,7 @@ class dialing_component : public ::testing::Test {
     identities.identities[0].address = "sip:alice@pbx.example.com";
     machine.state = gui_state::edit_number;
     display.init_softkey_labels();
+    screens.set_call_answers({.awaiting_transfer_target = [this] { return machine_host.awaiting; }});
     host.edit = &edit;
     below.calls_host.log = &host.log;
     phone.log = &host.log;

@@ -47,26 +47,30 @@ struct fake_screens {
   }
 };
 
-// A host whose calls are a set of call kinds; what it is asked to do is
-// logged beside the screens' steps.
+// A host whose calls are a set of call kinds, answered on the screen
+// stack; what it is asked to do is logged beside the screens' steps.
 class fake_host : public quiet_machine_host {
  public:
   explicit fake_host(list<str>& log) : log_(log) {}
-  bool has_channels() override { return !calls.empty(); }
-  bool has_channel(gui_call_kind a) override { return calls.contains(a); }
-  bool has_channel(gui_call_kind a, gui_call_kind b) override { return calls.contains(a) || calls.contains(b); }
-  int talking_channels() override { return talking; }
-  void delete_closed_channels() override {
-    list<gui_call_kind> kept;
-    for (gui_call_kind k : calls)
-      if (k != gui_call_kind::closed) kept.push_back(k);
-    calls = kept;
-  }
-  int handset_off_hook() override { return off_hook ? 1 : 0; }
-  void terminate_all_channels() override { calls.clear(); }
-  bool allocate_fresh_channel() override {
-    calls.push_back(gui_call_kind::offhook);
-    return true;
+  gui_call_answers call_answers() {
+    return {.has_channels = [this] { return !calls.empty(); },
+            .has_channel = [this](gui_call_kind a) { return calls.contains(a); },
+            .has_either_channel = [this](gui_call_kind a, gui_call_kind b) { return calls.contains(a) || calls.contains(b); },
+            .talking_channels = [this] { return talking; },
+            .delete_closed_channels =
+                [this] {
+                  list<gui_call_kind> kept;
+                  for (gui_call_kind k : calls)
+                    if (k != gui_call_kind::closed) kept.push_back(k);
+                  calls = kept;
+                },
+            .handset_off_hook = [this] { return off_hook ? 1 : 0; },
+            .terminate_all_channels = [this] { calls.clear(); },
+            .allocate_fresh_channel =
+                [this] {
+                  calls.push_back(gui_call_kind::offhook);
+                  return true;
+                }};
   }
   str auth_realm(int identity) override { return identity == realm_identity ? str("sip.example") : str(); }
   void prompt_credentials(gui_state back, int identity, const str& realm) override {
@@ -88,6 +92,7 @@ class state_machine_component : public ::testing::Test {
   void SetUp() override {
     log_set_stderr(false);
     screens.register_on(stack);
+    stack.set_call_answers(host.call_answers());
     stack.set_keys({.unhandled =
                         [this](const str& key) {
                           screens.log.push_back("unhandled " + key);

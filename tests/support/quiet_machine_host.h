@@ -1,7 +1,7 @@
 #pragma once
-// The state machine's questions answered for a phone without calls: no
-// channels, no transfer or call completion, nothing typed; a fake that
-// needs more overrides what it needs.
+// The state machine's questions answered for a phone without calls (the
+// calls' own answers default to none): nothing typed, no conference; a
+// fake that needs more overrides what it needs.
 
 #include "gui/state/state_machine.h"
 
@@ -10,23 +10,11 @@ class quiet_machine_host : public gui_state_machine_host {
   void send_state_step(gui_state, const char*) override {}
   void update_local_dtmf() override {}
   void send_dtmf_settings(bool) override {}
-  bool has_channels() override { return false; }
   int multicast_active() override { return 0; }
-  bool has_channel(gui_call_kind) override { return false; }
-  bool has_channel(gui_call_kind, gui_call_kind) override { return false; }
-  int talking_channels() override { return 0; }
   int conference_active() override { return 0; }
-  void delete_closed_channels() override {}
-  int handset_off_hook() override { return 0; }
-  void terminate_all_channels() override {}
   void clear_typed_texts() override {}
-  bool allocate_fresh_channel() override { return false; }
   void apply_preselection() override {}
   bool confirm_still_valid() override { return true; }
-  bool awaiting_transfer_target() override { return false; }
-  void end_transfer() override {}
-  int cc_offered() override { return 0; }
-  int cc_waiting() override { return 0; }
   str cc_remote_state() override { return str(); }
   bool idle_offhook() override { return false; }
   void load_input_mode() override {}
