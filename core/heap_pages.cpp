@@ -88,9 +88,14 @@ long process_cpu_ms() {
   return ms(use.ru_utime) + ms(use.ru_stime);
 }
 
+namespace {
+busy_spell program_spell;
+}  // namespace
+
+bool busy_spell_pending() { return program_spell.pending(); }
+
 void release_after_busy_spell() {
-  static busy_spell spell;
-  if (!spell.over(process_cpu_ms())) return;
+  if (!program_spell.over(process_cpu_ms())) return;
   release_free_heap();
   release_clean_file_pages();
 }

@@ -27,6 +27,8 @@ class busy_spell {
   static constexpr long kBusyCpuMs = 100;
   static constexpr long kQuietCpuMs = 20;
   bool over(long cpu_ms);
+  // True while a spell long enough has been counted and is not over yet.
+  bool pending() const { return busy_ >= kBusyCpuMs; }
 
  private:
   long last_ = -1;
@@ -41,3 +43,6 @@ long process_cpu_ms();
 // its free heap.
 constexpr int kQuietCheckMs = 5000;
 void release_after_busy_spell();
+// True while the program's busy spell waits for its quiet interval: only
+// then need the check wake the program; else it rides passes taken anyway.
+bool busy_spell_pending();

@@ -80,7 +80,7 @@ void usage(const char* arg) {
 void kmsg_line(const str& line, void*) { kmsg_process_line(line); }
 
 // The quiet check every 5 s, taken up to half a second late in a wake-up
-// the GUI's refresh timers make anyway.
+// that a repeating timer makes anyway.
 constexpr int kQuietCheckSlackMs = 500;
 
 void start_quiet_check(void* check, void*) {
@@ -293,8 +293,9 @@ int phoneapp_main(int argc, char** argv) {
     // The code and constants only start-up used leave the resident set
     // once the phone has run a while; so do those of each busy spell after.
     timeout started, quiet_check;
-    // A busy spell is other work running: while none runs the check rests.
-    quiet_check.setRestful(nullptr, nullptr, timeout::rest_rule::after_each_run);
+    // The check wakes the program only while a busy spell waits to be
+    // seen over; else it runs in the passes the program takes anyway.
+    quiet_check.setRestful([](void*) { return busy_spell_pending(); }, nullptr, timeout::rest_rule::until_due);
     timeout::start(
         started, __FILE__, __LINE__, __func__, kStartUpMs,
         [](void* check, void*) {

@@ -316,7 +316,8 @@ void timeout::setRestful(bool (*due)(void*), void* arg, rest_rule rule) {
 }
 
 bool timeout::resting() const {
-  return restful_ && rest_quiet_ && rest_seen_ == activity_ && (rest_due_ == nullptr || !rest_due_(rest_arg_));
+  if (!restful_ || (rest_rule_ != rest_rule::until_due && !(rest_quiet_ && rest_seen_ == activity_))) return false;
+  return rest_due_ == nullptr || !rest_due_(rest_arg_);
 }
 
 int timeout::runDue() {

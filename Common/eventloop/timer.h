@@ -163,7 +163,10 @@ class timeout {
   // starts and copies; restful timers' runs count as nothing run. With
   // rest_rule::after_each_run it rests after any run of it that nothing
   // else followed: a refresh that shows the state as it is after its run.
-  enum class rest_rule { after_quiet_run, after_each_run };
+  // With rest_rule::until_due it rests whatever else ran, while due(arg)
+  // says nothing is due: work that needs no wake-up of its own until then
+  // runs in the passes the loop takes anyway.
+  enum class rest_rule { after_quiet_run, after_each_run, until_due };
   void setRestful(bool (*due)(void*), void* arg, rest_rule rule = rest_rule::after_quiet_run);
   void clearRestful() { restful_ = false; }
   bool restful() const { return restful_; }

@@ -458,3 +458,16 @@ TEST(Heap, BusySpellEndsOnceAtTheFirstQuietInterval) {
   }
   EXPECT_GE(process_cpu_ms(), 0);
 }
+
+// The spell waits for its quiet interval from the reading that makes it
+// long enough until the one that ends it.
+TEST(Heap, BusySpellIsPendingUntilItsQuietInterval) {
+  busy_spell spell;
+  EXPECT_FALSE(spell.over(0));
+  EXPECT_FALSE(spell.over(60));
+  EXPECT_FALSE(spell.pending());
+  EXPECT_FALSE(spell.over(120));
+  EXPECT_TRUE(spell.pending());
+  EXPECT_TRUE(spell.over(121));
+  EXPECT_FALSE(spell.pending());
+}

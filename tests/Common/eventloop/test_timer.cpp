@@ -439,6 +439,42 @@ TEST_F(ManualClock, AQuietRunLeavesARefreshResting) {
   t.stop();
 }
 
+// A timer resting until due wakes the loop only for its own due work:
+// neither another timer's run nor a descriptor's wakes it, yet it runs in
+// the passes they take, overdue and on its phase.
+TEST_F(ManualClock, ATimerRestingUntilDueWakesOnlyForItsDueWork) {
+  Refresh refresh;
+  int runs = 0, other_runs = 0;
+  timeout t, other;
+  TIMEOUT_START(t, 100, &Refresh::on_fire, -1, &runs, nullptr);
+  t.setRestful(&Refresh::is_due, &refresh, timeout::rest_rule::until_due);
+  EXPECT_TRUE(t.resting());
+  EXPECT_EQ(timeout::msToNext(), -1);
+
+  TIMEOUT_START(other, 150, &Refresh::on_fire, 0, &other_runs, nullptr);
+  EXPECT_EQ(timeout::msToNext(), 150);
+  step(150);
+  EXPECT_EQ(other_runs, 1);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(t.remainingMs(), 50);
+  EXPECT_TRUE(t.resting());
+  EXPECT_EQ(timeout::msToNext(), -1);
+  DescriptorActivity descriptor;
+  descriptor.run();
+  EXPECT_TRUE(t.resting());
+  EXPECT_EQ(timeout::msToNext(), -1);
+
+  refresh.due = true;
+  EXPECT_FALSE(t.resting());
+  EXPECT_EQ(timeout::msToNext(), 50);
+  step(50);
+  step(100);
+  EXPECT_EQ(runs, 3);
+  refresh.due = false;
+  EXPECT_TRUE(t.resting());
+  t.stop();
+}
+
 // A one-shot started along a repeating timer fires in its pass, after it,
 // at its first expiry at least half the delay away.
 TEST_F(ManualClock, StartAlongFiresInTheAnchorsPass) {
