@@ -1817,6 +1817,21 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_fkey_actions_listener fkey_actions_listener_{*this, fkey_actions_.events};
   keys_sip_subscriber keys_sip_{keys_, fkey_actions_, links_.sip_events};
 
+  // ---- Members of the web status push (gui_web_push) ----
+  // The pushed call view on the calls and the call lists; the push members
+  // above forward to it (gui_object.cpp).
+  gui_web_push& web_push_component() { return web_push_; }
+  gui_web_push web_push_{links_.settings, links_.host, calls_, call_list_screen()};
+  // The party texts of the pushed view are the phone book's.
+  struct web_push_parties : web_push_events {
+    explicit web_push_parties(gui_object& gui) : gui_(gui) {}
+    void format_party(const str& party, str& text) override;
+    gui_object& gui_;
+  };
+  web_push_parties web_push_parties_{*this};
+  event_subscription<web_push_events> web_push_parties_subscription_{web_push_.events, web_push_parties_};
+  web_push_calls_subscriber web_push_calls_{web_push_, calls_.events};
+
   // ---- Members of the idle, menu, settings and wizard screens (gui_screens) ----
   // The resting and setup screens with their host on this GUI; the idle,
   // menu, settings and wizard members above forward to it (gui_screens.cpp).
@@ -1825,7 +1840,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_screens_adapter screens_host_{*this};
   gui_screens screens_{screens_host_,
                        links_,
-                       {display_, selection_list, machine_, identities_, audio_, keys_, call_lists, calls_.ring_timer}};
+                       {display_, selection_list, machine_, identities_, audio_, keys_, call_lists, calls_.ring_timer,
+                        calls_, edit_, web_push_}};
   // What the screens tell this GUI: the provisioning's steps, the pop-ups
   // and the call's leftovers (gui_screens.cpp).
   struct screens_reactions : screens_events {
@@ -1887,20 +1903,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   timeout& ntp_wait_timer = screens_.ntp_wait_timer;
   int& ntp_unreachable = screens_.ntp_unreachable;
 
-  // ---- Members of the web status push (gui_web_push) ----
-  // The pushed call view on the calls and the call lists; the push members
-  // above forward to it (gui_object.cpp).
-  gui_web_push& web_push_component() { return web_push_; }
-  gui_web_push web_push_{links_.settings, links_.host, calls_, call_list_screen()};
-  // The party texts of the pushed view are the phone book's.
-  struct web_push_parties : web_push_events {
-    explicit web_push_parties(gui_object& gui) : gui_(gui) {}
-    void format_party(const str& party, str& text) override;
-    gui_object& gui_;
-  };
-  web_push_parties web_push_parties_{*this};
-  event_subscription<web_push_events> web_push_parties_subscription_{web_push_.events, web_push_parties_};
-  web_push_calls_subscriber web_push_calls_{web_push_, calls_.events};
   // The status texts on the components below them; the status members
   // forward to it, handing in what it shows of the others (gui_object.cpp).
   gui_web_status& web_status_component() { return web_status_; }

@@ -14,25 +14,15 @@
 
 // ---- The host ----------------------------------------------------------------
 
-bool gui_screens_adapter::editing_for_wizard() {
-  return gui_.state == gui_state::edit &&
-         (gui_.edit_return_state == gui_state::wizard || gui_.edit_return_state == gui_state::minibrowser);
-}
 bool gui_screens_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
 
-void gui_screens_adapter::close_idle_channels() { gui_.delete_channels(line_status::closed, 3); }
 void gui_screens_adapter::end_matter_code() { gui_.cmc_for_active_call(true); }
 
 void gui_screens_adapter::refresh_forwarding_states() { gui_.call_features_component().refresh_forwarding_states(); }
 
-str gui_screens_adapter::edit_buffer() { return gui_.edit_buffer; }
-
 namespace {
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
-
-// The login prompt of the Menu needs nothing back.
-bool ignore_login(const str&, const str&, int) { return true; }
 
 }  // namespace
 
@@ -42,7 +32,6 @@ bool gui_screens_adapter::location_must_show() { return gui_.links().emergency.m
 void gui_screens_adapter::dismiss_location() { gui_.links().emergency.set_location_dismissed(true); }
 void gui_screens_adapter::register_identity(int n) { gui_.links().sip.register_identities(n, false, false); }
 void gui_screens_adapter::open_document(const str& url) { gui_.MbOpenXml(url); }
-void gui_screens_adapter::request_login(const str& context) { gui_.request_login(context, &ignore_login); }
 
 void gui_screens_adapter::fixed_key_definition(const str& key, str& type, str& value) {
   gui_.fixed_key_definition(key, type, value);
@@ -50,37 +39,13 @@ void gui_screens_adapter::fixed_key_definition(const str& key, str& type, str& v
 void gui_screens_adapter::clear_documents() { gui_.mb_clear_contexts(); }
 void gui_screens_adapter::show_web_address() { gui_.show_web_address(); }
 bool gui_screens_adapter::unhandled_key(const str& key) { return gui_.unhandled_key(key); }
-void gui_screens_adapter::edit_address_key(const str& key) {
-  gui_.edit_ip_address_key(key, gui_.edit_buffer, gui_.edit_cursor);
-}
-void gui_screens_adapter::set_edit_buffer(const str& text) { gui_.edit_buffer = text; }
-void gui_screens_adapter::set_edit_text(const str& text, int cursor) {
-  gui_.edit_buffer = text;
-  gui_.edit_cursor = cursor;
-}
-str gui_screens_adapter::pad_ip_address(const str& text) { return gui_object::pad_ip_address(text); }
-bool gui_screens_adapter::is_valid_host_address(const str& text) { return gui_.is_valid_host_address(text); }
-bool gui_screens_adapter::is_valid_netmask(const str& text) { return gui_.is_valid_netmask(text); }
-bool gui_screens_adapter::is_valid_ip_address(const str& text) { return gui_.is_valid_ip_address(text); }
-
-void gui_screens_adapter::load_input_mode() { gui_.load_input_mode(); }
 bool gui_screens_adapter::monitor_state_due() { return gui_.should_goto_monitor_state(); }
 void gui_screens_adapter::clear_monitored_key_dialogs() { gui_.clear_monitored_key_dialogs(); }
 
-void gui_screens_adapter::open_monitored_call_channel() {
-  gui_object::channel_iterator channel = gui_.allocate_channel(++gui_.last_channel_id, false, -1, str(), str(), -1);
-  if (channel.valid()) {
-    channel->line_key = gui_.find_line_key(str(), str());
-    channel->local_address = gui_.usable_identity_address();
-  }
-}
-
-bool gui_screens_adapter::call_completion_pending() { return !gui_.cc_uri.empty(); }
 void gui_screens_adapter::call_completion_unsubscribe() { gui_.call_completion_unsubscribe(); }
 bool gui_screens_adapter::document_takes_key() { return gui_.mb_key_taken(); }
 bool gui_screens_adapter::new_call_with_key(const str& key) { return gui_.new_call_with_key(key); }
 
-int gui_screens_adapter::edit_cursor() { return gui_.edit_cursor; }
 list<int> gui_screens_adapter::idle_softkeys() { return gui_.idle_softkeys(); }
 void gui_screens_adapter::publish_presence(const str& activity, int index) {
   gui_.links().sip.publish_presence(activity, index, str());
@@ -155,14 +120,7 @@ str gui_object::wizard_country_key(int row) { return gui_screens::wizard_country
 
 // ---- Change_volume ----------------------------------------------------------------
 
-void gui_screens_adapter::set_edit_cursor(int cursor) { gui_.edit_cursor = cursor; }
 void gui_screens_adapter::clear_dial_guess() { gui_.guess_offset = 0; }
-bool gui_screens_adapter::call_ringing() { return gui_.find_channel(line_status::ringing).valid(); }
-
-bool gui_screens_adapter::ringback_local_tone() {
-  gui_object::channel_iterator ringback = gui_.find_channel(line_status::ringback);
-  return ringback.valid() && ringback->local_tone != 0;
-}
 
 void gui_object::set_contrast(int value) { screens_.set_contrast(value); }
 str gui_object::acd_states_function(const str& arguments) { return gui_screens::acd_states_function(arguments); }
@@ -180,10 +138,6 @@ str gui_object::read_language_name(const str& path, bool web) { return gui_scree
 
 // ---- Message waiting ------------------------------------------------------------------
 
-void gui_screens_adapter::dial(int audio_device, const str& number, const str& local_address) {
-  gui_.dial(audio_device, number, local_address, str());
-}
-
 bool gui_screens_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
 
 void gui_object::if_message_summary(int identity, const str&, const str& body) {
@@ -194,28 +148,6 @@ bool gui_object::message_key(const str& key) { return screens_.message_key(key);
 
 // ---- Confirm ---------------------------------------------------------------------------
 
-bool gui_screens_adapter::outgoing_call_active() {
-  return gui_.find_channel(line_status::calling, line_status::ringback).valid();
-}
-
-bool gui_screens_adapter::outgoing_call_remote(str& remote) {
-  gui_object::channel_iterator calling = gui_.find_channel(line_status::calling, line_status::ringback);
-  if (!calling.valid()) return false;
-  remote = calling->remote;
-  return true;
-}
-
-void gui_screens_adapter::open_editor(const screen_edit& edit) {
-  gui_.edit_buffer = edit.text;
-  gui_.edit_title = edit.title;
-  gui_.edit_name = edit.name;
-  gui_.edit_choice = edit.kind;
-  gui_.edit_cursor = edit.cursor >= 0 ? edit.cursor : gui_.edit_buffer.length();
-  if (edit.input_mode >= 0) gui_.input_mode = edit.input_mode;
-  gui_.edit_return_state = edit.return_state;
-  gui_.goto_state(gui_state::edit);
-}
-
 void gui_screens_adapter::end_pin_entry(bool press_onhook) { gui_.end_pin_entry(press_onhook); }
 
 void gui_screens_adapter::drop_call_completion_offer() {
@@ -223,14 +155,10 @@ void gui_screens_adapter::drop_call_completion_offer() {
   gui_.call_completion_clear();
 }
 
-str gui_screens_adapter::call_completion_uri() { return gui_.cc_uri; }
 void gui_screens_adapter::call_completion_subscribe(const str& target) {
   gui_.call_completion_subscribe(gui_.make_dial_uri(target, gui_.current_identity()));
 }
 void gui_screens_adapter::set_call_completion_subscribed() { gui_.cc_subscribed = 1; }
-void gui_screens_adapter::close_outgoing_calls(int reason) {
-  gui_.delete_channels(line_status::calling, line_status::ringback, reason);
-}
 
 void gui_screens_adapter::delete_shown_phonebook_entry() {
   if (!gui_.tbook_cursor.valid()) return;
@@ -286,12 +214,7 @@ bool gui_object::key_on_ringtone(const str& key) { return screens_.key_on_ringto
 
 // ---- The XML idle screen ---------------------------------------------------------------
 
-void gui_screens_adapter::clear_remote_party() { gui_.remote_party.clear(); }
-void gui_screens_adapter::push_web_call_closed() {
-  gui_.push_web_call_status(str("CLOSED"), str(), str(), str(), str());
-}
 void gui_screens_adapter::clear_document_contexts() { gui_.mb_clear_contexts(); }
-bool gui_screens_adapter::has_channels() { return !gui_.channels.empty(); }
 
 void gui_object::mwi_indication() { screens_.mwi_indication(); }
 void gui_object::update_missed_calls_counter(int reset) { screens_.update_missed_calls_counter(reset); }
@@ -312,10 +235,6 @@ void gui_object::idle_screen_fetched(const WebUri& uri, const str& tag, int code
 
 // ---- The Settings document -------------------------------------------------------------
 
-void gui_screens_adapter::set_edit_choices(const setting_choice* choices, int count) {
-  gui_.edit_choice_list = choices;
-  gui_.edit_choice_count = count;
-}
 void gui_screens_adapter::toggle_dnd() { gui_.toggle_dnd(-1); }
 void gui_screens_adapter::handle_redirect_key() { gui_.handle_fkey_redirect(str(), str(), -1, false); }
 void gui_screens_adapter::start_new_pin_entry(bool flag) { gui_.start_new_pin_entry(flag); }

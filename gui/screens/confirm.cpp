@@ -42,6 +42,17 @@ bool is_key(const str& key, const char* a, const char* b = nullptr) {
 
 }  // namespace
 
+void gui_screens::open_editor(const screen_edit& edit) {
+  edit_.edit_buffer = edit.text;
+  edit_.edit_title = edit.title;
+  edit_.edit_name = edit.name;
+  edit_.edit_choice = edit.kind;
+  edit_.edit_cursor = edit.cursor >= 0 ? edit.cursor : edit_.edit_buffer.length();
+  if (edit.input_mode >= 0) edit_.input_mode = edit.input_mode;
+  edit_.edit_return_state = edit.return_state;
+  machine_.goto_state(gui_state::edit);
+}
+
 void gui_screens::enter_confirm() {
   // A fresh question starts the password count again; a return from the
   // password prompt keeps it.
@@ -54,7 +65,7 @@ void gui_screens::leave_confirm() {
 
 bool gui_screens::confirm_still_valid() {
   if (confirm_action == kActionEndConference) return machine_.is_conference();
-  if (confirm_action == kActionTakeOffer) return host_.call_completion_pending() || host_.outgoing_call_active();
+  if (confirm_action == kActionTakeOffer) return !calls_.marks.cc_uri.empty() || outgoing_call().valid();
   return true;
 }
 
@@ -72,8 +83,8 @@ void gui_screens::display_confirm() {
 }
 
 void gui_screens::confirm_password_step() {
-  str typed = host_.edit_buffer();
-  host_.set_edit_buffer(str());
+  str typed = edit_.edit_buffer;
+  edit_.edit_buffer.clear();
   if (typed.equals(setting(sid::admin_mode_password), true)) {
     confirm_password_tries = 0;
     services_.host.request_reboot(true, true);
@@ -92,7 +103,7 @@ void gui_screens::confirm_password_step() {
   prompt.name = setting_element_name(settings_.store(), sid::reset_settings, -1);
   prompt.kind = kMaskedEntry;
   prompt.return_state = gui_state::confirm;
-  host_.open_editor(prompt);
+  open_editor(prompt);
 }
 
 bool gui_screens::key_on_confirm(const str& key) {
@@ -162,11 +173,12 @@ bool gui_screens::confirm_accept() {
       return false;
     case kActionTakeOffer: {
       str target;
-      if (!host_.outgoing_call_remote(target)) target = host_.call_completion_uri();
+      gui_calls::channel_iterator calling = outgoing_call();
+      target = calling.valid() ? calling->remote : calls_.marks.cc_uri;
       host_.call_completion_unsubscribe();
       if (!target.empty()) {
         host_.call_completion_subscribe(target);
-        host_.close_outgoing_calls(kEndReason);
+        calls_.delete_channels(line_status::calling, line_status::ringback, kEndReason);
         host_.set_call_completion_subscribed();
       }
       machine_.goto_best_state(true);

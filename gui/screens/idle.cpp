@@ -73,7 +73,10 @@ gui_screens::gui_screens(gui_screens_host& host, gui_services& services, const b
       audio_(parts.audio),
       keys_(parts.keys),
       call_lists_(parts.call_lists),
-      ring_timer_(parts.ring_timer) {}
+      ring_timer_(parts.ring_timer),
+      calls_(parts.calls),
+      edit_(parts.edit),
+      web_push_(parts.web_push) {}
 
 // ---- State handlers ---------------------------------------------------------
 
@@ -114,7 +117,7 @@ void gui_screens::display_idle(bool force) {
 }
 
 bool gui_screens::key_on_idle(const str& key) {
-  host_.load_input_mode();
+  edit_.load_input_mode();
   // Every key on the idle screen postpones a pending software update by
   // its full delay.
   events.raise(&screens_events::software_update_postponed);
@@ -123,7 +126,7 @@ bool gui_screens::key_on_idle(const str& key) {
       host_.clear_monitored_key_dialogs();
       return true;
     }
-    if (host_.call_completion_pending() && call_lists_.GetMissedCounter() == 0) {
+    if (!calls_.marks.cc_uri.empty() && call_lists_.GetMissedCounter() == 0) {
       host_.call_completion_unsubscribe();
       return true;
     }
@@ -132,7 +135,13 @@ bool gui_screens::key_on_idle(const str& key) {
   if (key == "F_OK") {
     // A monitored call is about to be picked up: a channel for it, on the
     // line key and identity a new call would take.
-    if (host_.monitor_state_due()) host_.open_monitored_call_channel();
+    if (host_.monitor_state_due()) {
+      gui_calls::channel_iterator channel = calls_.allocate_channel(++calls_.last_channel_id, false, -1, str(), str(), -1);
+      if (channel.valid()) {
+        channel->line_key = keys_.find_line_key(str(), str());
+        channel->local_address = identities_.usable_identity_address();
+      }
+    }
     return false;
   }
   if (is_dial_key(key)) {

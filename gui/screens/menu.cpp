@@ -16,6 +16,9 @@ constexpr int kLastPage = 8;
 
 bool is_key(const str& key, const char* a, const char* b) { return key.equals(str(a)) || key.equals(str(b)); }
 
+// The login prompt of the Menu needs nothing back.
+bool ignore_login(const str&, const str&, int) { return true; }
+
 }  // namespace
 
 void gui_screens::enter_menu() {
@@ -126,7 +129,7 @@ bool gui_screens::menu_page_action() {
       machine_.goto_best_state(true);
       return false;
     case 4:
-      host_.request_login(value);
+      edit_.request_login(value, &ignore_login);
       return true;
     default:
       menu_exit();
@@ -150,7 +153,7 @@ void gui_screens::restart_inactivity() {
 
 void gui_screens::inactivity_timeout(void* screens, void*) {
   gui_screens* s = static_cast<gui_screens*>(screens);
-  s->host_.close_idle_channels();
+  s->calls_.delete_channels(line_status::closed, line_status::closed, 3);
   s->machine_.goto_best_state(true);
 }
 

@@ -50,7 +50,7 @@ void gui_screens::dial_mailbox(int audio_device, int identity_index) {
   str target = services_.mwi.GetAccount(identity_index);
   if (target.empty()) target = setting(aid::user_mailbox, identity_index + 1);
   if (target.empty()) return;
-  host_.dial(audio_device, target, identities_.stored_identity_address(identity_index));
+  calls_.dial(audio_device, target, identities_.stored_identity_address(identity_index), str(), false);
 }
 
 // The identity whose messages the key is for: the current one when any
@@ -73,7 +73,7 @@ bool gui_screens::message_key(const str& key) {
   }
   if (n < 0) {
     const str mailbox = setting(aid::user_mailbox, setting(sid::active_line).to_int(0));
-    if (!mailbox.empty()) host_.dial(kDialAnyDevice, mailbox, identities_.usable_identity_address());
+    if (!mailbox.empty()) calls_.dial(kDialAnyDevice, mailbox, identities_.usable_identity_address(), str(), false);
     return true;
   }
   const int pending = status_msgs_first_pending();

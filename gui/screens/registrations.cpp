@@ -27,7 +27,7 @@ void gui_screens::display_registrations() {
     prompt.name = setting_element_name(settings_.store(), aid::user_name, n);
     account_edit_step = 1;
     prompt.return_state = machine_.state;
-    host_.open_editor(prompt);
+    open_editor(prompt);
   } else if (account_edit_step == 1) {
     prompt.title = get_text(kRegistrarTitle);
     prompt.name = setting_element_name(settings_.store(), aid::user_host, n);
@@ -38,7 +38,7 @@ void gui_screens::display_registrations() {
     }
     prompt.return_state = gui_state::idle;
     account_edit_step = 0;
-    host_.open_editor(prompt);
+    open_editor(prompt);
   } else {
     machine_.goto_state(gui_state::idle);
   }

@@ -8,12 +8,13 @@
 // phone's host, SIP, media, timers, message summaries, provisioning's
 // state) and the components below it (`below`: the display it draws on,
 // the selection list its lists are drawn on, the state machine, the
-// identities, the audio, the keys, the call lists' missed counter and the
-// ring timer) at construction, and moves and redraws the state machine
-// itself. What the GUI above does for it (the provisioning's steps, the
-// pop-ups, a call's leftovers) it raises on `events`; what it needs of
-// the components it is not yet handed (the calls, the call features, the
-// function keys, the typed text, the documents) it asks of its host.
+// identities, the audio, the keys, the call lists' missed counter, the
+// ring timer, the calls, the text entry and the web push) at
+// construction, and moves and redraws the state machine itself. What the
+// GUI above does for it (the provisioning's steps, the pop-ups, a call's
+// leftovers) it raises on `events`; what it needs of the components it is
+// not yet handed (the call features, the function keys, the dialling, the
+// phone book, the documents) it asks of its host.
 //
 // Its operations live in one file per screen:
 //   idle.cpp    the idle screen's timers, date and title texts, the clocks
@@ -47,12 +48,15 @@
 #include "gui/base/callback_map.h"
 #include "gui/base/selection_list.h"
 #include "gui/base/settings_screen.h"
+#include "gui/calls/calls.h"
 #include "gui/display/display.h"
+#include "gui/edit/edit.h"
 #include "gui/identities/identities.h"
 #include "gui/keys/keys.h"
 #include "gui/state/gui_state.h"
 #include "gui/state/reg_state.h"
 #include "gui/state/state_machine.h"
+#include "gui/web_push/web_push.h"
 #include "settings/setting_ids.h"
 
 class EmergencyCalls;
@@ -85,19 +89,14 @@ class gui_screens_host {
  public:
   virtual ~gui_screens_host() = default;
 
-  // The Edit state is open for the wizard or a document; a document owns
-  // the screen.
-  virtual bool editing_for_wizard() = 0;
+  // A document owns the screen.
   virtual bool minibrowser_owns_screen() = 0;
 
-  // The menu and settings screens: the calls closed after a time without
-  // input, the end of a client matter code.
-  virtual void close_idle_channels() = 0;
+  // The menu and settings screens: the end of a client matter code.
   virtual void end_matter_code() = 0;
 
-  // The wizard: the forwarding states written back, the typed text.
+  // The wizard: the forwarding states written back.
   virtual void refresh_forwarding_states() = 0;
-  virtual str edit_buffer() = 0;
 
   // Function keys and their actions.
   virtual bool is_function_key(const str& key) = 0;
@@ -106,10 +105,9 @@ class gui_screens_host {
   virtual bool location_must_show() = 0;
   virtual void dismiss_location() = 0;
   // The menu's identity pages: identity n registered again, a document
-  // opened, the login prompt of a context.
+  // opened.
   virtual void register_identity(int n) = 0;
   virtual void open_document(const str& url) = 0;
-  virtual void request_login(const str& context) = 0;
 
   // The wizard's keys: what a fixed key is set to, the documents closed,
   // the web address shown, keys that no state takes.
@@ -117,65 +115,35 @@ class gui_screens_host {
   virtual void clear_documents() = 0;
   virtual void show_web_address() = 0;
   virtual bool unhandled_key(const str& key) = 0;
-  // The address pages: a key in the typed address's edit field, the typed
-  // text (and the cursor) set, the address padded to its field, and the
-  // rules of a host address, a netmask and an address.
-  virtual void edit_address_key(const str& key) = 0;
-  virtual void set_edit_buffer(const str& text) = 0;
-  virtual void set_edit_text(const str& text, int cursor) = 0;
-  virtual str pad_ip_address(const str& text) = 0;
-  virtual bool is_valid_host_address(const str& text) = 0;
-  virtual bool is_valid_netmask(const str& text) = 0;
-  virtual bool is_valid_ip_address(const str& text) = 0;
 
-  // The idle screen's keys: the input mode read again, the monitored keys'
-  // calls (whether one waits to be picked up, the dialogs cleared, a
-  // channel opened for its pickup), a call-completion request waiting and
-  // given up, a dial key the document takes, a new call started with a key.
-  virtual void load_input_mode() = 0;
+  // The idle screen's keys: the monitored keys' calls (whether one waits
+  // to be picked up, the dialogs cleared), a call-completion request given
+  // up, a dial key the document takes, a new call started with a key.
   virtual bool monitor_state_due() = 0;
   virtual void clear_monitored_key_dialogs() = 0;
-  virtual void open_monitored_call_channel() = 0;
-  virtual bool call_completion_pending() = 0;
   virtual void call_completion_unsubscribe() = 0;
   virtual bool document_takes_key() = 0;
   virtual bool new_call_with_key(const str& key) = 0;
 
-  // The wizard's pages: the typed text's cursor.
-  virtual int edit_cursor() = 0;
   // The idle screen's drawing: the idle soft keys.
   virtual list<int> idle_softkeys() = 0;
 
   // Change_presence: an activity published for identity index (from 0).
   virtual void publish_presence(const str& activity, int index) = 0;
 
-  // Change_volume: the typed text's cursor set (the
-  // level adjusted), the dialling guess dropped, a call ringing, the
-  // outgoing call's ringback played here.
-  virtual void set_edit_cursor(int cursor) = 0;
+  // Change_volume: the dialling guess dropped.
   virtual void clear_dial_guess() = 0;
-  virtual bool call_ringing() = 0;
-  virtual bool ringback_local_tone() = 0;
 
-  // Message waiting: a call dialled on an audio device from an address, a
-  // fixed key with a definition of its own.
-  virtual void dial(int audio_device, const str& number, const str& local_address) = 0;
+  // Message waiting: a fixed key with a definition of its own.
   virtual bool fixed_key_is_configured(const str& key) = 0;
 
-  // Confirm: an outgoing call (and its remote party), the Edit state
-  // opened, the PIN entry ended, the call-completion offer dropped, its address,
-  // a subscription to a target and its mark, the outgoing calls closed,
-  // the phone book's shown entry deleted, the conference's calls ended,
-  // the keyboard lock's step.
-  virtual bool outgoing_call_active() = 0;
-  virtual bool outgoing_call_remote(str& remote) = 0;
-  virtual void open_editor(const screen_edit& edit) = 0;
+  // Confirm: the PIN entry ended, the call-completion offer dropped, a
+  // subscription to a target and its mark, the phone book's shown entry
+  // deleted, the conference's calls ended, the keyboard lock's step.
   virtual void end_pin_entry(bool press_onhook) = 0;
   virtual void drop_call_completion_offer() = 0;
-  virtual str call_completion_uri() = 0;
   virtual void call_completion_subscribe(const str& target) = 0;
   virtual void set_call_completion_subscribed() = 0;
-  virtual void close_outgoing_calls(int reason) = 0;
   virtual void delete_shown_phonebook_entry() = 0;
   virtual void end_conference(int reason) = 0;
   virtual void update_keyboard_lock(bool unlock) = 0;
@@ -199,17 +167,11 @@ class gui_screens_host {
   virtual minibrowser::browser& browser() = 0;
   virtual void refresh_document() = 0;
 
-  // The phone turning idle: the remote party forgotten, the web told the
-  // call closed, the documents' contexts cleared, calls open.
-  virtual void clear_remote_party() = 0;
-  virtual void push_web_call_closed() = 0;
+  // The phone turning idle: the documents' contexts cleared.
   virtual void clear_document_contexts() = 0;
-  virtual bool has_channels() = 0;
 
-  // The Settings document's actions: the choice list the editor offers,
-  // DND of the current identity toggled, the forwarding key's action, the
-  // PIN editor opened.
-  virtual void set_edit_choices(const setting_choice* choices, int count) = 0;
+  // The Settings document's actions: DND of the current identity toggled,
+  // the forwarding key's action, the PIN editor opened.
   virtual void toggle_dnd() = 0;
   virtual void handle_redirect_key() = 0;
   virtual void start_new_pin_entry(bool flag) = 0;
@@ -257,6 +219,14 @@ class gui_screens {
     // The incoming call's ring timer, on which the Ringtone screen's
     // preview runs; stopped when the screen is left.
     timeout& ring_timer;
+    // The channels and the call-completion offer: the calls the screens
+    // look at, dial, close and pick up, the remote party forgotten on idle.
+    gui_calls& calls;
+    // The typed text, its cursor and the Edit state's fields, opened by
+    // the screens' prompts and address pages.
+    gui_edit& edit;
+    // The web clients told the call closed when the phone turns idle.
+    gui_web_push& web_push;
   };
   gui_screens(gui_screens_host& host, gui_services& services, const below& parts);
   gui_screens(const gui_screens&) = delete;
@@ -657,6 +627,9 @@ class gui_screens {
   gui_keys& keys_;
   CallLists& call_lists_;
   timeout& ring_timer_;
+  gui_calls& calls_;
+  gui_edit& edit_;
+  gui_web_push& web_push_;
   // An idle screen fetched after these screens are gone finds nobody.
   alive_guard<gui_screens> alive_{*this};
 
@@ -669,6 +642,22 @@ class gui_screens {
     menu_return_state = machine_.state;
     machine_.goto_state(to);
   }
+  // The Edit state opened as a screen asks for it (confirm.cpp).
+  void open_editor(const screen_edit& edit);
+  // The Edit state is open for the wizard or a document.
+  bool editing_for_wizard() const {
+    return machine_.state == gui_state::edit &&
+           (edit_.edit_return_state == gui_state::wizard || edit_.edit_return_state == gui_state::minibrowser);
+  }
+  // The typed text and its cursor set.
+  void set_edit_text(const str& text, int cursor) {
+    edit_.edit_buffer = text;
+    edit_.edit_cursor = cursor;
+  }
+  // A key in the typed address's edit field.
+  void edit_address_key(const str& key) { edit_.edit_ip_address_key(key, edit_.edit_buffer, edit_.edit_cursor); }
+  // The outgoing call being set up; none when not valid.
+  gui_calls::channel_iterator outgoing_call() { return calls_.find_channel(line_status::calling, line_status::ringback); }
 };
 
 // Registers the screens of the states this component owns (screen_states.cpp).

@@ -210,7 +210,8 @@ str gui_screens::settings_edit_choice(const str& value) {
   edit.cursor = edit.text.length();
   edit.name = setting_element_name(settings_.store(), id, -1);
   edit.title = get_text(value_field(value, 1));
-  host_.set_edit_choices(list_of.choices, list_of.count);
+  edit_.edit_choice_list = list_of.choices;
+  edit_.edit_choice_count = list_of.count;
   if (edit.text.empty()) {
     if (list_of.count > 0) edit.text = get_text(list_of.choices[0].text);
   } else {
@@ -223,7 +224,7 @@ str gui_screens::settings_edit_choice(const str& value) {
   edit.kind = 5;
   edit.input_mode = 0;
   edit.return_state = machine_.state;
-  host_.open_editor(edit);
+  open_editor(edit);
   return str();
 }
 
@@ -242,7 +243,7 @@ str gui_screens::settings_edit_text(const str& value) {
   edit.kind = value_field(value, 2);
   edit.input_mode = value_field(value, 3);
   edit.return_state = machine_.state;
-  host_.open_editor(edit);
+  open_editor(edit);
   return str();
 }
 
@@ -252,7 +253,7 @@ str gui_screens::settings_admin_mode(const str&) {
   edit.name = setting_element_name(settings_.store(), sid::admin_mode_login, -1);
   edit.kind = 11;
   edit.return_state = machine_.state;
-  host_.open_editor(edit);
+  open_editor(edit);
   return str();
 }
 

@@ -89,7 +89,7 @@ void gui_screens::collect_status_pass() {
                 str(k, 0) + " " + identities_.ocs_identity_status_text(k));
   }
   clear_message(SM::PhoneKnowsCallCanBeCompleted);
-  str cc_uri = host.call_completion_uri();
+  const str cc_uri = calls_.marks.cc_uri;
   if (cc_uri.empty() || !host.call_completion_subscribed()) {
     clear_message(SM::PhoneIsWaitingForCallCompletion);
   } else {

@@ -75,12 +75,12 @@ void gui_screens::when_phone_turns_idle() {
   }
   reset_call_scratch_state();
   if (store != nullptr) store->set_value(sid::outgoing_identity, setting(sid::active_line));
-  host_.clear_remote_party();
+  calls_.remote_party.clear();
   arm_auto_logoff();
   keys_.hash_hold_timer.stop();
-  host_.push_web_call_closed();
+  web_push_.push_web_call_status(str("CLOSED"), str(), str(), str(), str());
   // A request the user never took up and whose party is not free is dropped.
-  if (!host_.call_completion_uri().empty() && !host_.call_completion_subscribed() &&
+  if (!calls_.marks.cc_uri.empty() && !host_.call_completion_subscribed() &&
       !host_.call_completion_remote_idle())
     host_.call_completion_unsubscribe();
   play_tone_now(kSynthOff);
@@ -91,7 +91,7 @@ void gui_screens::when_phone_turns_idle() {
   start_keyboard_lock_timer();
   recover_ocip_directory();
   // A settings reload the server asked for during calls runs now.
-  if (settings_sync_pending != 0 && !host_.has_channels()) identities_.load_settings_now();
+  if (settings_sync_pending != 0 && calls_.channels.empty()) identities_.load_settings_now();
 }
 
 // What the last call left behind, cleared before the phone rests.

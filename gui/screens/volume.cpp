@@ -69,7 +69,7 @@ int gui_screens::speaker_volume_level(int level) {
 void gui_screens::enter_change_volume() {
   display_.set_softkeys(1, false);
   int stored = setting(row_of(volume_target).setting).to_int(0);
-  host_.set_edit_cursor(volume_target == kContrastTarget ? stored / 2 : stored);
+  edit_.edit_cursor = volume_target == kContrastTarget ? stored / 2 : stored;
   if (volume_target <= 2) play_tone(kSynthDialTone);
   else if (volume_target == 6 || volume_target == 7 || (volume_target == 8 && menu_return_state == gui_state::idle))
     play_tone(kSynthRingerPreview);
@@ -83,7 +83,7 @@ void gui_screens::restart_volume_timer() {
 
 void gui_screens::leave_change_volume() {
   host_.clear_dial_guess();
-  host_.set_edit_cursor(0);
+  edit_.edit_cursor = 0;
   inactivity_timer.stop();
 }
 
@@ -92,7 +92,7 @@ void gui_screens::volume_timeout(void* screens, void*) {
 }
 
 void gui_screens::display_change_volume() {
-  int level = host_.edit_cursor();
+  int level = edit_.edit_cursor;
   int boxes = level <= 0 ? 0 : level > kMaxBoxes ? kMaxBoxes : level;
   volume_row row = row_of(volume_target);
   if (volume_target == kContrastTarget) set_contrast(2 * level);
@@ -118,10 +118,11 @@ void gui_screens::display_change_volume() {
 void gui_screens::reapply_call_sound() {
   if (audio_.current_synth_mode == kSynthRinger) {
     play_tone(kSynthRinger);
-  } else if (host_.call_ringing()) {
+  } else if (calls_.find_channel(line_status::ringing).valid()) {
     if (setting_bool(sid::call_waiting)) play_tone(kSynthCallWaitingTone);
   } else {
-    play_tone(host_.ringback_local_tone() ? kSynthRingbackTone : kSynthCallAudio);
+    gui_calls::channel_iterator ringback = calls_.find_channel(line_status::ringback);
+    play_tone(ringback.valid() && ringback->local_tone != 0 ? kSynthRingbackTone : kSynthCallAudio);
   }
 }
 
@@ -135,7 +136,7 @@ bool gui_screens::key_on_change_volume(const str& key) {
     return !contrast_target;
   }
   if (is_key(key, "ENTER", "F_OK") || is_dial_key(key)) {
-    int cursor = host_.edit_cursor();
+    int cursor = edit_.edit_cursor;
     int value = contrast_target ? 2 * cursor : cursor;
     settings* store = settings_.store();
     if (store != nullptr) store->set_value(row.setting, str(value, 0));
@@ -148,8 +149,8 @@ bool gui_screens::key_on_change_volume(const str& key) {
   }
   if (is_key(key, "RIGHT", "F_RIGHT", "VOLUME_UP") || is_key(key, "LEFT", "F_LEFT", "VOLUME_DOWN")) {
     bool up = is_key(key, "RIGHT", "F_RIGHT", "VOLUME_UP");
-    int level = host_.edit_cursor() + (up ? row.step : -row.step);
-    host_.set_edit_cursor(level < row.minimum ? row.minimum : level > row.maximum ? row.maximum : level);
+    int level = edit_.edit_cursor + (up ? row.step : -row.step);
+    edit_.edit_cursor = level < row.minimum ? row.minimum : level > row.maximum ? row.maximum : level;
     return true;
   }
   if (host_.is_function_key(key)) {

@@ -94,7 +94,7 @@ void gui_screens::wizard_checker_tick(const str&, TimerManager* manager) {
   int needed = s->wizard_needed_page();
   if (needed == 0) {
     manager->Stop(kChecker);
-    if (s->machine_.state == gui_state::wizard || s->host_.editing_for_wizard()) s->machine_.goto_state(gui_state::idle);
+    if (s->machine_.state == gui_state::wizard || s->editing_for_wizard()) s->machine_.goto_state(gui_state::idle);
     return;
   }
   var_set* vars = manager->GetData(kChecker);
@@ -153,7 +153,7 @@ void gui_screens::enter_wizard() {
     zone_list_preselect = true;
     build_wizard_list();
   } else if (page == 9) {
-    const str typed = host_.edit_buffer();
+    const str typed = edit_.edit_buffer;
     int at = typed.find('@');
     if (at >= 1) {
       if (settings* store = settings_.store()) {

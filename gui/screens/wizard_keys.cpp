@@ -43,7 +43,7 @@ bool gui_screens::key_on_wizard(const str& key) {
       return false;
     }
     if (address) {
-      host_.edit_address_key("F_CLEAR");
+      edit_address_key("F_CLEAR");
       machine_.DisplayState(false, false);
       return true;
     }
@@ -56,7 +56,7 @@ bool gui_screens::key_on_wizard(const str& key) {
   }
   if (key.equals("F_BACK")) {
     if (!address) return false;
-    host_.edit_address_key(key);
+    edit_address_key(key);
     machine_.DisplayState(false, false);
     return true;
   }
@@ -64,7 +64,7 @@ bool gui_screens::key_on_wizard(const str& key) {
   if (key.equals("ONHOOK") || key.equals("MENU") || key.equals("SPEAKER")) return false;
   if (key.equals("F_UP")) {
     if (address)
-      host_.edit_address_key("F_BACK");
+      edit_address_key("F_BACK");
     else
       selection_list_.up(1);
     machine_.DisplayState(false, false);
@@ -95,7 +95,7 @@ bool gui_screens::key_on_wizard(const str& key) {
     } else if (wizard_zone_page(page)) {
       wizard_zone_jump(right);
     } else if (address) {
-      host_.edit_address_key(key);
+      edit_address_key(key);
     }
     machine_.DisplayState(false, false);
     return true;
@@ -104,7 +104,7 @@ bool gui_screens::key_on_wizard(const str& key) {
     if (page == 1 || page == 14) {
       if (settings* store = settings_.store()) store->set_value(sid::dhcp, "off");
       wizard_step = page == 1 ? 2 : 15;
-      host_.set_edit_text(host_.pad_ip_address(setting(sid::ip_adr)), 0);
+      set_edit_text(gui_edit::pad_ip_address(setting(sid::ip_adr)), 0);
       machine_.DisplayState(true, false);
       return true;
     }
@@ -112,7 +112,7 @@ bool gui_screens::key_on_wizard(const str& key) {
   }
   if (key_is_one_of(key, {"CLEAR", "F_CLEAR"}) || is_dial_key(key)) {
     if (!address) return false;
-    host_.edit_address_key(key);
+    edit_address_key(key);
     machine_.DisplayState(false, false);
     return true;
   }
@@ -132,14 +132,14 @@ bool gui_screens::wizard_accept() {
     return true;
   }
   if (wizard_address_page(page)) {
-    const str address = normalize_ipv4_text(gui_edit::strip_ip_address(host_.edit_buffer()));
-    host_.set_edit_buffer(address);
+    const str address = normalize_ipv4_text(gui_edit::strip_ip_address(edit_.edit_buffer));
+    edit_.edit_buffer = address;
     int step = page >= 15 ? page - 15 : page - 2;  // 0 address, 1 netmask, 2 gateway, 3 DNS server
-    bool valid = step == 0   ? host_.is_valid_host_address(address)
-                 : step == 1 ? host_.is_valid_netmask(address)
-                             : host_.is_valid_ip_address(address);
+    bool valid = step == 0   ? edit_.is_valid_host_address(address)
+                 : step == 1 ? edit_.is_valid_netmask(address)
+                             : edit_.is_valid_ip_address(address);
     if (!valid) {
-      host_.set_edit_buffer(host_.pad_ip_address(address));
+      edit_.edit_buffer = gui_edit::pad_ip_address(address);
       return false;
     }
     static const sid::setting_name kTargets[] = {sid::ip_adr, sid::netmask, sid::gateway, sid::dns_server1};
@@ -152,7 +152,7 @@ bool gui_screens::wizard_accept() {
     }
     str next = setting(kTargets[step + 1]);
     if (step == 0 && next.empty()) next = "255.255.255.0";
-    host_.set_edit_text(host_.pad_ip_address(next), 0);
+    set_edit_text(gui_edit::pad_ip_address(next), 0);
     wizard_step = page + 1;
     machine_.DisplayState(true, false);
     return true;

@@ -59,7 +59,7 @@ void gui_screens::display_wizard() {
   } else if (wizard_address_page(page)) {
     const int first_time[4] = {kLeft, kRight, kBack, kClear};
     const int settings_keys[4] = {kAbort, kNone, kBack, kClear};
-    display_.draw_edit_screen(get_text(address_title(page)), host_.edit_buffer(), host_.edit_cursor(),
+    display_.draw_edit_screen(get_text(address_title(page)), edit_.edit_buffer, edit_.edit_cursor,
                            settings_page ? settings_keys : first_time);
   } else if (wizard_list_page(page)) {
     if (wizard_zone_page(page))

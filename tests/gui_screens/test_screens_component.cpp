@@ -35,6 +35,7 @@
 #include "sip/base/sip_config.h"
 #include "sip/call_events.h"
 #include "support/quiet_call_lists.h"
+#include "support/quiet_edit_host.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 
@@ -50,16 +51,13 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   settings* store() override { return &db; }
 
 
-  bool editing_for_wizard() override { return false; }
   bool minibrowser_owns_screen() override { return document; }
 
 
-  void close_idle_channels() override { log.push_back("CLOSE CALLS"); }
   void end_matter_code() override {}
 
   void refresh_forwarding_states() override {}
   void setup_finished() override { log.push_back("SETUP FINISHED"); }
-  str edit_buffer() override { return typed; }
 
   bool is_function_key(const str& key) override { return key.starts_with("F_"); }
   bool location_must_show() override { return location; }
@@ -70,7 +68,6 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   }
   void register_identity(int n) override { log.push_back("REGISTER " + str(n, 0)); }
   void open_document(const str& url) override { log.push_back("OPEN " + url); }
-  void request_login(const str& context) override { log.push_back("LOGIN " + context); }
 
   void fixed_key_definition(const str& key, str& type, str& value) override {
     type = key == "F_SETTINGS" || key == "F_SUPPORT" ? "keyevent" : "";
@@ -82,23 +79,10 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
     log.push_back("UNHANDLED " + key);
     return false;
   }
-  void edit_address_key(const str& key) override { log.push_back("ADDRESS KEY " + key); }
-  void set_edit_buffer(const str& text) override { typed = text; }
-  void set_edit_text(const str& text, int cursor) override {
-    typed = text;
-    log.push_back("EDIT '" + text + "' " + str(cursor, 0));
-  }
-  str pad_ip_address(const str& text) override { return "[" + text + "]"; }
-  bool is_valid_host_address(const str& text) override { return !text.starts_with("0."); }
-  bool is_valid_netmask(const str& text) override { return text.starts_with("255."); }
-  bool is_valid_ip_address(const str& text) override { return !text.starts_with("0."); }
 
-  void load_input_mode() override { log.push_back("INPUT MODE"); }
   void software_update_postponed() override { log.push_back("POSTPONE"); }
   bool monitor_state_due() override { return monitored; }
   void clear_monitored_key_dialogs() override { log.push_back("CLEAR MONITORED"); }
-  void open_monitored_call_channel() override { log.push_back("PICKUP CHANNEL"); }
-  bool call_completion_pending() override { return completion; }
   void call_completion_unsubscribe() override { log.push_back("CC UNSUBSCRIBE"); }
   bool document_takes_key() override { return document_key; }
   bool new_call_with_key(const str& key) override {
@@ -106,7 +90,6 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
     return true;
   }
 
-  int edit_cursor() override { return cursor; }
   list<int> idle_softkeys() override { return idle_keys; }
   void message_requested(const str& title, const str& text, int ms, int) override {
     log.push_back("MESSAGE " + title + "|" + text + "|" + str(ms, 0));
@@ -115,29 +98,12 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
     log.push_back("PUBLISH " + activity + " " + str(index, 0));
   }
 
-  void set_edit_cursor(int c) override { cursor = c; }
   void clear_dial_guess() override {}
-  bool call_ringing() override { return false; }
-  bool ringback_local_tone() override { return false; }
-  void dial(int audio_device, const str& number, const str& local_address) override {
-    log.push_back("DIAL " + str(audio_device, 0) + " " + number + " " + local_address);
-  }
   bool fixed_key_is_configured(const str& key) override { return key == defined_key; }
-  bool outgoing_call_active() override { return !outgoing.empty(); }
-  bool outgoing_call_remote(str& remote) override {
-    remote = outgoing;
-    return !outgoing.empty();
-  }
-  void open_editor(const screen_edit& e) override {
-    log.push_back("EDITOR " + e.name + " '" + e.text + "' " + str(e.kind, 0) + " " +
-                  str(gui_state_number(e.return_state), 0) + " " + str(e.input_mode, 0));
-  }
   void end_pin_entry(bool onhook) override { log.push_back(onhook ? "PIN END ONHOOK" : "PIN END"); }
   void drop_call_completion_offer() override { log.push_back("CC DROP"); }
-  str call_completion_uri() override { return completion_uri; }
   void call_completion_subscribe(const str& target) override { log.push_back("CC SUBSCRIBE " + target); }
   void set_call_completion_subscribed() override { log.push_back("CC SUBSCRIBED"); }
-  void close_outgoing_calls(int reason) override { log.push_back("CLOSE OUTGOING " + str(reason, 0)); }
   void delete_shown_phonebook_entry() override { log.push_back("DELETE ENTRY"); }
   void end_conference(int reason) override { log.push_back("END CONFERENCE " + str(reason, 0)); }
   void update_keyboard_lock(bool unlock) override { log.push_back(unlock ? "UNLOCK" : "LOCK"); }
@@ -154,15 +120,9 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   bool dnd_allowed(int) override { return flag("dnd"); }
   minibrowser::browser& browser() override { std::abort(); }
   void refresh_document() override { log.push_back("REFRESH"); }
-  void clear_remote_party() override {}
-  void push_web_call_closed() override { log.push_back("WEB CLOSED"); }
   void clear_document_contexts() override {}
-  bool has_channels() override { return calls; }
   str setting_or_empty(int id, int index) override {
     return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
-  }
-  void set_edit_choices(const setting_choice*, int count) override {
-    log.push_back("CHOICES " + str(count, 0));
   }
   void toggle_dnd() override { log.push_back("DND"); }
   void handle_redirect_key() override { log.push_back("REDIRECT KEY"); }
@@ -170,22 +130,16 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   bool flag(const char* name) const { return flags.contains(str(name)); }
 
   settings db;
-  bool calls = false;
   bool document = false;
-  str typed;
   bool location = false;
   bool monitored = false;
-  bool completion = false;
   bool document_key = false;
   list<str> log;
   SelectionListCtx shown_list;
   list<str> rows;
   list<str> markers;
   list<int> idle_keys;
-  int cursor = 0;
   str defined_key;
-  str outgoing;  // the outgoing call's remote party, empty without one
-  str completion_uri;
   list<str> flags;  // the status pass's conditions that hold
 };
 
@@ -220,7 +174,8 @@ class screens_identities_host : public quiet_identities_host {
 
 // The phone's side, recorded in the host's log: reboots and resets, the
 // clock offset, the display's light ("LIGHT" when it goes on) and its
-// contrast; the update marks are the host's flags.
+// contrast, the closed call's view pushed to the web ("WEB CLOSED"); the
+// update marks are the host's flags.
 class recording_phone : public quiet_gui_host, public DisplayDevice {
  public:
   explicit recording_phone(fake_host& host) : host_(host) {}
@@ -234,9 +189,28 @@ class recording_phone : public quiet_gui_host, public DisplayDevice {
   void SetContrast(int value) override { host_.log.push_back("CONTRAST " + str(value, 0)); }
   void On() override { host_.log.push_back("LIGHT"); }
   void Off() override {}
+  bool has_web_push_clients() override { return true; }
+  void push_web_status(const str& fragment) override {
+    // The view without a call: the call lists alone.
+    if (fragment.starts_with("<body><br>")) host_.log.push_back("WEB CLOSED");
+  }
 
  private:
   fake_host& host_;
+};
+
+// The calls placed, recorded as "DIAL <audio device> <number> <address>".
+class recorded_dials : public calls_events {
+ public:
+  recorded_dials(fake_host& host, gui_audio& audio) : host_(host), audio_(audio) {}
+  void call_to_place(list<line_status>::iterator, const str& dial_text, const str& local_address,
+                     const str&) override {
+    host_.log.push_back("DIAL " + str(audio_.audio_device, 0) + " " + dial_text + " " + local_address);
+  }
+
+ private:
+  fake_host& host_;
+  gui_audio& audio_;
 };
 
 // The live speaker volume, recorded.
@@ -292,6 +266,9 @@ class screens_component : public ::testing::Test {
     host.db.reset_to_defaults(str());
     host.db.set_finished(true);
     world.provisioning.state = -1;
+    host.db.set_value(sid::with_flash, "on", true);
+    // A prompt that keeps the input mode leaves it at -1.
+    edit.input_mode = -1;
     sip_use_settings(&host.db);
     // Identity 1 is configured and registered.
     host.db.set_array_value(aid::user_name, 1, "alice", true);
@@ -351,6 +328,8 @@ class screens_component : public ::testing::Test {
   // the last call; the request is taken.
   str take_redrawn() {
     str out = take();
+    const str typed = take_typed();
+    if (!typed.empty()) out = out.empty() ? typed : out + " | " + typed;
     if (!machine.next_loop_timer.armed()) return out;
     machine.next_loop_timer.stop();
     return out.empty() ? str("REDRAW") : out + " | REDRAW";
@@ -371,6 +350,29 @@ class screens_component : public ::testing::Test {
       for (int x = 0; x < Canvas::kWidth; ++x)
         if (display.canvas.GetPixel(x, y)) return true;
     return false;
+  }
+  // A call of the calls the screens are handed, in that state.
+  void add_call(line_status::call_state_e state, const str& remote = str()) {
+    gui_calls& calls = keys.calls;
+    gui_calls::channel_iterator c = calls.allocate_channel(++calls.last_channel_id, false, -1, remote, str(), -1);
+    c->remote = remote;
+    c->set_call_state(state);
+  }
+  // The typed text and its cursor as "EDIT '<text>' <cursor>", or "" when
+  // neither changed since the last call.
+  str take_typed() {
+    if (edit.edit_buffer == typed_seen && edit.edit_cursor == cursor_seen) return str();
+    typed_seen = edit.edit_buffer;
+    cursor_seen = edit.edit_cursor;
+    return "EDIT '" + typed_seen + "' " + str(cursor_seen, 0);
+  }
+  str typed_seen;
+  int cursor_seen = 0;
+  // The Edit state's fields as "EDITOR <name> '<text>' <kind> <return
+  // state> <input mode>".
+  str editor() const {
+    return "EDITOR " + edit.edit_name + " '" + edit.edit_buffer + "' " + str(edit.edit_choice, 0) + " " +
+           str(gui_state_number(edit.edit_return_state), 0) + " " + str(edit.input_mode, 0);
   }
   // A phone whose settings need no wizard page.
   void set_up_phone() {
@@ -417,9 +419,16 @@ class screens_component : public ::testing::Test {
   // The keys the screens read (the expansion modules, the remote keys'
   // states) and whose timers they run, in a world of their own.
   keys_world keys{services.settings};
+  // The typed text and the Edit state's fields the screens set.
+  quiet_edit_host edit_host;
+  gui_edit edit{edit_host, services.settings, identities.identities, machine, host.shown_list, display};
+  gui_web_push web_push{services.settings, phone, keys.calls, keys.call_lists.screens};
+  recorded_dials dials{host, keys.audio};
+  calls_events_registration dials_heard{keys.calls.events, dials};
   gui_screens screens{host,
                       services,
-                      {display, host.shown_list, machine, identities, audio, keys.keys, call_lists.lists, ring_timer}};
+                      {display, host.shown_list, machine, identities, audio, keys.keys, call_lists.lists, ring_timer,
+                       keys.calls, edit, web_push}};
   event_subscription<screens_events> screens_heard{screens.events, host};
 };
 
@@ -516,12 +525,17 @@ TEST_F(screens_component, InactivityOfTheMenu) {
   screens.menu_page = 2;
   screens.enter_menu();
   EXPECT_EQ(host.shown_list.size(), 1);  // the page lists identity 1
+  add_call(line_status::closed);
+  add_call(line_status::connected);
   advance(50000);
   screens.restart_inactivity();
   advance(50000);
   EXPECT_EQ(take(), "");
   advance(10000);
-  EXPECT_EQ(take(), "CLOSE CALLS | Idle");
+  // The closed call went; the talking one stays.
+  EXPECT_EQ(take(), "Idle");
+  ASSERT_EQ(keys.calls.channels.count(), 1);
+  EXPECT_EQ(keys.calls.channels.front().call_state, line_status::connected);
 
   // Leaving the menu also ends a document's loading steps.
   host.shown_list.clear();
@@ -673,7 +687,7 @@ TEST_F(screens_component, MenuPageActionsByPage) {
       {2, "3", false, "Idle", false},
       {3, "5", false, "Registrations", false},
       {3, "4", false, "OPEN xml/login_wizard/login_wizard.xml?index=4&sub=*[@id=\"uri\"]", true},
-      {4, "ctx", false, "LOGIN ctx", true},
+      {4, "ctx", false, "LOGIN pwd:ctx", true},
       {5, "3", false, "REGISTER 3 | Idle", false},
       {5, "", false, "Idle", false},
       {6, "7", false, "Ringtone", false},
@@ -689,8 +703,13 @@ TEST_F(screens_component, MenuPageActionsByPage) {
     screens.menu_page = c.page;
     select_row(c.row);
     host.location = c.location;
+    edit.challenges.clear();
     EXPECT_EQ(screens.menu_page_action(), c.returns) << c.page << " " << c.row;
-    EXPECT_EQ(take(), c.requests) << c.page << " " << c.row;
+    // The login prompt: the text entry asks for the context's user name,
+    // then its password.
+    str log = take();
+    if (!edit.challenges.empty()) log += (log.empty() ? "LOGIN " : " | LOGIN ") + edit.challenges.front().tag;
+    EXPECT_EQ(log, c.requests) << c.page << " " << c.row;
   }
   EXPECT_EQ(host.db.get_value(sid::active_line), str("3"));
   EXPECT_EQ(host.db.get_value(sid::outgoing_identity), str("3"));
@@ -749,30 +768,30 @@ TEST_F(screens_component, WizardAddressPagesStoreEachFieldThenReboot) {
   host.db.set_value(sid::netmask, "", true);
   host.db.set_value(sid::gateway, "192.0.2.1", true);
   screens.wizard_step = 2;
-  host.typed = "0.1.2.3";
+  edit.edit_buffer = "0.1.2.3";
   EXPECT_FALSE(screens.key_on_wizard("ENTER"));
-  EXPECT_EQ(host.typed, str("[0.1.2.3]"));
+  EXPECT_EQ(edit.edit_buffer, str("0  .1  .2  .3  "));
   EXPECT_EQ(screens.wizard_step, 2);
   EXPECT_EQ(host.db.get_value(sid::ip_adr), str("192.0.2.10"));
   EXPECT_EQ(take(), "");
 
-  host.typed = " 10.0.0.7 ";
+  edit.edit_buffer = " 10.0.0.7 ";
   EXPECT_TRUE(screens.key_on_wizard("F_OK"));
   EXPECT_EQ(host.db.get_value(sid::ip_adr), str("10.0.0.7"));
   EXPECT_EQ(screens.wizard_step, 3);
   // No netmask stored yet: the usual one is offered.
-  EXPECT_EQ(take_redrawn(), "EDIT '[255.255.255.0]' 0 | REDRAW");
+  EXPECT_EQ(take_redrawn(), "EDIT '255.255.255.0  ' 0 | REDRAW");
 
-  host.typed = "10.0.0.7";
+  edit.edit_buffer = "10.0.0.7";
   EXPECT_FALSE(screens.wizard_accept());
   EXPECT_EQ(screens.wizard_step, 3);
-  host.typed = "255.255.0.0";
+  edit.edit_buffer = "255.255.0.0";
   EXPECT_TRUE(screens.wizard_accept());
-  EXPECT_EQ(take_redrawn(), "EDIT '[192.0.2.1]' 0 | REDRAW");
-  host.typed = "10.0.0.1";
+  EXPECT_EQ(take_redrawn(), "EDIT '192.0  .2  .1  ' 0 | REDRAW");
+  edit.edit_buffer = "10.0.0.1";
   EXPECT_TRUE(screens.wizard_accept());
   take();
-  host.typed = "10.0.0.53";
+  edit.edit_buffer = "10.0.0.53";
   forget_identity();
   screens.logon_wizard_enabled = 0;
   EXPECT_FALSE(screens.wizard_accept());
@@ -795,14 +814,14 @@ TEST_F(screens_component, WizardKeysByPage) {
     int page_after;
   } cases[] = {
       // The DHCP question: off opens the address field, on reboots.
-      {1, "F_OFF", true, "EDIT '[192.0.2.10]' 0 | REDRAW", 2},
-      {14, "CANCEL", true, "EDIT '[192.0.2.10]' 0 | REDRAW", 15},
+      {1, "F_OFF", true, "EDIT '192.0  .2  .10 ' 0 | REDRAW", 2},
+      {14, "CANCEL", true, "EDIT '192.0  .2  .10 ' 0 | REDRAW", 15},
       {1, "F_OK", true, "REBOOT", 1},
       // CANCEL: the first-time lists stay, the settings' lists go back,
       // an address field is cleared, other pages give way to idle.
       {7, "CANCEL", true, "", 7},
       {12, "CANCEL", false, "Settings | REDRAW", 12},
-      {3, "CANCEL", true, "ADDRESS KEY F_CLEAR | REDRAW", 3},
+      {3, "CANCEL", true, "EDIT '0  .0  .0  .0  ' 0 | REDRAW", 3},
       {0, "CANCEL", false, "Idle | REDRAW", 0},
       // Cursor keys: the country list moves its selection, the zone list
       // jumps by groups, an address field moves its cursor.
@@ -810,13 +829,13 @@ TEST_F(screens_component, WizardKeysByPage) {
       {12, "F_LEFT", true, "UP | REDRAW", 12},
       {8, "F_JUMP", true, "DOWN | REDRAW", 8},
       {13, "LEFT", true, "UP | REDRAW", 13},
-      {4, "F_DRIGHT", true, "ADDRESS KEY F_DRIGHT | REDRAW", 4},
+      {4, "F_DRIGHT", true, "EDIT '10 .0  .0  .7  ' 8 | REDRAW", 4},
       {1, "RIGHT", false, "", 1},
-      {16, "F_UP", true, "ADDRESS KEY F_BACK | REDRAW", 16},
+      {16, "F_UP", true, "EDIT '10 .0  .0  .7  ' 2 | REDRAW", 16},
       {16, "F_DOWN", false, "", 16},
       {6, "F_DOWN", true, "DOWN | REDRAW", 6},
       // Digits go to an address field only.
-      {5, "7", true, "ADDRESS KEY 7 | REDRAW", 5},
+      {5, "7", true, "EDIT '10 .7  .0  .7  ' 5 | REDRAW", 5},
       {6, "7", false, "", 6},
       {6, "X", false, "UNHANDLED X", 6},
       {6, "F_BACK", false, "", 6},
@@ -835,6 +854,10 @@ TEST_F(screens_component, WizardKeysByPage) {
   screens.settings_screen_open = true;
   for (const auto& c : cases) {
     machine.state = gui_state::wizard;
+    // An address typed, the cursor on the first digit of its second part.
+    edit.edit_buffer = "10 .0  .0  .7  ";
+    edit.edit_cursor = 4;
+    take_typed();
     screens.wizard_step = c.page;
     if (gui_screens::wizard_zone_page(c.page)) screens.build_wizard_list();
     else select_middle_row();
@@ -894,7 +917,8 @@ TEST_F(screens_component, WizardListPagesStoreTheSelectedRow) {
 }
 
 // The idle screen's keys: each one first reads the input mode again and
-// puts off a pending software update; then by key and what waits.
+// puts off a pending software update; then by key and what waits. A
+// monitored call's pickup opens a channel from the usable identity.
 TEST_F(screens_component, IdleKeys) {
   struct {
     const char* key;
@@ -908,7 +932,7 @@ TEST_F(screens_component, IdleKeys) {
       {"F_CANCEL", false, true, 0, false, false, true, "CC UNSUBSCRIBE"},
       {"F_CANCEL", false, true, 2, false, false, false, ""},
       {"F_CANCEL", false, false, 0, false, false, false, ""},
-      {"F_OK", true, false, 0, false, false, false, "PICKUP CHANNEL"},
+      {"F_OK", true, false, 0, false, false, false, "PICKUP CHANNEL id0"},
       {"F_OK", false, false, 0, false, false, false, ""},
       {"5", false, false, 0, false, false, true, "CALL 5"},
       {"#", false, false, 0, true, false, true, "CALL #"},
@@ -919,16 +943,25 @@ TEST_F(screens_component, IdleKeys) {
       {"OFFHOOK", false, false, 0, false, false, true, "Idle | REDRAW"},
       {"ONHOOK", false, false, 0, false, false, false, ""},
   };
+  host.db.set_value(sid::edit_alpha_mode, "abc", true);
   for (const auto& c : cases) {
     host.monitored = c.monitored;
-    host.completion = c.completion;
+    keys.calls.marks.cc_uri = c.completion ? str("sip:bob@x") : str();
     call_lists.lists.SetMissedCounter(c.missed);
     host.document = c.document;
     host.document_key = c.document_key;
     machine.state = gui_state::idle;
+    edit.input_mode = 2;
     EXPECT_EQ(screens.key_on_idle(c.key), c.taken) << c.key;
-    const str expected = str("INPUT MODE | POSTPONE") + (*c.requests ? str(" | ") + c.requests : str());
-    EXPECT_EQ(take_redrawn(), expected) << c.key;
+    EXPECT_EQ(edit.input_mode, 1) << c.key;
+    str log = take_redrawn();
+    gui_calls& calls = keys.calls;
+    if (!calls.channels.empty()) {
+      log += " | PICKUP CHANNEL " + calls.channels.front().local_address;
+      calls.delete_channel(calls.channels.begin(), 0);
+    }
+    const str expected = str("POSTPONE") + (*c.requests ? str(" | ") + c.requests : str());
+    EXPECT_EQ(log, expected) << c.key;
   }
   // The function key is remembered for the phone turning idle to clear.
   EXPECT_EQ(screens.last_function_key, str("F_REDIAL"));
@@ -1243,7 +1276,7 @@ TEST_F(screens_component, MessageSummaryFillsTheIdentitysData) {
 TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheTextMessage) {
   host.db.set_array_value(aid::user_mailbox, 1, "8000");
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
-  EXPECT_EQ(take(), "DIAL 3 8000 id0");
+  EXPECT_EQ(take(), "DIAL 0 8000 id0");
 
   world.mwi.AddMessage(0, "sip:bob@example.org", "lunch?");
   world.mwi.AddMessage(0, "sip:carol@example.org", "later");
@@ -1255,12 +1288,12 @@ TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheTextMessage) {
   status_msgs_apply_show_directly(list<str>{str("CurrentIdentityHasVoiceMessages")});
   status_msgs_raise(*status_msgs_entry(StatusMessageId::CurrentIdentityHasVoiceMessages), str("2 new"));
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
-  EXPECT_EQ(take(), "DIAL 3 sip:vm@example.org id0");
+  EXPECT_EQ(take(), "DIAL 0 sip:vm@example.org id0");
   status_msgs_reset();
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
   EXPECT_EQ(take(), "MESSAGE carol|later|60000");
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
-  EXPECT_EQ(take(), "DIAL 3 sip:vm@example.org id0");
+  EXPECT_EQ(take(), "DIAL 0 sip:vm@example.org id0");
 
   // Voice messages for no known mailbox: their summary.
   world.mwi.RemoveAccount(0);
@@ -1272,7 +1305,7 @@ TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheTextMessage) {
   world.mwi.RemoveAccount(0);
   world.mwi.AddMessage(4, "sip:dan@example.org", "for five");
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
-  EXPECT_EQ(take(), "DIAL 3 8000 id0");
+  EXPECT_EQ(take(), "DIAL 0 8000 id0");
   host.db.set_value(sid::mailbox_active, "off");
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
   EXPECT_EQ(take(), "MESSAGE dan|for five|60000");
@@ -1319,9 +1352,8 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
       {3, "F_DELETE", "", "", true, "DELETE ENTRY | Addressbook"},
       {5, "ENTER", "", "", false, "END CONFERENCE 3 | Idle"},
       {6, "ENTER", "sip:bob@x", "sip:carol@x", false,
-       "CC UNSUBSCRIBE | CC SUBSCRIBE sip:bob@x | CLOSE OUTGOING 3 | CC SUBSCRIBED | Idle"},
-      {6, "ENTER", "", "sip:carol@x", false,
-       "CC UNSUBSCRIBE | CC SUBSCRIBE sip:carol@x | CLOSE OUTGOING 3 | CC SUBSCRIBED | Idle"},
+       "CC UNSUBSCRIBE | CC SUBSCRIBE sip:bob@x | CC SUBSCRIBED | Idle"},
+      {6, "ENTER", "", "sip:carol@x", false, "CC UNSUBSCRIBE | CC SUBSCRIBE sip:carol@x | CC SUBSCRIBED | Idle"},
       {6, "ENTER", "", "", false, "CC UNSUBSCRIBE | Idle"},
       {6, "CANCEL", "", "sip:carol@x", false, "CC DROP | Idle"},
       {7, "CANCEL", "", "", false, "CC UNSUBSCRIBE | Idle"},
@@ -1333,10 +1365,13 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
   for (const auto& c : cases) {
     screens.confirm_action = c.action;
     screens.settings_screen_open = true;
-    host.outgoing = c.outgoing;
-    host.completion_uri = c.offer;
+    if (*c.outgoing) add_call(line_status::calling, c.outgoing);
+    keys.calls.marks.cc_uri = c.offer;
     EXPECT_EQ(screens.key_on_confirm(c.key), c.used) << c.action << " " << c.key;
     EXPECT_EQ(take(), c.log) << c.action << " " << c.key;
+    // Taking the offer ends the outgoing call.
+    EXPECT_FALSE(keys.calls.find_channel(line_status::calling, line_status::ringback).valid())
+        << c.action << " " << c.key;
   }
   // The questions of a conference and of an offer stand only while these do.
   screens.confirm_action = 5;
@@ -1344,10 +1379,9 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
   machine_host.conference = 1;
   EXPECT_TRUE(screens.confirm_still_valid());
   screens.confirm_action = 6;
-  host.completion_uri = "";
-  host.outgoing = "";
+  keys.calls.marks.cc_uri = "";
   EXPECT_FALSE(screens.confirm_still_valid());
-  host.outgoing = "sip:bob@x";
+  add_call(line_status::ringback, "sip:bob@x");
   EXPECT_TRUE(screens.confirm_still_valid());
 }
 
@@ -1360,22 +1394,25 @@ TEST_F(screens_component, ConfirmResetPasswordIsCountedAndGivenUp) {
   machine.previous_state = gui_state::settings;
   screens.enter_confirm();
   str prompt = "EDITOR reset_settings '' 11 " + str(gui_state_number(gui_state::confirm), 0) + " -1";
-  machine.previous_state = gui_state::edit;
   for (int k = 0; k < gui_screens::kMaxPasswordTries; ++k) {
-    host.typed = "secret";
+    machine.state = gui_state::confirm;
+    machine.previous_state = gui_state::edit;
+    edit.edit_buffer = "secret";
     screens.enter_confirm();
     screens.display_confirm();
-    EXPECT_EQ(take(), prompt) << k;
-    EXPECT_EQ(host.typed, "");
+    EXPECT_EQ(take(), "Edit") << k;
+    EXPECT_EQ(editor(), prompt) << k;
   }
-  host.typed = "secret";
+  machine.state = gui_state::confirm;
+  machine.previous_state = gui_state::edit;
+  edit.edit_buffer = "secret";
   screens.display_confirm();
   EXPECT_EQ(take(), "Settings");
   EXPECT_EQ(screens.confirm_password_tries, 0);
   machine.state = gui_state::confirm;
   machine.previous_state = gui_state::settings;
   screens.enter_confirm();
-  host.typed = "Secret";
+  edit.edit_buffer = "Secret";
   screens.display_confirm();
   EXPECT_EQ(take(), "RESET | Settings");
 }
@@ -1424,7 +1461,7 @@ TEST_F(screens_component, StatusPassRaisesAndClearsWhatTheHostReports) {
   EXPECT_FALSE(status_msg_is_active(SM::CurrentIdentityIsNotRegistered));
   EXPECT_FALSE(status_msg_is_active(SM::Identity01IsNotRegistered + 1));
 
-  host.completion_uri = "sip:bob@x";
+  keys.calls.marks.cc_uri = "sip:bob@x";
   screens.collect_status_pass();
   EXPECT_FALSE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
   host.flags = {str("cc subscribed")};
@@ -1475,17 +1512,23 @@ TEST_F(screens_component, RegistrationsPromptsForTheAccountInTwoSteps) {
   host.db.set_value(sid::dns_domain, "example.org", true);
   screens.selected_identity = 1;
   screens.restart_inactivity();
-  screens.display_registrations();
-  screens.display_registrations();
   str regs = str(gui_state_number(gui_state::registrations), 0);
   str idle = str(gui_state_number(gui_state::idle), 0);
-  EXPECT_EQ(take(), "EDITOR user_name2 'alice' 4 " + regs + " -1 | EDITOR user_host2 'example.org' 4 " + idle + " -1");
+  // Each step opens the Edit state with its prompt.
+  auto step = [&] {
+    machine.state = gui_state::registrations;
+    screens.display_registrations();
+    return take() + " " + editor();
+  };
+  EXPECT_EQ(step(), "Edit EDITOR user_name2 'alice' 4 " + regs + " -1");
+  EXPECT_EQ(step(), "Edit EDITOR user_host2 'example.org' 4 " + idle + " -1");
   host.db.set_value(sid::sip_proxy, "proxy.example.org", true);
-  screens.display_registrations();
-  screens.display_registrations();
-  EXPECT_EQ(take(), "EDITOR user_name2 'alice' 4 " + regs + " -1 | EDITOR user_host2 'proxy.example.org' 4 " + idle + " -1");
+  EXPECT_EQ(step(), "Edit EDITOR user_name2 'alice' 4 " + regs + " -1");
+  EXPECT_EQ(step(), "Edit EDITOR user_host2 'proxy.example.org' 4 " + idle + " -1");
+  add_call(line_status::closed);
   advance(60000);
-  EXPECT_EQ(take(), "CLOSE CALLS | Idle");
+  EXPECT_EQ(take(), "Idle");
+  EXPECT_TRUE(keys.calls.channels.empty());
   screens.restart_inactivity();
   screens.leave_registrations();
   advance(60000);
@@ -1614,14 +1657,23 @@ TEST_F(screens_component, SettingsActionsOpenTheirEditorOrState) {
   machine.state = gui_state::settings;
   host.db.set_value(sid::call_waiting, "visual", true);
   screens.settings_edit_choice(str(static_cast<int>(sid::call_waiting), 0) + ":593:0:0:");
-  EXPECT_EQ(take(), "CHOICES 4 | EDITOR call_waiting '" + get_text(703) + "' 5 " + here + " 0");
+  EXPECT_EQ(take(), "Edit");
+  EXPECT_EQ(edit.edit_choice_count, 4);
+  EXPECT_EQ(editor(), "EDITOR call_waiting '" + get_text(703) + "' 5 " + here + " 0");
 
   host.db.set_array_value(aid::server_managed_fwd_all_nr, 1, "200", true);
+  machine.state = gui_state::settings;
+  edit.input_mode = -1;
   screens.settings_edit_text(str(static_cast<int>(aid::server_managed_fwd_all_nr), 0) + ":819:4:2:-1");
-  EXPECT_EQ(take(), "EDITOR server_managed_fwd_all_nr1 '200' 4 " + here + " 2");
+  EXPECT_EQ(take(), "Edit");
+  EXPECT_EQ(editor(), "EDITOR server_managed_fwd_all_nr1 '200' 4 " + here + " 2");
+  machine.state = gui_state::settings;
+  edit.input_mode = -1;
   screens.settings_admin_mode(str());
-  EXPECT_EQ(take(), "EDITOR admin_mode_login '' 11 " + here + " -1");
+  EXPECT_EQ(take(), "Edit");
+  EXPECT_EQ(editor(), "EDITOR admin_mode_login '' 11 " + here + " -1");
 
+  machine.state = gui_state::settings;
   screens.settings_open_contrast("9");
   EXPECT_EQ(screens.volume_target, 9);
   EXPECT_EQ(screens.menu_return_state, gui_state::settings);
@@ -1744,7 +1796,7 @@ TEST_F(screens_component, TurningIdleArmsTheLockDropsTheOfferAndReloads) {
   EXPECT_EQ(take_lock(), "WEB CLOSED | LOCK 5");
   lock.stop();
 
-  host.completion_uri = "sip:bob@x";
+  keys.calls.marks.cc_uri = "sip:bob@x";
   screens.when_phone_turns_idle();
   EXPECT_EQ(take(), "WEB CLOSED | CC UNSUBSCRIBE");
   host.flags = {str("cc idle")};
@@ -1754,13 +1806,13 @@ TEST_F(screens_component, TurningIdleArmsTheLockDropsTheOfferAndReloads) {
   screens.when_phone_turns_idle();
   EXPECT_EQ(take(), "WEB CLOSED");
   host.flags.clear();
-  host.completion_uri = "";
+  keys.calls.marks.cc_uri = "";
 
   screens.settings_sync_pending = 1;
-  host.calls = true;
+  add_call(line_status::connected);
   screens.when_phone_turns_idle();
   EXPECT_EQ(take(), "WEB CLOSED");
-  host.calls = false;
+  keys.calls.delete_channel(keys.calls.channels.begin(), 0);
   screens.when_phone_turns_idle();
   EXPECT_EQ(take(), "WEB CLOSED | LOAD SETTINGS");
 }
