@@ -173,8 +173,6 @@ void gui_screens_adapter::end_conference(int reason) {
   gui_.conference_active = 0;
 }
 
-void gui_screens_adapter::update_keyboard_lock(bool unlock) { gui_.update_keyboard_lock(unlock); }
-
 bool gui_object::confirm_still_valid() { return screens_.confirm_still_valid(); }
 bool gui_object::key_on_confirm(const str& key) { return screens_.key_on_confirm(key); }
 
@@ -191,7 +189,6 @@ bool gui_screens_adapter::redirect_timeout_active(int n) { return gui_.redirect_
 str gui_screens_adapter::redirect_timeout_target(int n) { return gui_.redirect_timeout_target(n); }
 bool gui_screens_adapter::redirect_always_active(int n) { return gui_.redirect_always_active(n); }
 str gui_screens_adapter::redirect_always_target(int n) { return gui_.redirect_always_target(n); }
-bool gui_screens_adapter::dnd_allowed(int n) { return gui_.dnd_allowed(n); }
 minibrowser::browser& gui_screens_adapter::browser() { return gui_.mb_component().browser; }
 void gui_screens_adapter::refresh_document() { gui_.MbRefresh(); }
 
@@ -237,7 +234,6 @@ void gui_object::idle_screen_fetched(const WebUri& uri, const str& tag, int code
 
 void gui_screens_adapter::toggle_dnd() { gui_.toggle_dnd(-1); }
 void gui_screens_adapter::handle_redirect_key() { gui_.handle_fkey_redirect(str(), str(), -1, false); }
-void gui_screens_adapter::start_new_pin_entry(bool flag) { gui_.start_new_pin_entry(flag); }
 
 const setting_choices& gui_object::find_setting_choices(int id) { return gui_screens::find_setting_choices(id); }
 str gui_object::setting_element_name(int id, int index) { return gui_screens::setting_element_name(store_, id, index); }

@@ -49,7 +49,6 @@ class gui_screens_adapter : public gui_screens_host {
   void set_call_completion_subscribed() override;
   void delete_shown_phonebook_entry() override;
   void end_conference(int reason) override;
-  void update_keyboard_lock(bool unlock) override;
   bool ethernet_connected() override;
   bool call_completion_subscribed() override;
   bool call_completion_remote_idle() override;
@@ -60,13 +59,11 @@ class gui_screens_adapter : public gui_screens_host {
   str redirect_timeout_target(int n) override;
   bool redirect_always_active(int n) override;
   str redirect_always_target(int n) override;
-  bool dnd_allowed(int n) override;
   minibrowser::browser& browser() override;
   void refresh_document() override;
   void clear_document_contexts() override;
   void toggle_dnd() override;
   void handle_redirect_key() override;
-  void start_new_pin_entry(bool flag) override;
 
  private:
   gui_object& gui_;

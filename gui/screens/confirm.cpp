@@ -189,7 +189,7 @@ bool gui_screens::confirm_accept() {
       return false;
     case kActionUnlock:
       // A new PIN, the PIN, or at once without one.
-      host_.update_keyboard_lock(true);
+      keys_.update_keyboard_lock(true);
       return false;
     default:
       services_.host.request_reboot(true, false);

@@ -139,18 +139,17 @@ class gui_screens_host {
 
   // Confirm: the PIN entry ended, the call-completion offer dropped, a
   // subscription to a target and its mark, the phone book's shown entry
-  // deleted, the conference's calls ended, the keyboard lock's step.
+  // deleted, the conference's calls ended.
   virtual void end_pin_entry(bool press_onhook) = 0;
   virtual void drop_call_completion_offer() = 0;
   virtual void call_completion_subscribe(const str& target) = 0;
   virtual void set_call_completion_subscribed() = 0;
   virtual void delete_shown_phonebook_entry() = 0;
   virtual void end_conference(int reason) = 0;
-  virtual void update_keyboard_lock(bool unlock) = 0;
 
   // The status messages' pass: the network cable, the call-completion
   // subscription and the remote party's idle state, a party's name, the
-  // forwardings of an identity, DND allowed.
+  // forwardings of an identity.
   virtual bool ethernet_connected() = 0;
   virtual bool call_completion_subscribed() = 0;
   virtual bool call_completion_remote_idle() = 0;
@@ -161,7 +160,6 @@ class gui_screens_host {
   virtual str redirect_timeout_target(int n) = 0;
   virtual bool redirect_always_active(int n) = 0;
   virtual str redirect_always_target(int n) = 0;
-  virtual bool dnd_allowed(int n) = 0;
   // The status-message screens: the document browser, its document
   // evaluated again.
   virtual minibrowser::browser& browser() = 0;
@@ -171,10 +169,9 @@ class gui_screens_host {
   virtual void clear_document_contexts() = 0;
 
   // The Settings document's actions: DND of the current identity toggled,
-  // the forwarding key's action, the PIN editor opened.
+  // the forwarding key's action.
   virtual void toggle_dnd() = 0;
   virtual void handle_redirect_key() = 0;
-  virtual void start_new_pin_entry(bool flag) = 0;
 };
 
 // What the screens tell the GUI that holds what they need done: the
@@ -212,7 +209,7 @@ class gui_screens {
     // The screens' tones.
     gui_audio& audio;
     // The expansion modules' text, the remote keys' states, the hash-hold
-    // and keyboard-lock timers.
+    // and keyboard-lock timers, the PIN entry.
     gui_keys& keys;
     // The missed-call counter, read and set.
     CallLists& call_lists;

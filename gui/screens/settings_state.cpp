@@ -325,7 +325,7 @@ str gui_screens::settings_show_status_messages(const str&) {
 }
 
 str gui_screens::settings_change_pin(const str&) {
-  host_.start_new_pin_entry(false);
+  keys_.start_new_pin_entry(false);
   return str();
 }
 

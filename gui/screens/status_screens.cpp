@@ -118,7 +118,7 @@ void gui_screens::collect_status_pass() {
   set_message(SM::PhoneHasNoAdminPassword, warn && weak_password(setting(sid::admin_mode_password)), get_text(796));
   set_message(SM::PhoneIsLocked, setting_bool(sid::keyboard_lock), str("\xee\xac\x82") + get_text(1160));
   // The record's second text: a reset sets it to "off", a server's "dnd" state sets it.
-  bool dnd = host.dnd_allowed(n) || !keys_.fkey_remote_states[kDndRecord].c.equals(str("off"));
+  bool dnd = calls_.dnd_allowed(n) || !keys_.fkey_remote_states[kDndRecord].c.equals(str("off"));
   set_message(SM::CurrentIdentityIsDnd, dnd, str("\xe0\xa1\x90") + get_text(290));
   set_message(SM::PhoneHasIncomingPublicAnnouncement, audio_.mcpa_active != 0, "PA");
   collect_message_waiting(n - 1);

@@ -106,7 +106,6 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   void set_call_completion_subscribed() override { log.push_back("CC SUBSCRIBED"); }
   void delete_shown_phonebook_entry() override { log.push_back("DELETE ENTRY"); }
   void end_conference(int reason) override { log.push_back("END CONFERENCE " + str(reason, 0)); }
-  void update_keyboard_lock(bool unlock) override { log.push_back(unlock ? "UNLOCK" : "LOCK"); }
   bool ethernet_connected() override { return !flag("unplugged"); }
   bool call_completion_subscribed() override { return flag("cc subscribed"); }
   bool call_completion_remote_idle() override { return flag("cc idle"); }
@@ -117,7 +116,6 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   str redirect_timeout_target(int) override { return str(); }
   bool redirect_always_active(int) override { return false; }
   str redirect_always_target(int) override { return str(); }
-  bool dnd_allowed(int) override { return flag("dnd"); }
   minibrowser::browser& browser() override { std::abort(); }
   void refresh_document() override { log.push_back("REFRESH"); }
   void clear_document_contexts() override {}
@@ -126,7 +124,6 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   }
   void toggle_dnd() override { log.push_back("DND"); }
   void handle_redirect_key() override { log.push_back("REDIRECT KEY"); }
-  void start_new_pin_entry(bool) override { log.push_back("NEW PIN"); }
   bool flag(const char* name) const { return flags.contains(str(name)); }
 
   settings db;
@@ -275,6 +272,8 @@ class screens_component : public ::testing::Test {
     host.db.set_array_value(aid::user_host, 1, "pbx.test", true);
     identities.identities[0].address = "id0";
     set_registered(1, true);
+    // The calls' identities, whose DND the status pass reads.
+    keys.identities.identities[0].registration_state = reg_state::registered;
     machine.state = gui_state::change_volume;
     machine.previous_state = gui_state::idle;
     // The machine's moves, by the name of the state entered.
@@ -391,6 +390,7 @@ class screens_component : public ::testing::Test {
     world.provisioning.failed = host.flag("prov failed");
     world.sip.stack_disabled = host.flag("sip off");
     keys.keys.fkey_remote_states[kDndRecord].c = host.flag("server dnd") ? "dnd" : "off";
+    host.db.set_array_value(aid::dnd_mode, 1, host.flag("dnd") ? "on" : "off", true);
   }
   static constexpr int kDndRecord = 139;  // the remote key record of the server's DND state
 
@@ -1366,9 +1366,13 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
     screens.confirm_action = c.action;
     screens.settings_screen_open = true;
     if (*c.outgoing) add_call(line_status::calling, c.outgoing);
+    host.db.set_value(sid::keyboard_lock, "on", true);
     keys.calls.marks.cc_uri = c.offer;
     EXPECT_EQ(screens.key_on_confirm(c.key), c.used) << c.action << " " << c.key;
-    EXPECT_EQ(take(), c.log) << c.action << " " << c.key;
+    // The keys unlock the keyboard (no PIN is asked for): "UNLOCK".
+    str log = take();
+    if (!host.db.get_bool(sid::keyboard_lock, -1)) log += str(log.empty() ? "" : " | ") + "UNLOCK";
+    EXPECT_EQ(log, c.log) << c.action << " " << c.key;
     // Taking the offer ends the outgoing call.
     EXPECT_FALSE(keys.calls.find_channel(line_status::calling, line_status::ringback).valid())
         << c.action << " " << c.key;
