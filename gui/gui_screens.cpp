@@ -46,7 +46,6 @@ void gui_screens_adapter::call_completion_unsubscribe() { gui_.call_completion_u
 bool gui_screens_adapter::document_takes_key() { return gui_.mb_key_taken(); }
 bool gui_screens_adapter::new_call_with_key(const str& key) { return gui_.new_call_with_key(key); }
 
-list<int> gui_screens_adapter::idle_softkeys() { return gui_.idle_softkeys(); }
 void gui_screens_adapter::publish_presence(const str& activity, int index) {
   gui_.links().sip.publish_presence(activity, index, str());
 }

@@ -39,7 +39,6 @@ class gui_screens_adapter : public gui_screens_host {
   bool document_takes_key() override;
   bool new_call_with_key(const str& key) override;
 
-  list<int> idle_softkeys() override;
   void publish_presence(const str& activity, int index) override;
   void clear_dial_guess() override;
   bool fixed_key_is_configured(const str& key) override;

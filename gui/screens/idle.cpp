@@ -280,7 +280,7 @@ void gui_screens::draw_idle_screen(bool force) {
     idle_drawn.markers = markers;
     force = true;
   }
-  list<int> keys = host_.idle_softkeys();
+  list<int> keys = display_.idle_softkeys();
   if (force || keys != idle_drawn.softkeys || texts != idle_drawn.texts) {
     idle_drawn.texts = texts;
     idle_drawn.softkeys = keys;

@@ -174,7 +174,7 @@ void gui_screens::draw_idle_xml_screen(const str& text, int day, int month, int,
     p.softkeys = keys != nullptr && !keys->GetText().trim().equals(str("off"));
   }
   if (p.softkeys) {
-    display_.set_softkeys(host_.idle_softkeys(), false);
+    display_.set_softkeys(display_.idle_softkeys(), false);
     display_.draw_softkeys();
   }
 }

@@ -125,8 +125,6 @@ class gui_screens_host {
   virtual bool document_takes_key() = 0;
   virtual bool new_call_with_key(const str& key) = 0;
 
-  // The idle screen's drawing: the idle soft keys.
-  virtual list<int> idle_softkeys() = 0;
 
   // Change_presence: an activity published for identity index (from 0).
   virtual void publish_presence(const str& activity, int index) = 0;

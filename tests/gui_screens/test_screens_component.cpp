@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "device/display_device.h"
 #include "emergency/emergency_calls.h"
+#include "fkeys/fkey_definition.h"
 #include "gui/audio/audio.h"
 #include "gui/base/gui_records.h"
 #include "gui/base/synth_modes.h"
@@ -38,6 +39,7 @@
 #include "support/quiet_edit_host.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
+#include "tests/fkeys/fake_fkey_host.h"
 
 namespace {
 
@@ -90,7 +92,6 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
     return true;
   }
 
-  list<int> idle_softkeys() override { return idle_keys; }
   void message_requested(const str& title, const str& text, int ms, int) override {
     log.push_back("MESSAGE " + title + "|" + text + "|" + str(ms, 0));
   }
@@ -135,7 +136,6 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   SelectionListCtx shown_list;
   list<str> rows;
   list<str> markers;
-  list<int> idle_keys;
   str defined_key;
   list<str> flags;  // the status pass's conditions that hold
 };
@@ -274,6 +274,9 @@ class screens_component : public ::testing::Test {
     set_registered(1, true);
     // The calls' identities, whose DND the status pass reads.
     keys.identities.identities[0].registration_state = reg_state::registered;
+    FkeyDefinition* const idle[4] = {&idle_keys[0], &idle_keys[1], &idle_keys[2], &idle_keys[3]};
+    display.init_softkey_labels();
+    display.set_idle_keys(idle);
     machine.state = gui_state::change_volume;
     machine.previous_state = gui_state::idle;
     // The machine's moves, by the name of the state entered.
@@ -373,6 +376,14 @@ class screens_component : public ::testing::Test {
     return "EDITOR " + edit.edit_name + " '" + edit.edit_buffer + "' " + str(edit.edit_choice, 0) + " " +
            str(gui_state_number(edit.edit_return_state), 0) + " " + str(edit.input_mode, 0);
   }
+  // The idle screen's soft keys: the key events of `actions`, the rest free.
+  void set_idle_keys(const list<str>& actions) {
+    int i = 0;
+    for (const str& action : actions) idle_keys[i++].Load("keyevent " + action, 0, 0, false, fkey_host);
+    for (; i < 4; ++i) idle_keys[i].Load(str(), 0, 0, false, fkey_host);
+  }
+  fake_fkey_host fkey_host;
+  FkeyDefinition idle_keys[4];
   // A phone whose settings need no wizard page.
   void set_up_phone() {
     host.db.set_value(sid::language, "English", true);
@@ -988,7 +999,7 @@ TEST_F(screens_component, IdleScreenIsDrawnAgainOnlyWhenItChanges) {
   missed_call.identity = 1;
   missed_call.remote = "sip:bob@far.test";
   host.rows = list<str>{str("1: alice")};
-  host.idle_keys = list<int>{1, 2};
+  set_idle_keys({str("F_SETTINGS"), str("F_CALL_LIST")});
   screens.draw_idle_screen(false);
   ASSERT_EQ(host.shown_list.items.count(), 1);
   EXPECT_EQ(take(), "ROWS");
@@ -1011,7 +1022,7 @@ TEST_F(screens_component, IdleScreenIsDrawnAgainOnlyWhenItChanges) {
       {"status gone", [this](fake_host&) { identities.identities[1].missed_calls = 0; }, true, "ROWS"},
       {"markers", [](fake_host& h) { h.markers = list<str>{str("*")}; }, true, "ROWS"},
       {"rows", [](fake_host& h) { h.rows.push_back("2: bob"); }, true, "ROWS"},
-      {"soft keys", [](fake_host& h) { h.idle_keys = list<int>{1}; }, true, "ROWS"},
+      {"soft keys", [this](fake_host&) { set_idle_keys({str("F_SETTINGS")}); }, true, "ROWS"},
   };
   for (const change_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1636,13 +1647,14 @@ TEST_F(screens_component, IdleXmlScreenRetriesAfterAGrowingPauseAndDraws) {
   EXPECT_EQ(take(), "FLUSH PART");
   screens.idle_screen_fetched(WebUri(id.display_text), "0", 200,
                               "<screen_description><DigitalClock/><SoftKeys>on</SoftKeys></screen_description>");
-  host.idle_keys = {1, 2};
+  set_idle_keys({str("F_SETTINGS"), str("F_CALL_LIST")});
   host.monitored = true;
   take();
   take_softkeys();
   EXPECT_TRUE(screens.show_idle_xml_screen());
   EXPECT_EQ(take(), "FLUSH PART");
-  EXPECT_EQ(take_softkeys(), "1,2,0,0");
+  // The idle soft keys' ids: F_SETTINGS and F_CALL_LIST.
+  EXPECT_EQ(take_softkeys(), "45,21,0,0");
   // The text gone: the idle screen is drawn again, once.
   id.fetched_text.clear();
   id.idle_screen_pending = true;
