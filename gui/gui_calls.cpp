@@ -32,12 +32,6 @@ void gui_calls_adapter::record_call_duration(const ContactId& contact, const str
 void gui_calls_adapter::delete_channel(channel_iterator channel, int reason) { gui_.delete_channel(channel, reason); }
 
 
-void gui_calls_adapter::play_dtmf_in_stream(const str& digits) {
-  gui_.links().media.GenerateKeys(digits);
-  gui_.edit_buffer += digits;
-  gui_.DisplayState(false, false);
-}
-
 str gui_calls_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
 
 str gui_calls_adapter::remote_contact_text(const line_status& channel) { return gui_.remote_contact_text(channel); }
@@ -71,10 +65,6 @@ ContactId gui_calls_adapter::incoming_caller_contact(const str& caller, const st
   return gui_.incoming_caller_contact(caller, reply_to, identity);
 }
 void gui_calls_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
-void gui_calls_adapter::set_edit_text(const str& text) {
-  gui_.edit_buffer = text;
-  gui_.edit_cursor = gui_.edit_buffer.length();
-}
 void gui_calls_adapter::refresh_call_screen() {
   if (!gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
 }
@@ -86,15 +76,8 @@ ContactId gui_calls_adapter::new_contact_for_numbers(const list<str>& numbers, i
   return gui_.contact_id_for_numbers(numbers, identity, true);
 }
 bool gui_calls_adapter::multicast_active() { return gui_.multicast_active != 0; }
-void gui_calls_adapter::clear_edit_buffer() { gui_.edit_buffer.clear(); }
 bool gui_calls_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
-str gui_calls_adapter::edit_text() { return gui_.edit_buffer; }
 bool gui_calls_adapter::handle_agent_key(const str& name) { return gui_.handle_agent_key(name); }
-void gui_calls_adapter::load_input_mode() { gui_.load_input_mode(); }
-int gui_calls_adapter::input_mode() { return gui_.input_mode; }
-str gui_calls_adapter::multitap_char(const str& key, int press, bool upper_case) {
-  return gui_.multitap_char(key, press, upper_case);
-}
 int gui_calls_adapter::transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) {
   return gui_.InterfaceTransfer(a, b, a_is_channel, b_is_channel);
 }
@@ -109,7 +92,6 @@ bool gui_calls_adapter::transfer_key_action() { return gui_.transfer_key_action(
 bool gui_calls_adapter::cmc_key_action() { return gui_.cmc_key_action(); }
 bool gui_calls_adapter::conference_key_action() { return gui_.conference_key_action(); }
 bool gui_calls_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
-void gui_calls_adapter::append_edit_text(const str& text) { gui_.edit_buffer += text; }
 int gui_calls_adapter::softkey_for_key_action(const str& action) { return gui_.softkey_for_key_action(action); }
 void gui_calls_adapter::draw_call_screen(const str& title, const str& main, const str& right, const str& left,
                                          int icon, const int keys[4], int line_mode) {

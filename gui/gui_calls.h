@@ -21,7 +21,6 @@ class gui_calls_adapter : public gui_calls_host {
                             int start_usecs) override;
   void delete_channel(channel_iterator channel, int reason) override;
 
-  void play_dtmf_in_stream(const str& digits) override;
   str format_remote_identity(const str& party) override;
   str remote_contact_text(const line_status& channel) override;
   int document_key_tone_mode() override;
@@ -37,16 +36,10 @@ class gui_calls_adapter : public gui_calls_host {
   void add_incoming_call(int identity_index, const str& caller) override;
   ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) override;
   void add_missed_call(channel_iterator channel) override;
-  void set_edit_text(const str& text) override;
   void refresh_call_screen() override;
   bool multicast_active() override;
-  void clear_edit_buffer() override;
   bool is_function_key(const str& key) override;
-  str edit_text() override;
   bool handle_agent_key(const str& name) override;
-  void load_input_mode() override;
-  int input_mode() override;
-  str multitap_char(const str& key, int press, bool upper_case) override;
   int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) override;
   bool call_from_fkey() override;
   void add_channel_entry(int type, channel_iterator channel) override;
@@ -57,7 +50,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool cmc_key_action() override;
   bool conference_key_action() override;
   bool handle_fkey(const str& key, bool pressed) override;
-  void append_edit_text(const str& text) override;
   int softkey_for_key_action(const str& action) override;
   void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
                         const int keys[4], int line_mode) override;

@@ -1532,8 +1532,47 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_identities identities_{identities_host_, links_.settings, machine_, links_};
   gui_identities_reactions identities_reactions_{*this};
   identities_events_registration identities_subscription_{identities_.events, identities_reactions_};
+  // ---- Members of the text entry and value editor (gui_edit) ----
+  // The edit buffer, the input modes and the Edit screen's prompt with
+  // their host on this GUI; the text-entry and editor members above
+  // forward to it (gui_edit.cpp). Built before the calls and the dialling,
+  // which type into it.
+  gui_edit& edit_component() { return edit_; }
+  friend class gui_edit_adapter;  // the editor hands the keys it leaves to unhandled_key
+  gui_edit_adapter edit_host_{*this};
+  gui_edit edit_{edit_host_, links_.settings, identities_.identities, machine_, selection_list, display_};
+  gui_edit_reactions edit_reactions_{*this};
+  edit_events_registration edit_subscription_{edit_.events, edit_reactions_};
+  // The component's state that the rest of the GUI reads and sets by name.
+  str& edit_buffer = edit_.edit_buffer;
+  int& edit_cursor = edit_.edit_cursor;
+  int& input_mode = edit_.input_mode;  // 0 "123", 1 "abc", 2 "ABC"
+  int& multitap_presses = edit_.multitap_presses;
+  int& back_by_multitap = edit_.back_by_multitap;
+  int& edit_choice = edit_.edit_choice;
+  const setting_choice*& edit_choice_list = edit_.edit_choice_list;
+  int& edit_choice_count = edit_.edit_choice_count;
+  str& edit_title = edit_.edit_title;
+  str& edit_hint = edit_.edit_hint;
+  str& edit_name = edit_.edit_name;
+  gui_state& edit_return_state = edit_.edit_return_state;
+  gui_state& dialog_return_state = edit_.dialog_return_state;
+  bool (*&edit_callback)(const str& text, const str& result, int flag) = edit_.edit_callback;
+  str& edit_result = edit_.edit_result;
+  int& edit_identity = edit_.edit_identity;
+  str& edit_message = edit_.edit_message;
+  int (*&edit_request_callback)(const str& text, const str& tag, int confirmed) = edit_.edit_request_callback;
+  int (*&edit_credentials_callback)(void* context, const str& text, const str& step,
+                                    int confirmed) = edit_.edit_credentials_callback;
+  void*& edit_credentials_context = edit_.edit_credentials_context;
+  bool& password_drawn = edit_.password_drawn;
+  bool& redirect_entry_active = edit_.redirect_entry_active;
+  int64_t& admin_refused_until = edit_.admin_refused_until;
+  list<challenge_entry>& challenges = edit_.challenges;
+  int& edit_purpose = edit_.edit_purpose;
+
   gui_calls_adapter calls_host_{*this};
-  gui_calls calls_{calls_host_, links_.settings, links_, identities_, audio_, display_, machine_, &call_lists};
+  gui_calls calls_{calls_host_, links_.settings, links_, identities_, audio_, display_, edit_, machine_, &call_lists};
   calls_sip_subscriber calls_sip_{calls_, links_.sip_events};
   // The calls' events for the components above that do not subscribe yet.
   gui_calls_listener calls_listener_{*this, calls_.events};
@@ -1575,45 +1614,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   bool& intercom_next_call = calls_.intercom_next_call;
   int& conference_pending = calls_.conference_pending;
   str& remote_party = calls_.remote_party;
-
-  // ---- Members of the text entry and value editor (gui_edit) ----
-  // The edit buffer, the input modes and the Edit screen's prompt with
-  // their host on this GUI; the text-entry and editor members above
-  // forward to it (gui_edit.cpp). Built before the dialling, which types
-  // into it.
-  gui_edit& edit_component() { return edit_; }
-  friend class gui_edit_adapter;  // the editor hands the keys it leaves to unhandled_key
-  gui_edit_adapter edit_host_{*this};
-  gui_edit edit_{edit_host_, links_.settings, identities_.identities, machine_, selection_list, display_};
-  gui_edit_reactions edit_reactions_{*this};
-  edit_events_registration edit_subscription_{edit_.events, edit_reactions_};
-  // The component's state that the rest of the GUI reads and sets by name.
-  str& edit_buffer = edit_.edit_buffer;
-  int& edit_cursor = edit_.edit_cursor;
-  int& input_mode = edit_.input_mode;  // 0 "123", 1 "abc", 2 "ABC"
-  int& multitap_presses = edit_.multitap_presses;
-  int& back_by_multitap = edit_.back_by_multitap;
-  int& edit_choice = edit_.edit_choice;
-  const setting_choice*& edit_choice_list = edit_.edit_choice_list;
-  int& edit_choice_count = edit_.edit_choice_count;
-  str& edit_title = edit_.edit_title;
-  str& edit_hint = edit_.edit_hint;
-  str& edit_name = edit_.edit_name;
-  gui_state& edit_return_state = edit_.edit_return_state;
-  gui_state& dialog_return_state = edit_.dialog_return_state;
-  bool (*&edit_callback)(const str& text, const str& result, int flag) = edit_.edit_callback;
-  str& edit_result = edit_.edit_result;
-  int& edit_identity = edit_.edit_identity;
-  str& edit_message = edit_.edit_message;
-  int (*&edit_request_callback)(const str& text, const str& tag, int confirmed) = edit_.edit_request_callback;
-  int (*&edit_credentials_callback)(void* context, const str& text, const str& step,
-                                    int confirmed) = edit_.edit_credentials_callback;
-  void*& edit_credentials_context = edit_.edit_credentials_context;
-  bool& password_drawn = edit_.password_drawn;
-  bool& redirect_entry_active = edit_.redirect_entry_active;
-  int64_t& admin_refused_until = edit_.admin_refused_until;
-  list<challenge_entry>& challenges = edit_.challenges;
-  int& edit_purpose = edit_.edit_purpose;
 
   // ---- Members of the number entry and dialling (gui_dialing) ----
   // The dial plan and number completion with their host on this GUI; the

@@ -11,6 +11,7 @@
 #include "gui/base/synth_modes.h"
 #include "gui/base/text_forms.h"
 #include "gui/calls/calls.h"
+#include "gui/edit/edit.h"
 #include "gui/display/display.h"
 #include "gui/display/fkey_enum.h"
 #include "gui/state/state_machine.h"
@@ -291,7 +292,7 @@ bool gui_calls::key_on_connected(const str& key) {
   if (key_is_one_of(key, {"LEFT", "F_LEFT"})) return select_ringing_channel(true);
   if (key_is_one_of(key, {"RIGHT", "F_RIGHT"})) return select_ringing_channel(false);
   if (is_dial_key(key)) {
-    host_.append_edit_text(key);
+    edit_.edit_buffer += key;
     machine_.DisplayState(false, false);
     return true;
   }

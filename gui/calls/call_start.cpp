@@ -5,6 +5,7 @@
 
 #include "gui/audio/audio.h"
 #include "gui/calls/calls.h"
+#include "gui/edit/edit.h"
 #include "gui/state/state_machine.h"
 #include "settings/settings.h"
 
@@ -29,10 +30,15 @@ void gui_calls::connect_channel_on_headset(channel_iterator channel) {
   connect_channel(channel);
 }
 
+void gui_calls::set_typed_text(const str& text) {
+  edit_.edit_buffer = text;
+  edit_.edit_cursor = edit_.edit_buffer.length();
+}
+
 bool gui_calls::apply_preselection() {
   const str preselection = settings_.setting(sid::preselection_nr);
   if (preselection.empty()) return false;
-  host_.set_edit_text(preselection + host_.edit_text());
+  set_typed_text(preselection + edit_.edit_buffer);
   return true;
 }
 
@@ -54,9 +60,9 @@ bool gui_calls::start_number_entry(const str& key, int identity, bool multitap) 
   if (!channel.valid()) return false;
   ++last_channel_id;
   channel->set_call_state(line_status::offhook);
-  host_.load_input_mode();
-  const int input_mode = host_.input_mode();
-  host_.set_edit_text(multitap && input_mode != 0 ? host_.multitap_char(key, 0, input_mode == 2) : key);
+  edit_.load_input_mode();
+  const int input_mode = edit_.input_mode;
+  set_typed_text(multitap && input_mode != 0 ? edit_.multitap_char(key, 0, input_mode == 2) : key);
   apply_preselection();
   machine_.goto_state(gui_state::edit_number);
   return true;

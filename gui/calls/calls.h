@@ -55,6 +55,7 @@ class CallLists;
 class ContactManagerRegistry;
 class gui_audio;
 class gui_display;
+class gui_edit;
 class gui_identities;
 class gui_state_machine;
 
@@ -120,8 +121,6 @@ class gui_calls_host {
   // A channel goes with every position the GUI remembers of it.
   virtual void delete_channel(channel_iterator channel, int reason) = 0;
 
-  // DTMF: digits played into the stream and collected by the screen.
-  virtual void play_dtmf_in_stream(const str& digits) = 0;
 
   // A remote party as the screens show it.
   virtual str format_remote_identity(const str& party) = 0;
@@ -154,24 +153,16 @@ class gui_calls_host {
   virtual bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) = 0;
   virtual void add_incoming_call(int identity_index, const str& caller) = 0;
   virtual ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) = 0;
-  // An incoming call ended: a missed call; the number entry's text.
+  // An incoming call ended: a missed call.
   virtual void add_missed_call(channel_iterator channel) = 0;
-  virtual void set_edit_text(const str& text) = 0;
   // The call screens: drawn again unless a minibrowser document owns the
-  // screen; multicast paging on; the number entry's buffer emptied.
+  // screen; multicast paging on.
   virtual void refresh_call_screen() = 0;
   virtual bool multicast_active() = 0;
-  virtual void clear_edit_buffer() = 0;
   // The end-of-call screen's keys: a function key.
   virtual bool is_function_key(const str& key) = 0;
-  // Starting and taking calls: the typed text;
-  // a call-agent key's action; the text-entry mode loaded and read (0
-  // digits, 1 lower, 2 upper case) and a key's first multitap letter.
-  virtual str edit_text() = 0;
+  // Starting and taking calls: a call-agent key's action.
   virtual bool handle_agent_key(const str& name) = 0;
-  virtual void load_input_mode() = 0;
-  virtual int input_mode() = 0;
-  virtual str multitap_char(const str& key, int press, bool upper_case) = 0;
   // Dialling, answering and holding: a call transferred to a number (0
   // done); the call started by a function key; a call-list entry of the
   // call.
@@ -180,8 +171,8 @@ class gui_calls_host {
   virtual void add_channel_entry(int type, channel_iterator channel) = 0;
   // The call screens' keys and drawing: a fixed key's configuration; the
   // number entry's keys; the transfer, client-matter-code and conference
-  // keys; a function key handed to the key actions; a key typed into the
-  // text; the soft key of a key action; a call screen and a text page
+  // keys; a function key handed to the key actions; the soft key of a key
+  // action; a call screen and a text page
   // drawn (four soft-key ids); a contact's display lines; the call-for
   // line; the media security's suffix.
   virtual bool fixed_key_is_configured(const str& key) = 0;
@@ -191,7 +182,6 @@ class gui_calls_host {
   virtual bool cmc_key_action() = 0;
   virtual bool conference_key_action() = 0;
   virtual bool handle_fkey(const str& key, bool pressed) = 0;
-  virtual void append_edit_text(const str& text) = 0;
   virtual int softkey_for_key_action(const str& action) = 0;
   virtual void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
                                 const int keys[4], int line_mode) = 0;
@@ -220,10 +210,10 @@ class gui_calls {
   // call; `identities` are the identities (their registrations, addresses
   // and idle-screen texts), `audio` the audio (its device, tone and
   // ringer state), `display` the display (the ringer animation, the
-  // display light, the context keys' pictures) and `machine` the state
-  // machine.
+  // display light, the context keys' pictures), `edit` the text entry (the
+  // typed number, its input mode) and `machine` the state machine.
   gui_calls(gui_calls_host& host, gui_settings_view& settings, gui_services& services, gui_identities& identities,
-            gui_audio& audio, gui_display& display, gui_state_machine& machine, CallLists* lists);
+            gui_audio& audio, gui_display& display, gui_edit& edit, gui_state_machine& machine, CallLists* lists);
   gui_calls(const gui_calls&) = delete;
   gui_calls& operator=(const gui_calls&) = delete;
   // Whether identity n (1 to 12) is registered.
@@ -598,6 +588,8 @@ class gui_calls {
 
  private:
   bool refused_before_ringing(const incoming_call& call, int identity);
+  // The typed text, with the cursor after it.
+  void set_typed_text(const str& text);
   // The number 1..12 of the identity in use.
   int current_identity_number();
   gui_calls_host& host_;
@@ -606,6 +598,7 @@ class gui_calls {
   gui_identities& identities_;
   gui_audio& audio_;
   gui_display& display_;
+  gui_edit& edit_;
   gui_state_machine& machine_;
   ContactManagerRegistry& contacts_;
   CallLists* lists_;

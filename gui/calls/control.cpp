@@ -7,8 +7,10 @@
 
 #include "core/idn.h"
 #include "csta/event_monitor.h"
+#include "device/media_interface.h"
 #include "gui/audio/audio.h"
 #include "gui/calls/calls.h"
+#include "gui/edit/edit.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
 #include "sip/sip_interface.h"
@@ -152,7 +154,9 @@ int gui_calls::send_dtmf_digits(const str& digits) {
         services_.sip.send_info_dtmf(channel.id_text(), str(&c, 1), str(kInfoDigitMs));
   }
   if (in_stream.empty()) return 0;
-  host_.play_dtmf_in_stream(in_stream);
+  services_.media.GenerateKeys(in_stream);
+  edit_.edit_buffer += in_stream;
+  machine_.DisplayState(false, false);
   // The digits in the stream are sent as much as those sent by INFO.
   for (const line_status& channel : channels)
     if (channel.call_state == line_status::connected)

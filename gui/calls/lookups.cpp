@@ -13,8 +13,8 @@ constexpr int kReasonByPhone = 3;
 }  // namespace
 
 gui_calls::gui_calls(gui_calls_host& host, gui_settings_view& settings, gui_services& services,
-                     gui_identities& identities, gui_audio& audio, gui_display& display, gui_state_machine& machine,
-                     CallLists* lists)
+                     gui_identities& identities, gui_audio& audio, gui_display& display, gui_edit& edit,
+                     gui_state_machine& machine, CallLists* lists)
     : channels(1, services.contacts, lists),
       host_(host),
       settings_(settings),
@@ -22,6 +22,7 @@ gui_calls::gui_calls(gui_calls_host& host, gui_settings_view& settings, gui_serv
       identities_(identities),
       audio_(audio),
       display_(display),
+      edit_(edit),
       machine_(machine),
       contacts_(services.contacts),
       lists_(lists),

@@ -8,6 +8,7 @@
 #include "emergency/emergency_calls.h"
 #include "gui/audio/audio.h"
 #include "gui/calls/calls.h"
+#include "gui/edit/edit.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
 #include "settings/language.h"
@@ -316,7 +317,7 @@ void gui_calls::if_unreach(const str& call_id, const str& reason, const str& det
   }
   if (reason.equals(str("INCOMPLETE"))) {
     channel->set_call_state(line_status::offhook);
-    host_.set_edit_text(channel->remote);
+    set_typed_text(channel->remote);
   } else {
     events.raise(&calls_events::call_action, kDisconnectedEvent, call_id);
     bool code = !channel->remote.empty() && (channel->remote[0] == '*' || channel->remote[0] == '#');

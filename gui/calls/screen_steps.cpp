@@ -6,6 +6,7 @@
 #include "gui/base/text_forms.h"
 #include "gui/audio/audio.h"
 #include "gui/calls/calls.h"
+#include "gui/edit/edit.h"
 #include "gui/display/display.h"
 #include "gui/state/state_machine.h"
 
@@ -96,13 +97,13 @@ void gui_calls::enter_on_connected() {
     machine_.goto_best_state(false);
     return;
   }
-  host_.clear_edit_buffer();
+  edit_.edit_buffer.clear();
   start_call_refresh();
 }
 
 void gui_calls::leave_connected() {
   call_details_shown = false;
-  host_.clear_edit_buffer();
+  edit_.edit_buffer.clear();
   call_refresh_timer.stop();
 }
 
@@ -121,7 +122,7 @@ void gui_calls::enter_on_holding() {
     machine_.goto_best_state(true);
     return;
   }
-  host_.clear_edit_buffer();
+  edit_.edit_buffer.clear();
   events.raise(&calls_events::dial_text_cleared);
   start_call_refresh();
 }

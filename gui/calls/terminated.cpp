@@ -10,6 +10,7 @@
 #include "gui/base/key_words.h"
 #include "gui/base/synth_modes.h"
 #include "gui/calls/calls.h"
+#include "gui/edit/edit.h"
 #include "gui/display/display.h"
 #include "gui/state/state_machine.h"
 #include "settings/language.h"
@@ -145,7 +146,7 @@ bool gui_calls::key_on_terminated(const str& key) {
   if (is_dial_key(key)) {
     delete_channels(line_status::closed, line_status::closed, kReasonTidy);
     call_refresh_timer.stop();
-    host_.clear_edit_buffer();
+    edit_.edit_buffer.clear();
     start_number_entry(key, -1, true);
     return false;
   }

@@ -1,15 +1,18 @@
 #pragma once
 // What a calls component outside a GUI stands on: the world's services, a
 // state machine whose conference flag a test sets, and the identities
-// (every one registered), the audio and the display (asked by no calls). The
-// settings view is the test's.
+// (every one registered), the audio, the display (asked by no calls) and
+// the text entry the calls type into. The settings view is the test's.
 
 #include "gui/audio/audio.h"
+#include "gui/base/selection_list.h"
 #include "gui/display/display.h"
+#include "gui/edit/edit.h"
 #include "gui/gui_world.h"
 #include "gui/identities/identities.h"
 #include "gui/state/screen_stack.h"
 #include "gui/state/state_machine.h"
+#include "support/quiet_edit_host.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 
@@ -43,7 +46,8 @@ struct calls_world {
       : services(world_services(media, drives_audio)),
         identities{identities_host, settings, machine, services},
         audio{settings, services.media, world.lpcp, world.mwi, machine, ring_timer},
-        display{settings, world.lpcp, world.host, machine, display_host} {
+        display{settings, world.lpcp, world.host, machine, display_host},
+        edit{edit_host, settings, identities.identities, machine, choices, display} {
     for (identity_state& s : identities.identities) s.registration_state = reg_state::registered;
   }
   calls_world(const calls_world&) = delete;
@@ -60,6 +64,9 @@ struct calls_world {
   gui_audio audio;
   quiet_display_host display_host;
   gui_display display;
+  quiet_edit_host edit_host;
+  SelectionListCtx choices;
+  gui_edit edit;
 
  private:
   gui_services world_services(MediaInterface* media, bool drives_audio) {

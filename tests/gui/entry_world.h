@@ -22,7 +22,7 @@ struct entry_world {
               gui_identities& identities, gui_display& display, SelectionListCtx& list)
       : edit{edit_host, settings, identities.identities, machine, list, display},
         audio{settings, services.media, world.lpcp, world.mwi, machine, ring_timer},
-        calls{calls_host, settings, services, identities, audio, display, machine, nullptr} {
+        calls{calls_host, settings, services, identities, audio, display, edit, machine, nullptr} {
     calls_host.calls = &calls;
   }
   entry_world(const entry_world&) = delete;

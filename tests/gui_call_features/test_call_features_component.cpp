@@ -348,7 +348,7 @@ class call_features_component : public ::testing::Test {
   // The call lists the calls hold (the features' parked calls among them).
   parked_lists_host lists_host;
   gui_calls calls{calls_host, calls_settings, below.services, below.identities,
-                  below.audio, below.display, below.machine, &lists_host.lists};
+                  below.audio, below.display, below.edit, below.machine, &lists_host.lists};
   fake_host host;
   // The features' machine stands apart from the calls' (whose host asks
   // nothing of it here).

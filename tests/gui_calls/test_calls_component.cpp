@@ -54,6 +54,7 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     if (id == sid::recording_mechanism) return recording;
     if (id == sid::ip_adr) return own_address;
     if (id == sid::call_states_when_knocking) return str("connected");
+    if (id == sid::edit_alpha_mode) return alpha_mode;
     return id == sid::disconnected_title ? str("Ended") : str();
   }
   str setting(aid::array_setting_name id, int index) override {
@@ -90,7 +91,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   }
 
   void conference_started() override { add("CONFERENCE"); }
-  void play_dtmf_in_stream(const str& digits) override { add("STREAM " + digits); }
   void ring_time_over() override { add("RING TIME OVER"); }
   str format_remote_identity(const str& party) override { return "[" + party + "]"; }
   void message_to_show(const str& title, const str& text, int ms) override {
@@ -128,22 +128,11 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void call_rings(channel_iterator channel) override { add("NO ANSWER TIMER " + str(channel->id, 0)); }
   void add_missed_call(channel_iterator channel) override { add("MISSED CALL " + str(channel->id, 0)); }
   void call_ended_over_document() override { add("CLOSE DOCUMENTS"); }
-  void set_edit_text(const str& text) override {
-    typed = text;
-    add("EDIT " + text);
-  }
   void refresh_call_screen() override { add("REFRESH"); }
   bool multicast_active() override { return false; }
-  void clear_edit_buffer() override { add("EDIT CLEARED"); }
   void dial_text_cleared() override { add("DIAL CLEARED"); }
   bool is_function_key(const str& key) override { return key.left(1) == "P"; }
-  str edit_text() override { return typed; }
   bool handle_agent_key(const str& name) override { return name == "available"; }
-  void load_input_mode() override { add("LOAD MODE"); }
-  int input_mode() override { return mode; }
-  str multitap_char(const str& key, int press, bool upper_case) override {
-    return str(upper_case ? "T" : "t") + key + str(press, 0);
-  }
   void key_pressed(const str& key, bool down) override { add(str(down ? "PRESS " : "RELEASE ") + key); }
   int transfer_call(const str& a, const str& b, bool, bool) override {
     add("TRANSFER " + a + " " + b + (calls->conference_pending != 0 ? " joining" : ""));
@@ -179,7 +168,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     add("FKEY " + key);
     return false;
   }
-  void append_edit_text(const str& text) override { typed += text; }
   // A key action's soft key is 1000 and its place among the actions asked for.
   int softkey_for_key_action(const str& action) override {
     int i = 0;
@@ -249,9 +237,8 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   str book_class;
   bool dnd = false;
   bool auto_connect = false;
-  // Number entry: the typed text, the text-entry mode.
-  str typed;
-  int mode = 0;
+  // Number entry: the text-entry mode ("abc", "ABC", else digits).
+  str alpha_mode;
   str preselection;
   // The call screens: the key actions asked for, a contact's lines.
   list<str> actions;
@@ -363,10 +350,11 @@ class calls_component : public ::testing::Test {
   gui_state_machine& machine = below.machine;
   gui_audio& audio = below.audio;
   gui_display& display = below.display;
+  gui_edit& edit = below.edit;
   quiet_display_host& display_host = below.display_host;
   // Every identity registered unless a test says otherwise.
   std::span<identity_state> identities = with_addresses(below.identities);
-  gui_calls calls{host, host, below.services, below.identities, audio, display, machine, nullptr};
+  gui_calls calls{host, host, below.services, below.identities, audio, display, edit, machine, nullptr};
   calls_events_registration host_events{calls.events, host};
   // The call events the event monitor hears go into the host's log.
   monitored_events monitor{world.events, [this](int event_class, int value, const str& call_id) {
@@ -608,8 +596,10 @@ TEST_F(calls_component, DtmfDigitsGoIntoTheStreamOnlyInATalkingScreen) {
   add_channel(3, state::connected);
   machine.state = gui_state::connected;
   EXPECT_EQ(calls.send_dtmf_digits("1a#x"), 0);
-  // The digits in the stream are announced as sent on each talking call.
-  EXPECT_EQ(take(), "STREAM 1# | EVENT 1/2 1 1# | EVENT 1/2 3 1#");
+  // The digits in the stream are announced as sent on each talking call,
+  // and the screen collects them.
+  EXPECT_EQ(take(), "KEYS 1# | EVENT 1/2 1 1# | EVENT 1/2 3 1#");
+  EXPECT_EQ(edit.edit_buffer, "1#");
   EXPECT_EQ(dtmf_signals(), "a a");
   EXPECT_EQ(sip.take_calls(), "INFO 1 | INFO 3");
   machine.state = gui_state::idle;
@@ -1410,11 +1400,12 @@ TEST_F(calls_component, UnreachableCallEndsOrGoesBackToTheNumber) {
   for (const auto& c : cases) {
     gui_calls::channel_iterator call = add_channel(3, line_status::calling);
     call->remote = c.remote;
+    edit.edit_buffer.clear();
     calls.if_unreach("3", c.reason, "detail");
     str log = take();
     EXPECT_EQ(call->call_state, c.expected_state) << c.reason;
     EXPECT_EQ(call->failure_kind, c.failure_kind) << c.remote << " " << c.reason;
-    EXPECT_EQ(has(log, "EDIT *21"), c.expected_state == line_status::offhook) << log.c_str();
+    EXPECT_EQ(edit.edit_buffer == "*21", c.expected_state == line_status::offhook) << c.reason;
     EXPECT_TRUE(has(log, "GOTO Idle")) << log.c_str();
     calls.channels.clear();
   }
@@ -1490,26 +1481,32 @@ TEST_F(calls_component, FarEndEndingAnIncomingCallLeavesAMissedCallWhileItRang) 
 TEST_F(calls_component, CallRefreshRedrawsEachSecondUntilTheScreenIsLeft) {
   add_channel(3, line_status::connected);
   tone();
+  edit.edit_buffer = "12";
   calls.enter_on_connected();
   EXPECT_TRUE(calls.connected_call == calls.find_channel_by_id(3));
-  EXPECT_EQ(take(), "EDIT CLEARED");
+  EXPECT_EQ(take(), "");
+  EXPECT_TRUE(edit.edit_buffer.empty());
   EXPECT_EQ(tone(), synth_mode::speech_path);
   advance(999);
   EXPECT_EQ(take(), "");
   advance(1);
   advance(1000);
   EXPECT_EQ(take(), "REFRESH | REFRESH");
+  edit.edit_buffer = "12";
   calls.leave_connected();
-  EXPECT_EQ(take(), "EDIT CLEARED");
+  EXPECT_EQ(take(), "");
+  EXPECT_TRUE(edit.edit_buffer.empty());
   advance(3000);
   EXPECT_EQ(take(), "");
   // Another screen's tick on the same timer replaces the call screens' one.
   calls.enter_on_holding();  // nothing held: the best screen
   EXPECT_EQ(take(), "GOTO Idle");
   add_channel(4, line_status::holding);
+  edit.edit_buffer = "12";
   calls.enter_on_holding();
   EXPECT_TRUE(calls.holding_call == calls.find_channel_by_id(4));
-  EXPECT_EQ(take(), "EDIT CLEARED | DIAL CLEARED");
+  EXPECT_EQ(take(), "DIAL CLEARED");
+  EXPECT_TRUE(edit.edit_buffer.empty());
   static int ticks = 0;
   calls.start_screen_refresh(250, [](void*, void*) { ++ticks; }, nullptr);
   advance(1000);
@@ -1630,8 +1627,7 @@ TEST_F(calls_component, EndScreenKeysClearTheEndedCallsOrStartTheNextCall) {
       {"CANCEL", true, "CC UNSUBSCRIBE | DELETE 3 6 | GOTO Idle", false},
       {"F_CLEAR", false, "DELETE 3 6 | GOTO Idle", false},
       {"ONHOOK", true, "DELETE 3 6 | GOTO Idle", false},  // only cancelling ends the offer
-      {"5", false, "DELETE 3 6 | EDIT CLEARED | EVENT 0/6 1 | LEDS | LOAD MODE | EDIT 5 | GOTO Edit_number",
-       false},
+      {"5", false, "DELETE 3 6 | EVENT 0/6 1 | LEDS | GOTO Edit_number", false},
       {"P3", false, "", false},
       {"HOLD", false, "EVENT 0/1 4 | EVENT 1/5 4 | RECALL | GOTO Idle", true},
   };
@@ -1652,6 +1648,8 @@ TEST_F(calls_component, EndScreenKeysClearTheEndedCallsOrStartTheNextCall) {
     // A typed digit stops the refresh of the screens before.
     advance(1000);
     EXPECT_EQ(has(take(), "REFRESH"), !str(c.key).equals(str("5"))) << c.key;
+    // The digit begins the next call's number.
+    if (str(c.key).equals(str("5"))) EXPECT_EQ(edit.edit_buffer, "5");
     calls.stop_call_refresh();
     calls.channels.clear();
   }
@@ -1714,22 +1712,25 @@ TEST_F(calls_component, NumberEntryBegunByAKeyOnAFreshChannel) {
   const str entry = "GOTO " + gui_state_machine::state_name(gui_state::edit_number);
   struct {
     bool multitap;
-    int mode;
+    const char* mode;
+    int input_mode;  // the mode loaded from it
     const char* preselection;
     const char* text;  // what the entry shows
   } cases[] = {
-      {false, 2, "", "5"},  {true, 0, "", "5"},    {true, 1, "", "t50"},
-      {true, 2, "", "T50"}, {false, 0, "0", "05"}, {true, 1, "00", "00t50"},
+      {false, "ABC", 2, "", "5"}, {true, "123", 0, "", "5"},  {true, "abc", 1, "", "j"},
+      {true, "ABC", 2, "", "J"},  {false, "", 0, "0", "05"}, {true, "abc", 1, "00", "00j"},
   };
   for (const auto& c : cases) {
-    host.mode = c.mode;
+    host.alpha_mode = c.mode;
     host.preselection = c.preselection;
     calls.last_channel_id = 7;
     machine.state = gui_state::idle;  // each entry begins on the idle screen
+    edit.input_mode = -1;
     ASSERT_TRUE(calls.start_number_entry(str("5"), 1, c.multitap));
-    EXPECT_EQ(host.typed, str(c.text)) << c.multitap << " " << c.mode << " " << c.preselection;
+    EXPECT_EQ(edit.edit_buffer, str(c.text)) << c.multitap << " " << c.mode << " " << c.preselection;
+    EXPECT_EQ(edit.edit_cursor, edit.edit_buffer.length()) << c.multitap << " " << c.mode << " " << c.preselection;
+    EXPECT_EQ(edit.input_mode, c.input_mode) << c.mode;
     const str log = take();
-    EXPECT_TRUE(has(log, "LOAD MODE | EDIT ")) << log.c_str();
     EXPECT_TRUE(log.ends_with(entry)) << log.c_str();
     ASSERT_EQ(calls.channels.count(), 1);
     EXPECT_EQ(calls.channels.begin()->id, 8);
@@ -1738,13 +1739,13 @@ TEST_F(calls_component, NumberEntryBegunByAKeyOnAFreshChannel) {
     calls.channels.clear();
   }
   // The dial prefix stands in front of what is typed so far.
-  host.typed = "123";
+  edit.edit_buffer = "123";
   host.preselection = "9";
   EXPECT_TRUE(calls.apply_preselection());
-  EXPECT_EQ(host.typed, "9123");
+  EXPECT_EQ(edit.edit_buffer, "9123");
   host.preselection = "";
   EXPECT_FALSE(calls.apply_preselection());
-  EXPECT_EQ(host.typed, "9123");
+  EXPECT_EQ(edit.edit_buffer, "9123");
 }
 
 TEST_F(calls_component, NumberTypedForAPendingTransferGoesToItsPartner) {
@@ -1969,7 +1970,7 @@ TEST_F(calls_component, ShortCancelSwapsWhichKeyRefusesTheRingingCall) {
   // A digit goes into the typed text while talking.
   add_channel(4, line_status::connected);
   EXPECT_TRUE(calls.key_on_connected(str("5")));
-  EXPECT_EQ(host.typed, "5");
+  EXPECT_EQ(edit.edit_buffer, "5");
   EXPECT_EQ(take_drawn(), "DRAW");
 }
 

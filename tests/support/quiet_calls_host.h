@@ -15,7 +15,6 @@ class quiet_calls_host : public gui_calls_host {
   str format_remote_identity(const str& party) { return party; }
   ContactId contact_id_for_numbers(const list<str>&, int) { return ContactId(); }
   void record_call_duration(const ContactId&, const str&, bool, int, int) {}
-  void play_dtmf_in_stream(const str&) {}
   str remote_contact_text(const line_status&) { return {}; }
   int document_key_tone_mode() { return -1; }
   str dial_text() { return {}; }
@@ -30,16 +29,10 @@ class quiet_calls_host : public gui_calls_host {
   void add_incoming_call(int, const str&) {}
   ContactId incoming_caller_contact(const str&, const str&, int) { return ContactId(); }
   void add_missed_call(channel_iterator) {}
-  void set_edit_text(const str&) {}
   void refresh_call_screen() {}
   bool multicast_active() { return false; }
-  void clear_edit_buffer() {}
   bool is_function_key(const str&) { return false; }
-  str edit_text() { return {}; }
   bool handle_agent_key(const str&) { return false; }
-  void load_input_mode() {}
-  int input_mode() { return 0; }
-  str multitap_char(const str&, int, bool) { return {}; }
   int transfer_call(const str&, const str&, bool, bool) { return 0; }
   bool call_from_fkey() { return false; }
   void add_channel_entry(int, channel_iterator) {}
@@ -50,7 +43,6 @@ class quiet_calls_host : public gui_calls_host {
   bool cmc_key_action() { return false; }
   bool conference_key_action() { return false; }
   bool handle_fkey(const str&, bool) { return false; }
-  void append_edit_text(const str&) {}
   int softkey_for_key_action(const str&) { return 0; }
   void draw_call_screen(const str&, const str&, const str&, const str&, int, const int[4], int) {}
   void draw_text_page(bool, const str&, const str&, const int[4]) {}
