@@ -38,11 +38,6 @@ void gui_call_features_adapter::add_channel_entry(int type, channel_iterator cha
   gui_.add_channel_entry(type, channel);
 }
 
-void gui_call_features_adapter::set_edit_text(const str& text) {
-  gui_.edit_buffer = text;
-  gui_.edit_cursor = gui_.edit_buffer.length();
-}
-
 str gui_call_features_adapter::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel,
                                              bool rewrite) {
   return gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
@@ -62,12 +57,6 @@ bool gui_call_features_adapter::is_function_key(const str& key) { return gui_.is
 bool gui_call_features_adapter::handle_fkey(const str& key) { return gui_.handle_fkey(key, true); }
 bool gui_call_features_adapter::unhandled_key(const str& key) { return gui_.unhandled_key(key); }
 int gui_call_features_adapter::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
-
-str gui_call_features_adapter::typed_char(const str& key) {
-  gui_.load_input_mode();
-  if (gui_.input_mode == 1 || gui_.input_mode == 2) return gui_.multitap_char(key, 0, gui_.input_mode == 2);
-  return key;
-}
 
 void gui_call_features_adapter::begin_number_entry(const str& text) {
   gui_.edit_buffer = text;
@@ -176,16 +165,6 @@ bool gui_call_features_adapter::hold_channel(channel_iterator channel, int optio
 void gui_call_features_adapter::cancel_outgoing_calls(int reason) { gui_.cancel_outgoing_calls(reason); }
 void gui_call_features_adapter::apply_speed_dial(str& number) { gui_.apply_speed_dial(number); }
 bool gui_call_features_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
-
-void gui_call_features_adapter::open_code_prompt(const str& name, const str& title, int choice) {
-  gui_.edit_buffer.clear();
-  gui_.edit_cursor = 0;
-  gui_.edit_choice = choice;
-  gui_.edit_return_state = gui_.state;
-  gui_.goto_state(gui_state::edit);
-  gui_.edit_name = name;
-  gui_.edit_title = title;
-}
 
 bool gui_call_features_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
 void gui_call_features_adapter::fixed_key_definition(const str& key, str& type, str& value) {

@@ -25,7 +25,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   bool hold_other_channels(channel_iterator keep) override;
   int find_line_key(const str& remote_uri, const str& local_uri) override;
   void add_channel_entry(int type, channel_iterator channel) override;
-  void set_edit_text(const str& text) override;
   str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) override;
 
   void dial(int kind, const str& number, const str& local_address, const str& tag) override;
@@ -38,7 +37,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   bool handle_fkey(const str& key) override;
   bool unhandled_key(const str& key) override;
   int audio_device_of_key(const str& key) override;
-  str typed_char(const str& key) override;
   void begin_number_entry(const str& text) override;
   channel_iterator start_call(const str& number, const str& local_address, int device, const str& extra1,
                               const str& extra2) override;
@@ -86,8 +84,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   void cancel_outgoing_calls(int reason) override;
   void apply_speed_dial(str& number) override;
   bool is_shared_line(int identity) override;
-
-  void open_code_prompt(const str& name, const str& title, int choice) override;
 
   bool fixed_key_is_configured(const str& key) override;
   void fixed_key_definition(const str& key, str& type, str& value) override;

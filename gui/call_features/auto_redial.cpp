@@ -34,7 +34,7 @@ void gui_call_features::enter_on_auto_redial() {
     start_redial_timer(n);
     mode = kToneOff;
   }
-  set_synth_mode(mode);
+  calls_.set_tone(mode);
   display_on_auto_redial();
   if (auto_redial_countdown > 0)
     TIMEOUT_START(calls_.call_refresh_timer, kTickMs, refresh_auto_redial, 0, this, nullptr);
@@ -44,7 +44,7 @@ void gui_call_features::leave_auto_redial() {
   calls_.call_refresh_timer.stop();
   auto_redial_timer.stop();
   auto_redial_countdown = 0;
-  set_synth_mode(kToneOff);
+  calls_.set_tone(kToneOff);
 }
 
 void gui_call_features::display_on_auto_redial() {
@@ -88,7 +88,7 @@ void gui_call_features::redial_offhook_instead(const str& key) {
 }
 
 bool gui_call_features::key_on_auto_redial(const str& key) {
-  set_synth_mode(kToneOff);
+  calls_.set_tone(kToneOff);
   if (key_is(key, {"CANCEL", "F_CANCEL"})) {
     calls_.delete_channels(line_status::auto_redial, line_status::auto_redial, kReasonUser);
     machine_.goto_best_state(true);
@@ -151,7 +151,7 @@ bool gui_call_features::new_call_with_key(const str& key) {
   int& last_channel_id = calls_.last_channel_id;
   ++last_channel_id;
   if (!host_.allocate_channel(last_channel_id, false, -1, str(), str(), -1).valid()) return false;
-  host_.begin_number_entry(host_.typed_char(key));
+  host_.begin_number_entry(calls_.typed_char(key));
   machine_.goto_state(gui_state::edit_number);
   return true;
 }

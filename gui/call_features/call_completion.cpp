@@ -123,7 +123,7 @@ void gui_call_features::display_on_call_completion() {
   str remote = host_.format_remote_identity(marks_.cc_remote);
   if (cc_remote_idle != 0) {
     show_cancel_page(get_text(606), get_text(610) + remote + "?", true);
-    set_synth_mode(kToneAlert);
+    calls_.set_tone(kToneAlert);
   } else {
     show_cancel_page(get_text(606), get_text(609) + remote, true);
   }

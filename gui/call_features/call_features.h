@@ -50,6 +50,7 @@
 #include "sip/ice/rtpport.h"
 
 class SelectionListCtx;
+class gui_edit;
 class settings;
 struct fkey_remote_state;
 struct key_dialog_state;
@@ -77,8 +78,6 @@ class gui_call_features_host {
   virtual int find_line_key(const str& remote_uri, const str& local_uri) = 0;
   // A call-list entry of `type` for the channel.
   virtual void add_channel_entry(int type, channel_iterator channel) = 0;
-  // The number entry's text, with the cursor after it.
-  virtual void set_edit_text(const str& text) = 0;
   virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
 
   // ---- The SIP stack's call actions ----
@@ -113,8 +112,6 @@ class gui_call_features_host {
   // The audio device of a hook key (0 loudspeaker, 1 headset, 2 handset,
   // -1 none).
   virtual int audio_device_of_key(const str& key) = 0;
-  // The character a dial key types in the input mode in use.
-  virtual str typed_char(const str& key) = 0;
   // The number entry begins with `text` (after the preselection).
   virtual void begin_number_entry(const str& text) = 0;
   // A call from `device` (as start_call's kind); end() when none started.
@@ -176,10 +173,6 @@ class gui_call_features_host {
   virtual void apply_speed_dial(str& number) = 0;
   virtual bool is_shared_line(int identity) = 0;
 
-  // ---- Client matter codes ----
-  // The value editor opens for a code (`name`), returning to this state.
-  virtual void open_code_prompt(const str& name, const str& title, int choice) = 0;
-
   // ---- Function keys ----
   // A fixed key with a definition of its own, and that definition.
   virtual bool fixed_key_is_configured(const str& key) = 0;
@@ -201,11 +194,12 @@ class gui_call_features {
   // phone's conference size come from `services`. The screen shown and
   // its changes are the machine's, the identities' addresses and states
   // the identities', tones and the audio device the audio's, the canvas,
-  // soft keys and light the display's, and the Dialog and Conference
+  // soft keys and light the display's, the typed text and the value
+  // editor the text entry's (`edit`), and the Dialog and Conference
   // screens' list is `list`. Each outlives the features.
   gui_call_features(gui_call_features_host& host, gui_calls& calls, gui_services& services,
                     gui_state_machine& machine, gui_identities& identities, gui_audio& audio, gui_display& display,
-                    SelectionListCtx& list);
+                    gui_edit& edit, SelectionListCtx& list);
   gui_call_features(const gui_call_features&) = delete;
   gui_call_features& operator=(const gui_call_features&) = delete;
 
@@ -496,8 +490,6 @@ class gui_call_features {
 
   // The settings store (none in some tests).
   settings* store() { return services_.settings.store(); }
-  // The synthesizer's tone mode on the device in use (0 off).
-  void set_synth_mode(int mode) { audio_.set_synth_mode(mode, audio_.audio_device, false); }
   // The identity 1..12 outgoing calls use.
   int current_identity_number() { return identities_.current_identity() + 1; }
   // A text page with the Cancel soft key (and OK beside it), shown at once.
@@ -534,6 +526,7 @@ class gui_call_features {
   gui_identities& identities_;
   gui_audio& audio_;
   gui_display& display_;
+  gui_edit& edit_;
   SelectionListCtx& list_;
   calls_reactions calls_reactions_{*this};
   calls_events_registration calls_subscription_;

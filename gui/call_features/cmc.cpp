@@ -3,6 +3,7 @@
 // and the code itself, sent in the call.
 
 #include "gui/call_features/call_features.h"
+#include "gui/edit/edit.h"
 #include "settings/language.h"
 #include "sip/sip_interface.h"
 
@@ -38,6 +39,13 @@ bool gui_call_features::cmc_key_action() {
   if (calls_.count_channels(list<int>{line_status::connected, line_status::on_hold}, false) != 1) return false;
   send_cmc_event(true);
   calls_.pin_entry_active = true;
-  host_.open_code_prompt(str("cmc_code"), get_text(kCmcTitleText), kCmcEditChoice);
+  // The value editor asks for the code and returns to this screen.
+  edit_.edit_buffer.clear();
+  edit_.edit_cursor = 0;
+  edit_.edit_choice = kCmcEditChoice;
+  edit_.edit_return_state = machine_.state;
+  machine_.goto_state(gui_state::edit);
+  edit_.edit_name = "cmc_code";
+  edit_.edit_title = get_text(kCmcTitleText);
   return true;
 }

@@ -256,7 +256,7 @@ void gui_call_features::if_dialog_key_state(const SubscriptionKey& key, const st
     if (code == 0)
       for (str& t : d.texts) t.clear();
     if (code == 1 && calls_.channels.empty() && services_.settings.setting_bool(sid::pickup_indication, -1))
-      set_synth_mode(kToneModePickup);
+      calls_.set_tone(kToneModePickup);
   }
   end_park_retrieve();
   finish_park();

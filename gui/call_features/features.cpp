@@ -15,7 +15,7 @@ gui_call_features* self(void* features) { return static_cast<gui_call_features*>
 
 gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& calls, gui_services& services,
                                      gui_state_machine& machine, gui_identities& identities, gui_audio& audio,
-                                     gui_display& display, SelectionListCtx& list)
+                                     gui_display& display, gui_edit& edit, SelectionListCtx& list)
     : host_(host),
       calls_(calls),
       services_(services),
@@ -24,6 +24,7 @@ gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& ca
       identities_(identities),
       audio_(audio),
       display_(display),
+      edit_(edit),
       list_(list),
       calls_subscription_(calls.events, calls_reactions_) {}
 

@@ -32,7 +32,7 @@ void gui_call_features::start_multicast(const str& name, const str& address) {
   port.set_port(kPortPrefix + name, kRtcpPrefix + name, port_setting(services_.settings, sid::rtp_port_start, 49152),
                 port_setting(services_.settings, sid::rtp_port_end, 65534), -1, servers, false, str(), str());
   port.set_destination(address);
-  set_synth_mode(synth_mode::speech_path);  // the synthesizer plays the streams
+  calls_.set_tone(synth_mode::speech_path);  // the synthesizer plays the streams
   port.set_audible(true, true);
   multicast_ports.push_back(port);
   multicast_active = 1;
@@ -113,7 +113,7 @@ void gui_call_features::enter_on_multicast() {
 
 void gui_call_features::leave_multicast() {
   events.raise(&call_features_events::multicast_page_closed);
-  set_synth_mode(kToneOff);
+  calls_.set_tone(kToneOff);
   multicast_ports.clear();
   multicast_active = 0;
   host_.open_multicast_ports();

@@ -21,7 +21,7 @@ void gui_call_features::if_refer(const str& call_id, const str& local, const str
   channel->refer_id = call_id;
   host_.hold_other_channels(channel);
   channel->set_call_state(line_status::offhook);
-  host_.set_edit_text(target);
+  calls_.set_typed_text(target);
   audio_.set_intercom_audio_device(false);
   machine_.goto_state(gui_state::edit_number);
 }

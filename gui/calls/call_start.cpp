@@ -35,6 +35,12 @@ void gui_calls::set_typed_text(const str& text) {
   edit_.edit_cursor = edit_.edit_buffer.length();
 }
 
+str gui_calls::typed_char(const str& key) {
+  edit_.load_input_mode();
+  const int mode = edit_.input_mode;
+  return mode == 1 || mode == 2 ? edit_.multitap_char(key, 0, mode == 2) : key;
+}
+
 bool gui_calls::apply_preselection() {
   const str preselection = settings_.setting(sid::preselection_nr);
   if (preselection.empty()) return false;
@@ -60,9 +66,8 @@ bool gui_calls::start_number_entry(const str& key, int identity, bool multitap) 
   if (!channel.valid()) return false;
   ++last_channel_id;
   channel->set_call_state(line_status::offhook);
-  edit_.load_input_mode();
-  const int input_mode = edit_.input_mode;
-  set_typed_text(multitap && input_mode != 0 ? edit_.multitap_char(key, 0, input_mode == 2) : key);
+  const str typed = typed_char(key);
+  set_typed_text(multitap ? typed : key);
   apply_preselection();
   machine_.goto_state(gui_state::edit_number);
   return true;

@@ -461,6 +461,11 @@ class gui_calls {
   void connect_channel_on_headset(channel_iterator channel);
   // preselection_nr in front of the typed text; false when there is none.
   bool apply_preselection();
+  // The typed text, with the cursor after it.
+  void set_typed_text(const str& text);
+  // The first letter a dial key types in the text entry's input mode,
+  // loaded from its setting (the key itself in digits mode).
+  str typed_char(const str& key);
   // Trimmed, without blanks and "|".
   static str strip_key_list(const str& text);
   bool agent_key_action(const str& key);
@@ -588,8 +593,6 @@ class gui_calls {
 
  private:
   bool refused_before_ringing(const incoming_call& call, int identity);
-  // The typed text, with the cursor after it.
-  void set_typed_text(const str& text);
   // The number 1..12 of the identity in use.
   int current_identity_number();
   gui_calls_host& host_;

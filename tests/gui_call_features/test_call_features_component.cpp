@@ -104,7 +104,6 @@ class fake_host : public gui_call_features_host {
   void add_channel_entry(int type, channel_iterator channel) override {
     log.push_back("LIST " + str(type, 0) + " " + str(channel->id, 0));
   }
-  void set_edit_text(const str& text) override { edit_text = text; }
   str make_dial_uri(const str& text, unsigned identity, bool, bool, bool) override {
     return "sip:" + text + "@id" + str(static_cast<int>(identity), 0);
   }
@@ -140,7 +139,6 @@ class fake_host : public gui_call_features_host {
   int audio_device_of_key(const str& key) override {
     return key == "SPEAKER" ? 0 : key == "HEADSET_OFFHOOK" ? 1 : key == "OFFHOOK" ? 2 : -1;
   }
-  str typed_char(const str& key) override { return key; }
   void begin_number_entry(const str& text) override { edit_text = text; }
   channel_iterator start_call(const str& number, const str&, int d, const str&, const str&) override {
     log.push_back("CALL " + number + " on " + str(d, 0));
@@ -204,7 +202,6 @@ class fake_host : public gui_call_features_host {
     if (number == "7") number = "777";
   }
   bool is_shared_line(int) override { return false; }
-  void open_code_prompt(const str& name, const str&, int) override { log.push_back("PROMPT " + name); }
   bool fixed_key_is_configured(const str& key) override { return key == "PAGEKEY"; }
   void fixed_key_definition(const str&, str& type, str& value) override {
     type = "multicast";
@@ -363,7 +360,8 @@ class call_features_component : public ::testing::Test {
   // The features' identities read the features' settings.
   quiet_identities_host identities_host;
   gui_identities identities{identities_host, services.settings, machine, services};
-  gui_call_features features{host, calls, services, machine, identities, below.audio, below.display, host.list_widget};
+  gui_call_features features{host,       calls,         services,   machine, identities, below.audio, below.display,
+                             below.edit, host.list_widget};
   recorded_feature_events feature_events{host.log};
   call_features_events_registration feature_events_registration{features.events, feature_events};
 };
@@ -700,7 +698,8 @@ TEST_F(call_features_component, ReferredCallStartsOnlyWhenIdleAndTellsTheReferre
   EXPECT_EQ(take(), "ANSWER r1 202 Accepted | HOLD OTHERS 1 | " + goto_text(gui_state::edit_number));
   ASSERT_EQ(calls.channels.count(), 1);
   EXPECT_EQ(calls.channels.begin()->call_state, line_status::offhook);
-  EXPECT_EQ(host.edit_text, "200");
+  EXPECT_EQ(below.edit.edit_buffer, "200");
+  EXPECT_EQ(below.edit.edit_cursor, 3);
   EXPECT_EQ(calls.last_channel_id, 1);
   features.if_refer("r1", "sip:id1@pbx", "sip:boss@pbx", "200");
   EXPECT_EQ(take(), "");
@@ -1130,8 +1129,13 @@ TEST_F(call_features_component, CmcPromptOnlyInASingleCallAndEventsFollowTheStac
   EXPECT_EQ(client_codes(), "");
   add_channel(4, line_status::connected);
   sip.outgoing_call(str("4"));
+  below.edit.edit_buffer = "12";
   EXPECT_TRUE(features.cmc_key_action());
-  EXPECT_EQ(take(), "PROMPT cmc_code");
+  // The value editor asks for the code, and comes back to this screen.
+  EXPECT_EQ(take(), goto_text(gui_state::edit));
+  EXPECT_EQ(below.edit.edit_name, "cmc_code");
+  EXPECT_TRUE(below.edit.edit_buffer.empty());
+  EXPECT_EQ(below.edit.edit_return_state, gui_state::idle);
   EXPECT_FALSE(dtmf_on("4"));
   EXPECT_TRUE(calls.pin_entry_active);
   features.send_cmc_code("77");
