@@ -38,7 +38,6 @@ bool gui_keys_adapter::redirect_key_active(const str& target, int index) {
   return gui_.redirect_key_active(target, index);
 }
 bool gui_keys_adapter::auto_answer_key_active(const str& value) { return gui_.auto_answer_key_active(value); }
-bool gui_keys_adapter::dnd_allowed(int identity) { return gui_.dnd_allowed(identity); }
 bool gui_keys_adapter::mute_state() { return gui_.mute_state(); }
 bool gui_keys_adapter::has_new_messages() { return gui_.has_new_messages(); }
 int gui_keys_adapter::find_multicast_port(const str& name) { return gui_.find_multicast_port(name); }
@@ -55,7 +54,6 @@ void gui_keys_adapter::set_dial_text(const str& text) { gui_.dial_text = text; }
 void gui_keys_adapter::dial_entered_number(int kind) {
   gui_.dial(kind, gui_.dial_text, gui_.usable_identity_address(), str());
 }
-void gui_keys_adapter::set_confirm_action(int action) { gui_.confirm_action = action; }
 bool gui_keys_adapter::press_key(const str& key) { return gui_.on_key(key); }
 bool gui_keys_adapter::key_without_tracking(const str& key, bool pressed, bool keypad) {
   return gui_.OnKeyWithoutKeyTracking(key, pressed, keypad);
@@ -67,7 +65,6 @@ key_host& gui_keys_adapter::key_actions() { return gui_.key_glue; }
 void gui_keys_adapter::send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) {
   gui_.send_key_dtmf_info(call_id, digit, duration_ms);
 }
-void gui_keys_adapter::set_volume_target(int target) { gui_.volume_target = target; }
 
 bool gui_keys_adapter::cancel_provisioning_retries(bool aborted) { return gui_.cancel_provisioning_retries(aborted); }
 bool gui_keys_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
@@ -78,7 +75,6 @@ minibrowser::key_route gui_keys_adapter::minibrowser_dispatch_key(const str& key
 int gui_keys_adapter::conference_mode() { return gui_.conference_mode; }
 void gui_keys_adapter::set_conference_mode(int mode) { gui_.conference_mode = mode; }
 int gui_keys_adapter::menu_origin() { return gui_.menu_origin; }
-void gui_keys_adapter::set_menu_origin(int origin) { gui_.menu_origin = origin; }
 
 str gui_keys_adapter::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
 bool gui_keys_adapter::dns_cached_address(const str& name, str& address) {
@@ -114,6 +110,9 @@ void gui_keys_listener::settings_screen_reset() {
 void gui_keys_listener::button_event_requested(int led_index, int identity_index, int flag) {
   gui_.send_button_event(led_index, identity_index, flag);
 }
+void gui_keys_listener::confirm_requested(int action) { gui_.confirm_action = action; }
+void gui_keys_listener::volume_target_chosen(int target) { gui_.volume_target = target; }
+void gui_keys_listener::menu_origin_set(int origin) { gui_.menu_origin = origin; }
 
 void gui_object::send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) {
   links_.sip.send_info_dtmf(call_id, digit, duration_ms);

@@ -21,7 +21,6 @@ class gui_keys_adapter : public gui_keys_host {
 
   bool redirect_key_active(const str& target, int index) override;
   bool auto_answer_key_active(const str& value) override;
-  bool dnd_allowed(int identity) override;
   bool mute_state() override;
   bool has_new_messages() override;
   int find_multicast_port(const str& name) override;
@@ -36,7 +35,6 @@ class gui_keys_adapter : public gui_keys_host {
   str dial_text() override;
   void set_dial_text(const str& text) override;
   void dial_entered_number(int kind) override;
-  void set_confirm_action(int action) override;
   bool press_key(const str& key) override;
 
   bool key_without_tracking(const str& key, bool pressed, bool keypad) override;
@@ -45,7 +43,6 @@ class gui_keys_adapter : public gui_keys_host {
   key_host& key_actions() override;
 
   void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) override;
-  void set_volume_target(int target) override;
 
   str make_dial_uri(const str& text, int identity) override;
   bool dns_cached_address(const str& name, str& address) override;
@@ -61,7 +58,6 @@ class gui_keys_adapter : public gui_keys_host {
   int conference_mode() override;
   void set_conference_mode(int mode) override;
   int menu_origin() override;
-  void set_menu_origin(int origin) override;
 
  private:
   gui_object& gui_;
@@ -84,6 +80,9 @@ class gui_keys_listener final : public keys_events {
   void web_address_requested() override;
   void settings_screen_reset() override;
   void button_event_requested(int led_index, int identity_index, int flag) override;
+  void confirm_requested(int action) override;
+  void volume_target_chosen(int target) override;
+  void menu_origin_set(int origin) override;
 
  private:
   gui_object& gui_;

@@ -87,6 +87,6 @@ void gui_keys::update_audio_after_key(const str&) {
   if (audio_device == kAudioSpeaker || audio_.speaker_forced != 0) volume_target = call ? 5 : idle || ringing ? 8 : 2;
   else if (audio_device == kAudioHandset) volume_target = call || ringing ? 3 : idle ? 6 : 0;
   else volume_target = call || ringing ? 4 : idle ? 7 : 1;
-  host_.set_volume_target(volume_target);
+  events.raise(&keys_events::volume_target_chosen, volume_target);
   host_.goto_state(gui_state::change_volume);
 }

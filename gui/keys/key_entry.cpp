@@ -369,7 +369,7 @@ str gui_keys::translate_key(const str& key) {
       support();
     } else if (state == gui_state::idle || state == gui_state::wizard) {
       return_state = state;
-      host_.set_menu_origin(0);
+      events.raise(&keys_events::menu_origin_set, 0);
       host_.goto_state(gui_state::menu);
     }
     return str();
@@ -412,7 +412,7 @@ str gui_keys::translate_key(const str& key) {
     return key;
   }
   if (key == "F_LOGON_USER") {
-    host_.set_confirm_action(kLogoffAllQuestion);
+    events.raise(&keys_events::confirm_requested, kLogoffAllQuestion);
     host_.goto_state(gui_state::confirm);
     return str();
   }

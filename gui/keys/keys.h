@@ -84,7 +84,6 @@ class gui_keys_host {
   // stand for.
   virtual bool redirect_key_active(const str& target, int index) = 0;
   virtual bool auto_answer_key_active(const str& value) = 0;
-  virtual bool dnd_allowed(int identity) = 0;
   virtual bool mute_state() = 0;
   virtual bool has_new_messages() = 0;
   virtual int find_multicast_port(const str& name) = 0;
@@ -107,8 +106,6 @@ class gui_keys_host {
   virtual str dial_text() = 0;
   virtual void set_dial_text(const str& text) = 0;
   virtual void dial_entered_number(int kind) = 0;
-  // The question the Confirm screen asks (its confirm_action).
-  virtual void set_confirm_action(int action) = 0;
   virtual bool press_key(const str& key) = 0;
 
   // Key entry: the rest of a key event's path, the navigation keys, the
@@ -121,8 +118,6 @@ class gui_keys_host {
 
   // One digit to a call's far end.
   virtual void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) = 0;
-  // The volume keys: the volume the volume screen changes.
-  virtual void set_volume_target(int target) = 0;
 
   // Line keys: a key's dial address, the cached A record of a host.
   virtual str make_dial_uri(const str& text, int identity) = 0;
@@ -148,7 +143,6 @@ class gui_keys_host {
   virtual int conference_mode() = 0;
   virtual void set_conference_mode(int mode) = 0;
   virtual int menu_origin() = 0;
-  virtual void set_menu_origin(int origin) = 0;
 };
 
 class gui_keys {

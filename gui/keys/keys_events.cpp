@@ -10,3 +10,6 @@ void keys_events::message_requested(const str&, const str&, int, int) {}
 void keys_events::web_address_requested() {}
 void keys_events::settings_screen_reset() {}
 void keys_events::button_event_requested(int, int, int) {}
+void keys_events::confirm_requested(int) {}
+void keys_events::volume_target_chosen(int) {}
+void keys_events::menu_origin_set(int) {}

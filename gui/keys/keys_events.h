@@ -35,6 +35,12 @@ class keys_events {
   virtual void settings_screen_reset();
   // A server button's event: the LED record, the identity index, the flag.
   virtual void button_event_requested(int led_index, int identity_index, int flag);
+  // Before the screen opens: the question the Confirm screen asks (its
+  // confirm_action), the volume the volume screen changes, where the menu
+  // was opened from.
+  virtual void confirm_requested(int action);
+  virtual void volume_target_chosen(int target);
+  virtual void menu_origin_set(int origin);
 };
 
 using keys_event_list = event_list<keys_events>;

@@ -221,7 +221,7 @@ bool gui_keys::keyevent_key_lit(int index, int& colour) {
   if (value == "F_CONFERENCE") return machine_.is_conference();
   if (name == "F_AUTO_ANSWER") return host_.auto_answer_key_active(argument);
   if (value == "F_MUTE")
-    return calls_.channels.empty() ? host_.dnd_allowed(current_identity_number()) : host_.mute_state();
+    return calls_.channels.empty() ? calls_.dnd_allowed(current_identity_number()) : host_.mute_state();
   if (value == "F_TRANSFER") return machine_.state == gui_state::transfer;
   if (value == "F_ADR_BOOK") return machine_.state == gui_state::addressbook;
   if (value == "F_REDIAL") {
@@ -230,7 +230,7 @@ bool gui_keys::keyevent_key_lit(int index, int& colour) {
   }
   if (value == "F_DND") {
     colour = kRed;
-    return host_.dnd_allowed(current_identity_number());
+    return calls_.dnd_allowed(current_identity_number());
   }
   if (value == "F_RETRIEVE") return host_.has_new_messages() || machine_.state == gui_state::mwi;
   if (value == "F_REC") {

@@ -91,7 +91,7 @@ int gui_keys::keyboard_lock_filter_key(const str& key, bool pin_entry) {
   if (!pin_entry) return 1;
   if (locked_emergency_dial(mapped)) return 0;
   if (confirm_screen) {
-    host_.set_confirm_action(kUnlockQuestion);
+    events.raise(&keys_events::confirm_requested, kUnlockQuestion);
     pin_return_state = state;
     host_.goto_state(gui_state::confirm);
   }

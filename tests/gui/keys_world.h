@@ -55,7 +55,6 @@ class quiet_keys_host : public gui_keys_host {
   void redraw() override {}
   bool redirect_key_active(const str&, int) override { return false; }
   bool auto_answer_key_active(const str&) override { return false; }
-  bool dnd_allowed(int) override { return false; }
   bool mute_state() override { return false; }
   bool has_new_messages() override { return false; }
   int find_multicast_port(const str&) override { return -1; }
@@ -68,13 +67,11 @@ class quiet_keys_host : public gui_keys_host {
   str dial_text() override { return str(); }
   void set_dial_text(const str&) override {}
   void dial_entered_number(int) override {}
-  void set_confirm_action(int) override {}
   bool press_key(const str&) override { return false; }
   bool key_without_tracking(const str&, bool, bool) override { return false; }
   void update_audio_state() override {}
   key_host& key_actions() override { return key_actions_; }
   void send_key_dtmf_info(const str&, const str&, const str&) override {}
-  void set_volume_target(int) override {}
   str make_dial_uri(const str&, int) override { return str(); }
   bool dns_cached_address(const str&, str&) override { return false; }
   bool run_fkey_action_as_identity(FkeyDefinition&, int) override { return false; }
@@ -92,7 +89,6 @@ class quiet_keys_host : public gui_keys_host {
   int conference_mode() override { return 0; }
   void set_conference_mode(int) override {}
   int menu_origin() override { return 0; }
-  void set_menu_origin(int) override {}
 
  private:
   fake_key_host key_actions_;

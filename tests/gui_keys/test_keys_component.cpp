@@ -61,7 +61,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
 
   bool redirect_key_active(const str&, int) override { return false; }
   bool auto_answer_key_active(const str&) override { return false; }
-  bool dnd_allowed(int) override { return dnd; }
   bool mute_state() override { return muted; }
   bool has_new_messages() override { return false; }
   int find_multicast_port(const str&) override { return -1; }
@@ -93,7 +92,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   str dial_text() override { return dialled; }
   void set_dial_text(const str& text) override { dialled = text; }
   void dial_entered_number(int kind) override { log.push_back(str("DIAL ") + str(kind, 0) + " " + dialled); }
-  void set_confirm_action(int) override {}
   void code_entry_for_active_call(bool end) override { log.push_back(end ? "CMC END" : "CMC START"); }
   bool press_key(const str& key) override {
     log.push_back(str("KEY ") + key);
@@ -111,7 +109,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   void send_key_dtmf_info(const str& id, const str& digit, const str&) override {
     log.push_back(str("INFO ") + id + " " + digit);
   }
-  void set_volume_target(int) override {}
 
   void button_event_requested(int led, int identity, int) override {
     log.push_back(str("BUTTON ") + str(led, 0) + " " + str(identity, 0));
@@ -154,7 +151,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   int conference_mode() override { return conference; }
   void set_conference_mode(int mode) override { conference = mode; }
   int menu_origin() override { return 0; }
-  void set_menu_origin(int) override {}
   void dnd_toggle_requested(int identity) override { log.push_back(str("DND ") + str(identity, 0)); }
   void dial_requested(int kind, const str& number, const str& tag) override {
     log.push_back(str("DIAL ") + str(kind, 0) + " " + number + " " + tag);
@@ -163,7 +159,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   settings db;
   list<str> log;
   gui_keys* keys = nullptr;
-  bool dnd = false;
   bool muted = false;
   gui_state_machine* machine = nullptr;
   gui_edit* edit = nullptr;
@@ -512,12 +507,13 @@ TEST_F(keys_component, KeyEventKeysLightByTheirFeature) {
       {"F_REC", line_status::connected, false, false, false, false, gui_keys::kLedGreen},
       {"F_SOMETHING", line_status::connected, true, true, true, false, gui_keys::kLedGreen},
   };
+  identities.identities[0].registration_state = reg_state::registered;  // DND needs a registered identity
   for (const auto& c : cases) {
     host.db.set_array_value(aid::fkey, 2, str("keyevent ") + c.value);
     calls.channels.clear();
     if (c.call_state >= 0)
       add_call(2, static_cast<line_status::call_state_e>(c.call_state), 9).recording = c.recorded ? 1 : 0;
-    host.dnd = c.dnd;
+    host.db.set_array_value(aid::dnd_mode, 1, c.dnd ? "on" : "off");
     host.muted = c.muted;
     int colour = gui_keys::kLedGreen;
     EXPECT_EQ(keys.keyevent_key_lit(2, colour), c.lit) << c.value << " " << c.call_state;
