@@ -100,7 +100,6 @@ void gui_fkey_host::fetch_url(const WebUri& uri, const str& context, int option)
   };
   gui_.fetch_url(uri, answered, context, option);
 }
-bool gui_fkey_host::hold_other_channels(channel_iterator keep) { return gui_.hold_other_channels(keep); }
 str gui_fkey_host::setting_element_name(int id, int index) { return gui_.setting_element_name(id, index); }
 bool gui_fkey_host::OnKey(const str& key, bool pressed, bool keypad) { return gui_.OnKey(key, pressed, keypad); }
 void gui_fkey_host::set_conference_mode(int mode) { gui_.conference_mode = mode; }
@@ -111,10 +110,6 @@ bool gui_fkey_host::redirect_call(const str& call_id, const str& reason, const s
   return gui_.redirect_call(call_id, reason, local_uri, identity);
 }
 void gui_fkey_host::clear_guess_completion() { gui_.guess_completion.clear(); }
-gui_fkey_host::channel_iterator gui_fkey_host::call_number(const str& number, const str& local_address,
-                                                           const str& request_target, const str& extra_headers) {
-  return gui_.call_number(number, local_address, request_target, extra_headers);
-}
 void gui_fkey_host::call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
                                  const str& display_name) {
   gui_.call_attempt(channel, dial_text, local_address, display_name);
@@ -132,12 +127,6 @@ void gui_fkey_host::park_channel_to(channel_iterator channel, const str& target)
   gui_.park_channel_to(channel, target);
 }
 void gui_fkey_host::call_completion_unsubscribe() { gui_.call_completion_unsubscribe(); }
-void gui_fkey_host::if_busy(const str& call_id, const str& reason, const str& detail) {
-  gui_.if_busy(call_id, reason, detail);
-}
-void gui_fkey_host::if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags) {
-  gui_.if_ringing(call_id, progress, uri, security_flags);
-}
 void gui_fkey_host::send_cmc_info(const str& call_id, const str& kind, const str& value) {
   gui_.links().sip.send_cmc_info(call_id, kind, value);
 }

@@ -50,8 +50,6 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   WebUri replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) override;
   void fetch_url(const WebUri& uri, const str& context, int option) override;
   void clear_guess_completion() override;
-  channel_iterator call_number(const str& number, const str& local_address, const str& request_target,
-                               const str& extra_headers) override;
   void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
                     const str& display_name) override;
   void answer_call(channel_iterator channel) override;
@@ -61,10 +59,7 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   bool blind_transfer_channel(channel_iterator* channel, const str& target) override;
   void park_channel_to(channel_iterator channel, const str& target) override;
   void call_completion_unsubscribe() override;
-  void if_busy(const str& call_id, const str& reason, const str& detail) override;
-  void if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags) override;
   void send_cmc_info(const str& call_id, const str& kind, const str& value) override;
-  bool hold_other_channels(channel_iterator keep) override;
   void deflect_call(channel_iterator ringing, const str& target) override;
   void dial(int kind, const str& number, const str& local_address, const str& tag) override;
   int audio_device_of_key(const str& key) override;

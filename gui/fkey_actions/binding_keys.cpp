@@ -81,7 +81,7 @@ void gui_fkey_actions::handle_line_key_channel(channel_iterator channel) {
 // request target and its Replaces header.
 bool gui_fkey_actions::pickup_monitored(int index) {
   const key_dialog_state& d = keys_.key_dialog_states[index];
-  auto channel = host_.call_number(d.texts[0], identities_.usable_identity_address(), d.texts[2], d.texts[3]);
+  auto channel = calls_.call_number(d.texts[0], identities_.usable_identity_address(), d.texts[2], d.texts[3]);
   if (!channel.valid()) return false;
   channel->line_key = index;
   return true;
@@ -91,7 +91,7 @@ bool gui_fkey_actions::pickup_monitored(int index) {
 // received-calls list.
 void gui_fkey_actions::answer_from_key(channel_iterator channel) {
   audio_.set_intercom_audio_device(false);
-  host_.hold_other_channels(channel);
+  calls_.hold_other_channels(channel);
   host_.add_channel_entry(3, channel);
   host_.answer_call(channel);
 }
@@ -194,7 +194,7 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
   if (!c.valid()) return false;
   c->set_call_state(line_status::offhook);
   if (type == "icom" || type == "p2t") c->intercom = 1;
-  host_.hold_other_channels(c);
+  calls_.hold_other_channels(c);
   audio_.set_intercom_audio_device(false);
   host_.call_attempt(c, target, identities_.identity_address(current_identity_number()), str());
   if (type == "p2t") keys_.p2t_active = true;
@@ -239,7 +239,7 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
   }
   if (shared && m == 3) {
     // Held on another phone: retrieved by calling the appearance.
-    host_.hold_other_channels(c);
+    calls_.hold_other_channels(c);
     audio_.set_intercom_audio_device(false);
     host_.call_attempt(c, k.target, identities_.identity_address(current_identity_number()), str());
     machine_.goto_state(gui_state::calling);
@@ -270,7 +270,7 @@ void gui_fkey_actions::barge_in_answered(bool yes) {
     }
     return;
   }
-  host_.hold_other_channels(c);
+  calls_.hold_other_channels(c);
   audio_.set_intercom_audio_device(false);
   host_.call_attempt(c, k.target, identities_.identity_address(current_identity_number()), str());
   machine_.goto_state(gui_state::calling);

@@ -12,7 +12,7 @@ void gui_fkey_actions::set_edit_text(const str& text, int cursor) {
 
 void gui_fkey_actions::start_dialing_on_channel(channel_iterator channel, const str& number) {
   if (!channel.valid()) return;
-  host_.hold_other_channels(calls_.channels.end());
+  calls_.hold_other_channels(calls_.channels.end());
   channel->set_call_state(line_status::offhook);
   set_edit_text(number, number.length());
   audio_.set_intercom_audio_device(false);

@@ -80,8 +80,6 @@ class gui_fkey_actions_host {
   virtual void clear_guess_completion() = 0;
 
   // ---- Calls ----
-  virtual channel_iterator call_number(const str& number, const str& local_address, const str& request_target,
-                                       const str& extra_headers) = 0;
   virtual void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
                             const str& display_name) = 0;
   virtual void answer_call(channel_iterator channel) = 0;
@@ -91,12 +89,8 @@ class gui_fkey_actions_host {
   virtual bool blind_transfer_channel(channel_iterator* channel, const str& target) = 0;
   virtual void park_channel_to(channel_iterator channel, const str& target) = 0;
   virtual void call_completion_unsubscribe() = 0;
-  // The call events a server's key states stand for.
-  virtual void if_busy(const str& call_id, const str& reason, const str& detail) = 0;
-  virtual void if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags) = 0;
   // The SIP stack's side of calls and keys.
   virtual void send_cmc_info(const str& call_id, const str& kind, const str& value) = 0;
-  virtual bool hold_other_channels(channel_iterator keep) = 0;
   virtual void deflect_call(channel_iterator ringing, const str& target) = 0;
   virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
   virtual int audio_device_of_key(const str& key) = 0;

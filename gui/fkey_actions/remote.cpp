@@ -108,7 +108,7 @@ bool gui_fkey_actions::handle_fkey_button(const str& key) {
     if (number.empty()) return false;
     int sender = r.sender.to_int(-1);
     const int identity = sender >= 0 ? sender : identities_.current_identity();
-    host_.call_number(number, identities_.stored_identity_address(identity), str(), extra);
+    calls_.call_number(number, identities_.stored_identity_address(identity), str(), extra);
   } else if (r.action == "actionurl") {
     WebUri uri(r.n, true, true);
     if (configured_host(settings_, uri.GetHost())) post_action_url(uri);
@@ -185,12 +185,12 @@ void gui_fkey_actions::if_x_buttons(const str& identity, const str&, const str& 
         r.state = value;
         if (value == "busy") {
           channel_iterator c = calls_.find_channel(line_status::offhook);
-          if (c.valid()) host_.if_busy(str(c->id, 0), str("Timeout"), str("busy"));
+          if (c.valid()) calls_.if_busy(str(c->id, 0), str("Timeout"), str("busy"));
         } else if (value == "dialtone") {
           if (calls_.find_channel(line_status::offhook).valid()) machine_.goto_state(gui_state::edit_number);
         } else if (value == "ringback") {
           channel_iterator c = calls_.find_channel(line_status::calling);
-          if (c.valid()) host_.if_ringing(str(c->id, 0), c->remote, str(), 0);
+          if (c.valid()) calls_.if_ringing(str(c->id, 0), c->remote, str(), 0);
         }
         break;
       }
@@ -205,7 +205,7 @@ void gui_fkey_actions::if_line_seize(const str& call_id, bool active) {
   channel_iterator c = calls_.find_channel_by_id_text(call_id);
   if (!c.valid() || c->call_state != line_status::offhook) return;
   if (!active) {
-    host_.if_busy(call_id, str("Timeout"), str("busy"));
+    calls_.if_busy(call_id, str("Timeout"), str("busy"));
     return;
   }
   c->seize_pending = 0;

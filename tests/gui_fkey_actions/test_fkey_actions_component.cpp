@@ -66,10 +66,6 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
     return false;
   }
   void clear_guess_completion() override {}
-  channel_iterator call_number(const str& number, const str&, const str&, const str& extra) override {
-    log.push_back("CALL " + S(number) + (extra.empty() ? "" : " " + S(extra)));
-    return calls->channels.end();
-  }
   void call_attempt(channel_iterator channel, const str& dial_text, const str&, const str&) override {
     log.push_back("ATTEMPT " + std::to_string(channel->id) + " " + S(dial_text));
   }
@@ -86,15 +82,12 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
   bool blind_transfer_channel(channel_iterator*, const str&) override { return true; }
   void park_channel_to(channel_iterator, const str& target) override { log.push_back("PARK " + S(target)); }
   void call_completion_unsubscribe() override {}
-  void if_busy(const str& call_id, const str&, const str&) override { log.push_back("BUSY " + S(call_id)); }
-  void if_ringing(const str& call_id, const str&, const str&, int) override { log.push_back("RINGBACK " + S(call_id)); }
   void send_cmc_info(const str& call_id, const str&, const str& value) override {
     log.push_back("INFO " + S(call_id) + " " + S(value.trim()));
   }
   bool key_on_multicast(const str&) override { return true; }
   WebUri replace_query_variables(const WebUri& uri, const str&, const str&) override { return uri; }
   void fetch_url(const WebUri& uri, const str&, int) override { log.push_back("FETCH " + S(uri.ToString())); }
-  bool hold_other_channels(channel_iterator) override { return true; }
 
   // A call of the calls (a bare record) with the id, line key and remote
   // party in `s`.
@@ -115,6 +108,15 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
   std::vector<std::string> log;
 };
 
+// What the calls report, in the host's log: a busy call as "BUSY <id>".
+class reported_calls : public calls_events {
+ public:
+  void call_status(const str& event, const str& call_id, const str&, const str&, const str&) override {
+    if (event == "BUSY") log->push_back("BUSY " + S(call_id));
+  }
+  std::vector<std::string>* log = nullptr;
+};
+
 // The DTMF keys the device is asked to play, in the host's log.
 class recorded_media : public unlinked_media {
  public:
@@ -129,6 +131,7 @@ class FkeyActions : public ::testing::Test {
     host.keys = &keys;
     host.calls = &world.calls;
     media.log = &host.log;
+    busy.log = &host.log;
     // The idle screen takes the keys handed to the state machine.
     gui_screen_handlers idle;
     idle.key = [this](const str& key) {
@@ -155,6 +158,8 @@ class FkeyActions : public ::testing::Test {
   gui_fkey_actions actions{host,        host,        world.services, world.machine, world.identities,
                            world.audio, world.edit,  world.calls,    keys};
   event_subscription<fkey_actions_events> heard{actions.events, host};
+  reported_calls busy;
+  event_subscription<calls_events> heard_calls{world.calls.events, busy};
 };
 
 TEST_F(FkeyActions, KeyNamesGiveTheirIndexesAndOnlyConfiguredFixedKeysCount) {
