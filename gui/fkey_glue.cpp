@@ -127,9 +127,6 @@ void gui_fkey_host::park_channel_to(channel_iterator channel, const str& target)
   gui_.park_channel_to(channel, target);
 }
 void gui_fkey_host::call_completion_unsubscribe() { gui_.call_completion_unsubscribe(); }
-void gui_fkey_host::send_cmc_info(const str& call_id, const str& kind, const str& value) {
-  gui_.links().sip.send_cmc_info(call_id, kind, value);
-}
 
 // ---- The key actions' requests ----
 void gui_fkey_actions_listener::logoff_all_requested() { gui_object::unregister_all_identities(&gui_, nullptr); }

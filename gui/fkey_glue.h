@@ -59,7 +59,6 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   bool blind_transfer_channel(channel_iterator* channel, const str& target) override;
   void park_channel_to(channel_iterator channel, const str& target) override;
   void call_completion_unsubscribe() override;
-  void send_cmc_info(const str& call_id, const str& kind, const str& value) override;
   void deflect_call(channel_iterator ringing, const str& target) override;
   void dial(int kind, const str& number, const str& local_address, const str& tag) override;
   int audio_device_of_key(const str& key) override;

@@ -48,7 +48,7 @@ void gui_fkey_actions::handle_line_key_channel(channel_iterator channel) {
     case line_status::connected:
     case line_status::on_hold:
       if (settings_.setting_bool(aid::user_enable_hookflash, channel->get_identity())) {
-        host_.send_cmc_info(id, str("application/broadsoft"), str("event flashhook\r\n"));
+        services_.sip.send_cmc_info(id, str("application/broadsoft"), str("event flashhook\r\n"));
         return;
       }
       ok = host_.hold_channel(channel, 0);
@@ -326,7 +326,7 @@ bool gui_fkey_actions::handle_fkey_orbit(const str& key) {
 }
 
 void gui_fkey_actions::send_record_event(const str& call_id, bool on) {
-  host_.send_cmc_info(call_id, str("Record"), str(on ? "on" : "off"));
+  services_.sip.send_cmc_info(call_id, str("Record"), str(on ? "on" : "off"));
 }
 
 bool gui_fkey_actions::handle_fkey_recorder(const str& key) {

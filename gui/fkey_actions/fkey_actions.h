@@ -89,8 +89,7 @@ class gui_fkey_actions_host {
   virtual bool blind_transfer_channel(channel_iterator* channel, const str& target) = 0;
   virtual void park_channel_to(channel_iterator channel, const str& target) = 0;
   virtual void call_completion_unsubscribe() = 0;
-  // The SIP stack's side of calls and keys.
-  virtual void send_cmc_info(const str& call_id, const str& kind, const str& value) = 0;
+  // The calls' and the call features' side of a key.
   virtual void deflect_call(channel_iterator ringing, const str& target) = 0;
   virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
   virtual int audio_device_of_key(const str& key) = 0;

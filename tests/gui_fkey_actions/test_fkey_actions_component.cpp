@@ -16,6 +16,7 @@
 #include "core/clock.h"
 #include "gui/fkey_actions/fkey_actions.h"
 #include "gui/keys_world.h"
+#include "gui/sip_world.h"
 #include "settings/settings.h"
 #include "tests/fkeys/fake_fkey_host.h"
 
@@ -82,9 +83,6 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
   bool blind_transfer_channel(channel_iterator*, const str&) override { return true; }
   void park_channel_to(channel_iterator, const str& target) override { log.push_back("PARK " + S(target)); }
   void call_completion_unsubscribe() override {}
-  void send_cmc_info(const str& call_id, const str&, const str& value) override {
-    log.push_back("INFO " + S(call_id) + " " + S(value.trim()));
-  }
   bool key_on_multicast(const str&) override { return true; }
   WebUri replace_query_variables(const WebUri& uri, const str&, const str&) override { return uri; }
   void fetch_url(const WebUri& uri, const str&, int) override { log.push_back("FETCH " + S(uri.ToString())); }
@@ -327,14 +325,21 @@ TEST_F(FkeyActions, LineKeyActsOnItsOwnCall) {
       {line_status::holding, false, gui_state::holding, {"RETRIEVE 4"}, gui_state::idle},
       {line_status::ringing, false, gui_state::idle, {"ANSWER 4"}, gui_state::idle},
   };
+  // The stack holds call 4 too: the hook flash goes to its far end.
+  sip_world sip{world.world.sip};
   set_key(1, "line");
   for (const own_call& c : cases) {
     host.log.clear();
+    sip.forget();
+    sip.outgoing_call(str("4"));
     world.calls.channels.clear();
     world.machine.state = c.shown;
     host.db.set_array_value(aid::user_enable_hookflash, 1, str(c.hookflash ? "on" : "off"));
     host.add(4, 1, str("sip:200@pbx"), c.state);
     EXPECT_FALSE(actions.handle_fkey_line(str("P2")));
+    // What the stack sent on call 4's leg joins the host's log.
+    for (const wire_packet& info : sip.requests("INFO"))
+      host.log.push_back("INFO 4 " + S(info.parsed().body.trim()));
     EXPECT_EQ(host.log, c.log) << static_cast<int>(c.state) << (c.hookflash ? " hookflash" : "");
     EXPECT_EQ(world.machine.state, c.after) << static_cast<int>(c.state);
   }
