@@ -1666,10 +1666,12 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The phone book with its host on this GUI; the phone-book members above
   // forward to it (gui_phonebook.cpp).
   gui_phonebook& phonebook_component() { return phonebook_; }
-  friend class gui_phonebook_adapter;  // the screens hand the keys they leave to unhandled_key
+  friend class gui_phonebook_reactions;  // the screens hand the keys they leave to unhandled_key
   gui_phonebook_adapter phonebook_host_{*this};
   gui_phonebook phonebook_{phonebook_host_, links_.settings, links_, machine_, display_, selection_list,
                          identities_,     edit_,           audio_, calls_};
+  gui_phonebook_reactions phonebook_reactions_{*this};
+  phonebook_events_registration phonebook_subscription_{phonebook_.events, phonebook_reactions_};
   // The component's state that the rest of the GUI reads and sets by name.
   list<tbook_entry>::iterator& tbook_cursor = phonebook_.tbook_cursor;
   int& tbook_sort = phonebook_.tbook_sort;

@@ -17,9 +17,6 @@ str gui_phonebook_adapter::identity_display_text(int identity) { return gui_.ide
 int gui_phonebook_adapter::identity_of_local_uri(const str& local_uri) {
   return gui_.links().sip.identity_from_uri(local_uri);
 }
-str gui_phonebook_adapter::make_dial_uri(const str& number, int identity) {
-  return gui_.make_dial_uri(number, identity);
-}
 
 void gui_phonebook_adapter::xcap_book_changed() { gui_.links().xcap.TbookChanged(); }
 
@@ -28,17 +25,6 @@ void gui_phonebook_adapter::xcap_entry_deleted(const str& entry_id) { gui_.links
 gui_phonebook_host::presence_callback_fn gui_phonebook_adapter::presence_callback() {
   return &gui_object::display_state_cb;
 }
-void gui_phonebook_adapter::clear_guesses() {
-  gui_.guess_names.clear();
-  gui_.guess_numbers.clear();
-  gui_.guess_extra.clear();
-}
-void gui_phonebook_adapter::show_message(const str& title, const str& text, int ms, int flag) {
-  gui_.show_message(title, text, ms, flag);
-}
-str gui_phonebook_adapter::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) {
-  return gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
-}
 void gui_phonebook_adapter::open_directory_results(ListContact& results, unsigned request_id) {
   gui_.contact_list_screen().OpenContactList(ContactManagers::Ldap, gui_.edit_buffer,
                                              gui_.setting(sid::ldap_sort_results),
@@ -46,18 +32,6 @@ void gui_phonebook_adapter::open_directory_results(ListContact& results, unsigne
                                              1, results, request_id);
 }
 
-str gui_phonebook_adapter::last_key() { return gui_.last_key.key; }
-void gui_phonebook_adapter::clear_guess_numbers() { gui_.guess_numbers.clear(); }
-bool gui_phonebook_adapter::xcap_active() { return gui_.links().xcap.IsActive(); }
-
-str& gui_phonebook_adapter::dial_text() { return gui_.dial_text; }
-str& gui_phonebook_adapter::guess_result_text() { return gui_.guess_result_text; }
-bool gui_phonebook_adapter::guess_request_pending() { return gui_.guess_request_pending; }
-str gui_phonebook_adapter::proxy_text() { return gui_.proxy_text; }
-void gui_phonebook_adapter::start_completion_request(int delay_ms) {
-  TIMEOUT_START(gui_.url_guess_timer, delay_ms, gui_object::completion_request_timeout, 0, &gui_, nullptr);
-}
-int gui_phonebook_adapter::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
 timeout& gui_phonebook_adapter::inactivity_timer() { return gui_.inactivity_timer; }
 int gui_phonebook_adapter::key_action_audio(const str& key) {
   KeyHandler& handler = gui_.links().key_handler;
@@ -67,21 +41,37 @@ void gui_phonebook_adapter::key_action_off_hook(const str& key) {
   KeyHandler& handler = gui_.links().key_handler;
   handler.HandleOnOffKey(handler.ActionByName(key), 1, gui_.key_glue);
 }
-bool gui_phonebook_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
-bool gui_phonebook_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
-bool gui_phonebook_adapter::unhandled_key(const str& key) { return gui_.unhandled_key(key); }
 void gui_phonebook_adapter::set_confirm_action(int action) { gui_.confirm_action = action; }
 void gui_phonebook_adapter::start_inactivity_timeout(int ms) {
   TIMEOUT_START(gui_.inactivity_timer, ms, gui_object::inactivity_timeout, 0, &gui_, nullptr);
 }
-void gui_phonebook_adapter::clear_completion() {
-  gui_.guess_tag.clear();
-  gui_.guess_result_text.clear();
-  gui_.proxy_text.clear();
-  gui_.guess_request_pending = false;
+
+// ---- The answers to its events ------------------------------------------------
+
+void gui_phonebook_reactions::search_typed(const str& text, bool suggest, bool& suggested) {
+  suggested = gui_.dialing_component().complete_search(text, suggest);
 }
-void gui_phonebook_adapter::stop_completion_request() { gui_.url_guess_timer.stop(); }
-bool gui_phonebook_adapter::transfer_pending() { return gui_.transfer_pending(); }
+void gui_phonebook_reactions::dial_text_set(const str& text) { gui_.dial_text = text; }
+void gui_phonebook_reactions::completion_reset() { gui_.dialing_component().reset_completion(); }
+void gui_phonebook_reactions::completion_stopped() { gui_.url_guess_timer.stop(); }
+void gui_phonebook_reactions::guesses_dropped() { gui_.dialing_component().drop_guesses(); }
+void gui_phonebook_reactions::guess_numbers_dropped() { gui_.guess_numbers.clear(); }
+void gui_phonebook_reactions::dial_uri(const str& number, unsigned identity, bool plus, bool strip_tel, bool rewrite,
+                                       str& uri) {
+  uri = gui_.make_dial_uri(number, identity, plus, strip_tel, rewrite);
+}
+void gui_phonebook_reactions::last_key(str& key) { key = gui_.last_key.key; }
+void gui_phonebook_reactions::function_key(const str& key, bool& is_function_key) {
+  is_function_key = gui_.is_function_key(key);
+}
+void gui_phonebook_reactions::function_key_pressed(const str& key, bool& handled) {
+  handled = gui_.handle_fkey(key, true);
+}
+void gui_phonebook_reactions::key_left(const str& key, bool& handled) { handled = gui_.unhandled_key(key); }
+void gui_phonebook_reactions::transfer_pending(bool& pending) { pending = gui_.transfer_pending(); }
+void gui_phonebook_reactions::show_message(const str& title, const str& text, int ms) {
+  gui_.show_message(title, text, ms, 0);
+}
 
 // ---- Records ----------------------------------------------------------------
 

@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kMaxGuessLines = 100;
 constexpr int kCompletionTimeoutMs = 30000;
+// The phone book's typed search asks the service after this pause.
+constexpr int kSearchDelayMs = 500;
 
 gui_dialing* self(void* dialing) { return static_cast<gui_dialing*>(dialing); }
 
@@ -94,6 +96,35 @@ void gui_dialing::proxy_guess_timeout(void* dialing, void*) {
   g->services_.sip.send_number_guessing_publish(str(g->identities_.current_identity(), 0), g->edit_.edit_buffer);
   g->guess_timer.stop();
   g->guess_request_pending = true;
+}
+
+bool gui_dialing::complete_search(const str& text, bool suggest) {
+  if (suggest && !guess_result_text.empty()) {
+    const str first = guess_result_text.pop_line();
+    const str next = guess_result_text.pop_line();
+    const str name = first.field(0, ',', false, true);
+    dial_text = !name.empty() ? next.field(0, ',', false, true) : next.field(1, ',', false, true);
+    return true;
+  }
+  if (guess_request_pending || text.empty()) return false;
+  if (proxy_text.empty())
+    services_.sip.send_proxy_config_publish(str(settings_.current_identity(), 0));
+  else
+    TIMEOUT_START(url_guess_timer, kSearchDelayMs, completion_request_timeout, 0, this, nullptr);
+  return false;
+}
+
+void gui_dialing::reset_completion() {
+  guess_tag.clear();
+  guess_result_text.clear();
+  proxy_text.clear();
+  guess_request_pending = false;
+}
+
+void gui_dialing::drop_guesses() {
+  guess_names.clear();
+  guess_numbers.clear();
+  guess_extra.clear();
 }
 
 void gui_dialing::completion_answer(int code, const str& body) {

@@ -114,6 +114,15 @@ class gui_dialing {
   void add_guesses(const list<str>& texts, const list<str>& numbers);
   // The number-guessing request of the typed text.
   static void proxy_guess_timeout(void* dialing, void*);
+  // The phone book's typed search: with `suggest` the service's next
+  // answer becomes the dial text (true); else the text asks the service
+  // after a pause (the proxy first when none is known), not while a request
+  // is on its way.
+  bool complete_search(const str& text, bool suggest);
+  // The service's answer, tag, proxy and pending mark dropped.
+  void reset_completion();
+  // The guesses shown dropped.
+  void drop_guesses();
 
   // ---- The guess list (guess_list.cpp) ----
   // The typed text and the guesses in the selection list, the typed text

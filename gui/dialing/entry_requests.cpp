@@ -3,16 +3,12 @@
 // server told of an abandoned entry, whom a call is made on behalf of, and
 // the calls off hook.
 
+#include "gui/base/dial_key.h"
 #include "gui/calls/calls.h"
 #include "gui/dialing/dialing.h"
 #include "sip/sip_interface.h"
 
-int gui_dialing::audio_device_of_key(const str& key) {
-  if (key.equals(str("SPEAKER"))) return 0;
-  if (key.equals(str("HEADSET")) || key.equals(str("HEADSET_OFFHOOK"))) return 1;
-  if (key.equals(str("OFFHOOK"))) return 2;
-  return 3;
-}
+int gui_dialing::audio_device_of_key(const str& key) { return audio_device_of_dial_key(key); }
 
 // ---- the typed text ---------------------------------------------------------
 

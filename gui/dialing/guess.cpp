@@ -15,9 +15,7 @@ constexpr int kGuessRequestMs = 500;
 }  // namespace
 
 str gui_dialing::determine_guess_number(const str& prefix, bool guessing, bool next) {
-  guess_names.clear();
-  guess_numbers.clear();
-  guess_extra.clear();
+  drop_guesses();
   selected_guess.clear();
   if (prefix.empty() || setting_bool(sid::keyboard_lock)) return prefix;
   int start_length = setting(sid::guess_start_length).to_int(4);

@@ -48,10 +48,7 @@ void gui_dialing::enter_on_edit_number() {
   dial_hint_due = false;
   selected_guess.clear();
   start_entry_text();
-  guess_tag.clear();
-  guess_result_text.clear();
-  proxy_text.clear();
-  guess_request_pending = false;
+  reset_completion();
   choose_us_number_format();
   user_input_on_edit_number();
   if (!edit_.edit_buffer.empty() && edit_.input_mode != 0) {
@@ -77,9 +74,7 @@ void gui_dialing::leave_edit_number() {
   cursor_style_timer.stop();
   guess_timer.stop();
   url_guess_timer.stop();
-  guess_names.clear();
-  guess_numbers.clear();
-  guess_extra.clear();
+  drop_guesses();
   second_dialtone_active = false;
   calls_.intercom_next_call = false;
 }

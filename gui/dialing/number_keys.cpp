@@ -40,11 +40,7 @@ bool is_test_call_code(const str& text) { return text == "#*8378" || text == "*#
 }  // namespace
 
 bool gui_dialing::key_on_edit_number(const str& key) {
-  if (!is_one_of(key, {"F_OK", "ENTER", "OFFHOOK", "F_UP", "F_DOWN"})) {
-    guess_names.clear();
-    guess_numbers.clear();
-    guess_extra.clear();
-  }
+  if (!is_one_of(key, {"F_OK", "ENTER", "OFFHOOK", "F_UP", "F_DOWN"})) drop_guesses();
   if (is_dial_key(key)) return number_entry_dial_char(key);
   if (key.starts_with(str("uni"))) {
     str text = key.substr(3);

@@ -3,6 +3,7 @@
 // suggestion, and dialling an entry.
 
 #include "gui/identities/identities.h"
+#include "gui/base/dial_key.h"
 #include "gui/calls/calls.h"
 #include "gui/phonebook/phonebook.h"
 #include "settings/language.h"
@@ -11,7 +12,6 @@
 namespace {
 constexpr int kSortChoices = 8;
 constexpr int kSortTitleText = 967;
-constexpr int kLookupDelayMs = 500;
 
 // Stored value (the list format code) and its label's language text, in
 // the order the editor steps through them.
@@ -30,7 +30,7 @@ void gui_phonebook::open_tbook_sort_choice() {
   prompt.cursor = edit_buffer.length();
   prompt.return_state = machine_.state;
   prompt.name = "tbook_sort";
-  host_.dial_text().clear();
+  events.raise(&phonebook_events::dial_text_set, str());
   prompt.choices = tbook_sort_choices;
   prompt.choice_count = kSortChoices;
   prompt.editor = 5;
@@ -49,7 +49,7 @@ void gui_phonebook::open_tbook_sort_choice() {
 void gui_phonebook::addressbook_pick(const str& title_key) {
   tbook_prompt prompt;
   prompt.title = get_text_by_key(title_key);
-  host_.dial_text().clear();
+  events.raise(&phonebook_events::dial_text_set, str());
   prompt.cursor = 0;
   prompt.input_mode = 0;
   prompt.editor = 6;
@@ -71,18 +71,9 @@ void gui_phonebook::jump_tbook(const str& text, bool suggest) {
     }
     ++row;
   }
-  str& guess_result_text = host_.guess_result_text();
-  if (suggest && !guess_result_text.empty()) {
-    const str first = guess_result_text.pop_line();
-    const str next = guess_result_text.pop_line();
-    const str name = first.field(0, ',', false, true);
-    host_.dial_text() = !name.empty() ? next.field(0, ',', false, true) : next.field(1, ',', false, true);
-    machine_.DisplayState(false, false);
-    return;
-  }
-  if (host_.guess_request_pending() || text.empty()) return;
-  if (host_.proxy_text().empty()) services_.sip.send_proxy_config_publish(str(current_identity(), 0));
-  else host_.start_completion_request(kLookupDelayMs);
+  bool suggested = false;
+  events.raise(&phonebook_events::search_typed, text, suggest, suggested);
+  if (suggested) machine_.DisplayState(false, false);
 }
 
 bool gui_phonebook::tbook_dial_entry(entry_it entry, const str& key) {
@@ -104,6 +95,6 @@ bool gui_phonebook::tbook_dial_entry(entry_it entry, const str& key) {
   int line = 0;
   str caller = identities_.identity_address_of_line(entry->context, line);
   if (caller.empty()) caller = identities_.usable_identity_address();
-  calls_.dial(host_.audio_device_of_key(key), entry->number, caller, str(), false);
+  calls_.dial(audio_device_of_dial_key(key), entry->number, caller, str(), false);
   return true;
 }

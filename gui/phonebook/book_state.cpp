@@ -4,6 +4,7 @@
 // jumps and dialling: book_screen.cpp).
 
 #include "core/log.h"
+#include "gui/base/dial_key.h"
 #include "gui/calls/calls.h"
 #include "gui/display/display.h"
 #include "gui/display/fkey_enum.h"
@@ -38,7 +39,7 @@ void gui_phonebook::enter_on_addressbook() {
     addressbook_view = 4;
     return;
   }
-  host_.clear_completion();
+  events.raise(&phonebook_events::completion_reset);
   host_.start_inactivity_timeout(kInactivityMs);
   edit_.input_mode = 1;
   tbook_reset_filters();
@@ -102,7 +103,7 @@ bool gui_phonebook::addressbook_pick_returned() {
 
 void gui_phonebook::leave_on_addressbook() {
   host_.inactivity_timer().stop();
-  host_.stop_completion_request();
+  events.raise(&phonebook_events::completion_stopped);
 }
 
 void gui_phonebook::user_input_on_addressbook() { host_.start_inactivity_timeout(kInactivityMs); }
@@ -161,9 +162,10 @@ bool gui_phonebook::addressbook_enter_key(const str& key) {
     addressbook_pick(str("title_select_entry"));
     return false;
   }
-  if (host_.transfer_pending()) {
-    host_.dial_text() = tbook_cursor->number;
-    calls_.dial(host_.audio_device_of_key(key), host_.dial_text(), identities_.usable_identity_address(), str(), false);
+  if (transfer_pending()) {
+    const str number = tbook_cursor->number;
+    events.raise(&phonebook_events::dial_text_set, number);
+    calls_.dial(audio_device_of_dial_key(key), number, identities_.usable_identity_address(), str(), false);
     return false;
   }
   tbook_dial_entry(tbook_cursor, key);
@@ -320,9 +322,9 @@ bool gui_phonebook::key_on_addressbook(const str& key) {
   if (key == "F_NEXT_WIN") return true;
   if (key == "F_ADD") return addressbook_add_key();
   if (key.length() == 1 && (gui_edit::is_dial_char(key) || key == ".")) return addressbook_typed_key(key);
-  if (host_.is_function_key(key)) {
+  if (is_function_key(key)) {
     host_.inactivity_timer().stop();
-    return host_.handle_fkey(key, true);
+    return function_key_pressed(key);
   }
   if (is({"F_URLL", "F_URLU", "F_123", "F_HEB", "F_CYRILLIC"})) {
     edit_.cycle_input_mode();

@@ -30,7 +30,7 @@ bool gui_phonebook::caller_in_phone_book(const str& caller_uri, const str& local
         fallback = it;
         continue;
       }
-      split_party(host_.make_dial_uri(it->number, entry_identity), user, host, port);
+      split_party(dial_uri(it->number, static_cast<unsigned>(entry_identity), false, false, false), user, host, port);
     }
     const str key = !user.empty() ? user : host;
     // The caller comes as user@host: an entry kept with the port it

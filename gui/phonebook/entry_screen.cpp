@@ -3,6 +3,7 @@
 // attribute, each answer stored as it comes.
 
 #include "gui/phonebook/phonebook.h"
+#include "webclient/xcapclient.h"
 #include "settings/language.h"
 
 namespace {
@@ -113,7 +114,8 @@ void gui_phonebook::tbook_open_number_list(list<tbook_entry>::iterator contact) 
 bool gui_phonebook::tbook_edit_next() {
   if (!tbook_edit_active) return false;
   const int step = tbook_field;
-  const str last_key = host_.last_key();
+  str last_key;
+  events.raise(&phonebook_events::last_key, last_key);
   if (edit_.edit_cancelled || last_key.equals(str("CANCEL")) || last_key.equals(str("F_CANCEL"))) {
     edit_.edit_cancelled = false;
     tbook_edit_active = false;
@@ -186,7 +188,7 @@ bool gui_phonebook::tbook_open_prompt(int t, bool stored) {
   prompt.return_state = gui_state::tbook_entry;
   prompt.hint = str();
   str& edit_hint = *prompt.hint;
-  host_.clear_guess_numbers();
+  events.raise(&phonebook_events::guess_numbers_dropped);
   const setting_choice*& edit_choice_list = prompt.choices;
   int& edit_choice_count = prompt.choice_count;
   if (member && t >= 14 && t <= 17) {
@@ -221,7 +223,7 @@ bool gui_phonebook::tbook_open_prompt(int t, bool stored) {
     case 17: break;
     case 8: {
       if (edit_buffer.empty()) edit_buffer = "business";
-      if (host_.xcap_active()) choices(kNumberTypeChoicesXcap, count_of(kNumberTypeChoicesXcap));
+      if (services_.xcap.IsActive()) choices(kNumberTypeChoicesXcap, count_of(kNumberTypeChoicesXcap));
       else choices(kNumberTypeChoices, count_of(kNumberTypeChoices));
       break;
     }

@@ -49,7 +49,7 @@ void gui_phonebook::display_on_tbook_entry(bool) {
   }
   if (!tbook_list_built) {
     const int id = tbook_cursor->id;
-    if (tbook_edit_ended) host_.show_message(get_text(867), get_text(1202), kSavedPopupMs, 0);
+    if (tbook_edit_ended) events.raise(&phonebook_events::show_message, get_text(867), get_text(1202), kSavedPopupMs);
     else tbook_reload();
     tbook_edit_ended = false;
     tbook_cursor = tbook_find_by_id(id);
@@ -109,10 +109,12 @@ bool gui_phonebook::key_on_tbook_entry(const str& key) {
     return false;
   }
   if (key_is_one_of(key, {"LEFT", "F_DLEFT", "RIGHT", "F_RIGHT"})) return false;
-  if (host_.is_function_key(key)) {
+  if (is_function_key(key)) {
     host_.inactivity_timer().stop();
-    return host_.handle_fkey(key, true);
+    return function_key_pressed(key);
   }
-  return host_.unhandled_key(key);
+  bool handled = false;
+  events.raise(&phonebook_events::key_left, key, handled);
+  return handled;
 }
 

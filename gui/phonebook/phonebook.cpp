@@ -1,4 +1,5 @@
-// The phone book's construction, and the Edit screen's prompt it opens.
+// The phone book's construction, its questions to the components beside
+// and above it, and the Edit screen's prompt it opens.
 
 #include "gui/phonebook/phonebook.h"
 
@@ -23,6 +24,30 @@ gui_phonebook::gui_phonebook(gui_phonebook_host& host, gui_settings_view& settin
 }
 
 gui_phonebook::~gui_phonebook() = default;
+
+str gui_phonebook::dial_uri(const str& number, unsigned identity, bool plus, bool strip_tel, bool rewrite) {
+  str uri;
+  events.raise(&phonebook_events::dial_uri, number, identity, plus, strip_tel, rewrite, uri);
+  return uri;
+}
+
+bool gui_phonebook::is_function_key(const str& key) {
+  bool function_key = false;
+  events.raise(&phonebook_events::function_key, key, function_key);
+  return function_key;
+}
+
+bool gui_phonebook::function_key_pressed(const str& key) {
+  bool handled = false;
+  events.raise(&phonebook_events::function_key_pressed, key, handled);
+  return handled;
+}
+
+bool gui_phonebook::transfer_pending() {
+  bool pending = false;
+  events.raise(&phonebook_events::transfer_pending, pending);
+  return pending;
+}
 
 void gui_phonebook::set_edit_prompt(const tbook_prompt& prompt) {
   edit_.edit_title = prompt.title;

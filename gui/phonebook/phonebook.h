@@ -40,6 +40,7 @@
 #include "gui/calls/calls.h"
 #include "gui/display/display.h"
 #include "gui/edit/edit.h"
+#include "gui/phonebook/phonebook_events.h"
 #include "gui/phonebook/tbook_filter.h"
 #include "gui/state/gui_state.h"
 #include "gui/state/state_machine.h"
@@ -80,11 +81,10 @@ class gui_phonebook_host {
  public:
   virtual ~gui_phonebook_host() = default;
 
-  // The display text of identity 1 to 12, the identity a call's local
-  // address names, and a number as a dial URI of an identity.
+  // The display text of identity 1 to 12, and the identity a call's local
+  // address names.
   virtual str identity_display_text(int identity) = 0;
   virtual int identity_of_local_uri(const str& local_uri) = 0;
-  virtual str make_dial_uri(const str& number, int identity) = 0;
 
   // The XCAP client is told of a change and of an entry gone from the book.
   virtual void xcap_book_changed() = 0;
@@ -92,56 +92,23 @@ class gui_phonebook_host {
 
   // ---- What the remote parties ask ----
   using presence_callback_fn = void (*)(unsigned identity, const str& address, unsigned state);
-  // The callbacks that bring presence changes and directory answers back
-  // to the GUI.
+  // The callback that brings presence changes back to the GUI.
   virtual presence_callback_fn presence_callback() = 0;
-  // The number entry's guesses are dropped.
-  virtual void clear_guesses() = 0;
-  virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
-  virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
   // The directory's answer to a typed search, as a list to choose from.
   virtual void open_directory_results(ListContact& results, unsigned request_id) = 0;
-
-  // ---- What the entry screen asks ----
-  // The last key pressed.
-  virtual str last_key() = 0;
-  // The number entry's number guesses are dropped.
-  virtual void clear_guess_numbers() = 0;
-  virtual bool xcap_active() = 0;
-
-  // ---- What the book's screen asks ----
-  // The number entry's dial text, the completion server's answer, its
-  // proxy, whether a request is on its way; a request started after a
-  // delay, the proxy asked for.
-  virtual str& dial_text() = 0;
-  virtual str& guess_result_text() = 0;
-  virtual str proxy_text() = 0;
-  virtual bool guess_request_pending() = 0;
-  virtual void start_completion_request(int delay_ms) = 0;
-  // The device a dial key picks for a call.
-  virtual int audio_device_of_key(const str& key) = 0;
 
   // ---- What the screens' handlers ask ----
   // The screens' inactivity timer.
   virtual timeout& inactivity_timer() = 0;
-  // The key path: function keys, the rest.
   // The key actions' part of a hook or audio key: 0 taken by switching the
   // audio, 1 by ending the calls, 2 left to the screen; and going off hook
   // on the key's device.
   virtual int key_action_audio(const str& key) = 0;
   virtual void key_action_off_hook(const str& key) = 0;
-  virtual bool is_function_key(const str& key) = 0;
-  virtual bool handle_fkey(const str& key, bool pressed) = 0;
-  virtual bool unhandled_key(const str& key) = 0;
   // What the Confirm screen asks about (3: delete the entry).
   virtual void set_confirm_action(int action) = 0;
   // The inactivity timer started to the screens' end of a minute idle.
   virtual void start_inactivity_timeout(int ms) = 0;
-  // The completion server's guesses, proxy and pending mark dropped; its
-  // delayed request stopped.
-  virtual void clear_completion() = 0;
-  virtual void stop_completion_request() = 0;
-  virtual bool transfer_pending() = 0;
 };
 
 class gui_phonebook {
@@ -406,6 +373,9 @@ class gui_phonebook {
   static str party_number_text(const str& identity);
 
   gui_phonebook_host& host() { return host_; }
+  // What the phone book tells and asks the number entry, the function
+  // keys, the call features and the messages (phonebook_events.h).
+  phonebook_event_list events;
 
   // ---- State ----
   list<tbook_entry> tbook_entries;  // the local phone book
@@ -466,6 +436,13 @@ class gui_phonebook {
   int current_identity() { return settings_.current_identity(); }
   int current_identity_number() { return settings_.current_identity() + 1; }
   str identity_display_text(int identity) { return host_.identity_display_text(identity); }
+  // What the events answer: a dial URI, whether a key is a function key
+  // and one pressed (false: left to the generic action), and whether a
+  // transfer waits for its target.
+  str dial_uri(const str& number, unsigned identity, bool plus, bool strip_tel, bool rewrite);
+  bool is_function_key(const str& key);
+  bool function_key_pressed(const str& key);
+  bool transfer_pending();
   static str normalize_uri(const str& uri) { return gui_text::normalize_uri(uri); }
   static str uri_user_or_host(const str& uri) { return gui_text::uri_user_or_host(uri); }
   bool setting_bool(int id, int index = -1) { return settings_.setting_bool(id, index); }

@@ -401,7 +401,7 @@ bool gui_phonebook::name_lookup_number(const Contact& contact, str& number) {
 bool gui_phonebook::lookup_contact_name(const Contact& contact) {
   str number;
   if (!name_lookup_number(contact, number)) return false;
-  host_.clear_guesses();
+  events.raise(&phonebook_events::guesses_dropped);
   request_info request;
   request.kind = ContactSearchType::Match;
   request.contact = contact.id();
@@ -449,14 +449,14 @@ void gui_phonebook::request_number_lookup(const str& number, const request_info&
     auto answered = [this](ListContact& results, unsigned request_id) { lookup_result(results, request_id); };
     const int result = ldap.Search(request.kind, number, answered, started);
     if (result == R::AllGood) pending_requests.insert(started, request);
-    else host_.show_message(str("LDAP query"), R::ToQualifiedString(result), 0, 0);
+    else events.raise(&phonebook_events::show_message, str("LDAP query"), R::ToQualifiedString(result), 0);
     return;
   }
   const int n = current_identity_number();
   if (setting_bool(sid::presence_lookup_number) && setting_bool(aid::user_presence_subscription, n)) {
     const str buddies = setting(aid::user_presence_buddy_list_uri, n);
     if (buddies.empty()) return;
-    const str uri = host_.make_dial_uri(buddies, static_cast<unsigned>(-1), false, true, false);
+    const str uri = dial_uri(buddies, static_cast<unsigned>(-1), false, true, false);
     services_.sip.subscribe_presence_search(n - 1, uri, true, number, str(), 0, SubscriptionKey());
   }
 }

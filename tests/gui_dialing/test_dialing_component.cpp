@@ -488,6 +488,33 @@ TEST_F(dialing_component, InputRestartsTheIdleMinuteAndArmsAutoDialOrTheHint) {
   EXPECT_FALSE(dialing.edit_number_idle_timer.armed());
 }
 
+// The phone book's typed search asks the completion service after a pause
+// (the proxy first when none is known), none while a request is on its
+// way; with a suggestion the service's next answer is the dial text.
+TEST_F(dialing_component, ThePhoneBooksSearchAsksTheProxyThenTheServiceAndTakesASuggestion) {
+  sip_world sip{world.sip};
+  sip.store.set_value(sid::use_proxy_number_guessing, "on");
+  EXPECT_FALSE(dialing.complete_search("b", false));
+  EXPECT_EQ(published(sip), "PROXY CONFIG");
+  EXPECT_FALSE(dialing.url_guess_timer.armed());
+
+  dialing.proxy_text = "completion.pbx";
+  EXPECT_FALSE(dialing.complete_search("a", false));
+  ASSERT_TRUE(dialing.url_guess_timer.armed());
+  EXPECT_EQ(dialing.url_guess_timer.delay(), 500);
+  dialing.url_guess_timer.stop();
+  dialing.guess_request_pending = true;
+  EXPECT_FALSE(dialing.complete_search("b", false));
+  EXPECT_FALSE(dialing.complete_search("", false));
+  EXPECT_FALSE(dialing.url_guess_timer.armed());
+  EXPECT_EQ(published(sip), "");
+
+  dialing.guess_result_text = "Bert,200\nBert Brown,201\n";
+  EXPECT_TRUE(dialing.complete_search("b", true));
+  EXPECT_EQ(dialing.dial_text, "Bert Brown");
+  EXPECT_EQ(take(), "");
+}
+
 // The cursor style's timer: the plain cursor again, and a new guess of the
 // typed text only while the dialling screen is shown.
 TEST_F(dialing_component, CursorStyleTimeoutGuessesOnlyOnTheDiallingScreen) {

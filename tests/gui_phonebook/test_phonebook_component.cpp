@@ -29,7 +29,7 @@ namespace {
 
 // A host of one settings store; a bare number dials as "<number>@pbx",
 // and what the book tells it is recorded.
-class fake_host : public gui_phonebook_host, public gui_settings_view {
+class fake_host : public gui_phonebook_host, public gui_settings_view, public phonebook_events {
  public:
   settings* store() override { return nullptr; }
   str setting(sid::setting_name id) override { return db.get_value(id); }
@@ -37,9 +37,14 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
 
   str identity_display_text(int identity) override { return str("id") + str(identity, 0); }
   int identity_of_local_uri(const str& local_uri) override { return local_uri.field(0, '@').substr(2).to_int(1) - 1; }
-  str make_dial_uri(const str& number, int identity) override {
-    dialled_as.push_back(number + " " + str(identity, 0));
-    return number + "@pbx";
+  // A presence list's URI (its "tel:" stripped) is "sip:" and the text.
+  void dial_uri(const str& number, unsigned identity, bool, bool strip_tel, bool, str& uri) override {
+    if (strip_tel) {
+      uri = "sip:" + number;
+      return;
+    }
+    dialled_as.push_back(number + " " + str(static_cast<int>(identity), 0));
+    uri = number + "@pbx";
   }
 
   void xcap_book_changed() override { told.push_back("CHANGED"); }
@@ -49,40 +54,38 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
     return index < 0 ? db.get_bool(id, -1) : db.get_bool(id, index);
   }
   presence_callback_fn presence_callback() override { return nullptr; }
-  void clear_guesses() override { told.push_back("GUESSES CLEARED"); }
-  void show_message(const str& title, const str& text, int, int) override {
+  void guesses_dropped() override { told.push_back("GUESSES CLEARED"); }
+  void show_message(const str& title, const str& text, int) override {
     told.push_back("MESSAGE " + title + ": " + text);
   }
-  str make_dial_uri(const str& text, unsigned, bool, bool, bool) override { return "sip:" + text; }
   void open_directory_results(ListContact& results, unsigned) override {
     told.push_back("DIRECTORY " + str(results.count(), 0));
   }
-  str last_key() override { return key; }
-  void clear_guess_numbers() override {}
-  bool xcap_active() override { return false; }
-  str& dial_text() override { return dialled; }
-  str& guess_result_text() override { return guesses; }
-  bool guess_request_pending() override { return request_pending; }
-  str proxy_text() override { return proxy; }
-  void start_completion_request(int delay_ms) override { told.push_back("COMPLETE IN " + str(delay_ms, 0)); }
-  int audio_device_of_key(const str&) override { return 3; }
+  void last_key(str& last) override { last = key; }
+  // A search typed: the number entry takes a suggestion when `suggestion`.
+  void search_typed(const str& text, bool suggest, bool& suggested) override {
+    told.push_back("SEARCH " + text + (suggest ? " suggest" : ""));
+    suggested = suggest && suggestion;
+  }
+  void dial_text_set(const str& text) override { dialled = text; }
   timeout& inactivity_timer() override { return inactivity; }
   int key_action_audio(const str& key) override { return key == audio_key ? 0 : 2; }
   void key_action_off_hook(const str& key) override { told.push_back("OFF HOOK " + key); }
-  bool is_function_key(const str& key) override { return key.starts_with(str("FKEY"), false); }
-  bool handle_fkey(const str& key, bool) override {
-    told.push_back("FKEY " + key);
-    return true;
+  void function_key(const str& key, bool& is_function_key) override {
+    is_function_key = key.starts_with(str("FKEY"), false);
   }
-  bool unhandled_key(const str& key) override {
+  void function_key_pressed(const str& key, bool& handled) override {
+    told.push_back("FKEY " + key);
+    handled = true;
+  }
+  void key_left(const str& key, bool& handled) override {
     told.push_back("UNHANDLED " + key);
-    return false;
+    handled = false;
   }
   void set_confirm_action(int action) override { confirm_action = action; }
   void start_inactivity_timeout(int) override { told.push_back("IDLE TIMER"); }
-  void clear_completion() override { told.push_back("COMPLETION CLEARED"); }
-  void stop_completion_request() override { told.push_back("COMPLETION STOPPED"); }
-  bool transfer_pending() override { return false; }
+  void completion_reset() override { told.push_back("COMPLETION CLEARED"); }
+  void completion_stopped() override { told.push_back("COMPLETION STOPPED"); }
 
   settings db;
   SelectionListCtx shown;  // drawn nowhere
@@ -90,9 +93,7 @@ class fake_host : public gui_phonebook_host, public gui_settings_view {
   list<str> dialled_as;
   str key;
   str dialled;
-  str guesses;
-  bool request_pending = false;
-  str proxy;
+  bool suggestion = false;
   timeout inactivity;
   str audio_key;  // the one key the key actions' audio path takes
   int confirm_action = 0;
@@ -160,6 +161,7 @@ class phonebook_component : public ::testing::Test {
   gui_edit& edit = below.edit;
   gui_calls& calls = below.calls;
   gui_phonebook book{host, host, services, machine, display, host.shown, identities, edit, below.audio, calls};
+  phonebook_events_registration host_subscription{book.events, host};
   // The calls placed, as "DIAL", the number and the caller's address.
   struct placed_calls : calls_events {
     explicit placed_calls(list<str>& told) : told(told) {}
@@ -534,10 +536,8 @@ TEST_F(phonebook_component, the_entry_sequence_asks_number_then_name) {
   EXPECT_FALSE(prompted());
 }
 
-// Jumping to an initial selects its first row; the typed text then asks
-// the completion server (the proxy first when none is known), none while a
-// request is on its way; with a suggestion its first answer is the dial
-// text instead.
+// Jumping to an initial selects its first row, and the typed text goes to
+// the number entry's completion; a suggestion it takes is drawn.
 TEST_F(phonebook_component, jumps_select_the_initial_and_ask_for_completions) {
   add("100")->name = "anna";
   add("200")->name = "Bert";
@@ -545,32 +545,18 @@ TEST_F(phonebook_component, jumps_select_the_initial_and_ask_for_completions) {
   host.db.set_value(sid::tbook_sort, "1", true);
   book.setup_addressbook_list();
 
-  // The stack asks identity 1's proxy for its configuration.
-  sip_world sip{world.sip};
-  sip.store.set_value(sid::use_proxy_number_guessing, "on");
   book.jump_tbook(str("b"), false);
   ASSERT_TRUE(book.tbook_cursor.valid());
   EXPECT_EQ(book.tbook_cursor->name, "Bert");
-  EXPECT_TRUE(host.told.empty());
-  const std::vector<wire_packet> asked = sip.requests("PUBLISH");
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_NE(asked[0].text.find("Event: proxy-config"), std::string::npos);
-
-  host.told.clear();
-  host.proxy = "completion.pbx";
   book.jump_tbook(str("a"), false);
   EXPECT_EQ(book.tbook_cursor->name, "anna");
-  host.request_pending = true;
-  book.jump_tbook(str("b"), false);
-  EXPECT_EQ(str::join(host.told, str("|")), "COMPLETE IN 500");
-
+  EXPECT_EQ(str::join(host.told, str("|")), "SEARCH b|SEARCH a");
   EXPECT_FALSE(machine.next_loop_timer.armed());
 
   host.told.clear();
-  host.guesses = "Bert,200\nBert Brown,201\n";
+  host.suggestion = true;
   book.jump_tbook(str("b"), true);
-  EXPECT_EQ(host.dialled, "Bert Brown");
-  EXPECT_TRUE(host.told.empty());
+  EXPECT_EQ(str::join(host.told, str("|")), "SEARCH b suggest");
   EXPECT_TRUE(machine.next_loop_timer.armed());
 }
 
