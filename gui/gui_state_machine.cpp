@@ -23,6 +23,7 @@ void gui_object::register_states() {
   register_screen_states(screen_stack_, screens_);
   register_phonebook_states(screen_stack_, phonebook_);
   register_edit_states(screen_stack_, edit_);
+  register_edit_answers(screen_stack_, edit_, links_.settings);
   register_dialing_states(screen_stack_, dialing_);
   register_call_states(screen_stack_, calls_);
   register_feature_states(screen_stack_, features_);
@@ -44,16 +45,6 @@ void gui_state_machine_adapter::apply_preselection() { gui_.apply_preselection()
 bool gui_state_machine_adapter::confirm_still_valid() { return gui_.confirm_still_valid(); }
 str gui_state_machine_adapter::cc_remote_state() { return gui_.cc_remote_state; }
 bool gui_state_machine_adapter::idle_offhook() { return gui_.setting_bool(sid::idle_offhook); }
-void gui_state_machine_adapter::load_input_mode() { gui_.load_input_mode(); }
-bool gui_state_machine_adapter::editing_login_or_reset() {
-  int edited = gui_.store() != nullptr ? gui_.store()->find_setting(gui_.edit_name) : -1;
-  return edited == sid::admin_mode_login || edited == sid::reset_settings;
-}
-gui_state gui_state_machine_adapter::edit_return_state() { return gui_.edit_return_state; }
-str gui_state_machine_adapter::auth_realm(int identity) { return gui_.setting(aid::auth_tmp_realm, identity); }
-void gui_state_machine_adapter::prompt_credentials(gui_state return_state, int identity, const str& realm) {
-  gui_.prompt_credentials(return_state, identity, realm);
-}
 void gui_state_machine_adapter::todos_when_idle() { gui_.TodosWhenPhoneTurnsIdle(); }
 
 int gui_state_machine_adapter::wizard_step() { return gui_.wizard_step; }

@@ -25,11 +25,6 @@ class gui_state_machine_adapter : public gui_state_machine_host {
   bool confirm_still_valid() override;
   str cc_remote_state() override;
   bool idle_offhook() override;
-  void load_input_mode() override;
-  bool editing_login_or_reset() override;
-  gui_state edit_return_state() override;
-  str auth_realm(int identity) override;
-  void prompt_credentials(gui_state return_state, int identity, const str& realm) override;
   void todos_when_idle() override;
   int wizard_step() override;
   int volume_target() override;

@@ -83,6 +83,21 @@ struct gui_call_answers {
   std::function<int()> cc_waiting = nullptr;
 };
 
+// What the state machine asks of the text entry, registered by it; a
+// missing answer is that of an entry that edits nothing.
+struct gui_entry_answers {
+  // The input mode read again from its setting.
+  std::function<void()> load_input_mode = nullptr;
+  // The Edit screen edits the admin login or the settings reset, and the
+  // state it returns to.
+  std::function<bool()> editing_login_or_reset = nullptr;
+  std::function<gui_state()> edit_return_state = nullptr;
+  // The realm identity 1..12 waits to be given credentials for ("" none),
+  // and the prompt for them, which returns to `back`.
+  std::function<str(int identity)> auth_realm = nullptr;
+  std::function<void(gui_state back, int identity, const str& realm)> prompt_credentials = nullptr;
+};
+
 // The keys' side: what they do with a key the screen left (true when
 // used), and whether a key is being handled now (the redraw comes sooner).
 struct gui_screen_keys {
@@ -121,6 +136,9 @@ class gui_screen_stack {
   // The calls' answers; none until they are set.
   void set_call_answers(gui_call_answers answers) { calls_ = std::move(answers); }
   const gui_call_answers& call_answers() const { return calls_; }
+  // The text entry's answers; none until they are set.
+  void set_entry_answers(gui_entry_answers answers) { entry_ = std::move(answers); }
+  const gui_entry_answers& entry_answers() const { return entry_; }
 
   // The document over the screen; none until one is set.
   void set_overlay(gui_screen_overlay overlay) { overlay_ = std::move(overlay); }
@@ -136,5 +154,6 @@ class gui_screen_stack {
   list<gui_state_watch> watches_;
   gui_screen_keys keys_;
   gui_call_answers calls_;
+  gui_entry_answers entry_;
   std::function<bool()> display_disabled_ = nullptr;
 };

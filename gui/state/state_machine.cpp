@@ -209,15 +209,15 @@ void gui_state_machine::goto_best_state(bool force) {
     return;
   }
   tell(calls().end_transfer);
-  host_.load_input_mode();
+  tell(entry().load_input_mode);
   gui_state target = home_state;
-  if (state == gui_state::edit && host_.editing_login_or_reset()) {
-    target = host_.edit_return_state();
-  } else {
+  if (state == gui_state::edit && ask(entry().editing_login_or_reset, false)) {
+    target = ask(entry().edit_return_state, home_state);
+  } else if (entry().auth_realm) {
     for (int n = 1; n <= kIdentities; ++n) {
-      str realm = host_.auth_realm(n);
+      str realm = entry().auth_realm(n);
       if (realm.empty()) continue;
-      host_.prompt_credentials(home_state, n, realm);
+      if (entry().prompt_credentials) entry().prompt_credentials(home_state, n, realm);
       return;
     }
   }

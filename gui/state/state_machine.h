@@ -12,7 +12,8 @@
 #include "gui/state/screen_stack.h"
 
 // What the state machine asks of the GUI around the screens' handlers;
-// the calls answer their questions on the screen stack (gui_call_answers).
+// the calls and the text entry answer theirs on the screen stack
+// (gui_call_answers, gui_entry_answers).
 class gui_state_machine_host {
  public:
   virtual ~gui_state_machine_host() = default;
@@ -33,13 +34,6 @@ class gui_state_machine_host {
   virtual bool confirm_still_valid() = 0;
   virtual str cc_remote_state() = 0;
   virtual bool idle_offhook() = 0;
-  virtual void load_input_mode() = 0;
-  // The Edit screen edits the admin login or the settings reset.
-  virtual bool editing_login_or_reset() = 0;
-  virtual gui_state edit_return_state() = 0;
-  // The realm of identity 1..12 waiting for credentials ("" none).
-  virtual str auth_realm(int identity) = 0;
-  virtual void prompt_credentials(gui_state return_state, int identity, const str& realm) = 0;
   virtual void todos_when_idle() = 0;
 
   // What the state questions depend on.
@@ -114,6 +108,7 @@ class gui_state_machine {
   const gui_screen_handlers* handlers(gui_state s) const { return screens_.handlers(s); }
   bool overlay_owns_screen() const { return screens_.overlay_owns_screen(); }
   const gui_call_answers& calls() const { return screens_.call_answers(); }
+  const gui_entry_answers& entry() const { return screens_.entry_answers(); }
   // goto_best_state's channel rules (true when one decided).
   bool goto_call_state();
 

@@ -72,9 +72,14 @@ class fake_host : public quiet_machine_host {
                   return true;
                 }};
   }
-  str auth_realm(int identity) override { return identity == realm_identity ? str("sip.example") : str(); }
-  void prompt_credentials(gui_state back, int identity, const str& realm) override {
-    log_.push_back("credentials " + str(identity, 0) + " " + realm + " back " + str(gui_state_number(back), 0));
+  // The text entry's answers: identity realm_identity waits for credentials.
+  gui_entry_answers entry_answers() {
+    return {.auth_realm = [this](int identity) { return identity == realm_identity ? str("sip.example") : str(); },
+            .prompt_credentials =
+                [this](gui_state back, int identity, const str& realm) {
+                  log_.push_back("credentials " + str(identity, 0) + " " + realm + " back " +
+                                 str(gui_state_number(back), 0));
+                }};
   }
 
   list<gui_call_kind> calls;
@@ -93,6 +98,7 @@ class state_machine_component : public ::testing::Test {
     log_set_stderr(false);
     screens.register_on(stack);
     stack.set_call_answers(host.call_answers());
+    stack.set_entry_answers(host.entry_answers());
     stack.set_keys({.unhandled =
                         [this](const str& key) {
                           screens.log.push_back("unhandled " + key);

@@ -1,7 +1,7 @@
 #pragma once
 // The state machine's questions answered for a phone without calls (the
-// calls' own answers default to none): nothing typed, no conference; a
-// fake that needs more overrides what it needs.
+// calls' and the text entry's own answers default to none): nothing
+// typed, no conference; a fake that needs more overrides what it needs.
 
 #include "gui/state/state_machine.h"
 
@@ -17,11 +17,6 @@ class quiet_machine_host : public gui_state_machine_host {
   bool confirm_still_valid() override { return true; }
   str cc_remote_state() override { return str(); }
   bool idle_offhook() override { return false; }
-  void load_input_mode() override {}
-  bool editing_login_or_reset() override { return false; }
-  gui_state edit_return_state() override { return gui_state::menu; }
-  str auth_realm(int) override { return str(); }
-  void prompt_credentials(gui_state, int, const str&) override {}
   void todos_when_idle() override {}
   int wizard_step() override { return 0; }
   int volume_target() override { return 0; }
