@@ -21,6 +21,7 @@ void gui_object::register_states() {
   register_display_states(screen_stack_, display_);
   register_key_states(screen_stack_, keys_);
   register_screen_states(screen_stack_, screens_);
+  register_screen_answers(screen_stack_, screens_);
   register_phonebook_states(screen_stack_, phonebook_);
   register_edit_states(screen_stack_, edit_);
   register_edit_answers(screen_stack_, edit_, links_.settings);
@@ -46,9 +47,6 @@ bool gui_state_machine_adapter::confirm_still_valid() { return gui_.confirm_stil
 str gui_state_machine_adapter::cc_remote_state() { return gui_.cc_remote_state; }
 bool gui_state_machine_adapter::idle_offhook() { return gui_.setting_bool(sid::idle_offhook); }
 void gui_state_machine_adapter::todos_when_idle() { gui_.TodosWhenPhoneTurnsIdle(); }
-
-int gui_state_machine_adapter::wizard_step() { return gui_.wizard_step; }
-int gui_state_machine_adapter::volume_target() { return gui_.volume_target; }
 
 // ---- The forwards on gui_object ----------------------------------------------
 

@@ -26,8 +26,6 @@ class gui_state_machine_adapter : public gui_state_machine_host {
   str cc_remote_state() override;
   bool idle_offhook() override;
   void todos_when_idle() override;
-  int wizard_step() override;
-  int volume_target() override;
 
  private:
   gui_object& gui_;

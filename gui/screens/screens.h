@@ -658,3 +658,5 @@ class gui_screens {
 // Registers the screens of the states this component owns (screen_states.cpp).
 class gui_screen_stack;
 void register_screen_states(gui_screen_stack& stack, gui_screens& screens);
+// The screens' answers to the state machine (machine_answers.cpp).
+void register_screen_answers(gui_screen_stack& stack, gui_screens& screens);

@@ -98,6 +98,14 @@ struct gui_entry_answers {
   std::function<void(gui_state back, int identity, const str& realm)> prompt_credentials = nullptr;
 };
 
+// What the state machine asks of the screens, registered by them; a
+// missing answer is 0.
+struct gui_screen_answers {
+  // The logon wizard's step, and the level Change_volume adjusts (0..9).
+  std::function<int()> wizard_step = nullptr;
+  std::function<int()> volume_target = nullptr;
+};
+
 // The keys' side: what they do with a key the screen left (true when
 // used), and whether a key is being handled now (the redraw comes sooner).
 struct gui_screen_keys {
@@ -139,6 +147,9 @@ class gui_screen_stack {
   // The text entry's answers; none until they are set.
   void set_entry_answers(gui_entry_answers answers) { entry_ = std::move(answers); }
   const gui_entry_answers& entry_answers() const { return entry_; }
+  // The screens' answers; none until they are set.
+  void set_screen_answers(gui_screen_answers answers) { screen_answers_ = std::move(answers); }
+  const gui_screen_answers& screen_answers() const { return screen_answers_; }
 
   // The document over the screen; none until one is set.
   void set_overlay(gui_screen_overlay overlay) { overlay_ = std::move(overlay); }
@@ -155,5 +166,6 @@ class gui_screen_stack {
   gui_screen_keys keys_;
   gui_call_answers calls_;
   gui_entry_answers entry_;
+  gui_screen_answers screen_answers_;
   std::function<bool()> display_disabled_ = nullptr;
 };

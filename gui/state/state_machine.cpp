@@ -293,7 +293,7 @@ bool gui_state_machine::is_conference() {
 
 bool gui_state_machine::is_idle_state(gui_state s) {
   if (overlay_owns_screen()) return false;
-  return s == gui_state::idle || (state == gui_state::wizard && host_.wizard_step() == kWizardIdleStep);
+  return s == gui_state::idle || (state == gui_state::wizard && ask(screen().wizard_step, 0) == kWizardIdleStep);
 }
 
 bool gui_state_machine::is_terminated_state() const {
@@ -320,7 +320,10 @@ bool gui_state_machine::is_non_call_state(gui_state s) const {
     case gui_state::dialog:
       return true;
     case gui_state::change_volume:
-      return host_.volume_target() < 3 || host_.volume_target() > 5;
+    {
+      const int target = ask(screen().volume_target, 0);
+      return target < 3 || target > 5;
+    }
     default:
       return false;
   }

@@ -12,8 +12,8 @@
 #include "gui/state/screen_stack.h"
 
 // What the state machine asks of the GUI around the screens' handlers;
-// the calls and the text entry answer theirs on the screen stack
-// (gui_call_answers, gui_entry_answers).
+// the calls, the text entry and the screens answer theirs on the screen
+// stack (gui_call_answers, gui_entry_answers, gui_screen_answers).
 class gui_state_machine_host {
  public:
   virtual ~gui_state_machine_host() = default;
@@ -35,10 +35,6 @@ class gui_state_machine_host {
   virtual str cc_remote_state() = 0;
   virtual bool idle_offhook() = 0;
   virtual void todos_when_idle() = 0;
-
-  // What the state questions depend on.
-  virtual int wizard_step() = 0;
-  virtual int volume_target() = 0;
 };
 
 class gui_state_machine {
@@ -109,6 +105,7 @@ class gui_state_machine {
   bool overlay_owns_screen() const { return screens_.overlay_owns_screen(); }
   const gui_call_answers& calls() const { return screens_.call_answers(); }
   const gui_entry_answers& entry() const { return screens_.entry_answers(); }
+  const gui_screen_answers& screen() const { return screens_.screen_answers(); }
   // goto_best_state's channel rules (true when one decided).
   bool goto_call_state();
 

@@ -377,3 +377,28 @@ TEST_F(state_machine_component, AMessageOverTheEndScreenCountsAsTheEndScreen) {
     EXPECT_EQ(machine->is_terminated_state(), c.terminated) << gui_state_number(c.state);
   }
 }
+
+// The screens' answers: the wizard at its idle step counts as idle, and
+// the volume screen is a call's screen while it adjusts a call's level
+// (3..5); without answers the wizard is not idle and the volume screen
+// is not a call's.
+TEST_F(state_machine_component, TheScreensAnswerForTheWizardAndTheVolumeScreen) {
+  machine->state = gui_state::wizard;
+  EXPECT_FALSE(machine->is_idle_state());
+  EXPECT_TRUE(machine->is_non_call_state(gui_state::change_volume));
+  int step = 0;
+  int volume = 0;
+  stack.set_screen_answers({.wizard_step = [&step] { return step; }, .volume_target = [&volume] { return volume; }});
+  const struct {
+    int step;
+    int volume;
+    bool idle;
+    bool non_call_volume;
+  } rows[] = {{10, 2, true, true}, {9, 3, false, false}, {10, 5, true, false}, {0, 6, false, true}};
+  for (const auto& r : rows) {
+    step = r.step;
+    volume = r.volume;
+    EXPECT_EQ(machine->is_idle_state(), r.idle) << r.step;
+    EXPECT_EQ(machine->is_non_call_state(gui_state::change_volume), r.non_call_volume) << r.volume;
+  }
+}

@@ -18,6 +18,4 @@ class quiet_machine_host : public gui_state_machine_host {
   str cc_remote_state() override { return str(); }
   bool idle_offhook() override { return false; }
   void todos_when_idle() override {}
-  int wizard_step() override { return 0; }
-  int volume_target() override { return 0; }
 };
