@@ -1,6 +1,7 @@
 #pragma once
 // The GUI's side of its identities: the host through which gui_identities
-// reads the SIP stack's presence state, the calls and the time wait, and what the GUI does on the identities' events. gui_object owns
+// reads the SIP stack's presence state, the calls and the time wait, and
+// what the GUI does on the identities' events. gui_object owns
 // both with the component and its identity members forward to it.
 
 #include "gui/identities/identities.h"

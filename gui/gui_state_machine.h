@@ -1,7 +1,8 @@
 #pragma once
 // The GUI's side of the state machine: the host through which
-// gui_state_machine reaches the calls, the keys and the settings (the
-// screens and the minibrowser's document register on the screen stack).
+// gui_state_machine reaches lid, the audio, the call features, the number
+// entry and the settings (the screens, the minibrowser's document and the
+// answers of the calls, text entry and screens register on the stack).
 // gui_object owns one with the machine on it (gui_object::state_machine)
 // and its state-machine members forward to it.
 

@@ -2,7 +2,10 @@
 // The screen stack: what each GUI state's screen does, registered by the
 // component that owns the state (each component's register_*_states()).
 // The state machine calls the handlers of the state it is in; a state
-// nobody registered has no screen, and its keys are not handled.
+// nobody registered has no screen, and its keys are not handled. The
+// calls, the text entry and the screens register here too what the
+// machine asks of them (register_*_answers()); an answer nobody gave is
+// that of a phone without them.
 //
 // Lifetime: the handlers hold references to their component; the GUI that
 // owns the stack owns the components, and registers them once they are
