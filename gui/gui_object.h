@@ -168,7 +168,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void set_softkeys(int id, bool from_start) { display_.set_softkeys(id, from_start); }
   void set_softkey_row(int id, bool from_start) { display_.set_softkey_row(id, from_start); }
   bool has_softkeys() const { return display_.has_softkeys(); }
-  list<int> idle_softkeys() { return display_.idle_softkeys(); }
   int softkey_for_key_action(const str& action) { return display_.softkey_for_key_action(action); }
   void reset_fkey_remote_states() { display_.reset_fkey_remote_states(); }
   void load_input_mode();
@@ -497,9 +496,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void challenge_user(int index, const str& realm) { edit_.challenge_user(index, realm); }
   // identity number 1..12
   void apply_realm_credentials(int n) { edit_.apply_realm_credentials(n); }
-  void request_login(const str& context, bool (*callback)(const str& text, const str& tag, int confirmed)) {
-    edit_.request_login(context, callback);
-  }
   void queue_credential_steps(int input, const str& user_title, const str& user_value, const str& password_title,
                               const str& password_value, const str& user_tag, const str& password_tag) {
     edit_.queue_credential_steps(input, user_title, user_value, password_title, password_value, user_tag,
