@@ -87,7 +87,6 @@ void gui_fkey_host::dial(int kind, const str& number, const str& local_address, 
   gui_.dial(kind, number, local_address, tag);
 }
 int gui_fkey_host::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
-void gui_fkey_host::update_audio_state() { gui_.update_audio_state(); }
 str gui_fkey_host::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
 bool gui_fkey_host::key_on_multicast(const str& key) { return gui_.key_on_multicast(key); }
 WebUri gui_fkey_host::replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) {

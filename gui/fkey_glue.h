@@ -62,7 +62,6 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   void deflect_call(channel_iterator ringing, const str& target) override;
   void dial(int kind, const str& number, const str& local_address, const str& tag) override;
   int audio_device_of_key(const str& key) override;
-  void update_audio_state() override;
 
  private:
   gui_object& gui_;

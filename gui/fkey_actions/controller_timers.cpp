@@ -6,7 +6,7 @@
 void gui_fkey_actions::audio_controller_timer(const str& name, TimerManager* manager) {
   TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
   if (entry != nullptr && entry->data1 != nullptr)
-    static_cast<gui_fkey_actions*>(entry->data1)->host_.update_audio_state();
+    static_cast<gui_fkey_actions*>(entry->data1)->calls_.update_audio_state();
 }
 
 // The periodic refresh, and the one-shot refresh of a call taking a line

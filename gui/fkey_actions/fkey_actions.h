@@ -93,9 +93,6 @@ class gui_fkey_actions_host {
   virtual void deflect_call(channel_iterator ringing, const str& target) = 0;
   virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
   virtual int audio_device_of_key(const str& key) = 0;
-
-  // ---- What the refresh timers run ----
-  virtual void update_audio_state() = 0;
 };
 
 class gui_fkey_actions {

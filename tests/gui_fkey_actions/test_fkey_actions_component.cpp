@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,7 +40,6 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
   }
   int audio_device_of_key(const str&) override { return 3; }
 
-  void update_audio_state() override { log.push_back("AUDIO"); }
   str make_dial_uri(const str& text, int) override { return text; }
 
   str setting_or_empty(int id, int index) override {
@@ -436,6 +434,11 @@ TEST_F(FkeyActions, ForwardingKeySwitchesTheForwardingOnAndOffOrAsksForItsTarget
 
 TEST_F(FkeyActions, RefreshTimersRunOnTheComponentAndAOneShotLedRefreshIsForgotten) {
   clock_set_manual(true);
+  // The phone drives its audio and a call is held: each audio refresh of
+  // the calls counts a run of the holding reminder.
+  world.world.host.audio = true;
+  host.db.set_value(sid::holding_reminder, str("on"));
+  host.add(1, -1, str("sip:200@pbx"), line_status::holding);
   {
     TimerManager timers;
     timers.Start("audio_controller", 500, gui_fkey_actions::audio_controller_timer, -1, &actions, nullptr);
@@ -446,12 +449,12 @@ TEST_F(FkeyActions, RefreshTimersRunOnTheComponentAndAOneShotLedRefreshIsForgott
     clock_advance_ms(500);
     timeout::runDue();
     EXPECT_EQ(keys.led_states[0], gui_keys::kLedOff);
-    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "AUDIO"), 1);
+    EXPECT_EQ(world.calls.holding_reminder_runs, 1);
     EXPECT_EQ(timers.Find(one_shot), nullptr);
     keys.led_states[0] = gui_keys::kLedOn;
     clock_advance_ms(500);
     timeout::runDue();
-    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "AUDIO"), 2);
+    EXPECT_EQ(world.calls.holding_reminder_runs, 2);
     EXPECT_EQ(keys.led_states[0], gui_keys::kLedOn);  // the one-shot ran once
   }
   clock_set_manual(false);
