@@ -104,9 +104,6 @@ void gui_object::place_call(const str& dial_text, channel_iterator channel, cons
   dialing_.place_call(dial_text, channel, number, display_name);
 }
 void gui_object::on_ethernet_replug(bool link_up) { dialing_.on_ethernet_replug(link_up); }
-void gui_object::request_directory_lookup(const str& text, int kind) { dialing_.request_directory_lookup(text, kind); }
-void gui_object::send_abandoned_button_event() { dialing_.send_abandoned_button_event(); }
-str gui_object::remote_contact_uri_of(const line_status& channel) { return dialing_.remote_contact_uri_of(channel); }
 
 // ---- Dial plan -----------------------------------------------------------------
 
@@ -114,17 +111,10 @@ str gui_object::evaluate_dialplan(const str& number, bool& send_now, str& identi
   return dialing_.evaluate_dialplan(number, send_now, identity);
 }
 void gui_object::clear_dialplan() { dialing_.clear_dialplan(); }
-void gui_object::arm_auto_dial(int secs) { dialing_.arm_auto_dial(secs); }
-void gui_object::auto_dial_or_stop() { dialing_.auto_dial_or_stop(); }
-void gui_object::auto_dial_timeout(void* gui, void*) { gui_dialing::auto_dial_timeout(&self(gui)->dialing_, nullptr); }
 
 // ---- The dialling screen's entry, leaving and timers -------------------------------------------------
 
 void gui_object::enter_on_edit_number() { dialing_.enter_on_edit_number(); }
-void gui_object::edit_number_idle_timeout(void* gui, void*) {
-  gui_dialing::edit_number_idle_timeout(&self(gui)->dialing_, nullptr);
-}
-void gui_object::dial_hint_timeout(void* gui, void*) { gui_dialing::dial_hint_timeout(&self(gui)->dialing_, nullptr); }
 void gui_object::cursor_style_timeout(void* gui, void*) {
   gui_dialing::cursor_style_timeout(&self(gui)->dialing_, nullptr);
 }
@@ -138,20 +128,9 @@ void gui_object::completion_request_timeout(void* gui, void*) {
 void gui_object::completion_answer(int code, const str& body) { dialing_.completion_answer(code, body); }
 void gui_object::add_number_guesses(const list<str>& lines, const list<str>& addresses) { add_guesses(lines, addresses); }
 void gui_object::add_guesses(const list<str>& texts, const list<str>& numbers) { dialing_.add_guesses(texts, numbers); }
-void gui_object::proxy_guess_timeout(void* gui, void*) {
-  gui_dialing::proxy_guess_timeout(&self(gui)->dialing_, nullptr);
-}
 
 bool gui_object::is_dialing() { return dialing_.is_dialing(); }
-bool gui_object::number_entry_cursor(bool right) { return dialing_.number_entry_cursor(right); }
-bool gui_object::number_entry_back() { return dialing_.number_entry_back(); }
 bool gui_object::key_on_edit_number(const str& key) { return dialing_.key_on_edit_number(key); }
-bool gui_object::edit_number_line_key(const str& key) { return dialing_.edit_number_line_key(key); }
-bool gui_object::start_test_call(const str& destination) { return dialing_.start_test_call(destination); }
-void gui_object::overlap_dial() { dialing_.overlap_dial(); }
-void gui_object::number_entry_dial(const str& key) { dialing_.number_entry_dial(key); }
-bool gui_object::number_entry_dial_char(const str& key) { return dialing_.number_entry_dial_char(key); }
-bool gui_object::number_entry_cancel() { return dialing_.number_entry_cancel(); }
 void gui_object::display_on_edit_number(bool) { dialing_.display_on_edit_number(); }
 str gui_object::determine_guess_number(const str& prefix, bool guessing, bool next) {
   return dialing_.determine_guess_number(prefix, guessing, next);

@@ -5,7 +5,6 @@
 #include "gui/gui_edit.h"
 
 #include "gui/gui_object.h"
-#include "sip/sip_interface.h"
 #include "webclient/webclient.h"
 
 // ---- The host ----------------------------------------------------------------
@@ -26,8 +25,6 @@ str gui_edit_adapter::guess_number(const str& typed, bool guessing) {
 bool gui_edit_adapter::guessing() { return gui_.guess_active != 0; }
 str gui_edit_adapter::dial_text() { return gui_.dial_text; }
 
-void gui_edit_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
-void gui_edit_adapter::goto_best_state() { gui_.goto_best_state(true); }
 timeout& gui_edit_adapter::inactivity_timer() { return gui_.inactivity_timer; }
 int gui_edit_adapter::cursor_style() { return gui_.cursor_style; }
 
@@ -52,10 +49,6 @@ str gui_edit_adapter::fkey_identity_text(int key) { return gui_.fkey_identity_te
 
 str gui_edit_adapter::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) {
   return gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
-}
-
-void gui_edit_adapter::register_identities(const str& identities, bool unregister, bool all) {
-  gui_.links().sip.register_identities(identities, unregister, all);
 }
 
 // ---- The events ----------------------------------------------------------------

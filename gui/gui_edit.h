@@ -23,8 +23,6 @@ class gui_edit_adapter : public gui_edit_host {
   bool guessing() override;
   str dial_text() override;
 
-  void goto_state(gui_state state) override;
-  void goto_best_state() override;
   timeout& inactivity_timer() override;
   int cursor_style() override;
   bool http_client_ready() override;
@@ -43,7 +41,6 @@ class gui_edit_adapter : public gui_edit_host {
   str fkey_identity_text(int key) override;
   str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) override;
 
-  void register_identities(const str& identities, bool unregister, bool all) override;
 
  private:
   gui_object& gui_;

@@ -764,10 +764,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   int free_line_key() { return keys_.free_line_key(); }
   int find_fkey_by_type_and_uri(const str& type, const str& uri) { return keys_.find_fkey_by_type_and_uri(type, uri); }
   int fkey_identity_number(int key) { return keys_.fkey_identity_number(key); }
-  bool edit_number_line_key(const str& key);
-  void send_abandoned_button_event();
   // The call-for address the SIP stack keeps for the channel's call.
-  str remote_contact_uri_of(const line_status& channel);
   bool redirect_always_active(int identity);
   void build_dialog_list(list<str>& dialogs, list<str>& details);
   void call_completion_subscribe(const str& uri);
@@ -1091,7 +1088,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void completion_answer(int code, const str& body);
   void add_guesses(const list<str>& texts, const list<str>& numbers);
   // The number-guessing request of the typed text.
-  static void proxy_guess_timeout(void* gui, void*);
   void set_importing_settings(bool on);
   void set_cmc_events(bool on);
   bool update_parked_call(const str& sip_call_id, const str& remote, const str& target) override;
@@ -1284,30 +1280,12 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The dial plan on the typed text: the text to show and dial. `send_now`
   // is only ever set; `identity` gets the address a template fixes.
   str evaluate_dialplan(const str& number, bool& send_now, str& identity);
-  // The auto-dial timer with `secs` (limited to 14 days), or as the setting
-  // auto_dial says (stopped when off).
-  void arm_auto_dial(int secs);
-  void auto_dial_or_stop();
-  static void auto_dial_timeout(void* gui, void*);
-  // The steps of the number entry's keys (the dial, character, cancel,
-  // cursor and back steps and the picture forward to the component).
-  void number_entry_dial(const str& key);
-  bool number_entry_dial_char(const str& key);
-  bool number_entry_cancel();
-  bool number_entry_cursor(bool right);
-  bool number_entry_back();
-  // The test call of a service code: false when no channel was free.
-  bool start_test_call(const str& destination);
-  void overlap_dial();
-  void request_directory_lookup(const str& text, int kind);
   bool is_dialing();
   str determine_guess_number(const str& prefix, bool guessing, bool next = false);
   // (forward to the dialling component, gui_dialing.cpp)
   str format_us_number(const str& number) const;
   static str ip_from_star_notation(const str& text);
   static int audio_device_of_key(const str& key) { return gui_dialing::audio_device_of_key(key); }
-  static void edit_number_idle_timeout(void* gui, void*);
-  static void dial_hint_timeout(void* gui, void*);
   static void cursor_style_timeout(void* gui, void*);
   // Answering and holding (the far end through the SIP stack).
   void answer_call(channel_iterator channel);
@@ -1536,7 +1514,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_edit& edit_component() { return edit_; }
   friend class gui_edit_adapter;  // the editor hands the keys it leaves to unhandled_key
   gui_edit_adapter edit_host_{*this};
-  gui_edit edit_{edit_host_, links_.settings, identities_.identities, machine_, selection_list, display_};
+  gui_edit edit_{edit_host_, links_.settings, links_, identities_.identities, machine_, selection_list, display_};
   gui_edit_reactions edit_reactions_{*this};
   edit_events_registration edit_subscription_{edit_.events, edit_reactions_};
   // The component's state that the rest of the GUI reads and sets by name.

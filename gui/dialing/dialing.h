@@ -77,11 +77,10 @@ class gui_dialing {
   using channel_iterator = list<line_status>::iterator;
 
   // The services (the emergency numbers, the contacts, the SIP stack, the
-  // phone's host, the event monitor),
-  // the GUI's selection list, which shows the guesses, and the identities
-  // (their addresses, number rules and the one in use), the state
-  // machine (the state shown), the display (the guess list's canvas and
-  // soft keys, the dialling screen), the text entry (the typed text, its
+  // phone's host, the event monitor), the GUI's selection list, which
+  // shows the guesses, and the identities (their addresses, number rules
+  // and the one in use), the state machine (the state shown), the display
+  // (the guess list's canvas and soft keys, the dialling screen), the text entry (the typed text, its
   // cursor and input mode), the audio (the secondary dial tone) and the
   // calls (the call off hook, the ringing call, a transfer's target, the
   // calls dialled and answered) outlive it.

@@ -8,6 +8,7 @@
 #include "gui/state/state_machine.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void gui_edit::apply_realm_credentials(int n) {
   const str digest_realm = realm == kEmptyRealm ? str() : realm;
   store->set_array_value(aid::user_hash, n, md5_hex(user + ":" + digest_realm + ":" + password));
   store->set_array_value(aid::user_pass, n, str());
-  host_.register_identities(str(n - 1, 0), false, false);
+  services_.sip.register_identities(str(n - 1, 0), false, false);
 }
 
 void gui_edit::prompt_http_client_user(int mode, const str& text) {

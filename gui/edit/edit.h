@@ -3,11 +3,12 @@
 // multi-tap letters and the input modes, the IPv4 address field, and the
 // Edit screen's prompt (what it edits, its title and hint, its choices,
 // the callbacks and queued steps a confirmed value goes to). It owns that
-// state. It reads the settings, the identities' records, the screen state
-// machine and the selection list it is handed, and draws on the display it
-// is handed; what it needs of the rest of the GUI (the keys, the dial plan,
-// the web client) it asks of its host, and what the components above must
-// do it raises on `events`.
+// state. It reads the settings, the identities' records and the selection
+// list it is handed, moves the screen state machine it is handed, draws on
+// the display it is handed and registers identities again through the SIP
+// stack of the services; what it needs of the rest of the GUI (the keys,
+// the dial plan, the web client) it asks of its host, and what the
+// components above must do it raises on `events`.
 //
 // Its operations live in one file per facet:
 //   text_entry.cpp   multi-tap, typing into the buffer, the address rules
@@ -78,9 +79,6 @@ class gui_edit_host {
   virtual str dial_text() = 0;
 
   // ---- The Edit screen ----
-  // A state, the best one.
-  virtual void goto_state(gui_state state) = 0;
-  virtual void goto_best_state() = 0;
   // The screens' inactivity timer, and the cursor's style.
   virtual timeout& inactivity_timer() = 0;
   virtual int cursor_style() = 0;
@@ -105,21 +103,19 @@ class gui_edit_host {
   virtual str fkey_type(int key) = 0;
   virtual str fkey_identity_text(int key) = 0;
   virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
-
-  // ---- Credential prompts ----
-  // The SIP stack registers the listed identities (indexes 0..11) again.
-  virtual void register_identities(const str& identities, bool unregister, bool all) = 0;
 };
 
 class gui_edit {
  public:
   // The identities' number rules are read from `identities`, the screen
   // from `machine`, which redraws it; choices are shown in
-  // `selection_list`, the Edit screen is drawn on `display`.
-  gui_edit(gui_edit_host& host, gui_settings_view& settings, identity_states identities,
+  // `selection_list`, the Edit screen is drawn on `display`; a realm's
+  // credentials register again through the SIP stack of `services`.
+  gui_edit(gui_edit_host& host, gui_settings_view& settings, gui_services& services, identity_states identities,
            gui_state_machine& machine, SelectionListCtx& selection_list, gui_display& display)
       : host_(host),
         settings_(settings),
+        services_(services),
         identities_(identities),
         machine_(machine),
         selection_list_(selection_list),
@@ -270,6 +266,7 @@ class gui_edit {
  private:
   gui_edit_host& host_;
   gui_settings_view& settings_;
+  gui_services& services_;
   identity_states identities_;
   gui_state_machine& machine_;
   SelectionListCtx& selection_list_;

@@ -83,8 +83,8 @@ void gui_edit::start_edit_request(const challenge_entry& request_in) {
 
 void gui_edit::return_from_edit() {
   if (machine_.state != gui_state::edit) return;
-  if (edit_return_state == gui_state::edit) host_.goto_best_state();
-  else host_.goto_state(edit_return_state);
+  if (edit_return_state == gui_state::edit) machine_.goto_best_state(true);
+  else machine_.goto_state(edit_return_state);
 }
 
 void gui_edit::edit_cancel_timeout(void* edit, void*) {
@@ -95,7 +95,7 @@ void gui_edit::edit_cancel_timeout(void* edit, void*) {
 void gui_edit::edit_idle_timeout(void* edit, void*) {
   gui_edit* e = static_cast<gui_edit*>(edit);
   e->events.raise(&edit_events::left_unused);
-  e->host_.goto_best_state();
+  e->machine_.goto_best_state(true);
 }
 
 str gui_edit::edit_choice_label(int index) const {
@@ -189,7 +189,7 @@ bool gui_edit::edit_cancel() {
   } else if (redirect_entry_active) {
     redirect_entry_active = false;
   } else if (edit_name == "reset_settings") {
-    host_.goto_state(gui_state::settings);
+    machine_.goto_state(gui_state::settings);
     return false;
   }
   return_from_edit();
@@ -225,7 +225,7 @@ bool gui_edit::edit_selection_action(const str& value) {
     log_printf(LOG_WARN, LOG_MOD_GUI, "Edit: no state %s to go to\n", value.c_str());
     return false;
   }
-  host_.goto_state(target);
+  machine_.goto_state(target);
   return true;
 }
 
@@ -324,7 +324,7 @@ bool gui_edit::edit_user_name(const str& text) {
   }
   store->set_array_value(aid::user_name, n, text.left(at));
   store->set_array_value(aid::user_host, n, host);
-  host_.goto_best_state();
+  machine_.goto_best_state(true);
   return true;
 }
 
@@ -741,7 +741,7 @@ void gui_edit::open_prompt(const edit_prompt& prompt) {
   edit_cursor = edit_buffer.length();
   if (prompt.input_mode >= 0) input_mode = prompt.input_mode;
   edit_return_state = prompt.return_state;
-  host_.goto_state(gui_state::edit);
+  machine_.goto_state(gui_state::edit);
   // Leaving the screen before (and entering this one) may have cleared
   // what the prompt shows.
   edit_title = prompt.title;

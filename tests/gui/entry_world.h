@@ -20,7 +20,7 @@
 struct entry_world {
   entry_world(gui_settings_view& settings, gui_services& services, gui_world& world, gui_state_machine& machine,
               gui_identities& identities, gui_display& display, SelectionListCtx& list)
-      : edit{edit_host, settings, identities.identities, machine, list, display},
+      : edit{edit_host, settings, services, identities.identities, machine, list, display},
         audio{settings, services.media, world.lpcp, world.mwi, machine, ring_timer},
         calls{calls_host, settings, services, identities, audio, display, edit, machine, nullptr} {
     calls_host.calls = &calls;

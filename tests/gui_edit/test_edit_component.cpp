@@ -12,6 +12,7 @@
 #include "gui/display/display.h"
 #include "gui/edit/edit.h"
 #include "gui/gui_world.h"
+#include "gui/sip_world.h"
 #include "gui/state/state_machine.h"
 #include "settings/settings.h"
 #include "support/quiet_edit_host.h"
@@ -46,22 +47,7 @@ class fake_host : public quiet_edit_host, public gui_settings_view, public edit_
 
   settings* store() override { return &db; }
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
-  // Moving to a state leaves the screen before as the GUI does: the Edit
-  // screen's leave step runs, the dialling screen drops the typed text.
-  void goto_state(gui_state s) override {
-    log.push_back(str("GOTO ") + str(gui_state_number(s), 0));
-    if (s == screen) return;
-    if (screen == gui_state::edit) edit->leave_edit();
-    if (screen == gui_state::edit_number) edit->edit_buffer.clear();
-    screen = s;
-    if (s == gui_state::edit) edit->enter_on_edit();
-  }
   void left_unused() override { log.push_back("CLOSE"); }
-  void goto_best_state() override {
-    log.push_back("BEST");
-    if (screen == gui_state::edit) edit->leave_edit();
-    screen = gui_state::idle;
-  }
   bool http_client_ready() override { return true; }
   void http_prompt_closed() override { log.push_back("HTTP CLOSED"); }
   void http_restart_request(const str& user, const str& password) override {
@@ -76,13 +62,21 @@ class fake_host : public quiet_edit_host, public gui_settings_view, public edit_
   }
   bool on_key(const str& key) override { return unhandled_key(key); }
   int fkey_count() override { return 138; }
-  void register_identities(const str& identities, bool, bool) override { log.push_back("REGISTER " + identities); }
 
   settings db;
   edit_key_pair keys;
   gui_edit* edit = nullptr;
-  // The screen the editor reads, Edit at first.
-  quiet_machine_host machine_host;
+  // The screen the editor reads, Edit at first; the states entered are
+  // recorded as "GOTO" and the state's number.
+  struct entering_host : quiet_machine_host {
+    explicit entering_host(list<str>& log) : log(log) {}
+    void send_state_step(gui_state s, const char* step) override {
+      if (str(step) == "enter") log.push_back(str("GOTO ") + str(gui_state_number(s), 0));
+    }
+    list<str>& log;
+  };
+  list<str> log;
+  entering_host machine_host{log};
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
   gui_state& screen = machine.state;
@@ -92,7 +86,6 @@ class fake_host : public quiet_edit_host, public gui_settings_view, public edit_
   list<str>& rules = identities[0].number_rules;
   str plan_dials = "never";
   str dialled;
-  list<str> log;
   int failures = 0;
 };
 
@@ -139,10 +132,16 @@ class edit_component : public ::testing::Test {
 
   fake_host host;
   gui_world world;
+  gui_services services = world.services(&host.db);
   quiet_display_host display_host;
   gui_display display{host, world.lpcp, world.host, host.machine, display_host};
-  gui_edit edit{host, host, host.identities, host.machine, host.choices, display};
+  gui_edit edit{host, host, services, host.identities, host.machine, host.choices, display};
   edit_events_registration subscription{edit.events, host};
+  // The machine runs the Edit screen's steps; leaving the dialling screen
+  // drops the typed text, as the dialling does with no call off hook.
+  int registered = (register_edit_states(host.screens, edit),
+                    host.screens.register_state(gui_state::edit_number, {.leave = [this] { edit.edit_buffer.clear(); }}),
+                    0);
 };
 
 }  // namespace
@@ -234,8 +233,12 @@ TEST_F(edit_component, ATypedRealmPasswordBecomesTheDigestHashAndCancellingDrops
   edit.challenge_user(0, "office");
   edit.edit_buffer = "secret";
   take();
+  // The stack registers identity 1 afresh.
+  sip_world sip{world.sip};
+  world.sip.registrations[0].registered = false;
   EXPECT_FALSE(edit.key_on_edit("ENTER"));
-  EXPECT_EQ(take(), "REGISTER 0 | " + moved_to(gui_state::idle));
+  EXPECT_EQ(sip.requests("REGISTER").size(), 1u);
+  EXPECT_EQ(take(), moved_to(gui_state::idle));
   // md5("alice:office:secret")
   EXPECT_EQ(host.db.get_array_value(aid::user_hash, 1), "c892a8e3b6451ffc4ac93b8f808de2aa");
   EXPECT_EQ(host.db.get_array_value(aid::auth_tmp_pass, 1), "");
@@ -247,6 +250,7 @@ TEST_F(edit_component, ATypedRealmPasswordBecomesTheDigestHashAndCancellingDrops
   EXPECT_FALSE(edit.key_on_edit("CANCEL"));
   EXPECT_TRUE(edit.edit_cancelled);
   EXPECT_EQ(take(), moved_to(gui_state::idle));
+  EXPECT_EQ(sip.requests("REGISTER").size(), 1u);
   EXPECT_EQ(host.db.get_array_value(aid::auth_tmp_realm, 1), "");
   EXPECT_EQ(host.db.get_array_value(aid::user_hash, 1), "c892a8e3b6451ffc4ac93b8f808de2aa");
 }
@@ -327,7 +331,8 @@ TEST_F(edit_component, TheEditorsTimersCancelItAndWrongAdminPasswordsLockItOut) 
   take();
   clock_advance_ms(3000);
   timeout::runDue();
-  EXPECT_EQ(take(), "CLOSE | BEST");
+  // The best state of a phone without calls.
+  EXPECT_EQ(take(), "CLOSE | " + moved_to(gui_state::idle));
 
   host.failures = 4;
   edit.open_prompt(prompt);

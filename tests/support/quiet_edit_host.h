@@ -13,8 +13,6 @@ class quiet_edit_host : public gui_edit_host {
   str guess_number(const str& typed, bool) override { return typed; }
   bool guessing() override { return false; }
   str dial_text() override { return str(); }
-  void goto_state(gui_state) override {}
-  void goto_best_state() override {}
   timeout& inactivity_timer() override { return inactivity; }
   int cursor_style() override { return 2; }
   bool http_client_ready() override { return false; }
@@ -32,7 +30,6 @@ class quiet_edit_host : public gui_edit_host {
   str fkey_type(int) override { return str(); }
   str fkey_identity_text(int) override { return str(); }
   str make_dial_uri(const str& text, unsigned, bool, bool, bool) override { return text; }
-  void register_identities(const str&, bool, bool) override {}
 
   timeout inactivity;
 };
