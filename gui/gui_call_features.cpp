@@ -78,7 +78,6 @@ bool gui_call_features_adapter::retrieve_channel(channel_iterator channel, bool 
 }
 void gui_call_features_adapter::hold_all_calls() { gui_.hold_all_calls(); }
 void gui_call_features_adapter::restart_media(const str& call_id) { gui_.links().sip.restart_media(call_id); }
-void gui_call_features_adapter::reject_ringing_call() { gui_.reject_ringing_call(); }
 void gui_call_features_adapter::connect_channel_with_tone(channel_iterator channel) {
   gui_.connect_channel_with_tone(channel);
 }
@@ -162,7 +161,6 @@ bool gui_call_features_adapter::on_key(const str& key) { return gui_.on_key(key)
 bool gui_call_features_adapter::hold_channel(channel_iterator channel, int option) {
   return gui_.hold_channel(channel, option);
 }
-void gui_call_features_adapter::cancel_outgoing_calls(int reason) { gui_.cancel_outgoing_calls(reason); }
 void gui_call_features_adapter::apply_speed_dial(str& number) { gui_.apply_speed_dial(number); }
 bool gui_call_features_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
 

@@ -43,7 +43,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   bool retrieve_channel(channel_iterator channel, bool hold_others) override;
   void hold_all_calls() override;
   void restart_media(const str& call_id) override;
-  void reject_ringing_call() override;
   void connect_channel_with_tone(channel_iterator channel) override;
 
   str format_remote_identity(const str& party) override;
@@ -81,7 +80,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   str dial_text() override;
   bool on_key(const str& key) override;
   bool hold_channel(channel_iterator channel, int option) override;
-  void cancel_outgoing_calls(int reason) override;
   void apply_speed_dial(str& number) override;
   bool is_shared_line(int identity) override;
 

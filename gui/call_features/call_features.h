@@ -122,7 +122,6 @@ class gui_call_features_host {
   virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
   virtual void hold_all_calls() = 0;
   virtual void restart_media(const str& call_id) = 0;
-  virtual void reject_ringing_call() = 0;
   virtual void connect_channel_with_tone(channel_iterator channel) = 0;
 
   // ---- Drawing ----
@@ -169,7 +168,6 @@ class gui_call_features_host {
   // A key as the state machine takes it.
   virtual bool on_key(const str& key) = 0;
   virtual bool hold_channel(channel_iterator channel, int option) = 0;
-  virtual void cancel_outgoing_calls(int reason) = 0;
   virtual void apply_speed_dial(str& number) = 0;
   virtual bool is_shared_line(int identity) = 0;
 

@@ -131,7 +131,7 @@ void gui_call_features::end_or_hold_conference(const str& key) {
 
 bool gui_call_features::cancel_in_conference(const str& key) {
   if (calls_.ringing_channel().valid()) {
-    host_.reject_ringing_call();
+    calls_.reject_ringing_call();
     return true;
   }
   end_or_hold_conference(key);

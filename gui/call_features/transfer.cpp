@@ -345,7 +345,7 @@ int gui_call_features::InterfaceTransfer(const str& a, const str& b, bool a_is_c
       if (!blind_transfer_channel(&dst, number_a)) return 4;
       if (src_channel.valid()) {
         if (src_channel->call_state == line_status::calling || src_channel->call_state == line_status::ringback)
-          host_.cancel_outgoing_calls(3);
+          calls_.cancel_outgoing_calls(3);
         else if (src_channel->call_state == line_status::auto_redial)
           calls_.delete_channels(line_status::auto_redial, line_status::auto_redial, kReasonDeleted);
       }

@@ -117,7 +117,6 @@ class fake_host : public gui_call_features_host {
   }
   void hold_all_calls() override { log.push_back("HOLD ALL"); }
   void restart_media(const str& call_id) override { log.push_back("MEDIA " + call_id); }
-  void reject_ringing_call() override { log.push_back("REJECT RINGING"); }
   void connect_channel_with_tone(channel_iterator channel) override {
     log.push_back("ANSWER " + str(channel->id, 0));
   }
@@ -197,7 +196,6 @@ class fake_host : public gui_call_features_host {
     log.push_back("HOLD CALL " + str(channel->id, 0));
     return true;
   }
-  void cancel_outgoing_calls(int reason) override { log.push_back("CANCEL OUTGOING " + str(reason, 0)); }
   void apply_speed_dial(str& number) override {
     if (number == "7") number = "777";
   }
