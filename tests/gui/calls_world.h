@@ -47,7 +47,7 @@ struct calls_world {
         identities{identities_host, settings, machine, services},
         audio{settings, services.media, world.lpcp, world.mwi, machine, ring_timer},
         display{settings, world.lpcp, world.host, machine, display_host},
-        edit{edit_host, settings, identities.identities, machine, choices, display} {
+        edit{edit_host, settings, services, identities.identities, machine, choices, display} {
     for (identity_state& s : identities.identities) s.registration_state = reg_state::registered;
   }
   calls_world(const calls_world&) = delete;

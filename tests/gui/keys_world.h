@@ -117,7 +117,7 @@ struct keys_world {
         identities{identities_host, settings, machine, services},
         audio{settings, services.media, services.lpcp, world.mwi, machine, ring_timer},
         display{settings, services.lpcp, world.host, machine, display_host},
-        edit{edit_host, settings, identities.identities, machine, edit_list, display},
+        edit{edit_host, settings, services, identities.identities, machine, edit_list, display},
         calls{calls_host, settings, services, identities, audio, display, edit, machine, nullptr},
         keys{host, settings, services, machine, identities, audio, display, edit, calls, call_lists.screens} {
     calls_host.calls = &calls;

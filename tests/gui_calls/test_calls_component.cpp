@@ -1649,7 +1649,9 @@ TEST_F(calls_component, EndScreenKeysClearTheEndedCallsOrStartTheNextCall) {
     advance(1000);
     EXPECT_EQ(has(take(), "REFRESH"), !str(c.key).equals(str("5"))) << c.key;
     // The digit begins the next call's number.
-    if (str(c.key).equals(str("5"))) EXPECT_EQ(edit.edit_buffer, "5");
+    if (str(c.key).equals(str("5"))) {
+      EXPECT_EQ(edit.edit_buffer, "5");
+    }
     calls.stop_call_refresh();
     calls.channels.clear();
   }

@@ -242,7 +242,7 @@ class keys_component : public ::testing::Test {
   quiet_calls_host calls_host;
   quiet_edit_host edit_host;
   SelectionListCtx edit_list;
-  gui_edit edit{edit_host, host, identities.identities, machine, edit_list, display};
+  gui_edit edit{edit_host, host, services, identities.identities, machine, edit_list, display};
   gui_calls calls{calls_host, host, services, identities, audio, display, edit, machine, nullptr};
   gui_keys keys{host, host, services, machine, identities, audio, display, edit, calls, call_lists.screens};
   event_subscription<keys_events> heard{keys.events, host};

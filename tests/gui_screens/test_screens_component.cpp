@@ -432,7 +432,7 @@ class screens_component : public ::testing::Test {
   keys_world keys{services.settings};
   // The typed text and the Edit state's fields the screens set.
   quiet_edit_host edit_host;
-  gui_edit edit{edit_host, services.settings, identities.identities, machine, host.shown_list, display};
+  gui_edit edit{edit_host, services.settings, services, identities.identities, machine, host.shown_list, display};
   gui_web_push web_push{services.settings, phone, keys.calls, keys.call_lists.screens};
   recorded_dials dials{host, keys.audio};
   calls_events_registration dials_heard{keys.calls.events, dials};
