@@ -698,7 +698,7 @@ TEST_F(screens_component, MenuPageActionsByPage) {
       {2, "3", false, "Idle", false},
       {3, "5", false, "Registrations", false},
       {3, "4", false, "OPEN xml/login_wizard/login_wizard.xml?index=4&sub=*[@id=\"uri\"]", true},
-      {4, "ctx", false, "LOGIN pwd:ctx", true},
+      {4, "ctx", false, "Edit | LOGIN pwd:ctx", true},
       {5, "3", false, "REGISTER 3 | Idle", false},
       {5, "", false, "Idle", false},
       {6, "7", false, "Ringtone", false},
