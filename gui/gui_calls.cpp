@@ -355,7 +355,6 @@ void gui_object::connect_channel(channel_iterator channel) { calls_.connect_chan
 void gui_object::connect_channel_with_tone(channel_iterator channel) { calls_.connect_channel_with_tone(channel); }
 void gui_object::connect_channel_with_audio(channel_iterator channel) { calls_.connect_channel_with_audio(channel); }
 void gui_object::connect_ringing_call_audio() { calls_.connect_ringing_call_audio(); }
-void gui_object::auto_connect_channel(channel_iterator channel) { calls_.auto_connect_channel(channel); }
 bool gui_object::hold_channel(channel_iterator channel, int option) { return calls_.hold_channel(channel, option); }
 bool gui_object::hold_other_channels(channel_iterator keep) { return calls_.hold_other_channels(keep); }
 bool gui_object::no_other_call_to_hold(channel_iterator keep) { return calls_.no_other_call_to_hold(keep); }

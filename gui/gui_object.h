@@ -1295,7 +1295,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void connect_ringing_call_audio();
   void reject_ringing_call();
   bool auto_connect_allowed(int identity);
-  void auto_connect_channel(channel_iterator channel);
   bool hold_channel(channel_iterator channel, int option);
   bool hold_other_channels(channel_iterator keep);
   bool no_other_call_to_hold(channel_iterator keep);
