@@ -8,7 +8,6 @@
 #include "gui/gui_object.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
-#include "gui/lists/contact_list_screens.h"
 #include "webclient/webclient.h"
 
 namespace {
@@ -19,8 +18,6 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 // ---- The host ----------------------------------------------------------------
 
-bool gui_dialing_adapter::contact_list_open() { return gui_.contact_list_screen().IsContactListScreenOpen(); }
-
 bool gui_dialing_adapter::web_client_ready() { return webclient::instance() != nullptr; }
 
 void gui_dialing_adapter::send_completion_request(const WebUri& uri, int timeout_ms) {
@@ -30,18 +27,6 @@ void gui_dialing_adapter::send_completion_request(const WebUri& uri, int timeout
   webclient::instance()->request(uri, str("GET"), str(), str("Accept: */*\r\n"), answered, str(), timeout_ms);
 }
 
-str gui_dialing_adapter::call_list_guess(const str& current, const str& typed, bool next) {
-  return gui_.call_lists.GuessNumber(current, typed, next);
-}
-const list<tbook_entry>& gui_dialing_adapter::tbook_entries() { return gui_.phonebook_component().tbook_entries; }
-int gui_dialing_adapter::tbook_entry_kind(const tbook_entry& entry) { return gui_.tbook_entry_kind(entry); }
-str gui_dialing_adapter::tbook_display_name(const tbook_entry& entry) {
-  return gui_.tbook_get_attribute(entry, 1, false);
-}
-
-void gui_dialing_adapter::add_call_list_entry(int type, const ContactId& contact, const str& local_address) {
-  gui_.call_lists.AddEntry(type, contact, local_address, str(), str());
-}
 
 // ---- The answers to its events ------------------------------------------------
 
@@ -49,6 +34,10 @@ void gui_dialing_reactions::number_lookup(const str& text, int kind) {
   gui_object::request_info request;
   request.kind = kind;
   gui_.request_number_lookup(text, request);
+}
+
+void gui_dialing_reactions::book_guess(const str& typed, const str& shown, bool next, str& guess, int& offset) {
+  gui_.phonebook_component().tbook_guess(typed, shown, next, guess, offset);
 }
 
 void gui_dialing_reactions::key_named(const str& key, dialing_key& facts) {

@@ -1,6 +1,6 @@
 #pragma once
-// The GUI's side of its dialling: the host through which gui_dialing reads
-// the phone book and the call lists and asks the completion service, and
+// The GUI's side of its dialling: the host through which gui_dialing asks
+// the completion service, and
 // the answers to its events. gui_object owns both with the component on
 // them (gui_object::dialing_component) and its dial-plan and completion
 // members forward to it.
@@ -15,24 +15,14 @@ class gui_dialing_adapter : public gui_dialing_host {
   gui_dialing_adapter(const gui_dialing_adapter&) = delete;
   gui_dialing_adapter& operator=(const gui_dialing_adapter&) = delete;
 
-  bool contact_list_open() override;
-
   bool web_client_ready() override;
   void send_completion_request(const WebUri& uri, int timeout_ms) override;
-
-  str call_list_guess(const str& current, const str& typed, bool next) override;
-  const list<tbook_entry>& tbook_entries() override;
-  int tbook_entry_kind(const tbook_entry& entry) override;
-  str tbook_display_name(const tbook_entry& entry) override;
-
-
-  void add_call_list_entry(int type, const ContactId& contact, const str& local_address) override;
 
  private:
   gui_object& gui_;
 };
 
-// The answers to the dialling's events: the phone book's directory look-up,
+// The answers to the dialling's events: the phone book's guess and directory look-up,
 // the function keys and their actions, the call features and the
 // minibrowser's documents and messages, until those subscribe themselves.
 class gui_dialing_reactions : public dialing_events {
@@ -40,6 +30,7 @@ class gui_dialing_reactions : public dialing_events {
   explicit gui_dialing_reactions(gui_object& gui) : gui_(gui) {}
 
   void number_lookup(const str& text, int kind) override;
+  void book_guess(const str& typed, const str& shown, bool next, str& guess, int& offset) override;
   void key_named(const str& key, dialing_key& facts) override;
   void key_at(int index, dialing_key& facts) override;
   void function_key_pressed(const str& key, bool& handled) override;

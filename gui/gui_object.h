@@ -1594,7 +1594,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_dialing& dialing_component() { return dialing_; }
   gui_dialing_adapter dialing_host_{*this};
   gui_dialing dialing_{dialing_host_, links_.settings, links_, selection_list, identities_,
-                       machine_,      display_,        edit_,  audio_,         calls_};
+                       machine_,      display_,        edit_,  audio_,         calls_,     call_lists,
+                       contact_list_screens_};
   gui_dialing_reactions dialing_reactions_{*this};
   dialing_events_registration dialing_subscription_{dialing_.events, dialing_reactions_};
   // The component's state that the rest of the GUI reads and sets by name.

@@ -7,8 +7,10 @@
 // dial tone on the audio, dials and answers on the calls it is handed and
 // sends through the SIP stack of the services; the function keys, the
 // phone book's directory, the call features and the messages hear it
-// through its events (dialing_events.h); the phone book's entries, the
-// call lists and the web client it asks of the host it is handed.
+// through its events (dialing_events.h), the phone book also guesses the
+// typed text through them; it guesses from the call lists, leaves the
+// auto-dial timer alone while the contact list is shown, and asks the web
+// client of the host it is handed.
 //
 // Its operations live in one file per facet:
 //   dialplan.cpp     the template dial plan and the auto-dial timer
@@ -34,6 +36,8 @@
 #include "settings/dialplan_template.h"
 #include "settings/setting_ids.h"
 
+class CallLists;
+class ContactUtils;
 class SelectionListCtx;
 class gui_audio;
 class gui_calls;
@@ -42,7 +46,6 @@ class gui_identities;
 class gui_state_machine;
 class gui_display;
 
-struct tbook_entry;
 class ContactManagerRegistry;
 class EmergencyCalls;
 
@@ -52,22 +55,9 @@ class gui_dialing_host {
  public:
   virtual ~gui_dialing_host() = default;
 
-  // The contact list is shown: the dial plan leaves the auto-dial timer
-  // as it is instead of arming it from the auto_dial setting.
-  virtual bool contact_list_open() = 0;
-
   // The web client that asks the service.
   virtual bool web_client_ready() = 0;
   virtual void send_completion_request(const WebUri& uri, int timeout_ms) = 0;
-  // Guessing the number: the call lists' guess, the phone book's entries
-  // with their kind and shown name.
-  virtual str call_list_guess(const str& current, const str& typed, bool next) = 0;
-  virtual const list<tbook_entry>& tbook_entries() = 0;
-  virtual int tbook_entry_kind(const tbook_entry& entry) = 0;
-  virtual str tbook_display_name(const tbook_entry& entry) = 0;
-
-  // Placing a call: a call-list entry.
-  virtual void add_call_list_entry(int type, const ContactId& contact, const str& local_address) = 0;
 };
 
 class gui_dialing {
@@ -83,10 +73,13 @@ class gui_dialing {
   // (the guess list's canvas and soft keys, the dialling screen), the text entry (the typed text, its
   // cursor and input mode), the audio (the secondary dial tone) and the
   // calls (the call off hook, the ringing call, a transfer's target, the
-  // calls dialled and answered) outlive it.
+  // calls dialled and answered), the call lists (guessed from, a call
+  // placed goes in) and the contact list's screens (while shown, the
+  // auto-dial timer is left alone) outlive it.
   gui_dialing(gui_dialing_host& host, gui_settings_view& settings, gui_services& services,
               SelectionListCtx& selection_list, gui_identities& identities, gui_state_machine& machine,
-              gui_display& display, gui_edit& edit, gui_audio& audio, gui_calls& calls);
+              gui_display& display, gui_edit& edit, gui_audio& audio, gui_calls& calls, CallLists& call_lists,
+              ContactUtils& contact_list);
   gui_dialing(const gui_dialing&) = delete;
   gui_dialing& operator=(const gui_dialing&) = delete;
 
@@ -258,6 +251,8 @@ class gui_dialing {
   gui_display& display_;
   gui_edit& edit_;
   gui_audio& audio_;
+  CallLists& call_lists_;
+  ContactUtils& contact_list_;
   gui_calls& calls_;
   // The typed text's cursor set for the entry (to its end when at 0),
   // with no multi-tap back step; the typed text cleared.

@@ -33,6 +33,11 @@ class dialing_events {
   // The directory asked for the typed text (`kind` 0 predicts, 1 looks
   // up); the answers come later as a list to choose from.
   virtual void number_lookup(const str& /*text*/, int /*kind*/) {}
+  // The phone book's guess of the typed text (with `next`, the one after
+  // `shown`) as "name <number>", and where the typed text is in it; the
+  // guess stays empty without one.
+  virtual void book_guess(const str& /*typed*/, const str& /*shown*/, bool /*next*/, str& /*guess*/,
+                          int& /*offset*/) {}
   // A function key by its name, and a configured key by its index.
   virtual void key_named(const str& /*key*/, dialing_key& /*key_facts*/) {}
   virtual void key_at(int /*index*/, dialing_key& /*key_facts*/) {}

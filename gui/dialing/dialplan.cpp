@@ -17,6 +17,7 @@
 #include "gui/state/state_machine.h"
 #include "gui/edit/edit.h"
 #include "gui/identities/identities.h"
+#include "gui/lists/contact_list_screens.h"
 
 #include "core/log.h"
 
@@ -112,7 +113,7 @@ gui_dialing* self(void* dialing) { return static_cast<gui_dialing*>(dialing); }
 gui_dialing::gui_dialing(gui_dialing_host& host, gui_settings_view& settings, gui_services& services,
                          SelectionListCtx& selection_list, gui_identities& identities,
                          gui_state_machine& machine, gui_display& display, gui_edit& edit, gui_audio& audio,
-                         gui_calls& calls)
+                         gui_calls& calls, CallLists& call_lists, ContactUtils& contact_list)
     : host_(host),
       settings_(settings),
       services_(services),
@@ -122,6 +123,8 @@ gui_dialing::gui_dialing(gui_dialing_host& host, gui_settings_view& settings, gu
       display_(display),
       edit_(edit),
       audio_(audio),
+      call_lists_(call_lists),
+      contact_list_(contact_list),
       calls_(calls) {
   for (dialplan_template& d : dialplan) d.identity = 0;
 }
@@ -139,7 +142,7 @@ void gui_dialing::auto_dial_or_stop() {
   str value = setting(sid::auto_dial);
   int secs = value.to_int(0);
   if (value.equals(str("off")) || secs <= 0) auto_dial_timer.stop();
-  else if (!host_.contact_list_open()) arm_auto_dial(secs);
+  else if (!contact_list_.IsContactListScreenOpen()) arm_auto_dial(secs);
 }
 
 str gui_dialing::evaluate_dialplan(const str& number, bool& send_now, str& identity) {

@@ -1,11 +1,12 @@
 // The number guessed from the typed text: the call lists' numbers, then the
-// phone book's numbers and names, then the directory and the completion
+// phone book's guess, then the directory and the completion
 // service, asked after a pause.
 
 #include "gui/dialing/dialing.h"
+
+#include "contacts/call_lists.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
-#include "settings/tbook_entry.h"
 #include "sip/sip_interface.h"
 
 namespace {
@@ -23,26 +24,14 @@ str gui_dialing::determine_guess_number(const str& prefix, bool guessing, bool n
   if (guessing && (!idle_like || prefix.length() >= start_length))
     request_directory_lookup(prefix, setting_bool(sid::ldap_predict_text) ? 0 : 1);
   if (guessing && prefix.length() >= start_length) {
-    const str listed = host_.call_list_guess(dial_text, prefix, next);
+    const str listed = call_lists_.GuessNumber(dial_text, prefix, next);
     if (!listed.empty()) return listed;
-    for (const tbook_entry& entry : host_.tbook_entries()) {
-      if (host_.tbook_entry_kind(entry) == 2) continue;
-      str display = host_.tbook_display_name(entry);
-      str candidate;
-      int at = entry.number.find(prefix, true);
-      int offset = 0;
-      if (at >= 0) {
-        candidate = display + " <" + entry.number + ">";
-        offset = at + display.length() + 2;
-      } else {
-        at = entry.name.find(prefix, false);
-        if (at < 0) continue;
-        candidate = entry.name + " <" + entry.number + ">";
-        offset = at;
-      }
-      if (next && !(!dial_text.empty() && str::less_nocase(dial_text, candidate))) continue;
+    str booked;
+    int offset = 0;
+    events.raise(&dialing_events::book_guess, prefix, dial_text, next, booked, offset);
+    if (!booked.empty()) {
       guess_offset = offset;
-      return candidate;
+      return booked;
     }
   }
   if (next && dial_text != prefix) {

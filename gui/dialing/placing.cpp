@@ -5,6 +5,7 @@
 // suffix of the Connected screen and the reaction to the network link.
 
 #include "Common/dns/dns_resolver.h"
+#include "contacts/call_lists.h"
 #include "contacts/contact.h"
 #include "contacts/contact_manager_registry.h"
 #include "core/idn.h"
@@ -193,7 +194,7 @@ void gui_dialing::call_attempt(channel_iterator channel, const str& dial_text, c
   channel->set_identity(setting(sid::outgoing_identity).to_int(0));
   if (channel->identity < 1 || channel->identity > kIdentities) return;
   place_call(dial_text, channel, number, display_name);
-  host_.add_call_list_entry(2, channel->first_contact(), local_address);
+  call_lists_.AddEntry(kCallListDialed, channel->first_contact(), local_address, str(), str());
   if (setting_bool(sid::call_completion) && calls_.marks.cc_subscription_id.empty())
     events.raise(&dialing_events::completion_wanted,
                  make_dial_uri(number, static_cast<unsigned>(kIdentities), false, true, false));

@@ -189,6 +189,24 @@ void gui_phonebook::tbook_collect_members(const tbook_entry& entry, list<tbook_e
     if (tbook_entry_kind(e) == 3 && e.last_name.equals(key)) members.push_back(e);
 }
 
+void gui_phonebook::tbook_guess(const str& typed, const str& shown, bool next, str& guess, int& offset) {
+  for (const tbook_entry& entry : tbook_entries) {
+    if (tbook_entry_kind(entry) == 2) continue;
+    int at = entry.number.find(typed, true);
+    if (at >= 0) {
+      at += entry.name.length() + 2;
+    } else {
+      at = entry.name.find(typed, false);
+      if (at < 0) continue;
+    }
+    const str candidate = entry.name + " <" + entry.number + ">";
+    if (next && !(!shown.empty() && str::less_nocase(shown, candidate))) continue;
+    guess = candidate;
+    offset = at;
+    return;
+  }
+}
+
 str gui_phonebook::tbook_get_attribute(const tbook_entry& e, int n, bool follow_master) {
   if (follow_master && tbook_entry_kind(e) == 3 && !is_own_only(n)) {
     if (is_follow_from_master(n)) {

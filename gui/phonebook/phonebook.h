@@ -150,6 +150,10 @@ class gui_phonebook {
   // A member's master (marked "MASTER"), any other entry itself.
   entry_it get_master_of_member(entry_it entry);
   void tbook_collect_members(const tbook_entry& entry, list<tbook_entry>& members);
+  // The first entry (a master skipped) whose number holds `typed`, else
+  // whose name does (with `next`, the first such after `shown`): "name
+  // <number>" and where `typed` is in it; `guess` untouched without one.
+  void tbook_guess(const str& typed, const str& shown, bool next, str& guess, int& offset);
   // Attribute 1 to 22 (1 name, 2 number, 4 contact type ...).
   str tbook_get_attribute(const tbook_entry& entry, int n, bool follow_master);
   // The display text of a row kind 1 to 27 (empty for others).

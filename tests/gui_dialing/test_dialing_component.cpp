@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common/eventloop/timer.h"
+#include "contacts/call_lists.h"
 #include "contacts/contact_manager_registry.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -22,11 +23,13 @@
 #include "gui/entry_world.h"
 #include "gui/gui_world.h"
 #include "gui/identities/identities.h"
+#include "gui/lists/call_list_screens.h"
+#include "gui/lists/contact_list_screens.h"
 #include "gui/sip_world.h"
 #include "gui/state/screen_stack.h"
 #include "gui/state/state_machine.h"
 #include "settings/settings.h"
-#include "settings/tbook_entry.h"
+#include "support/quiet_call_lists.h"
 #include "support/quiet_gui_host.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
@@ -42,8 +45,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view, public dial
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
   settings* store() override { return &db; }
 
-  bool contact_list_open() override { return list_open; }
-
   bool web_client_ready() override { return client; }
   void send_completion_request(const WebUri& uri, int) override { log.push_back("GET " + uri.ToString()); }
 
@@ -52,10 +53,13 @@ class fake_host : public gui_dialing_host, public gui_settings_view, public dial
   void number_lookup(const str& text, int kind) override {
     log.push_back("LOOKUP " + text + " " + str(kind, 0));
   }
-  str call_list_guess(const str&, const str& text, bool) override { return text == listed ? listed + " Eve" : str(); }
-  const list<tbook_entry>& tbook_entries() override { return book; }
-  int tbook_entry_kind(const tbook_entry& entry) override { return entry.name == "Group" ? 2 : 0; }
-  str tbook_display_name(const tbook_entry& entry) override { return entry.name; }
+  // The phone book guesses "Ann <5551234>" for "5551" and "Bert <888>"
+  // for "888".
+  void book_guess(const str& typed, const str&, bool, str& guess, int& offset) override {
+    if (typed != "5551" && typed != "888") return;
+    guess = typed == "888" ? "Bert <888>" : "Ann <5551234>";
+    offset = typed == "888" ? 6 : 5;
+  }
 
   str text(int id) override { return str("text") + str(id, 0); }
   void entry_given_up() override { log.push_back("CONFERENCE"); }
@@ -83,9 +87,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view, public dial
   bool has_store() override { return true; }
   str raw_setting(aid::array_setting_name id, int index) override { return db.get_array_raw_value(id, index); }
 
-  void add_call_list_entry(int type, const ContactId&, const str& local) override {
-    log.push_back("LIST " + str(type, 0) + " " + local);
-  }
   void completion_wanted(const str& uri) override { log.push_back("CC " + uri); }
   void show_message(const str& title, const str& text, int& id) override {
     log.push_back("MESSAGE " + title + " " + text);
@@ -101,9 +102,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view, public dial
   settings db;
   gui_edit* edit = nullptr;
   bool client = true;
-  bool list_open = false;
-  str listed;
-  list<tbook_entry> book;
   str key_types[8];
   int seized_key = -1;
   int appearance = 0;
@@ -115,6 +113,26 @@ class fake_host : public gui_dialing_host, public gui_settings_view, public dial
   list<str> log;
 
   fake_host() { key_types[7] = "button"; }
+};
+
+// Real call lists on no store; every address is the first identity's.
+class dialled_lists : public quiet_call_lists {
+ public:
+  int call_list_identity(const str& local) override { return local.empty() ? -1 : 1; }
+  // The dialled list holds `remote` as its one entry.
+  void dialled(const str& remote) {
+    call_list_entry entry;
+    entry.SetRemote(remote);
+    lists.GetList(kCallListDialed).push_back(entry);
+  }
+};
+
+// The shown document: the contact list while `open`.
+struct shown_contact_list : contact_list_events {
+  void shown_document(str& path) override {
+    if (open) path = "xml/gui/contact_list.xml";
+  }
+  bool open = false;
 };
 
 // The phone's host: a reboot asked for is recorded.
@@ -279,7 +297,14 @@ class dialing_component : public ::testing::Test {
   entry_world below{host, services, world, machine, identities, display, host.guess_list};
   gui_edit& edit = below.edit;
   gui_calls& calls = below.calls;
-  gui_dialing dialing{host, host, services, host.guess_list, identities, machine, display, edit, below.audio, calls};
+  dialled_lists call_lists;
+  CallListsUtils call_list_screens{services.settings, call_lists.lists, world.contacts, world.presence};
+  ContactUtils contact_list{services.settings,     world.contacts,    world.sip, world.presence,
+                            world.call_control,    call_list_screens, machine};
+  shown_contact_list contact_document;
+  contact_list_events_registration contact_subscription{contact_list.events, contact_document};
+  gui_dialing dialing{host,    host, services,    host.guess_list, identities,       machine,
+                      display, edit, below.audio, calls,           call_lists.lists, contact_list};
   dialing_events_registration host_subscription{dialing.events, host};
   dialled_calls dialled{host.log};
   calls_events_registration dialled_subscription{calls.events, dialled};
@@ -340,7 +365,7 @@ TEST_F(dialing_component, NoMatchLeavesTheTimerAloneWhileTheContactListIsShown) 
   };
   for (const auto& c : cases) {
     host.db.set_value(sid::auto_dial, c.auto_dial, true);
-    host.list_open = c.list_open;
+    contact_document.open = c.list_open;
     dialing.auto_dial_timer.stop();
     if (c.before_s >= 0) dialing.arm_auto_dial(c.before_s);
     bool send_now = false;
@@ -520,7 +545,7 @@ TEST_F(dialing_component, ThePhoneBooksSearchAsksTheProxyThenTheServiceAndTakesA
 TEST_F(dialing_component, CursorStyleTimeoutGuessesOnlyOnTheDiallingScreen) {
   // The call lists guess "12 Eve" for "12", which also goes to the directory.
   host.db.set_value(sid::guess_start_length, "2");
-  host.listed = "12";
+  call_lists.dialled("12 Eve");
   edit.edit_buffer = "12";
   dialing.dial_text = "12";
   dialing.guess_active = 1;
@@ -542,7 +567,7 @@ TEST_F(dialing_component, EnteringTheDiallingScreenByWhatIsTyped) {
   host.db.set_value(sid::guess_number, "on", true);
   // The call lists guess "12 Eve" for "12".
   host.db.set_value(sid::guess_start_length, "2");
-  host.listed = "12";
+  call_lists.dialled("12 Eve");
   struct {
     const char* typed;
     int mode;
@@ -619,19 +644,11 @@ TEST_F(dialing_component, LeavingTheDiallingScreenStopsItsTimers) {
 }  // namespace
 
 // A typed text of the start length is guessed from the call lists first,
-// then from the phone book's numbers and names (a group is skipped); a
-// shorter text only asks the services after a pause; no guess under the
-// keyboard lock.
+// then by the phone book; a shorter text only asks the services after a
+// pause; no guess under the keyboard lock.
 TEST_F(dialing_component, TheGuessComesFromTheCallListsThenThePhoneBookAndNeverUnderTheLock) {
-  const char* const entries[][2] = {{"Group", "5551"}, {"Ann", "5551234"}, {"Bob", "777"}};
-  for (const auto& e : entries) {
-    tbook_entry entry;
-    entry.name = e[0];
-    entry.number = e[1];
-    host.book.push_back(entry);
-  }
   host.db.set_value(sid::guess_start_length, "3");
-  host.listed = "888";
+  call_lists.dialled("888 Eve");
   sip_world sip{world.sip};
   sip.store.set_value(sid::use_proxy_number_guessing, "on");
   struct row {
@@ -639,7 +656,7 @@ TEST_F(dialing_component, TheGuessComesFromTheCallListsThenThePhoneBookAndNeverU
     const char* guess;
     int offset;
   };
-  const row rows[] = {{"888", "888 Eve", 0}, {"5551", "Ann <5551234>", 5}, {"bob", "Bob <777>", 0}};
+  const row rows[] = {{"888", "888 Eve", 0}, {"5551", "Ann <5551234>", 5}};
   for (const row& r : rows) {
     EXPECT_EQ(dialing.determine_guess_number(r.typed, true), r.guess) << r.typed;
     EXPECT_EQ(dialing.guess_offset, r.offset) << r.typed;
@@ -979,7 +996,8 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
     return std::string(((registered ? str("REGISTER | ") : str()) + take()).c_str());
   };
   for (const row& r : rows) {
-    gui_dialing link{host, host, services, host.guess_list, identities, machine, display, edit, below.audio, calls};
+    gui_dialing link{host, host, services, host.guess_list, identities, machine, display, edit, below.audio, calls,
+                   call_lists.lists, contact_list};
     dialing_events_registration link_events{link.events, host};
     host.db.set_value(sid::ethernet_replug, r.replug);
     link.on_ethernet_replug(true);
@@ -994,7 +1012,8 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
   }
   host.db.set_value(sid::retry_after_failed_register, "30,60");
   host.db.set_value(sid::ethernet_replug, "reregister");
-  gui_dialing link{host, host, services, host.guess_list, identities, machine, display, edit, below.audio, calls};
+  gui_dialing link{host, host, services, host.guess_list, identities, machine, display, edit, below.audio, calls,
+                   call_lists.lists, contact_list};
   dialing_events_registration link_events{link.events, host};
   link.on_ethernet_replug(false);
   take();
@@ -1006,7 +1025,8 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
   EXPECT_EQ(back(), "REGISTER | ");
 
   host.db.set_value(sid::ethernet_detect, "off");
-  gui_dialing off{host, host, services, host.guess_list, identities, machine, display, edit, below.audio, calls};
+  gui_dialing off{host, host, services, host.guess_list, identities, machine, display, edit, below.audio, calls,
+                   call_lists.lists, contact_list};
   dialing_events_registration off_events{off.events, host};
   off.on_ethernet_replug(false);
   off.on_ethernet_replug(true);
@@ -1059,8 +1079,11 @@ TEST_F(dialing_component, ACallAttemptGoesToTheStackAndTheCallList) {
     EXPECT_EQ(host.db.get_value(sid::outgoing_identity), "1");
     EXPECT_EQ(call->call_state, line_status::calling);
     EXPECT_EQ(call->remote, "555");
-    const str placed = "INVITE 9 <sip:555@pbx.example.com;user=phone>  0 | LIST 2 sip:alice@pbx.example.com";
+    const str placed = "INVITE 9 <sip:555@pbx.example.com;user=phone>  0";
     EXPECT_EQ(std::string((invited() + " | " + take()).c_str()),
-              std::string((str(cc) == "on" ? placed + " | CC <sip:555@pbx.example.com;user=phone>" : placed).c_str()));
+              std::string((str(cc) == "on" ? placed + " | CC <sip:555@pbx.example.com;user=phone>" : placed + " | ").c_str()));
+    // The dialled list holds the call once, on its local address.
+    ASSERT_EQ(call_lists.lists.Size(kCallListDialed), 1);
+    EXPECT_EQ(call_lists.lists.GetList(kCallListDialed).front().GetLocal(), "sip:alice@pbx.example.com");
   }
 }

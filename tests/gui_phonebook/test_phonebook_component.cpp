@@ -241,6 +241,38 @@ TEST_F(phonebook_component, removal_tells_the_server_unless_syncing) {
   EXPECT_EQ(book.tbook_entries.count(), 1);
 }
 
+// A typed text guesses the first entry whose number holds it, else whose
+// name does (a master is skipped), shown as "name <number>" with where the
+// text is; the next guess is the first after the one shown.
+TEST_F(phonebook_component, the_typed_text_guesses_a_number_then_a_name) {
+  const char* const entries[][3] = {
+      {"Group", "5551", "MASTER"}, {"Ann", "5551234", ""}, {"Anna", "5552", ""}, {"Bob", "777", ""}};
+  for (const auto& e : entries) add(e[1], e[2])->name = e[0];
+  struct {
+    const char* typed;
+    const char* shown;
+    bool next;
+    const char* guess;
+    int offset;
+  } cases[] = {
+      {"5551", "", false, "Ann <5551234>", 5},
+      {"555", "", false, "Ann <5551234>", 5},
+      {"555", "Ann <5551234>", true, "Anna <5552>", 6},
+      {"555", "Anna <5552>", true, "", -1},
+      {"555", "", true, "", -1},
+      {"bob", "", false, "Bob <777>", 0},
+      {"nn", "", false, "Ann <5551234>", 1},
+      {"999", "", false, "", -1},
+  };
+  for (const auto& c : cases) {
+    str guess;
+    int offset = -1;
+    book.tbook_guess(str(c.typed), str(c.shown), c.next, guess, offset);
+    EXPECT_EQ(guess, c.guess) << c.typed << " after " << c.shown;
+    EXPECT_EQ(offset, c.offset) << c.typed << " after " << c.shown;
+  }
+}
+
 // A master and its members: removing one of two members folds the other
 // back into a single entry, and the server hears of no entry gone.
 TEST_F(phonebook_component, a_contact_of_two_numbers_folds_back_into_a_single) {
