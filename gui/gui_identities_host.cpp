@@ -7,7 +7,6 @@
 #include "gui/gui_object.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "sip/registrar.h"
 #include "sip/sip_interface.h"
 #include "gui/lists/call_list_screens.h"
 #include "utils/ntp.h"
@@ -15,11 +14,6 @@
 // ---- The host ----------------------------------------------------------------
 
 str gui_identities_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
-int gui_identities_adapter::ocs_available(int n) { return gui_.links().sip.registrations[n - 1].ocs_state.available; }
-str gui_identities_adapter::ocs_status_text(int n) {
-  return gui_.links().sip.registrations[n - 1].ocs_state.shown_text();
-}
-str gui_identities_adapter::text_by_key(const char* key) { return get_text_by_key(key); }
 
 bool gui_identities_adapter::dnd_allowed(int n) { return gui_.dnd_allowed(n); }
 str gui_identities_adapter::identity_display_text(int n) { return gui_.identity_display_text(n); }

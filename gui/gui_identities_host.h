@@ -15,9 +15,6 @@ class gui_identities_adapter : public gui_identities_host {
   gui_identities_adapter& operator=(const gui_identities_adapter&) = delete;
 
   str normalize_uri(const str& uri) override;
-  int ocs_available(int n) override;
-  str ocs_status_text(int n) override;
-  str text_by_key(const char* key) override;
   bool dnd_allowed(int n) override;
   str identity_display_text(int n) override;
   int fkey_count() override;

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -84,15 +85,15 @@ bool gui_identities::touch_ocs_identity_for_edit(int) { return false; }
 
 int gui_identities::ocs_identity_state(int n) {
   if (!identity_is_ocs(n)) return 1;
-  return host_.ocs_available(n);
+  return sip_.registrations[n - 1].ocs_state.available;
 }
 
 str gui_identities::ocs_identity_status_text(int n) {
   if (!valid_number(n)) return str();
-  return host_.ocs_status_text(n);
+  return sip_.registrations[n - 1].ocs_state.shown_text();
 }
 
-str gui_identities::limited_function_text(int n) { return valid_number(n) ? host_.text_by_key("limited_func_exp") : str(); }
+str gui_identities::limited_function_text(int n) { return valid_number(n) ? settings_.text_by_key(str("limited_func_exp")) : str(); }
 
 str gui_identities::stored_identity_address(int index) const {
   return index >= 0 && index < kIdentities ? identities[index].address : str();

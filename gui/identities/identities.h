@@ -38,11 +38,6 @@ class gui_identities_host {
 
   // The normal form of an address (its comparison key).
   virtual str normalize_uri(const str& uri) = 0;
-  // The presence state of an OCS identity 1..12 and its text, and the
-  // language text of a key.
-  virtual int ocs_available(int n) = 0;
-  virtual str ocs_status_text(int n) = 0;
-  virtual str text_by_key(const char* key) = 0;
   // The selection screen: do-not-disturb allowed for identity 1..12, and
   // its shown text.
   virtual bool dnd_allowed(int n) = 0;
@@ -73,14 +68,15 @@ class gui_identities {
 
   // The settings are read and written through `settings`; the screen is
   // read from `machine`; the last usable identity gone is told to the
-  // phone's host, and a log-off reaches the web services and the mailboxes
-  // of `services`.
+  // phone's host, a log-off reaches the web services and the mailboxes
+  // of `services`, and an OCS identity's presence is its SIP registration's.
   gui_identities(gui_identities_host& host, gui_settings_view& settings, gui_state_machine& machine,
                  const gui_services& services)
       : host_(host),
         settings_(settings),
         machine_(machine),
         phone_(services.host),
+        sip_(services.sip),
         web_services_(services.web_services),
         mwi_(services.mwi) {}
   gui_identities(const gui_identities&) = delete;
@@ -186,6 +182,7 @@ class gui_identities {
   gui_settings_view& settings_;
   gui_state_machine& machine_;
   gui_host& phone_;
+  sip_interface& sip_;
   Dispatcher& web_services_;
   Mwi& mwi_;
 };

@@ -38,9 +38,6 @@ class fake_host : public gui_identities_host,
     ++normalized;
     return uri.to_lower().trim(" ");
   }
-  int ocs_available(int) override { return 1; }
-  str ocs_status_text(int) override { return str(); }
-  str text_by_key(const char* key) override { return key; }
   void action_url(const str& event, const str& argument) override { log.push_back("URL " + event + argument); }
   // The GUI goes to the best state when the Edit screen asks for the
   // confirmed identity's credentials.

@@ -153,9 +153,6 @@ class screens_identities_host : public quiet_identities_host {
     return str::join(host_.rows, ",");
   }
   bool dnd_allowed(int) override { return !host_.markers.empty(); }
-  int ocs_available(int) override { return 1; }
-  str ocs_status_text(int) override { return "limited"; }
-  str text_by_key(const char*) override { return str(); }
   list<std::pair<int, str>> ongoing_calls() override {
     host_.log.push_back("CHECK SYNC");
     return {};
@@ -272,6 +269,8 @@ class screens_component : public ::testing::Test {
     host.db.set_array_value(aid::user_host, 1, "pbx.test", true);
     identities.identities[0].address = "id0";
     set_registered(1, true);
+    // Every OCS identity's presence is available, with its own text.
+    for (registration& reg : world.sip.registrations) reg.ocs_state = {1, "limited"};
     // The calls' identities, whose DND the status pass reads.
     keys.identities.identities[0].registration_state = reg_state::registered;
     FkeyDefinition* const idle[4] = {&idle_keys[0], &idle_keys[1], &idle_keys[2], &idle_keys[3]};

@@ -9,9 +9,6 @@
 class quiet_identities_host : public gui_identities_host {
  public:
   str normalize_uri(const str& uri) override { return uri; }
-  int ocs_available(int) override { return 0; }
-  str ocs_status_text(int) override { return str(); }
-  str text_by_key(const char* key) override { return key; }
   bool dnd_allowed(int) override { return false; }
   str identity_display_text(int) override { return str(); }
   int fkey_count() override { return 0; }
