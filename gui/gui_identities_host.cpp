@@ -28,9 +28,6 @@ list<std::pair<int, str>> gui_identities_adapter::ongoing_calls() {
 int gui_identities_adapter::load_config() { return provisioning_load_config(gui_); }
 
 bool gui_identities_adapter::ntp_has_time() { return gui_.links().ntp.has_time(); }
-void gui_identities_adapter::register_identity(int index) {
-  gui_.links().sip.register_identities(str(index, 0), true, false);
-}
 
 // ---- The events ----------------------------------------------------------------
 

@@ -21,7 +21,6 @@ class gui_identities_adapter : public gui_identities_host {
   list<std::pair<int, str>> ongoing_calls() override;
   int load_config() override;
   bool ntp_has_time() override;
-  void register_identity(int index) override;
 
  private:
   gui_object& gui_;

@@ -50,8 +50,6 @@ class gui_identities_host {
   virtual int load_config() = 0;
   // Whether the network time is known.
   virtual bool ntp_has_time() = 0;
-  // The stack registers identity 0..11 again.
-  virtual void register_identity(int index) = 0;
 };
 
 // The number entry as a completion server's answer finds it: whether

@@ -3,10 +3,11 @@
 
 #include "core/log.h"
 #include "gui/identities/identities.h"
+#include "sip/sip_interface.h"
 
 void gui_identities::on_identity_settings_changed(int line) {
   if (line < 1 || line > kIdentities) return;
-  host_.register_identity(line - 1);
+  sip_.register_identities(str(line - 1, 0), true, false);
 }
 
 void gui_identities::set_identity_dialplan(int setting_id, int identity, const str& value) {

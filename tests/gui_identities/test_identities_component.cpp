@@ -86,7 +86,6 @@ class fake_host : public gui_identities_host,
   void message(int title_id, int text_id, int ms) override {
     log.push_back("MESSAGE " + str(title_id, 0) + " " + str(text_id, 0) + " " + str(ms, 0));
   }
-  void register_identity(int index) override { log.push_back("REGISTER " + str(index, 0)); }
 
   settings db;
   bool store = true;
@@ -373,8 +372,13 @@ TEST_F(identities_component, TheNtpWaitShowsItsMessageOnlyWithoutTheTime) {
 // outgoing identity moves on only with a store and scrolling on, and goes
 // into both the active line and the outgoing identity.
 TEST_F(identities_component, SettingsHooksRegisterAgainAndMoveTheOutgoingIdentity) {
+  // The stack takes up lines 1 and 12 again (without their settings it marks
+  // them inactive) and leaves the others alone.
+  for (registration& reg : world.sip.registrations) reg.status_text = "old";
   for (int line : {0, 1, 12, 13}) ids.on_identity_settings_changed(line);
-  EXPECT_EQ(take(), "REGISTER 0 | REGISTER 11");
+  for (int i = 0; i < 12; ++i)
+    EXPECT_EQ(world.sip.registrations[i].status_text, str(i == 0 || i == 11 ? "Inactive" : "old")) << i;
+  EXPECT_EQ(take(), "");
 
   for (int n : {4, 9}) {
     host.db.set_array_value(aid::user_name, n, "u" + str(n, 0), true);

@@ -15,5 +15,4 @@ class quiet_identities_host : public gui_identities_host {
   list<std::pair<int, str>> ongoing_calls() override { return {}; }
   int load_config() override { return 0; }
   bool ntp_has_time() override { return true; }
-  void register_identity(int) override {}
 };
