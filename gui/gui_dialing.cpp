@@ -27,7 +27,6 @@ void gui_dialing_adapter::send_completion_request(const WebUri& uri, int timeout
   webclient::instance()->request(uri, str("GET"), str(), str("Accept: */*\r\n"), answered, str(), timeout_ms);
 }
 
-
 // ---- The answers to its events ------------------------------------------------
 
 void gui_dialing_reactions::number_lookup(const str& text, int kind) {

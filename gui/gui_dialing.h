@@ -1,9 +1,8 @@
 #pragma once
 // The GUI's side of its dialling: the host through which gui_dialing asks
-// the completion service, and
-// the answers to its events. gui_object owns both with the component on
-// them (gui_object::dialing_component) and its dial-plan and completion
-// members forward to it.
+// the completion service, and the answers to its events. gui_object owns
+// both with the component on them (gui_object::dialing_component) and its
+// dial-plan and completion members forward to it.
 
 #include "gui/dialing/dialing.h"
 
@@ -22,9 +21,10 @@ class gui_dialing_adapter : public gui_dialing_host {
   gui_object& gui_;
 };
 
-// The answers to the dialling's events: the phone book's guess and directory look-up,
-// the function keys and their actions, the call features and the
-// minibrowser's documents and messages, until those subscribe themselves.
+// The answers to the dialling's events: the phone book's guess and
+// directory look-up, the function keys and their actions, the call
+// features and the minibrowser's documents and messages, until those
+// subscribe themselves.
 class gui_dialing_reactions : public dialing_events {
  public:
   explicit gui_dialing_reactions(gui_object& gui) : gui_(gui) {}

@@ -1,6 +1,6 @@
 // The number guessed from the typed text: the call lists' numbers, then the
-// phone book's guess, then the directory and the completion
-// service, asked after a pause.
+// phone book's guess, then the directory and the completion service, asked
+// after a pause.
 
 #include "gui/dialing/dialing.h"
 
