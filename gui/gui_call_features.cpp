@@ -10,12 +10,6 @@
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 
-namespace {
-
-const char* const kCallCompletionPurpose = "call-completion";
-
-}  // namespace
-
 // ---- The host ----------------------------------------------------------------
 
 bool gui_call_features_adapter::key_is_function_key() { return gui_.key_is_function_key != 0; }
@@ -86,32 +80,6 @@ str gui_call_features_adapter::format_remote_identity(const str& party) { return
 
 
 str gui_call_features_adapter::call_for_text(const line_status& channel) { return gui_.call_for_text(channel); }
-
-int gui_call_features_adapter::pickup_call(const str& call_id, const str& key, const str& target) {
-  return gui_.links().sip.pickup_call(call_id, key, target);
-}
-void gui_call_features_adapter::send_refer_response(const str& call_id, const str& status_line) {
-  gui_.links().sip.send_refer_response(call_id, status_line);
-}
-void gui_call_features_adapter::send_refer_notify(const str& call_id, const str& body, const str& state) {
-  gui_.links().sip.send_refer_notify(call_id, body, state);
-}
-void gui_call_features_adapter::set_call_direction_tag(const str& call_id, int tag) {
-  gui_.links().sip.set_call_direction_tag(call_id, tag);
-}
-void gui_call_features_adapter::start_outgoing_call(const str& call_id, const str& target, const str& kind,
-                                                    bool start_inactive) {
-  gui_.links().sip.start_outgoing_call(call_id, target, str(), kind, str(), 0, start_inactive);
-}
-
-void gui_call_features_adapter::subscribe_call_completion(const str& id, const str& uri, int identity) {
-  gui_.links().sip.subscribe_dialog_state(id, uri, str(kCallCompletionPurpose), identity, false, false, str(),
-                                          SubscriptionKey());
-}
-
-void gui_call_features_adapter::stop_call_completion(const str& id) {
-  gui_.links().sip.stop_dialog_subscription(id, str(kCallCompletionPurpose));
-}
 
 void gui_call_features_adapter::clear_key_dialog_state(int index) {
   if (index >= 0 && index < gui_object::kFkeys && gui_.key_dialog_states[index].state != 0)

@@ -1,8 +1,8 @@
 #pragma once
 // The GUI's side of its call features: the host through which
-// gui_call_features asks the SIP stack for its call actions and the
-// call-completion subscription, and the keys, the number entry and the
-// calls for what it does not reach yet; and the listener that hands the
+// gui_call_features asks the SIP stack for media restarts and multicast
+// listening, and the keys, the number entry and the calls for what it
+// does not reach yet; and the listener that hands the
 // component's events on. gui_object owns both with the component on it
 // (gui_object::call_features_component) and its call-completion,
 // auto-redial, conference and park members forward to it.
@@ -47,15 +47,6 @@ class gui_call_features_adapter : public gui_call_features_host {
 
   str format_remote_identity(const str& party) override;
   str call_for_text(const line_status& channel) override;
-
-  int pickup_call(const str& call_id, const str& key, const str& target) override;
-  void send_refer_response(const str& call_id, const str& status_line) override;
-  void send_refer_notify(const str& call_id, const str& body, const str& state) override;
-  void set_call_direction_tag(const str& call_id, int tag) override;
-  void start_outgoing_call(const str& call_id, const str& target, const str& kind, bool start_inactive) override;
-
-  void subscribe_call_completion(const str& id, const str& uri, int identity) override;
-  void stop_call_completion(const str& id) override;
 
   void clear_key_dialog_state(int index) override;
   void start_ignoring_park_key() override;

@@ -3,13 +3,17 @@
 // is free.
 
 #include "core/log.h"
+#include "core/records.h"
 #include "gui/call_features/call_features.h"
 #include "gui/edit/edit.h"
 #include "settings/language.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
 constexpr int kToneAlert = 17;
+// The purpose of the stack's dialog subscription that watches the party.
+const char* const kCallCompletionPurpose = "call-completion";
 
 }  // namespace
 
@@ -17,7 +21,7 @@ void gui_call_features::call_completion_subscribe(const str& uri) {
   identities_.select_identity_for_address(str());
   log_printf(LOG_INFO, LOG_MOD_GUI, "Subscribe for call completion on %s\n", marks_.cc_subscription_id.c_str());
   if (!cc_pending_remote.empty() && uri.equals(cc_pending_remote, false)) {
-    if (!marks_.cc_subscription_id.empty()) host_.stop_call_completion(marks_.cc_subscription_id);
+    if (!marks_.cc_subscription_id.empty()) stop_call_completion(marks_.cc_subscription_id);
     marks_.cc_remote = uri;
     marks_.cc_uri = uri;
     marks_.cc_subscription_id = marks_.cc_pending_id;
@@ -35,7 +39,8 @@ void gui_call_features::call_completion_subscribe(const str& uri) {
   marks_.cc_uri = uri;
   ++cc_counter;
   marks_.cc_subscription_id = str(cc_counter, 0);
-  host_.subscribe_call_completion(marks_.cc_subscription_id, uri, services_.settings.current_identity());
+  services_.sip.subscribe_dialog_state(marks_.cc_subscription_id, uri, str(kCallCompletionPurpose),
+                                       services_.settings.current_identity(), false, false, str(), SubscriptionKey());
   cc_remote_state = "idle";
   marks_.cc_offered = cc_remote_idle = 0;
   marks_.cc_available = 0;
@@ -43,8 +48,12 @@ void gui_call_features::call_completion_subscribe(const str& uri) {
   call_completion_clear();
 }
 
+void gui_call_features::stop_call_completion(const str& id) {
+  services_.sip.stop_dialog_subscription(id, str(kCallCompletionPurpose));
+}
+
 void gui_call_features::call_completion_unsubscribe() {
-  if (!marks_.cc_subscription_id.empty()) host_.stop_call_completion(marks_.cc_subscription_id);
+  if (!marks_.cc_subscription_id.empty()) stop_call_completion(marks_.cc_subscription_id);
   marks_.cc_offered = cc_remote_idle = marks_.cc_waiting = 0;
   marks_.cc_available = 0;
   cc_subscribed = 0;
@@ -68,7 +77,7 @@ void gui_call_features::end_unaccepted_call_completion() {
 }
 
 void gui_call_features::call_completion_clear() {
-  if (!marks_.cc_pending_id.empty()) host_.stop_call_completion(marks_.cc_pending_id);
+  if (!marks_.cc_pending_id.empty()) stop_call_completion(marks_.cc_pending_id);
   cc_pending_remote.clear();
   marks_.cc_pending_id.clear();
   cc_pending_state.clear();

@@ -10,10 +10,11 @@
 // identities, plays tones and draws through the state machine,
 // identities, audio and display it is handed, tells action URLs, messages
 // and the multicast page as events (call_features_events.h), sends its
-// park's hold, transfers, redirects, refusals and client matter codes on the
-// services' SIP stack, and reaches the rest of the GUI (screens, keys,
-// number entry, the other SIP call actions) through the host it is
-// handed.
+// pickups, park's hold, transfers, redirects, refusals, client matter
+// codes, REFER answers and call-completion watches and places its calls on
+// the services' SIP stack, and reaches the rest of the GUI (screens, keys,
+// number entry, media restarts and multicast listening) through the host
+// it is handed.
 //
 // Its operations live in one file per facet:
 //   call_completion.cpp  the call-completion subscription and its offer
@@ -80,19 +81,6 @@ class gui_call_features_host {
   virtual void add_channel_entry(int type, channel_iterator channel) = 0;
   virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
 
-  // ---- The SIP stack's call actions ----
-  // 1 when the stack sent the pickup.
-  virtual int pickup_call(const str& call_id, const str& key, const str& target) = 0;
-  virtual void send_refer_response(const str& call_id, const str& status_line) = 0;
-  virtual void send_refer_notify(const str& call_id, const str& body, const str& state) = 0;
-  virtual void set_call_direction_tag(const str& call_id, int tag) = 0;
-  // An INVITE of a new call (kind: its extra header lines).
-  virtual void start_outgoing_call(const str& call_id, const str& target, const str& kind, bool start_inactive) = 0;
-
-  // ---- Call completion ----
-  // The stack's dialog subscription of purpose "call-completion".
-  virtual void subscribe_call_completion(const str& id, const str& uri, int identity) = 0;
-  virtual void stop_call_completion(const str& id) = 0;
   // ---- What the phone does ----
   // Dials as the number entry does (kind 3: no device chosen).
   virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
@@ -480,6 +468,8 @@ class gui_call_features {
  private:
   // The key is one of the names, as the GUI's key tables compare them.
   static bool key_is(const str& key, std::initializer_list<const char*> names);
+  // The stack's call-completion subscription `id` ends.
+  void stop_call_completion(const str& id);
   // The channel whose number waits to be dialled again.
   channel_iterator waiting_redial();
   // The first channel in state s.

@@ -17,6 +17,7 @@
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/base/sip_tools.h"
+#include "sip/sip_interface.h"
 
 using dialog_texts::add_entry;
 using dialog_texts::block_has;
@@ -183,7 +184,7 @@ void gui_call_features::dial_with_headers(channel_iterator channel, const str& u
   channel->set_call_state(line_status::calling);
   if (log_get_level(LOG_MOD_GUI) >= 5)
     log_printf(LOG_INFO, LOG_MOD_GUI, "Dialog pickup: calling %s\n", uri.c_str());
-  host_.start_outgoing_call(str(channel->id, 0), uri, header_text, false);
+  services_.sip.start_outgoing_call(str(channel->id, 0), uri, str(), header_text, str(), 0, false);
 }
 
 // ---- monitored keys ---------------------------------------------------------------------

@@ -13,7 +13,7 @@ void gui_call_features::pickup_call(channel_iterator channel, const str& key, co
   if (channel->local_address.empty()) channel->local_address = identities_.identity_address(channel->identity);
   if (channel->line_key < 0) channel->line_key = host_.find_line_key(str(), channel->local_address);
   channel->direction = 0;
-  int sent = host_.pickup_call(str(channel->id, 0), key, target);
+  int sent = services_.sip.pickup_call(str(channel->id, 0), key, target);
   if (sent != 1) {
     log_printf(LOG_CRITIC, LOG_MOD_GUI, "Pickup on channel id %d not successful\n", channel->id);
     host_.delete_channel(channel, 6);

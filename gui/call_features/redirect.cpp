@@ -175,7 +175,7 @@ void gui_call_features::send_feature_code(const str& code, int identity) {
   } else {
     int& last_channel_id = calls_.last_channel_id;
     ++last_channel_id;
-    host_.start_outgoing_call(str(last_channel_id, 0), uri, str(), true);
+    services_.sip.start_outgoing_call(str(last_channel_id, 0), uri, str(), str(), str(), 0, true);
   }
   if (remembered != own) store()->set_value(sid::outgoing_identity, remembered);
 }

@@ -3,6 +3,7 @@
 
 #include "core/log.h"
 #include "gui/call_features/call_features.h"
+#include "sip/sip_interface.h"
 
 // The new call gets a channel id of its own: the REFER's call id names the
 // stack's leg of the REFER itself, which answers and notifies the referrer.
@@ -14,10 +15,10 @@ void gui_call_features::if_refer(const str& call_id, const str& local, const str
   if (machine_.is_idle_state()) channel = host_.allocate_channel(last_channel_id + 1, true, -1, local, referrer, -1);
   if (channel.valid()) ++last_channel_id;
   if (!channel.valid()) {
-    host_.send_refer_response(call_id, str("486 Busy Here"));
+    services_.sip.send_refer_response(call_id, str("486 Busy Here"));
     return;
   }
-  host_.send_refer_response(call_id, str("202 Accepted"));
+  services_.sip.send_refer_response(call_id, str("202 Accepted"));
   channel->refer_id = call_id;
   host_.hold_other_channels(channel);
   channel->set_call_state(line_status::offhook);
@@ -34,9 +35,9 @@ void gui_call_features::if_state(const str& call_id, const str& status_line) {
   int code = status_line.field(1, ' ').to_int(0);
   if (!channel->refer_id.empty()) {
     bool final = code >= 200;
-    host_.send_refer_notify(channel->refer_id, status_line + "\r\n",
+    services_.sip.send_refer_notify(channel->refer_id, status_line + "\r\n",
                             str(final ? "terminated;reason=noresource" : "active;expires=60"));
-    if (final) host_.set_call_direction_tag(channel->refer_id, 0);
+    if (final) services_.sip.set_call_direction_tag(channel->refer_id, 0);
   }
   if (code >= 100 && code <= 199) machine_.DisplayState(false, false);
   machine_.goto_best_state(false);

@@ -147,28 +147,6 @@ class fake_host : public gui_call_features_host {
   str format_remote_identity(const str& party) override { return "<" + party + ">"; }
   str call_for_text(const line_status&) override { return str(); }
 
-  int pickup_call(const str& call_id, const str& key, const str& target) override {
-    log.push_back("PICKUP " + call_id + " " + key + " " + target);
-    return pickup_result;
-  }
-  void send_refer_response(const str& call_id, const str& status_line) override {
-    log.push_back("ANSWER " + call_id + " " + status_line);
-  }
-  void send_refer_notify(const str& call_id, const str& body, const str& state) override {
-    log.push_back("NOTIFY " + call_id + " " + body.trim() + " " + state);
-  }
-  void set_call_direction_tag(const str& call_id, int tag) override {
-    log.push_back("TAG " + call_id + " " + str(tag, 0));
-  }
-  void start_outgoing_call(const str& call_id, const str& target, const str&, bool) override {
-    log.push_back("INVITE " + call_id + " " + target);
-  }
-
-  void subscribe_call_completion(const str& id, const str& uri, int identity) override {
-    log.push_back("SUBSCRIBE " + id + " " + uri + " " + str(identity, 0));
-  }
-  void stop_call_completion(const str& id) override { log.push_back("STOP " + id); }
-
   void clear_key_dialog_state(int index) override { log.push_back("KEY " + str(index, 0)); }
   void start_ignoring_park_key() override { log.push_back("IGNORE"); }
   void stop_ignoring_park_key() override { log.push_back("HEED"); }
@@ -211,7 +189,6 @@ class fake_host : public gui_call_features_host {
   settings db;
   gui_calls* calls = nullptr;
   bool refuse_channels = false;
-  int pickup_result = 1;
   str edit_text;
   str typed;
   SelectionListCtx list_widget;
@@ -290,6 +267,53 @@ class call_features_component : public ::testing::Test {
     std::string out;
     for (const wire_packet& p : sip.requests("REFER")) out += (out.empty() ? "" : " | ") + p.header("Refer-To");
     std::erase_if(sip.sent, [](const wire_packet& p) { return p.text.starts_with("REFER "); });
+    return out;
+  }
+  // The call-completion watches the stack holds, each as its name, the
+  // party and the identity, joined by " | ".
+  std::string watches() {
+    std::string out;
+    for (const subscription& s : world.sip.subscriptions) {
+      if (!s.event.ends_with("purpose=call-completion")) continue;
+      out += (out.empty() ? "" : " | ") + std::string(s.name.view()) + " " + std::string(s.remote.uri.view()) + " " +
+             std::to_string(s.identity);
+    }
+    return out;
+  }
+  // The stack watches `uri` for a call being set up, as the watch named `id`.
+  void watch_pending(const char* id, const char* uri) {
+    world.sip.subscribe_dialog_state(str(id), str(uri), str("call-completion"), 2, false, false, str(),
+                                     SubscriptionKey());
+  }
+  // The party of the call the stack places as `id` (empty: none).
+  std::string placed(const char* id) {
+    const connection* leg = sip.leg(str(id));
+    return leg == nullptr ? std::string() : std::string(leg->remote_party.uri.view());
+  }
+  // The peer's REFER from outside a dialog, as the stack takes it once
+  // its sender is authorized; the stack's leg of it is named `id`, and
+  // what the stack answered at once is forgotten.
+  void referred_from_outside(const char* id) {
+    std::string t = "REFER sip:100@127.0.0.1:5060 SIP/2.0\r\n";
+    t += "Via: SIP/2.0/UDP 127.0.0.1:5062;branch=z9hG4bK-refer-" + std::string(id) + ";rport\r\n";
+    t += "From: <sip:boss@127.0.0.1:5062>;tag=boss-tag\r\nTo: <sip:100@127.0.0.1>\r\n";
+    t += "Call-ID: refer-" + std::string(id) + "\r\nCSeq: 1 REFER\r\nContact: <sip:boss@127.0.0.1:5062>\r\n";
+    t += "Refer-To: <sip:200@127.0.0.1>\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+    world.sip.process_refer_outside_dialog(sip_message(str(t.c_str())));
+    connection* leg = world.sip.connections.find_by_sip_call_id(str(("refer-" + std::string(id)).c_str()));
+    ASSERT_NE(leg, nullptr);
+    world.sip.change_call_id(leg->call_id, str(id), false);
+    sip.sent.clear();
+  }
+  // The refer NOTIFYs the stack sent, each as its body's status line and
+  // its Subscription-State, joined by " | "; forgotten.
+  std::string refer_notifies() {
+    std::string out;
+    for (const wire_packet& p : sip.requests("NOTIFY")) {
+      const std::string body(p.parsed().body.trim().view());
+      out += (out.empty() ? "" : " | ") + body + " " + p.header("Subscription-State");
+    }
+    std::erase_if(sip.sent, [](const wire_packet& p) { return p.text.starts_with("NOTIFY "); });
     return out;
   }
   // The client matter codes of the INFOs the stack sent, joined by " ";
@@ -371,15 +395,16 @@ class call_features_component : public ::testing::Test {
 // the stack again, and stops the watch it replaces.
 TEST_F(call_features_component, SubscribingThePendingPartyTakesItsWatchOver) {
   features.call_completion_subscribe("sip:200@pbx.example.com");
-  EXPECT_EQ(take(), "SUBSCRIBE 1001 sip:200@pbx.example.com 2");
+  EXPECT_EQ(watches(), "1001 sip:200@pbx.example.com 2");
   features.cc_pending_remote = "sip:300@pbx.example.com";
   calls.marks.cc_pending_id = "7";
+  watch_pending("7", "sip:300@pbx.example.com");
   features.if_dialog("7", "idle", str());
   EXPECT_EQ(features.cc_pending_remote_idle, 1);
   EXPECT_EQ(features.cc_pending_enabled, 1);
 
   features.call_completion_subscribe("sip:300@pbx.example.com");
-  EXPECT_EQ(take(), "STOP 1001");
+  EXPECT_EQ(watches(), "7 sip:300@pbx.example.com 2");
   EXPECT_EQ(calls.marks.cc_subscription_id, "7");
   EXPECT_EQ(features.cc_remote_state, "idle");
   EXPECT_EQ(features.cc_remote_idle, 1);
@@ -392,8 +417,9 @@ TEST_F(call_features_component, SubscribingThePendingPartyTakesItsWatchOver) {
   // Another party: a fresh watch with the next id, and the view cleared.
   features.cc_pending_remote = "sip:400@pbx.example.com";
   calls.marks.cc_pending_id = "8";
+  watch_pending("8", "sip:400@pbx.example.com");
   features.call_completion_subscribe("sip:500@pbx.example.com");
-  EXPECT_EQ(take(), "SUBSCRIBE 1002 sip:500@pbx.example.com 2 | STOP 8");
+  EXPECT_EQ(watches(), "1002 sip:500@pbx.example.com 2 | 7 sip:300@pbx.example.com 2");
   EXPECT_EQ(calls.marks.cc_available, 0);
   EXPECT_TRUE(features.cc_pending_remote.empty());
 }
@@ -442,9 +468,11 @@ TEST_F(call_features_component, OfferIsKeptOnlyOnceTakenUp) {
   EXPECT_EQ(features.cc_subscribed, 1);
   features.end_unaccepted_call_completion();
   EXPECT_EQ(calls.marks.cc_subscription_id, "1002");
+  EXPECT_EQ(watches(), "1002 sip:200@pbx.example.com 2");
   take();
   features.call_completion_unsubscribe();
-  EXPECT_EQ(take(), "STOP 1002");
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(watches(), "");
   EXPECT_EQ(calls.marks.cc_waiting, 0);
   EXPECT_EQ(features.cc_subscribed, 0);
 }
@@ -457,13 +485,14 @@ TEST_F(call_features_component, CallCompletionScreenWaitsForABusyPartyAndCallsAF
     const char* key;
     const char* requests;
     int waiting;
+    bool watched;  // the stack still watches the party
   } cases[] = {
-      {false, "ENTER", "GOTO Idle", 1},
-      {true, "F_OK", "STOP 1001 | CALL sip:200@pbx on 3", 0},
-      {false, "CANCEL", "STOP 1001 | GOTO Idle", 0},
-      {true, "ONHOOK", "STOP 1001 | GOTO Idle", 0},
-      {true, "5", "", 0},  // a free party is not dialled over
-      {false, "LEFT", "", 0},
+      {false, "ENTER", "GOTO Idle", 1, true},
+      {true, "F_OK", "CALL sip:200@pbx on 3", 0, false},
+      {false, "CANCEL", "GOTO Idle", 0, false},
+      {true, "ONHOOK", "GOTO Idle", 0, false},
+      {true, "5", "", 0, true},  // a free party is not dialled over
+      {false, "LEFT", "", 0, true},
   };
   for (const auto& c : cases) {
     features.call_completion_unsubscribe();
@@ -478,6 +507,7 @@ TEST_F(call_features_component, CallCompletionScreenWaitsForABusyPartyAndCallsAF
     take();
     EXPECT_FALSE(features.key_on_call_completion(c.key));
     EXPECT_EQ(take(), c.requests) << c.key << " free " << c.free;
+    EXPECT_EQ(watches(), c.watched ? "1001 sip:200@pbx 2" : "") << c.key;
     EXPECT_EQ(calls.marks.cc_waiting, c.waiting) << c.key;
   }
 }
@@ -624,19 +654,30 @@ TEST_F(call_features_component, ForwardingStatesAreWrittenBackWhereEachKindIsKep
 // while the picked-up call is retrieved.
 TEST_F(call_features_component, PickupTalksAtOnceOrDropsTheChannel) {
   struct {
-    int sent;
+    int sent;  // the stack knows a ringing dialog of key 3's party
     const char* requests;
   } cases[] = {
-      {0, "HOLD OTHERS 7 | PICKUP 7 3 sip:bob@pbx | DELETE 7 6 | GOTO Idle"},
-      {1, "HOLD OTHERS 7 | PICKUP 7 3 sip:bob@pbx | LIST 3 7 | KEY 3 | IGNORE"},
+      {0, "HOLD OTHERS 7 | DELETE 7 6 | GOTO Idle"},
+      {1, "HOLD OTHERS 7 | LIST 3 7 | KEY 3 | IGNORE"},
   };
   for (const auto& c : cases) {
-    host.pickup_result = c.sent;
+    world.sip.dialog_states.clear();
+    if (c.sent == 1) {
+      monitored_entity& watched = *world.sip.dialog_states.push_back(monitored_entity());
+      watched.name = "3";
+      monitored_dialog& d = *watched.dialogs.push_back(monitored_dialog());
+      d.state = "early";
+      d.direction = "recipient";
+      d.call_id = "ringing-elsewhere";
+      d.remote_name = "sip:bob@pbx";
+      d.remote_uri = "sip:bob@127.0.0.1:5062";
+    }
     gui_calls::channel_iterator channel = add_channel(7, line_status::offhook);
     channel->identity = 2;
     take();
     features.pickup_call(channel, "3", "sip:bob@pbx");
     EXPECT_EQ(take(), str(c.requests) + (c.sent == 1 ? " | " + goto_text(gui_state::connected) : str())) << c.sent;
+    EXPECT_EQ(placed("7"), c.sent == 1 ? "sip:bob@pbx" : "") << c.sent;
     if (c.sent != 1) {
       EXPECT_TRUE(calls.channels.empty());
       continue;
@@ -682,18 +723,27 @@ TEST_F(call_features_component, ParkWaitsUntilFinishedAndEndsTheCallsOnTheEndScr
 // referrer hears how it goes: provisional answers keep the subscription,
 // the final one ends it.
 TEST_F(call_features_component, ReferredCallStartsOnlyWhenIdleAndTellsTheReferrer) {
+  // The REFER's leg ends as the stack tells it.
+  struct : call_events {
+    void if_call_finished(const str& call_id) override { ended.push_back(call_id); }
+    list<str> ended;
+  } stack_calls;
+  call_events_registration heard{world.sip.events(), stack_calls};
+  referred_from_outside("r1");
   machine.state = gui_state::connected;
   features.if_refer("r1", "sip:id1@pbx", "sip:boss@pbx", "200");
-  EXPECT_EQ(take(), "ANSWER r1 486 Busy Here");
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(answers(), "486 Busy Here");
   machine.state = gui_state::idle;
   host.refuse_channels = true;
   features.if_refer("r1", "sip:id1@pbx", "sip:boss@pbx", "200");
-  EXPECT_EQ(take(), "ANSWER r1 486 Busy Here");
+  EXPECT_EQ(answers(), "486 Busy Here");
   EXPECT_EQ(calls.last_channel_id, 0);
 
   host.refuse_channels = false;
   features.if_refer("r1", "sip:id1@pbx", "sip:boss@pbx", "200");
-  EXPECT_EQ(take(), "ANSWER r1 202 Accepted | HOLD OTHERS 1 | " + goto_text(gui_state::edit_number));
+  EXPECT_EQ(answers(), "202 Accepted");
+  EXPECT_EQ(take(), "HOLD OTHERS 1 | " + goto_text(gui_state::edit_number));
   ASSERT_EQ(calls.channels.count(), 1);
   EXPECT_EQ(calls.channels.begin()->call_state, line_status::offhook);
   EXPECT_EQ(below.edit.edit_buffer, "200");
@@ -703,11 +753,17 @@ TEST_F(call_features_component, ReferredCallStartsOnlyWhenIdleAndTellsTheReferre
   EXPECT_EQ(take(), "");
 
   features.if_state("1", "SIP/2.0 180 Ringing");
-  EXPECT_EQ(take(), "NOTIFY r1 SIP/2.0 180 Ringing active;expires=60 | GOTO Idle");
+  EXPECT_EQ(take(), "GOTO Idle");
+  EXPECT_EQ(refer_notifies(), "SIP/2.0 180 Ringing active;expires=60");
+  EXPECT_TRUE(stack_calls.ended.empty());
   features.if_state("1", "SIP/2.0 200 OK");
-  EXPECT_EQ(take(), "NOTIFY r1 SIP/2.0 200 OK terminated;reason=noresource | TAG r1 0 | GOTO Idle");
+  EXPECT_EQ(take(), "GOTO Idle");
+  EXPECT_EQ(refer_notifies(), "SIP/2.0 200 OK terminated;reason=noresource");
+  // The final answer ends the REFER's leg.
+  EXPECT_EQ(str::join(stack_calls.ended, " "), "r1");
   features.if_state("9", "SIP/2.0 200 OK");
   EXPECT_EQ(take(), "");
+  EXPECT_EQ(refer_notifies(), "");
 }
 
 // OK arms the redial: the screen counts the seconds down once a second
@@ -894,13 +950,15 @@ TEST_F(call_features_component, DndChangeIsToldOnceFromItsIdentity) {
   take();
   host.db.set_array_value(aid::dnd_mode, 1, "on", true);
   features.update_dnd_state();
-  EXPECT_EQ(take(), "INVITE 1 sip:*78@id0 | URL dnd_on ");
+  EXPECT_EQ(take(), "URL dnd_on ");
+  EXPECT_EQ(placed("1"), "sip:*78@id0");
   features.update_dnd_state();
   EXPECT_EQ(take(), "");
   EXPECT_EQ(host.db.get_value(sid::outgoing_identity), "3");
   host.db.set_array_value(aid::dnd_mode, 1, "off", true);
   features.update_dnd_state();
-  EXPECT_EQ(take(), "INVITE 2 sip:*79@id0 | URL dnd_off ");
+  EXPECT_EQ(take(), "URL dnd_off ");
+  EXPECT_EQ(placed("2"), "sip:*79@id0");
 }
 
 // Starting a conference: refused during an emergency call, with fewer
@@ -1216,7 +1274,11 @@ TEST_F(call_features_component, DialogPickupPressesTheKeyOrCallsTheParty) {
 
   select({{"monitor_ring", "true"}, {"monitor_remote", "<sip:200@pbx?Call-Info=a&Evil=b>"}});
   features.pickup_selected_dialog(0);
-  EXPECT_EQ(take(), "INVITE 1 sip:200@pbx | GOTO Idle");
+  EXPECT_EQ(take(), "GOTO Idle");
+  EXPECT_EQ(placed("1"), "sip:200@pbx");
+  // Only the allowed header field goes with it.
+  ASSERT_NE(sip.leg("1"), nullptr);
+  EXPECT_EQ(sip.leg("1")->extra_headers, "Call-Info: a\r\n");
   ASSERT_EQ(calls.channels.count(), 1);
   EXPECT_EQ(calls.channels.begin()->call_state, line_status::calling);
   EXPECT_EQ(calls.channels.begin()->local_address, "sip:id1@pbx.example.com");
