@@ -119,8 +119,6 @@ str gui_object::wizard_country_key(int row) { return gui_screens::wizard_country
 
 // ---- Change_volume ----------------------------------------------------------------
 
-void gui_screens_adapter::clear_dial_guess() { gui_.guess_offset = 0; }
-
 void gui_object::set_contrast(int value) { screens_.set_contrast(value); }
 str gui_object::acd_states_function(const str& arguments) { return gui_screens::acd_states_function(arguments); }
 
@@ -159,13 +157,6 @@ void gui_screens_adapter::call_completion_subscribe(const str& target) {
 }
 void gui_screens_adapter::set_call_completion_subscribed() { gui_.cc_subscribed = 1; }
 
-void gui_screens_adapter::delete_shown_phonebook_entry() {
-  if (!gui_.tbook_cursor.valid()) return;
-  int id = gui_.tbook_cursor->id;
-  gui_.tbook_cursor = gui_.phonebook_component().tbook_entries.end();
-  gui_.tbook_delete_by_id(id);
-}
-
 void gui_screens_adapter::end_conference(int reason) {
   for (line_status& channel : gui_.channels)
     if (channel.call_state == line_status::connected) channel.terminate(reason);
@@ -177,11 +168,8 @@ bool gui_object::key_on_confirm(const str& key) { return screens_.key_on_confirm
 
 // ---- Status messages -------------------------------------------------------------------
 
-bool gui_screens_adapter::ethernet_connected() { return gui_.ethernet_connected != 0; }
-
 bool gui_screens_adapter::call_completion_subscribed() { return gui_.cc_subscribed != 0; }
 bool gui_screens_adapter::call_completion_remote_idle() { return gui_.cc_remote_idle != 0; }
-str gui_screens_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
 bool gui_screens_adapter::redirect_busy_active(int n) { return gui_.redirect_busy_active(n); }
 str gui_screens_adapter::redirect_busy_target(int n) { return gui_.redirect_busy_target(n); }
 bool gui_screens_adapter::redirect_timeout_active(int n) { return gui_.redirect_timeout_active(n); }

@@ -40,18 +40,14 @@ class gui_screens_adapter : public gui_screens_host {
   bool new_call_with_key(const str& key) override;
 
   void publish_presence(const str& activity, int index) override;
-  void clear_dial_guess() override;
   bool fixed_key_is_configured(const str& key) override;
   void end_pin_entry(bool press_onhook) override;
   void drop_call_completion_offer() override;
   void call_completion_subscribe(const str& target) override;
   void set_call_completion_subscribed() override;
-  void delete_shown_phonebook_entry() override;
   void end_conference(int reason) override;
-  bool ethernet_connected() override;
   bool call_completion_subscribed() override;
   bool call_completion_remote_idle() override;
-  str format_remote_identity(const str& party) override;
   bool redirect_busy_active(int n) override;
   str redirect_busy_target(int n) override;
   bool redirect_timeout_active(int n) override;

@@ -106,6 +106,13 @@ void gui_screens::confirm_password_step() {
   open_editor(prompt);
 }
 
+void gui_screens::delete_shown_phonebook_entry() {
+  if (!phonebook_.tbook_cursor.valid()) return;
+  const int id = phonebook_.tbook_cursor->id;
+  phonebook_.tbook_cursor = phonebook_.tbook_entries.end();
+  phonebook_.tbook_delete_by_id(id);
+}
+
 bool gui_screens::key_on_confirm(const str& key) {
   if (is_key(key, "CANCEL", "F_CANCEL") || is_key(key, "CLEAR")) {
     confirm_cancel();
@@ -160,7 +167,7 @@ bool gui_screens::confirm_accept() {
       unregister_all_identities(this, nullptr);
       return false;
     case kActionDeleteEntry:
-      host_.delete_shown_phonebook_entry();
+      delete_shown_phonebook_entry();
       machine_.goto_state(gui_state::addressbook);
       return true;
     case kActionPhoneBook:

@@ -76,7 +76,9 @@ gui_screens::gui_screens(gui_screens_host& host, gui_services& services, const b
       ring_timer_(parts.ring_timer),
       calls_(parts.calls),
       edit_(parts.edit),
-      web_push_(parts.web_push) {}
+      web_push_(parts.web_push),
+      dialing_(parts.dialing),
+      phonebook_(parts.phonebook) {}
 
 // ---- State handlers ---------------------------------------------------------
 

@@ -9,12 +9,12 @@
 // state) and the components below it (`below`: the display it draws on,
 // the selection list its lists are drawn on, the state machine, the
 // identities, the audio, the keys, the call lists' missed counter, the
-// ring timer, the calls, the text entry and the web push) at
-// construction, and moves and redraws the state machine itself. What the
-// GUI above does for it (the provisioning's steps, the pop-ups, a call's
-// leftovers) it raises on `events`; what it needs of the components it is
-// not yet handed (the call features, the function keys, the dialling, the
-// phone book, the documents) it asks of its host.
+// ring timer, the calls, the text entry, the web push, the dialling and
+// the phone book) at construction, and moves and redraws the state machine
+// itself. What the GUI above does for it (the provisioning's steps, the
+// pop-ups, a call's leftovers) it raises on `events`; what it needs of the
+// components it is not yet handed (the call features, the function keys,
+// the documents) it asks of its host.
 //
 // Its operations live in one file per screen:
 //   idle.cpp    the idle screen's timers, date and title texts, the clocks
@@ -49,10 +49,12 @@
 #include "gui/base/selection_list.h"
 #include "gui/base/settings_screen.h"
 #include "gui/calls/calls.h"
+#include "gui/dialing/dialing.h"
 #include "gui/display/display.h"
 #include "gui/edit/edit.h"
 #include "gui/identities/identities.h"
 #include "gui/keys/keys.h"
+#include "gui/phonebook/phonebook.h"
 #include "gui/state/gui_state.h"
 #include "gui/state/reg_state.h"
 #include "gui/state/state_machine.h"
@@ -129,29 +131,21 @@ class gui_screens_host {
   // Change_presence: an activity published for identity index (from 0).
   virtual void publish_presence(const str& activity, int index) = 0;
 
-  // Change_volume: the dialling guess dropped.
-  virtual void clear_dial_guess() = 0;
-
   // Message waiting: a fixed key with a definition of its own.
   virtual bool fixed_key_is_configured(const str& key) = 0;
 
   // Confirm: the PIN entry ended, the call-completion offer dropped, a
-  // subscription to a target and its mark, the phone book's shown entry
-  // deleted, the conference's calls ended.
+  // subscription to a target and its mark, the conference's calls ended.
   virtual void end_pin_entry(bool press_onhook) = 0;
   virtual void drop_call_completion_offer() = 0;
   virtual void call_completion_subscribe(const str& target) = 0;
   virtual void set_call_completion_subscribed() = 0;
-  virtual void delete_shown_phonebook_entry() = 0;
   virtual void end_conference(int reason) = 0;
 
-  // The status messages' pass: the network cable, the call-completion
-  // subscription and the remote party's idle state, a party's name, the
-  // forwardings of an identity.
-  virtual bool ethernet_connected() = 0;
+  // The status messages' pass: the call-completion subscription and the
+  // remote party's idle state, the forwardings of an identity.
   virtual bool call_completion_subscribed() = 0;
   virtual bool call_completion_remote_idle() = 0;
-  virtual str format_remote_identity(const str& party) = 0;
   virtual bool redirect_busy_active(int n) = 0;
   virtual str redirect_busy_target(int n) = 0;
   virtual bool redirect_timeout_active(int n) = 0;
@@ -222,6 +216,10 @@ class gui_screens {
     gui_edit& edit;
     // The web clients told the call closed when the phone turns idle.
     gui_web_push& web_push;
+    // The network cable's state, and the guess dropped on Change_volume.
+    gui_dialing& dialing;
+    // The remote party's name, and the shown entry a Confirm deletes.
+    gui_phonebook& phonebook;
   };
   gui_screens(gui_screens_host& host, gui_services& services, const below& parts);
   gui_screens(const gui_screens&) = delete;
@@ -625,6 +623,8 @@ class gui_screens {
   gui_calls& calls_;
   gui_edit& edit_;
   gui_web_push& web_push_;
+  gui_dialing& dialing_;
+  gui_phonebook& phonebook_;
   // An idle screen fetched after these screens are gone finds nobody.
   alive_guard<gui_screens> alive_{*this};
 
@@ -639,6 +639,8 @@ class gui_screens {
   }
   // The Edit state opened as a screen asks for it (confirm.cpp).
   void open_editor(const screen_edit& edit);
+  // The phone book's shown entry deleted; none is shown then (confirm.cpp).
+  void delete_shown_phonebook_entry();
   // The Edit state is open for the wizard or a document.
   bool editing_for_wizard() const {
     return machine_.state == gui_state::edit &&

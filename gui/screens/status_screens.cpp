@@ -61,7 +61,7 @@ void gui_screens::collect_status_pass() {
   status_msgs_begin_pass();
   set_message(SM::PhoneHasFirmwareUpdate, !services_.provisioning.software_update_url.empty(), get_text(291));
   set_message(SM::FirmwareUpdateFailed, services_.host.update_failed(), get_text(1224));
-  set_message(SM::EthernetUnplugged, !host.ethernet_connected(), get_text(297));
+  set_message(SM::EthernetUnplugged, dialing_.ethernet_connected == 0, get_text(297));
   set_message(SM::PhoneWantsToUpdate, services_.host.update_confirmation_pending(), get_text(295));
   set_message(SM::PhoneWantsReboot, services_.host.reboot_pending(), get_text(782));
   set_message(SM::PhoneHasDisabledSipStack, services_.sip.is_stack_disabled(), get_text(974));
@@ -93,7 +93,7 @@ void gui_screens::collect_status_pass() {
   if (cc_uri.empty() || !host.call_completion_subscribed()) {
     clear_message(SM::PhoneIsWaitingForCallCompletion);
   } else {
-    str party = host.format_remote_identity(cc_uri);
+    str party = phonebook_.format_remote_identity(cc_uri);
     if (!host.call_completion_remote_idle()) {
       str text = get_text(1048);
       int at = text.find("%dst");

@@ -82,7 +82,7 @@ void gui_screens::restart_volume_timer() {
 }
 
 void gui_screens::leave_change_volume() {
-  host_.clear_dial_guess();
+  dialing_.guess_offset = 0;
   edit_.edit_cursor = 0;
   inactivity_timer.stop();
 }

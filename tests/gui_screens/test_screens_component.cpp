@@ -23,10 +23,13 @@
 #include "gui/base/status_message_id.h"
 #include "gui/base/status_messages.h"
 #include "gui/calls_world.h"
+#include "gui/dialing/dialing.h"
 #include "gui/display/display.h"
 #include "gui/gui_world.h"
 #include "gui/keys_world.h"
 #include "gui/identities/identities.h"
+#include "gui/lists/contact_list_screens.h"
+#include "gui/phonebook/phonebook.h"
 #include "gui/screens/screens.h"
 #include "gui/screens/time_zones.h"
 #include "gui/state/state_machine.h"
@@ -99,18 +102,14 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
     log.push_back("PUBLISH " + activity + " " + str(index, 0));
   }
 
-  void clear_dial_guess() override {}
   bool fixed_key_is_configured(const str& key) override { return key == defined_key; }
   void end_pin_entry(bool onhook) override { log.push_back(onhook ? "PIN END ONHOOK" : "PIN END"); }
   void drop_call_completion_offer() override { log.push_back("CC DROP"); }
   void call_completion_subscribe(const str& target) override { log.push_back("CC SUBSCRIBE " + target); }
   void set_call_completion_subscribed() override { log.push_back("CC SUBSCRIBED"); }
-  void delete_shown_phonebook_entry() override { log.push_back("DELETE ENTRY"); }
   void end_conference(int reason) override { log.push_back("END CONFERENCE " + str(reason, 0)); }
-  bool ethernet_connected() override { return !flag("unplugged"); }
   bool call_completion_subscribed() override { return flag("cc subscribed"); }
   bool call_completion_remote_idle() override { return flag("cc idle"); }
-  str format_remote_identity(const str& party) override { return "<" + party + ">"; }
   bool redirect_busy_active(int) override { return flag("busy"); }
   str redirect_busy_target(int) override { return "100"; }
   bool redirect_timeout_active(int) override { return false; }
@@ -249,6 +248,35 @@ class recording_flushes : public canvas_owner {
 
  private:
   fake_host& host_;
+};
+
+// The dialling without a web client.
+class quiet_dialing_host : public gui_dialing_host {
+ public:
+  bool web_client_ready() override { return false; }
+  void send_completion_request(const WebUri&, int) override {}
+};
+
+// The phone book without XCAP, presence or directory; an entry it deletes
+// is recorded in the host's log as "DELETE ENTRY <entry id>".
+class screens_phonebook_host : public gui_phonebook_host {
+ public:
+  explicit screens_phonebook_host(fake_host& host) : host_(host) {}
+  str identity_display_text(int) override { return str(); }
+  int identity_of_local_uri(const str&) override { return -1; }
+  void xcap_book_changed() override {}
+  void xcap_entry_deleted(const str& entry_id) override { host_.log.push_back("DELETE ENTRY " + entry_id); }
+  presence_callback_fn presence_callback() override { return nullptr; }
+  void open_directory_results(ListContact&, unsigned) override {}
+  timeout& inactivity_timer() override { return inactivity_; }
+  int key_action_audio(const str&) override { return 2; }
+  void key_action_off_hook(const str&) override {}
+  void set_confirm_action(int) override {}
+  void start_inactivity_timeout(int) override {}
+
+ private:
+  fake_host& host_;
+  timeout inactivity_;
 };
 
 class screens_component : public ::testing::Test {
@@ -399,6 +427,7 @@ class screens_component : public ::testing::Test {
     world.provisioning.software_update_url = host.flag("update") ? str("http://192.0.2.1/fw") : str();
     world.provisioning.failed = host.flag("prov failed");
     world.sip.stack_disabled = host.flag("sip off");
+    dialing.ethernet_connected = host.flag("unplugged") ? 0 : 1;
     keys.keys.fkey_remote_states[kDndRecord].c = host.flag("server dnd") ? "dnd" : "off";
     host.db.set_array_value(aid::dnd_mode, 1, host.flag("dnd") ? "on" : "off", true);
   }
@@ -433,12 +462,22 @@ class screens_component : public ::testing::Test {
   quiet_edit_host edit_host;
   gui_edit edit{edit_host, services.settings, services, identities.identities, machine, host.shown_list, display};
   gui_web_push web_push{services.settings, phone, keys.calls, keys.call_lists.screens};
+  // The dialling (the network cable's state) and the phone book (the shown
+  // entry a Confirm deletes) on the keys' calls.
+  ContactUtils contact_list{services.settings, world.contacts,       world.sip, world.presence,
+                            world.call_control, keys.call_lists.screens, machine};
+  quiet_dialing_host dialing_host;
+  gui_dialing dialing{dialing_host, services.settings, services, host.shown_list, identities, machine,
+                      display,      edit,              audio,    keys.calls,      call_lists.lists, contact_list};
+  screens_phonebook_host book_host{host};
+  gui_phonebook book{book_host, services.settings, services, machine, display, host.shown_list,
+                     identities, edit,             audio,    keys.calls};
   recorded_dials dials{host, keys.audio};
   calls_events_registration dials_heard{keys.calls.events, dials};
   gui_screens screens{host,
                       services,
                       {display, host.shown_list, machine, identities, audio, keys.keys, call_lists.lists, ring_timer,
-                       keys.calls, edit, web_push}};
+                       keys.calls, edit, web_push, dialing, book}};
   event_subscription<screens_events> screens_heard{screens.events, host};
 };
 
@@ -1359,7 +1398,7 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
       {1, "ENTER", "", "", true, "REBOOT | Idle"},
       {1, "CANCEL", "", "", false, "Settings"},
       {2, "F_OK", "", "", false, "UNREGISTER | Idle"},
-      {3, "F_DELETE", "", "", true, "DELETE ENTRY | Addressbook"},
+      {3, "F_DELETE", "", "", true, "DELETE ENTRY e-1 | Addressbook"},
       {5, "ENTER", "", "", false, "END CONFERENCE 3 | Idle"},
       {6, "ENTER", "sip:bob@x", "sip:carol@x", false,
        "CC UNSUBSCRIBE | CC SUBSCRIBE sip:bob@x | CC SUBSCRIBED | Idle"},
@@ -1378,6 +1417,9 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
     if (*c.outgoing) add_call(line_status::calling, c.outgoing);
     host.db.set_value(sid::keyboard_lock, "on", true);
     keys.calls.marks.cc_uri = c.offer;
+    // The phone book shows an entry of its own.
+    book.tbook_cursor = book.tbook_make_record(str("555"));
+    book.tbook_cursor->entry_id = "e-1";
     EXPECT_EQ(screens.key_on_confirm(c.key), c.used) << c.action << " " << c.key;
     // The keys unlock the keyboard (no PIN is asked for): "UNLOCK".
     str log = take();
