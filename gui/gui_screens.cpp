@@ -30,7 +30,6 @@ bool gui_screens_adapter::is_function_key(const str& key) { return gui_.is_funct
 bool gui_screens_adapter::handle_fkey(const str& key) { return gui_.handle_fkey(key, true); }
 bool gui_screens_adapter::location_must_show() { return gui_.links().emergency.must_show_location(); }
 void gui_screens_adapter::dismiss_location() { gui_.links().emergency.set_location_dismissed(true); }
-void gui_screens_adapter::register_identity(int n) { gui_.links().sip.register_identities(n, false, false); }
 void gui_screens_adapter::open_document(const str& url) { gui_.MbOpenXml(url); }
 
 void gui_screens_adapter::fixed_key_definition(const str& key, str& type, str& value) {
@@ -45,10 +44,6 @@ void gui_screens_adapter::clear_monitored_key_dialogs() { gui_.clear_monitored_k
 void gui_screens_adapter::call_completion_unsubscribe() { gui_.call_completion_unsubscribe(); }
 bool gui_screens_adapter::document_takes_key() { return gui_.mb_key_taken(); }
 bool gui_screens_adapter::new_call_with_key(const str& key) { return gui_.new_call_with_key(key); }
-
-void gui_screens_adapter::publish_presence(const str& activity, int index) {
-  gui_.links().sip.publish_presence(activity, index, str());
-}
 
 // ---- What the screens tell the GUI ----------------------------------------------
 

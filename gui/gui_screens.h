@@ -25,7 +25,6 @@ class gui_screens_adapter : public gui_screens_host {
   bool handle_fkey(const str& key) override;
   bool location_must_show() override;
   void dismiss_location() override;
-  void register_identity(int n) override;
   void open_document(const str& url) override;
 
   void fixed_key_definition(const str& key, str& type, str& value) override;
@@ -39,7 +38,6 @@ class gui_screens_adapter : public gui_screens_host {
   bool document_takes_key() override;
   bool new_call_with_key(const str& key) override;
 
-  void publish_presence(const str& activity, int index) override;
   bool fixed_key_is_configured(const str& key) override;
   void end_pin_entry(bool press_onhook) override;
   void drop_call_completion_offer() override;

@@ -113,7 +113,7 @@ bool gui_screens::menu_page_action() {
       machine_.goto_state(gui_state::registrations);
       return false;
     case 5:
-      if (!value.empty()) host_.register_identity(v);
+      if (!value.empty()) services_.sip.register_identities(v, false, false);
       menu_exit();
       return false;
     case 6:

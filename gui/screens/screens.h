@@ -106,9 +106,7 @@ class gui_screens_host {
   // The emergency location page: it must be seen, and it was.
   virtual bool location_must_show() = 0;
   virtual void dismiss_location() = 0;
-  // The menu's identity pages: identity n registered again, a document
-  // opened.
-  virtual void register_identity(int n) = 0;
+  // The menu's identity page: a document opened.
   virtual void open_document(const str& url) = 0;
 
   // The wizard's keys: what a fixed key is set to, the documents closed,
@@ -127,9 +125,6 @@ class gui_screens_host {
   virtual bool document_takes_key() = 0;
   virtual bool new_call_with_key(const str& key) = 0;
 
-
-  // Change_presence: an activity published for identity index (from 0).
-  virtual void publish_presence(const str& activity, int index) = 0;
 
   // Message waiting: a fixed key with a definition of its own.
   virtual bool fixed_key_is_configured(const str& key) = 0;

@@ -71,7 +71,6 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
     log.push_back("FKEY " + key);
     return true;
   }
-  void register_identity(int n) override { log.push_back("REGISTER " + str(n, 0)); }
   void open_document(const str& url) override { log.push_back("OPEN " + url); }
 
   void fixed_key_definition(const str& key, str& type, str& value) override {
@@ -97,9 +96,6 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
 
   void message_requested(const str& title, const str& text, int ms, int) override {
     log.push_back("MESSAGE " + title + "|" + text + "|" + str(ms, 0));
-  }
-  void publish_presence(const str& activity, int index) override {
-    log.push_back("PUBLISH " + activity + " " + str(index, 0));
   }
 
   bool fixed_key_is_configured(const str& key) override { return key == defined_key; }
@@ -737,7 +733,7 @@ TEST_F(screens_component, MenuPageActionsByPage) {
       {3, "5", false, "Registrations", false},
       {3, "4", false, "OPEN xml/login_wizard/login_wizard.xml?index=4&sub=*[@id=\"uri\"]", true},
       {4, "ctx", false, "Edit | LOGIN pwd:ctx", true},
-      {5, "3", false, "REGISTER 3 | Idle", false},
+      {5, "5", false, "Idle | REGISTERED 5-11", false},
       {5, "", false, "Idle", false},
       {6, "7", false, "Ringtone", false},
       {7, "F_CALL_LIST", false, "FKEY F_CALL_LIST", true},
@@ -747,6 +743,7 @@ TEST_F(screens_component, MenuPageActionsByPage) {
       {0, "", false, "Idle", false},
   };
   for (const auto& c : cases) {
+    for (registration& reg : world.sip.registrations) reg.status_text = "old";
     // The menu was entered without a state before it to go back to.
     machine.state = machine.previous_state = gui_state::menu;
     screens.menu_page = c.page;
@@ -758,7 +755,16 @@ TEST_F(screens_component, MenuPageActionsByPage) {
     // then its password.
     str log = take();
     if (!edit.challenges.empty()) log += (log.empty() ? "LOGIN " : " | LOGIN ") + edit.challenges.front().tag;
-    EXPECT_EQ(log, c.requests) << c.page << " " << c.row;
+    // The stack registers the identities from an index on again: their
+    // status is set afresh, "REGISTERED <first>-<last>".
+    int first = -1, last = -1;
+    for (int i = 0; i < 12; ++i) {
+      if (world.sip.registrations[i].status_text == "old") continue;
+      if (first < 0) first = i;
+      last = i;
+    }
+    if (first >= 0) log += str(log.empty() ? "" : " | ") + "REGISTERED " + str(first, 0) + "-" + str(last, 0);
+    EXPECT_EQ(log, str(c.requests)) << c.page << " " << c.row;
   }
   EXPECT_EQ(host.db.get_value(sid::active_line), str("3"));
   EXPECT_EQ(host.db.get_value(sid::outgoing_identity), str("3"));
@@ -1183,12 +1189,18 @@ TEST_F(screens_component, ChangePresenceStoresAndPublishesTheChosenActivity) {
   EXPECT_TRUE(screens.key_on_change_presence("3"));
   EXPECT_EQ(take(), "CALL 3");
   host.db.set_array_value(aid::user_server_type, 2, "ocs", true);
+  // Identity 2 publishes its presence to its server.
+  host.db.set_array_value(aid::publish_presence, 2, "on", true);
+  host.db.set_array_value(aid::user_host, 2, "pbx.test", true);
   EXPECT_TRUE(screens.key_on_change_presence("3"));
   EXPECT_EQ(host.shown_list.selected_index(), 2);
   EXPECT_TRUE(screens.key_on_change_presence("ENTER"));
   EXPECT_EQ(host.db.get_array_value(aid::presence_state, 2), "busy");
   EXPECT_EQ(machine.home_state, gui_state::idle);
-  EXPECT_EQ(take(), "PUBLISH busy 1 | Idle");
+  EXPECT_EQ(take(), "Idle");
+  // The stack published it for identity index 1.
+  EXPECT_EQ(world.sip.registrations[1].publication.status, "busy");
+  EXPECT_EQ(world.sip.registrations[2].publication.status, "");
   EXPECT_FALSE(screens.key_on_change_presence("CANCEL"));
   EXPECT_EQ(machine.home_state, gui_state::idle);
   EXPECT_EQ(take(), "Idle");
