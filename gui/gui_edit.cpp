@@ -38,12 +38,8 @@ void gui_edit_adapter::http_restart_request(const str& user, const str& password
 bool gui_edit_adapter::pin_entered(const str& typed) { return gui_.pin_entered(typed); }
 int gui_edit_adapter::read_count_file(const char* path) { return gui_object::read_count_file(path); }
 void gui_edit_adapter::write_count_file(const char* path, int n) { gui_object::write_count_file(path, n); }
-bool gui_edit_adapter::unhandled_key(const str& key) { return gui_.unhandled_key(key); }
-bool gui_edit_adapter::on_key(const str& key) { return gui_.on_key(key); }
 bool gui_edit_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
 bool gui_edit_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
-int gui_edit_adapter::wizard_step() { return gui_.wizard_step; }
-int gui_edit_adapter::fkey_count() { return gui_object::kFkeys; }
 str gui_edit_adapter::fkey_type(int key) { return gui_.fkey_type(key); }
 str gui_edit_adapter::fkey_identity_text(int key) { return gui_.fkey_identity_text(key); }
 

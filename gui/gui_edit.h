@@ -31,12 +31,8 @@ class gui_edit_adapter : public gui_edit_host {
   bool pin_entered(const str& typed) override;
   int read_count_file(const char* path) override;
   void write_count_file(const char* path, int n) override;
-  bool unhandled_key(const str& key) override;
-  bool on_key(const str& key) override;
   bool is_function_key(const str& key) override;
   bool handle_fkey(const str& key, bool pressed) override;
-  int wizard_step() override;
-  int fkey_count() override;
   str fkey_type(int key) override;
   str fkey_identity_text(int key) override;
   str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) override;

@@ -91,15 +91,10 @@ class gui_edit_host {
   // The failure counts kept in files.
   virtual int read_count_file(const char* path) = 0;
   virtual void write_count_file(const char* path, int n) = 0;
-  // Keys the editor hands on, the input mode's next step, the wizard's
-  // page.
-  virtual bool unhandled_key(const str& key) = 0;
-  virtual bool on_key(const str& key) = 0;
+  // Function keys the editor hands on.
   virtual bool is_function_key(const str& key) = 0;
   virtual bool handle_fkey(const str& key, bool pressed) = 0;
-  virtual int wizard_step() = 0;
-  // The number of function keys, a key's type and identity, and a dial URI of a typed text.
-  virtual int fkey_count() = 0;
+  // A key's type and identity, and a dial URI of a typed text.
   virtual str fkey_type(int key) = 0;
   virtual str fkey_identity_text(int key) = 0;
   virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
@@ -264,6 +259,9 @@ class gui_edit {
   bool edit_cancelled = false;  // set when the editor's prompt is cancelled
 
  private:
+  // The logon wizard's step as the screens answer it (0 without them).
+  int wizard_step() const;
+
   gui_edit_host& host_;
   gui_settings_view& settings_;
   gui_services& services_;

@@ -216,7 +216,7 @@ void gui_edit::request_flash_store() {
 // goes there; "LDAP" and "ABS" start their searches. True when it left.
 bool gui_edit::edit_selection_action(const str& value) {
   if (value == "LDAP" || value == "ABS") {
-    host_.unhandled_key(value == "LDAP" ? str("F_DIRECTORY_SEARCH") : str("F_ABS"));
+    machine_.screens().unhandled_key(value == "LDAP" ? str("F_DIRECTORY_SEARCH") : str("F_ABS"));
     return false;
   }
   if (value.empty() || !value.is_number()) return false;
@@ -328,10 +328,15 @@ bool gui_edit::edit_user_name(const str& text) {
   return true;
 }
 
+int gui_edit::wizard_step() const {
+  const std::function<int()>& step = machine_.screens().screen_answers().wizard_step;
+  return step ? step() : 0;
+}
+
 void gui_edit::edit_fkey_value(const str& text) {
   settings* store = settings_.store();
   const int n = edit_name.substr(4).to_int(-1);
-  if (n < 0 || n >= host_.fkey_count() || store == nullptr) return;
+  if (store == nullptr || !store->array_in_range(aid::fkey, n)) return;
   const str type = host_.fkey_type(n);
   str value;
   if (!text.empty()) {
@@ -593,7 +598,7 @@ bool gui_edit::edit_typed_char(const str& key) {
       if (edit_choice_is_selection()) {
         // A digit on a choice field leaves it and starts a call there.
         edit_cancel();
-        return machine_.state != gui_state::edit && host_.on_key(key);
+        return machine_.state != gui_state::edit && machine_.on_key(key);
       }
       return false;
   }
@@ -615,7 +620,7 @@ bool gui_edit::key_on_edit(const str& key) {
       return true;
     }
     if (edit_return_state == gui_state::registrations || edit_return_state == gui_state::addressbook ||
-        edit_return_state == gui_state::idle || host_.wizard_step() == 9 || edit_choice == 11 || edit_choice == 4 ||
+        edit_return_state == gui_state::idle || wizard_step() == 9 || edit_choice == 11 || edit_choice == 4 ||
         starts(edit_name, "auth_tmp") || starts(edit_name, "fkey")) {
       edit_back();
       return true;
@@ -640,9 +645,9 @@ bool gui_edit::key_on_edit(const str& key) {
   if (key_is(key, {"OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK", "ONHOOK"})) {
     if (edit_choice_is_selection() || starts(edit_name, "_PIN_")) {
       edit_cancel();
-      return host_.unhandled_key(key);
+      return machine_.screens().unhandled_key(key);
     }
-    return host_.unhandled_key(key);
+    return machine_.screens().unhandled_key(key);
   }
   if (edit_choice != 11 &&
       key_is(key, {"RIGHT", "F_RIGHT", "F_HALF_RIGHT", "LEFT", "F_LEFT", "F_HALF_LEFT"}))
@@ -660,7 +665,7 @@ bool gui_edit::key_on_edit(const str& key) {
     host_.inactivity_timer().stop();
     return host_.handle_fkey(key, true);
   }
-  return host_.unhandled_key(key);
+  return machine_.screens().unhandled_key(key);
 }
 
 void gui_edit::display_on_edit(bool full) {

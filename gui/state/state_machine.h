@@ -79,6 +79,8 @@ class gui_state_machine {
   // The state's name ("Idle" ...); "unknown" for a value that is no state.
   static str state_name(gui_state state);
   static bool is_navigation_key(const str& key);
+  // The screen stack it runs on, for the components that ask its answers.
+  const gui_screen_stack& screens() const { return screens_; }
 
   // ---- State ----
   gui_state state = gui_state::idle;

@@ -56,12 +56,6 @@ class fake_host : public quiet_edit_host, public gui_settings_view, public edit_
   bool pin_entered(const str&) override { return true; }
   int read_count_file(const char*) override { return failures; }
   void write_count_file(const char*, int n) override { failures = n; }
-  bool unhandled_key(const str& key) override {
-    log.push_back("KEY " + key);
-    return false;
-  }
-  bool on_key(const str& key) override { return unhandled_key(key); }
-  int fkey_count() override { return 138; }
 
   settings db;
   edit_key_pair keys;

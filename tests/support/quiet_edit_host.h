@@ -21,12 +21,8 @@ class quiet_edit_host : public gui_edit_host {
   bool pin_entered(const str&) override { return false; }
   int read_count_file(const char*) override { return 0; }
   void write_count_file(const char*, int) override {}
-  bool unhandled_key(const str&) override { return false; }
-  bool on_key(const str&) override { return false; }
   bool is_function_key(const str&) override { return false; }
   bool handle_fkey(const str&, bool) override { return false; }
-  int wizard_step() override { return 0; }
-  int fkey_count() override { return 0; }
   str fkey_type(int) override { return str(); }
   str fkey_identity_text(int) override { return str(); }
   str make_dial_uri(const str& text, unsigned, bool, bool, bool) override { return text; }
