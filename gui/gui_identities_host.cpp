@@ -13,11 +13,12 @@
 
 // ---- The host ----------------------------------------------------------------
 
+static_assert(gui_identities::kFunctionKeys == gui_object::kFkeys, "a log-off looks through every function key");
+
 str gui_identities_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
 
 bool gui_identities_adapter::dnd_allowed(int n) { return gui_.dnd_allowed(n); }
 str gui_identities_adapter::identity_display_text(int n) { return gui_.identity_display_text(n); }
-int gui_identities_adapter::fkey_count() { return gui_object::kFkeys; }
 
 list<std::pair<int, str>> gui_identities_adapter::ongoing_calls() {
   list<std::pair<int, str>> calls;
@@ -26,8 +27,6 @@ list<std::pair<int, str>> gui_identities_adapter::ongoing_calls() {
 }
 
 int gui_identities_adapter::load_config() { return provisioning_load_config(gui_); }
-
-bool gui_identities_adapter::ntp_has_time() { return gui_.links().ntp.has_time(); }
 
 // ---- The events ----------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 #pragma once
 // The GUI's side of its identities: the host through which gui_identities
-// reads the SIP stack's presence state, the calls and the time wait, and
+// reads the selection screen's texts, the calls and the settings loaded, and
 // what the GUI does on the identities' events. gui_object owns
 // both with the component and its identity members forward to it.
 
@@ -17,10 +17,8 @@ class gui_identities_adapter : public gui_identities_host {
   str normalize_uri(const str& uri) override;
   bool dnd_allowed(int n) override;
   str identity_display_text(int n) override;
-  int fkey_count() override;
   list<std::pair<int, str>> ongoing_calls() override;
   int load_config() override;
-  bool ntp_has_time() override;
 
  private:
   gui_object& gui_;

@@ -29,8 +29,8 @@
 
 class gui_state_machine;
 
-// What the identities ask of the rest of the GUI: the SIP stack's presence
-// state, the language, the key count, the calls and the time wait. The
+// What the identities ask of the rest of the GUI: the selection screen's
+// texts, the calls and the settings loaded. The
 // GUI implements it; tests hand a fake.
 class gui_identities_host {
  public:
@@ -42,14 +42,10 @@ class gui_identities_host {
   // its shown text.
   virtual bool dnd_allowed(int n) = 0;
   virtual str identity_display_text(int n) = 0;
-  // The number of function keys a log-off looks through.
-  virtual int fkey_count() = 0;
   // A settings reload: the ongoing calls (id, state name) and the
   // settings loaded.
   virtual list<std::pair<int, str>> ongoing_calls() = 0;
   virtual int load_config() = 0;
-  // Whether the network time is known.
-  virtual bool ntp_has_time() = 0;
 };
 
 // The number entry as a completion server's answer finds it: whether
@@ -63,11 +59,14 @@ struct completion_entry {
 class gui_identities {
  public:
   static constexpr int kIdentities = 12;
+  // The function keys (the fkey settings 0..137) a log-off looks through.
+  static constexpr int kFunctionKeys = 138;
 
   // The settings are read and written through `settings`; the screen is
   // read from `machine`; the last usable identity gone is told to the
   // phone's host, a log-off reaches the web services and the mailboxes
-  // of `services`, and an OCS identity's presence is its SIP registration's.
+  // of `services`, an OCS identity's presence is its SIP registration's,
+  // and the wait for the time ends on the network time client's answer.
   gui_identities(gui_identities_host& host, gui_settings_view& settings, gui_state_machine& machine,
                  const gui_services& services)
       : host_(host),
@@ -76,7 +75,8 @@ class gui_identities {
         phone_(services.host),
         sip_(services.sip),
         web_services_(services.web_services),
-        mwi_(services.mwi) {}
+        mwi_(services.mwi),
+        ntp_(services.ntp) {}
   gui_identities(const gui_identities&) = delete;
   gui_identities& operator=(const gui_identities&) = delete;
 
@@ -183,4 +183,5 @@ class gui_identities {
   sip_interface& sip_;
   Dispatcher& web_services_;
   Mwi& mwi_;
+  const ntp_client& ntp_;
 };

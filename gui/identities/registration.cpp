@@ -38,7 +38,7 @@ void gui_identities::If_logoff(int index, int no_wizard) {
     for (aid::array_setting_name id : kLogoffSettings) settings_.store_array_value(id, n, str());
   web_services_.Logoff(n);
   if (settings_.has_store()) {
-    for (int key = 0; key < host_.fkey_count(); ++key) {
+    for (int key = 0; key < kFunctionKeys; ++key) {
       str context = settings_.setting(aid::fkey_context, key);
       if (context.equals(str("active")) || !context.trim().is_number() || context.to_int(0) != n) continue;
       settings_.store_array_value(aid::fkey_context, key, str("active"));

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
+#include "utils/ntp.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void gui_identities::InterfaceWaitingOnNtp() {
 
 void gui_identities::ntp_wait_timeout() {
   // The time may have come without its event reaching the GUI.
-  if (host_.ntp_has_time()) {
+  if (ntp_.has_time()) {
     ntp_time_arrived();
     return;
   }

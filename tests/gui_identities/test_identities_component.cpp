@@ -54,7 +54,6 @@ class fake_host : public gui_identities_host,
     if (id == aid::auth_tmp_pass) log.push_back("CLEAR " + str(index, 0));
     db.set_array_value(id, index, value);
   }
-  int fkey_count() override { return 4; }
   void call_lists_cleared(bool stored) override {
     log.push_back("LISTS");
     if (stored) log.push_back("STORED LISTS");
@@ -81,7 +80,6 @@ class fake_host : public gui_identities_host,
   void ntp_wait_started(int ms) override { log.push_back("NTP WAIT " + str(ms, 0)); }
   void ntp_wait_ended() override { log.push_back("NTP STOP"); }
   void time_event_wanted() override { log.push_back("TIME EVENT"); }
-  bool ntp_has_time() override { return has_time; }
   void ntp_server_unreachable(bool unreachable) override { ntp_unreachable = unreachable ? 1 : 0; }
   void message(int title_id, int text_id, int ms) override {
     log.push_back("MESSAGE " + str(title_id, 0) + " " + str(text_id, 0) + " " + str(ms, 0));
@@ -97,7 +95,6 @@ class fake_host : public gui_identities_host,
   bool guess = false;
   str shown;
   str typed;
-  bool has_time = false;
   int ntp_unreachable = 0;
   list<str> log;
 };
@@ -362,7 +359,26 @@ TEST_F(identities_component, TheNtpWaitShowsItsMessageOnlyWithoutTheTime) {
   EXPECT_EQ(host.ntp_unreachable, 1);
   EXPECT_EQ(take(), "MESSAGE 976 1184 15000");
 
-  host.has_time = true;
+  // The world's time client asks its server (the request is kept, not
+  // sent) and takes the answer to it.
+  struct request {
+    str packet;
+    static bool keep(const str& packet, const str&, int, void* self) {
+      static_cast<request*>(self)->packet = packet;
+      return true;
+    }
+  } sent;
+  world.ntp.set_sender(&request::keep, &sent);
+  world.ntp.set_time_handler([](uint32_t, void*) {}, nullptr);
+  world.ntp.set_server("127.0.0.1");
+  ASSERT_EQ(sent.packet.length(), 48);
+  str answer(static_cast<char>(0), 48);
+  answer.set_at(0, static_cast<char>((4 << 3) | 4));
+  answer.set_at(1, 3);
+  answer.set_at(40, 0x70);
+  for (int i = 0; i < 8; ++i) answer.set_at(24 + i, sent.packet[40 + i]);
+  world.ntp.on_ntp_packet(answer);
+  ASSERT_TRUE(world.ntp.has_time());
   ids.ntp_wait_timeout();
   EXPECT_EQ(host.ntp_unreachable, 0);
   EXPECT_EQ(take(), "NTP STOP");

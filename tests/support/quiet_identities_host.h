@@ -1,6 +1,6 @@
 #pragma once
 // The identities' questions answered for a phone whose tests never make
-// them ask: addresses as given, no presence, time known.
+// them ask: addresses as given, no presence.
 
 #include <utility>
 
@@ -11,8 +11,6 @@ class quiet_identities_host : public gui_identities_host {
   str normalize_uri(const str& uri) override { return uri; }
   bool dnd_allowed(int) override { return false; }
   str identity_display_text(int) override { return str(); }
-  int fkey_count() override { return 0; }
   list<std::pair<int, str>> ongoing_calls() override { return {}; }
   int load_config() override { return 0; }
-  bool ntp_has_time() override { return true; }
 };
