@@ -14,9 +14,6 @@
 // ---- The host ----------------------------------------------------------------
 
 str gui_phonebook_adapter::identity_display_text(int identity) { return gui_.identity_display_text(identity); }
-int gui_phonebook_adapter::identity_of_local_uri(const str& local_uri) {
-  return gui_.links().sip.identity_from_uri(local_uri);
-}
 
 void gui_phonebook_adapter::xcap_book_changed() { gui_.links().xcap.TbookChanged(); }
 

@@ -17,7 +17,6 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   gui_phonebook_adapter& operator=(const gui_phonebook_adapter&) = delete;
 
   str identity_display_text(int identity) override;
-  int identity_of_local_uri(const str& local_uri) override;
 
   void xcap_book_changed() override;
   void xcap_entry_deleted(const str& entry_id) override;

@@ -5,6 +5,7 @@
 #include "core/sip_text.h"
 #include "gui/identities/identities.h"
 #include "gui/phonebook/phonebook.h"
+#include "sip/sip_interface.h"
 
 void gui_phonebook::split_party(const str& text, str& user, str& host, str& port) {
   str display, uri, params, scheme, uri_params, headers;
@@ -14,7 +15,7 @@ void gui_phonebook::split_party(const str& text, str& user, str& host, str& port
 
 bool gui_phonebook::caller_in_phone_book(const str& caller_uri, const str& local_uri, str& contact_type) {
   if (tbook_entries.empty()) return false;
-  const int call_identity = host_.identity_of_local_uri(local_uri);
+  const int call_identity = services_.sip.identity_from_uri(local_uri);
   const str caller = uri_user_or_host(caller_uri);
   const str book_form = tbook_normalize_number(caller);
   list<tbook_entry>::iterator fallback = tbook_entries.end();

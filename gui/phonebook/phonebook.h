@@ -81,10 +81,8 @@ class gui_phonebook_host {
  public:
   virtual ~gui_phonebook_host() = default;
 
-  // The display text of identity 1 to 12, and the identity a call's local
-  // address names.
+  // The display text of identity 1 to 12.
   virtual str identity_display_text(int identity) = 0;
-  virtual int identity_of_local_uri(const str& local_uri) = 0;
 
   // The XCAP client is told of a change and of an entry gone from the book.
   virtual void xcap_book_changed() = 0;

@@ -36,7 +36,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view, public ph
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
 
   str identity_display_text(int identity) override { return str("id") + str(identity, 0); }
-  int identity_of_local_uri(const str& local_uri) override { return local_uri.field(0, '@').substr(2).to_int(1) - 1; }
   // A presence list's URI (its "tel:" stripped) is "sip:" and the text.
   void dial_uri(const str& number, unsigned identity, bool, bool strip_tel, bool, str& uri) override {
     if (strip_tel) {
@@ -186,8 +185,17 @@ class phonebook_component : public ::testing::Test {
 };
 
 // Exact addresses, a user on the entry's identity, a deny prefix and a
-// bare number; the entry found becomes the current one.
+// bare number (the called identity is the stack's word on the local
+// address); the entry found becomes the current one.
 TEST_F(phonebook_component, finds_callers_through_the_hosts_identities) {
+  // The stack knows identities 1 to 3 as the users id1 to id3.
+  sip_world sip{world.sip};
+  for (int n = 1; n <= 3; ++n) {
+    const str user = "id" + str(n, 0);
+    sip.store.set_array_value(aid::user_name, n, user);
+    sip.store.set_array_value(aid::user_sipusername_as_line, n, str("on"));
+    world.sip.registrations[n - 1].user_name = user;
+  }
   add("300@other", "vip");
   add("200@pbx", "deny", "line2");
   add("12*", "deny");
