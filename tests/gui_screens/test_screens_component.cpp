@@ -259,7 +259,6 @@ class screens_phonebook_host : public gui_phonebook_host {
  public:
   explicit screens_phonebook_host(fake_host& host) : host_(host) {}
   str identity_display_text(int) override { return str(); }
-  int identity_of_local_uri(const str&) override { return -1; }
   void xcap_book_changed() override {}
   void xcap_entry_deleted(const str& entry_id) override { host_.log.push_back("DELETE ENTRY " + entry_id); }
   presence_callback_fn presence_callback() override { return nullptr; }
