@@ -68,7 +68,6 @@ void gui_calls_adapter::add_missed_call(channel_iterator channel) { gui_.add_mis
 void gui_calls_adapter::refresh_call_screen() {
   if (!gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
 }
-void gui_calls_adapter::send_record_event(const str& call_id, bool on) { gui_.send_record_event(call_id, on); }
 void gui_calls_adapter::send_call_digits(const str& digits, const list<unsigned>& ids) {
   (void)gui_.links().call_control.send_digits(digits, ids);
 }
@@ -92,19 +91,14 @@ bool gui_calls_adapter::transfer_key_action() { return gui_.transfer_key_action(
 bool gui_calls_adapter::cmc_key_action() { return gui_.cmc_key_action(); }
 bool gui_calls_adapter::conference_key_action() { return gui_.conference_key_action(); }
 bool gui_calls_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
-int gui_calls_adapter::softkey_for_key_action(const str& action) { return gui_.softkey_for_key_action(action); }
 void gui_calls_adapter::draw_call_screen(const str& title, const str& main, const str& right, const str& left,
                                          int icon, const int keys[4], int line_mode) {
   gui_.draw_call_screen(title, main, right, left, icon, keys, line_mode);
-}
-void gui_calls_adapter::draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) {
-  gui_.draw_text_page(framed, title, text, keys);
 }
 list<str> gui_calls_adapter::contact_display_texts(const ContactId& id, bool no_line_prefix) {
   return gui_.contact_display_texts(id, no_line_prefix);
 }
 str gui_calls_adapter::call_for_text(const line_status& channel) { return gui_.call_for_text(channel); }
-str gui_calls_adapter::media_security_suffix(int value) { return gui_object::media_security_suffix(value); }
 
 void gui_calls_listener::park_ended() { gui_.ignore_park_key = 0; }
 void gui_calls_listener::ring_time_over() { gui_.on_key(str("CANCEL")); }

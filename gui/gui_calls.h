@@ -50,14 +50,10 @@ class gui_calls_adapter : public gui_calls_host {
   bool cmc_key_action() override;
   bool conference_key_action() override;
   bool handle_fkey(const str& key, bool pressed) override;
-  int softkey_for_key_action(const str& action) override;
   void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
                         const int keys[4], int line_mode) override;
-  void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) override;
   list<str> contact_display_texts(const ContactId& id, bool no_line_prefix) override;
   str call_for_text(const line_status& channel) override;
-  str media_security_suffix(int value) override;
-  void send_record_event(const str& call_id, bool on) override;
   void send_call_digits(const str& digits, const list<unsigned>& ids) override;
   ContactId new_contact_for_numbers(const list<str>& numbers, int identity) override;
 

@@ -298,7 +298,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
                     const str& display_name);
   void place_call(const str& dial_text, channel_iterator channel, const str& number, const str& display_name);
   void apply_speed_dial(str& text);
-  static str media_security_suffix(int value) { return gui_dialing::media_security_suffix(value); }
+  static str media_security_suffix(int value) { return gui_calls::media_security_suffix(value); }
   void on_ethernet_replug(bool link_up);
 
   // ---- The state machine (gui/state/, gui_state_machine.cpp) ---------------

@@ -130,13 +130,13 @@ void gui_calls::display_on_calling() {
   int keys[4] = {0, 0, 0, fkey_enum::cancel};
   if (ringing.valid()) {
     if (!on(settings_, sid::disable_transfer_soft_key_in_call) && !on(settings_, sid::disable_deflection))
-      keys[0] = host_.softkey_for_key_action(str("F_TRANSFER"));
-    keys[1] = on(settings_, sid::deny_all_feature) ? host_.softkey_for_key_action(str("F_DENYALL")) : fkey_enum::ok;
-    if (count_channels(line_status::ringing, false) >= 2) keys[2] = host_.softkey_for_key_action(str("F_RIGHT"));
-    keys[3] = host_.softkey_for_key_action(str("F_DENY"));
+      keys[0] = display_.softkey_for_key_action(str("F_TRANSFER"));
+    keys[1] = on(settings_, sid::deny_all_feature) ? display_.softkey_for_key_action(str("F_DENYALL")) : fkey_enum::ok;
+    if (count_channels(line_status::ringing, false) >= 2) keys[2] = display_.softkey_for_key_action(str("F_RIGHT"));
+    keys[3] = display_.softkey_for_key_action(str("F_DENY"));
   }
   if (marks.call_completion_open_offer())
-    keys[keys[0] == 0 ? 0 : 2] = host_.softkey_for_key_action(str("F_CALL_COMPLETION"));
+    keys[keys[0] == 0 ? 0 : 2] = display_.softkey_for_key_action(str("F_CALL_COMPLETION"));
   str centre = call->is_emergency() ? get_text(1182) : remote_contact_text(*call);
   str title = title_setting(settings_, sid::calling_title, "lang_calling", 257);
   if (on(settings_, sid::show_call_status) && !call->call_status_text.empty()) title = call->call_status_text;
@@ -204,10 +204,10 @@ void gui_calls::display_on_ringing() {
     return;
   }
   int keys[4] = {0, 0, 0, 0};
-  if (on(settings_, sid::deny_all_feature)) keys[0] = host_.softkey_for_key_action(str("F_DENYALL"));
-  if (count_channels(line_status::ringing, false) >= 2) keys[2] = host_.softkey_for_key_action(str("F_RIGHT"));
+  if (on(settings_, sid::deny_all_feature)) keys[0] = display_.softkey_for_key_action(str("F_DENYALL"));
+  if (count_channels(line_status::ringing, false) >= 2) keys[2] = display_.softkey_for_key_action(str("F_RIGHT"));
   if (!on(settings_, sid::disable_deflection) && !on(settings_, sid::disable_transfer_soft_key_in_call))
-    keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
+    keys[3] = display_.softkey_for_key_action(str("F_TRANSFER"));
   str caller = remote_contact_text(*call);
   str called_user = gui_text::uri_user_or_host(call->local_address);
   str called_name = host_.format_remote_identity(call->local_address);
@@ -239,7 +239,7 @@ void gui_calls::display_on_ringing() {
     display_.draw_ringer_animation();
   } else {
     str title = get_text(161) + " " + (called_name.empty() ? called_user : called_name);
-    host_.draw_text_page(false, title, diverted_by.empty() ? caller : caller + " > " + diverted_by, keys);
+    display_.draw_text_page(false, title, diverted_by.empty() ? caller : caller + " > " + diverted_by, keys);
     display_.flush(true);
   }
 }
@@ -310,25 +310,25 @@ void gui_calls::display_on_connected() {
   if (!call.valid()) return;
   int keys[4] = {0, 0, 0, 0};
   if (ringing.valid()) {
-    if (on(settings_, sid::deny_all_feature)) keys[0] = host_.softkey_for_key_action(str("F_DENYALL"));
-    if (count_channels(line_status::ringing, false) >= 2) keys[2] = host_.softkey_for_key_action(str("F_RIGHT"));
+    if (on(settings_, sid::deny_all_feature)) keys[0] = display_.softkey_for_key_action(str("F_DENYALL"));
+    if (count_channels(line_status::ringing, false) >= 2) keys[2] = display_.softkey_for_key_action(str("F_RIGHT"));
     if (!on(settings_, sid::disable_deflection) && !on(settings_, sid::disable_transfer_soft_key_in_call))
-      keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
+      keys[3] = display_.softkey_for_key_action(str("F_TRANSFER"));
   } else {
     const bool conference = machine_.is_conference();
     const unsigned calls = static_cast<unsigned>(count_channels(line_status::connected, false) + count_held_channels());
     if (calls > 1 && calls <= services_.host.max_conference_members()) {
       if (conference && !on(settings_, sid::disable_transfer_soft_key_in_call))
-        keys[0] = host_.softkey_for_key_action(str("F_HOLD"));
+        keys[0] = display_.softkey_for_key_action(str("F_HOLD"));
       else if (!conference && !on(settings_, sid::disable_conference_soft_key_in_call))
-        keys[0] = host_.softkey_for_key_action(str("F_CONF_ON"));
+        keys[0] = display_.softkey_for_key_action(str("F_CONF_ON"));
     }
-    if (muted != 0) keys[1] = host_.softkey_for_key_action(str("F_UNMUTE"));
-    else if (audio_.audio_device != 0) keys[1] = host_.softkey_for_key_action(str("F_DUAL_AUDIO"));
+    if (muted != 0) keys[1] = display_.softkey_for_key_action(str("F_UNMUTE"));
+    else if (audio_.audio_device != 0) keys[1] = display_.softkey_for_key_action(str("F_DUAL_AUDIO"));
     if (!conference)
-      keys[2] = host_.softkey_for_key_action(str(on(settings_, sid::cmc_feature) ? "F_CMC" : "F_DIALOG"));
+      keys[2] = display_.softkey_for_key_action(str(on(settings_, sid::cmc_feature) ? "F_CMC" : "F_DIALOG"));
     if (!on(settings_, sid::disable_transfer_soft_key_in_call))
-      keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
+      keys[3] = display_.softkey_for_key_action(str("F_TRANSFER"));
   }
   str left = call->info_text;
   if (left.empty()) left = host_.call_for_text(*call);
@@ -350,7 +350,7 @@ void gui_calls::display_on_connected() {
   if (!call->call_center_info.empty()) duration += str(" ") + call->call_center_info;
   str title = first_connected.valid() ? connected_title : held_title;
   str centre = call->is_emergency() ? get_text(1182) : remote_contact_text(*call);
-  if (call_details_shown) centre += str(" - ") + call->codec_name + host_.media_security_suffix(call->security);
+  if (call_details_shown) centre += str(" - ") + call->codec_name + media_security_suffix(call->security);
   if (display_.text_width(centre, kTextFont) < 129) {
     call_ticker = centre;
   } else if (call_ticker.empty() || display_.text_width(call_ticker, kTextFont) < 128) {
@@ -432,23 +432,36 @@ void gui_calls::display_on_holding() {
   int keys[4] = {0, fkey_enum::contactpool, 0, 0};
   if (held_count_at_entry >= 2) {
     keys[0] =
-        on(settings_, sid::disable_conference_soft_key_in_call) ? 0 : host_.softkey_for_key_action(str("F_CONF_ON"));
-    keys[1] = host_.softkey_for_key_action(str("F_LEFT"));
-    keys[2] = host_.softkey_for_key_action(str("F_RIGHT"));
+        on(settings_, sid::disable_conference_soft_key_in_call) ? 0 : display_.softkey_for_key_action(str("F_CONF_ON"));
+    keys[1] = display_.softkey_for_key_action(str("F_LEFT"));
+    keys[2] = display_.softkey_for_key_action(str("F_RIGHT"));
   }
   str left;
   channel_iterator ringing = ringing_channel();
   if (!ringing.valid()) {
     if (!on(settings_, sid::disable_transfer_soft_key_in_call))
-      keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
+      keys[3] = display_.softkey_for_key_action(str("F_TRANSFER"));
   } else {
     left = host_.format_remote_identity(ringing->remote);
-    keys[0] = on(settings_, sid::deny_all_feature) ? host_.softkey_for_key_action(str("F_DENYALL")) : 0;
+    keys[0] = on(settings_, sid::deny_all_feature) ? display_.softkey_for_key_action(str("F_DENYALL")) : 0;
     keys[1] = 0;
-    keys[2] = ringing_count_at_entry >= 2 ? host_.softkey_for_key_action(str("F_DRIGHT")) : 0;
+    keys[2] = ringing_count_at_entry >= 2 ? display_.softkey_for_key_action(str("F_DRIGHT")) : 0;
     keys[3] = !on(settings_, sid::disable_deflection) && !on(settings_, sid::disable_transfer_soft_key_in_call)
-                  ? host_.softkey_for_key_action(str("F_TRANSFER"))
+                  ? display_.softkey_for_key_action(str("F_TRANSFER"))
                   : 0;
   }
   host_.draw_call_screen(get_text(149) + str(held_count_at_entry, 0), centre, str(), left, 0, keys, 0);
+}
+
+str gui_calls::media_security_suffix(int value) {
+  switch (value) {
+    case 1:
+      return " (SRTP)";
+    case 2:
+      return " (TLS)";
+    case 3:
+      return " (SRTP/TLS)";
+    default:
+      return str();
+  }
 }

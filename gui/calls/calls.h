@@ -171,10 +171,8 @@ class gui_calls_host {
   virtual void add_channel_entry(int type, channel_iterator channel) = 0;
   // The call screens' keys and drawing: a fixed key's configuration; the
   // number entry's keys; the transfer, client-matter-code and conference
-  // keys; a function key handed to the key actions; the soft key of a key
-  // action; a call screen and a text page
-  // drawn (four soft-key ids); a contact's display lines; the call-for
-  // line; the media security's suffix.
+  // keys; a function key handed to the key actions; a call screen drawn
+  // (four soft-key ids); a contact's display lines; the call-for line.
   virtual bool fixed_key_is_configured(const str& key) = 0;
   virtual void fixed_key_definition(const str& key, str& type, str& value) = 0;
   virtual bool key_on_edit_number(const str& key) = 0;
@@ -182,16 +180,11 @@ class gui_calls_host {
   virtual bool cmc_key_action() = 0;
   virtual bool conference_key_action() = 0;
   virtual bool handle_fkey(const str& key, bool pressed) = 0;
-  virtual int softkey_for_key_action(const str& action) = 0;
   virtual void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
                                 const int keys[4], int line_mode) = 0;
-  virtual void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) = 0;
   virtual list<str> contact_display_texts(const ContactId& id, bool no_line_prefix) = 0;
   virtual str call_for_text(const line_status& channel) = 0;
-  virtual str media_security_suffix(int value) = 0;
-  // Recording a call: the record event of a call turned on or off, and
-  // DTMF digits sent on calls.
-  virtual void send_record_event(const str& call_id, bool on) = 0;
+  // Recording a call: DTMF digits sent on calls.
   virtual void send_call_digits(const str& digits, const list<unsigned>& ids) = 0;
   // The parties an incoming request names: a contact made anew for the
   // numbers in the identity's store.
@@ -468,6 +461,9 @@ class gui_calls {
   str typed_char(const str& key);
   // Trimmed, without blanks and "|".
   static str strip_key_list(const str& text);
+  // The call details' suffix of a media security value: " (SRTP)",
+  // " (TLS)", " (SRTP/TLS)", else empty.
+  static str media_security_suffix(int value);
   bool agent_key_action(const str& key);
   // A fresh channel whose number entry begins with the key (its first
   // multitap letter with multitap in a letters mode); false when no

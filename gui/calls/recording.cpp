@@ -4,6 +4,7 @@
 #include "gui/calls/calls.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
+#include "sip/sip_interface.h"
 
 void gui_calls::toggle_recording() {
   channel_iterator channel = find_channel(line_status::connected);
@@ -13,7 +14,7 @@ void gui_calls::toggle_recording() {
   str id(channel->id, 0);
   str mechanism = settings_.setting(sid::recording_mechanism);
   if (mechanism == "SIP") {
-    host_.send_record_event(id, on);
+    services_.sip.send_cmc_info(id, str("Record"), str(on ? "on" : "off"));
   } else if (mechanism.starts_with("DTMF")) {
     host_.send_call_digits(mechanism.substr(4), list<unsigned>{static_cast<unsigned>(channel->id)});
   } else if (mechanism.starts_with("SIP_CALL:")) {
@@ -23,12 +24,12 @@ void gui_calls::toggle_recording() {
           start_call(target, identities_.identity_address(current_identity_number()), 3, str(), str());
       if (recorder.valid()) {
         recorder->recording = 1;
-        host_.send_record_event(id, true);
+        services_.sip.send_cmc_info(id, str("Record"), str("on"));
       } else {
         channel->recording = 0;
       }
     } else {
-      host_.send_record_event(id, false);
+      services_.sip.send_cmc_info(id, str("Record"), str("off"));
       delete_channel(find_channel(list<int>(line_status::connected), true, false), 3);
       if (count_channels(line_status::connected, false) == 0) machine_.goto_best_state(false);
     }

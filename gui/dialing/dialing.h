@@ -177,7 +177,6 @@ class gui_dialing {
   void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
                     const str& display_name);
   void place_call(const str& dial_text, channel_iterator channel, const str& number, const str& display_name);
-  static str media_security_suffix(int value);
   void on_ethernet_replug(bool link_up);
 
   // ---- What the entry asks of the phone (entry_requests.cpp) ----

@@ -236,19 +236,6 @@ void gui_dialing::place_call(const str& dial_text, channel_iterator channel, con
     add_number(dialled, SourceIndicator::OriginallyCalled);
 }
 
-str gui_dialing::media_security_suffix(int value) {
-  switch (value) {
-    case 1:
-      return " (SRTP)";
-    case 2:
-      return " (TLS)";
-    case 3:
-      return " (SRTP/TLS)";
-    default:
-      return str();
-  }
-}
-
 void gui_dialing::on_ethernet_replug(bool link_up) {
   if (!setting_bool(sid::ethernet_detect)) return;
   if (!link_up) {

@@ -168,34 +168,15 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     add("FKEY " + key);
     return false;
   }
-  // A key action's soft key is 1000 and its place among the actions asked for.
-  int softkey_for_key_action(const str& action) override {
-    int i = 0;
-    for (const str& a : actions) {
-      if (a == action) return 1000 + i;
-      ++i;
-    }
-    actions.push_back(action);
-    return 1000 + i;
-  }
-  str key_name(int id) {
-    if (id < 1000) return str(id, 0);
-    auto it = actions.begin();
-    for (int i = 1000; i < id; ++i) ++it;
-    return *it;
-  }
+  // A soft key by the display's key name; 0 for none.
+  str key_name(int id) { return id == 0 ? str("0") : calls->display().softkey_label(id); }
   void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int, const int keys[4],
                         int) override {
     add("SCREEN " + title + "|" + main + "|" + right + "|" + left + " [" + key_name(keys[0]) + "," +
         key_name(keys[1]) + "," + key_name(keys[2]) + "," + key_name(keys[3]) + "]");
   }
-  void draw_text_page(bool, const str& title, const str& text, const int[4]) override {
-    add("PAGE " + title + "|" + text);
-  }
   list<str> contact_display_texts(const ContactId&, bool) override { return contact_lines; }
   str call_for_text(const line_status&) override { return str(); }
-  str media_security_suffix(int) override { return str(); }
-  void send_record_event(const str& call_id, bool on) override { add("RECORD " + call_id + (on ? " on" : " off")); }
   void send_call_digits(const str& digits, const list<unsigned>& ids) override {
     add("DIGITS " + digits + " " + str(static_cast<int>(ids.front()), 0));
   }
@@ -240,8 +221,7 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   // Number entry: the text-entry mode ("abc", "ABC", else digits).
   str alpha_mode;
   str preselection;
-  // The call screens: the key actions asked for, a contact's lines.
-  list<str> actions;
+  // The call screens: a contact's lines.
   list<str> contact_lines;
   // Recording, and the phone's own hosts.
   str recording;
@@ -274,6 +254,7 @@ class calls_component : public ::testing::Test {
     clock_set_ms(1000000);
     host.calls = &calls;
     machine_host.entered = &host.log;
+    display.init_softkey_labels();
   }
   void TearDown() override {
     calls.channels.clear();
@@ -329,6 +310,18 @@ class calls_component : public ::testing::Test {
     }
     return out;
   }
+  // The record events the stack sent, as "RECORD <call> <on|off>", joined
+  // by " | "; forgotten with the rest of what was sent.
+  str record_events() {
+    list<str> out;
+    for (const wire_packet& p : sip.requests("INFO")) {
+      const sip_message m = p.parsed();
+      for (const connection& c : world.sip.connections.legs)
+        if (c.sip_call_id == m.call_id) out.push_back("RECORD " + c.call_id + " " + str(p.header("Record").c_str()));
+    }
+    sip.sent.clear();
+    return str::join(out, " | ");
+  }
   // A channel of the component with the call id, in `s`.
   gui_calls::channel_iterator add_channel(int id, state s) {
     gui_calls::channel_iterator c = calls.channels.push_back(line_status(&calls));
@@ -356,6 +349,11 @@ class calls_component : public ::testing::Test {
   std::span<identity_state> identities = with_addresses(below.identities);
   gui_calls calls{host, host, below.services, below.identities, audio, display, edit, machine, nullptr};
   calls_events_registration host_events{calls.events, host};
+  // The display offers the dialogs key: the phone has dialogs to show.
+  struct with_dialogs : display_events {
+    void has_dialogs(bool& has) override { has = true; }
+  } dialogs;
+  event_subscription<display_events> display_questions{display.events, dialogs};
   // The call events the event monitor hears go into the host's log.
   monitored_events monitor{world.events, [this](int event_class, int value, const str& call_id) {
                              host.add("EVENT " + str(event_class, 0) + "/" + str(value, 0) + " " + call_id);
@@ -2035,6 +2033,8 @@ TEST_F(calls_component, RecordingFollowsTheMechanism) {
   host.recording = "SIP";
   calls.toggle_recording();
   EXPECT_EQ(take(), "");
+  sip.outgoing_call(str("5"));
+  sip.sent.clear();
   gui_calls::channel_iterator talking = add_channel(5, state::connected);
   struct {
     const char *mechanism, *on, *off;
@@ -2043,10 +2043,10 @@ TEST_F(calls_component, RecordingFollowsTheMechanism) {
     host.recording = c.mechanism;
     calls.toggle_recording();
     EXPECT_EQ(talking->recording, 1) << c.mechanism;
-    EXPECT_EQ(take(), c.on);
+    EXPECT_EQ(take() + record_events(), c.on);
     calls.toggle_recording();
     EXPECT_EQ(talking->recording, 0) << c.mechanism;
-    EXPECT_EQ(take(), c.off);
+    EXPECT_EQ(take() + record_events(), c.off);
   }
 
   host.recording = "SIP_CALL:sip:rec@pbx.example.com";
@@ -2060,7 +2060,8 @@ TEST_F(calls_component, RecordingFollowsTheMechanism) {
   talking->recording = 1;
   calls.toggle_recording();
   EXPECT_EQ(talking->recording, 0);
-  EXPECT_TRUE(take().starts_with(str("RECORD 5 off")));
+  take();
+  EXPECT_EQ(record_events(), "RECORD 5 off");
   EXPECT_FALSE(calls.find_channel_by_id(7).valid());
   EXPECT_TRUE(calls.find_channel_by_id(5).valid());
 }
