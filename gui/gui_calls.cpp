@@ -6,7 +6,6 @@
 #include "contacts/call_lists.h"
 #include "contacts/mwi.h"
 #include "core/log.h"
-#include "csta/call_control.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
 #include "device/media_interface.h"
@@ -67,9 +66,6 @@ ContactId gui_calls_adapter::incoming_caller_contact(const str& caller, const st
 void gui_calls_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
 void gui_calls_adapter::refresh_call_screen() {
   if (!gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
-}
-void gui_calls_adapter::send_call_digits(const str& digits, const list<unsigned>& ids) {
-  (void)gui_.links().call_control.send_digits(digits, ids);
 }
 ContactId gui_calls_adapter::new_contact_for_numbers(const list<str>& numbers, int identity) {
   return gui_.contact_id_for_numbers(numbers, identity, true);

@@ -54,7 +54,6 @@ class gui_calls_adapter : public gui_calls_host {
                         const int keys[4], int line_mode) override;
   list<str> contact_display_texts(const ContactId& id, bool no_line_prefix) override;
   str call_for_text(const line_status& channel) override;
-  void send_call_digits(const str& digits, const list<unsigned>& ids) override;
   ContactId new_contact_for_numbers(const list<str>& numbers, int identity) override;
 
  private:

@@ -184,8 +184,6 @@ class gui_calls_host {
                                 const int keys[4], int line_mode) = 0;
   virtual list<str> contact_display_texts(const ContactId& id, bool no_line_prefix) = 0;
   virtual str call_for_text(const line_status& channel) = 0;
-  // Recording a call: DTMF digits sent on calls.
-  virtual void send_call_digits(const str& digits, const list<unsigned>& ids) = 0;
   // The parties an incoming request names: a contact made anew for the
   // numbers in the identity's store.
   virtual ContactId new_contact_for_numbers(const list<str>& numbers, int identity) = 0;

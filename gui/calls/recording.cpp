@@ -1,6 +1,7 @@
 // Recording the talking call: by a record event, by DTMF digits, or by a
 // call to the recorder.
 
+#include "csta/call_control.h"
 #include "gui/calls/calls.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
@@ -16,7 +17,7 @@ void gui_calls::toggle_recording() {
   if (mechanism == "SIP") {
     services_.sip.send_cmc_info(id, str("Record"), str(on ? "on" : "off"));
   } else if (mechanism.starts_with("DTMF")) {
-    host_.send_call_digits(mechanism.substr(4), list<unsigned>{static_cast<unsigned>(channel->id)});
+    (void)services_.call_control.send_digits(mechanism.substr(4), list<unsigned>{static_cast<unsigned>(channel->id)});
   } else if (mechanism.starts_with("SIP_CALL:")) {
     str target = mechanism.substr(9);
     if (on) {

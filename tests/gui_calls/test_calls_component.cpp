@@ -39,6 +39,13 @@ std::span<identity_state> with_addresses(gui_identities& identities) {
 
 using state = line_status::call_state_e;
 
+// The services `s` with another call control.
+gui_services with_call_control(const gui_services& s, CallControl& call_control) {
+  return gui_services{s.settings, s.host, s.lpcp, s.timers, s.media, s.sip, s.emergency, s.presence, s.mwi,
+                      s.contacts, s.dns, s.ntp, s.events, call_control, s.key_handler, s.replacement_plan,
+                      s.sip_events, s.provisioning, s.xcap, s.web_services};
+}
+
 // A host that records what the calls ask of it; it deletes a channel the
 // way the GUI does, from the component's list.
 class fake_host : public gui_calls_host, public calls_events, public gui_settings_view {
@@ -177,9 +184,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   }
   list<str> contact_display_texts(const ContactId&, bool) override { return contact_lines; }
   str call_for_text(const line_status&) override { return str(); }
-  void send_call_digits(const str& digits, const list<unsigned>& ids) override {
-    add("DIGITS " + digits + " " + str(static_cast<int>(ids.front()), 0));
-  }
   // One contact per address length; none for "sip:nobody@...".
   ContactId new_contact_for_numbers(const list<str>& numbers, int) override {
     if (numbers.front().starts_with(str("sip:nobody"))) return ContactId();
@@ -347,7 +351,16 @@ class calls_component : public ::testing::Test {
   quiet_display_host& display_host = below.display_host;
   // Every identity registered unless a test says otherwise.
   std::span<identity_state> identities = with_addresses(below.identities);
-  gui_calls calls{host, host, below.services, below.identities, audio, display, edit, machine, nullptr};
+  // The call control the calls send digits through: the digits it would
+  // send go into the host's log.
+  struct digits_host : no_calls_host {
+    explicit digits_host(fake_host& h) : host(h) {}
+    void send_dtmf_digits(const str& digits) override { host.add("DIGITS " + digits); }
+    fake_host& host;
+  } digits{host};
+  CallControl call_control{digits};
+  gui_services services = with_call_control(below.services, call_control);
+  gui_calls calls{host, host, services, below.identities, audio, display, edit, machine, nullptr};
   calls_events_registration host_events{calls.events, host};
   // The display offers the dialogs key: the phone has dialogs to show.
   struct with_dialogs : display_events {
@@ -2038,7 +2051,7 @@ TEST_F(calls_component, RecordingFollowsTheMechanism) {
   gui_calls::channel_iterator talking = add_channel(5, state::connected);
   struct {
     const char *mechanism, *on, *off;
-  } cases[] = {{"SIP", "RECORD 5 on", "RECORD 5 off"}, {"DTMF*1", "DIGITS *1 5", "DIGITS *1 5"}, {"", "", ""}};
+  } cases[] = {{"SIP", "RECORD 5 on", "RECORD 5 off"}, {"DTMF*1", "DIGITS *1", "DIGITS *1"}, {"", "", ""}};
   for (const auto& c : cases) {
     host.recording = c.mechanism;
     calls.toggle_recording();
