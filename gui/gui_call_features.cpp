@@ -12,9 +12,6 @@
 
 // ---- The host ----------------------------------------------------------------
 
-bool gui_call_features_adapter::key_is_function_key() { return gui_.key_is_function_key != 0; }
-
-
 gui_call_features_adapter::channel_iterator gui_call_features_adapter::allocate_channel(
     int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri, int identity) {
   return gui_.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
@@ -25,9 +22,6 @@ void gui_call_features_adapter::delete_channel(channel_iterator channel, int rea
 }
 
 bool gui_call_features_adapter::hold_other_channels(channel_iterator keep) { return gui_.hold_other_channels(keep); }
-int gui_call_features_adapter::find_line_key(const str& remote_uri, const str& local_uri) {
-  return gui_.find_line_key(remote_uri, local_uri);
-}
 void gui_call_features_adapter::add_channel_entry(int type, channel_iterator channel) {
   gui_.add_channel_entry(type, channel);
 }
@@ -42,15 +36,7 @@ void gui_call_features_adapter::dial(int kind, const str& number, const str& loc
 }
 void gui_call_features_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
 
-int gui_call_features_adapter::fkey_count() { return gui_object::kFkeys; }
-bool gui_call_features_adapter::key_has_subscription(int key, const SubscriptionKey& subscription) {
-  return gui_.fkeys[key].GetSubscriptionKey() == subscription;
-}
-
-bool gui_call_features_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
 bool gui_call_features_adapter::handle_fkey(const str& key) { return gui_.handle_fkey(key, true); }
-bool gui_call_features_adapter::unhandled_key(const str& key) { return gui_.unhandled_key(key); }
-int gui_call_features_adapter::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
 
 void gui_call_features_adapter::begin_number_entry(const str& text) {
   gui_.edit_buffer = text;
@@ -58,7 +44,6 @@ void gui_call_features_adapter::begin_number_entry(const str& text) {
   gui_.edit_cursor = gui_.edit_buffer.length();
   gui_.dial_text.clear();
 }
-
 
 gui_call_features_adapter::channel_iterator gui_call_features_adapter::start_call(const str& number,
                                                                                   const str& local_address, int device,
@@ -78,30 +63,7 @@ void gui_call_features_adapter::connect_channel_with_tone(channel_iterator chann
 
 str gui_call_features_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
 
-
 str gui_call_features_adapter::call_for_text(const line_status& channel) { return gui_.call_for_text(channel); }
-
-void gui_call_features_adapter::clear_key_dialog_state(int index) {
-  if (index >= 0 && index < gui_object::kFkeys && gui_.key_dialog_states[index].state != 0)
-    gui_.key_dialog_states[index].state = 0;
-}
-
-void gui_call_features_adapter::start_ignoring_park_key() { gui_.start_ignoring_park_key(); }
-void gui_call_features_adapter::stop_ignoring_park_key() {
-  gui_.ignore_park_key = 0;
-  gui_.ignore_park_key_timer.stop();
-}
-
-void gui_call_features_adapter::press_key(const str& key, bool pressed) {
-  gui_.OnKeyWithoutKeyTracking(key, pressed);
-}
-key_dialog_state& gui_call_features_adapter::key_dialog_state_of(int key) { return gui_.key_dialog_states[key]; }
-int gui_call_features_adapter::remote_key_count() { return gui_object::kRemoteKeys; }
-const fkey_remote_state& gui_call_features_adapter::remote_key_state(int index) {
-  return gui_.fkey_remote_states[index];
-}
-str gui_call_features_adapter::fkey_type(int index) { return gui_.fkey_type(index); }
-str gui_call_features_adapter::fkey_identity_text(int index) { return gui_.fkey_identity_text(index); }
 
 void gui_call_features_adapter::clear_number_entry() {
   gui_.edit_buffer.clear();
@@ -125,19 +87,10 @@ void gui_call_features_adapter::clear_transfer_entry() {
 }
 
 str gui_call_features_adapter::dial_text() { return gui_.dial_text; }
-bool gui_call_features_adapter::on_key(const str& key) { return gui_.on_key(key); }
 bool gui_call_features_adapter::hold_channel(channel_iterator channel, int option) {
   return gui_.hold_channel(channel, option);
 }
 void gui_call_features_adapter::apply_speed_dial(str& number) { gui_.apply_speed_dial(number); }
-bool gui_call_features_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
-
-bool gui_call_features_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
-void gui_call_features_adapter::fixed_key_definition(const str& key, str& type, str& value) {
-  gui_.fixed_key_definition(key, type, value);
-}
-int gui_call_features_adapter::parse_fkey_index(const str& key) { return gui_object::parse_fkey_index(key); }
-str gui_call_features_adapter::fkey_value(int index) { return gui_.fkey_value(index); }
 
 void gui_call_features_adapter::set_call_list_costs(const line_status& channel, const str& text) {
   gui_.call_lists.SetCosts(channel.first_contact(), gui_.identity_address(channel.identity), channel.direction == 0,

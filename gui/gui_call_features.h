@@ -17,26 +17,17 @@ class gui_call_features_adapter : public gui_call_features_host {
   gui_call_features_adapter(const gui_call_features_adapter&) = delete;
   gui_call_features_adapter& operator=(const gui_call_features_adapter&) = delete;
 
-  bool key_is_function_key() override;
-
   channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
                                     int identity) override;
   void delete_channel(channel_iterator channel, int reason) override;
   bool hold_other_channels(channel_iterator keep) override;
-  int find_line_key(const str& remote_uri, const str& local_uri) override;
   void add_channel_entry(int type, channel_iterator channel) override;
   str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) override;
 
   void dial(int kind, const str& number, const str& local_address, const str& tag) override;
   void add_missed_call(channel_iterator channel) override;
 
-  int fkey_count() override;
-  bool key_has_subscription(int key, const SubscriptionKey& subscription) override;
-
-  bool is_function_key(const str& key) override;
   bool handle_fkey(const str& key) override;
-  bool unhandled_key(const str& key) override;
-  int audio_device_of_key(const str& key) override;
   void begin_number_entry(const str& text) override;
   channel_iterator start_call(const str& number, const str& local_address, int device, const str& extra1,
                               const str& extra2) override;
@@ -48,17 +39,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   str format_remote_identity(const str& party) override;
   str call_for_text(const line_status& channel) override;
 
-  void clear_key_dialog_state(int index) override;
-  void start_ignoring_park_key() override;
-  void stop_ignoring_park_key() override;
-
-  void press_key(const str& key, bool pressed) override;
-  key_dialog_state& key_dialog_state_of(int key) override;
-  int remote_key_count() override;
-  const fkey_remote_state& remote_key_state(int index) override;
-  str fkey_type(int index) override;
-  str fkey_identity_text(int index) override;
-
   void set_call_list_costs(const line_status& channel, const str& text) override;
 
   void close_multicast_ports() override;
@@ -69,15 +49,8 @@ class gui_call_features_adapter : public gui_call_features_host {
   void preset_transfer_entry() override;
   void clear_transfer_entry() override;
   str dial_text() override;
-  bool on_key(const str& key) override;
   bool hold_channel(channel_iterator channel, int option) override;
   void apply_speed_dial(str& number) override;
-  bool is_shared_line(int identity) override;
-
-  bool fixed_key_is_configured(const str& key) override;
-  void fixed_key_definition(const str& key, str& type, str& value) override;
-  int parse_fkey_index(const str& key) override;
-  str fkey_value(int index) override;
 
  private:
   gui_object& gui_;

@@ -1756,8 +1756,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   friend class gui_call_features_adapter;  // the key and number-entry steps it hands on
   gui_call_features_adapter features_host_{*this};
   // Built after the components below it that it is handed.
-  gui_call_features features_{features_host_, calls_,   links_, machine_,       identities_,
-                             audio_,         display_, edit_,  selection_list};
+  gui_call_features features_{features_host_, calls_,   links_, machine_, identities_,
+                             audio_,         display_, edit_,  keys_,    selection_list};
   friend class gui_call_features_listener;  // the action URLs, messages and multicast page it hands on
   gui_call_features_listener features_listener_{*this, features_.events};
   call_features_sip_subscriber features_sip_{features_, links_.sip_events};

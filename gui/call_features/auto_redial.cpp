@@ -3,6 +3,7 @@
 // the number again, as often as it stays busy.
 
 #include "core/log.h"
+#include "gui/base/dial_key.h"
 #include "gui/call_features/call_features.h"
 #include "gui/edit/edit.h"
 #include "settings/language.h"
@@ -81,7 +82,7 @@ int gui_call_features::redial_audio_key_result(const str& key) {
 // fresh number entry opens on the key's audio device.
 void gui_call_features::redial_offhook_instead(const str& key) {
   calls_.delete_channels(line_status::auto_redial, line_status::auto_redial, kReasonUser);
-  int device = host_.audio_device_of_key(key);
+  int device = audio_device_of_dial_key(key);
   if (device >= 0 && device <= 2) audio_.set_audio_device(device);
   if (key_is(key, {"HEADSET_OFFHOOK"})) services_.settings.store_value(sid::headset_active, str("on"));
   machine_.goto_fresh_number_entry();
@@ -99,12 +100,12 @@ bool gui_call_features::key_on_auto_redial(const str& key) {
     if (answer == 1) return key_on_auto_redial(str("CANCEL"));
     if (answer == 0) return false;
     channel_iterator channel = waiting_redial();
-    if (!channel.valid() || channel->auto_redial_active != 0) redial_now(host_.audio_device_of_key(key));
+    if (!channel.valid() || channel->auto_redial_active != 0) redial_now(audio_device_of_dial_key(key));
     else redial_offhook_instead(key);
     return false;
   }
   if (gui_edit::is_dial_char(key)) return new_call_with_key(key);
-  if (host_.is_function_key(key)) return host_.handle_fkey(key);
+  if (keys_.is_function_key(key)) return host_.handle_fkey(key);
   if (key_is(key, {"ENTER", "F_OK"})) {
     channel_iterator channel = waiting_redial();
     if (!channel.valid() || channel->auto_redial_active != 0) {
@@ -118,7 +119,7 @@ bool gui_call_features::key_on_auto_redial(const str& key) {
     display_on_auto_redial();
     return false;
   }
-  return host_.unhandled_key(key);
+  return keys_.unhandled_key(key);
 }
 
 void gui_call_features::refresh_auto_redial(void* features, void*) {

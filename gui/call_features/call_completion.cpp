@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/records.h"
+#include "gui/base/dial_key.h"
 #include "gui/call_features/call_features.h"
 #include "gui/edit/edit.h"
 #include "settings/language.h"
@@ -164,7 +165,7 @@ bool gui_call_features::key_on_call_completion(const str& key) {
   if (key_is(key, {"OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK"})) {
     int answer = redial_audio_key_result(key);
     if (answer == 1) return key_on_call_completion(str("CANCEL"));
-    if (answer != 0 && cc_remote_idle != 0) call_completion_call(host_.audio_device_of_key(key));
+    if (answer != 0 && cc_remote_idle != 0) call_completion_call(audio_device_of_dial_key(key));
     return false;
   }
   if (gui_edit::is_dial_char(key)) {
@@ -173,6 +174,6 @@ bool gui_call_features::key_on_call_completion(const str& key) {
     new_call_with_key(key);
     return false;
   }
-  if (host_.is_function_key(key)) return false;
-  return host_.unhandled_key(key);
+  if (keys_.is_function_key(key)) return false;
+  return keys_.unhandled_key(key);
 }

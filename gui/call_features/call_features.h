@@ -8,11 +8,13 @@
 // (gui/calls) and follows their events, reads the settings, timers and
 // the stack's dialog lists from the services, changes screens, reads the
 // identities, plays tones and draws through the state machine,
-// identities, audio and display it is handed, tells action URLs, messages
-// and the multicast page as events (call_features_events.h), sends its
-// pickups, park's hold, transfers, redirects, refusals, client matter
-// codes, REFER answers and call-completion watches and places its calls on
-// the services' SIP stack, and reaches the rest of the GUI (screens, keys,
+// identities, audio and display it is handed, reads and presses the
+// function keys and their monitored dialogs on the keys (gui/keys) it is
+// handed, tells action URLs, messages and the multicast page as events
+// (call_features_events.h), sends its pickups, park's hold, transfers,
+// redirects, refusals, client matter codes, REFER answers and
+// call-completion watches and places its calls on the services' SIP
+// stack, and reaches the rest of the GUI (screens, function-key actions,
 // number entry, media restarts and multicast listening) through the host
 // it is handed.
 //
@@ -45,6 +47,7 @@
 #include "gui/calls/calls_events.h"
 #include "gui/display/display.h"
 #include "gui/identities/identities.h"
+#include "gui/keys/keys.h"
 #include "gui/state/gui_state.h"
 #include "gui/state/state_machine.h"
 #include "settings/setting_ids.h"
@@ -53,9 +56,6 @@
 class SelectionListCtx;
 class gui_edit;
 class settings;
-struct fkey_remote_state;
-struct key_dialog_state;
-struct SubscriptionKey;
 
 // What the call features ask of the rest of the GUI. The GUI implements
 // it; tests hand a fake.
@@ -63,9 +63,6 @@ class gui_call_features_host {
  public:
   using channel_iterator = gui_calls::channel_iterator;
   virtual ~gui_call_features_host() = default;
-
-  // The key being handled came from a function key.
-  virtual bool key_is_function_key() = 0;
 
   // ---- Channels as the GUI keeps them ----
   // A new channel (end() when none may be had).
@@ -75,8 +72,6 @@ class gui_call_features_host {
   virtual void delete_channel(channel_iterator channel, int reason) = 0;
   // The other calls are held (keep stays); false when one could not be.
   virtual bool hold_other_channels(channel_iterator keep) = 0;
-  // The line key of a call.
-  virtual int find_line_key(const str& remote_uri, const str& local_uri) = 0;
   // A call-list entry of `type` for the channel.
   virtual void add_channel_entry(int type, channel_iterator channel) = 0;
   virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
@@ -86,20 +81,9 @@ class gui_call_features_host {
   virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
   virtual void add_missed_call(channel_iterator channel) = 0;
 
-  // ---- The dialog subscriptions ----
-  // The function keys, and whether key `key` (0-based) made the subscription.
-  virtual int fkey_count() = 0;
-  virtual bool key_has_subscription(int key, const SubscriptionKey& subscription) = 0;
-
-  // ---- Keys, audio and the number entry ----
-  virtual bool is_function_key(const str& key) = 0;
+  // ---- Function keys and the number entry ----
   // A function key pressed; true when it was handled.
   virtual bool handle_fkey(const str& key) = 0;
-  // A key the screen does not take.
-  virtual bool unhandled_key(const str& key) = 0;
-  // The audio device of a hook key (0 loudspeaker, 1 headset, 2 handset,
-  // -1 none).
-  virtual int audio_device_of_key(const str& key) = 0;
   // The number entry begins with `text` (after the preselection).
   virtual void begin_number_entry(const str& text) = 0;
   // A call from `device` (as start_call's kind); end() when none started.
@@ -116,24 +100,6 @@ class gui_call_features_host {
   // A party as the screens name it.
   virtual str format_remote_identity(const str& party) = 0;
   virtual str call_for_text(const line_status& channel) = 0;
-
-  // ---- Auto redial, conference, park, Dialog ----
-  // The park key's dialog state of key `index` drops to none, and the
-  // park key is ignored for a while (or no longer).
-  virtual void clear_key_dialog_state(int index) = 0;
-  virtual void start_ignoring_park_key() = 0;
-  virtual void stop_ignoring_park_key() = 0;
-
-  // ---- The Dialog screen ----
-  // A key pressed or let go, as the keypad sends it.
-  virtual void press_key(const str& key, bool pressed) = 0;
-  // The monitored dialog of function key `key` (0-based), and the records
-  // of the keys a server drives.
-  virtual key_dialog_state& key_dialog_state_of(int key) = 0;
-  virtual int remote_key_count() = 0;
-  virtual const fkey_remote_state& remote_key_state(int index) = 0;
-  virtual str fkey_type(int index) = 0;
-  virtual str fkey_identity_text(int index) = 0;
 
   // ---- Advice of charge ----
   // The charge of the call goes into its call-list entry.
@@ -153,19 +119,8 @@ class gui_call_features_host {
   virtual void preset_transfer_entry() = 0;
   virtual void clear_transfer_entry() = 0;
   virtual str dial_text() = 0;
-  // A key as the state machine takes it.
-  virtual bool on_key(const str& key) = 0;
   virtual bool hold_channel(channel_iterator channel, int option) = 0;
   virtual void apply_speed_dial(str& number) = 0;
-  virtual bool is_shared_line(int identity) = 0;
-
-  // ---- Function keys ----
-  // A fixed key with a definition of its own, and that definition.
-  virtual bool fixed_key_is_configured(const str& key) = 0;
-  virtual void fixed_key_definition(const str& key, str& type, str& value) = 0;
-  // The function key a key name means (-1 none), and its value.
-  virtual int parse_fkey_index(const str& key) = 0;
-  virtual str fkey_value(int index) = 0;
 };
 
 class gui_call_features {
@@ -181,11 +136,12 @@ class gui_call_features {
   // its changes are the machine's, the identities' addresses and states
   // the identities', tones and the audio device the audio's, the canvas,
   // soft keys and light the display's, the typed text and the value
-  // editor the text entry's (`edit`), and the Dialog and Conference
-  // screens' list is `list`. Each outlives the features.
+  // editor the text entry's (`edit`), the function keys, their monitored
+  // dialogs and the park key's refusal the keys' (`keys`), and the Dialog
+  // and Conference screens' list is `list`. Each outlives the features.
   gui_call_features(gui_call_features_host& host, gui_calls& calls, gui_services& services,
                     gui_state_machine& machine, gui_identities& identities, gui_audio& audio, gui_display& display,
-                    gui_edit& edit, SelectionListCtx& list);
+                    gui_edit& edit, gui_keys& keys, SelectionListCtx& list);
   gui_call_features(const gui_call_features&) = delete;
   gui_call_features& operator=(const gui_call_features&) = delete;
 
@@ -468,6 +424,11 @@ class gui_call_features {
  private:
   // The key is one of the names, as the GUI's key tables compare them.
   static bool key_is(const str& key, std::initializer_list<const char*> names);
+  // Function key `index`'s (0-based) monitored dialog drops to none; keys
+  // outside the keys are ignored.
+  void clear_key_dialog_state(int index);
+  // Presses of the park key are taken again.
+  void stop_ignoring_park_key();
   // The stack's call-completion subscription `id` ends.
   void stop_call_completion(const str& id);
   // The channel whose number waits to be dialled again.
@@ -515,6 +476,7 @@ class gui_call_features {
   gui_audio& audio_;
   gui_display& display_;
   gui_edit& edit_;
+  gui_keys& keys_;
   SelectionListCtx& list_;
   calls_reactions calls_reactions_{*this};
   calls_events_registration calls_subscription_;

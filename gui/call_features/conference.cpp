@@ -183,7 +183,7 @@ bool gui_call_features::key_on_conference(const str& key) {
     return true;
   }
   if (gui_edit::is_dial_char(key)) return false;
-  if (host_.is_function_key(key)) return host_.handle_fkey(key);
+  if (keys_.is_function_key(key)) return host_.handle_fkey(key);
   if (key_is(key, {"ENTER", "F_OK"})) {
     channel_iterator ringing = calls_.ringing_channel();
     if (!ringing.valid()) return false;

@@ -8,6 +8,7 @@
 #include "core/records.h"
 #include "core/text_util.h"
 #include "core/uri.h"
+#include "gui/base/dial_key.h"
 #include "gui/base/selection_list.h"
 #include "gui/base/text_forms.h"
 #include "gui/call_features/call_features.h"
@@ -41,8 +42,8 @@ str first_chars(const str& text, int n) { return text.utf8_length() <= n ? text 
 // ---- the list ---------------------------------------------------------------------
 
 void gui_call_features::add_remote_key_dialogs(list<str>& items, list<str>& values) {
-  for (int r = 0; r < host_.remote_key_count(); ++r) {
-    const fkey_remote_state& record = host_.remote_key_state(r);
+  for (int r = 0; r < gui_keys::kRemoteKeys; ++r) {
+    const fkey_remote_state& record = keys_.fkey_remote_states[r];
     const bool ringing = record.state.equals(str("ringing"), false) && record.c.equals(str("pickup"), true);
     if (record.i.empty() && record.l.empty()) continue;
     str text = first_chars(record.i, kPartyChars) + " " + (ringing ? ring_mark() : call_mark()) + " " +
@@ -117,12 +118,12 @@ bool gui_call_features::key_on_dialog(const str& key) {
     return true;
   }
   if (key.equals(str("ENTER"), false) || key.equals(str("F_OK"), false)) {
-    pickup_selected_dialog(host_.audio_device_of_key(key));
+    pickup_selected_dialog(audio_device_of_dial_key(key));
     return false;
   }
   if (gui_edit::is_dial_char(key)) return new_call_with_key(key);
-  if (host_.is_function_key(key)) return host_.handle_fkey(key);
-  return host_.unhandled_key(key);
+  if (keys_.is_function_key(key)) return host_.handle_fkey(key);
+  return keys_.unhandled_key(key);
 }
 
 // ---- pickup --------------------------------------------------------------------------
@@ -138,8 +139,8 @@ void gui_call_features::pickup_selected_dialog(int device) {
     return;
   str pkey = block_value(block, "monitor_pkey");
   if (!pkey.empty()) {
-    host_.press_key(pkey, true);
-    host_.press_key(pkey, false);
+    keys_.OnKeyWithoutKeyTracking(pkey, true, false);
+    keys_.OnKeyWithoutKeyTracking(pkey, false, false);
     return;
   }
   int& last_channel_id = calls_.last_channel_id;
@@ -147,7 +148,7 @@ void gui_call_features::pickup_selected_dialog(int device) {
   channel_iterator channel = host_.allocate_channel(last_channel_id, false, -1, str(), str(), -1);
   if (!channel.valid()) return;
   channel->set_identity(identity);
-  channel->line_key = host_.find_line_key(str(), str());
+  channel->line_key = keys_.find_line_key(str(), str());
   channel->local_address = identities_.stored_identity_address(identity - 1);
   channel->remote = block_value(block, "monitor_remote");
 
@@ -190,10 +191,10 @@ void gui_call_features::dial_with_headers(channel_iterator channel, const str& u
 // ---- monitored keys ---------------------------------------------------------------------
 
 bool gui_call_features::has_active_monitored_key() {
-  for (int k = 0; k < host_.fkey_count(); ++k) {
-    const key_dialog_state& d = host_.key_dialog_state_of(k);
+  for (int k = 0; k < gui_keys::kFkeys; ++k) {
+    const key_dialog_state& d = keys_.key_dialog_states[k];
     if (d.state == 0 || d.state == 2 || d.texts[0].empty() || d.texts[1].empty()) continue;
-    str type = host_.fkey_type(k);
+    str type = keys_.fkey_type(k);
     if (type.equals(str("blf"), false) || type.equals(str("dest"), false)) return true;
   }
   return false;
@@ -204,16 +205,16 @@ bool gui_call_features::should_goto_monitor_state() {
 }
 
 void gui_call_features::clear_monitored_key_dialogs() {
-  for (int k = 0; k < host_.fkey_count(); ++k)
-    for (str& t : host_.key_dialog_state_of(k).texts) t.clear();
+  for (int k = 0; k < gui_keys::kFkeys; ++k)
+    for (str& t : keys_.key_dialog_states[k].texts) t.clear();
 }
 
 void gui_call_features::set_fkey_dialog_state(const str& target, const str& state_text) {
-  for (int k = 0; k < host_.fkey_count(); ++k) {
-    if (host_.fkey_type(k).equals(str("mult"), false)) continue;
-    str value = host_.fkey_value(k);
+  for (int k = 0; k < gui_keys::kFkeys; ++k) {
+    if (keys_.fkey_type(k).equals(str("mult"), false)) continue;
+    str value = keys_.fkey_value(k);
     if (value.empty()) continue;
-    str dial = host_.make_dial_uri(value, static_cast<unsigned>(host_.fkey_identity_text(k).to_int(0) - 1), false,
+    str dial = host_.make_dial_uri(value, static_cast<unsigned>(keys_.fkey_identity_text(k).to_int(0) - 1), false,
                                    false, false);
     str scheme, user, host, port, params, headers;
     parse_sip_url(gui_text::sip_uri_of(dial), scheme, user, host, port, params, headers);
@@ -221,7 +222,7 @@ void gui_call_features::set_fkey_dialog_state(const str& target, const str& stat
     str rebuilt = str("sip:") + url_escape(user) + "@" + host;
     if (!port.empty()) rebuilt += ":" + port;
     if (!rebuilt.equals(target, false)) continue;
-    host_.key_dialog_state_of(k).state = dialog_texts::dialog_state_code(state_text);
+    keys_.key_dialog_states[k].state = dialog_texts::dialog_state_code(state_text);
     return;
   }
 }
@@ -233,10 +234,10 @@ void gui_call_features::if_dialog_key_state(const SubscriptionKey& key, const st
   if (!entity.empty()) {
     const str own = gui_text::normalize_uri(identities_.stored_identity_address(key.identity - 1));
     if (gui_text::normalize_uri(entity).equals(own, false)) return;
-    for (int k = 0; k < host_.fkey_count() && dest_key < 0; ++k) {
-      if (!host_.fkey_type(k).equals(str("dest"), false)) continue;
-      str dial = host_.make_dial_uri(host_.fkey_value(k),
-                                     static_cast<unsigned>(host_.fkey_identity_text(k).to_int(0) - 1), false, false,
+    for (int k = 0; k < gui_keys::kFkeys && dest_key < 0; ++k) {
+      if (!keys_.fkey_type(k).equals(str("dest"), false)) continue;
+      str dial = host_.make_dial_uri(keys_.fkey_value(k),
+                                     static_cast<unsigned>(keys_.fkey_identity_text(k).to_int(0) - 1), false, false,
                                      false);
       if (!dial.empty() &&
           gui_text::normalize_uri(gui_text::sip_uri_of(dial)).equals(gui_text::normalize_uri(entity), false))
@@ -244,9 +245,9 @@ void gui_call_features::if_dialog_key_state(const SubscriptionKey& key, const st
     }
   }
   const int code = dialog_texts::dialog_state_code(state_text);
-  for (int k = 0; k < host_.fkey_count(); ++k) {
-    if (k != dest_key && !host_.key_has_subscription(k, key)) continue;
-    key_dialog_state& d = host_.key_dialog_state_of(k);
+  for (int k = 0; k < gui_keys::kFkeys; ++k) {
+    if (k != dest_key && !(keys_.fkeys[k].GetSubscriptionKey() == key)) continue;
+    key_dialog_state& d = keys_.key_dialog_states[k];
     if (!address.empty() || !party.empty()) {
       d.texts[0] = address;
       d.texts[1] = party;

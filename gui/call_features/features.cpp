@@ -15,7 +15,8 @@ gui_call_features* self(void* features) { return static_cast<gui_call_features*>
 
 gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& calls, gui_services& services,
                                      gui_state_machine& machine, gui_identities& identities, gui_audio& audio,
-                                     gui_display& display, gui_edit& edit, SelectionListCtx& list)
+                                     gui_display& display, gui_edit& edit, gui_keys& keys,
+                                     SelectionListCtx& list)
     : host_(host),
       calls_(calls),
       services_(services),
@@ -25,6 +26,7 @@ gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& ca
       audio_(audio),
       display_(display),
       edit_(edit),
+      keys_(keys),
       list_(list),
       calls_subscription_(calls.events, calls_reactions_) {}
 
@@ -67,17 +69,26 @@ bool gui_call_features::toggle_conference_flag() {
 
 // ---- Park retrieve ----------------------------------------------------------------
 
+void gui_call_features::clear_key_dialog_state(int index) {
+  if (index >= 0 && index < gui_keys::kFkeys) keys_.key_dialog_states[index].state = 0;
+}
+
+void gui_call_features::stop_ignoring_park_key() {
+  keys_.ignore_park_key = 0;
+  keys_.ignore_park_key_timer.stop();
+}
+
 void gui_call_features::begin_park_retrieve(const str& key) {
   park_retrieve_pending = 1;
-  host_.clear_key_dialog_state(key.trim().to_int(-1));
-  host_.start_ignoring_park_key();
+  clear_key_dialog_state(key.trim().to_int(-1));
+  keys_.start_ignoring_park_key();
 }
 
 bool gui_call_features::end_park_retrieve() {
   const bool was = park_retrieve_pending != 0;
   if (was) {
     park_retrieve_pending = 0;
-    host_.stop_ignoring_park_key();
+    stop_ignoring_park_key();
   }
   return was;
 }

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "gui/base/synth_modes.h"
 #include "gui/call_features/call_features.h"
+#include "gui/keys/key_names.h"
 
 namespace {
 
@@ -71,17 +72,17 @@ void gui_call_features::stop_multicast(const str& name) {
 // ---- the Multicast screen -----------------------------------------------------------
 
 bool gui_call_features::key_on_multicast(const str& key) {
-  if (host_.is_function_key(key)) {
+  if (keys_.is_function_key(key)) {
     str name, address;
-    if (host_.fixed_key_is_configured(key)) {
+    if (keys_.fixed_key_is_configured(key)) {
       str type;
-      host_.fixed_key_definition(key, type, address);
+      keys_.fixed_key_definition(key, type, address);
       name = key;
     } else {
-      int index = host_.parse_fkey_index(key);
+      int index = key_names::parse_fkey_index(key);
       if (index < 0) return true;
       name = str(index, 0);
-      address = host_.fkey_value(index);
+      address = keys_.fkey_value(index);
     }
     address = address.trim();
     if (address.empty()) return true;
@@ -102,7 +103,7 @@ bool gui_call_features::key_on_multicast(const str& key) {
     stop_multicast(str());
     return true;
   }
-  host_.unhandled_key(key);
+  keys_.unhandled_key(key);
   return true;
 }
 

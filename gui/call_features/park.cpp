@@ -11,7 +11,7 @@ void gui_call_features::pickup_call(channel_iterator channel, const str& key, co
   if (!channel.valid()) return;
   host_.hold_other_channels(channel);
   if (channel->local_address.empty()) channel->local_address = identities_.identity_address(channel->identity);
-  if (channel->line_key < 0) channel->line_key = host_.find_line_key(str(), channel->local_address);
+  if (channel->line_key < 0) channel->line_key = keys_.find_line_key(str(), channel->local_address);
   channel->direction = 0;
   int sent = services_.sip.pickup_call(str(channel->id, 0), key, target);
   if (sent != 1) {
@@ -36,13 +36,13 @@ void gui_call_features::pickup_call(channel_iterator channel, const str& key, co
 
 void gui_call_features::start_park() {
   marks_.park_pending = 1;
-  host_.start_ignoring_park_key();
+  keys_.start_ignoring_park_key();
 }
 
 // The park stays pending until the phone turns idle.
 void gui_call_features::finish_park() {
   if (marks_.park_pending == 0) return;
-  host_.stop_ignoring_park_key();
+  stop_ignoring_park_key();
   calls_.delete_channels(line_status::closed, line_status::closed, 6);
   if (machine_.state == gui_state::terminated) {
     calls_.terminate_all_channels();

@@ -7,6 +7,7 @@
 #include "core/uri.h"
 #include "csta/event_monitor.h"
 #include "gui/call_features/call_features.h"
+#include "gui/keys/key_names.h"
 #include "gui/edit/edit.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -51,7 +52,7 @@ bool gui_call_features::transfer_key_action() {
   channel_iterator ringing = calls_.ringing_channel();
   if (ringing.valid() && !services_.settings.setting_bool(sid::disable_deflection, -1)) {
     bool only_ringing = calls_.count_channels(line_status::ringing, true) == 0;
-    if (only_ringing || host_.key_is_function_key()) {
+    if (only_ringing || (keys_.key_is_function_key != 0)) {
       marks_.transfer_source = ringing;
       cmc_for_active_call(false);
       machine_.goto_state(gui_state::transfer);
@@ -216,7 +217,7 @@ bool gui_call_features::key_on_transfer(const str& key) {
   }
   if (gui_edit::is_dial_char(key)) {
     enter_transfer_number();
-    return host_.on_key(key);
+    return machine_.on_key(key);
   }
   if (key_is(key, {"ENTER", "F_OK", "TRANSFER", "F_TRANSFER"})) {
     if (both) transfer();
@@ -243,23 +244,23 @@ bool gui_call_features::key_on_transfer(const str& key) {
     machine_.DisplayState(false, false);
     return true;
   }
-  if (host_.fixed_key_is_configured(key)) {
+  if (keys_.fixed_key_is_configured(key)) {
     str type, value;
-    host_.fixed_key_definition(key, type, value);
+    keys_.fixed_key_definition(key, type, value);
     if (type.equals(str("keyevent")) && key_is(value, {"F_TRANSFER"})) return key_on_transfer(value);
     if (!type.equals(str("keyevent"))) return host_.handle_fkey(key);
     return calls_.call_key_fallback(key);
   }
-  int index = host_.parse_fkey_index(key);
-  if (index >= 0 && index < host_.fkey_count()) {
-    str type = host_.fkey_type(index);
+  int index = key_names::parse_fkey_index(key);
+  if (index >= 0 && index < gui_keys::kFkeys) {
+    str type = keys_.fkey_type(index);
     if (type.empty()) return false;
     if (key_is(type, {"dest", "speed", "blf", "presence", "bossadmin"})) {
-      int identity = host_.fkey_identity_text(index).field(0, ' ').to_int(0);
+      int identity = keys_.fkey_identity_text(index).field(0, ' ').to_int(0);
       unsigned identity_index = identity >= 1 && identity <= kIdentities
                                     ? static_cast<unsigned>(identity - 1)
                                     : static_cast<unsigned>(services_.settings.current_identity());
-      str target = host_.fkey_value(index).field(0, '|');
+      str target = keys_.fkey_value(index).field(0, '|');
       str uri = host_.make_dial_uri(target, identity_index, false, false, false);
       if (!uri.empty() && marks_.transfer_source.valid()) {
         InterfaceTransfer(str(marks_.transfer_source->id, 0), uri, true, false);
@@ -268,7 +269,7 @@ bool gui_call_features::key_on_transfer(const str& key) {
       return false;
     }
     if (key_is(type, {"keyevent", "button"})) {
-      if (key_is(host_.fkey_value(index), {"F_TRANSFER"})) return key_on_transfer(str("F_TRANSFER"));
+      if (key_is(keys_.fkey_value(index), {"F_TRANSFER"})) return key_on_transfer(str("F_TRANSFER"));
       return host_.handle_fkey(key);
     }
     return false;
@@ -463,7 +464,7 @@ void gui_call_features::call_on_identity(const str& number, const str& local_add
                                          const str& extra_headers, int identity) {
   if (identity < 1 || identity > kIdentities || number.empty()) return;
   channel_iterator channel;
-  if (host_.is_shared_line(identity)) {
+  if (keys_.is_shared_line(identity)) {
     channel = find(line_status::offhook);
     if (!channel.valid() || channel->identity != identity) return;
   } else {

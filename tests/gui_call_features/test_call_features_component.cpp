@@ -16,6 +16,7 @@
 #include "gui/calls_world.h"
 #include "gui/sip_world.h"
 #include "gui/keys/key_records.h"
+#include "gui/keys_world.h"
 #include "gui/state/screen_stack.h"
 #include "gui/state/state_machine.h"
 #include "settings/settings.h"
@@ -82,8 +83,6 @@ class parked_lists_host : public quiet_call_lists {
 // what the features ask it to do is recorded.
 class fake_host : public gui_call_features_host {
  public:
-  bool key_is_function_key() override { return false; }
-
   channel_iterator allocate_channel(int id, bool, int, const str& remote, const str& local, int) override {
     if (refuse_channels) return calls->channels.end();
     channel_iterator c = calls->channels.push_back(line_status(calls));
@@ -100,7 +99,6 @@ class fake_host : public gui_call_features_host {
     log.push_back("HOLD OTHERS " + str(keep.valid() ? keep->id : 0, 0));
     return true;
   }
-  int find_line_key(const str&, const str&) override { return 5; }
   void add_channel_entry(int type, channel_iterator channel) override {
     log.push_back("LIST " + str(type, 0) + " " + str(channel->id, 0));
   }
@@ -121,22 +119,9 @@ class fake_host : public gui_call_features_host {
     log.push_back("ANSWER " + str(channel->id, 0));
   }
 
-  int fkey_count() override { return 4; }
-  bool key_has_subscription(int key, const SubscriptionKey& subscription) override {
-    return key == 2 && subscription.identity == 7;
-  }
-
-  bool is_function_key(const str& key) override { return key.starts_with("PKEY") || key == "PAGEKEY"; }
   bool handle_fkey(const str& key) override {
     log.push_back("FKEY " + key);
     return true;
-  }
-  bool unhandled_key(const str& key) override {
-    log.push_back("UNHANDLED " + key);
-    return false;
-  }
-  int audio_device_of_key(const str& key) override {
-    return key == "SPEAKER" ? 0 : key == "HEADSET_OFFHOOK" ? 1 : key == "OFFHOOK" ? 2 : -1;
   }
   void begin_number_entry(const str& text) override { edit_text = text; }
   channel_iterator start_call(const str& number, const str&, int d, const str&, const str&) override {
@@ -147,15 +132,6 @@ class fake_host : public gui_call_features_host {
   str format_remote_identity(const str& party) override { return "<" + party + ">"; }
   str call_for_text(const line_status&) override { return str(); }
 
-  void clear_key_dialog_state(int index) override { log.push_back("KEY " + str(index, 0)); }
-  void start_ignoring_park_key() override { log.push_back("IGNORE"); }
-  void stop_ignoring_park_key() override { log.push_back("HEED"); }
-  void press_key(const str& key, bool pressed) override { log.push_back((pressed ? "PRESS " : "RELEASE ") + key); }
-  key_dialog_state& key_dialog_state_of(int key) override { return key_dialogs[key]; }
-  int remote_key_count() override { return 2; }
-  const fkey_remote_state& remote_key_state(int index) override { return remote_keys[index]; }
-  str fkey_type(int index) override { return key_types[index]; }
-  str fkey_identity_text(int) override { return "1"; }
   void set_call_list_costs(const line_status& channel, const str& text) override {
     log.push_back("COSTS " + str(channel.id, 0) + " " + text);
   }
@@ -166,10 +142,6 @@ class fake_host : public gui_call_features_host {
   void preset_transfer_entry() override { edit_text = "0"; }
   void clear_transfer_entry() override { edit_text.clear(); }
   str dial_text() override { return typed; }
-  bool on_key(const str& key) override {
-    log.push_back("KEY " + key);
-    return true;
-  }
   bool hold_channel(channel_iterator channel, int) override {
     log.push_back("HOLD CALL " + str(channel->id, 0));
     return true;
@@ -177,14 +149,6 @@ class fake_host : public gui_call_features_host {
   void apply_speed_dial(str& number) override {
     if (number == "7") number = "777";
   }
-  bool is_shared_line(int) override { return false; }
-  bool fixed_key_is_configured(const str& key) override { return key == "PAGEKEY"; }
-  void fixed_key_definition(const str&, str& type, str& value) override {
-    type = "multicast";
-    value = "224.0.1.9:5000";
-  }
-  int parse_fkey_index(const str& key) override { return key.starts_with("PKEY") ? key.substr(4).to_int(-1) : -1; }
-  str fkey_value(int index) override { return index == 1 ? str(" 224.0.1.1:4000 ") : str(); }
 
   settings db;
   gui_calls* calls = nullptr;
@@ -192,10 +156,23 @@ class fake_host : public gui_call_features_host {
   str edit_text;
   str typed;
   SelectionListCtx list_widget;
-  key_dialog_state key_dialogs[4];
-  fkey_remote_state remote_keys[2];
-  str key_types[4] = {"blf", "dest", "blf", "line"};
   list<str> log;
+};
+
+// The keys' host: the function keys pressed through the keys go into the
+// features' host's log ("PRESS P3", "RELEASE P3"); the rest as a phone
+// without screens.
+class recording_keys_host : public quiet_keys_host {
+ public:
+  bool press_key(const str& key) override {
+    log->push_back("PRESS " + key);
+    return true;
+  }
+  bool handle_fkey(const str& key, bool pressed) override {
+    log->push_back((pressed ? "PRESS " : "RELEASE ") + key);
+    return true;
+  }
+  list<str>* log = nullptr;
 };
 
 // What the features tell the components above them, recorded into the
@@ -224,6 +201,7 @@ class call_features_component : public ::testing::Test {
     host.db.set_value(sid::outgoing_identity, "3", true);  // calls go out on the third identity
     host.calls = &calls;
     machine_host.log = &host.log;
+    keys_host.log = &host.log;
     // A fresh number entry always gets its channel.
     machine_screens.set_call_answers({.allocate_fresh_channel = [] { return true; }});
     // The identities' addresses; only the first is registered.
@@ -382,8 +360,14 @@ class call_features_component : public ::testing::Test {
   // The features' identities read the features' settings.
   quiet_identities_host identities_host;
   gui_identities identities{identities_host, services.settings, machine, services};
-  gui_call_features features{host,       calls,         services,   machine, identities, below.audio, below.display,
-                             below.edit, host.list_widget};
+  // The function keys the features read and press, on the features'
+  // settings.
+  recording_keys_host keys_host;
+  quiet_call_list_screens key_lists;
+  gui_keys keys{keys_host,     services.settings, services, machine,   identities,
+                below.audio,   below.display,     below.edit, calls,   key_lists.screens};
+  gui_call_features features{host,       calls,      services, machine,          identities, below.audio, below.display,
+                             below.edit, keys,       host.list_widget};
   recorded_feature_events feature_events{host.log};
   call_features_events_registration feature_events_registration{features.events, feature_events};
 };
@@ -553,12 +537,22 @@ TEST_F(call_features_component, ConferenceNumbersCountStartsAndSkipZero) {
   EXPECT_EQ(calls.conference_id, 1);
 }
 
+// The retrieve drops the key's monitored dialog and refuses the park key
+// until it ends; a key outside the keys is left alone.
 TEST_F(call_features_component, ParkRetrieveEndsOnce) {
+  keys.key_dialog_states[4].state = 2;
+  keys.key_dialog_states[5].state = 2;
   features.begin_park_retrieve(" 4 ");
-  EXPECT_EQ(take(), "KEY 4 | IGNORE");
+  EXPECT_EQ(keys.key_dialog_states[4].state, 0);
+  EXPECT_EQ(keys.key_dialog_states[5].state, 2);
+  EXPECT_EQ(keys.ignore_park_key, 1);
+  EXPECT_TRUE(keys.ignore_park_key_timer.armed());
   EXPECT_TRUE(features.end_park_retrieve());
-  EXPECT_EQ(take(), "HEED");
+  EXPECT_EQ(keys.ignore_park_key, 0);
+  EXPECT_FALSE(keys.ignore_park_key_timer.armed());
   EXPECT_FALSE(features.end_park_retrieve());
+  features.begin_park_retrieve(str(gui_keys::kFkeys, 0));
+  EXPECT_TRUE(features.end_park_retrieve());
   EXPECT_EQ(take(), "");
 }
 
@@ -653,12 +647,15 @@ TEST_F(call_features_component, ForwardingStatesAreWrittenBackWhereEachKindIsKep
 // at once (from now, entered in the call lists) and ignores the park key
 // while the picked-up call is retrieved.
 TEST_F(call_features_component, PickupTalksAtOnceOrDropsTheChannel) {
+  // The keys before the sixth dial: the sixth, a line of the identity in
+  // use, is the first line key.
+  for (int k = 0; k < 5; ++k) host.db.set_array_value(aid::fkey, k, "speed 7" + str(k, 0), true);
   struct {
     int sent;  // the stack knows a ringing dialog of key 3's party
     const char* requests;
   } cases[] = {
       {0, "HOLD OTHERS 7 | DELETE 7 6 | GOTO Idle"},
-      {1, "HOLD OTHERS 7 | LIST 3 7 | KEY 3 | IGNORE"},
+      {1, "HOLD OTHERS 7 | LIST 3 7"},
   };
   for (const auto& c : cases) {
     world.sip.dialog_states.clear();
@@ -674,6 +671,7 @@ TEST_F(call_features_component, PickupTalksAtOnceOrDropsTheChannel) {
     }
     gui_calls::channel_iterator channel = add_channel(7, line_status::offhook);
     channel->identity = 2;
+    keys.key_dialog_states[3].state = 1;
     take();
     features.pickup_call(channel, "3", "sip:bob@pbx");
     EXPECT_EQ(take(), str(c.requests) + (c.sent == 1 ? " | " + goto_text(gui_state::connected) : str())) << c.sent;
@@ -685,6 +683,9 @@ TEST_F(call_features_component, PickupTalksAtOnceOrDropsTheChannel) {
     EXPECT_EQ(channel->call_state, line_status::connected);
     EXPECT_EQ(channel->local_address, "sip:id2@pbx.example.com");
     EXPECT_EQ(channel->line_key, 5);
+    // The key's dialog is done with, and the park key refused a while.
+    EXPECT_EQ(keys.key_dialog_states[3].state, 0);
+    EXPECT_EQ(keys.ignore_park_key, 1);
     EXPECT_EQ(channel->start_secs, 1000);
     EXPECT_EQ(features.park_retrieve_pending, 1);
   }
@@ -705,7 +706,8 @@ TEST_F(call_features_component, ParkWaitsUntilFinishedAndEndsTheCallsOnTheEndScr
 
   sip.outgoing_call(str("4"));
   features.park_channel_to(talking, "700");
-  EXPECT_EQ(take(), "IGNORE | GOTO Idle");
+  EXPECT_EQ(take(), "GOTO Idle");
+  EXPECT_EQ(keys.ignore_park_key, 1);
   const std::vector<wire_packet> holds = sip.requests("INVITE");
   ASSERT_EQ(holds.size(), 1u);
   EXPECT_GE(holds.front().parsed().body.find(str("a=sendonly")), 0);
@@ -715,7 +717,8 @@ TEST_F(call_features_component, ParkWaitsUntilFinishedAndEndsTheCallsOnTheEndScr
   add_channel(5, line_status::connected);
   machine.state = gui_state::terminated;
   features.finish_park();
-  EXPECT_EQ(take(), "HEED | DELETE 4 6 | GOTO Idle");
+  EXPECT_EQ(take(), "DELETE 4 6 | GOTO Idle");
+  EXPECT_EQ(keys.ignore_park_key, 0);
   EXPECT_TRUE(calls.channels.empty());
 }
 
@@ -772,6 +775,7 @@ TEST_F(call_features_component, ReferredCallStartsOnlyWhenIdleAndTellsTheReferre
 TEST_F(call_features_component, ArmedRedialCountsDownAndDialsWhenTheWaitIsOver) {
   host.db.set_value(sid::auto_redial_value, "3", true);
   add_channel(1, line_status::auto_redial)->remote = "sip:200@pbx";
+  machine.state = gui_state::auto_redial;
   features.enter_on_auto_redial();
   EXPECT_EQ(below.audio.current_synth_mode, 9);  // the busy tone while not armed
   EXPECT_FALSE(calls.call_refresh_timer.armed());
@@ -1074,6 +1078,7 @@ TEST_F(call_features_component, DialogListShowsOtherPhonesCallsRingingFirst) {
   subscription& s = *world.sip.subscriptions.push_back(subscription());
   s.call_id = "sub-1";
   s.key.identity = 7;
+  keys.fkeys[2].SetSubscriptionKey(s.key);  // the third key made it
 
   list<str> items, values;
   features.add_subscription_dialogs(items, values);
@@ -1151,18 +1156,20 @@ TEST_F(call_features_component, ChargeReportWaitsForAScreenThatCanShowIt) {
 // without an address does nothing; leaving ends every page and listens to
 // other pages again.
 TEST_F(call_features_component, MulticastKeysToggleTheirOwnPageAndLeavingEndsAll) {
+  host.db.set_array_value(aid::fkey, 1, "multicast \" 224.0.1.1:4000 \"", true);
+  host.db.set_value(sid::dkey_fkey1, "multicast 224.0.1.9:5000", true);
   features.enter_on_multicast();
   EXPECT_EQ(take(), "CLOSE PORTS | PAGE");
-  EXPECT_TRUE(features.key_on_multicast("PKEY1"));
-  EXPECT_TRUE(features.key_on_multicast("PKEY2"));  // no address
-  EXPECT_TRUE(features.key_on_multicast("PAGEKEY"));
+  EXPECT_TRUE(features.key_on_multicast("P2"));
+  EXPECT_TRUE(features.key_on_multicast("P3"));  // no address
+  EXPECT_TRUE(features.key_on_multicast("DKEY_F1"));
   EXPECT_EQ(take(), "STREAMS | STREAMS");
   EXPECT_EQ(below.audio.current_synth_mode, synth_mode::speech_path);
   features.display_on_multicast();
   EXPECT_EQ(page(), "224.0.1.1:4000|224.0.1.9:5000");  // a line each
-  EXPECT_TRUE(features.key_on_multicast("PKEY1"));
+  EXPECT_TRUE(features.key_on_multicast("P2"));
   EXPECT_EQ(features.find_multicast_port("1"), -1);
-  EXPECT_EQ(features.find_multicast_port("PAGEKEY"), 0);
+  EXPECT_EQ(features.find_multicast_port("DKEY_F1"), 0);
   take();
   features.leave_multicast();
   EXPECT_EQ(take(), "NO PAGE | OPEN PORTS");
@@ -1216,7 +1223,9 @@ TEST_F(call_features_component, DialogReportsFillTheWatchingKeysAndRingThePickup
   host.db.set_value(sid::goto_monitor_state_on_line_activity, "on", true);
   SubscriptionKey watch;
   watch.identity = 7;
-  const key_dialog_state& d = host.key_dialogs[2];
+  keys.fkeys[2].SetSubscriptionKey(watch);  // the third key, a busy lamp, made the subscription
+  host.db.set_array_value(aid::fkey, 2, "blf sip:200@pbx", true);
+  const key_dialog_state& d = keys.key_dialog_states[2];
   features.if_dialog_key_state(watch, "ringing", str(), "sip:200@pbx", "Bob", "Replaces: x", "sip:300@pbx");
   EXPECT_EQ(d.state, 1);
   EXPECT_EQ(d.texts[0], "sip:200@pbx");
@@ -1224,7 +1233,7 @@ TEST_F(call_features_component, DialogReportsFillTheWatchingKeysAndRingThePickup
   EXPECT_EQ(d.texts[2], "sip:300@pbx");
   EXPECT_EQ(d.texts[3], "Replaces: x");
   EXPECT_EQ(below.audio.current_synth_mode, 21);
-  EXPECT_EQ(host.key_dialogs[0].state, 0);
+  EXPECT_EQ(keys.key_dialog_states[0].state, 0);
   EXPECT_TRUE(features.should_goto_monitor_state());
 
   // Talking: kept, but no longer a call to pick up; with a call the
@@ -1245,14 +1254,18 @@ TEST_F(call_features_component, DialogReportsFillTheWatchingKeysAndRingThePickup
   EXPECT_EQ(d.state, 1);
   features.begin_park_retrieve("3");
   take();
+  EXPECT_EQ(keys.ignore_park_key, 1);
   features.if_dialog_key_state(watch, "terminated", str(), str(), str(), str(), str());
   EXPECT_EQ(d.state, 0);
   EXPECT_TRUE(d.texts[1].empty());
-  EXPECT_EQ(take(), "HEED");
+  EXPECT_EQ(take(), "");
+  // The park key is taken again.
+  EXPECT_EQ(keys.ignore_park_key, 0);
+  EXPECT_FALSE(keys.ignore_park_key_timer.armed());
 
-  host.key_dialogs[0].texts[0] = "sip:1@pbx";
+  keys.key_dialog_states[0].texts[0] = "sip:1@pbx";
   features.clear_monitored_key_dialogs();
-  EXPECT_TRUE(host.key_dialogs[0].texts[0].empty());
+  EXPECT_TRUE(keys.key_dialog_states[0].texts[0].empty());
 }
 
 // Picking up from the Dialog screen: a remote key's entry presses that
@@ -1268,9 +1281,9 @@ TEST_F(call_features_component, DialogPickupPressesTheKeyOrCallsTheParty) {
     list<str> items{str("Bob")}, values{block};
     host.list_widget.init(items, values, true, 0, true, true);
   };
-  select({{"monitor_pkey", "PKEY3"}, {"monitor_ring", "true"}});
+  select({{"monitor_pkey", "P3"}, {"monitor_ring", "true"}});
   features.pickup_selected_dialog(3);
-  EXPECT_EQ(take(), "PRESS PKEY3 | RELEASE PKEY3");
+  EXPECT_EQ(take(), "PRESS P3 | RELEASE P3");
 
   select({{"monitor_ring", "true"}, {"monitor_remote", "<sip:200@pbx?Call-Info=a&Evil=b>"}});
   features.pickup_selected_dialog(0);
