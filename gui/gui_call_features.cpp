@@ -92,11 +92,6 @@ bool gui_call_features_adapter::hold_channel(channel_iterator channel, int optio
 }
 void gui_call_features_adapter::apply_speed_dial(str& number) { gui_.apply_speed_dial(number); }
 
-void gui_call_features_adapter::set_call_list_costs(const line_status& channel, const str& text) {
-  gui_.call_lists.SetCosts(channel.first_contact(), gui_.identity_address(channel.identity), channel.direction == 0,
-                           text);
-}
-
 // ---- What the call features tell ---------------------------------------------------
 
 void gui_call_features_listener::action_url(const str& event, const str& call_id) {

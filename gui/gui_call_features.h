@@ -39,8 +39,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   str format_remote_identity(const str& party) override;
   str call_for_text(const line_status& channel) override;
 
-  void set_call_list_costs(const line_status& channel, const str& text) override;
-
   void close_multicast_ports() override;
   void open_multicast_ports() override;
   bool minibrowser_owns_screen() override;

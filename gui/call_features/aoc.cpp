@@ -3,6 +3,7 @@
 // message. A report that arrives while the screen cannot show it waits in
 // a timer until the screen can.
 
+#include "contacts/call_lists.h"
 #include "core/log.h"
 #include "gui/call_features/call_features.h"
 #include "settings/language.h"
@@ -78,7 +79,10 @@ void gui_call_features::if_aoc(var_set& params) {
   channel_iterator channel = calls_.find_channel_by_id_text(call_id);
   if (channel.valid() && display && !charge.trim().empty()) {
     channel->charge_text = " " + text;
-    host_.set_call_list_costs(*channel, text);
+    // The call's entry in the received or dialled list takes the charge.
+    if (CallLists* lists = calls_.call_lists())
+      lists->SetCosts(channel->first_contact(), identities_.identity_address(channel->identity),
+                      channel->direction == 0, text);
   }
   if (idle_like) {
     if (display)

@@ -101,10 +101,6 @@ class gui_call_features_host {
   virtual str format_remote_identity(const str& party) = 0;
   virtual str call_for_text(const line_status& channel) = 0;
 
-  // ---- Advice of charge ----
-  // The charge of the call goes into its call-list entry.
-  virtual void set_call_list_costs(const line_status& channel, const str& text) = 0;
-
   // ---- Multicast paging ----
   // The stack's multicast listening, closed while the phone pages.
   virtual void close_multicast_ports() = 0;

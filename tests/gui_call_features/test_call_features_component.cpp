@@ -132,9 +132,6 @@ class fake_host : public gui_call_features_host {
   str format_remote_identity(const str& party) override { return "<" + party + ">"; }
   str call_for_text(const line_status&) override { return str(); }
 
-  void set_call_list_costs(const line_status& channel, const str& text) override {
-    log.push_back("COSTS " + str(channel.id, 0) + " " + text);
-  }
   void close_multicast_ports() override { log.push_back("CLOSE PORTS"); }
   void open_multicast_ports() override { log.push_back("OPEN PORTS"); }
   bool minibrowser_owns_screen() override { return false; }
@@ -1113,10 +1110,17 @@ TEST_F(call_features_component, ChargeReportWaitsForAScreenThatCanShowIt) {
   };
   host.db.set_value(sid::aoc_amount_display, "on", true);
   gui_calls::channel_iterator call = add_channel(4, line_status::connected);
+  call->identity = 2;
+  // The call the phone placed has its entry in the dialled list.
+  call->direction = 1;
+  CallLists& lists = lists_host.lists;
+  const int dialled = lists.AddEntry(kCallListDialed, call->first_contact(), identities.identity_address(2), str(), str());
+  auto costs = [&] { return lists.FindById(kCallListDialed, dialled)->GetCosts(); };
   machine.state = gui_state::connected;
   var_set now = report("4", "0.10");
   features.if_aoc(now);
-  EXPECT_EQ(take(), "COSTS 4 EUR 0.10 | DRAW");
+  EXPECT_EQ(take(), "DRAW");
+  EXPECT_EQ(costs(), "EUR 0.10");
   EXPECT_EQ(call->charge_text, " EUR 0.10");
 
   machine.state = gui_state::menu;
@@ -1128,7 +1132,8 @@ TEST_F(call_features_component, ChargeReportWaitsForAScreenThatCanShowIt) {
   EXPECT_EQ(take(), "");  // still on the menu
   machine.state = gui_state::terminated;
   advance(1000);
-  EXPECT_EQ(take(), "COSTS 4 EUR 0.20 | MESSAGE EUR 0.20");
+  EXPECT_EQ(take(), "MESSAGE EUR 0.20");
+  EXPECT_EQ(costs(), "EUR 0.20");
   EXPECT_EQ(world.timers.count(), 0);
   advance(1000);
   EXPECT_EQ(take(), "");
