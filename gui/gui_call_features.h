@@ -1,8 +1,9 @@
 #pragma once
 // The GUI's side of its call features: the host through which
 // gui_call_features asks the SIP stack for media restarts and multicast
-// listening, and the keys, the number entry and the calls for what it
-// does not reach yet; and the listener that hands the
+// listening, and the function-key actions, the number entry, the
+// dialling, the phone book's texts and the calls for what it does not
+// reach yet; and the listener that hands the
 // component's events on. gui_object owns both with the component on it
 // (gui_object::call_features_component) and its call-completion,
 // auto-redial, conference and park members forward to it.

@@ -38,7 +38,7 @@ void gui_call_features::add_subscription_dialogs(list<str>& items, list<str>& va
     for (const subscription& s : services_.sip.subscriptions) {
       if (!s.call_id.equals(e->call_id, false)) continue;
       for (int k = 0; k < gui_keys::kFkeys; ++k)
-        if ((keys_.fkeys[k].GetSubscriptionKey() == s.key)) key_names.push_back(str("P") + str(k + 1, 0));
+        if (keys_.fkeys[k].GetSubscriptionKey() == s.key) key_names.push_back(str("P") + str(k + 1, 0));
       break;
     }
     if (key_names.empty()) key_names.push_back(str());

@@ -36,7 +36,7 @@ void gui_call_features::if_state(const str& call_id, const str& status_line) {
   if (!channel->refer_id.empty()) {
     bool final = code >= 200;
     services_.sip.send_refer_notify(channel->refer_id, status_line + "\r\n",
-                            str(final ? "terminated;reason=noresource" : "active;expires=60"));
+                                    str(final ? "terminated;reason=noresource" : "active;expires=60"));
     if (final) services_.sip.set_call_direction_tag(channel->refer_id, 0);
   }
   if (code >= 100 && code <= 199) machine_.DisplayState(false, false);

@@ -52,7 +52,7 @@ bool gui_call_features::transfer_key_action() {
   channel_iterator ringing = calls_.ringing_channel();
   if (ringing.valid() && !services_.settings.setting_bool(sid::disable_deflection, -1)) {
     bool only_ringing = calls_.count_channels(line_status::ringing, true) == 0;
-    if (only_ringing || (keys_.key_is_function_key != 0)) {
+    if (only_ringing || keys_.key_is_function_key != 0) {
       marks_.transfer_source = ringing;
       cmc_for_active_call(false);
       machine_.goto_state(gui_state::transfer);

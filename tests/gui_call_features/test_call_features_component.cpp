@@ -1,7 +1,8 @@
-// The call features on a host of their own, without a GUI: the
-// call-completion watch and the pending one it takes over, the offer made
-// on the calling screen, the redial and Dialog timers, the conference
-// numbering, pickup and park, the REFER's call and the multicast streams.
+// The call features on a host of their own, without a GUI, on real calls,
+// keys and a SIP stack whose peer the test plays: the call-completion
+// watch and the pending one it takes over, the offer made on the calling
+// screen, the redial and Dialog timers, the conference numbering, pickup
+// and park, the REFER's call and the multicast streams.
 
 #include <gtest/gtest.h>
 
