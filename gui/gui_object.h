@@ -1813,7 +1813,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The resting and setup screens with their host on this GUI; the idle,
   // menu, settings and wizard members above forward to it (gui_screens.cpp).
   gui_screens& screens_component() { return screens_; }
-  friend class gui_screens_adapter;  // the wizard hands its other keys to unhandled_key
   gui_screens_adapter screens_host_{*this};
   gui_screens screens_{screens_host_,
                        links_,

@@ -37,7 +37,6 @@ void gui_screens_adapter::fixed_key_definition(const str& key, str& type, str& v
 }
 void gui_screens_adapter::clear_documents() { gui_.mb_clear_contexts(); }
 void gui_screens_adapter::show_web_address() { gui_.show_web_address(); }
-bool gui_screens_adapter::unhandled_key(const str& key) { return gui_.unhandled_key(key); }
 bool gui_screens_adapter::monitor_state_due() { return gui_.should_goto_monitor_state(); }
 void gui_screens_adapter::clear_monitored_key_dialogs() { gui_.clear_monitored_key_dialogs(); }
 
@@ -139,8 +138,6 @@ bool gui_object::has_new_messages() { return screens_.has_new_messages(); }
 bool gui_object::message_key(const str& key) { return screens_.message_key(key); }
 
 // ---- Confirm ---------------------------------------------------------------------------
-
-void gui_screens_adapter::end_pin_entry(bool press_onhook) { gui_.end_pin_entry(press_onhook); }
 
 void gui_screens_adapter::drop_call_completion_offer() {
   gui_.cc_offered = gui_.cc_available = 0;

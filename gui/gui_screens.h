@@ -30,7 +30,6 @@ class gui_screens_adapter : public gui_screens_host {
   void fixed_key_definition(const str& key, str& type, str& value) override;
   void clear_documents() override;
   void show_web_address() override;
-  bool unhandled_key(const str& key) override;
 
   bool monitor_state_due() override;
   void clear_monitored_key_dialogs() override;
@@ -39,7 +38,6 @@ class gui_screens_adapter : public gui_screens_host {
   bool new_call_with_key(const str& key) override;
 
   bool fixed_key_is_configured(const str& key) override;
-  void end_pin_entry(bool press_onhook) override;
   void drop_call_completion_offer() override;
   void call_completion_subscribe(const str& target) override;
   void set_call_completion_subscribed() override;

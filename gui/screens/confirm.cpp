@@ -120,7 +120,7 @@ bool gui_screens::key_on_confirm(const str& key) {
   }
   if (is_key(key, "ENTER", "F_OK") || is_key(key, "F_DELETE")) return confirm_accept();
   if (is_key(key, "ONHOOK")) {
-    if (confirm_action == kActionUnlock) host_.end_pin_entry(true);
+    if (confirm_action == kActionUnlock) keys_.end_pin_entry(true);
     return false;
   }
   if (host_.is_function_key(key)) {
@@ -152,7 +152,7 @@ void gui_screens::confirm_cancel() {
       machine_.goto_best_state(true);
       return;
     case kActionUnlock:
-      host_.end_pin_entry(false);
+      keys_.end_pin_entry(false);
       return;
     default:
       machine_.goto_state(gui_state::settings);

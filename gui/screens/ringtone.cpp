@@ -110,5 +110,5 @@ bool gui_screens::key_on_ringtone(const str& key) {
     inactivity_timer.stop();
     return host_.handle_fkey(key);
   }
-  return host_.unhandled_key(key);
+  return keys_.unhandled_key(key);
 }

@@ -110,11 +110,10 @@ class gui_screens_host {
   virtual void open_document(const str& url) = 0;
 
   // The wizard's keys: what a fixed key is set to, the documents closed,
-  // the web address shown, keys that no state takes.
+  // the web address shown.
   virtual void fixed_key_definition(const str& key, str& type, str& value) = 0;
   virtual void clear_documents() = 0;
   virtual void show_web_address() = 0;
-  virtual bool unhandled_key(const str& key) = 0;
 
   // The idle screen's keys: the monitored keys' calls (whether one waits
   // to be picked up, the dialogs cleared), a call-completion request given
@@ -129,9 +128,8 @@ class gui_screens_host {
   // Message waiting: a fixed key with a definition of its own.
   virtual bool fixed_key_is_configured(const str& key) = 0;
 
-  // Confirm: the PIN entry ended, the call-completion offer dropped, a
-  // subscription to a target and its mark, the conference's calls ended.
-  virtual void end_pin_entry(bool press_onhook) = 0;
+  // Confirm: the call-completion offer dropped, a subscription to a
+  // target and its mark, the conference's calls ended.
   virtual void drop_call_completion_offer() = 0;
   virtual void call_completion_subscribe(const str& target) = 0;
   virtual void set_call_completion_subscribed() = 0;
@@ -196,7 +194,8 @@ class gui_screens {
     // The screens' tones.
     gui_audio& audio;
     // The expansion modules' text, the remote keys' states, the hash-hold
-    // and keyboard-lock timers, the PIN entry.
+    // and keyboard-lock timers, the PIN entry and its end, the keys no
+    // screen takes.
     gui_keys& keys;
     // The missed-call counter, read and set.
     CallLists& call_lists;

@@ -120,7 +120,7 @@ bool gui_screens::key_on_wizard(const str& key) {
     inactivity_timer.stop();
     return host_.handle_fkey(key);
   }
-  return host_.unhandled_key(key);
+  return keys_.unhandled_key(key);
 }
 
 bool gui_screens::wizard_accept() {

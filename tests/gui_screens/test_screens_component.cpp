@@ -79,10 +79,6 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   }
   void clear_documents() override { log.push_back("CLOSE DOCUMENTS"); }
   void show_web_address() override { log.push_back("WEB ADDRESS"); }
-  bool unhandled_key(const str& key) override {
-    log.push_back("UNHANDLED " + key);
-    return false;
-  }
 
   void software_update_postponed() override { log.push_back("POSTPONE"); }
   bool monitor_state_due() override { return monitored; }
@@ -99,7 +95,6 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   }
 
   bool fixed_key_is_configured(const str& key) override { return key == defined_key; }
-  void end_pin_entry(bool onhook) override { log.push_back(onhook ? "PIN END ONHOOK" : "PIN END"); }
   void drop_call_completion_offer() override { log.push_back("CC DROP"); }
   void call_completion_subscribe(const str& target) override { log.push_back("CC SUBSCRIBE " + target); }
   void set_call_completion_subscribed() override { log.push_back("CC SUBSCRIBED"); }
@@ -891,7 +886,8 @@ TEST_F(screens_component, WizardKeysByPage) {
       // Digits go to an address field only.
       {5, "7", true, "EDIT '10 .7  .0  .7  ' 5 | REDRAW", 5},
       {6, "7", false, "", 6},
-      {6, "X", false, "UNHANDLED X", 6},
+      {6, "X", false, "", 6},
+      {6, "PHONE_BOOK", true, "KEYS addressbook 0", 6},
       {6, "F_BACK", false, "", 6},
       // The reduced zone list, with fewer zones before the selected one.
       {8, "F_REDUCED", true, "UP | REDRAW", 8},
@@ -918,7 +914,13 @@ TEST_F(screens_component, WizardKeysByPage) {
     const int before = host.shown_list.selected_index();
     EXPECT_EQ(screens.key_on_wizard(c.key), c.taken) << c.page << " " << c.key;
     log_selection_move(before);
-    EXPECT_EQ(take_redrawn(), c.requests) << c.page << " " << c.key;
+    str log = take_redrawn();
+    // The keys' handler acts on a key no page takes: "KEYS <action>".
+    fake_key_host& handler = static_cast<fake_key_host&>(keys.host.key_actions());
+    for (const std::string& action : handler.log)
+      log += str(log.empty() ? "" : " | ") + "KEYS " + str(action.c_str());
+    handler.log.clear();
+    EXPECT_EQ(log, str(c.requests)) << c.page << " " << c.key;
     EXPECT_EQ(screens.wizard_step, c.page_after) << c.page << " " << c.key;
   }
   EXPECT_FALSE(screens.settings_screen_open);
@@ -1419,7 +1421,7 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
       {7, "CANCEL", "", "", false, "CC UNSUBSCRIBE | Idle"},
       {8, "ENTER", "", "", false, "UNLOCK"},
       {8, "CANCEL", "", "", false, "PIN END"},
-      {8, "ONHOOK", "", "", false, "PIN END ONHOOK"},
+      {8, "ONHOOK", "", "", false, "PIN END"},
       {1, "F_REDIAL", "", "", true, "FKEY F_REDIAL"},
   };
   for (const auto& c : cases) {
@@ -1427,6 +1429,7 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
     screens.settings_screen_open = true;
     if (*c.outgoing) add_call(line_status::calling, c.outgoing);
     host.db.set_value(sid::keyboard_lock, "on", true);
+    keys.calls.pin_entry_active = true;
     keys.calls.marks.cc_uri = c.offer;
     // The phone book shows an entry of its own.
     book.tbook_cursor = book.tbook_make_record(str("555"));
@@ -1435,6 +1438,8 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
     // The keys unlock the keyboard (no PIN is asked for): "UNLOCK".
     str log = take();
     if (!host.db.get_bool(sid::keyboard_lock, -1)) log += str(log.empty() ? "" : " | ") + "UNLOCK";
+    // The keys ended the PIN entry: "PIN END".
+    if (!keys.calls.pin_entry_active) log += str(log.empty() ? "" : " | ") + "PIN END";
     EXPECT_EQ(log, c.log) << c.action << " " << c.key;
     // Taking the offer ends the outgoing call.
     EXPECT_FALSE(keys.calls.find_channel(line_status::calling, line_status::ringback).valid())
