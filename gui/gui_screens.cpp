@@ -26,15 +26,11 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 }  // namespace
 
-bool gui_screens_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
 bool gui_screens_adapter::handle_fkey(const str& key) { return gui_.handle_fkey(key, true); }
 bool gui_screens_adapter::location_must_show() { return gui_.links().emergency.must_show_location(); }
 void gui_screens_adapter::dismiss_location() { gui_.links().emergency.set_location_dismissed(true); }
 void gui_screens_adapter::open_document(const str& url) { gui_.MbOpenXml(url); }
 
-void gui_screens_adapter::fixed_key_definition(const str& key, str& type, str& value) {
-  gui_.fixed_key_definition(key, type, value);
-}
 void gui_screens_adapter::clear_documents() { gui_.mb_clear_contexts(); }
 void gui_screens_adapter::show_web_address() { gui_.show_web_address(); }
 bool gui_screens_adapter::monitor_state_due() { return gui_.should_goto_monitor_state(); }
@@ -128,8 +124,6 @@ void gui_object::apply_dst_at(const str& rule, int64_t utc_now) { screens_.apply
 str gui_object::read_language_name(const str& path, bool web) { return gui_screens::read_language_name(path, web); }
 
 // ---- Message waiting ------------------------------------------------------------------
-
-bool gui_screens_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
 
 void gui_object::if_message_summary(int identity, const str&, const str& body) {
   screens_.message_summary(identity, body);

@@ -21,13 +21,11 @@ class gui_screens_adapter : public gui_screens_host {
 
   void refresh_forwarding_states() override;
 
-  bool is_function_key(const str& key) override;
   bool handle_fkey(const str& key) override;
   bool location_must_show() override;
   void dismiss_location() override;
   void open_document(const str& url) override;
 
-  void fixed_key_definition(const str& key, str& type, str& value) override;
   void clear_documents() override;
   void show_web_address() override;
 
@@ -37,7 +35,6 @@ class gui_screens_adapter : public gui_screens_host {
   bool document_takes_key() override;
   bool new_call_with_key(const str& key) override;
 
-  bool fixed_key_is_configured(const str& key) override;
   void drop_call_completion_offer() override;
   void call_completion_subscribe(const str& target) override;
   void set_call_completion_subscribed() override;

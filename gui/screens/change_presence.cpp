@@ -62,7 +62,7 @@ bool gui_screens::key_on_change_presence(const str& key) {
     if (key[0] >= '1' && key[0] <= '6') selection_list.select(key[0] - '1');
     return true;
   }
-  if (host_.is_function_key(key)) return false;
+  if (is_function_key(key)) return false;
   if (is_key(key, "F_UP", "F_DOWN")) {
     if (key == "F_UP") selection_list.up(1);
     else selection_list.down(1);

@@ -123,7 +123,7 @@ bool gui_screens::key_on_confirm(const str& key) {
     if (confirm_action == kActionUnlock) keys_.end_pin_entry(true);
     return false;
   }
-  if (host_.is_function_key(key)) {
+  if (is_function_key(key)) {
     inactivity_timer.stop();
     return host_.handle_fkey(key);
   }

@@ -155,7 +155,7 @@ bool gui_screens::key_on_idle(const str& key) {
     machine_.DisplayState(false, false);
     return true;
   }
-  if (host_.is_function_key(key)) {
+  if (is_function_key(key)) {
     last_function_key = key;
     return host_.handle_fkey(key);
   }

@@ -68,7 +68,7 @@ bool gui_screens::key_on_menu(const str& key) {
     return true;
   }
   if (is_key(key, "ENTER", "F_OK")) return menu_page_action();
-  if (host_.is_function_key(key)) {
+  if (is_function_key(key)) {
     inactivity_timer.stop();
     return host_.handle_fkey(key);
   }

@@ -62,7 +62,7 @@ void gui_screens::dial_mailbox(int audio_device, int identity_index) {
 bool gui_screens::message_key(const str& key) {
   if (!(key == "RETRIEVE" || key == "F_RETRIEVE" || key == "F_MESSAGE")) return false;
   // A defined key has run its own definition already.
-  if (key == "RETRIEVE" && host_.fixed_key_is_configured(key)) return false;
+  if (key == "RETRIEVE" && fixed_key_is_configured(key)) return false;
   const Mwi& mwi = services_.mwi;
   int n = -1;
   if (has_new_messages()) {

@@ -106,7 +106,7 @@ bool gui_screens::key_on_ringtone(const str& key) {
   }
   if (key.equals(str("SPEAKER"))) return true;
   if (is_dial_key(key)) return false;
-  if (host_.is_function_key(key)) {
+  if (is_function_key(key)) {
     inactivity_timer.stop();
     return host_.handle_fkey(key);
   }

@@ -53,6 +53,7 @@
 #include "gui/display/display.h"
 #include "gui/edit/edit.h"
 #include "gui/identities/identities.h"
+#include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
 #include "gui/phonebook/phonebook.h"
 #include "gui/state/gui_state.h"
@@ -100,8 +101,7 @@ class gui_screens_host {
   // The wizard: the forwarding states written back.
   virtual void refresh_forwarding_states() = 0;
 
-  // Function keys and their actions.
-  virtual bool is_function_key(const str& key) = 0;
+  // A function key's action.
   virtual bool handle_fkey(const str& key) = 0;
   // The emergency location page: it must be seen, and it was.
   virtual bool location_must_show() = 0;
@@ -109,9 +109,7 @@ class gui_screens_host {
   // The menu's identity page: a document opened.
   virtual void open_document(const str& url) = 0;
 
-  // The wizard's keys: what a fixed key is set to, the documents closed,
-  // the web address shown.
-  virtual void fixed_key_definition(const str& key, str& type, str& value) = 0;
+  // The wizard's keys: the documents closed, the web address shown.
   virtual void clear_documents() = 0;
   virtual void show_web_address() = 0;
 
@@ -124,9 +122,6 @@ class gui_screens_host {
   virtual bool document_takes_key() = 0;
   virtual bool new_call_with_key(const str& key) = 0;
 
-
-  // Message waiting: a fixed key with a definition of its own.
-  virtual bool fixed_key_is_configured(const str& key) = 0;
 
   // Confirm: the call-completion offer dropped, a subscription to a
   // target and its mark, the conference's calls ended.
@@ -647,6 +642,18 @@ class gui_screens {
   }
   // A key in the typed address's edit field.
   void edit_address_key(const str& key) { edit_.edit_ip_address_key(key, edit_.edit_buffer, edit_.edit_cursor); }
+  // A key with a definition of its own: a function key, a fixed key
+  // configured (and on idle a configured navigation key); what it is set
+  // to.
+  bool is_function_key(const str& key) {
+    return key_names::is_function_key(settings_, machine_.is_idle_state(), key);
+  }
+  bool fixed_key_is_configured(const str& key) {
+    return key_names::fixed_key_is_configured(settings_, machine_.is_idle_state(), key);
+  }
+  void fixed_key_definition(const str& key, str& type, str& value) {
+    key_names::fixed_key_definition(settings_, machine_.is_idle_state(), key, type, value);
+  }
   // The outgoing call being set up; none when not valid.
   gui_calls::channel_iterator outgoing_call() { return calls_.find_channel(line_status::calling, line_status::ringback); }
 };

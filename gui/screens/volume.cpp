@@ -153,7 +153,7 @@ bool gui_screens::key_on_change_volume(const str& key) {
     edit_.edit_cursor = level < row.minimum ? row.minimum : level > row.maximum ? row.maximum : level;
     return true;
   }
-  if (host_.is_function_key(key)) {
+  if (is_function_key(key)) {
     inactivity_timer.stop();
     if (key[0] == 'P' && key.length() < 4) {
       bool used = host_.handle_fkey(key);

@@ -19,7 +19,7 @@ bool gui_screens::key_on_wizard(const str& key) {
   int page = wizard_step;
   if (page == 10) {
     str type, value;
-    host_.fixed_key_definition(key, type, value);
+    fixed_key_definition(key, type, value);
     if (type.equals("keyevent") && value.equals("F_SETTINGS")) {
       host_.clear_documents();
       settings_screen_open = false;
@@ -116,7 +116,7 @@ bool gui_screens::key_on_wizard(const str& key) {
     machine_.DisplayState(false, false);
     return true;
   }
-  if (host_.is_function_key(key)) {
+  if (is_function_key(key)) {
     inactivity_timer.stop();
     return host_.handle_fkey(key);
   }

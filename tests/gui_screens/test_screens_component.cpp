@@ -64,7 +64,6 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   void refresh_forwarding_states() override {}
   void setup_finished() override { log.push_back("SETUP FINISHED"); }
 
-  bool is_function_key(const str& key) override { return key.starts_with("F_"); }
   bool location_must_show() override { return location; }
   void dismiss_location() override { log.push_back("LOCATION SEEN"); }
   bool handle_fkey(const str& key) override {
@@ -73,10 +72,6 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   }
   void open_document(const str& url) override { log.push_back("OPEN " + url); }
 
-  void fixed_key_definition(const str& key, str& type, str& value) override {
-    type = key == "F_SETTINGS" || key == "F_SUPPORT" ? "keyevent" : "";
-    value = key;
-  }
   void clear_documents() override { log.push_back("CLOSE DOCUMENTS"); }
   void show_web_address() override { log.push_back("WEB ADDRESS"); }
 
@@ -94,7 +89,6 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
     log.push_back("MESSAGE " + title + "|" + text + "|" + str(ms, 0));
   }
 
-  bool fixed_key_is_configured(const str& key) override { return key == defined_key; }
   void drop_call_completion_offer() override { log.push_back("CC DROP"); }
   void call_completion_subscribe(const str& target) override { log.push_back("CC SUBSCRIBE " + target); }
   void set_call_completion_subscribed() override { log.push_back("CC SUBSCRIBED"); }
@@ -126,7 +120,6 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   SelectionListCtx shown_list;
   list<str> rows;
   list<str> markers;
-  str defined_key;
   list<str> flags;  // the status pass's conditions that hold
 };
 
@@ -730,7 +723,7 @@ TEST_F(screens_component, MenuPageActionsByPage) {
       {5, "5", false, "Idle | REGISTERED 5-11", false},
       {5, "", false, "Idle", false},
       {6, "7", false, "Ringtone", false},
-      {7, "F_CALL_LIST", false, "FKEY F_CALL_LIST", true},
+      {7, "REDIAL", false, "FKEY REDIAL", true},
       {7, "", false, "", false},
       {8, "", true, "LOCATION SEEN | Idle", false},
       {8, "", false, "Idle", false},
@@ -786,8 +779,8 @@ TEST_F(screens_component, MenuKeysAndTheSettingsScreen) {
     log_selection_move();
   }
   EXPECT_EQ(take(), "UP | DOWN");
-  EXPECT_TRUE(screens.key_on_menu("F_REDIAL"));
-  EXPECT_EQ(take(), "FKEY F_REDIAL");
+  EXPECT_TRUE(screens.key_on_menu("REDIAL"));
+  EXPECT_EQ(take(), "FKEY REDIAL");
   EXPECT_FALSE(screens.inactivity_timer.armed());
   EXPECT_FALSE(screens.key_on_menu("5"));
 
@@ -887,7 +880,7 @@ TEST_F(screens_component, WizardKeysByPage) {
       {5, "7", true, "EDIT '10 .7  .0  .7  ' 5 | REDRAW", 5},
       {6, "7", false, "", 6},
       {6, "X", false, "", 6},
-      {6, "PHONE_BOOK", true, "KEYS addressbook 0", 6},
+      {6, "TKEY_IDLE_FAVORITES", true, "KEYS addressbook 1", 6},
       {6, "F_BACK", false, "", 6},
       // The reduced zone list, with fewer zones before the selected one.
       {8, "F_REDUCED", true, "UP | REDRAW", 8},
@@ -897,8 +890,8 @@ TEST_F(screens_component, WizardKeysByPage) {
       {4, "F_ABORT", false, "Menu | REDRAW", 4},
       {15, "F_ABORT", false, "Settings | REDRAW", 15},
       // The logon page's keys.
-      {10, "F_SETTINGS", true, "CLOSE DOCUMENTS | Settings | REDRAW", 10},
-      {10, "F_SUPPORT", true, "WEB ADDRESS", 10},
+      {10, "SETTINGS", true, "CLOSE DOCUMENTS | Settings | REDRAW", 10},
+      {10, "HELP", true, "WEB ADDRESS", 10},
       {10, "F_ABORT", true, "Settings | REDRAW", 10},
   };
   screens.settings_screen_open = true;
@@ -930,8 +923,8 @@ TEST_F(screens_component, WizardKeysByPage) {
   // A function key ends the inactivity minute before its action.
   screens.wizard_step = 6;
   screens.restart_inactivity();
-  EXPECT_TRUE(screens.key_on_wizard("F_REDIAL"));
-  EXPECT_EQ(take(), "FKEY F_REDIAL");
+  EXPECT_TRUE(screens.key_on_wizard("REDIAL"));
+  EXPECT_EQ(take(), "FKEY REDIAL");
   EXPECT_FALSE(screens.inactivity_timer.armed());
 }
 
@@ -995,7 +988,7 @@ TEST_F(screens_component, IdleKeys) {
       {"*", false, false, 0, true, true, false, ""},
       {"F_PREV_ID", false, false, 0, false, false, true, "REDRAW"},
       {"F_NEXT_ID", false, false, 0, false, false, true, "REDRAW"},
-      {"F_REDIAL", false, false, 0, false, false, true, "FKEY F_REDIAL"},
+      {"REDIAL", false, false, 0, false, false, true, "FKEY REDIAL"},
       {"OFFHOOK", false, false, 0, false, false, true, "Idle | REDRAW"},
       {"ONHOOK", false, false, 0, false, false, false, ""},
   };
@@ -1020,7 +1013,7 @@ TEST_F(screens_component, IdleKeys) {
     EXPECT_EQ(log, expected) << c.key;
   }
   // The function key is remembered for the phone turning idle to clear.
-  EXPECT_EQ(screens.last_function_key, str("F_REDIAL"));
+  EXPECT_EQ(screens.last_function_key, str("REDIAL"));
 
   // The identity keys step the active identity through the usable ones.
   host.db.set_value(sid::scroll_outgoing, "on", true);
@@ -1295,7 +1288,7 @@ TEST_F(screens_component, ChangeVolumeCancelKeepsTheStoredLevel) {
   screens.enter_change_volume();
   EXPECT_TRUE(screens.key_on_change_volume("RIGHT"));
   take();
-  EXPECT_FALSE(screens.key_on_change_volume("F_MENU"));
+  EXPECT_FALSE(screens.key_on_change_volume("MENU"));
   advance(10000);
   EXPECT_EQ(host.db.get_value(sid::vol_headset), "5");
   EXPECT_EQ(take(), "");
@@ -1373,7 +1366,8 @@ TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheTextMessage) {
   EXPECT_EQ(take(), "MESSAGE dan|for five|60000");
   EXPECT_FALSE(world.mwi.HasMessage(4));
 
-  host.defined_key = "RETRIEVE";
+  // The fixed key's own definition (its default) has run already.
+  host.db.set_value(sid::dkey_retrieve, "keyevent F_RETRIEVE", true);
   EXPECT_FALSE(screens.message_key("RETRIEVE"));
   EXPECT_FALSE(screens.message_key("ENTER"));
   EXPECT_EQ(take(), "");
@@ -1422,7 +1416,7 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
       {8, "ENTER", "", "", false, "UNLOCK"},
       {8, "CANCEL", "", "", false, "PIN END"},
       {8, "ONHOOK", "", "", false, "PIN END"},
-      {1, "F_REDIAL", "", "", true, "FKEY F_REDIAL"},
+      {1, "REDIAL", "", "", true, "FKEY REDIAL"},
   };
   for (const auto& c : cases) {
     screens.confirm_action = c.action;
