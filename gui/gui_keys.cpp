@@ -25,14 +25,10 @@ void gui_object::keyboard_lock_timeout(void* gui, void* seconds) {
 
 // ---- The host of the keys and LEDs -------------------------------------------
 
-void gui_keys_adapter::update_keyboard_lock(bool unlock) { gui_.update_keyboard_lock(unlock); }
-
 void gui_keys_adapter::show_idle_screen() {
   if (gui_.minibrowser_owns_screen()) gui_.MbClose(true, true);
   gui_.goto_state(gui_state::idle);
 }
-
-void gui_keys_adapter::redraw() { gui_.DisplayState(true); }
 
 bool gui_keys_adapter::redirect_key_active(const str& target, int index) {
   return gui_.redirect_key_active(target, index);
@@ -41,12 +37,7 @@ bool gui_keys_adapter::auto_answer_key_active(const str& value) { return gui_.au
 bool gui_keys_adapter::mute_state() { return gui_.mute_state(); }
 bool gui_keys_adapter::has_new_messages() { return gui_.has_new_messages(); }
 int gui_keys_adapter::find_multicast_port(const str& name) { return gui_.find_multicast_port(name); }
-void gui_keys_adapter::goto_state(gui_state s) { gui_.goto_state(s); }
-void gui_keys_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
 void gui_keys_adapter::build_dialog_list(list<str>& items, list<str>& values) { gui_.build_dialog_list(items, values); }
-
-void gui_keys_adapter::end_pin_entry(bool press_onhook) { gui_.end_pin_entry(press_onhook); }
-void gui_keys_adapter::start_new_pin_entry(bool unlock_after) { gui_.start_new_pin_entry(unlock_after); }
 
 bool gui_keys_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
 str gui_keys_adapter::dial_text() { return gui_.dial_text; }
@@ -55,9 +46,6 @@ void gui_keys_adapter::dial_entered_number(int kind) {
   gui_.dial(kind, gui_.dial_text, gui_.usable_identity_address(), str());
 }
 bool gui_keys_adapter::press_key(const str& key) { return gui_.on_key(key); }
-bool gui_keys_adapter::key_without_tracking(const str& key, bool pressed, bool keypad) {
-  return gui_.OnKeyWithoutKeyTracking(key, pressed, keypad);
-}
 void gui_keys_adapter::update_audio_state() { gui_.update_audio_state(); }
 
 key_host& gui_keys_adapter::key_actions() { return gui_.key_glue; }
@@ -84,7 +72,6 @@ bool gui_keys_adapter::dns_cached_address(const str& name, str& address) {
 bool gui_keys_adapter::run_fkey_action_as_identity(FkeyDefinition& definition, int event) {
   return gui_.run_fkey_action_as_identity(definition, event);
 }
-void gui_keys_adapter::display_state() { gui_.DisplayState(false, false); }
 fkey_host& gui_keys_adapter::fkey_actions() { return gui_.fkey_glue; }
 
 // ---- The keys' requests ------------------------------------------------------

@@ -15,21 +15,14 @@ class gui_keys_adapter : public gui_keys_host {
   gui_keys_adapter(const gui_keys_adapter&) = delete;
   gui_keys_adapter& operator=(const gui_keys_adapter&) = delete;
 
-  void update_keyboard_lock(bool unlock) override;
   void show_idle_screen() override;
-  void redraw() override;
 
   bool redirect_key_active(const str& target, int index) override;
   bool auto_answer_key_active(const str& value) override;
   bool mute_state() override;
   bool has_new_messages() override;
   int find_multicast_port(const str& name) override;
-  void goto_state(gui_state s) override;
-  void goto_best_state(bool force) override;
   void build_dialog_list(list<str>& items, list<str>& values) override;
-
-  void end_pin_entry(bool press_onhook) override;
-  void start_new_pin_entry(bool unlock_after) override;
 
   bool minibrowser_owns_screen() override;
   str dial_text() override;
@@ -37,7 +30,6 @@ class gui_keys_adapter : public gui_keys_host {
   void dial_entered_number(int kind) override;
   bool press_key(const str& key) override;
 
-  bool key_without_tracking(const str& key, bool pressed, bool keypad) override;
   void update_audio_state() override;
 
   key_host& key_actions() override;
@@ -48,7 +40,6 @@ class gui_keys_adapter : public gui_keys_host {
   bool dns_cached_address(const str& name, str& address) override;
 
   bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) override;
-  void display_state() override;
   fkey_host& fkey_actions() override;
 
   bool cancel_provisioning_retries(bool aborted) override;

@@ -88,5 +88,5 @@ void gui_keys::update_audio_after_key(const str&) {
   else if (audio_device == kAudioHandset) volume_target = call || ringing ? 3 : idle ? 6 : 0;
   else volume_target = call || ringing ? 4 : idle ? 7 : 1;
   events.raise(&keys_events::volume_target_chosen, volume_target);
-  host_.goto_state(gui_state::change_volume);
+  machine_.goto_state(gui_state::change_volume);
 }

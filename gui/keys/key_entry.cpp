@@ -45,7 +45,7 @@ bool gui_keys::on_key(const str& key, bool pressed, bool keypad) {
   gui_time now = gui_time::now();
   if (pressed) last_key.pressed = now;
   last_key.event = now;
-  bool result = host_.key_without_tracking(key, pressed, keypad);
+  bool result = OnKeyWithoutKeyTracking(key, pressed, keypad);
   if (previous_key.event.earlier_than(last_key.event)) previous_key = last_key;
   return result;
 }
@@ -336,11 +336,11 @@ bool gui_keys::opens_settings(const str& key) {
 // is shown.
 void gui_keys::toggle_settings_screen() {
   if (machine_.state == gui_state::settings) {
-    host_.goto_best_state(true);
+    machine_.goto_best_state(true);
     return;
   }
   events.raise(&keys_events::settings_screen_reset);
-  host_.goto_state(gui_state::settings);
+  machine_.goto_state(gui_state::settings);
 }
 
 str gui_keys::translate_key(const str& key) {
@@ -364,13 +364,13 @@ str gui_keys::translate_key(const str& key) {
   }
   if (key == "HELP") {
     if (state == gui_state::menu && host_.menu_origin() == 0) {
-      host_.goto_best_state(true);
+      machine_.goto_best_state(true);
     } else if (in_call_view) {
       support();
     } else if (state == gui_state::idle || state == gui_state::wizard) {
       return_state = state;
       events.raise(&keys_events::menu_origin_set, 0);
-      host_.goto_state(gui_state::menu);
+      machine_.goto_state(gui_state::menu);
     }
     return str();
   }
@@ -380,7 +380,7 @@ str gui_keys::translate_key(const str& key) {
   }
   if (key == "DND" || key == "F_DND") {
     events.raise(&keys_events::dnd_toggle_requested, -1);
-    host_.display_state();
+    machine_.DisplayState();
     return str();
   }
   if (key == "VOLUME_UP" || key == "VOLUME_DOWN") {
@@ -413,7 +413,7 @@ str gui_keys::translate_key(const str& key) {
   }
   if (key == "F_LOGON_USER") {
     events.raise(&keys_events::confirm_requested, kLogoffAllQuestion);
-    host_.goto_state(gui_state::confirm);
+    machine_.goto_state(gui_state::confirm);
     return str();
   }
   return key;
@@ -430,11 +430,11 @@ void gui_keys::hash_key_timeout(void* keys, void*) {
   gui_keys* k = static_cast<gui_keys*>(keys);
   k->on_key("F_BACK", true, false);
   k->on_key(".", true, false);
-  k->host_.display_state();
+  k->machine_.DisplayState();
 }
 
 void gui_keys::onhook_delay_timeout(void* keys, void*) {
   gui_keys* k = static_cast<gui_keys*>(keys);
   k->onhook_delivered = 1;
-  if (k->on_key("ONHOOK", true, false)) k->host_.display_state();
+  if (k->on_key("ONHOOK", true, false)) k->machine_.DisplayState();
 }

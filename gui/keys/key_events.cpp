@@ -75,7 +75,7 @@ void gui_keys::if_fkey_notify(const xml_tree& body, const str& part) {
     for (int i = 0; i < g.count; ++i)
       applied = offer_notify(get_fkey_definition(i, g.group), body, headers) || applied;
   // The soft keys of the idle screen show the labels the notification set.
-  if (applied && machine_.is_idle_state()) host_.display_state();
+  if (applied && machine_.is_idle_state()) machine_.DisplayState();
   const str action = setting(sid::action_received_subscr_notify_url).trim();
   if (action.starts_with("<")) {
     FkeyDefinition& definition = received_notify_definition();
@@ -121,5 +121,5 @@ void gui_keys::InterfaceCallProgress(const str& id, bool event) {
   if (flag == 0)
     events.raise(&keys_events::message_requested, calls_.remote_contact_text(*c), get_text(kCallProgressText),
                  kCallProgressMessageMs, 0);
-  host_.display_state();
+  machine_.DisplayState();
 }

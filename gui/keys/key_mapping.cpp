@@ -6,6 +6,7 @@
 #include "gui/calls/calls.h"
 #include "gui/display/display.h"
 #include "gui/keys/keys.h"
+#include "gui/state/state_machine.h"
 #include "xml/xml_tree.h"
 
 namespace {
@@ -78,5 +79,5 @@ void gui_keys::if_key_mapping(const str& call_id, const str& body) {
     c->context_keys_active = 0;
     display_.softkey_images_on = 0;
   }
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
 }

@@ -11,6 +11,7 @@
 #include "crypto/digest.h"
 #include "gui/calls/calls.h"
 #include "gui/keys/keys.h"
+#include "gui/state/state_machine.h"
 #include "settings/settings.h"
 
 namespace {
@@ -140,14 +141,14 @@ void gui_keys::keyboard_lock_timeout(intptr_t secs) {
     return;
   }
   if (setting_bool(sid::keyboard_lock) && secs == 0) {
-    host_.update_keyboard_lock(true);
+    update_keyboard_lock(true);
   } else if (lines_free(calls_.channels)) {
-    if (secs == 0) host_.update_keyboard_lock(false);
+    if (secs == 0) update_keyboard_lock(false);
     else host_.show_idle_screen();
     log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard locked.\n");
     store_lock(true);
   }
-  host_.redraw();
+  machine_.DisplayState(true);
 }
 
 bool gui_keys::check_pin(const str& typed) {

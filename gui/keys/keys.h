@@ -72,13 +72,8 @@ class gui_keys_host {
  public:
   virtual ~gui_keys_host() = default;
 
-  // The lock asks for the PIN: a new one when the stored one is too short,
-  // else, with `unlock`, the PIN that unlocks.
-  virtual void update_keyboard_lock(bool unlock) = 0;
   // The lock falls after idle time: the idle screen, the minibrowser shut.
   virtual void show_idle_screen() = 0;
-  virtual void redraw() = 0;
-
 
   // What the LED rules read of the features, messages and agent the keys
   // stand for.
@@ -87,17 +82,7 @@ class gui_keys_host {
   virtual bool mute_state() = 0;
   virtual bool has_new_messages() = 0;
   virtual int find_multicast_port(const str& name) = 0;
-  // Line activity switches screens.
-  virtual void goto_state(gui_state s) = 0;
-  // The screen the calls ask for; without `force` a screen the user opened
-  // stays.
-  virtual void goto_best_state(bool force) = 0;
   virtual void build_dialog_list(list<str>& items, list<str>& values) = 0;
-
-  // The PIN editor: closed (the best screen, with the lock's message), a
-  // new PIN asked for.
-  virtual void end_pin_entry(bool press_onhook) = 0;
-  virtual void start_new_pin_entry(bool unlock_after) = 0;
 
   // What the keyboard lock's key filter reads: the minibrowser's document.
   virtual bool minibrowser_owns_screen() = 0;
@@ -108,9 +93,7 @@ class gui_keys_host {
   virtual void dial_entered_number(int kind) = 0;
   virtual bool press_key(const str& key) = 0;
 
-  // Key entry: the rest of a key event's path, the navigation keys, the
-  // audio after a key.
-  virtual bool key_without_tracking(const str& key, bool pressed, bool keypad) = 0;
+  // Key entry: the audio after a key.
   virtual void update_audio_state() = 0;
 
   // The keys no screen handled: the key actions and what they act on.
@@ -124,10 +107,9 @@ class gui_keys_host {
   virtual bool dns_cached_address(const str& name, str& address) = 0;
 
   // Key notifications: a key definition's action run on its identity
-  // (`event` as the key actions take it), the screen drawn again, the key
-  // actions' host a definition loads with.
+  // (`event` as the key actions take it), the key actions' host a
+  // definition loads with.
   virtual bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) = 0;
-  virtual void display_state() = 0;
   virtual fkey_host& fkey_actions() = 0;
 
   // The rest of key entry: provisioning's retries cancelled, a function

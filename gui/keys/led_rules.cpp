@@ -296,11 +296,11 @@ void gui_keys::set_leds(int all_off) {
     const str allowed = setting(sid::pui_states_allowing_state_switch_on_activity);
     if (in_word_list(allowed, gui_state_machine::state_name(state))) {
       monitor_state_switched = true;
-      host_.goto_state(asked);
+      machine_.goto_state(asked);
     }
   } else if (asked == gui_state::idle && monitor_state_switched) {
     monitor_state_switched = false;
-    if (state == gui_state::dialog) host_.goto_best_state(true);
+    if (state == gui_state::dialog) machine_.goto_best_state(true);
   } else if (changed && state == gui_state::dialog) {
     display_.set_display_light(gui_display::temporarily_on);
   }

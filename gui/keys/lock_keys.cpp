@@ -93,7 +93,7 @@ int gui_keys::keyboard_lock_filter_key(const str& key, bool pin_entry) {
   if (confirm_screen) {
     events.raise(&keys_events::confirm_requested, kUnlockQuestion);
     pin_return_state = state;
-    host_.goto_state(gui_state::confirm);
+    machine_.goto_state(gui_state::confirm);
   }
   return 1;
 }
@@ -127,7 +127,7 @@ bool gui_keys::locked_emergency_dial(const str& key) {
   host_.set_dial_text(str());
   if (key == "CANCEL" && emergency_dialled) calls_.terminate_all_channels();
   else calls_.delete_channels(line_status::offhook, line_status::offhook, 6);
-  host_.goto_best_state(false);
+  machine_.goto_best_state(false);
   return false;
 }
 
@@ -140,7 +140,7 @@ void gui_keys::update_keyboard_lock(bool unlock) {
   if (setting(sid::keyboard_lock_pw).empty()) {
     log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard unlocked.\n");
     set_lock_off();
-    host_.goto_best_state(true);
+    machine_.goto_best_state(true);
   } else {
     start_pin_entry();
   }
@@ -176,7 +176,7 @@ void gui_keys::open_pin_editor() {
   const str name = edit_.edit_name;
   const str title = edit_.edit_title;
   const gui_state back = edit_.edit_return_state;
-  host_.goto_state(gui_state::edit);
+  machine_.goto_state(gui_state::edit);
   // Entering the editor again keeps the mode the lock gave it.
   set_pin_editor_mode(name, title);
   edit_.edit_return_state = back;
@@ -192,7 +192,7 @@ void gui_keys::end_pin_entry(bool press_onhook) {
   }
   calls_.pin_entry_active = false;
   edit_.edit_buffer.clear();
-  host_.goto_best_state(true);
+  machine_.goto_best_state(true);
   if (press_onhook) host_.press_key(str("ONHOOK"));
   if (setting_bool(sid::keyboard_lock))
     events.raise(&keys_events::message_requested, get_text(1160),

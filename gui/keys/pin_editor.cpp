@@ -29,7 +29,7 @@ void gui_keys::clear_pin_text() {
 
 bool gui_keys::leave_if_permanently_locked() {
   if (!keyboard_permanently_locked()) return false;
-  host_.end_pin_entry(false);
+  end_pin_entry(false);
   return true;
 }
 
@@ -47,7 +47,7 @@ bool gui_keys::pin_unlock(const str& typed) {
     log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard unlocked using PIN.\n");
     set_lock_off();
   }
-  host_.end_pin_entry(false);
+  end_pin_entry(false);
   return true;
 }
 
@@ -59,7 +59,7 @@ bool gui_keys::pin_reset(const str& typed) {
   log_printf(LOG_INFO, LOG_MOD_GUI, "PIN reset.\n");
   store_pin(str());
   clear_pin_tries();
-  host_.start_new_pin_entry(true);
+  start_new_pin_entry(true);
   return true;
 }
 
@@ -89,7 +89,7 @@ bool gui_keys::pin_change(const str& typed) {
         set_lock_off();
         new_pin_entry = 0;
       }
-      host_.end_pin_entry(false);
+      end_pin_entry(false);
       return true;
     }
     first_new_pin.clear();

@@ -2,8 +2,8 @@
 // What a keys component outside a GUI stands on: the world's services, a
 // state machine, the identities, the audio, the display, the text entry
 // and the calls on quiet hosts (no call until a test adds its channels), call-list screens
-// that show nothing and a host for a phone without screens. The settings
-// view is the test's.
+// that show nothing and a host whose presses go to the machine's current
+// screen. The settings view is the test's.
 
 #include "contacts/contact_manager_registry.h"
 #include "gui/audio/audio.h"
@@ -46,36 +46,29 @@ class quiet_call_list_screens {
   CallListsUtils screens{view, lists.lists, lists.contacts, presence};
 };
 
-// The keys' questions answered for a phone without screens or documents:
-// nothing typed.
+// The keys' questions answered for a phone without documents: nothing
+// typed, a press handed to the current screen.
 class quiet_keys_host : public gui_keys_host {
  public:
-  void update_keyboard_lock(bool) override {}
   void show_idle_screen() override {}
-  void redraw() override {}
   bool redirect_key_active(const str&, int) override { return false; }
   bool auto_answer_key_active(const str&) override { return false; }
   bool mute_state() override { return false; }
   bool has_new_messages() override { return false; }
   int find_multicast_port(const str&) override { return -1; }
-  void goto_state(gui_state) override {}
-  void goto_best_state(bool) override {}
   void build_dialog_list(list<str>&, list<str>&) override {}
-  void end_pin_entry(bool) override {}
-  void start_new_pin_entry(bool) override {}
   bool minibrowser_owns_screen() override { return false; }
   str dial_text() override { return str(); }
   void set_dial_text(const str&) override {}
   void dial_entered_number(int) override {}
-  bool press_key(const str&) override { return false; }
-  bool key_without_tracking(const str&, bool, bool) override { return false; }
+  // A press goes to the current screen, as in the GUI.
+  bool press_key(const str& key) override { return machine != nullptr && machine->on_key(key); }
   void update_audio_state() override {}
   key_host& key_actions() override { return key_actions_; }
   void send_key_dtmf_info(const str&, const str&, const str&) override {}
   str make_dial_uri(const str&, int) override { return str(); }
   bool dns_cached_address(const str&, str&) override { return false; }
   bool run_fkey_action_as_identity(FkeyDefinition&, int) override { return false; }
-  void display_state() override {}
   fkey_host& fkey_actions() override { return fkey_actions_; }
   bool cancel_provisioning_retries(bool) override { return false; }
   bool handle_fkey(const str&, bool) override { return false; }
@@ -89,6 +82,8 @@ class quiet_keys_host : public gui_keys_host {
   int conference_mode() override { return 0; }
   void set_conference_mode(int) override {}
   int menu_origin() override { return 0; }
+
+  gui_state_machine* machine = nullptr;
 
  private:
   fake_key_host key_actions_;
@@ -122,6 +117,7 @@ struct keys_world {
         keys{host, settings, services, machine, identities, audio, display, edit, calls, call_lists.screens} {
     calls_host.calls = &calls;
     calls_host.keys = &keys;
+    host.machine = &machine;
   }
   keys_world(const keys_world&) = delete;
   keys_world& operator=(const keys_world&) = delete;

@@ -54,54 +54,27 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
   settings* store() override { return &db; }
 
-  void update_keyboard_lock(bool unlock) override { log.push_back(unlock ? "UNLOCK" : "PIN"); }
   void show_idle_screen() override { log.push_back("IDLE"); }
-  void redraw() override { log.push_back("DRAW"); }
-
 
   bool redirect_key_active(const str&, int) override { return false; }
   bool auto_answer_key_active(const str&) override { return false; }
   bool mute_state() override { return muted; }
   bool has_new_messages() override { return false; }
   int find_multicast_port(const str&) override { return -1; }
-  str state_name(gui_state s) {
-    if (s == gui_state::edit) return "edit";
-    if (s == gui_state::confirm) return "confirm";
-    return s == gui_state::idle ? "idle" : s == gui_state::dialog ? "dialog" : "other";
-  }
-  void goto_state(gui_state s) override {
-    log.push_back(str("GOTO ") + state_name(s));
-    machine->state = s;
-    // Entering the Edit screen starts its fields afresh.
-    if (s == gui_state::edit) {
-      edit->edit_name = "_EDIT_";
-      edit->edit_title.clear();
-      edit->edit_return_state = gui_state::menu;
-    }
-  }
-  void goto_best_state(bool) override { log.push_back("BEST"); }
   void build_dialog_list(list<str>&, list<str>&) override {}
-
-  void end_pin_entry(bool) override { log.push_back("END"); }
-  void start_new_pin_entry(bool unlock_after) override {
-    log.push_back(unlock_after ? "NEW PIN, UNLOCK" : "NEW PIN");
-    edit->edit_name = "_PIN_ENTER_NEW_";
-  }
 
   bool minibrowser_owns_screen() override { return false; }
   str dial_text() override { return dialled; }
   void set_dial_text(const str& text) override { dialled = text; }
   void dial_entered_number(int kind) override { log.push_back(str("DIAL ") + str(kind, 0) + " " + dialled); }
   void code_entry_for_active_call(bool end) override { log.push_back(end ? "CMC END" : "CMC START"); }
+  // A press the keys deliver; with `with_previous_key` also the previous
+  // key event as it stands while the press is handled.
   bool press_key(const str& key) override {
-    log.push_back(str("KEY ") + key);
+    log.push_back(str("KEY ") + key + (with_previous_key ? str(" after ") + keys->previous_key.key : str()));
     return true;
   }
   void message_requested(const str& title, const str&, int, int) override { log.push_back(str("MSG ") + title); }
-  bool key_without_tracking(const str& key, bool, bool) override {
-    log.push_back(str("KEY ") + key + " after " + keys->previous_key.key);
-    return true;
-  }
   void update_audio_state() override { log.push_back("AUDIO"); }
 
   key_host& key_actions() override { return actions; }
@@ -127,7 +100,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
     log.push_back(str("ACTION ") + str(event, 0));
     return true;
   }
-  void display_state() override { log.push_back("SHOW"); }
   fkey_host& fkey_actions() override { return definitions; }
   void action_url_posted(const str& url) override { log.push_back(str("POST ") + url); }
 
@@ -160,8 +132,7 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   list<str> log;
   gui_keys* keys = nullptr;
   bool muted = false;
-  gui_state_machine* machine = nullptr;
-  gui_edit* edit = nullptr;
+  bool with_previous_key = false;
   str dialled;
   // The key actions and the calls they see.
   fake_key_host actions;
@@ -171,6 +142,27 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   // The DNS cache's one A record.
   str cached_name;
   str cached_address;
+};
+
+// The states the machine enters, in the host's log as "GOTO <state>".
+class entered_states : public quiet_machine_host {
+ public:
+  explicit entered_states(list<str>& log) : log_(log) {}
+  void send_state_step(gui_state s, const char* method) override {
+    if (str(method) != "enter") return;
+    log_.push_back(str("GOTO ") + state_name(s));
+    entered = true;
+  }
+  bool entered = false;
+
+ private:
+  static str state_name(gui_state s) {
+    if (s == gui_state::edit) return "edit";
+    if (s == gui_state::confirm) return "confirm";
+    if (s == gui_state::connected) return "connected";
+    return s == gui_state::idle ? "idle" : s == gui_state::dialog ? "dialog" : "other";
+  }
+  list<str>& log_;
 };
 
 class keys_component : public ::testing::Test {
@@ -186,8 +178,8 @@ class keys_component : public ::testing::Test {
     clock_set_ms(1000000);
     host.db.reset_to_defaults(str());
     host.keys = &keys;
-    host.machine = &machine;
-    host.edit = &edit;
+    register_edit_states(screens, edit);
+    register_call_answers(screens, calls);
     edit.input_mode = 1;
     audio.current_synth_mode = 1;  // the synthesiser plays key tones at once
     calls.key_tones_on = true;
@@ -201,8 +193,15 @@ class keys_component : public ::testing::Test {
     platform::reload_root();
     (void)!system(("rm -rf " + root_).c_str());
   }
-  // The recorded requests joined by " | "; emptied.
+  // The recorded requests joined by " | ", then "DRAW" (a full redraw) or
+  // "SHOW" when a redraw was asked of the machine outside a change of
+  // state, which draws anyway; emptied, the redraw taken.
   str take() {
+    if (machine.next_loop_timer.armed() && !machine_host.entered)
+      host.log.push_back(machine.pending_full_redraw ? "DRAW" : "SHOW");
+    machine.next_loop_timer.stop();
+    machine.pending_full_redraw = false;
+    machine_host.entered = false;
     str out = str::join(host.log, " | ");
     host.log.clear();
     return out;
@@ -230,7 +229,7 @@ class keys_component : public ::testing::Test {
   recorded_media media;
   gui_world world;
   gui_services services = recorded_services();
-  quiet_machine_host machine_host;
+  entered_states machine_host{host.log};
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
   quiet_identities_host identities_host;
@@ -259,32 +258,41 @@ class keys_component : public ::testing::Test {
 };
 
 // The held "*" key (0 s) and the idle time (30 s) on each lock and call
-// state: which PIN editor is asked for, whether the idle screen is shown
+// state, without a PIN of the minimum length: whether the new PIN's editor
+// is asked for (and unlocks after it), whether the idle screen is shown
 // and whether the lock is stored.
 TEST_F(keys_component, LockTimerLocksOnlyWithoutCallsAndAsksForThePinWhenLocked) {
+  host.db.set_value(sid::min_pin_length, "4");
   struct lock_case {
     bool enabled, was_locked, lines_free;
     int secs;
     const char* asked;
+    const char* editor;
+    int unlocks_after;
     bool locked_after;
   } cases[] = {
-      {false, false, true, 0, "", false},
-      {true, true, true, 0, "UNLOCK | DRAW", true},
-      {true, true, false, 0, "UNLOCK | DRAW", true},
-      {true, false, true, 0, "PIN | DRAW", true},
-      {true, false, true, 30, "IDLE | DRAW", true},
-      {true, false, false, 30, "DRAW", false},
-      {true, false, false, 0, "DRAW", false},
+      {false, false, true, 0, "", "", 0, false},
+      {true, true, true, 0, "CMC START | GOTO edit", "_PIN_ENTER_NEW_", 1, true},
+      {true, true, false, 0, "CMC START | GOTO edit", "_PIN_ENTER_NEW_", 1, true},
+      {true, false, true, 0, "CMC START | GOTO edit", "_PIN_ENTER_NEW_", 0, true},
+      {true, false, true, 30, "IDLE | DRAW", "", 0, true},
+      {true, false, false, 30, "DRAW", "", 0, false},
+      {true, false, false, 0, "DRAW", "", 0, false},
   };
   for (const lock_case& c : cases) {
     host.db.set_bool(sid::enable_keyboard_lock, c.enabled);
     host.db.set_bool(sid::keyboard_lock, c.was_locked);
+    machine.state = gui_state::idle;
+    edit.edit_name.clear();
+    keys.new_pin_entry = 0;
     calls.channels.clear();
     if (!c.lines_free) add_call(3, line_status::connected);
     keys.keyboard_lock_timeout(c.secs);
     const std::string where = std::to_string(c.secs) + " s, locked " + std::to_string(c.was_locked) + ", free " +
                               std::to_string(c.lines_free);
     EXPECT_EQ(take(), c.asked) << where;
+    EXPECT_EQ(edit.edit_name, c.editor) << where;
+    EXPECT_EQ(keys.new_pin_entry, c.unlocks_after) << where;
     EXPECT_EQ(locked(), c.locked_after) << where;
   }
 }
@@ -436,7 +444,7 @@ TEST_F(keys_component, LineActivityOpensTheDialogListOnlyFromAllowedScreens) {
   EXPECT_EQ(take(), "");
   keys.key_dialog_states[5].state = 0;
   keys.set_leds(1);
-  EXPECT_EQ(take(), "BEST");
+  EXPECT_EQ(take(), "GOTO idle");
   // A dialog starts and ends while `screen` is shown.
   auto activity_on = [&](gui_state screen) {
     machine.state = screen;
@@ -544,7 +552,7 @@ TEST_F(keys_component, ThePinChangesOnlyAfterTheOldOneAndTheNewOneTwice) {
     EXPECT_EQ(edit.edit_name, step.mode_after) << step.typed;
     EXPECT_TRUE(keys.pin_matches("4711") || edit.edit_name == "_PIN_REENTER_NEW_") << step.typed;
   }
-  EXPECT_EQ(take(), "END");
+  EXPECT_EQ(take(), "GOTO idle");
   EXPECT_TRUE(keys.pin_matches("2580"));
   EXPECT_FALSE(locked());
   EXPECT_EQ(keys.new_pin_entry, 0);
@@ -558,7 +566,7 @@ TEST_F(keys_component, APermanentLockIsResetOnlyByTheSipPassword) {
   keys.store_pin("4711");
   edit.edit_name = "_PIN_UNLOCK_";
   EXPECT_TRUE(keys.pin_entered("0000"));
-  EXPECT_EQ(take(), "END");
+  EXPECT_EQ(take(), "GOTO idle | MSG ");
   EXPECT_TRUE(keys.keyboard_permanently_locked());
   host.db.set_value(sid::active_line, "2");
   host.db.set_array_value(aid::user_pass, 2, "Secret");
@@ -566,7 +574,9 @@ TEST_F(keys_component, APermanentLockIsResetOnlyByTheSipPassword) {
   for (const char* wrong : {"", "secret", "4711"}) EXPECT_FALSE(keys.pin_entered(wrong)) << wrong;
   EXPECT_EQ(take(), "");
   EXPECT_TRUE(keys.pin_entered("Secret"));
-  EXPECT_EQ(take(), "NEW PIN, UNLOCK");
+  EXPECT_EQ(take(), "CMC START | GOTO edit");
+  EXPECT_EQ(edit.edit_name, "_PIN_ENTER_NEW_");
+  EXPECT_EQ(keys.new_pin_entry, 1);
   EXPECT_FALSE(keys.keyboard_permanently_locked());
   EXPECT_EQ(keys.stored_pin_length(), 0);
 }
@@ -589,7 +599,7 @@ TEST_F(keys_component, ThePinEditorOpensInTheLocksModeAndClosesToTheBestScreen) 
 
   edit.edit_buffer = "47";
   keys.end_pin_entry(true);
-  EXPECT_TRUE(take().starts_with("CMC END | BEST | KEY ONHOOK | MSG "));
+  EXPECT_TRUE(take().starts_with("CMC END | GOTO idle | KEY ONHOOK | MSG "));
   EXPECT_TRUE(edit.edit_buffer.empty());
   EXPECT_FALSE(calls.pin_entry_active);
   EXPECT_EQ(keys.pin_editor_open, 0);
@@ -599,7 +609,7 @@ TEST_F(keys_component, ThePinEditorOpensInTheLocksModeAndClosesToTheBestScreen) 
   host.db.set_bool(sid::keyboard_lock, false);
   machine.state = gui_state::idle;
   keys.end_pin_entry(false);
-  EXPECT_EQ(take(), "BEST");
+  EXPECT_EQ(take(), "GOTO idle");
   keys.lock_permanently();
   edit.edit_return_state = gui_state::idle;
   keys.start_pin_entry();
@@ -660,11 +670,11 @@ TEST_F(keys_component, TheLockedKeypadDialsOnlyEmergencyNumbers) {
       {"", "1", true, "", 2},
       {"1", "1", true, "", 2},
       {"11", "2", true, "DIAL 3 112", 2},
-      {"", "CANCEL", false, "BEST", 0},
+      {"", "CANCEL", false, "GOTO idle", 0},
       {"9", "1", true, "", 2},
       {"91", "1", true, "DIAL 3 911", 2},
       {"5", "5", false, "", 2},
-      {"", "CANCEL", false, "BEST", 1},
+      {"", "CANCEL", false, "GOTO connected", 1},
   };
   for (const auto& step : steps) {
     calls.channels.clear();
@@ -743,15 +753,17 @@ TEST_F(keys_component, HeldStarArmsTheLockTimerAndActsAtItsRelease) {
 // while the event is handled (multi-tap compares the two), and a release
 // keeps the time its key went down.
 TEST_F(keys_component, KeyEventsAreKeptAsTheLastAndThePreviousKey) {
+  host.with_previous_key = true;
   EXPECT_TRUE(keys.on_key("7", true, false));
   clock_set_ms(clock_now_ms() + 40);
-  EXPECT_TRUE(keys.on_key("7", false, false));
+  EXPECT_FALSE(keys.on_key("7", false, false));  // a digit acts at its press
+  EXPECT_EQ(keys.previous_key.key, "7");
   clock_set_ms(clock_now_ms() + 60);
   EXPECT_TRUE(keys.on_key("8", true, false));
-  EXPECT_EQ(take(), "KEY 7 after  | KEY 7 after 7 | KEY 8 after 7");
+  EXPECT_EQ(take(), "TONE 7 | KEY 7 after  | TONE OFF 7 | TONE 8 | KEY 8 after 7");
   EXPECT_EQ(keys.previous_key.key, "8");
   clock_set_ms(clock_now_ms() + 30);
-  EXPECT_TRUE(keys.on_key("8", false, false));
+  EXPECT_FALSE(keys.on_key("8", false, false));
   EXPECT_EQ(keys.last_key.event.ms_since(keys.last_key.pressed), 30);
   EXPECT_EQ(keys.previous_key.event.ms_since(keys.last_key.event), 0);
 }
@@ -835,13 +847,13 @@ TEST_F(keys_component, KeyMappingShowsTheCallsPicturesOnlyForAKnownCall) {
   EXPECT_EQ(call.context_key_images[1], str("abc"));  // the picture the display loads
   EXPECT_EQ(keys.context_key_texts[0], str());
   EXPECT_EQ(keys.context_key_texts[1], str("transfer"));
-  EXPECT_EQ(take(), str("BEST"));
+  EXPECT_EQ(take(), str("GOTO connected"));
 
   keys.if_key_mapping("7", "<key_mapping/>");
   EXPECT_EQ(display.softkey_images_on, 0);
   EXPECT_EQ(call.context_keys_active, 0);
   EXPECT_EQ(display.context_key_ids[1], 10);
-  EXPECT_EQ(take(), str("BEST"));
+  EXPECT_EQ(take(), str("SHOW"));
 }
 
 // ONHOOK that no screen took: number entry alone ends whatever the device,
@@ -982,11 +994,12 @@ TEST_F(keys_component, HeldKeysActWhenTheirTimersRunOut) {
     bool lit;             // whether the press lit the display
     const char* fired;    // what the timer did
   } cases[] = {
-      {"CANCEL", keys.cancel_hold_timer, 2000, gui_keys::abort_key_timeout, "", false, "KEY F_ABORT after "},
+      {"CANCEL", keys.cancel_hold_timer, 2000, gui_keys::abort_key_timeout, "", false, "KEY F_ABORT"},
       {"DND", keys.dnd_hold_timer, 2000, gui_keys::dnd_key_timeout, "", false, "DND 1"},
       {"#", keys.hash_hold_timer, 500, gui_keys::hash_key_timeout, "TONE # | KEY #", true,
-       "KEY F_BACK after  | KEY . after F_BACK | SHOW"},
-      {"ONHOOK", keys.onhook_delay_timer, 150, gui_keys::onhook_delay_timeout, "", true, "KEY ONHOOK after  | SHOW"},
+       "KEY F_BACK | TONE . | KEY . | SHOW"},
+      {"ONHOOK", keys.onhook_delay_timer, 150, gui_keys::onhook_delay_timeout, "", true,
+       "URL onhook  | KEY ONHOOK | SHOW"},
   };
   for (const auto& c : cases) {
     display.display_light = gui_display::constant_off;
@@ -1000,7 +1013,7 @@ TEST_F(keys_component, HeldKeysActWhenTheirTimersRunOut) {
     c.fire(&keys, nullptr);
     EXPECT_EQ(std::string(take().c_str()), c.fired) << c.key;
   }
-  EXPECT_EQ(keys.onhook_delivered, 1);
+  EXPECT_EQ(keys.onhook_delivered, 0) << "the debounced ONHOOK passed the hook switch";
 
   display.display_light = gui_display::constant_off;
   EXPECT_FALSE(keys.OnKeyWithoutKeyTracking("CANCEL", true, false));
@@ -1023,7 +1036,7 @@ TEST_F(keys_component, TheHookSwitchAnswersReportsAndCountsOnce) {
   bool handled = false;
   EXPECT_TRUE(keys.hook_key("OFFHOOK", handled));
   EXPECT_TRUE(handled);
-  EXPECT_EQ(take(), "URL offhook 7");
+  EXPECT_EQ(take(), "URL offhook 7 | GOTO connected");
   // Answered on the handset.
   EXPECT_EQ(call.call_state, line_status::connected);
   EXPECT_TRUE(calls.connected_call.valid() && calls.connected_call->id == 7);
