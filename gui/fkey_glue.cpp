@@ -86,7 +86,6 @@ void gui_fkey_host::deflect_call(channel_iterator ringing, const str& target) { 
 void gui_fkey_host::dial(int kind, const str& number, const str& local_address, const str& tag) {
   gui_.dial(kind, number, local_address, tag);
 }
-int gui_fkey_host::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
 str gui_fkey_host::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
 bool gui_fkey_host::key_on_multicast(const str& key) { return gui_.key_on_multicast(key); }
 WebUri gui_fkey_host::replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) {
@@ -100,7 +99,6 @@ void gui_fkey_host::fetch_url(const WebUri& uri, const str& context, int option)
   gui_.fetch_url(uri, answered, context, option);
 }
 str gui_fkey_host::setting_element_name(int id, int index) { return gui_.setting_element_name(id, index); }
-bool gui_fkey_host::OnKey(const str& key, bool pressed, bool keypad) { return gui_.OnKey(key, pressed, keypad); }
 void gui_fkey_host::set_conference_mode(int mode) { gui_.conference_mode = mode; }
 void gui_fkey_host::finish_pending_conference() { gui_.finish_pending_conference(); }
 str gui_fkey_host::redirect_always_target(int identity) { return gui_.redirect_always_target(identity); }

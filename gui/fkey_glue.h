@@ -40,7 +40,6 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   str setting_element_name(int id, int index) override;
   fkey_host& definitions() override { return *this; }
   str make_dial_uri(const str& text, int identity) override;
-  bool OnKey(const str& key, bool pressed, bool keypad) override;
   void set_conference_mode(int mode) override;
   void finish_pending_conference() override;
   str redirect_always_target(int identity) override;
@@ -61,7 +60,6 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   void call_completion_unsubscribe() override;
   void deflect_call(channel_iterator ringing, const str& target) override;
   void dial(int kind, const str& number, const str& local_address, const str& tag) override;
-  int audio_device_of_key(const str& key) override;
 
  private:
   gui_object& gui_;

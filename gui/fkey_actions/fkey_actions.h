@@ -56,9 +56,7 @@ class gui_fkey_actions_host {
   virtual fkey_host& definitions() = 0;
   virtual str make_dial_uri(const str& text, int identity) = 0;
 
-  // ---- Key entry and the conference ----
-  // A key event by name, as if pressed.
-  virtual bool OnKey(const str& key, bool pressed, bool keypad) = 0;
+  // ---- The conference ----
   virtual void set_conference_mode(int mode) = 0;
   virtual void finish_pending_conference() = 0;
 
@@ -92,7 +90,6 @@ class gui_fkey_actions_host {
   // The calls' and the call features' side of a key.
   virtual void deflect_call(channel_iterator ringing, const str& target) = 0;
   virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
-  virtual int audio_device_of_key(const str& key) = 0;
 };
 
 class gui_fkey_actions {

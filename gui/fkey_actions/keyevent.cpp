@@ -76,14 +76,14 @@ bool gui_fkey_actions::handle_fkey_keyevent(const str& key) {
     events.raise(&fkey_actions_events::message_requested, get_text(1142), get_text(1170), 2000, 0);
     return false;
   }
-  if (host_.OnKey(value, true, false)) machine_.DisplayState(false, false);
+  if (keys_.on_key(value, true, false)) machine_.DisplayState(false, false);
   return false;
 }
 
 bool gui_fkey_actions::handle_fkey_conference(const str& value) {
   str uri = settings_.setting(aid::conferencing, settings_.setting(sid::active_line).to_int(1));
   if (value.empty() && uri.empty()) {
-    if (host_.OnKey(str(machine_.is_conference() ? "F_HOLD" : "F_CONF_ON"), true, false))
+    if (keys_.on_key(str(machine_.is_conference() ? "F_HOLD" : "F_CONF_ON"), true, false))
       machine_.DisplayState(false, false);
     return true;
   }
@@ -108,7 +108,7 @@ bool gui_fkey_actions::handle_fkey_transfer(const str& value) {
     return false;
   }
   if (value.empty()) {
-    host_.OnKey(str("F_TRANSFER"), true, false);
+    keys_.on_key(str("F_TRANSFER"), true, false);
     return false;
   }
   channel_iterator channel = calls_.find_channel(line_status::connected, line_status::on_hold);

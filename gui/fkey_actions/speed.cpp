@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/text_util.h"
 #include "fkeys/fkey_definition.h"
+#include "gui/base/dial_key.h"
 #include "gui/edit/edit.h"
 #include "gui/fkey_actions/fkey_actions.h"
 #include "settings/settings.h"
@@ -99,7 +100,7 @@ bool gui_fkey_actions::handle_fkey_speed(const str& key) {
   calls_.failover_identity(current_identity_number());
   bool was_dialing = calls_.find_channel(line_status::calling, line_status::ringback).valid();
   keys_.call_from_fkey = 1;
-  host_.dial(host_.audio_device_of_key(key), number, identities_.usable_identity_address(), str());
+  host_.dial(audio_device_of_dial_key(key), number, identities_.usable_identity_address(), str());
   keys_.call_from_fkey = 0;
   // The DTMF text goes with the call just placed, to be sent once it connects.
   if (!dtmf.empty() && !was_dialing) {

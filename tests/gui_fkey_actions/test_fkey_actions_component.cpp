@@ -38,7 +38,6 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
                   (keys->call_from_fkey != 0 ? " fkey" : ""));
     add(++calls->last_channel_id, -1, number, line_status::calling);
   }
-  int audio_device_of_key(const str&) override { return 3; }
 
   str make_dial_uri(const str& text, int) override { return text; }
 
@@ -46,10 +45,6 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
     return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
   }
   str setting_element_name(int, int) override { return str("redirect_number"); }
-  bool OnKey(const str& key, bool, bool) override {
-    log.push_back("KEY " + S(key));
-    return true;
-  }
   void set_conference_mode(int) override {}
   void finish_pending_conference() override {}
   void message_requested(const str&, const str& text, int, int) override { log.push_back("MESSAGE " + S(text)); }
@@ -400,6 +395,7 @@ TEST_F(FkeyActions, KeyEventsAskBeforeRebootAndLoggingOffAndRefuseWhileCallsTalk
   };
   for (const event& c : cases) {
     host.log.clear();
+    world.machine.state = gui_state::idle;  // the idle screen takes the keys
     world.calls.channels.clear();
     if (c.talking) host.add(1, -1, str(), line_status::connected);
     host.db.set_value(sid::logoff_all_no_confirm, str(c.no_confirm ? "on" : "off"));
