@@ -40,13 +40,8 @@ int gui_keys_adapter::find_multicast_port(const str& name) { return gui_.find_mu
 void gui_keys_adapter::build_dialog_list(list<str>& items, list<str>& values) { gui_.build_dialog_list(items, values); }
 
 bool gui_keys_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
-str gui_keys_adapter::dial_text() { return gui_.dial_text; }
 void gui_keys_adapter::set_dial_text(const str& text) { gui_.dial_text = text; }
-void gui_keys_adapter::dial_entered_number(int kind) {
-  gui_.dial(kind, gui_.dial_text, gui_.usable_identity_address(), str());
-}
 bool gui_keys_adapter::press_key(const str& key) { return gui_.on_key(key); }
-void gui_keys_adapter::update_audio_state() { gui_.update_audio_state(); }
 
 key_host& gui_keys_adapter::key_actions() { return gui_.key_glue; }
 

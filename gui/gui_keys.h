@@ -25,12 +25,9 @@ class gui_keys_adapter : public gui_keys_host {
   void build_dialog_list(list<str>& items, list<str>& values) override;
 
   bool minibrowser_owns_screen() override;
-  str dial_text() override;
   void set_dial_text(const str& text) override;
-  void dial_entered_number(int kind) override;
   bool press_key(const str& key) override;
 
-  void update_audio_state() override;
 
   key_host& key_actions() override;
 

@@ -112,7 +112,7 @@ int gui_keys::held_star_key(bool pressed, bool locked, int lock_secs, bool& as_p
   if (real_press) {
     if (locked) star_locked_press = true;
     TIMEOUT_START(keyboard_lock_timer, kStarLockHoldMs, keyboard_lock_due, 0, this, nullptr);
-    host_.update_audio_state();
+    calls_.update_audio_state();
     return 1;
   }
   if (star_locked_press) {
@@ -199,7 +199,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
   if (key == "*" && held_star_key(pressed, locked, lock_secs, as_press) != 0) return false;
   keyboard_lock_timer.stop();
   if (as_press && !edit_mode_timer_name.empty() && services_.timers.GetTimerState(edit_mode_timer_name) == 0) {
-    host_.update_audio_state();
+    calls_.update_audio_state();
     return false;
   }
   const gui_state state = machine_.state;

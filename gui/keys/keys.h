@@ -86,15 +86,9 @@ class gui_keys_host {
 
   // What the keyboard lock's key filter reads: the minibrowser's document.
   virtual bool minibrowser_owns_screen() = 0;
-  // Emergency numbers typed on the locked keypad: the number to dial,
-  // dialling it (`kind` as the GUI's dial).
-  virtual str dial_text() = 0;
+  // Emergency numbers typed on the locked keypad: the number entry's text.
   virtual void set_dial_text(const str& text) = 0;
-  virtual void dial_entered_number(int kind) = 0;
   virtual bool press_key(const str& key) = 0;
-
-  // Key entry: the audio after a key.
-  virtual void update_audio_state() = 0;
 
   // The keys no screen handled: the key actions and what they act on.
   virtual key_host& key_actions() = 0;

@@ -114,9 +114,8 @@ bool gui_keys::locked_emergency_dial(const str& key) {
       if (c == typed) {
         host_.set_dial_text(typed);
         emergency_dialled = true;
-        host_.dial_entered_number(3);
-        log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard Locked: Emergency number %s being dialed\n",
-                   host_.dial_text().c_str());
+        events.raise(&keys_events::dial_requested, 3, typed, str());
+        log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard Locked: Emergency number %s being dialed\n", typed.c_str());
         return true;
       }
       if (c.length() > typed.length() && c.left(typed.length()).equals(typed, true)) return true;

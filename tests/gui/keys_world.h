@@ -58,12 +58,9 @@ class quiet_keys_host : public gui_keys_host {
   int find_multicast_port(const str&) override { return -1; }
   void build_dialog_list(list<str>&, list<str>&) override {}
   bool minibrowser_owns_screen() override { return false; }
-  str dial_text() override { return str(); }
   void set_dial_text(const str&) override {}
-  void dial_entered_number(int) override {}
   // A press goes to the current screen, as in the GUI.
   bool press_key(const str& key) override { return machine != nullptr && machine->on_key(key); }
-  void update_audio_state() override {}
   key_host& key_actions() override { return key_actions_; }
   void send_key_dtmf_info(const str&, const str&, const str&) override {}
   str make_dial_uri(const str&, int) override { return str(); }
@@ -96,6 +93,7 @@ class keys_calls_host : public quiet_calls_host {
  public:
   bool is_shared_line(int identity) override { return keys->is_shared_line(identity); }
   int function_key_count() override { return gui_keys::kFkeys; }
+  bool call_from_fkey() override { return keys->call_from_fkey != 0; }
   str fkey_type(int key) override { return keys->fkey_type(key); }
   str fkey_identity_text(int key) override { return keys->fkey_identity_text(key); }
   int line_key_dialog_state(int key) override { return keys->key_dialog_states[key].state; }

@@ -64,9 +64,7 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   void build_dialog_list(list<str>&, list<str>&) override {}
 
   bool minibrowser_owns_screen() override { return false; }
-  str dial_text() override { return dialled; }
   void set_dial_text(const str& text) override { dialled = text; }
-  void dial_entered_number(int kind) override { log.push_back(str("DIAL ") + str(kind, 0) + " " + dialled); }
   void code_entry_for_active_call(bool end) override { log.push_back(end ? "CMC END" : "CMC START"); }
   // A press the keys deliver; with `with_previous_key` also the previous
   // key event as it stands while the press is handled.
@@ -75,7 +73,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
     return true;
   }
   void message_requested(const str& title, const str&, int, int) override { log.push_back(str("MSG ") + title); }
-  void update_audio_state() override { log.push_back("AUDIO"); }
 
   key_host& key_actions() override { return actions; }
 
@@ -669,10 +666,10 @@ TEST_F(keys_component, TheLockedKeypadDialsOnlyEmergencyNumbers) {
   } steps[] = {
       {"", "1", true, "", 2},
       {"1", "1", true, "", 2},
-      {"11", "2", true, "DIAL 3 112", 2},
+      {"11", "2", true, "DIAL 3 112 ", 2},
       {"", "CANCEL", false, "GOTO idle", 0},
       {"9", "1", true, "", 2},
-      {"91", "1", true, "DIAL 3 911", 2},
+      {"91", "1", true, "DIAL 3 911 ", 2},
       {"5", "5", false, "", 2},
       {"", "CANCEL", false, "GOTO connected", 1},
   };
@@ -721,11 +718,13 @@ TEST_F(keys_component, TheKeypadFilterDropsBouncesStrayReleasesAndCrossedNavigat
 // is not passed on; its release within the mode hold acts as the press.
 // On a locked keypad the release of that press is swallowed too.
 TEST_F(keys_component, HeldStarArmsTheLockTimerAndActsAtItsRelease) {
+  world.host.audio = true;  // the calls' audio state is refreshed for real
   bool as_press = true;
   EXPECT_EQ(keys.held_star_key(true, false, 0, as_press), 1);
   EXPECT_TRUE(keys.keyboard_lock_timer.armed());
   EXPECT_EQ(keys.keyboard_lock_timer.delay(), 3000);
-  EXPECT_EQ(take(), "AUDIO");
+  EXPECT_FALSE(calls.key_tones_on) << "the calls' audio refreshed: no call hears key tones";
+  EXPECT_EQ(take(), "");
   as_press = false;
   EXPECT_EQ(keys.held_star_key(false, false, 0, as_press), 0);
   EXPECT_TRUE(as_press);
