@@ -82,10 +82,6 @@ bool gui_fkey_host::status_message_shown(int id) {
 }
 
 // ---- gui_fkey_actions_host: one-line forwards to the GUI ----
-void gui_fkey_host::deflect_call(channel_iterator ringing, const str& target) { gui_.deflect_call(ringing, target); }
-void gui_fkey_host::dial(int kind, const str& number, const str& local_address, const str& tag) {
-  gui_.dial(kind, number, local_address, tag);
-}
 str gui_fkey_host::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
 bool gui_fkey_host::key_on_multicast(const str& key) { return gui_.key_on_multicast(key); }
 WebUri gui_fkey_host::replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) {
@@ -99,31 +95,15 @@ void gui_fkey_host::fetch_url(const WebUri& uri, const str& context, int option)
   gui_.fetch_url(uri, answered, context, option);
 }
 str gui_fkey_host::setting_element_name(int id, int index) { return gui_.setting_element_name(id, index); }
-void gui_fkey_host::set_conference_mode(int mode) { gui_.conference_mode = mode; }
-void gui_fkey_host::finish_pending_conference() { gui_.finish_pending_conference(); }
 str gui_fkey_host::redirect_always_target(int identity) { return gui_.redirect_always_target(identity); }
 bool gui_fkey_host::redirect_always_active(int identity) { return gui_.redirect_always_active(identity); }
 bool gui_fkey_host::redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) {
   return gui_.redirect_call(call_id, reason, local_uri, identity);
 }
-void gui_fkey_host::clear_guess_completion() { gui_.guess_completion.clear(); }
-void gui_fkey_host::call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
-                                 const str& display_name) {
-  gui_.call_attempt(channel, dial_text, local_address, display_name);
-}
-void gui_fkey_host::answer_call(channel_iterator channel) { gui_.answer_call(channel); }
-bool gui_fkey_host::hold_channel(channel_iterator channel, int option) { return gui_.hold_channel(channel, option); }
-bool gui_fkey_host::retrieve_channel(channel_iterator channel, bool hold_others) {
-  return gui_.retrieve_channel(channel, hold_others);
-}
 void gui_fkey_host::add_channel_entry(int type, channel_iterator channel) { gui_.add_channel_entry(type, channel); }
 bool gui_fkey_host::blind_transfer_channel(channel_iterator* channel, const str& target) {
   return gui_.blind_transfer_channel(channel, target);
 }
-void gui_fkey_host::park_channel_to(channel_iterator channel, const str& target) {
-  gui_.park_channel_to(channel, target);
-}
-void gui_fkey_host::call_completion_unsubscribe() { gui_.call_completion_unsubscribe(); }
 
 // ---- The key actions' requests ----
 void gui_fkey_actions_listener::logoff_all_requested() { gui_object::unregister_all_identities(&gui_, nullptr); }
@@ -135,3 +115,17 @@ void gui_fkey_actions_listener::decision_requested(const str& title, const str& 
                                                    const str& action) {
   gui_.show_decision(title, text, yes, no, abort, action);
 }
+void gui_fkey_actions_listener::conference_mode_set(int mode) { gui_.conference_mode = mode; }
+void gui_fkey_actions_listener::pending_conference_finish_requested() { gui_.finish_pending_conference(); }
+void gui_fkey_actions_listener::deflect_requested(list<line_status>::iterator ringing, const str& target) {
+  gui_.deflect_call(ringing, target);
+}
+void gui_fkey_actions_listener::park_requested(list<line_status>::iterator channel, const str& target) {
+  gui_.park_channel_to(channel, target);
+}
+void gui_fkey_actions_listener::call_completion_unsubscribe_requested() { gui_.call_completion_unsubscribe(); }
+void gui_fkey_actions_listener::call_attempt_requested(list<line_status>::iterator channel, const str& dial_text,
+                                                       const str& local_address, const str& display_name) {
+  gui_.call_attempt(channel, dial_text, local_address, display_name);
+}
+void gui_fkey_actions_listener::guess_completion_cleared() { gui_.guess_completion.clear(); }

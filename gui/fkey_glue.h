@@ -40,26 +40,14 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   str setting_element_name(int id, int index) override;
   fkey_host& definitions() override { return *this; }
   str make_dial_uri(const str& text, int identity) override;
-  void set_conference_mode(int mode) override;
-  void finish_pending_conference() override;
   str redirect_always_target(int identity) override;
   bool redirect_always_active(int identity) override;
   bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) override;
   bool key_on_multicast(const str& key) override;
   WebUri replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) override;
   void fetch_url(const WebUri& uri, const str& context, int option) override;
-  void clear_guess_completion() override;
-  void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
-                    const str& display_name) override;
-  void answer_call(channel_iterator channel) override;
-  bool hold_channel(channel_iterator channel, int option) override;
-  bool retrieve_channel(channel_iterator channel, bool hold_others) override;
   void add_channel_entry(int type, channel_iterator channel) override;
   bool blind_transfer_channel(channel_iterator* channel, const str& target) override;
-  void park_channel_to(channel_iterator channel, const str& target) override;
-  void call_completion_unsubscribe() override;
-  void deflect_call(channel_iterator ringing, const str& target) override;
-  void dial(int kind, const str& number, const str& local_address, const str& tag) override;
 
  private:
   gui_object& gui_;
@@ -78,6 +66,14 @@ class gui_fkey_actions_listener final : public fkey_actions_events {
   void message_requested(const str& title, const str& text, int ms, int flag) override;
   void decision_requested(const str& title, const str& text, bool yes, bool no, bool abort,
                           const str& action) override;
+  void conference_mode_set(int mode) override;
+  void pending_conference_finish_requested() override;
+  void deflect_requested(list<line_status>::iterator ringing, const str& target) override;
+  void park_requested(list<line_status>::iterator channel, const str& target) override;
+  void call_completion_unsubscribe_requested() override;
+  void call_attempt_requested(list<line_status>::iterator channel, const str& dial_text, const str& local_address,
+                              const str& display_name) override;
+  void guess_completion_cleared() override;
 
  private:
   gui_object& gui_;

@@ -37,6 +37,11 @@ call_key read_call_key(gui_fkey_actions& actions, gui_keys& keys, const str& key
 
 }  // namespace
 
+void gui_fkey_actions::attempt_call(channel_iterator channel, const str& target) {
+  events.raise(&fkey_actions_events::call_attempt_requested, channel, target,
+               identities_.identity_address(current_identity_number()), str());
+}
+
 void gui_fkey_actions::handle_line_key_channel(channel_iterator channel) {
   if (!channel.valid()) return;
   if (channel->call_state != line_status::offhook)
@@ -51,20 +56,21 @@ void gui_fkey_actions::handle_line_key_channel(channel_iterator channel) {
         services_.sip.send_cmc_info(id, str("application/broadsoft"), str("event flashhook\r\n"));
         return;
       }
-      ok = host_.hold_channel(channel, 0);
+      ok = calls_.hold_channel(channel, 0);
       moved = true;
       break;
     case line_status::holding:
-      ok = host_.retrieve_channel(channel, true);
+      ok = calls_.retrieve_channel(channel, true);
       moved = true;
       break;
     case line_status::ringing:
-      host_.answer_call(channel);
+      calls_.answer_call(channel);
       return;
     case line_status::calling:
     case line_status::ringback:
       channel->terminate(kReasonUser);
-      if (!calls_.marks.cc_subscription_id.empty()) host_.call_completion_unsubscribe();
+      if (!calls_.marks.cc_subscription_id.empty())
+        events.raise(&fkey_actions_events::call_completion_unsubscribe_requested);
       machine_.goto_best_state(false);
       return;
     default:
@@ -93,7 +99,7 @@ void gui_fkey_actions::answer_from_key(channel_iterator channel) {
   audio_.set_intercom_audio_device(false);
   calls_.hold_other_channels(channel);
   host_.add_channel_entry(3, channel);
-  host_.answer_call(channel);
+  calls_.answer_call(channel);
 }
 
 bool gui_fkey_actions::handle_fkey_line(const str& key) {
@@ -121,7 +127,7 @@ bool gui_fkey_actions::handle_fkey_line(const str& key) {
       start_dialing_on_channel(c, str());
     return true;
   }
-  host_.set_conference_mode(0);
+  events.raise(&fkey_actions_events::conference_mode_set, 0);
   if (machine_.state == gui_state::calling) return false;
   channel_iterator c = calls_.allocate_channel(++calls_.last_channel_id, false, k.index, str(), str(), -1);
   if (!c.valid()) return false;
@@ -156,7 +162,7 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
       if (gui_text::uri_user_or_host(ringing->remote) == gui_text::uri_user_or_host(target) && type == "dest") {
         if (!calls_.find_channel(line_status::calling, line_status::ringback).valid()) answer_from_key(ringing);
       } else if (settings_.setting_bool(sid::redirect_ringing)) {
-        host_.deflect_call(ringing, target);
+        events.raise(&fkey_actions_events::deflect_requested, ringing, target);
       }
     }
     machine_.goto_best_state(false);
@@ -169,7 +175,7 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
     str uri = host_.make_dial_uri(record->GetValue().field(0, '|', false, true, true), id - 1);
     if (!uri.empty()) {
       host_.blind_transfer_channel(&calls_.marks.transfer_source, uri);
-      host_.finish_pending_conference();
+      events.raise(&fkey_actions_events::pending_conference_finish_requested);
       machine_.goto_best_state(true);
     }
     return true;
@@ -196,7 +202,7 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
   if (type == "icom" || type == "p2t") c->intercom = 1;
   calls_.hold_other_channels(c);
   audio_.set_intercom_audio_device(false);
-  host_.call_attempt(c, target, identities_.identity_address(current_identity_number()), str());
+  attempt_call(c, target);
   if (type == "p2t") keys_.p2t_active = true;
   machine_.goto_state(gui_state::calling);
   return true;
@@ -241,7 +247,7 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
     // Held on another phone: retrieved by calling the appearance.
     calls_.hold_other_channels(c);
     audio_.set_intercom_audio_device(false);
-    host_.call_attempt(c, k.target, identities_.identity_address(current_identity_number()), str());
+    attempt_call(c, k.target);
     machine_.goto_state(gui_state::calling);
     return true;
   }
@@ -272,7 +278,7 @@ void gui_fkey_actions::barge_in_answered(bool yes) {
   }
   calls_.hold_other_channels(c);
   audio_.set_intercom_audio_device(false);
-  host_.call_attempt(c, k.target, identities_.identity_address(current_identity_number()), str());
+  attempt_call(c, k.target);
   machine_.goto_state(gui_state::calling);
 }
 
@@ -304,7 +310,8 @@ bool gui_fkey_actions::handle_fkey_orbit(const str& key) {
   if (k.target.empty()) return true;
   if (machine_.state == gui_state::ringing || calls_.marks.awaiting_transfer_target) {
     channel_iterator ringing = calls_.ringing_channel();
-    if (ringing.valid() && settings_.setting_bool(sid::redirect_ringing)) host_.deflect_call(ringing, k.target);
+    if (ringing.valid() && settings_.setting_bool(sid::redirect_ringing))
+      events.raise(&fkey_actions_events::deflect_requested, ringing, k.target);
     machine_.goto_best_state(false);
     return true;
   }
@@ -321,7 +328,7 @@ bool gui_fkey_actions::handle_fkey_orbit(const str& key) {
     keys_.ignore_park_key = 0;
     return true;
   }
-  host_.park_channel_to(calls_.find_channel(line_status::connected), k.target);
+  events.raise(&fkey_actions_events::park_requested, calls_.find_channel(line_status::connected), k.target);
   return true;
 }
 
@@ -350,7 +357,7 @@ bool gui_fkey_actions::handle_fkey_recorder(const str& key) {
       if (machine_.is_idle_state() || machine_.state == gui_state::edit_number) {
         c->recording = 1;
         audio_.set_intercom_audio_device(false);
-        host_.call_attempt(c, value, identities_.identity_address(current_identity_number()), str());
+        attempt_call(c, value);
         send_record_event(str(c->id, 0), true);
         machine_.goto_state(gui_state::calling);
         return true;
@@ -369,7 +376,7 @@ bool gui_fkey_actions::handle_fkey_recorder(const str& key) {
     c->set_call_state(line_status::offhook);
     c->recording = 1;
     audio_.set_intercom_audio_device(false);
-    host_.call_attempt(c, value, identities_.identity_address(current_identity_number()), str());
+    attempt_call(c, value);
     send_record_event(str(c->id, 0), true);
     connected->recording = 1;
     return true;

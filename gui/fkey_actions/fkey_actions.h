@@ -56,10 +56,6 @@ class gui_fkey_actions_host {
   virtual fkey_host& definitions() = 0;
   virtual str make_dial_uri(const str& text, int identity) = 0;
 
-  // ---- The conference ----
-  virtual void set_conference_mode(int mode) = 0;
-  virtual void finish_pending_conference() = 0;
-
   // ---- Forwarding ----
   virtual str redirect_always_target(int identity) = 0;
   virtual bool redirect_always_active(int identity) = 0;
@@ -74,22 +70,9 @@ class gui_fkey_actions_host {
   // minibrowser.
   virtual void fetch_url(const WebUri& uri, const str& context, int option) = 0;
 
-  // ---- Number entry ----
-  virtual void clear_guess_completion() = 0;
-
   // ---- Calls ----
-  virtual void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
-                            const str& display_name) = 0;
-  virtual void answer_call(channel_iterator channel) = 0;
-  virtual bool hold_channel(channel_iterator channel, int option) = 0;
-  virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
   virtual void add_channel_entry(int type, channel_iterator channel) = 0;
   virtual bool blind_transfer_channel(channel_iterator* channel, const str& target) = 0;
-  virtual void park_channel_to(channel_iterator channel, const str& target) = 0;
-  virtual void call_completion_unsubscribe() = 0;
-  // The calls' and the call features' side of a key.
-  virtual void deflect_call(channel_iterator ringing, const str& target) = 0;
-  virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
 };
 
 class gui_fkey_actions {
@@ -216,6 +199,8 @@ class gui_fkey_actions {
   void answer_from_key(channel_iterator channel);
   // The text entry's typed text and its cursor (bound_calls.cpp).
   void set_edit_text(const str& text, int cursor);
+  // The channel calls `target` from the current identity (binding_keys.cpp).
+  void attempt_call(channel_iterator channel, const str& target);
 
   gui_fkey_actions_host& host_;
   gui_settings_view& settings_;

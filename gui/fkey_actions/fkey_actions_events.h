@@ -1,11 +1,12 @@
 #pragma once
 // What the key actions ask of the components beside and above them (the
-// screens and the minibrowser): each subscribes to gui_fkey_actions::events
-// for its own lifetime. An event does nothing unless a subscriber
-// overrides it.
+// call features, the dialling, the screens and the minibrowser): each
+// subscribes to gui_fkey_actions::events for its own lifetime. An event
+// does nothing unless a subscriber overrides it.
 
 #include "core/event_list.h"
 #include "core/str.h"
+#include "gui/calls/channels.h"
 
 class fkey_actions_events {
  public:
@@ -21,6 +22,20 @@ class fkey_actions_events {
   virtual void message_requested(const str& title, const str& text, int ms, int flag);
   virtual void decision_requested(const str& title, const str& text, bool yes, bool no, bool abort,
                                   const str& action);
+
+  // The call features: the conference view set, a pending conference
+  // finished, a ringing call deflected to `target`, the connected call
+  // parked at `target`, the call-completion subscription ended.
+  virtual void conference_mode_set(int mode);
+  virtual void pending_conference_finish_requested();
+  virtual void deflect_requested(list<line_status>::iterator ringing, const str& target);
+  virtual void park_requested(list<line_status>::iterator channel, const str& target);
+  virtual void call_completion_unsubscribe_requested();
+  // The dialling: the channel calls `dial_text` from `local_address`; the
+  // typed text's completion dropped.
+  virtual void call_attempt_requested(list<line_status>::iterator channel, const str& dial_text,
+                                      const str& local_address, const str& display_name);
+  virtual void guess_completion_cleared();
 };
 
 using fkey_actions_event_list = event_list<fkey_actions_events>;

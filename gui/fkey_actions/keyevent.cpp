@@ -87,7 +87,7 @@ bool gui_fkey_actions::handle_fkey_conference(const str& value) {
       machine_.DisplayState(false, false);
     return true;
   }
-  host_.dial(3, value.empty() ? uri : value, identities_.usable_identity_address(), str("CONFERENCE"));
+  calls_.dial(3, value.empty() ? uri : value, identities_.usable_identity_address(), str("CONFERENCE"), false);
   return true;
 }
 
@@ -102,7 +102,7 @@ bool gui_fkey_actions::handle_fkey_transfer(const str& value) {
       calls_.marks.transfer_source = channel;
       set_edit_text(value.left(value.length() - 1), 0);
       calls_.marks.awaiting_transfer_target = true;
-      host_.clear_guess_completion();
+      events.raise(&fkey_actions_events::guess_completion_cleared);
       machine_.goto_state(gui_state::edit_number);
     }
     return false;
@@ -114,7 +114,8 @@ bool gui_fkey_actions::handle_fkey_transfer(const str& value) {
   channel_iterator channel = calls_.find_channel(line_status::connected, line_status::on_hold);
   channel_iterator ringing = calls_.ringing_channel();
   if (channel.valid()) host_.blind_transfer_channel(&channel, value);
-  else if (ringing.valid() && settings_.setting_bool(sid::redirect_ringing)) host_.deflect_call(ringing, value);
+  else if (ringing.valid() && settings_.setting_bool(sid::redirect_ringing))
+    events.raise(&fkey_actions_events::deflect_requested, ringing, value);
   machine_.goto_best_state(true);
   return false;
 }

@@ -214,7 +214,7 @@ void gui_fkey_actions::if_line_seize(const str& call_id, bool active) {
     return;
   }
   c->seize_request = 0;
-  host_.call_attempt(c, c->remote, c->local_address, c->call_attempt_extra);
+  events.raise(&fkey_actions_events::call_attempt_requested, c, c->remote, c->local_address, c->call_attempt_extra);
   machine_.goto_state(gui_state::calling);
 }
 

@@ -70,7 +70,7 @@ bool gui_fkey_actions::handle_fkey_speed(const str& key) {
 
   channel_iterator ringing = calls_.ringing_channel();
   if (ringing.valid() && (action == "speed" || action == "blf") && settings_.setting_bool(sid::redirect_ringing, -1)) {
-    host_.deflect_call(ringing, v.target);
+    events.raise(&fkey_actions_events::deflect_requested, ringing, v.target);
     machine_.goto_best_state(false);
     return false;
   }
@@ -100,7 +100,7 @@ bool gui_fkey_actions::handle_fkey_speed(const str& key) {
   calls_.failover_identity(current_identity_number());
   bool was_dialing = calls_.find_channel(line_status::calling, line_status::ringback).valid();
   keys_.call_from_fkey = 1;
-  host_.dial(audio_device_of_dial_key(key), number, identities_.usable_identity_address(), str());
+  calls_.dial(audio_device_of_dial_key(key), number, identities_.usable_identity_address(), str(), false);
   keys_.call_from_fkey = 0;
   // The DTMF text goes with the call just placed, to be sent once it connects.
   if (!dtmf.empty() && !was_dialing) {

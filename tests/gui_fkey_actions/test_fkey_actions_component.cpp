@@ -30,13 +30,8 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
   fkey_host& definitions() override { return definition_host; }
 
 
-  void deflect_call(channel_iterator ringing, const str& target) override {
+  void deflect_requested(channel_iterator ringing, const str& target) override {
     log.push_back("DEFLECT " + std::to_string(ringing->id) + " " + std::string(target.view()));
-  }
-  void dial(int kind, const str& number, const str&, const str&) override {
-    log.push_back("DIAL " + std::to_string(kind) + " " + std::string(number.view()) +
-                  (keys->call_from_fkey != 0 ? " fkey" : ""));
-    add(++calls->last_channel_id, -1, number, line_status::calling);
   }
 
   str make_dial_uri(const str& text, int) override { return text; }
@@ -45,8 +40,6 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
     return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
   }
   str setting_element_name(int, int) override { return str("redirect_number"); }
-  void set_conference_mode(int) override {}
-  void finish_pending_conference() override {}
   void message_requested(const str&, const str& text, int, int) override { log.push_back("MESSAGE " + S(text)); }
   void decision_requested(const str&, const str&, bool, bool, bool, const str& action) override {
     log.push_back("DECIDE " + S(action));
@@ -59,23 +52,12 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
     log.push_back("REDIRECT " + S(call_id));
     return false;
   }
-  void clear_guess_completion() override {}
-  void call_attempt(channel_iterator channel, const str& dial_text, const str&, const str&) override {
+  void call_attempt_requested(channel_iterator channel, const str& dial_text, const str&, const str&) override {
     log.push_back("ATTEMPT " + std::to_string(channel->id) + " " + S(dial_text));
-  }
-  void answer_call(channel_iterator c) override { log.push_back("ANSWER " + std::to_string(c->id)); }
-  bool hold_channel(channel_iterator c, int) override {
-    log.push_back("HOLD " + std::to_string(c->id));
-    return true;
-  }
-  bool retrieve_channel(channel_iterator c, bool) override {
-    log.push_back("RETRIEVE " + std::to_string(c->id));
-    return true;
   }
   void add_channel_entry(int, channel_iterator) override {}
   bool blind_transfer_channel(channel_iterator*, const str&) override { return true; }
-  void park_channel_to(channel_iterator, const str& target) override { log.push_back("PARK " + S(target)); }
-  void call_completion_unsubscribe() override {}
+  void park_requested(channel_iterator, const str& target) override { log.push_back("PARK " + S(target)); }
   bool key_on_multicast(const str&) override { return true; }
   WebUri replace_query_variables(const WebUri& uri, const str&, const str&) override { return uri; }
   void fetch_url(const WebUri& uri, const str&, int) override { log.push_back("FETCH " + S(uri.ToString())); }
@@ -99,11 +81,17 @@ class fake_host : public gui_fkey_actions_host, public fkey_actions_events, publ
   std::vector<std::string> log;
 };
 
-// What the calls report, in the host's log: a busy call as "BUSY <id>".
+// What the calls report, in the host's log: a busy call as "BUSY <id>", a
+// call to place as "DIAL <number>" (" fkey" when a function key placed it),
+// whose channel then calls as the dialling would make it.
 class reported_calls : public calls_events {
  public:
   void call_status(const str& event, const str& call_id, const str&, const str&, const str&) override {
     if (event == "BUSY") log->push_back("BUSY " + S(call_id));
+  }
+  void call_to_place(list<line_status>::iterator channel, const str& dial_text, const str&, const str&) override {
+    log->push_back("DIAL " + S(dial_text) + (channel->from_fkey != 0 ? " fkey" : ""));
+    channel->set_call_state(line_status::calling);
   }
   std::vector<std::string>* log = nullptr;
 };
@@ -210,7 +198,7 @@ TEST_F(FkeyActions, KeyIdentityIsANumberedIdentityOfTheFunctionKeyGroup) {
 TEST_F(FkeyActions, SpeedDialDialsFromTheKeyAndHandsItsDigitsToThePlacedCall) {
   set_key(0, "speed 200;dtmf=45#");
   EXPECT_FALSE(actions.handle_fkey_speed(str("P1")));
-  ASSERT_EQ(host.log, (std::vector<std::string>{"DIAL 3 200 fkey"}));
+  ASSERT_EQ(host.log, (std::vector<std::string>{"DIAL 200 fkey"}));
   EXPECT_EQ(keys.call_from_fkey, 0);
   auto placed = world.calls.find_channel(line_status::calling, line_status::ringback);
   ASSERT_TRUE(placed.valid());
@@ -228,7 +216,7 @@ TEST_F(FkeyActions, SpeedDialRedirectsARingingCallOnlyWhenRedirectingIsAllowed) 
   host.log.clear();
   host.db.set_value(sid::redirect_ringing, str("off"));
   actions.handle_fkey_speed(str("P1"));
-  EXPECT_EQ(host.log, (std::vector<std::string>{"DIAL 3 200 fkey"}));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"DIAL 200 fkey"}));
 }
 
 TEST_F(FkeyActions, SpeedDialWithAnIncompleteNumberOpensTheEntryOnTheKeysCall) {
@@ -251,12 +239,13 @@ TEST_F(FkeyActions, AccessCodeGoesInFrontWhileTheMonitoredPartyRings) {
     const char* dialled;
   };
   const coded cases[] = {
-      {"blf <sip:200@pbx>|*8", true, "DIAL 3 <sip:*8200@pbx> fkey"},
-      {"blf <sip:200@pbx>|!*8", true, "DIAL 3 *8 fkey"},
-      {"blf <sip:200@pbx>|*8", false, "DIAL 3 <sip:200@pbx> fkey"},
+      {"blf <sip:200@pbx>|*8", true, "DIAL sip:*8200@pbx fkey"},
+      {"blf <sip:200@pbx>|!*8", true, "DIAL *8 fkey"},
+      {"blf <sip:200@pbx>|*8", false, "DIAL sip:200@pbx fkey"},
   };
   for (const coded& c : cases) {
     host.log.clear();
+    world.calls.channels.clear();  // the last case's call placed
     set_key(0, c.value);
     keys.key_dialog_states[0].state = c.ringing ? 1 : 0;
     actions.handle_fkey_speed(str("P1"));
@@ -270,7 +259,7 @@ TEST_F(FkeyActions, TypedTransferTargetGoesBeforeTheFirstDigit) {
   world.calls.marks.awaiting_transfer_target = true;
   world.edit.edit_buffer = str("77");
   actions.handle_fkey_speed(str("P1"));
-  EXPECT_EQ(host.log, (std::vector<std::string>{"DIAL 3 sip:77200@pbx fkey"}));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"DIAL sip:77200@pbx fkey"}));
 }
 
 TEST_F(FkeyActions, PressAndReleaseReachTheHandlerOfTheKeysType) {
@@ -313,26 +302,36 @@ TEST_F(FkeyActions, LineKeyActsOnItsOwnCall) {
     gui_state after;  // the best screen once the call moved
   };
   const own_call cases[] = {
-      {line_status::connected, false, gui_state::connected, {"HOLD 4"}, gui_state::idle},
-      {line_status::connected, true, gui_state::connected, {"INFO 4 event flashhook"}, gui_state::connected},
-      {line_status::holding, false, gui_state::holding, {"RETRIEVE 4"}, gui_state::idle},
-      {line_status::ringing, false, gui_state::idle, {"ANSWER 4"}, gui_state::idle},
+      {line_status::connected, false, gui_state::connected, {"SENT INVITE", "CALL 4 holding"}, gui_state::idle},
+      {line_status::connected, true, gui_state::connected, {"INFO 4 event flashhook", "CALL 4 connected"},
+       gui_state::connected},
+      {line_status::holding, false, gui_state::holding, {"SENT INVITE", "CALL 4 connected"}, gui_state::idle},
+      {line_status::ringing, false, gui_state::idle, {"SENT 200", "CALL 4 connected"}, gui_state::idle},
   };
-  // The stack holds call 4 too: the hook flash goes to its far end.
+  // The stack holds call 4 too (the ringing one offered by the peer): the
+  // hold, the retrieve, the answer and the hook flash go to its far end.
   sip_world sip{world.world.sip};
   set_key(1, "line");
   for (const own_call& c : cases) {
     host.log.clear();
     sip.forget();
-    sip.outgoing_call(str("4"));
+    if (c.state == line_status::ringing) sip.incoming_call("ring-4", str("4"));
+    else sip.outgoing_call(str("4"));
     world.calls.channels.clear();
     world.machine.state = c.shown;
     host.db.set_array_value(aid::user_enable_hookflash, 1, str(c.hookflash ? "on" : "off"));
     host.add(4, 1, str("sip:200@pbx"), c.state);
     EXPECT_FALSE(actions.handle_fkey_line(str("P2")));
-    // What the stack sent on call 4's leg joins the host's log.
-    for (const wire_packet& info : sip.requests("INFO"))
-      host.log.push_back("INFO 4 " + S(info.parsed().body.trim()));
+    // What the stack sent on call 4's leg (a request by its method, an
+    // answer by its code, an INFO by its body), then the call's state, join
+    // the host's log.
+    for (const wire_packet& p : sip.sent) {
+      const std::string method = p.first_line().substr(0, p.first_line().find(' '));
+      if (p.status() != 0) host.log.push_back("SENT " + std::to_string(p.status()));
+      else if (method == "INFO") host.log.push_back("INFO 4 " + S(p.parsed().body.trim()));
+      else host.log.push_back("SENT " + method);
+    }
+    host.log.push_back("CALL 4 " + S(world.calls.channels.begin()->call_state_name()));
     EXPECT_EQ(host.log, c.log) << static_cast<int>(c.state) << (c.hookflash ? " hookflash" : "");
     EXPECT_EQ(world.machine.state, c.after) << static_cast<int>(c.state);
   }
