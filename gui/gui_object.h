@@ -1643,7 +1643,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   friend class gui_phonebook_reactions;  // the screens hand the keys they leave to unhandled_key
   gui_phonebook_adapter phonebook_host_{*this};
   gui_phonebook phonebook_{phonebook_host_, links_.settings, links_, machine_, display_, selection_list,
-                         identities_,     edit_,           audio_, calls_};
+                         identities_,     edit_,           audio_, calls_, contact_list_screens_};
   gui_phonebook_reactions phonebook_reactions_{*this};
   phonebook_events_registration phonebook_subscription_{phonebook_.events, phonebook_reactions_};
   // The component's state that the rest of the GUI reads and sets by name.

@@ -22,12 +22,6 @@ void gui_phonebook_adapter::xcap_entry_deleted(const str& entry_id) { gui_.links
 gui_phonebook_host::presence_callback_fn gui_phonebook_adapter::presence_callback() {
   return &gui_object::display_state_cb;
 }
-void gui_phonebook_adapter::open_directory_results(ListContact& results, unsigned request_id) {
-  gui_.contact_list_screen().OpenContactList(ContactManagers::Ldap, gui_.edit_buffer,
-                                             gui_.setting(sid::ldap_sort_results),
-                                             gui_.setting_bool(sid::ldap_predict_text), gui_.awaiting_transfer_target,
-                                             1, results, request_id);
-}
 
 timeout& gui_phonebook_adapter::inactivity_timer() { return gui_.inactivity_timer; }
 int gui_phonebook_adapter::key_action_audio(const str& key) {

@@ -22,7 +22,6 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   void xcap_entry_deleted(const str& entry_id) override;
 
   presence_callback_fn presence_callback() override;
-  void open_directory_results(ListContact& results, unsigned request_id) override;
 
   timeout& inactivity_timer() override;
   int key_action_audio(const str& key) override;

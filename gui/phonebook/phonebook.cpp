@@ -9,7 +9,8 @@ const tbook_filter kTbookFilterMemberAlias = {6, "Member_Alias", 0};
 
 gui_phonebook::gui_phonebook(gui_phonebook_host& host, gui_settings_view& settings, gui_services& services,
                              gui_state_machine& machine, gui_display& display, SelectionListCtx& selection,
-                             gui_identities& identities, gui_edit& edit, gui_audio& audio, gui_calls& calls)
+                             gui_identities& identities, gui_edit& edit, gui_audio& audio, gui_calls& calls,
+                             ContactUtils& contact_lists)
     : host_(host),
       settings_(settings),
       services_(services),
@@ -19,7 +20,8 @@ gui_phonebook::gui_phonebook(gui_phonebook_host& host, gui_settings_view& settin
       identities_(identities),
       edit_(edit),
       audio_(audio),
-      calls_(calls) {
+      calls_(calls),
+      contact_lists_(contact_lists) {
   tbook_reset_filters();
 }
 

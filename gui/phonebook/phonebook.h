@@ -51,6 +51,7 @@
 #include "settings/setting_ids.h"
 #include "settings/tbook_entry.h"
 
+class ContactUtils;
 class Presence;
 class gui_audio;
 class gui_identities;
@@ -92,8 +93,6 @@ class gui_phonebook_host {
   using presence_callback_fn = void (*)(unsigned identity, const str& address, unsigned state);
   // The callback that brings presence changes back to the GUI.
   virtual presence_callback_fn presence_callback() = 0;
-  // The directory's answer to a typed search, as a list to choose from.
-  virtual void open_directory_results(ListContact& results, unsigned request_id) = 0;
 
   // ---- What the screens' handlers ask ----
   // The screens' inactivity timer.
@@ -118,10 +117,13 @@ class gui_phonebook {
   // screens fill, the identities (their addresses and the one in use), the
   // text entry (the Edit screen's prompt and the typed text), the audio
   // (the audio keys) and the calls (their channels, the memos of their
-  // remote parties, the ticker, the calls dialled) outlive the component.
+  // remote parties, the ticker, the calls dialled) and the contact-list
+  // screens (the directory's answer to a typed search) outlive the
+  // component.
   gui_phonebook(gui_phonebook_host& host, gui_settings_view& settings, gui_services& services,
                 gui_state_machine& machine, gui_display& display, SelectionListCtx& selection,
-                gui_identities& identities, gui_edit& edit, gui_audio& audio, gui_calls& calls);
+                gui_identities& identities, gui_edit& edit, gui_audio& audio, gui_calls& calls,
+                ContactUtils& contact_lists);
   gui_phonebook(const gui_phonebook&) = delete;
   gui_phonebook& operator=(const gui_phonebook&) = delete;
   ~gui_phonebook();
@@ -460,6 +462,7 @@ class gui_phonebook {
   gui_edit& edit_;
   gui_audio& audio_;
   gui_calls& calls_;
+  ContactUtils& contact_lists_;
   std::unique_ptr<tbook_records> xcap_records_;
   // The Edit screen takes the prompt; going to its state opens it.
   void set_edit_prompt(const tbook_prompt& prompt);

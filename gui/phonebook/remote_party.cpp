@@ -12,6 +12,7 @@
 #include "core/sip_text.h"
 #include "core/sip_uri.h"
 #include "core/text_util.h"
+#include "gui/lists/contact_list_screens.h"
 #include "gui/phonebook/phonebook.h"
 #include "models/presence.h"
 #include "settings/language.h"
@@ -492,7 +493,10 @@ void gui_phonebook::lookup_result(ListContact& results, unsigned request_id) {
       if (slot != nullptr) *slot = local.id();
     }
   } else if (!results.empty()) {
-    host_.open_directory_results(results, request_id);
+    // The directory's answer to a typed search, as a list to choose from.
+    contact_lists_.OpenContactList(ContactManagers::Ldap, edit_.edit_buffer, setting(sid::ldap_sort_results),
+                                   setting_bool(sid::ldap_predict_text), calls_.marks.awaiting_transfer_target, 1,
+                                   results, request_id);
   }
   pending_requests.erase(request_id);
   machine_.DisplayState(false, false);

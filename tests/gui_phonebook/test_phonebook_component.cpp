@@ -16,12 +16,15 @@
 #include "gui/entry_world.h"
 #include "gui/gui_world.h"
 #include "gui/identities/identities.h"
+#include "gui/lists/call_list_screens.h"
+#include "gui/lists/contact_list_screens.h"
 #include "gui/phonebook/phonebook.h"
 #include "gui/state/screen_stack.h"
 #include "gui/state/state_machine.h"
 #include "models/presence.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "support/quiet_call_lists.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
 
@@ -56,9 +59,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view, public ph
   void guesses_dropped() override { told.push_back("GUESSES CLEARED"); }
   void show_message(const str& title, const str& text, int) override {
     told.push_back("MESSAGE " + title + ": " + text);
-  }
-  void open_directory_results(ListContact& results, unsigned) override {
-    told.push_back("DIRECTORY " + str(results.count(), 0));
   }
   void last_key(str& last) override { last = key; }
   // A search typed: the number entry takes a suggestion when `suggestion`.
@@ -159,7 +159,13 @@ class phonebook_component : public ::testing::Test {
   entry_world below{host, services, world, machine, identities, display, host.shown};
   gui_edit& edit = below.edit;
   gui_calls& calls = below.calls;
-  gui_phonebook book{host, host, services, machine, display, host.shown, identities, edit, below.audio, calls};
+  // The contact-list screens the directory's answers open.
+  quiet_call_lists call_lists;
+  CallListsUtils call_list_screens{host, call_lists.lists, world.contacts, world.presence};
+  ContactUtils contact_list{host, world.contacts, world.sip, world.presence, world.call_control, call_list_screens,
+                            machine};
+  gui_phonebook book{host,  host,  services,    machine, display,     host.shown,
+                     identities, edit, below.audio, calls, contact_list};
   phonebook_events_registration host_subscription{book.events, host};
   // The calls placed, as "DIAL", the number and the caller's address.
   struct placed_calls : calls_events {
@@ -227,6 +233,29 @@ TEST_F(phonebook_component, finds_callers_through_the_hosts_identities) {
   // Bare numbers were dialled on their entry's identity (line2 is identity 1).
   EXPECT_TRUE(host.dialled_as.contains(str("12* 0")));
   EXPECT_TRUE(host.dialled_as.contains(str("400 1")));
+}
+
+// The directory's answer to a typed search opens the contact list on the
+// typed text with the answer in it; the request is done.
+TEST_F(phonebook_component, a_directory_answer_opens_the_contact_list) {
+  struct opened_documents : contact_list_events {
+    void open_document(const str& path, bool, const str& fragment, bool, bool& opened) override {
+      shown.push_back(path + " " + fragment);
+      opened = true;
+    }
+    list<str> shown;
+  } documents;
+  contact_list_events_registration documents_subscription{contact_list.events, documents};
+  edit.edit_buffer = "bo";
+  book.pending_requests[7] = {ContactSearchType::Like, str(), ContactId()};
+  ListContact results;
+  results.push_back(Contact());
+  book.lookup_result(results, 7);
+  ASSERT_EQ(documents.shown.count(), 1);
+  EXPECT_TRUE(documents.shown.front().contains("var:manager_name=Ldap")) << documents.shown.front().c_str();
+  EXPECT_TRUE(documents.shown.front().contains("var:input_default=bo&")) << documents.shown.front().c_str();
+  EXPECT_TRUE(documents.shown.front().contains("var:lookup=on")) << documents.shown.front().c_str();
+  EXPECT_EQ(book.pending_requests.find(7), nullptr);
 }
 
 // The server hears of each removed entry once; while the exchange applies
