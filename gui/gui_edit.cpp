@@ -5,7 +5,6 @@
 #include "gui/gui_edit.h"
 
 #include "gui/gui_object.h"
-#include "webclient/webclient.h"
 
 // ---- The host ----------------------------------------------------------------
 
@@ -27,13 +26,6 @@ str gui_edit_adapter::dial_text() { return gui_.dial_text; }
 
 timeout& gui_edit_adapter::inactivity_timer() { return gui_.inactivity_timer; }
 int gui_edit_adapter::cursor_style() { return gui_.cursor_style; }
-
-bool gui_edit_adapter::http_client_ready() { return webclient::instance() != nullptr; }
-void gui_edit_adapter::http_prompt_closed() { webclient::instance()->prompt_closed(); }
-
-void gui_edit_adapter::http_restart_request(const str& user, const str& password) {
-  webclient::instance()->restart_request(user, password);
-}
 
 bool gui_edit_adapter::pin_entered(const str& typed) { return gui_.pin_entered(typed); }
 int gui_edit_adapter::read_count_file(const char* path) { return gui_object::read_count_file(path); }

@@ -1,8 +1,7 @@
 #pragma once
 // The GUI's side of its text entry and value editor: the host through
-// which gui_edit reads the keys, moves the state machine, asks the dial
-// plan, the screens and the web client, and what the GUI does on the
-// editor's events. gui_object owns both with the component
+// which gui_edit reads the keys and asks the dial plan and the screens,
+// and what the GUI does on the editor's events. gui_object owns both with the component
 // (gui_object::edit_component) and its text-entry and editor members
 // forward to it.
 
@@ -25,9 +24,6 @@ class gui_edit_adapter : public gui_edit_host {
 
   timeout& inactivity_timer() override;
   int cursor_style() override;
-  bool http_client_ready() override;
-  void http_prompt_closed() override;
-  void http_restart_request(const str& user, const str& password) override;
   bool pin_entered(const str& typed) override;
   int read_count_file(const char* path) override;
   void write_count_file(const char* path, int n) override;

@@ -155,7 +155,7 @@ class phone : public lpcp_link {
   call_event_list sip_call_events;
   gui_object gui{gui_services{gui_settings_view{&set}, gui_glue, *this, gui_timers, media, sip, emergency, presence,
                               mwi, contacts, dns, ntp, event_monitor, call_control, key_handler, replacement_plan,
-                              sip_call_events, provisioning, xcap, web_services}};
+                              sip_call_events, provisioning, xcap, web_services, &web_client}};
   // The GUI that callbacks without a context reach while this phone lives.
   running_gui_registration running_gui{&gui};
   // The TLS engine reads this store and alerts through the GUI.

@@ -30,6 +30,7 @@ class dns_resolver;
 class ntp_client;
 class settings;
 class sip_interface;
+class webclient;
 struct provisioning_data;
 
 // The settings the GUI reads: a small view over the store (null: every
@@ -164,4 +165,6 @@ struct gui_services {
   XcapClient& xcap;
   // The web-service client of the server pool.
   Dispatcher& web_services;
+  // The phone's HTTP client (null: none).
+  webclient* web_client = nullptr;
 };

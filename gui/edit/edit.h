@@ -5,10 +5,11 @@
 // the callbacks and queued steps a confirmed value goes to). It owns that
 // state. It reads the settings, the identities' records and the selection
 // list it is handed, moves the screen state machine it is handed, draws on
-// the display it is handed and registers identities again through the SIP
-// stack of the services; what it needs of the rest of the GUI (the keys,
-// the dial plan, the web client) it asks of its host, and what the
-// components above must do it raises on `events`.
+// the display it is handed, registers identities again through the SIP
+// stack of the services and answers the web client's credential prompt
+// there; what it needs of the rest of the GUI (the keys, the dial plan)
+// it asks of its host, and what the components above must do it raises on
+// `events`.
 //
 // Its operations live in one file per facet:
 //   text_entry.cpp   multi-tap, typing into the buffer, the address rules
@@ -82,10 +83,6 @@ class gui_edit_host {
   // The screens' inactivity timer, and the cursor's style.
   virtual timeout& inactivity_timer() = 0;
   virtual int cursor_style() = 0;
-  // The HTTP client that asked for credentials.
-  virtual bool http_client_ready() = 0;
-  virtual void http_prompt_closed() = 0;
-  virtual void http_restart_request(const str& user, const str& password) = 0;
   // Whether the typed PIN is right.
   virtual bool pin_entered(const str& typed) = 0;
   // The failure counts kept in files.

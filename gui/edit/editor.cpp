@@ -12,6 +12,7 @@
 #include "gui/state/state_machine.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "webclient/webclient.h"
 
 void split_indexed_name(const str& name, str& base, str& index);
 
@@ -138,8 +139,8 @@ void gui_edit::enter_on_edit() {
 void gui_edit::user_input_on_edit() { TIMEOUT_START(host_.inactivity_timer(), kEditIdleMs, edit_idle_timeout, 0, this, nullptr); }
 
 void gui_edit::leave_edit() {
-  if ((edit_name == "HTTP_CLIENT_USER" || edit_name == "HTTP_CLIENT_PHONE_NUM") && host_.http_client_ready())
-    host_.http_prompt_closed();
+  if ((edit_name == "HTTP_CLIENT_USER" || edit_name == "HTTP_CLIENT_PHONE_NUM") && services_.web_client != nullptr)
+    services_.web_client->prompt_closed();
   host_.inactivity_timer().stop();
   events.raise(&edit_events::cursor_style_timer_stopped);
   edit_message.clear();
@@ -194,7 +195,7 @@ bool gui_edit::edit_cancel() {
   }
   return_from_edit();
   if (key_is(edit_name, {"HTTP_CLIENT_USER", "HTTP_CLIENT_PHONE_NUM", "HTTP_CLIENT_PW"})) {
-    if (host_.http_client_ready()) host_.http_restart_request("CANCELED", "CANCELED");
+    if (services_.web_client != nullptr) services_.web_client->restart_request("CANCELED", "CANCELED");
     remembered_http_user().clear();
   }
   return false;
@@ -424,7 +425,7 @@ bool gui_edit::edit_confirm_http_client(const str& text) {
     edit_buffer.clear();
     edit_cursor = 0;
     return_from_edit();
-    if (host_.http_client_ready()) host_.http_restart_request(remembered_http_user(), text);
+    if (services_.web_client != nullptr) services_.web_client->restart_request(remembered_http_user(), text);
     remembered_http_user().clear();
     return false;
   }

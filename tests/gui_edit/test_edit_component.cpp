@@ -17,6 +17,9 @@
 #include "settings/settings.h"
 #include "support/quiet_edit_host.h"
 #include "support/quiet_machine_host.h"
+#include "support/spin.h"
+#include "webclient/client_fixture.h"
+#include "webclient/webclient.h"
 
 namespace {
 
@@ -48,11 +51,6 @@ class fake_host : public quiet_edit_host, public gui_settings_view, public edit_
   settings* store() override { return &db; }
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
   void left_unused() override { log.push_back("CLOSE"); }
-  bool http_client_ready() override { return true; }
-  void http_prompt_closed() override { log.push_back("HTTP CLOSED"); }
-  void http_restart_request(const str& user, const str& password) override {
-    log.push_back("HTTP " + user + " " + password);
-  }
   bool pin_entered(const str&) override { return true; }
   int read_count_file(const char*) override { return failures; }
   void write_count_file(const char*, int n) override { failures = n; }
@@ -250,13 +248,46 @@ TEST_F(edit_component, ATypedRealmPasswordBecomesTheDigestHashAndCancellingDrops
 }
 
 // The web client's prompt asks the user name, then the password in the
-// same editor, and restarts the request with both.
+// same editor, and restarts the request with both: the server's digest
+// challenge is answered. A prompt cancelled ends its request as refused.
 TEST_F(edit_component, TheWebClientsPromptAsksUserThenPasswordAndRestartsTheRequest) {
+  // The services' web client asks a real server that challenges.
+  clock_set_manual(false);
+  static int prompts = 0;
+  prompts = 0;
+  webclient client;
+  webclient_links links;
+  links.store = &host.db;
+  links.prompt_user = [](int, const str&) { ++prompts; };
+  client.set_links(links);
+  services.web_client = &client;
+  results().clear();
+  const int port = http_peer::get().port();
+  ASSERT_NE(port, 0) << "the Python HTTP peer did not start";
+  const WebUri uri(str::format("http://127.0.0.1:%d/digest", port), true, true);
+  auto challenged = [&](const char* tag) {
+    client.request(uri, "GET", str(), str(), record_result, tag, 5000, false, false, false, 1);
+    return spin([&] { return client.is_waiting_for_user(); });
+  };
+
+  // The prompt cancelled: the request ends with 401.
+  ASSERT_TRUE(challenged("cancelled"));
   host.screen = gui_state::idle;
-  edit.prompt_http_client_user(0, "ann");
+  edit.prompt_http_client_user(0, "alice");
+  edit.key_on_edit("CANCEL");
+  EXPECT_FALSE(client.is_waiting_for_user());
+  ASSERT_TRUE(spin([] { return !results().empty(); }));
+  EXPECT_EQ(results().back().code, 401);
+  EXPECT_EQ(results().back().tag, "cancelled");
+
+  results().clear();
+  ASSERT_TRUE(challenged("typed"));
+  EXPECT_EQ(prompts, 2);
+  host.screen = gui_state::idle;
+  edit.prompt_http_client_user(0, "alice");
   EXPECT_EQ(edit.edit_name, "HTTP_CLIENT_USER");
   EXPECT_EQ(edit.input_mode, 1);
-  EXPECT_EQ(edit.edit_cursor, 3);
+  EXPECT_EQ(edit.edit_cursor, 5);
   take();
   EXPECT_TRUE(edit.key_on_edit("ENTER"));
   EXPECT_EQ(edit.edit_name, "HTTP_CLIENT_PW");
@@ -264,9 +295,15 @@ TEST_F(edit_component, TheWebClientsPromptAsksUserThenPasswordAndRestartsTheRequ
   EXPECT_EQ(edit.edit_buffer, "");
   EXPECT_FALSE(edit.key_on_edit("ENTER"));  // no password yet: stays
   EXPECT_EQ(take(), "");
-  edit.edit_buffer = "pw";
+  EXPECT_TRUE(client.is_waiting_for_user());
+  edit.edit_buffer = "s3cret";
   EXPECT_FALSE(edit.key_on_edit("ENTER"));
-  EXPECT_EQ(take(), moved_to(gui_state::idle) + " | HTTP ann pw");
+  EXPECT_EQ(take(), moved_to(gui_state::idle));
+  ASSERT_TRUE(spin([] { return !results().empty(); }));
+  EXPECT_EQ(results().back().code, 200);
+  EXPECT_EQ(results().back().tag, "typed");
+  services.web_client = nullptr;
+  clock_set_manual(true);
 }
 
 // A prompt opened from the dialling screen keeps its text only with

@@ -15,9 +15,6 @@ class quiet_edit_host : public gui_edit_host {
   str dial_text() override { return str(); }
   timeout& inactivity_timer() override { return inactivity; }
   int cursor_style() override { return 2; }
-  bool http_client_ready() override { return false; }
-  void http_prompt_closed() override {}
-  void http_restart_request(const str&, const str&) override {}
   bool pin_entered(const str&) override { return false; }
   int read_count_file(const char*) override { return 0; }
   void write_count_file(const char*, int) override {}
