@@ -61,6 +61,8 @@ class SelectionListCtx {
   SelectionListCtx(const SelectionListCtx&) = delete;
   // What a drawing is flushed to (null: none).
   canvas_owner* flush_target() const { return flush_to_; }
+  // Whether a drawing clears and draws `canvas` (the list's own).
+  bool draws_on(const Canvas& canvas) const { return canvas_ == &canvas; }
   SelectionListCtx& operator=(const SelectionListCtx&) = delete;
 
   void clear();

@@ -134,7 +134,9 @@ void browser::MbLayoutList(int selectable, int speedselect, int has_scrollbar, i
   mb_context& c = current();
   c.selectable = selectable;
   c.speedselect = speedselect;
-  if (c.has_title != 0) host_.draw_title(list_.get_title());
+  // The list clears the canvas it draws on and draws the title there
+  // itself; only on another canvas does the title need a drawing of its own.
+  if (c.has_title != 0 && !list_.draws_on(host_.canvas())) host_.draw_title(list_.get_title());
   int y = c.has_title != 0 ? 10 : 0;
   int height = c.has_title != 0 ? 44 : 54;
   // The list keeps its title over the new items; the first one selected.
