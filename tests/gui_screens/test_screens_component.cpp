@@ -250,7 +250,6 @@ class screens_phonebook_host : public gui_phonebook_host {
   void xcap_book_changed() override {}
   void xcap_entry_deleted(const str& entry_id) override { host_.log.push_back("DELETE ENTRY " + entry_id); }
   presence_callback_fn presence_callback() override { return nullptr; }
-  void open_directory_results(ListContact&, unsigned) override {}
   timeout& inactivity_timer() override { return inactivity_; }
   int key_action_audio(const str&) override { return 2; }
   void key_action_off_hook(const str&) override {}
@@ -454,7 +453,7 @@ class screens_component : public ::testing::Test {
                       display,      edit,              audio,    keys.calls,      call_lists.lists, contact_list};
   screens_phonebook_host book_host{host};
   gui_phonebook book{book_host, services.settings, services, machine, display, host.shown_list,
-                     identities, edit,             audio,    keys.calls};
+                     identities, edit,             audio,    keys.calls,      contact_list};
   recorded_dials dials{host, keys.audio};
   calls_events_registration dials_heard{keys.calls.events, dials};
   gui_screens screens{host,
