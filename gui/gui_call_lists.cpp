@@ -8,21 +8,6 @@
 
 gui_call_lists::gui_call_lists(gui_object& gui) : gui_(gui) {}
 
-call_list_channel gui_call_lists::channel_of(const line_status* channel) {
-  call_list_channel out;
-  if (channel == nullptr) return out;
-  out.valid = true;
-  out.has_contact = !channel->contacts.empty();
-  if (out.has_contact) out.contact = channel->first_contact();
-  out.identity = channel->get_identity();
-  out.local = gui_.identity_address(out.identity);
-  out.remote = channel->remote;
-  out.line_uri = channel->remote_target_text;
-  out.end_reason_text = channel->end_reason;
-  out.end_reason_cause = channel->end_status;
-  return out;
-}
-
 // The address of a call comes as a name-address, "<sip:...>" included.
 int gui_call_lists::call_list_identity(const str& local_address) {
   const int n = gui_.identity_for_address(local_address, false);
@@ -143,11 +128,3 @@ void gui_call_lists::transfer(const str& number, const str&, bool& done) {
 }
 
 void gui_call_lists::missed_calls_seen() { gui_.update_missed_calls_counter(1); }
-
-int gui_object::add_missed_call(channel_iterator channel) {
-  return call_lists.AddMissedCall(call_lists_glue.channel_of(channel.valid() ? &*channel : nullptr));
-}
-
-int gui_object::add_channel_entry(int type, channel_iterator channel) {
-  return call_lists.AddChannel(type, call_lists_glue.channel_of(channel.valid() ? &*channel : nullptr));
-}

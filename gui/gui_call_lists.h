@@ -1,7 +1,6 @@
 #pragma once
-// The GUI's side of the call lists: what the lists ask of the GUI, what
-// their screens ask of the components above them, and the entry of a call
-// channel.
+// The GUI's side of the call lists: what the lists ask of the GUI and what
+// their screens ask of the components above them.
 
 #include <functional>
 
@@ -9,16 +8,12 @@
 #include "gui/lists/call_list_screens.h"
 
 class gui_object;
-struct line_status;
 
 class gui_call_lists : public call_lists_host, public call_list_events {
  public:
   explicit gui_call_lists(gui_object& gui);
   gui_call_lists(const gui_call_lists&) = delete;
   gui_call_lists& operator=(const gui_call_lists&) = delete;
-
-  // What a channel gives the lists (invalid for none).
-  call_list_channel channel_of(const line_status* channel);
 
   // call_lists_host
   int call_list_identity(const str& local_address) override;

@@ -20,13 +20,6 @@ ContactId gui_calls_adapter::contact_id_for_numbers(const list<str>& numbers, in
   return gui_.contact_id_for_numbers(numbers, identity, false);
 }
 
-void gui_calls_adapter::record_call_duration(const ContactId& contact, const str& identity_address, bool incoming,
-                                             int start_secs, int start_usecs) {
-  call_list_time start;
-  start.sec = start_secs;
-  start.usec = start_usecs;
-  gui_.call_lists.SetDuration(contact, identity_address, incoming, start, str());
-}
 
 void gui_calls_adapter::delete_channel(channel_iterator channel, int reason) { gui_.delete_channel(channel, reason); }
 
@@ -57,13 +50,9 @@ bool gui_calls_adapter::caller_in_phone_book(const str& caller, const str& local
          gui_.caller_in_phone_book(gui_phonebook::user_at_host(caller), local_address, caller_class);
 }
 
-void gui_calls_adapter::add_incoming_call(int identity_index, const str& caller) {
-  gui_.call_lists.AddIncoming(identity_index, ContactId(), caller, str());
-}
 ContactId gui_calls_adapter::incoming_caller_contact(const str& caller, const str& reply_to, int identity) {
   return gui_.incoming_caller_contact(caller, reply_to, identity);
 }
-void gui_calls_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
 void gui_calls_adapter::refresh_call_screen() {
   if (!gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
 }
@@ -77,7 +66,6 @@ int gui_calls_adapter::transfer_call(const str& a, const str& b, bool a_is_chann
   return gui_.InterfaceTransfer(a, b, a_is_channel, b_is_channel);
 }
 bool gui_calls_adapter::call_from_fkey() { return gui_.call_from_fkey != 0; }
-void gui_calls_adapter::add_channel_entry(int type, channel_iterator channel) { gui_.add_channel_entry(type, channel); }
 bool gui_calls_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
 void gui_calls_adapter::fixed_key_definition(const str& key, str& type, str& value) {
   gui_.fixed_key_definition(key, type, value);
@@ -131,6 +119,8 @@ gui_object::channel_iterator gui_object::allocate_channel(int id, bool incoming,
 int gui_object::failover_identity(int identity) { return calls_.failover_identity(identity); }
 gui_object::channel_iterator gui_object::find_channel_by_uri(const str& uri) { return calls_.find_channel_by_uri(uri); }
 void gui_object::delete_channel(channel_iterator channel, int reason) { calls_.delete_channel(channel, reason); }
+int gui_object::add_missed_call(channel_iterator channel) { return calls_.add_missed_call(channel); }
+int gui_object::add_channel_entry(int type, channel_iterator channel) { return calls_.add_channel_entry(type, channel); }
 
 bool gui_object::channel_in_states(const line_status& channel, const list<int>& states, bool negate) const {
   return gui_calls::channel_in_states(channel, states, negate);

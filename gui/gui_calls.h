@@ -17,8 +17,6 @@ class gui_calls_adapter : public gui_calls_host {
 
   ContactId contact_id_for_numbers(const list<str>& numbers, int identity) override;
 
-  void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming, int start_secs,
-                            int start_usecs) override;
   void delete_channel(channel_iterator channel, int reason) override;
 
   str format_remote_identity(const str& party) override;
@@ -33,16 +31,13 @@ class gui_calls_adapter : public gui_calls_host {
   int line_key_dialog_state(int key) override;
   int find_line_key(const str& remote_uri, const str& local_uri) override;
   bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) override;
-  void add_incoming_call(int identity_index, const str& caller) override;
   ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) override;
-  void add_missed_call(channel_iterator channel) override;
   void refresh_call_screen() override;
   bool multicast_active() override;
   bool is_function_key(const str& key) override;
   bool handle_agent_key(const str& name) override;
   int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) override;
   bool call_from_fkey() override;
-  void add_channel_entry(int type, channel_iterator channel) override;
   bool fixed_key_is_configured(const str& key) override;
   void fixed_key_definition(const str& key, str& type, str& value) override;
   bool key_on_edit_number(const str& key) override;

@@ -51,7 +51,7 @@ void gui_calls::reject_ringing_call() {
   channel_iterator ringing = ringing_channel();
   if (ringing.valid()) {
     // The call list's own filters decide whether it is kept.
-    if (!settings_.setting_bool(sid::ignore_missed_calls_on_busy, -1)) host_.add_missed_call(ringing);
+    if (!settings_.setting_bool(sid::ignore_missed_calls_on_busy, -1)) add_missed_call(ringing);
     ringing->terminate(3);
     delete_channel(ringing, 3);
   }

@@ -158,7 +158,7 @@ bool gui_calls::key_on_ringing(const str& key) {
     channel_iterator call = ringing_channel();
     if (call.valid()) {
       hold_other_channels(call);
-      host_.add_channel_entry(3, call);
+      add_channel_entry(3, call);
       bool headset = settings_.setting(sid::headset_active) == "on";
       if (find_channel(line_status::holding).valid()) {
         if (handset_off_hook == 0 && audio_.audio_device != 0 && headset) audio_.set_audio_device(1);

@@ -36,6 +36,7 @@
 //   recording.cpp  recording the talking call
 //   knocking.cpp   the call states of a blank-separated list of names
 //   related_contacts.cpp the other parties an incoming request names
+//   list_entries.cpp the calls' entries in the call lists
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_id.h"
@@ -52,6 +53,7 @@
 #include "settings/setting_ids.h"
 
 class CallLists;
+struct call_list_channel;
 class ContactManagerRegistry;
 class gui_audio;
 class gui_display;
@@ -115,9 +117,6 @@ class gui_calls_host {
   // The contact of the numbers in identity's store.
   virtual ContactId contact_id_for_numbers(const list<str>& numbers, int identity) = 0;
 
-  // A call that talked ended: its duration goes into the call lists.
-  virtual void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming,
-                                    int start_secs, int start_usecs) = 0;
   // A channel goes with every position the GUI remembers of it.
   virtual void delete_channel(channel_iterator channel, int reason) = 0;
 
@@ -147,14 +146,9 @@ class gui_calls_host {
   virtual int find_line_key(const str& remote_uri, const str& local_uri) = 0;
 
   // An offered call: the caller's phone-book class (false without a book
-  // entry), a missed call of identity index 0..11 in
-  // the call lists, the caller's contact and the other parties the INVITE
-  // names.
+  // entry), the caller's contact and the other parties the INVITE names.
   virtual bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) = 0;
-  virtual void add_incoming_call(int identity_index, const str& caller) = 0;
   virtual ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) = 0;
-  // An incoming call ended: a missed call.
-  virtual void add_missed_call(channel_iterator channel) = 0;
   // The call screens: drawn again unless a minibrowser document owns the
   // screen; multicast paging on.
   virtual void refresh_call_screen() = 0;
@@ -164,11 +158,9 @@ class gui_calls_host {
   // Starting and taking calls: a call-agent key's action.
   virtual bool handle_agent_key(const str& name) = 0;
   // Dialling, answering and holding: a call transferred to a number (0
-  // done); the call started by a function key; a call-list entry of the
-  // call.
+  // done); the call started by a function key.
   virtual int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) = 0;
   virtual bool call_from_fkey() = 0;
-  virtual void add_channel_entry(int type, channel_iterator channel) = 0;
   // The call screens' keys and drawing: a fixed key's configuration; the
   // number entry's keys; the transfer, client-matter-code and conference
   // keys; a function key handed to the key actions; a call screen drawn
@@ -227,6 +219,20 @@ class gui_calls {
   calls_event_list events;
 
   static constexpr int kIdentities = 12;
+
+  // ---- Call-list entries (list_entries.cpp); none without call lists ----
+  // What a channel gives the call lists (invalid for none).
+  call_list_channel list_channel_of(const line_status* channel);
+  // 1 when the channel's missed call was added.
+  int add_missed_call(channel_iterator channel);
+  // The channel's new entry in list `type`; -1 when nothing was added.
+  int add_channel_entry(int type, channel_iterator channel);
+  // A caller refused while identity index 0..11 was busy or not to be
+  // disturbed.
+  void add_incoming_call(int identity_index, const str& caller);
+  // A call that talked ended: its duration.
+  void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming, int start_secs,
+                            int start_usecs);
 
   // ---- Lookups (lookups.cpp) ----
   static bool channel_in_states(const line_status& channel, const list<int>& states, bool negate);

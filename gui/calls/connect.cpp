@@ -94,7 +94,7 @@ void gui_calls::answer_call(channel_iterator channel) {
 void gui_calls::connect_channel(channel_iterator channel) {
   if (!channel.valid()) return;
   hold_other_channels(channel);
-  host_.add_channel_entry(3, channel);
+  add_channel_entry(3, channel);
   answer_call(channel);
   machine_.goto_state(gui_state::connected);
 }

@@ -59,7 +59,7 @@ bool gui_calls::refused_before_ringing(const incoming_call& call, int identity) 
   if (!vip && dnd_allowed(identity) &&
       !(own && settings_.setting_bool(aid::using_server_managed_dnd, identity))) {
     events.raise(&calls_events::offered_call_refused, call.call_id, str("user-busy"), call.other_party, identity);
-    host_.add_incoming_call(identity - 1, call.caller);
+    add_incoming_call(identity - 1, call.caller);
     return true;
   }
   bool no_call_waiting = !cwi_allowed || settings_.setting(sid::call_waiting) == "off" || services_.emergency.is_call_active();
@@ -79,7 +79,7 @@ bool gui_calls::refused_before_ringing(const incoming_call& call, int identity) 
                      (shown == gui_state::ringing || shown == gui_state::edit_number || shown == gui_state::calling);
   if ((no_call_waiting && another_call) || busy_screen) {
     if (!settings_.setting_bool(sid::ignore_missed_calls_on_busy, -1))
-      host_.add_incoming_call(identity - 1, call.caller);
+      add_incoming_call(identity - 1, call.caller);
     events.raise(&calls_events::offered_call_refused, call.call_id, str("user-busy"), call.other_party, identity);
     return true;
   }
@@ -199,7 +199,7 @@ void gui_calls::SipReportsEndOfIncomingCall(const str& call_id, const str& statu
   channel->end_status = status;
   bool was_holding = channel->call_state == line_status::holding;
   if (channel->call_state == line_status::ringing) {
-    host_.add_missed_call(channel);
+    add_missed_call(channel);
     events.raise(&calls_events::call_action, kMissedEvent, call_id);
     events.raise(&calls_events::call_action, kDisconnectedEvent, call_id);
     channel->timer.stop();

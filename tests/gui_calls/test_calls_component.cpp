@@ -23,6 +23,7 @@
 #include "gui/sip_world.h"
 #include "settings/language.h"
 #include "support/monitored_events.h"
+#include "support/quiet_call_lists.h"
 #include "support/unlinked_media.h"
 
 inline void PrintTo(const str& s, std::ostream* os) { *os << '"' << s.c_str() << '"'; }
@@ -38,6 +39,37 @@ std::span<identity_state> with_addresses(gui_identities& identities) {
 
 
 using state = line_status::call_state_e;
+
+// The call lists the calls write into. Identity n's address is
+// sip:id<n>@pbx.example.com, as the fixture's identities have it; every
+// missed call and refused caller is recorded (no reasons ignored, call
+// waiting off).
+class addressed_lists : public quiet_call_lists {
+ public:
+  addressed_lists() {
+    store_.reset_to_defaults(str());
+    store_.set_value(sid::call_waiting, str("off"));
+    store_.set_value(sid::sip_cancel_reasons_to_ignore_missed_call, str());
+
+    store = &store_;
+  }
+  int call_list_identity(const str& local) override {
+    const str prefix("sip:id");
+    if (!local.starts_with(prefix)) return -1;
+    return local.substr(prefix.length()).field(0, '@').to_int(-1);
+  }
+  str call_list_identity_address(int index) override { return "sip:id" + str(index + 1, 0) + "@pbx.example.com"; }
+  // The entries of list `type`, newest first, each as its remote party,
+  // joined by " | ".
+  str entries(int type) {
+    list<str> out;
+    for (const call_list_entry& e : lists.GetList(type)) out.push_back(e.GetRemote());
+    return str::join(out, " | ");
+  }
+
+ private:
+  settings store_;
+};
 
 // The services `s` with another call control.
 gui_services with_call_control(const gui_services& s, CallControl& call_control) {
@@ -85,9 +117,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void remote_party_named(const str& address, const str&, const ContactId&) override { add("STORE " + address); }
 
   void talking_call_left() override { add("RECALL"); }
-  void record_call_duration(const ContactId&, const str& identity, bool incoming, int, int) override {
-    add(str("DURATION ") + identity + (incoming ? " in" : " out"));
-  }
   void call_action(const str& event, const str& call_id) override { add("URL " + event + " " + call_id); }
   void incoming_call_denied(const str& call_id, const str&, int, bool decline) override {
     add("DENY " + call_id + (decline ? " decline" : ""));
@@ -130,10 +159,8 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void offered_call_refused(const str& call_id, const str& reason, const str&, int) override {
     add("REFUSE " + call_id + " " + reason);
   }
-  void add_incoming_call(int index, const str& caller) override { add("MISSED " + str(index, 0) + " " + caller); }
   ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
   void call_rings(channel_iterator channel) override { add("NO ANSWER TIMER " + str(channel->id, 0)); }
-  void add_missed_call(channel_iterator channel) override { add("MISSED CALL " + str(channel->id, 0)); }
   void call_ended_over_document() override { add("CLOSE DOCUMENTS"); }
   void refresh_call_screen() override { add("REFRESH"); }
   bool multicast_active() override { return false; }
@@ -151,9 +178,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void call_to_place(channel_iterator channel, const str& dial_text, const str&, const str&) override {
     add("INVITE " + str(channel->id, 0) + " " + dial_text);
     channel->set_call_state(line_status::calling);
-  }
-  void add_channel_entry(int type, channel_iterator channel) override {
-    add("LIST " + str(type, 0) + " " + str(channel->id, 0));
   }
   void context_keys_due(const line_status& channel) override { add("CONTEXT KEYS " + str(channel.id, 0)); }
   bool fixed_key_is_configured(const str& key) override { return key == "X1"; }
@@ -360,7 +384,8 @@ class calls_component : public ::testing::Test {
   } digits{host};
   CallControl call_control{digits};
   gui_services services = with_call_control(below.services, call_control);
-  gui_calls calls{host, host, services, below.identities, audio, display, edit, machine, nullptr};
+  addressed_lists call_lists;
+  gui_calls calls{host, host, services, below.identities, audio, display, edit, machine, &call_lists.lists};
   calls_events_registration host_events{calls.events, host};
   // The display offers the dialogs key: the phone has dialogs to show.
   struct with_dialogs : display_events {
@@ -427,7 +452,7 @@ TEST_F(calls_component, StateEventsCarryTheChannelsCurrentId) {
 }
 
 // Ending a call asks the SIP side for what its state needs: a BYE of a
-// talking call (whose duration is kept), a refusal of a ringing one, a
+// talking call (whose duration goes into its dialled entry), a refusal of a ringing one, a
 // CANCEL of one being set up; the quiet and mark-only ends send nothing.
 // The stack's dialog ends in every case.
 TEST_F(calls_component, TerminateEndsTheCallAsItsStateNeeds) {
@@ -437,22 +462,27 @@ TEST_F(calls_component, TerminateEndsTheCallAsItsStateNeeds) {
     const char* requests;
     const char* sent;
   } cases[] = {
-      {state::connected, 3, "DURATION sip:id1@pbx.example.com out | EVENT 0/5 4 | RECALL", "BYE 4"},
-      {state::holding, 4, "DURATION sip:id1@pbx.example.com out | EVENT 0/5 4", "BYE 4"},
+      {state::connected, 3, "EVENT 0/5 4 | RECALL", "BYE 4"},
+      {state::holding, 4, "EVENT 0/5 4", "BYE 4"},
       {state::ringing, 3, "DENY 4 decline | EVENT 0/5 4", ""},
       {state::ringing, 2, "DENY 4 | EVENT 0/5 4", ""},
       {state::ringing, 4, "EVENT 0/5 4", ""},
       {state::calling, 3, "URL disconnected 4 | EVENT 0/5 4", "CANCEL 4"},
       {state::ringback, 4, "URL disconnected 4 | EVENT 0/5 4", ""},
-      {state::connected, 1, "DURATION sip:id1@pbx.example.com out | EVENT 0/5 4 | RECALL", ""},
+      {state::connected, 1, "EVENT 0/5 4 | RECALL", ""},
   };
   for (const auto& c : cases) {
     const bool talked = c.s == state::connected || c.s == state::holding;
     sip.outgoing_call(str("4"), talked ? sip_world::peer_answer::ok : sip_world::peer_answer::ringing);
     gui_calls::channel_iterator channel = add_channel(4, c.s);
     channel->direction = 1;
+    call_lists.lists.ClearAll();
+    ASSERT_GE(call_lists.lists.AddChannel(kCallListDialed, calls.list_channel_of(&*channel)), 0);
+    call_lists.lists.GetList(kCallListDialed).front().SetDuration(str("untimed"));
     channel->terminate(c.reason);
     EXPECT_EQ(take(), str(c.requests)) << channel->call_state_name(c.s).c_str() << " reason " << c.reason;
+    EXPECT_EQ(call_lists.lists.GetList(kCallListDialed).front().GetDuration() != "untimed", talked)
+        << channel->call_state_name(c.s).c_str() << " reason " << c.reason;
     EXPECT_EQ(sip.take_calls(), c.sent) << channel->call_state_name(c.s).c_str() << " reason " << c.reason;
     EXPECT_EQ(sip.leg(str("4"))->dialog_state, dialog_phase::terminated);
     EXPECT_EQ(channel->call_state, state::closed);
@@ -634,7 +664,7 @@ TEST_F(calls_component, InviteHintAnswersItsOwnCallOnce) {
     const char* log;
     bool timer;
   } cases[] = {
-      {true, true, "5", 0, true, "LIST 3 5 | OUTGOING 1 | EVENT 0/0 5 | GOTO Connected", false},
+      {true, true, "5", 0, true, "OUTGOING 1 | EVENT 0/0 5 | GOTO Connected", false},
       {true, true, "5", 4, false, "", true},
       {false, true, "5", 0, false, "", false},      {true, false, "5", 0, false, "", false},
       {true, true, "6", 0, false, "", false},       {true, true, "5", -1, false, "", false},
@@ -646,6 +676,9 @@ TEST_F(calls_component, InviteHintAnswersItsOwnCallOnce) {
     calls.answer_after = c.after;
     EXPECT_EQ(calls.answer_by_hint(ringing, c.policy), c.answered) << c.hinted << " " << c.after;
     EXPECT_EQ(take(), str(c.log)) << c.hinted << " " << c.after;
+    // An answered call is a received one.
+    EXPECT_EQ(call_lists.lists.Size(kCallListReceived), c.answered ? 1 : 0) << c.hinted << " " << c.after;
+    call_lists.lists.ClearAll();
     EXPECT_EQ(calls.auto_answer_timer.armed(), c.timer) << c.hinted << " " << c.after;
     // A hint that applied is used up.
     bool applied = c.policy && c.trusted && str(c.hinted) == "5";
@@ -663,7 +696,8 @@ TEST_F(calls_component, InviteHintAnswersItsOwnCallOnce) {
   advance(3900);
   EXPECT_EQ(take(), "");
   advance(200);
-  EXPECT_EQ(take(), "LIST 3 5 | OUTGOING 1 | EVENT 0/0 5 | GOTO Idle");
+  EXPECT_EQ(take(), "OUTGOING 1 | EVENT 0/0 5 | GOTO Idle");
+  EXPECT_EQ(call_lists.lists.Size(kCallListReceived), 1);
   EXPECT_EQ(ringing->call_state, state::connected);
   ringing->call_state = state::ringing;
   // Answered by hand in the meantime: only the screen is chosen.
@@ -1191,7 +1225,7 @@ TEST_F(calls_component, RemoteTalkAndHoldEventsAndRefusals) {
     const char* media;  // the re-INVITEs' direction
   } cases[] = {
       {"1", "talk", false, false, "", ""},
-      {"1", "talk", true, false, "LIST 3 1 | OUTGOING 1 | EVENT 0/0 1 | GOTO Connected", ""},
+      {"1", "talk", true, false, "OUTGOING 1 | EVENT 0/0 1 | GOTO Connected", ""},
       {"2", "talk", true, true, "EVENT 0/0 2 | EVENT 1/6 2 | GOTO Idle", "a=sendrecv"},
       {"2", "hold", true, true, "EVENT 0/1 2 | EVENT 1/5 2 | RECALL | GOTO Idle", "a=sendonly"},
       // A hold needs no trusted source (the call is held already).
@@ -1210,6 +1244,8 @@ TEST_F(calls_component, RemoteTalkAndHoldEventsAndRefusals) {
     // The ringing call answered rings again for the next case.
     ringing->call_state = line_status::ringing;
   }
+  // The one call answered is a received one.
+  EXPECT_EQ(call_lists.lists.Size(kCallListReceived), 1);
   calls.if_hold_reject("2", 491);
   EXPECT_EQ(take(), "");
   EXPECT_EQ(held->hold_rejected, 1);
@@ -1308,13 +1344,14 @@ TEST_F(calls_component, OfferedCallIsRefusedOrRingsAsThePhoneStands) {
     if (c.other_call) add_channel(2, line_status::connected);
     sip.forget();
     sip.incoming_call("call-7-" + std::to_string(&c - cases), str("7"));
+    call_lists.lists.ClearAll();
     calls.if_ring(offered_call("7"));
     str log = take();
     gui_calls::channel_iterator channel = calls.find_channel_by_id(7);
     const str label = str(c.book_class) + "/" + str(static_cast<int>(c.shown), 0);
     if (*c.refusal != 0) {
       EXPECT_TRUE(has(log, c.refusal)) << label.c_str() << ": " << log.c_str();
-      EXPECT_EQ(has(log, "MISSED 0 sip:alice"), c.missed) << label.c_str() << ": " << log.c_str();
+      EXPECT_EQ(call_lists.entries(kCallListMissed), c.missed ? "sip:alice@pbx.example.com" : "") << label.c_str();
       EXPECT_FALSE(channel.valid()) << label.c_str();
       EXPECT_EQ(sip.take_calls(), "") << label.c_str();
     } else {
@@ -1471,7 +1508,8 @@ TEST_F(calls_component, FarEndEndingAnIncomingCallLeavesAMissedCallWhileItRang) 
   calls.SipReportsEndOfIncomingCall("3", "487", "Call completed elsewhere", "bob", 0);
   str log = take_drawn();
   EXPECT_EQ(ringing->call_state, line_status::closed);
-  EXPECT_TRUE(has(log, "MISSED CALL 3 | URL missed 3 | URL disconnected 3")) << log.c_str();
+  EXPECT_TRUE(has(log, "URL missed 3 | URL disconnected 3")) << log.c_str();
+  EXPECT_EQ(call_lists.lists.Size(kCallListMissed), 1);
   EXPECT_TRUE(ringing->end_text.find(str("[bob]")) >= 0) << ringing->end_text.c_str();
   EXPECT_TRUE(has(log, "GOTO Idle | DRAW")) << log.c_str();
   // A held call that ends leaves the next held call as the holding one.
@@ -1479,11 +1517,13 @@ TEST_F(calls_component, FarEndEndingAnIncomingCallLeavesAMissedCallWhileItRang) 
   gui_calls::channel_iterator other = add_channel(5, line_status::holding);
   calls.holding_call = held;
   machine.state = gui_state::minibrowser;
+  ASSERT_GE(call_lists.lists.AddChannel(kCallListDialed, calls.list_channel_of(&*held)), 0);
+  call_lists.lists.GetList(kCallListDialed).front().SetDuration(str("untimed"));
   calls.SipReportsEndOfIncomingCall("4", "200", "", "", 0);
   log = take();
-  EXPECT_FALSE(has(log, "MISSED")) << log.c_str();
+  EXPECT_EQ(call_lists.lists.Size(kCallListMissed), 1);
   // A call that talked keeps its duration, whichever side ended it.
-  EXPECT_TRUE(has(log, "DURATION sip:id1@pbx.example.com")) << log.c_str();
+  EXPECT_NE(call_lists.lists.GetList(kCallListDialed).front().GetDuration(), "untimed");
   EXPECT_TRUE(has(log, "CLOSE DOCUMENTS")) << log.c_str();
   EXPECT_FALSE(has(log, "GOTO Idle")) << log.c_str();
   EXPECT_TRUE(calls.holding_call == other);
@@ -1706,7 +1746,8 @@ TEST_F(calls_component, RejectingTheRingingCallDeniesAndDeletesIt) {
   calls.reject_ringing_call();
   str log = take();
   // It is a missed call first (CANCEL and the ring-time limit reject so).
-  EXPECT_TRUE(has(log, "MISSED CALL 5 | DENY 5")) << log.c_str();
+  EXPECT_TRUE(has(log, "DENY 5")) << log.c_str();
+  EXPECT_EQ(call_lists.lists.Size(kCallListMissed), 1);
   EXPECT_FALSE(calls.find_channel_by_id(5).valid());
   EXPECT_TRUE(calls.find_channel_by_id(6).valid());
   EXPECT_TRUE(has(log, "GOTO Idle")) << log.c_str();
@@ -1718,7 +1759,7 @@ TEST_F(calls_component, RejectingTheRingingCallDeniesAndDeletesIt) {
   calls.reject_ringing_call();
   log = take();
   EXPECT_TRUE(has(log, "DENY 7")) << log.c_str();
-  EXPECT_FALSE(has(log, "MISSED")) << log.c_str();
+  EXPECT_EQ(call_lists.lists.Size(kCallListMissed), 1);
 }
 
 TEST_F(calls_component, NumberEntryBegunByAKeyOnAFreshChannel) {
@@ -1834,7 +1875,7 @@ TEST_F(calls_component, AnsweringDropsTheOwnAttemptsAndTalks) {
   calls.connect_channel(calls.find_channel_by_id(6));
   const str connected = take();
   EXPECT_EQ(held_by(str("5")), "a=sendonly");
-  EXPECT_TRUE(has(connected, "LIST 3 6")) << connected.c_str();
+  EXPECT_EQ(call_lists.lists.Size(kCallListReceived), 1);
   EXPECT_TRUE(has(connected, ("GOTO " + gui_state_machine::state_name(gui_state::connected)).c_str()));
   EXPECT_EQ(calls.find_channel_by_id(5)->call_state, line_status::holding);
 }
