@@ -26,8 +26,6 @@ void gui_calls_adapter::delete_channel(channel_iterator channel, int reason) { g
 
 str gui_calls_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
 
-str gui_calls_adapter::remote_contact_text(const line_status& channel) { return gui_.remote_contact_text(channel); }
-
 int gui_calls_adapter::document_key_tone_mode() {
   return gui_.minibrowser_owns_screen() ? gui_.mb_component().browser.key_tone_mode() : -1;
 }

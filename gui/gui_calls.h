@@ -20,7 +20,6 @@ class gui_calls_adapter : public gui_calls_host {
   void delete_channel(channel_iterator channel, int reason) override;
 
   str format_remote_identity(const str& party) override;
-  str remote_contact_text(const line_status& channel) override;
   int document_key_tone_mode() override;
   str dial_text() override;
   bool monitor_screen_due() override;

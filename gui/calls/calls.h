@@ -124,9 +124,6 @@ class gui_calls_host {
   // A remote party as the screens show it.
   virtual str format_remote_identity(const str& party) = 0;
 
-  // A party as the call screens name it.
-  virtual str remote_contact_text(const line_status& channel) = 0;
-
   // The call audio controller: the state it reads (the screen's
   // document); the typed dial text; the monitor screen due.
   // The key-tone mode of the document that owns the screen (1 on, 0 off),

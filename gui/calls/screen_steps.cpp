@@ -63,7 +63,7 @@ void gui_calls::enter_on_ringing() {
   start_ring_timer();
   channel_iterator ringing = find_channel(line_status::ringing);
   if (ringing.valid()) {
-    call_ticker = host_.remote_contact_text(*ringing) + " ";
+    call_ticker = remote_contact_text(*ringing) + " ";
     TIMEOUT_START(ringer_animation_timer, kRingerAnimationMs, ringer_animation_tick, -1, this, nullptr);
   }
   if (settings_.setting_bool(sid::ringer_animation, -1)) display_.ringer_frame = 0;
@@ -92,7 +92,7 @@ void gui_calls::enter_on_connected() {
       gui_text::uri_user_or_host(gui_text::sip_uri_of(connected_call->remote))
           .equals(gui_text::uri_user_or_host(gui_text::sip_uri_of(marks.cc_remote))))
     events.raise(&calls_events::call_completion_watch_ended);
-  if (connected_call.valid()) call_ticker = host_.remote_contact_text(*connected_call);
+  if (connected_call.valid()) call_ticker = remote_contact_text(*connected_call);
   if (!connected_call.valid() && !host_.multicast_active()) {
     machine_.goto_best_state(false);
     return;

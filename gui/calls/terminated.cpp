@@ -57,7 +57,7 @@ void gui_calls::enter_on_terminated() {
   str title = settings_.setting(sid::disconnected_title);
   if (title.empty() || title == "lang_terminated_finished") title = get_text(147);
   channel_iterator call = find_channel(kClosedOnly, true, false);
-  str party = host_.remote_contact_text(*call);
+  str party = remote_contact_text(*call);
   str info = !call->charge_text.empty() ? call->charge_text : call->end_text;
   int mode = 0;
   int ms = kShortMs;

@@ -132,7 +132,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void message_to_show(const str& title, const str& text, int ms) override {
     add("MESSAGE " + title + "/" + text + " " + str(ms, 0));
   }
-  str remote_contact_text(const line_status& channel) override { return "party" + str(channel.id, 0); }
   int document_key_tone_mode() override { return key_tone_mode; }
   str dial_text() override { return str(); }
   bool monitor_screen_due() override { return false; }
@@ -825,18 +824,19 @@ TEST_F(calls_component, EndScreenPicksToneAndTimeByHowTheCallEnded) {
     int tone;
     const char* requests;
   } cases[] = {
-      {"", 0, 1, false, "", 0, "MESSAGE Ended/party7 2000 | DRAW"},
-      {"", 0, 1, true, "", 13, "MESSAGE Ended/party7 5000 | DRAW"},
-      {"", 0, 0, false, "", 9, "MESSAGE Ended/party7 5000 | DRAW"},
-      {"", 2, 1, false, "", 10, "MESSAGE Ended/party7 5000 | DRAW"},
-      {"", 3, 1, false, "", 1, "MESSAGE Ended/party7 5000 | DRAW"},
+      {"", 0, 1, false, "", 0, "MESSAGE Ended/[sip:party7@pbx] 2000 | DRAW"},
+      {"", 0, 1, true, "", 13, "MESSAGE Ended/[sip:party7@pbx] 5000 | DRAW"},
+      {"", 0, 0, false, "", 9, "MESSAGE Ended/[sip:party7@pbx] 5000 | DRAW"},
+      {"", 2, 1, false, "", 10, "MESSAGE Ended/[sip:party7@pbx] 5000 | DRAW"},
+      {"", 3, 1, false, "", 1, "MESSAGE Ended/[sip:party7@pbx] 5000 | DRAW"},
       // A detail of "none" asks for no tone, whatever the kind.
-      {"none", 2, 0, true, "", 0, "MESSAGE Ended/party7 2000 | DRAW"},
+      {"none", 2, 0, true, "", 0, "MESSAGE Ended/[sip:party7@pbx] 2000 | DRAW"},
       // The charge shows longer, above the party.
-      {"", 0, 1, false, "EUR 0.12", 0, "MESSAGE Ended/EUR 0.12\nparty7 5000 | DRAW"},
+      {"", 0, 1, false, "EUR 0.12", 0, "MESSAGE Ended/EUR 0.12\n[sip:party7@pbx] 5000 | DRAW"},
   };
   for (const auto& c : cases) {
     gui_calls::channel_iterator call = add_channel(7, line_status::closed);
+    call->remote = "sip:party7@pbx";
     call->failure_detail = c.failure_detail;
     call->failure_kind = c.failure_kind;
     call->end_code = c.end_code;
@@ -861,7 +861,9 @@ TEST_F(calls_component, EndScreenClearsCallsWithoutMessageAndTheOneShownBefore) 
   gui_calls::channel_iterator emergency = add_channel(4, line_status::closed);
   emergency->end_code = 1;
   emergency->set_emergency(true);
+  emergency->remote = "sip:party4@pbx";
   gui_calls::channel_iterator charged = add_channel(5, line_status::closed);
+  charged->remote = "sip:party5@pbx";
   charged->end_code = 3;
   charged->charge_text = "EUR 1";  // the charge keeps it
   add_channel(6, line_status::connected);
@@ -874,7 +876,7 @@ TEST_F(calls_component, EndScreenClearsCallsWithoutMessageAndTheOneShownBefore) 
   // is the busy call's call-completion offer.
   EXPECT_EQ(take_drawn(),
             "DELETE 3 6 | DELETE 2 6 | "
-            "MESSAGE Ended/EUR 1\nparty5 5000 | DRAW");
+            "MESSAGE Ended/EUR 1\n[sip:party5@pbx] 5000 | DRAW");
   EXPECT_EQ(tone(), synth_mode::silence);
   EXPECT_FALSE(world.emergency.is_call_active());
   EXPECT_EQ(calls.marks.cc_offered + calls.marks.cc_available, 0);
@@ -884,7 +886,7 @@ TEST_F(calls_component, EndScreenClearsCallsWithoutMessageAndTheOneShownBefore) 
   EXPECT_EQ(calls.last_end_screen_channel, 5);
   world.emergency.set_call_active(true);
   calls.enter_on_terminated();
-  EXPECT_EQ(take_drawn(), "DELETE 5 6 | MESSAGE Ended/party4 2000 | DRAW");
+  EXPECT_EQ(take_drawn(), "DELETE 5 6 | MESSAGE Ended/[sip:party4@pbx] 2000 | DRAW");
   EXPECT_EQ(tone(), synth_mode::silence);
   EXPECT_FALSE(world.emergency.is_call_active());
   EXPECT_EQ(calls.last_end_screen_channel, 4);
@@ -1612,10 +1614,10 @@ TEST_F(calls_component, CancellingOutgoingCallsLeavesTheOthersAndEndsCallComplet
 
 TEST_F(calls_component, RingingScreenAnimatesUntilItIsLeft) {
   host.settings_on = {sid::ringer_animation};
-  add_channel(5, line_status::ringing);
+  add_channel(5, line_status::ringing)->remote = "sip:party5@pbx";
   display.ringer_frame = 2;
   calls.enter_on_ringing();
-  EXPECT_EQ(calls.call_ticker, "party5 ");
+  EXPECT_EQ(calls.call_ticker, "[sip:party5@pbx] ");
   EXPECT_TRUE(calls.ticker_restart);
   // The bell starts at its first frame and the display light blinks.
   EXPECT_EQ(display.ringer_frame, 0);
