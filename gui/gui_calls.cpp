@@ -77,10 +77,6 @@ void gui_calls_adapter::draw_call_screen(const str& title, const str& main, cons
                                          int icon, const int keys[4], int line_mode) {
   gui_.draw_call_screen(title, main, right, left, icon, keys, line_mode);
 }
-list<str> gui_calls_adapter::contact_display_texts(const ContactId& id, bool no_line_prefix) {
-  return gui_.contact_display_texts(id, no_line_prefix);
-}
-str gui_calls_adapter::call_for_text(const line_status& channel) { return gui_.call_for_text(channel); }
 
 void gui_calls_listener::park_ended() { gui_.ignore_park_key = 0; }
 void gui_calls_listener::ring_time_over() { gui_.on_key(str("CANCEL")); }
@@ -102,6 +98,10 @@ void gui_calls_listener::key_pressed(const str& key, bool down) { gui_.OnKey(key
 void gui_calls_listener::remote_party_named(const str& address, const str& name, const ContactId& id) {
   gui_.store_remote_party(address, name, id, false);
 }
+void gui_calls_listener::contact_texts(const ContactId& id, bool no_line_prefix, list<str>& texts) {
+  texts = gui_.contact_display_texts(id, no_line_prefix);
+}
+void gui_calls_listener::call_for_text(const line_status& channel, str& text) { text = gui_.call_for_text(channel); }
 void gui_calls_listener::waiting_key_tone_due() {
   if (gui_.pending_dtmf_key.empty()) return;
   gui_.links().media.DtmfKey(true, gui_.pending_dtmf_key[0]);

@@ -46,8 +46,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool handle_fkey(const str& key, bool pressed) override;
   void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
                         const int keys[4], int line_mode) override;
-  list<str> contact_display_texts(const ContactId& id, bool no_line_prefix) override;
-  str call_for_text(const line_status& channel) override;
   ContactId new_contact_for_numbers(const list<str>& numbers, int identity) override;
 
  private:
@@ -73,6 +71,8 @@ class gui_calls_listener final : public calls_events {
   void key_pressed(const str& key, bool down) override;
   void remote_party_named(const str& address, const str& name, const ContactId& id) override;
   void waiting_key_tone_due() override;
+  void contact_texts(const ContactId& id, bool no_line_prefix, list<str>& texts) override;
+  void call_for_text(const line_status& channel, str& text) override;
 
  private:
   gui_object& gui_;

@@ -43,11 +43,23 @@ bool on(gui_settings_view& settings, int id) { return settings.setting_bool(id, 
 
 // ---- shared by the call screens --------------------------------------------------
 
+list<str> gui_calls::contact_texts(const ContactId& id, bool no_line_prefix) {
+  list<str> texts;
+  events.raise(&calls_events::contact_texts, id, no_line_prefix, texts);
+  return texts;
+}
+
+str gui_calls::call_for_text(const line_status& channel) {
+  str text;
+  events.raise(&calls_events::call_for_text, channel, text);
+  return text;
+}
+
 str gui_calls::remote_contact_text(const line_status& channel) {
   str text;
   // For a contact the registry does not know the texts are just "unknown".
   if (!channel.contacts.empty())
-    text = str::join(host_.contact_display_texts(channel.contacts.front(), true), kBlank).trim();
+    text = str::join(contact_texts(channel.contacts.front(), true), kBlank).trim();
   if (text.empty() || text == "unknown") text = host_.format_remote_identity(channel.remote).trim();
   if (text.empty()) return str("ID") + str(channel.id, 0);
   return text;
@@ -141,7 +153,7 @@ void gui_calls::display_on_calling() {
   str title = title_setting(settings_, sid::calling_title, "lang_calling", 257);
   if (on(settings_, sid::show_call_status) && !call->call_status_text.empty()) title = call->call_status_text;
   str left = !waiting.empty() ? waiting : call->charge_text;
-  if (left.empty()) left = host_.call_for_text(*call);
+  if (left.empty()) left = call_for_text(*call);
   host_.draw_call_screen(title, centre, str(), left, call->security == 3 ? 1 : 0, keys, 0);
 }
 
@@ -213,14 +225,14 @@ void gui_calls::display_on_ringing() {
   str called_name = host_.format_remote_identity(call->local_address);
   str diverted_by;
   if (!call->related_contacts.empty()) {
-    list<str> lines = host_.contact_display_texts(call->related_contacts.front(), false);
+    list<str> lines = contact_texts(call->related_contacts.front(), false);
     if (!lines.empty()) called_name = lines.count() > 1 ? lines.front() + " " + *(++lines.begin()) : lines.front();
   }
   if (call->related_contacts.count() >= 2) {
-    list<str> lines = host_.contact_display_texts(call->related_contacts.back(), false);
+    list<str> lines = contact_texts(call->related_contacts.back(), false);
     if (!lines.empty()) diverted_by = lines.front();
   }
-  const str call_for = host_.call_for_text(*call);
+  const str call_for = call_for_text(*call);
   if (!call_for.empty()) {
     if (call->get_diversion(0xff) != kPrivateCall) called_user = diverted_by;
     diverted_by = call_for;
@@ -331,9 +343,9 @@ void gui_calls::display_on_connected() {
       keys[3] = display_.softkey_for_key_action(str("F_TRANSFER"));
   }
   str left = call->info_text;
-  if (left.empty()) left = host_.call_for_text(*call);
+  if (left.empty()) left = call_for_text(*call);
   if (ringing.valid()) {
-    const str ringing_for = host_.call_for_text(*ringing);
+    const str ringing_for = call_for_text(*ringing);
     left = remote_contact_text(*ringing);
     if (!ringing_for.empty()) left += " " + ringing_for;
   }

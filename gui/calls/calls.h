@@ -161,7 +161,7 @@ class gui_calls_host {
   // The call screens' keys and drawing: a fixed key's configuration; the
   // number entry's keys; the transfer, client-matter-code and conference
   // keys; a function key handed to the key actions; a call screen drawn
-  // (four soft-key ids); a contact's display lines; the call-for line.
+  // (four soft-key ids).
   virtual bool fixed_key_is_configured(const str& key) = 0;
   virtual void fixed_key_definition(const str& key, str& type, str& value) = 0;
   virtual bool key_on_edit_number(const str& key) = 0;
@@ -171,8 +171,6 @@ class gui_calls_host {
   virtual bool handle_fkey(const str& key, bool pressed) = 0;
   virtual void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
                                 const int keys[4], int line_mode) = 0;
-  virtual list<str> contact_display_texts(const ContactId& id, bool no_line_prefix) = 0;
-  virtual str call_for_text(const line_status& channel) = 0;
   // The parties an incoming request names: a contact made anew for the
   // numbers in the identity's store.
   virtual ContactId new_contact_for_numbers(const list<str>& numbers, int identity) = 0;
@@ -476,6 +474,10 @@ class gui_calls {
   // A party as the call screens name it: its contact's texts, else its
   // address, else "ID" and the channel id.
   str remote_contact_text(const line_status& channel);
+  // What the components above answer on `events`: a contact's display
+  // lines, a channel's "call for" line.
+  list<str> contact_texts(const ContactId& id, bool no_line_prefix);
+  str call_for_text(const line_status& channel);
   // The key actions the call screens hand on (a fixed "keyevent" key stands
   // for its action word): the hook switch ends the call it stands for, the
   // hold key holds the talking call and, in Holding, retrieves the held one.

@@ -27,3 +27,5 @@ void calls_events::dial_text_cleared() {}
 void calls_events::key_pressed(const str&, bool) {}
 void calls_events::remote_party_named(const str&, const str&, const ContactId&) {}
 void calls_events::waiting_key_tone_due() {}
+void calls_events::contact_texts(const ContactId&, bool, list<str>&) {}
+void calls_events::call_for_text(const line_status&, str&) {}

@@ -79,6 +79,12 @@ class calls_events {
   // key that waited for the tone generator may sound now.
   virtual void remote_party_named(const str& address, const str& name, const ContactId& id);
   virtual void waiting_key_tone_due();
+
+  // ---- Questions: an answer stays empty unless a subscriber gives it ----
+  // A contact's display lines (no_line_prefix: without the line's own
+  // prefix); the "call for" line of a channel.
+  virtual void contact_texts(const ContactId& id, bool no_line_prefix, list<str>& texts);
+  virtual void call_for_text(const line_status& channel, str& text);
 };
 
 using calls_event_list = event_list<calls_events>;

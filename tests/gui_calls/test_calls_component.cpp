@@ -205,8 +205,7 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     add("SCREEN " + title + "|" + main + "|" + right + "|" + left + " [" + key_name(keys[0]) + "," +
         key_name(keys[1]) + "," + key_name(keys[2]) + "," + key_name(keys[3]) + "]");
   }
-  list<str> contact_display_texts(const ContactId&, bool) override { return contact_lines; }
-  str call_for_text(const line_status&) override { return str(); }
+  void contact_texts(const ContactId&, bool, list<str>& texts) override { texts = contact_lines; }
   // One contact per address length; none for "sip:nobody@...".
   ContactId new_contact_for_numbers(const list<str>& numbers, int) override {
     if (numbers.front().starts_with(str("sip:nobody"))) return ContactId();
