@@ -643,7 +643,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void start_dialing_on_channel(channel_iterator channel, const str& number) {
     fkey_actions_.start_dialing_on_channel(channel, number);
   }
-  void start_ignoring_park_key() { keys_.start_ignoring_park_key(); }
   static void park_key_ignore_timeout(void* gui, void*) {
     gui_keys::park_key_ignore_timeout(&static_cast<gui_object*>(gui)->keys_, nullptr);
   }
