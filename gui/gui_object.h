@@ -1816,7 +1816,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_screens screens_{screens_host_,
                        links_,
                        {display_, selection_list, machine_, identities_, audio_, keys_, call_lists, calls_.ring_timer,
-                        calls_, edit_, web_push_, dialing_, phonebook_}};
+                        calls_, edit_, web_push_, dialing_, phonebook_, features_}};
   // What the screens tell this GUI: the provisioning's steps, the pop-ups
   // and the call's leftovers (gui_screens.cpp).
   struct screens_reactions : screens_events {

@@ -16,10 +16,6 @@
 
 bool gui_screens_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
 
-void gui_screens_adapter::end_matter_code() { gui_.cmc_for_active_call(true); }
-
-void gui_screens_adapter::refresh_forwarding_states() { gui_.call_features_component().refresh_forwarding_states(); }
-
 namespace {
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
@@ -33,12 +29,8 @@ void gui_screens_adapter::open_document(const str& url) { gui_.MbOpenXml(url); }
 
 void gui_screens_adapter::clear_documents() { gui_.mb_clear_contexts(); }
 void gui_screens_adapter::show_web_address() { gui_.show_web_address(); }
-bool gui_screens_adapter::monitor_state_due() { return gui_.should_goto_monitor_state(); }
-void gui_screens_adapter::clear_monitored_key_dialogs() { gui_.clear_monitored_key_dialogs(); }
 
-void gui_screens_adapter::call_completion_unsubscribe() { gui_.call_completion_unsubscribe(); }
 bool gui_screens_adapter::document_takes_key() { return gui_.mb_key_taken(); }
-bool gui_screens_adapter::new_call_with_key(const str& key) { return gui_.new_call_with_key(key); }
 
 // ---- What the screens tell the GUI ----------------------------------------------
 
@@ -133,35 +125,11 @@ bool gui_object::message_key(const str& key) { return screens_.message_key(key);
 
 // ---- Confirm ---------------------------------------------------------------------------
 
-void gui_screens_adapter::drop_call_completion_offer() {
-  gui_.cc_offered = gui_.cc_available = 0;
-  gui_.call_completion_clear();
-}
-
-void gui_screens_adapter::call_completion_subscribe(const str& target) {
-  gui_.call_completion_subscribe(gui_.make_dial_uri(target, gui_.current_identity()));
-}
-void gui_screens_adapter::set_call_completion_subscribed() { gui_.cc_subscribed = 1; }
-
-void gui_screens_adapter::end_conference(int reason) {
-  for (line_status& channel : gui_.channels)
-    if (channel.call_state == line_status::connected) channel.terminate(reason);
-  gui_.conference_active = 0;
-}
-
 bool gui_object::confirm_still_valid() { return screens_.confirm_still_valid(); }
 bool gui_object::key_on_confirm(const str& key) { return screens_.key_on_confirm(key); }
 
 // ---- Status messages -------------------------------------------------------------------
 
-bool gui_screens_adapter::call_completion_subscribed() { return gui_.cc_subscribed != 0; }
-bool gui_screens_adapter::call_completion_remote_idle() { return gui_.cc_remote_idle != 0; }
-bool gui_screens_adapter::redirect_busy_active(int n) { return gui_.redirect_busy_active(n); }
-str gui_screens_adapter::redirect_busy_target(int n) { return gui_.redirect_busy_target(n); }
-bool gui_screens_adapter::redirect_timeout_active(int n) { return gui_.redirect_timeout_active(n); }
-str gui_screens_adapter::redirect_timeout_target(int n) { return gui_.redirect_timeout_target(n); }
-bool gui_screens_adapter::redirect_always_active(int n) { return gui_.redirect_always_active(n); }
-str gui_screens_adapter::redirect_always_target(int n) { return gui_.redirect_always_target(n); }
 minibrowser::browser& gui_screens_adapter::browser() { return gui_.mb_component().browser; }
 void gui_screens_adapter::refresh_document() { gui_.MbRefresh(); }
 
@@ -205,7 +173,6 @@ void gui_object::idle_screen_fetched(const WebUri& uri, const str& tag, int code
 
 // ---- The Settings document -------------------------------------------------------------
 
-void gui_screens_adapter::toggle_dnd() { gui_.toggle_dnd(-1); }
 void gui_screens_adapter::handle_redirect_key() { gui_.handle_fkey_redirect(str(), str(), -1, false); }
 
 const setting_choices& gui_object::find_setting_choices(int id) { return gui_screens::find_setting_choices(id); }

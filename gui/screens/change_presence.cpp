@@ -58,7 +58,7 @@ bool gui_screens::key_on_change_presence(const str& key) {
   }
   if (is_dial_key(key)) {
     if (presence_identity < 1 || presence_identity > kIdentities || !identities_.identity_is_ocs(presence_identity))
-      return host_.new_call_with_key(key);
+      return features_.new_call_with_key(key);
     if (key[0] >= '1' && key[0] <= '6') selection_list.select(key[0] - '1');
     return true;
   }

@@ -113,6 +113,21 @@ void gui_screens::delete_shown_phonebook_entry() {
   phonebook_.tbook_delete_by_id(id);
 }
 
+void gui_screens::drop_call_completion_offer() {
+  calls_.marks.cc_offered = calls_.marks.cc_available = 0;
+  features_.call_completion_clear();
+}
+
+void gui_screens::end_conference(int reason) {
+  for (line_status& channel : calls_.channels)
+    if (channel.call_state == line_status::connected) channel.terminate(reason);
+  features_.conference_active = 0;
+}
+
+str gui_screens::dial_uri(const str& target) {
+  return dialing_.make_dial_uri(target, static_cast<unsigned>(identities_.current_identity()), false, false, false);
+}
+
 bool gui_screens::key_on_confirm(const str& key) {
   if (is_key(key, "CANCEL", "F_CANCEL") || is_key(key, "CLEAR")) {
     confirm_cancel();
@@ -141,11 +156,11 @@ void gui_screens::confirm_cancel() {
       machine_.goto_state(gui_state::addressbook);
       return;
     case kActionTakeOffer:
-      host_.drop_call_completion_offer();
+      drop_call_completion_offer();
       machine_.goto_best_state(true);
       return;
     case kActionKeepRequest:
-      host_.call_completion_unsubscribe();
+      features_.call_completion_unsubscribe();
       machine_.goto_best_state(true);
       return;
     case kActionEndConference:
@@ -175,18 +190,18 @@ bool gui_screens::confirm_accept() {
       machine_.goto_state(gui_state::addressbook);
       return true;
     case kActionEndConference:
-      host_.end_conference(kEndReason);
+      end_conference(kEndReason);
       machine_.goto_best_state(true);
       return false;
     case kActionTakeOffer: {
       str target;
       gui_calls::channel_iterator calling = outgoing_call();
       target = calling.valid() ? calling->remote : calls_.marks.cc_uri;
-      host_.call_completion_unsubscribe();
+      features_.call_completion_unsubscribe();
       if (!target.empty()) {
-        host_.call_completion_subscribe(target);
+        features_.call_completion_subscribe(dial_uri(target));
         calls_.delete_channels(line_status::calling, line_status::ringback, kEndReason);
-        host_.set_call_completion_subscribed();
+        features_.cc_subscribed = 1;
       }
       machine_.goto_best_state(true);
       return false;

@@ -78,7 +78,8 @@ gui_screens::gui_screens(gui_screens_host& host, gui_services& services, const b
       edit_(parts.edit),
       web_push_(parts.web_push),
       dialing_(parts.dialing),
-      phonebook_(parts.phonebook) {}
+      phonebook_(parts.phonebook),
+      features_(parts.features) {}
 
 // ---- State handlers ---------------------------------------------------------
 
@@ -124,12 +125,12 @@ bool gui_screens::key_on_idle(const str& key) {
   // its full delay.
   events.raise(&screens_events::software_update_postponed);
   if (key == "F_CANCEL") {
-    if (host_.monitor_state_due()) {
-      host_.clear_monitored_key_dialogs();
+    if (features_.should_goto_monitor_state()) {
+      features_.clear_monitored_key_dialogs();
       return true;
     }
     if (!calls_.marks.cc_uri.empty() && call_lists_.GetMissedCounter() == 0) {
-      host_.call_completion_unsubscribe();
+      features_.call_completion_unsubscribe();
       return true;
     }
     return false;
@@ -137,7 +138,7 @@ bool gui_screens::key_on_idle(const str& key) {
   if (key == "F_OK") {
     // A monitored call is about to be picked up: a channel for it, on the
     // line key and identity a new call would take.
-    if (host_.monitor_state_due()) {
+    if (features_.should_goto_monitor_state()) {
       gui_calls::channel_iterator channel = calls_.allocate_channel(++calls_.last_channel_id, false, -1, str(), str(), -1);
       if (channel.valid()) {
         channel->line_key = keys_.find_line_key(str(), str());
@@ -148,7 +149,7 @@ bool gui_screens::key_on_idle(const str& key) {
   }
   if (is_dial_key(key)) {
     if (host_.minibrowser_owns_screen() && host_.document_takes_key()) return false;
-    return host_.new_call_with_key(key);
+    return features_.new_call_with_key(key);
   }
   if (key == "F_PREV_ID" || key == "F_NEXT_ID") {
     identities_.switch_identity(key == "F_PREV_ID" ? 1 : 0);
@@ -293,5 +294,5 @@ void gui_screens::draw_idle_screen(bool force) {
     selection_list.set_show_clock(setting_bool(sid::show_clock));
     selection_list.draw();
   }
-  if (!host_.monitor_state_due()) mwi_indication();
+  if (!features_.should_goto_monitor_state()) mwi_indication();
 }

@@ -113,7 +113,7 @@ bool gui_screens::show_idle_xml_screen() {
   draw_idle_xml_screen(identities_.identities[n - 1].fetched_text, day, month + 1, year, n - 1);
   xml_screen_shown = true;
   display_.flush(false);
-  if (!host_.monitor_state_due()) mwi_indication();
+  if (!features_.should_goto_monitor_state()) mwi_indication();
   return true;
 }
 

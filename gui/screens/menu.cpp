@@ -37,7 +37,7 @@ void gui_screens::leave_menu() {
 }
 
 void gui_screens::leave_settings() {
-  host_.end_matter_code();
+  features_.cmc_for_active_call(true);
   inactivity_timer.stop();
 }
 

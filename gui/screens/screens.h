@@ -48,6 +48,7 @@
 #include "gui/base/callback_map.h"
 #include "gui/base/selection_list.h"
 #include "gui/base/settings_screen.h"
+#include "gui/call_features/call_features.h"
 #include "gui/calls/calls.h"
 #include "gui/dialing/dialing.h"
 #include "gui/display/display.h"
@@ -92,66 +93,28 @@ class gui_screens_host {
  public:
   virtual ~gui_screens_host() = default;
 
-  // A document owns the screen.
+  // A document owns the screen; it took the last key (idle does not dial
+  // with it).
   virtual bool minibrowser_owns_screen() = 0;
+  virtual bool document_takes_key() = 0;
 
-  // The menu and settings screens: the end of a client matter code.
-  virtual void end_matter_code() = 0;
-
-  // The wizard: the forwarding states written back.
-  virtual void refresh_forwarding_states() = 0;
-
-  // A function key's action.
+  // A function key's action; the Settings document's forwarding key.
   virtual bool handle_fkey(const str& key) = 0;
+  virtual void handle_redirect_key() = 0;
   // The emergency location page: it must be seen, and it was.
   virtual bool location_must_show() = 0;
   virtual void dismiss_location() = 0;
-  // The menu's identity page: a document opened.
+
+  // The documents: one opened (the menu's identity page), all closed (the
+  // wizard's settings key, the phone turning idle), the web address shown.
   virtual void open_document(const str& url) = 0;
-
-  // The wizard's keys: the documents closed, the web address shown.
   virtual void clear_documents() = 0;
+  virtual void clear_document_contexts() = 0;
   virtual void show_web_address() = 0;
-
-  // The idle screen's keys: the monitored keys' calls (whether one waits
-  // to be picked up, the dialogs cleared), a call-completion request given
-  // up, a dial key the document takes, a new call started with a key.
-  virtual bool monitor_state_due() = 0;
-  virtual void clear_monitored_key_dialogs() = 0;
-  virtual void call_completion_unsubscribe() = 0;
-  virtual bool document_takes_key() = 0;
-  virtual bool new_call_with_key(const str& key) = 0;
-
-
-  // Confirm: the call-completion offer dropped, a subscription to a
-  // target and its mark, the conference's calls ended.
-  virtual void drop_call_completion_offer() = 0;
-  virtual void call_completion_subscribe(const str& target) = 0;
-  virtual void set_call_completion_subscribed() = 0;
-  virtual void end_conference(int reason) = 0;
-
-  // The status messages' pass: the call-completion subscription and the
-  // remote party's idle state, the forwardings of an identity.
-  virtual bool call_completion_subscribed() = 0;
-  virtual bool call_completion_remote_idle() = 0;
-  virtual bool redirect_busy_active(int n) = 0;
-  virtual str redirect_busy_target(int n) = 0;
-  virtual bool redirect_timeout_active(int n) = 0;
-  virtual str redirect_timeout_target(int n) = 0;
-  virtual bool redirect_always_active(int n) = 0;
-  virtual str redirect_always_target(int n) = 0;
   // The status-message screens: the document browser, its document
   // evaluated again.
   virtual minibrowser::browser& browser() = 0;
   virtual void refresh_document() = 0;
-
-  // The phone turning idle: the documents' contexts cleared.
-  virtual void clear_document_contexts() = 0;
-
-  // The Settings document's actions: DND of the current identity toggled,
-  // the forwarding key's action.
-  virtual void toggle_dnd() = 0;
-  virtual void handle_redirect_key() = 0;
 };
 
 // What the screens tell the GUI that holds what they need done: the
@@ -209,6 +172,9 @@ class gui_screens {
     gui_dialing& dialing;
     // The remote party's name, and the shown entry a Confirm deletes.
     gui_phonebook& phonebook;
+    // The call-completion subscription, the monitored keys, the
+    // forwardings, DND, the conference and the client matter code.
+    gui_call_features& features;
   };
   gui_screens(gui_screens_host& host, gui_services& services, const below& parts);
   gui_screens(const gui_screens&) = delete;
@@ -614,6 +580,7 @@ class gui_screens {
   gui_web_push& web_push_;
   gui_dialing& dialing_;
   gui_phonebook& phonebook_;
+  gui_call_features& features_;
   // An idle screen fetched after these screens are gone finds nobody.
   alive_guard<gui_screens> alive_{*this};
 
@@ -628,8 +595,13 @@ class gui_screens {
   }
   // The Edit state opened as a screen asks for it (confirm.cpp).
   void open_editor(const screen_edit& edit);
-  // The phone book's shown entry deleted; none is shown then (confirm.cpp).
+  // The phone book's shown entry deleted; none is shown then; the
+  // call-completion offer dropped; the conference's calls ended; a target
+  // as the current identity dials it (confirm.cpp).
   void delete_shown_phonebook_entry();
+  void drop_call_completion_offer();
+  void end_conference(int reason);
+  str dial_uri(const str& target);
   // The Edit state is open for the wizard or a document.
   bool editing_for_wizard() const {
     return machine_.state == gui_state::edit &&

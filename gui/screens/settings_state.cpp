@@ -294,7 +294,7 @@ str gui_screens::settings_confirm(const str& value) {
 }
 
 str gui_screens::settings_toggle_dnd(const str&) {
-  host_.toggle_dnd();
+  features_.toggle_dnd(-1);
   keep_list_place(host_.browser());
   host_.refresh_document();
   return str();

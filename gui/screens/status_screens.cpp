@@ -56,7 +56,6 @@ void gui_screens::status_msgs_init() {
 }
 
 void gui_screens::collect_status_pass() {
-  gui_screens_host& host = host_;
   int n = identities_.current_identity() + 1;
   status_msgs_begin_pass();
   set_message(SM::PhoneHasFirmwareUpdate, !services_.provisioning.software_update_url.empty(), get_text(291));
@@ -90,11 +89,11 @@ void gui_screens::collect_status_pass() {
   }
   clear_message(SM::PhoneKnowsCallCanBeCompleted);
   const str cc_uri = calls_.marks.cc_uri;
-  if (cc_uri.empty() || !host.call_completion_subscribed()) {
+  if (cc_uri.empty() || features_.cc_subscribed == 0) {
     clear_message(SM::PhoneIsWaitingForCallCompletion);
   } else {
     str party = phonebook_.format_remote_identity(cc_uri);
-    if (!host.call_completion_remote_idle()) {
+    if (features_.cc_remote_idle == 0) {
       str text = get_text(1048);
       int at = text.find("%dst");
       text = at >= 0 ? text.left(at) + party + text.substr(at + 4) : party + " " + text;
@@ -104,12 +103,12 @@ void gui_screens::collect_status_pass() {
       set_message(SM::PhoneKnowsCallCanBeCompleted, true, party + " " + get_text(1049));
     }
   }
-  set_message(SM::CurrentIdentityForewardsWhenBusy, host.redirect_busy_active(n),
-              get_text(816) + ": " + host.redirect_busy_target(n));
-  set_message(SM::CurrentIdentityForewardsAfterTimeout, host.redirect_timeout_active(n),
-              get_text(817) + ": " + host.redirect_timeout_target(n));
-  set_message(SM::CurrentIdentityForewardsAlways, host.redirect_always_active(n),
-              get_text(815) + ": " + host.redirect_always_target(n));
+  set_message(SM::CurrentIdentityForewardsWhenBusy, features_.redirect_busy_active(n),
+              get_text(816) + ": " + features_.redirect_busy_target(n));
+  set_message(SM::CurrentIdentityForewardsAfterTimeout, features_.redirect_timeout_active(n),
+              get_text(817) + ": " + features_.redirect_timeout_target(n));
+  set_message(SM::CurrentIdentityForewardsAlways, features_.redirect_always_active(n),
+              get_text(815) + ": " + features_.redirect_always_target(n));
   set_message(SM::PhoneWaitsOnNtpServer, ntp_wait_timer.armed(), get_text(1183));
   set_message(SM::PhoneCannotReachNtpServer, ntp_unreachable != 0, get_text(1184));
   set_message(SM::DfksFailed, identities_.dfks_failed != 0, get_text(1196));

@@ -80,11 +80,11 @@ void gui_screens::when_phone_turns_idle() {
   keys_.hash_hold_timer.stop();
   web_push_.push_web_call_status(str("CLOSED"), str(), str(), str(), str());
   // A request the user never took up and whose party is not free is dropped.
-  if (!calls_.marks.cc_uri.empty() && !host_.call_completion_subscribed() &&
-      !host_.call_completion_remote_idle())
-    host_.call_completion_unsubscribe();
+  if (!calls_.marks.cc_uri.empty() && features_.cc_subscribed == 0 &&
+      features_.cc_remote_idle == 0)
+    features_.call_completion_unsubscribe();
   play_tone_now(kSynthOff);
-  if (host_.monitor_state_due()) mwi_indication();
+  if (features_.should_goto_monitor_state()) mwi_indication();
   services_.sip.delete_idle_connections();
   host_.clear_document_contexts();
   settings_screen_open = false;

@@ -59,7 +59,7 @@ int gui_screens::wizard_next_page() {
       break;
   }
   if (wizard_step != 10) wizard_step = 0;
-  host_.refresh_forwarding_states();
+  features_.refresh_forwarding_states();
   for (int n = 1; n <= kIdentities; ++n)
     if (identities_.identity_is_configured(n)) return 0;
   if (wizard_step == 10) {

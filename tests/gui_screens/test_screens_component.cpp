@@ -22,6 +22,7 @@
 #include "gui/base/synth_modes.h"
 #include "gui/base/status_message_id.h"
 #include "gui/base/status_messages.h"
+#include "gui/call_features/call_features.h"
 #include "gui/calls_world.h"
 #include "gui/dialing/dialing.h"
 #include "gui/display/display.h"
@@ -55,13 +56,7 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
   settings* store() override { return &db; }
 
-
   bool minibrowser_owns_screen() override { return document; }
-
-
-  void end_matter_code() override {}
-
-  void refresh_forwarding_states() override {}
   void setup_finished() override { log.push_back("SETUP FINISHED"); }
 
   bool location_must_show() override { return location; }
@@ -76,45 +71,24 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   void show_web_address() override { log.push_back("WEB ADDRESS"); }
 
   void software_update_postponed() override { log.push_back("POSTPONE"); }
-  bool monitor_state_due() override { return monitored; }
-  void clear_monitored_key_dialogs() override { log.push_back("CLEAR MONITORED"); }
-  void call_completion_unsubscribe() override { log.push_back("CC UNSUBSCRIBE"); }
   bool document_takes_key() override { return document_key; }
-  bool new_call_with_key(const str& key) override {
-    log.push_back("CALL " + key);
-    return true;
-  }
 
   void message_requested(const str& title, const str& text, int ms, int) override {
     log.push_back("MESSAGE " + title + "|" + text + "|" + str(ms, 0));
   }
 
-  void drop_call_completion_offer() override { log.push_back("CC DROP"); }
-  void call_completion_subscribe(const str& target) override { log.push_back("CC SUBSCRIBE " + target); }
-  void set_call_completion_subscribed() override { log.push_back("CC SUBSCRIBED"); }
-  void end_conference(int reason) override { log.push_back("END CONFERENCE " + str(reason, 0)); }
-  bool call_completion_subscribed() override { return flag("cc subscribed"); }
-  bool call_completion_remote_idle() override { return flag("cc idle"); }
-  bool redirect_busy_active(int) override { return flag("busy"); }
-  str redirect_busy_target(int) override { return "100"; }
-  bool redirect_timeout_active(int) override { return false; }
-  str redirect_timeout_target(int) override { return str(); }
-  bool redirect_always_active(int) override { return false; }
-  str redirect_always_target(int) override { return str(); }
   minibrowser::browser& browser() override { std::abort(); }
   void refresh_document() override { log.push_back("REFRESH"); }
   void clear_document_contexts() override {}
   str setting_or_empty(int id, int index) override {
     return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
   }
-  void toggle_dnd() override { log.push_back("DND"); }
   void handle_redirect_key() override { log.push_back("REDIRECT KEY"); }
   bool flag(const char* name) const { return flags.contains(str(name)); }
 
   settings db;
   bool document = false;
   bool location = false;
-  bool monitored = false;
   bool document_key = false;
   list<str> log;
   SelectionListCtx shown_list;
@@ -259,6 +233,78 @@ class screens_phonebook_host : public gui_phonebook_host {
  private:
   fake_host& host_;
   timeout inactivity_;
+};
+
+// The call features' questions answered on the keys' calls and function
+// keys, for a phone without documents or multicast; the call-completion
+// subscriptions they start and stop are recorded in the host's log ("CC
+// SUBSCRIBE <address>", "CC STOP <id>"), a number entry begun as "CALL
+// <text>".
+class screens_features_host : public gui_call_features_host {
+ public:
+  screens_features_host(fake_host& host, keys_world& keys) : host_(host), keys_(keys) {}
+  bool key_is_function_key() { return false; }
+  channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
+                                    int identity) {
+    return keys_.calls.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
+  }
+  void delete_channel(channel_iterator channel, int reason) { keys_.calls.delete_channel(channel, reason); }
+  bool hold_other_channels(channel_iterator) { return false; }
+  int find_line_key(const str&, const str&) { return -1; }
+  void add_channel_entry(int, channel_iterator) {}
+  str make_dial_uri(const str& text, unsigned, bool, bool, bool) { return text; }
+  int pickup_call(const str&, const str&, const str&) { return 0; }
+  void send_refer_response(const str&, const str&) {}
+  void send_refer_notify(const str&, const str&, const str&) {}
+  void set_call_direction_tag(const str&, int) {}
+  void start_outgoing_call(const str&, const str&, const str&, bool) {}
+  void subscribe_call_completion(const str&, const str& uri, int) { host_.log.push_back("CC SUBSCRIBE " + uri); }
+  void stop_call_completion(const str& id) { host_.log.push_back("CC STOP " + id); }
+  void dial(int, const str&, const str&, const str&) {}
+  void add_missed_call(channel_iterator) {}
+  int fkey_count() { return gui_keys::kFkeys; }
+  bool key_has_subscription(int, const SubscriptionKey&) { return false; }
+  bool is_function_key(const str&) { return false; }
+  bool handle_fkey(const str&) { return false; }
+  bool unhandled_key(const str&) { return false; }
+  int audio_device_of_key(const str&) { return 0; }
+  void begin_number_entry(const str& text) { host_.log.push_back("CALL " + text); }
+  channel_iterator start_call(const str&, const str&, int, const str&, const str&) { return channel_iterator(); }
+  bool retrieve_channel(channel_iterator, bool) { return false; }
+  void hold_all_calls() {}
+  void restart_media(const str&) {}
+  void connect_channel_with_tone(channel_iterator) {}
+  str format_remote_identity(const str& party) { return party; }
+  str call_for_text(const line_status&) { return str(); }
+  void clear_key_dialog_state(int) {}
+  void start_ignoring_park_key() {}
+  void stop_ignoring_park_key() {}
+  void press_key(const str&, bool) {}
+  key_dialog_state& key_dialog_state_of(int key) { return keys_.keys.key_dialog_states[key]; }
+  int remote_key_count() { return 0; }
+  const fkey_remote_state& remote_key_state(int index) { return keys_.keys.fkey_remote_states[index]; }
+  str fkey_type(int index) { return keys_.keys.fkey_type(index); }
+  str fkey_identity_text(int index) { return keys_.keys.fkey_identity_text(index); }
+  void set_call_list_costs(const line_status&, const str&) {}
+  void close_multicast_ports() {}
+  void open_multicast_ports() {}
+  bool minibrowser_owns_screen() { return false; }
+  void clear_number_entry() {}
+  void preset_transfer_entry() {}
+  void clear_transfer_entry() {}
+  str dial_text() { return str(); }
+  bool on_key(const str&) { return false; }
+  bool hold_channel(channel_iterator, int) { return false; }
+  void apply_speed_dial(str&) {}
+  bool is_shared_line(int) { return false; }
+  bool fixed_key_is_configured(const str&) { return false; }
+  void fixed_key_definition(const str&, str&, str&) {}
+  int parse_fkey_index(const str&) { return -1; }
+  str fkey_value(int index) { return keys_.keys.fkey_value(index); }
+
+ private:
+  fake_host& host_;
+  keys_world& keys_;
 };
 
 class screens_component : public ::testing::Test {
@@ -410,10 +456,21 @@ class screens_component : public ::testing::Test {
     world.provisioning.failed = host.flag("prov failed");
     world.sip.stack_disabled = host.flag("sip off");
     dialing.ethernet_connected = host.flag("unplugged") ? 0 : 1;
+    host.db.set_value(sid::redirect_on_busy, host.flag("busy") ? "on" : "off", true);
     keys.keys.fkey_remote_states[kDndRecord].c = host.flag("server dnd") ? "dnd" : "off";
     host.db.set_array_value(aid::dnd_mode, 1, host.flag("dnd") ? "on" : "off", true);
   }
   static constexpr int kDndRecord = 139;  // the remote key record of the server's DND state
+  // A monitored key (the first function key, a BLF key whose party has a
+  // call) waits to be picked up, or none does.
+  void set_monitored(bool monitored) {
+    host.db.set_value(sid::goto_monitor_state_on_line_activity, monitored ? "on" : "off", true);
+    host.db.set_array_value(aid::fkey, 0, "blf 100", true);
+    key_dialog_state& dialog = keys.keys.key_dialog_states[0];
+    dialog.state = monitored ? 1 : 0;
+    dialog.texts[0] = "sip:100@pbx.test";
+    dialog.texts[1] = "sip:200@pbx.test";
+  }
 
   fake_host host;
   gui_world world;
@@ -451,6 +508,10 @@ class screens_component : public ::testing::Test {
   quiet_dialing_host dialing_host;
   gui_dialing dialing{dialing_host, services.settings, services, host.shown_list, identities, machine,
                       display,      edit,              audio,    keys.calls,      call_lists.lists, contact_list};
+  // The call features on the keys' calls and function keys.
+  screens_features_host features_host{host, keys};
+  gui_call_features features{features_host, keys.calls, services, machine, identities,
+                             audio,         display,    edit,     host.shown_list};
   screens_phonebook_host book_host{host};
   gui_phonebook book{book_host, services.settings, services, machine, display, host.shown_list,
                      identities, edit,             audio,    keys.calls,      contact_list};
@@ -459,7 +520,7 @@ class screens_component : public ::testing::Test {
   gui_screens screens{host,
                       services,
                       {display, host.shown_list, machine, identities, audio, keys.keys, call_lists.lists, ring_timer,
-                       keys.calls, edit, web_push, dialing, book}};
+                       keys.calls, edit, web_push, dialing, book, features}};
   event_subscription<screens_events> screens_heard{screens.events, host};
 };
 
@@ -977,13 +1038,14 @@ TEST_F(screens_component, IdleKeys) {
     const char* requests;
   } cases[] = {
       {"F_CANCEL", true, true, 0, false, false, true, "CLEAR MONITORED"},
-      {"F_CANCEL", false, true, 0, false, false, true, "CC UNSUBSCRIBE"},
+      {"F_CANCEL", false, true, 0, false, false, true, "CC STOP 7"},
       {"F_CANCEL", false, true, 2, false, false, false, ""},
       {"F_CANCEL", false, false, 0, false, false, false, ""},
-      {"F_OK", true, false, 0, false, false, false, "PICKUP CHANNEL id0"},
+      {"F_OK", true, false, 0, false, false, false, "CHANNEL id0"},
       {"F_OK", false, false, 0, false, false, false, ""},
-      {"5", false, false, 0, false, false, true, "CALL 5"},
-      {"#", false, false, 0, true, false, true, "CALL #"},
+      // A new call's number entry starts with the key typed in the "abc" mode.
+      {"5", false, false, 0, false, false, true, "CALL j | Edit_number | REDRAW | CHANNEL -"},
+      {"#", false, false, 0, true, false, true, "CALL # | Edit_number | REDRAW | CHANNEL -"},
       {"*", false, false, 0, true, true, false, ""},
       {"F_PREV_ID", false, false, 0, false, false, true, "REDRAW"},
       {"F_NEXT_ID", false, false, 0, false, false, true, "REDRAW"},
@@ -993,19 +1055,27 @@ TEST_F(screens_component, IdleKeys) {
   };
   host.db.set_value(sid::edit_alpha_mode, "abc", true);
   for (const auto& c : cases) {
-    host.monitored = c.monitored;
+    set_monitored(c.monitored);
     keys.calls.marks.cc_uri = c.completion ? str("sip:bob@x") : str();
+    keys.calls.marks.cc_subscription_id = c.completion ? str("7") : str();
     call_lists.lists.SetMissedCounter(c.missed);
     host.document = c.document;
     host.document_key = c.document_key;
     machine.state = gui_state::idle;
     edit.input_mode = 2;
+    // The calls type into a text entry of the keys' world: the mode the
+    // screens load into theirs.
+    keys.edit.input_mode = 1;
     EXPECT_EQ(screens.key_on_idle(c.key), c.taken) << c.key;
     EXPECT_EQ(edit.input_mode, 1) << c.key;
     str log = take_redrawn();
+    // The monitored key's dialog texts cleared: "CLEAR MONITORED".
+    if (c.monitored && keys.keys.key_dialog_states[0].texts[0].empty()) log += " | CLEAR MONITORED";
+    // A channel opened: "CHANNEL <local address>" ("-" for none yet).
     gui_calls& calls = keys.calls;
     if (!calls.channels.empty()) {
-      log += " | PICKUP CHANNEL " + calls.channels.front().local_address;
+      const str& local = calls.channels.front().local_address;
+      log += " | CHANNEL " + (local.empty() ? str("-") : local);
       calls.delete_channel(calls.channels.begin(), 0);
     }
     const str expected = str("POSTPONE") + (*c.requests ? str(" | ") + c.requests : str());
@@ -1180,7 +1250,8 @@ TEST_F(screens_component, ChangePresenceStoresAndPublishesTheChosenActivity) {
   EXPECT_EQ(host.shown_list.selected_index(), 1);
   take();
   EXPECT_TRUE(screens.key_on_change_presence("3"));
-  EXPECT_EQ(take(), "CALL 3");
+  EXPECT_EQ(take(), "CALL 3 | Edit_number");
+  keys.calls.delete_channel(keys.calls.channels.begin(), 0);
   host.db.set_array_value(aid::user_server_type, 2, "ocs", true);
   // Identity 2 publishes its presence to its server.
   host.db.set_array_value(aid::publish_presence, 2, "on", true);
@@ -1389,7 +1460,7 @@ TEST_F(screens_component, MwiScreenShowsTextMessagesBeforeTheyGo) {
   EXPECT_FALSE(world.mwi.HasMessage(0));
 }
 
-// Each Confirm question's answer asks the host for its action: the
+// Each Confirm question's answer carries out its action: the
 // call-completion offer is taken for the outgoing call's party, else the
 // offer's own address, and nothing is subscribed without one.
 TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
@@ -1405,13 +1476,13 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
       {1, "CANCEL", "", "", false, "Settings"},
       {2, "F_OK", "", "", false, "UNREGISTER | Idle"},
       {3, "F_DELETE", "", "", true, "DELETE ENTRY e-1 | Addressbook"},
-      {5, "ENTER", "", "", false, "END CONFERENCE 3 | Idle"},
+      {5, "ENTER", "", "", false, "Idle | CONFERENCE ENDED"},
       {6, "ENTER", "sip:bob@x", "sip:carol@x", false,
-       "CC UNSUBSCRIBE | CC SUBSCRIBE sip:bob@x | CC SUBSCRIBED | Idle"},
-      {6, "ENTER", "", "sip:carol@x", false, "CC UNSUBSCRIBE | CC SUBSCRIBE sip:carol@x | CC SUBSCRIBED | Idle"},
-      {6, "ENTER", "", "", false, "CC UNSUBSCRIBE | Idle"},
-      {6, "CANCEL", "", "sip:carol@x", false, "CC DROP | Idle"},
-      {7, "CANCEL", "", "", false, "CC UNSUBSCRIBE | Idle"},
+       "CC STOP 7 | CC SUBSCRIBE <sip:bob@x> | CC STOP 8 | Idle | CC SUBSCRIBED"},
+      {6, "ENTER", "", "sip:carol@x", false, "CC STOP 7 | CC SUBSCRIBE <sip:carol@x> | CC STOP 8 | Idle | CC SUBSCRIBED"},
+      {6, "ENTER", "", "", false, "CC STOP 7 | Idle"},
+      {6, "CANCEL", "", "sip:carol@x", false, "CC STOP 8 | Idle | CC DROPPED"},
+      {7, "CANCEL", "", "", false, "CC STOP 7 | Idle"},
       {8, "ENTER", "", "", false, "UNLOCK"},
       {8, "CANCEL", "", "", false, "PIN END"},
       {8, "ONHOOK", "", "", false, "PIN END"},
@@ -1424,6 +1495,13 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
     host.db.set_value(sid::keyboard_lock, "on", true);
     keys.calls.pin_entry_active = true;
     keys.calls.marks.cc_uri = c.offer;
+    // The features' subscription and the offer's pending one; an offer
+    // stands; a conference runs.
+    keys.calls.marks.cc_subscription_id = "7";
+    keys.calls.marks.cc_pending_id = "8";
+    keys.calls.marks.cc_offered = keys.calls.marks.cc_available = 1;
+    features.cc_subscribed = 0;
+    features.conference_active = 1;
     // The phone book shows an entry of its own.
     book.tbook_cursor = book.tbook_make_record(str("555"));
     book.tbook_cursor->entry_id = "e-1";
@@ -1433,6 +1511,11 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
     if (!host.db.get_bool(sid::keyboard_lock, -1)) log += str(log.empty() ? "" : " | ") + "UNLOCK";
     // The keys ended the PIN entry: "PIN END".
     if (!keys.calls.pin_entry_active) log += str(log.empty() ? "" : " | ") + "PIN END";
+    // The features' marks: subscribed, the conference over, the offer
+    // dropped while the subscription stays.
+    if (features.cc_subscribed != 0) log += " | CC SUBSCRIBED";
+    if (features.conference_active == 0) log += " | CONFERENCE ENDED";
+    if (keys.calls.marks.cc_offered == 0 && keys.calls.marks.cc_subscription_id == "7") log += " | CC DROPPED";
     EXPECT_EQ(log, c.log) << c.action << " " << c.key;
     // Taking the offer ends the outgoing call.
     EXPECT_FALSE(keys.calls.find_channel(line_status::calling, line_status::ringback).valid())
@@ -1529,10 +1612,10 @@ TEST_F(screens_component, StatusPassRaisesAndClearsWhatTheHostReports) {
   keys.calls.marks.cc_uri = "sip:bob@x";
   screens.collect_status_pass();
   EXPECT_FALSE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
-  host.flags = {str("cc subscribed")};
+  features.cc_subscribed = 1;
   screens.collect_status_pass();
   EXPECT_TRUE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
-  host.flags.push_back("cc idle");
+  features.cc_remote_idle = 1;
   screens.collect_status_pass();
   EXPECT_FALSE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
   EXPECT_TRUE(status_msg_is_active(SM::PhoneKnowsCallCanBeCompleted));
@@ -1698,7 +1781,7 @@ TEST_F(screens_component, IdleXmlScreenRetriesAfterAGrowingPauseAndDraws) {
   screens.idle_screen_fetched(WebUri(id.display_text), "0", 200,
                               "<screen_description><DigitalClock/><SoftKeys>on</SoftKeys></screen_description>");
   set_idle_keys({str("F_SETTINGS"), str("F_CALL_LIST")});
-  host.monitored = true;
+  set_monitored(true);
   take();
   take_softkeys();
   EXPECT_TRUE(screens.show_idle_xml_screen());
@@ -1862,17 +1945,18 @@ TEST_F(screens_component, TurningIdleArmsTheLockDropsTheOfferAndReloads) {
   EXPECT_EQ(take_lock(), "WEB CLOSED | LOCK 5");
   lock.stop();
 
-  keys.calls.marks.cc_uri = "sip:bob@x";
-  screens.when_phone_turns_idle();
-  EXPECT_EQ(take(), "WEB CLOSED | CC UNSUBSCRIBE");
-  host.flags = {str("cc idle")};
-  screens.when_phone_turns_idle();
-  EXPECT_EQ(take(), "WEB CLOSED");
-  host.flags = {str("cc subscribed")};
-  screens.when_phone_turns_idle();
-  EXPECT_EQ(take(), "WEB CLOSED");
-  host.flags.clear();
+  // A subscription neither taken up nor with its party idle is stopped.
+  for (int kept : {0, 1, 2}) {
+    keys.calls.marks.cc_uri = "sip:bob@x";
+    keys.calls.marks.cc_subscription_id = "7";
+    features.cc_remote_idle = kept == 1 ? 1 : 0;
+    features.cc_subscribed = kept == 2 ? 1 : 0;
+    screens.when_phone_turns_idle();
+    EXPECT_EQ(take(), kept == 0 ? "WEB CLOSED | CC STOP 7" : "WEB CLOSED") << kept;
+  }
+  features.cc_remote_idle = features.cc_subscribed = 0;
   keys.calls.marks.cc_uri = "";
+  keys.calls.marks.cc_subscription_id = "";
 
   screens.settings_sync_pending = 1;
   add_call(line_status::connected);
