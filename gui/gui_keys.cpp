@@ -40,7 +40,6 @@ int gui_keys_adapter::find_multicast_port(const str& name) { return gui_.find_mu
 void gui_keys_adapter::build_dialog_list(list<str>& items, list<str>& values) { gui_.build_dialog_list(items, values); }
 
 bool gui_keys_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
-void gui_keys_adapter::set_dial_text(const str& text) { gui_.dial_text = text; }
 bool gui_keys_adapter::press_key(const str& key) { return gui_.on_key(key); }
 
 key_host& gui_keys_adapter::key_actions() { return gui_.key_glue; }
@@ -56,7 +55,6 @@ minibrowser::key_route gui_keys_adapter::minibrowser_dispatch_key(const str& key
   return gui_.mb_component().browser.MbDispatchKey(key);
 }
 int gui_keys_adapter::conference_mode() { return gui_.conference_mode; }
-void gui_keys_adapter::set_conference_mode(int mode) { gui_.conference_mode = mode; }
 int gui_keys_adapter::menu_origin() { return gui_.menu_origin; }
 
 str gui_keys_adapter::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
@@ -77,6 +75,7 @@ void gui_keys_listener::missed_calls_seen(int reset) { gui_.update_missed_calls_
 void gui_keys_listener::dial_requested(int kind, const str& number, const str& tag) {
   gui_.dial(kind, number, gui_.usable_identity_address(), tag);
 }
+void gui_keys_listener::dial_text_set(const str& text) { gui_.dial_text = text; }
 void gui_keys_listener::action_url_posted(const str& url) { gui_.post_action_url(WebUri(url, true, true)); }
 void gui_keys_listener::action_url_event(const str& event, const str& text1, const str& text2, int flag) {
   gui_.send_action_url(event, text1, text2, flag);
@@ -95,6 +94,7 @@ void gui_keys_listener::button_event_requested(int led_index, int identity_index
 void gui_keys_listener::confirm_requested(int action) { gui_.confirm_action = action; }
 void gui_keys_listener::volume_target_chosen(int target) { gui_.volume_target = target; }
 void gui_keys_listener::menu_origin_set(int origin) { gui_.menu_origin = origin; }
+void gui_keys_listener::conference_mode_set(int mode) { gui_.conference_mode = mode; }
 
 void gui_object::send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) {
   links_.sip.send_info_dtmf(call_id, digit, duration_ms);

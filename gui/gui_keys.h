@@ -1,9 +1,10 @@
 #pragma once
 // The GUI's side of its keys and LEDs: the host through which gui_keys
-// reads the settings, stores the lock and the PIN, asks for the PIN editor
-// and sends the LED requests. gui_object owns one with the component on it
-// (gui_object::keys_component) and its PIN-store and LED members forward to
-// it.
+// asks what the components beside and above it know (the call features,
+// the function keys' actions, the minibrowser, the screens, the dialling,
+// provisioning), and the listener that hands the keys' requests on.
+// gui_object owns both with the component (gui_object::keys_component),
+// and its PIN-store and LED members forward to it.
 
 #include "gui/keys/keys.h"
 
@@ -25,7 +26,6 @@ class gui_keys_adapter : public gui_keys_host {
   void build_dialog_list(list<str>& items, list<str>& values) override;
 
   bool minibrowser_owns_screen() override;
-  void set_dial_text(const str& text) override;
   bool press_key(const str& key) override;
 
 
@@ -44,7 +44,6 @@ class gui_keys_adapter : public gui_keys_host {
   void set_minibrowser_last_key(const str& key) override;
   minibrowser::key_route minibrowser_dispatch_key(const str& key) override;
   int conference_mode() override;
-  void set_conference_mode(int mode) override;
   int menu_origin() override;
 
  private:
@@ -62,6 +61,7 @@ class gui_keys_listener final : public keys_events {
   void code_entry_for_active_call(bool end) override;
   void missed_calls_seen(int reset) override;
   void dial_requested(int kind, const str& number, const str& tag) override;
+  void dial_text_set(const str& text) override;
   void action_url_posted(const str& url) override;
   void action_url_event(const str& event, const str& text1, const str& text2, int flag) override;
   void message_requested(const str& title, const str& text, int ms, int flag) override;
@@ -71,6 +71,7 @@ class gui_keys_listener final : public keys_events {
   void confirm_requested(int action) override;
   void volume_target_chosen(int target) override;
   void menu_origin_set(int origin) override;
+  void conference_mode_set(int mode) override;
 
  private:
   gui_object& gui_;

@@ -776,7 +776,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // Stored as keyboard_lock_pw once too many wrong PINs were typed; the
   // PIN store forwards to the keys component (keys_component).
   static constexpr const char* kPermanentLockMarker = gui_keys::kPermanentLockMarker;
-  void update_keyboard_lock(bool unlock) { keys_.update_keyboard_lock(unlock); }
   void start_pin_entry() { keys_.start_pin_entry(); }
   void open_pin_editor() { keys_.open_pin_editor(); }
   void end_pin_entry(bool press_onhook) { keys_.end_pin_entry(press_onhook); }

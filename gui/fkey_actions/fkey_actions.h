@@ -3,9 +3,11 @@
 // and fixed keys, running a key definition as its identity, speed dials,
 // and the periodic audio and LED refreshes. It works on the key records
 // and flags of the keys it is handed and on the components below it (the
-// calls among them); what it needs of the calls' actions, number entry and
-// the call features it asks of the host it is handed at construction; what
-// it asks of the screens and the minibrowser it raises as events.
+// calls among them, on which it answers, holds, retrieves and dials);
+// what it needs to know of the call features, the dialling, the fetches
+// and the call lists it asks of the host it is handed at construction;
+// what it asks of the call features, the dialling, the screens and the
+// minibrowser to do it raises as events.
 //
 // Its operations live in one file per facet:
 //   names.cpp              key names, fixed keys' definitions, identities

@@ -354,8 +354,8 @@ str gui_keys::translate_key(const str& key) {
   if (key == "MENU" || key == "QELT") return str();
   bool in_call_view = state == gui_state::connected || state == gui_state::conference;
   auto support = [this]() {
-    if (calls_.ringing_channel().valid()) host_.set_conference_mode(0);
-    else host_.set_conference_mode(host_.conference_mode() != 0 ? 0 : 1);
+    const int mode = calls_.ringing_channel().valid() || host_.conference_mode() != 0 ? 0 : 1;
+    events.raise(&keys_events::conference_mode_set, mode);
   };
   if (key == "F_SUPPORT") {
     if (machine_.is_idle_state()) events.raise(&keys_events::web_address_requested);
@@ -375,7 +375,7 @@ str gui_keys::translate_key(const str& key) {
     return str();
   }
   if (key == "CANCEL" && state == gui_state::connected && host_.conference_mode() != 0) {
-    host_.set_conference_mode(0);
+    events.raise(&keys_events::conference_mode_set, 0);
     return str();
   }
   if (key == "DND" || key == "F_DND") {

@@ -6,9 +6,11 @@
 // LEDs as last sent to lid. It owns that state, its flags and timers; what
 // it needs of the services (the link to lid, media, SIP, presence, the
 // emergency numbers, the key actions) it reads from those it is handed,
-// and it works on the calls it is handed; what it needs of the rest of the
-// GUI (the screens, the function keys' actions) it asks of the host it is
-// handed at construction.
+// it works on the calls it is handed and changes screens and asks for
+// redraws on the state machine it is handed; what it asks of the
+// components beside and above it (the call features, the function keys'
+// actions, the minibrowser, the screens) goes to the host it is handed at
+// construction, and what it tells them goes out as keys_events.
 //
 // Its operations live in one file per facet:
 //   keyboard_lock.cpp  the PIN store and the lock timer
@@ -86,8 +88,7 @@ class gui_keys_host {
 
   // What the keyboard lock's key filter reads: the minibrowser's document.
   virtual bool minibrowser_owns_screen() = 0;
-  // Emergency numbers typed on the locked keypad: the number entry's text.
-  virtual void set_dial_text(const str& text) = 0;
+  // A press the keys leave to the current screen.
   virtual bool press_key(const str& key) = 0;
 
   // The keys no screen handled: the key actions and what they act on.
@@ -114,10 +115,9 @@ class gui_keys_host {
   // key.
   virtual void set_minibrowser_last_key(const str& key) = 0;
   virtual minibrowser::key_route minibrowser_dispatch_key(const str& key) = 0;
-  // What translated keys do elsewhere: the conference view, the menu's
+  // What translated keys read elsewhere: the conference view, the menu's
   // origin.
   virtual int conference_mode() = 0;
-  virtual void set_conference_mode(int mode) = 0;
   virtual int menu_origin() = 0;
 };
 

@@ -4,6 +4,7 @@ void keys_events::dnd_toggle_requested(int) {}
 void keys_events::code_entry_for_active_call(bool) {}
 void keys_events::missed_calls_seen(int) {}
 void keys_events::dial_requested(int, const str&, const str&) {}
+void keys_events::dial_text_set(const str&) {}
 void keys_events::action_url_posted(const str&) {}
 void keys_events::action_url_event(const str&, const str&, const str&, int) {}
 void keys_events::message_requested(const str&, const str&, int, int) {}
@@ -13,3 +14,4 @@ void keys_events::button_event_requested(int, int, int) {}
 void keys_events::confirm_requested(int) {}
 void keys_events::volume_target_chosen(int) {}
 void keys_events::menu_origin_set(int) {}
+void keys_events::conference_mode_set(int) {}

@@ -22,6 +22,9 @@ class keys_events {
   // A number to dial on the usable identity (`kind` as the GUI's dial),
   // with its tag.
   virtual void dial_requested(int kind, const str& number, const str& tag);
+  // The number entry's text: an emergency number typed on the locked
+  // keypad, or nothing once the entry is dropped.
+  virtual void dial_text_set(const str& text);
   // An action URL of a key's notification, posted as it stands; a hook
   // event's action URL with its texts.
   virtual void action_url_posted(const str& url);
@@ -41,6 +44,8 @@ class keys_events {
   virtual void confirm_requested(int action);
   virtual void volume_target_chosen(int target);
   virtual void menu_origin_set(int origin);
+  // The conference view on (1) or off (0).
+  virtual void conference_mode_set(int mode);
 };
 
 using keys_event_list = event_list<keys_events>;

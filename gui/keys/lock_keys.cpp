@@ -112,7 +112,7 @@ bool gui_keys::locked_emergency_dial(const str& key) {
     emergency_dialled = false;
     for (const str& c : candidates) {
       if (c == typed) {
-        host_.set_dial_text(typed);
+        events.raise(&keys_events::dial_text_set, typed);
         emergency_dialled = true;
         events.raise(&keys_events::dial_requested, 3, typed, str());
         log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard Locked: Emergency number %s being dialed\n", typed.c_str());
@@ -123,7 +123,7 @@ bool gui_keys::locked_emergency_dial(const str& key) {
     return false;
   }
   edit_.edit_buffer.clear();
-  host_.set_dial_text(str());
+  events.raise(&keys_events::dial_text_set, str());
   if (key == "CANCEL" && emergency_dialled) calls_.terminate_all_channels();
   else calls_.delete_channels(line_status::offhook, line_status::offhook, 6);
   machine_.goto_best_state(false);

@@ -58,7 +58,6 @@ class quiet_keys_host : public gui_keys_host {
   int find_multicast_port(const str&) override { return -1; }
   void build_dialog_list(list<str>&, list<str>&) override {}
   bool minibrowser_owns_screen() override { return false; }
-  void set_dial_text(const str&) override {}
   // A press goes to the current screen, as in the GUI.
   bool press_key(const str& key) override { return machine != nullptr && machine->on_key(key); }
   key_host& key_actions() override { return key_actions_; }
@@ -77,7 +76,6 @@ class quiet_keys_host : public gui_keys_host {
     return route;
   }
   int conference_mode() override { return 0; }
-  void set_conference_mode(int) override {}
   int menu_origin() override { return 0; }
 
   gui_state_machine* machine = nullptr;

@@ -64,7 +64,7 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   void build_dialog_list(list<str>&, list<str>&) override {}
 
   bool minibrowser_owns_screen() override { return false; }
-  void set_dial_text(const str& text) override { dialled = text; }
+  void dial_text_set(const str& text) override { dialled = text; }
   void code_entry_for_active_call(bool end) override { log.push_back(end ? "CMC END" : "CMC START"); }
   // A press the keys deliver; with `with_previous_key` also the previous
   // key event as it stands while the press is handled.
@@ -118,7 +118,7 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   }
   void web_address_requested() override { log.push_back("WEB ADDRESS"); }
   int conference_mode() override { return conference; }
-  void set_conference_mode(int mode) override { conference = mode; }
+  void conference_mode_set(int mode) override { conference = mode; }
   int menu_origin() override { return 0; }
   void dnd_toggle_requested(int identity) override { log.push_back(str("DND ") + str(identity, 0)); }
   void dial_requested(int kind, const str& number, const str& tag) override {
