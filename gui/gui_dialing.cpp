@@ -1,4 +1,4 @@
-// The GUI's dialling: the host gui_dialing works through, the dial-plan and
+// The GUI's dialling: the answers to its events, the dial-plan and
 // completion members of gui_object, which forward to the component, and
 // the guess list on the dialling screen.
 
@@ -8,24 +8,12 @@
 #include "gui/gui_object.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
-#include "webclient/webclient.h"
 
 namespace {
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 }  // namespace
-
-// ---- The host ----------------------------------------------------------------
-
-bool gui_dialing_adapter::web_client_ready() { return webclient::instance() != nullptr; }
-
-void gui_dialing_adapter::send_completion_request(const WebUri& uri, int timeout_ms) {
-  auto answered = [&gui = gui_](const WebUri&, const str&, int code, const str& body) {
-    gui.completion_answer(code, body);
-  };
-  webclient::instance()->request(uri, str("GET"), str(), str("Accept: */*\r\n"), answered, str(), timeout_ms);
-}
 
 // ---- The answers to its events ------------------------------------------------
 

@@ -1,25 +1,11 @@
 #pragma once
-// The GUI's side of its dialling: the host through which gui_dialing asks
-// the completion service, and the answers to its events. gui_object owns
-// both with the component on them (gui_object::dialing_component) and its
+// The GUI's side of its dialling: the answers to its events. gui_object
+// owns them with the component (gui_object::dialing_component) and its
 // dial-plan and completion members forward to it.
 
 #include "gui/dialing/dialing.h"
 
 class gui_object;
-
-class gui_dialing_adapter : public gui_dialing_host {
- public:
-  explicit gui_dialing_adapter(gui_object& gui) : gui_(gui) {}
-  gui_dialing_adapter(const gui_dialing_adapter&) = delete;
-  gui_dialing_adapter& operator=(const gui_dialing_adapter&) = delete;
-
-  bool web_client_ready() override;
-  void send_completion_request(const WebUri& uri, int timeout_ms) override;
-
- private:
-  gui_object& gui_;
-};
 
 // The answers to the dialling's events: the phone book's guess and
 // directory look-up, the function keys and their actions, the call

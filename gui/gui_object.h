@@ -1590,8 +1590,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The dial plan and number completion with their host on this GUI; the
   // dial-plan and completion members above forward to it (gui_dialing.cpp).
   gui_dialing& dialing_component() { return dialing_; }
-  gui_dialing_adapter dialing_host_{*this};
-  gui_dialing dialing_{dialing_host_, links_.settings, links_, selection_list, identities_,
+  gui_dialing dialing_{links_.settings, links_, selection_list, identities_,
                        machine_,      display_,        edit_,  audio_,         calls_,     call_lists,
                        contact_list_screens_};
   gui_dialing_reactions dialing_reactions_{*this};

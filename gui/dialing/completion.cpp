@@ -13,6 +13,7 @@
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
 #include "sip/sip_interface.h"
+#include "webclient/webclient.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void gui_dialing::completion_request_timeout(void* dialing, void*) {
   gui_dialing* g = self(dialing);
   str kind = g->completion_lookup();
   if (kind.empty()) return;
-  if (g->guess_request_pending || g->proxy_text.empty() || !g->host_.web_client_ready()) return;
+  if (g->guess_request_pending || g->proxy_text.empty() || g->services_.web_client == nullptr) return;
   const int n = g->identities_.current_identity() + 1;
   WebUri uri(g->setting(aid::user_host, n), true, true);
   uri.SetFileName(str("post.htm"));
@@ -85,7 +86,9 @@ void gui_dialing::completion_request_timeout(void* dialing, void*) {
   uri.AddQueryParameter(str("lookup"), kind);
   uri.AddQueryParameter(str("max-hits"), str("10"));
   uri.AddQueryParameter(str("tag"), g->guess_tag);
-  g->host_.send_completion_request(uri, kCompletionTimeoutMs);
+  auto answered = [g](const WebUri&, const str&, int code, const str& body) { g->completion_answer(code, body); };
+  g->services_.web_client->request(uri, str("GET"), str(), str("Accept: */*\r\n"), answered, str(),
+                                   kCompletionTimeoutMs);
   g->url_guess_timer.stop();
   g->guess_request_pending = true;
 }

@@ -9,8 +9,8 @@
 // phone book's directory, the call features and the messages hear it
 // through its events (dialing_events.h), the phone book also guesses the
 // typed text through them; it guesses from the call lists, leaves the
-// auto-dial timer alone while the contact list is shown, and asks the web
-// client of the host it is handed.
+// auto-dial timer alone while the contact list is shown, and asks the
+// completion service through the services' web client.
 //
 // Its operations live in one file per facet:
 //   dialplan.cpp     the template dial plan and the auto-dial timer
@@ -49,17 +49,6 @@ class gui_display;
 class ContactManagerRegistry;
 class EmergencyCalls;
 
-// What the dialling asks of the rest of the GUI. The GUI implements it;
-// tests hand a fake.
-class gui_dialing_host {
- public:
-  virtual ~gui_dialing_host() = default;
-
-  // The web client that asks the service.
-  virtual bool web_client_ready() = 0;
-  virtual void send_completion_request(const WebUri& uri, int timeout_ms) = 0;
-};
-
 class gui_dialing {
  public:
   static constexpr int kDialplanSlots = kDialplanTemplateSlots;
@@ -76,7 +65,7 @@ class gui_dialing {
   // calls dialled and answered), the call lists (guessed from, a call
   // placed goes in) and the contact list's screens (while shown, the
   // auto-dial timer is left alone) outlive it.
-  gui_dialing(gui_dialing_host& host, gui_settings_view& settings, gui_services& services,
+  gui_dialing(gui_settings_view& settings, gui_services& services,
               SelectionListCtx& selection_list, gui_identities& identities, gui_state_machine& machine,
               gui_display& display, gui_edit& edit, gui_audio& audio, gui_calls& calls, CallLists& call_lists,
               ContactUtils& contact_list);
@@ -195,7 +184,6 @@ class gui_dialing {
   // "10*0*0*1" as "10.0.0.1"; other texts as they are.
   static str ip_from_star_notation(const str& text);
 
-  gui_dialing_host& host() { return host_; }
   // What the dialling tells and asks the phone book, the function keys,
   // the call features and the messages (dialing_events.h).
   dialing_event_list events;
@@ -241,7 +229,6 @@ class gui_dialing {
   int ethernet_connected = 1;
 
  private:
-  gui_dialing_host& host_;
   gui_settings_view& settings_;
   gui_services& services_;
   SelectionListCtx& selection_list_;

@@ -110,12 +110,11 @@ gui_dialing* self(void* dialing) { return static_cast<gui_dialing*>(dialing); }
 
 }  // namespace
 
-gui_dialing::gui_dialing(gui_dialing_host& host, gui_settings_view& settings, gui_services& services,
+gui_dialing::gui_dialing(gui_settings_view& settings, gui_services& services,
                          SelectionListCtx& selection_list, gui_identities& identities,
                          gui_state_machine& machine, gui_display& display, gui_edit& edit, gui_audio& audio,
                          gui_calls& calls, CallLists& call_lists, ContactUtils& contact_list)
-    : host_(host),
-      settings_(settings),
+    : settings_(settings),
       services_(services),
       selection_list_(selection_list),
       identities_(identities),

@@ -33,20 +33,18 @@
 #include "support/quiet_gui_host.h"
 #include "support/quiet_identities_host.h"
 #include "support/quiet_machine_host.h"
+#include "webclient/webclient.h"
 
 namespace {
 
 // A host of one settings store; what the dialling asks it to do is
 // recorded. The typed text is the real text entry's (`edit`).
-class fake_host : public gui_dialing_host, public gui_settings_view, public dialing_events {
+class fake_host : public gui_settings_view, public dialing_events {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
   settings* store() override { return &db; }
-
-  bool web_client_ready() override { return client; }
-  void send_completion_request(const WebUri& uri, int) override { log.push_back("GET " + uri.ToString()); }
 
   // No document has the screen.
   void document_shown(bool&) override { log.push_back("SCREEN"); }
@@ -101,7 +99,6 @@ class fake_host : public gui_dialing_host, public gui_settings_view, public dial
 
   settings db;
   gui_edit* edit = nullptr;
-  bool client = true;
   str key_types[8];
   int seized_key = -1;
   int appearance = 0;
@@ -163,6 +160,9 @@ class dialing_component : public ::testing::Test {
     display.init_softkey_labels();
     screens.set_call_answers({.awaiting_transfer_target = [this] { return machine_host.awaiting; }});
     host.edit = &edit;
+    webclient_links client_links;
+    client_links.dns = &world.dns;
+    web_client.set_links(client_links);
     below.calls_host.log = &host.log;
     phone.log = &host.log;
     world.events.Subscribe(EventMonitor::NumberEntryStarted, 0, &number_entry_started, this, str("test"));
@@ -175,9 +175,15 @@ class dialing_component : public ::testing::Test {
     clock_advance_ms(ms);
     timeout::runDue();
   }
-  // The recorded requests joined by " | ", then the state machine's redraw
-  // asked for (as "REDRAW"); emptied.
+  // The recorded requests joined by " | ", then the web client's new
+  // requests ("GET" and the URI), then the state machine's redraw asked
+  // for (as "REDRAW"); emptied.
   str take() {
+    for (const webclient_request& r : web_client.pending()) {
+      if (requests_seen.contains(r.id)) continue;
+      requests_seen.push_back(r.id);
+      host.log.push_back(str("GET ") + r.uri.ToString());
+    }
     if (machine.next_loop_timer.armed()) host.log.push_back("REDRAW");
     machine.next_loop_timer.stop();
     str out = str::join(host.log, " | ");
@@ -267,6 +273,11 @@ class dialing_component : public ::testing::Test {
   fake_host host;
   gui_world world;
   rebooting_host phone;
+  // The completion service's client: its requests wait for the world's
+  // resolver, which has no server, so they stay queued where take() sees
+  // them.
+  webclient web_client;
+  list<int> requests_seen;
   gui_services services{gui_settings_view{&host.db},
                         phone,
                         *world.link,
@@ -286,7 +297,8 @@ class dialing_component : public ::testing::Test {
                         world.sip_events,
                         world.provisioning,
                         world.xcap,
-                        world.web_services};
+                        world.web_services,
+                        &web_client};
   transfer_machine_host machine_host;
   gui_screen_stack screens;
   gui_state_machine machine{machine_host, screens};
@@ -303,7 +315,7 @@ class dialing_component : public ::testing::Test {
                             world.call_control,    call_list_screens, machine};
   shown_contact_list contact_document;
   contact_list_events_registration contact_subscription{contact_list.events, contact_document};
-  gui_dialing dialing{host,    host, services,    host.guess_list, identities,       machine,
+  gui_dialing dialing{host,    services,    host.guess_list, identities,       machine,
                       display, edit, below.audio, calls,           call_lists.lists, contact_list};
   dialing_events_registration host_subscription{dialing.events, host};
   dialled_calls dialled{host.log};
@@ -412,7 +424,7 @@ TEST_F(dialing_component, NoCompletionRequestWithoutScreenProxyOrClient) {
   for (const auto& c : cases) {
     machine.state = c.screen;
     dialing.proxy_text = c.proxy ? "pbx.example.com" : "";
-    host.client = c.client;
+    services.web_client = c.client ? &web_client : nullptr;
     gui_dialing::completion_request_timeout(&dialing, nullptr);
     EXPECT_EQ(take(), "") << gui_state_machine::state_name(c.screen).c_str() << c.proxy << c.client;
     EXPECT_FALSE(dialing.guess_request_pending);
@@ -996,7 +1008,7 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
     return std::string(((registered ? str("REGISTER | ") : str()) + take()).c_str());
   };
   for (const row& r : rows) {
-    gui_dialing link{host, host, services, host.guess_list, identities, machine, display, edit, below.audio, calls,
+    gui_dialing link{host, services, host.guess_list, identities, machine, display, edit, below.audio, calls,
                    call_lists.lists, contact_list};
     dialing_events_registration link_events{link.events, host};
     host.db.set_value(sid::ethernet_replug, r.replug);
@@ -1012,7 +1024,7 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
   }
   host.db.set_value(sid::retry_after_failed_register, "30,60");
   host.db.set_value(sid::ethernet_replug, "reregister");
-  gui_dialing link{host, host, services, host.guess_list, identities, machine, display, edit, below.audio, calls,
+  gui_dialing link{host, services, host.guess_list, identities, machine, display, edit, below.audio, calls,
                    call_lists.lists, contact_list};
   dialing_events_registration link_events{link.events, host};
   link.on_ethernet_replug(false);
@@ -1025,7 +1037,7 @@ TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays)
   EXPECT_EQ(back(), "REGISTER | ");
 
   host.db.set_value(sid::ethernet_detect, "off");
-  gui_dialing off{host, host, services, host.guess_list, identities, machine, display, edit, below.audio, calls,
+  gui_dialing off{host, services, host.guess_list, identities, machine, display, edit, below.audio, calls,
                    call_lists.lists, contact_list};
   dialing_events_registration off_events{off.events, host};
   off.on_ethernet_replug(false);
