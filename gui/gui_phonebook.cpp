@@ -24,15 +24,6 @@ gui_phonebook_host::presence_callback_fn gui_phonebook_adapter::presence_callbac
 }
 
 timeout& gui_phonebook_adapter::inactivity_timer() { return gui_.inactivity_timer; }
-int gui_phonebook_adapter::key_action_audio(const str& key) {
-  KeyHandler& handler = gui_.links().key_handler;
-  return handler.HandleAudioKey(handler.ActionByName(key), 0, gui_.key_glue);
-}
-void gui_phonebook_adapter::key_action_off_hook(const str& key) {
-  KeyHandler& handler = gui_.links().key_handler;
-  handler.HandleOnOffKey(handler.ActionByName(key), 1, gui_.key_glue);
-}
-void gui_phonebook_adapter::set_confirm_action(int action) { gui_.confirm_action = action; }
 void gui_phonebook_adapter::start_inactivity_timeout(int ms) {
   TIMEOUT_START(gui_.inactivity_timer, ms, gui_object::inactivity_timeout, 0, &gui_, nullptr);
 }
@@ -60,6 +51,15 @@ void gui_phonebook_reactions::function_key_pressed(const str& key, bool& handled
 }
 void gui_phonebook_reactions::key_left(const str& key, bool& handled) { handled = gui_.unhandled_key(key); }
 void gui_phonebook_reactions::transfer_pending(bool& pending) { pending = gui_.transfer_pending(); }
+void gui_phonebook_reactions::audio_key(const str& key, int& taken) {
+  KeyHandler& handler = gui_.links().key_handler;
+  taken = handler.HandleAudioKey(handler.ActionByName(key), 0, gui_.key_glue);
+}
+void gui_phonebook_reactions::off_hook_key(const str& key) {
+  KeyHandler& handler = gui_.links().key_handler;
+  handler.HandleOnOffKey(handler.ActionByName(key), 1, gui_.key_glue);
+}
+void gui_phonebook_reactions::confirm_requested(int action) { gui_.confirm_action = action; }
 void gui_phonebook_reactions::show_message(const str& title, const str& text, int ms) {
   gui_.show_message(title, text, ms, 0);
 }

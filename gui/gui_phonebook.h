@@ -1,8 +1,9 @@
 #pragma once
 // The GUI's side of its phone book: the host through which gui_phonebook
 // reads the identities' display texts, tells the XCAP client, and reaches
-// the keys and the screens, and the answers to its events (the number
-// entry, the function keys, the call features, the messages). gui_object
+// the screens' inactivity timer, and the answers to its events (the number
+// entry, the function keys, the key actions, the call features, the
+// Confirm screen, the messages). gui_object
 // owns both with the component on them (gui_object::phonebook_component)
 // and its phone-book members forward to it.
 
@@ -24,9 +25,6 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   presence_callback_fn presence_callback() override;
 
   timeout& inactivity_timer() override;
-  int key_action_audio(const str& key) override;
-  void key_action_off_hook(const str& key) override;
-  void set_confirm_action(int action) override;
   void start_inactivity_timeout(int ms) override;
 
  private:
@@ -34,8 +32,8 @@ class gui_phonebook_adapter : public gui_phonebook_host {
 };
 
 // The answers to the phone book's events, until the number entry, the
-// function keys, the call features and the minibrowser subscribe
-// themselves.
+// function keys, the key actions, the call features, the screens and the
+// minibrowser subscribe themselves.
 class gui_phonebook_reactions : public phonebook_events {
  public:
   explicit gui_phonebook_reactions(gui_object& gui) : gui_(gui) {}
@@ -52,6 +50,9 @@ class gui_phonebook_reactions : public phonebook_events {
   void function_key_pressed(const str& key, bool& handled) override;
   void key_left(const str& key, bool& handled) override;
   void transfer_pending(bool& pending) override;
+  void audio_key(const str& key, int& taken) override;
+  void off_hook_key(const str& key) override;
+  void confirm_requested(int action) override;
   void show_message(const str& title, const str& text, int ms) override;
 
  private:

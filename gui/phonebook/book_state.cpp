@@ -264,10 +264,12 @@ bool gui_phonebook::key_on_addressbook(const str& key) {
   // a second time. Without an entry to dial (an empty book, the new-entry
   // row) the key goes off hook, which opens number entry.
   if (is({"OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK"})) {
-    if (host_.key_action_audio(key) != 2) return true;
+    int taken = 2;
+    events.raise(&phonebook_events::audio_key, key, taken);
+    if (taken != 2) return true;
     follow();
     if (tbook_cursor.valid()) tbook_dial_entry(tbook_cursor, key);
-    else host_.key_action_off_hook(key);
+    else events.raise(&phonebook_events::off_hook_key, key);
     return true;
   }
   if (is({"CLEAR", "F_DELETE"})) {
@@ -279,7 +281,7 @@ bool gui_phonebook::key_on_addressbook(const str& key) {
       setup_addressbook_list();
       return true;
     }
-    host_.set_confirm_action(kConfirmDeleteEntry);
+    events.raise(&phonebook_events::confirm_requested, kConfirmDeleteEntry);
     machine_.goto_state(gui_state::confirm);
     return false;
   }

@@ -104,7 +104,7 @@ bool gui_phonebook::key_on_tbook_entry(const str& key) {
     return true;
   }
   if (key_is_one_of(key, {"CLEAR", "F_CLEAR", "F_DELETE"})) {
-    host_.set_confirm_action(kConfirmDeleteEntry);
+    events.raise(&phonebook_events::confirm_requested, kConfirmDeleteEntry);
     machine_.goto_state(gui_state::confirm);
     return false;
   }

@@ -97,13 +97,6 @@ class gui_phonebook_host {
   // ---- What the screens' handlers ask ----
   // The screens' inactivity timer.
   virtual timeout& inactivity_timer() = 0;
-  // The key actions' part of a hook or audio key: 0 taken by switching the
-  // audio, 1 by ending the calls, 2 left to the screen; and going off hook
-  // on the key's device.
-  virtual int key_action_audio(const str& key) = 0;
-  virtual void key_action_off_hook(const str& key) = 0;
-  // What the Confirm screen asks about (3: delete the entry).
-  virtual void set_confirm_action(int action) = 0;
   // The inactivity timer started to the screens' end of a minute idle.
   virtual void start_inactivity_timeout(int ms) = 0;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // What the phone book tells and asks the components beside and above it
 // (the number entry's completion and guesses, the dial URIs, the function
-// keys, the call features, the minibrowser's messages): each subscribes to
+// keys, the key actions, the call features, the Confirm screen, the
+// minibrowser's messages): each subscribes to
 // gui_phonebook::events for its own lifetime. An event does nothing unless
 // a subscriber overrides it; a question left unanswered keeps the value it
 // was asked with.
@@ -42,6 +43,15 @@ class phonebook_events {
   virtual void key_left(const str& /*key*/, bool& /*handled*/) {}
   // Whether a transfer waits for its target.
   virtual void transfer_pending(bool& /*pending*/) {}
+  // The key actions' part of a hook or audio key: 0 taken by switching the
+  // audio, 1 by ending the calls, 2 left to the screen; and going off hook
+  // on the key's device.
+  virtual void audio_key(const str& /*key*/, int& /*taken*/) {}
+  virtual void off_hook_key(const str& /*key*/) {}
+
+  // The Confirm screen's question (3: delete the entry), set before the
+  // screen opens.
+  virtual void confirm_requested(int /*action*/) {}
 
   // A message shown over the screen for `ms` (0: until closed).
   virtual void show_message(const str& /*title*/, const str& /*text*/, int /*ms*/) {}

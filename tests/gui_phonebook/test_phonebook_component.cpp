@@ -68,8 +68,8 @@ class fake_host : public gui_phonebook_host, public gui_settings_view, public ph
   }
   void dial_text_set(const str& text) override { dialled = text; }
   timeout& inactivity_timer() override { return inactivity; }
-  int key_action_audio(const str& key) override { return key == audio_key ? 0 : 2; }
-  void key_action_off_hook(const str& key) override { told.push_back("OFF HOOK " + key); }
+  void audio_key(const str& key, int& taken) override { taken = key == audio_key_taken ? 0 : 2; }
+  void off_hook_key(const str& key) override { told.push_back("OFF HOOK " + key); }
   void function_key(const str& key, bool& is_function_key) override {
     is_function_key = key.starts_with(str("FKEY"), false);
   }
@@ -81,7 +81,7 @@ class fake_host : public gui_phonebook_host, public gui_settings_view, public ph
     told.push_back("UNHANDLED " + key);
     handled = false;
   }
-  void set_confirm_action(int action) override { confirm_action = action; }
+  void confirm_requested(int action) override { confirm_action = action; }
   void start_inactivity_timeout(int) override { told.push_back("IDLE TIMER"); }
   void completion_reset() override { told.push_back("COMPLETION CLEARED"); }
   void completion_stopped() override { told.push_back("COMPLETION STOPPED"); }
@@ -94,7 +94,7 @@ class fake_host : public gui_phonebook_host, public gui_settings_view, public ph
   str dialled;
   bool suggestion = false;
   timeout inactivity;
-  str audio_key;  // the one key the key actions' audio path takes
+  str audio_key_taken;  // the one key the key actions' audio path takes
   int confirm_action = 0;
 };
 
@@ -724,7 +724,7 @@ TEST_F(phonebook_component, the_book_screens_hook_keys_dial_or_go_off_hook) {
   host.told.clear();
   EXPECT_TRUE(book.key_on_addressbook(str("OFFHOOK")));
   EXPECT_EQ(host.told.back(), "DIAL 555 id1@pbx");
-  host.audio_key = "SPEAKER";
+  host.audio_key_taken = "SPEAKER";
   host.told.clear();
   EXPECT_TRUE(book.key_on_addressbook(str("SPEAKER")));
   EXPECT_TRUE(host.told.empty());
