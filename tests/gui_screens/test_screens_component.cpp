@@ -208,13 +208,6 @@ class recording_flushes : public canvas_owner {
   fake_host& host_;
 };
 
-// The dialling without a web client.
-class quiet_dialing_host : public gui_dialing_host {
- public:
-  bool web_client_ready() override { return false; }
-  void send_completion_request(const WebUri&, int) override {}
-};
-
 // The phone book without XCAP, presence or directory; an entry it deletes
 // is recorded in the host's log as "DELETE ENTRY <entry id>".
 class screens_phonebook_host : public gui_phonebook_host {
@@ -225,9 +218,6 @@ class screens_phonebook_host : public gui_phonebook_host {
   void xcap_entry_deleted(const str& entry_id) override { host_.log.push_back("DELETE ENTRY " + entry_id); }
   presence_callback_fn presence_callback() override { return nullptr; }
   timeout& inactivity_timer() override { return inactivity_; }
-  int key_action_audio(const str&) override { return 2; }
-  void key_action_off_hook(const str&) override {}
-  void set_confirm_action(int) override {}
   void start_inactivity_timeout(int) override {}
 
  private:
@@ -505,13 +495,12 @@ class screens_component : public ::testing::Test {
   // entry a Confirm deletes) on the keys' calls.
   ContactUtils contact_list{services.settings, world.contacts,       world.sip, world.presence,
                             world.call_control, keys.call_lists.screens, machine};
-  quiet_dialing_host dialing_host;
-  gui_dialing dialing{dialing_host, services.settings, services, host.shown_list, identities, machine,
-                      display,      edit,              audio,    keys.calls,      call_lists.lists, contact_list};
+  gui_dialing dialing{services.settings, services, host.shown_list, identities,       machine,     display,
+                      edit,              audio,    keys.calls,      call_lists.lists, contact_list};
   // The call features on the keys' calls and function keys.
   screens_features_host features_host{host, keys};
   gui_call_features features{features_host, keys.calls, services, machine, identities,
-                             audio,         display,    edit,     host.shown_list};
+                             audio,         display,    edit,     keys.keys, host.shown_list};
   screens_phonebook_host book_host{host};
   gui_phonebook book{book_host, services.settings, services, machine, display, host.shown_list,
                      identities, edit,             audio,    keys.calls,      contact_list};
