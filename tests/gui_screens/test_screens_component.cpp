@@ -39,6 +39,7 @@
 #include "settings/settings.h"
 #include "sip/base/sip_config.h"
 #include "sip/call_events.h"
+#include "sip/subscription.h"
 #include "support/quiet_call_lists.h"
 #include "support/quiet_edit_host.h"
 #include "support/quiet_identities_host.h"
@@ -226,10 +227,8 @@ class screens_phonebook_host : public gui_phonebook_host {
 };
 
 // The call features' questions answered on the keys' calls and function
-// keys, for a phone without documents or multicast; the call-completion
-// subscriptions they start and stop are recorded in the host's log ("CC
-// SUBSCRIBE <address>", "CC STOP <id>"), a number entry begun as "CALL
-// <text>".
+// keys, for a phone without documents or multicast; a number entry begun
+// is recorded as "CALL <text>".
 class screens_features_host : public gui_call_features_host {
  public:
   screens_features_host(fake_host& host, keys_world& keys) : host_(host), keys_(keys) {}
@@ -248,8 +247,6 @@ class screens_features_host : public gui_call_features_host {
   void send_refer_notify(const str&, const str&, const str&) {}
   void set_call_direction_tag(const str&, int) {}
   void start_outgoing_call(const str&, const str&, const str&, bool) {}
-  void subscribe_call_completion(const str&, const str& uri, int) { host_.log.push_back("CC SUBSCRIBE " + uri); }
-  void stop_call_completion(const str& id) { host_.log.push_back("CC STOP " + id); }
   void dial(int, const str&, const str&, const str&) {}
   void add_missed_call(channel_iterator) {}
   int fkey_count() { return gui_keys::kFkeys; }
@@ -339,6 +336,30 @@ class screens_component : public ::testing::Test {
   str take() {
     str out = str::join(host.log, " | ");
     host.log.clear();
+    return out;
+  }
+  // The stack watches `uri` for call completion as the watch named `id`.
+  void watch_completion(const char* id, const char* uri) {
+    world.sip.subscribe_dialog_state(str(id), str(uri), str("call-completion"), 0, false, false, str(),
+                                     SubscriptionKey());
+  }
+  // What became of the call-completion watches that stood (`stood`): "CC
+  // STOP <id>" for each one gone, then "CC SUBSCRIBE <party>" for each new
+  // one; every watch is stopped after.
+  str completion_changes(std::initializer_list<const char*> stood) {
+    std::vector<str> names;
+    str out;
+    for (const subscription& w : world.sip.subscriptions)
+      if (w.event.ends_with("purpose=call-completion")) names.push_back(w.name);
+    for (const char* id : stood)
+      if (std::find(names.begin(), names.end(), str(id)) == names.end())
+        out += (out.empty() ? "" : " | ") + str("CC STOP ") + id;
+    for (const subscription& w : world.sip.subscriptions) {
+      if (!w.event.ends_with("purpose=call-completion")) continue;
+      if (std::find(stood.begin(), stood.end(), std::string(w.name.view())) != stood.end()) continue;
+      out += (out.empty() ? "" : " | ") + str("CC SUBSCRIBE ") + w.remote.uri;
+    }
+    for (const str& name : names) world.sip.stop_dialog_subscription(name, str("call-completion"));
     return out;
   }
   // Identity n's registration is in place, or has failed.
@@ -1047,6 +1068,7 @@ TEST_F(screens_component, IdleKeys) {
     set_monitored(c.monitored);
     keys.calls.marks.cc_uri = c.completion ? str("sip:bob@x") : str();
     keys.calls.marks.cc_subscription_id = c.completion ? str("7") : str();
+    if (c.completion) watch_completion("7", "sip:bob@x");
     call_lists.lists.SetMissedCounter(c.missed);
     host.document = c.document;
     host.document_key = c.document_key;
@@ -1058,6 +1080,9 @@ TEST_F(screens_component, IdleKeys) {
     EXPECT_EQ(screens.key_on_idle(c.key), c.taken) << c.key;
     EXPECT_EQ(edit.input_mode, 1) << c.key;
     str log = take_redrawn();
+    // The stack's watches the features stopped or started.
+    const str watches = c.completion ? completion_changes({"7"}) : completion_changes({});
+    if (!watches.empty()) log += " | " + watches;
     // The monitored key's dialog texts cleared: "CLEAR MONITORED".
     if (c.monitored && keys.keys.key_dialog_states[0].texts[0].empty()) log += " | CLEAR MONITORED";
     // A channel opened: "CHANNEL <local address>" ("-" for none yet).
@@ -1467,8 +1492,8 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
       {3, "F_DELETE", "", "", true, "DELETE ENTRY e-1 | Addressbook"},
       {5, "ENTER", "", "", false, "Idle | CONFERENCE ENDED"},
       {6, "ENTER", "sip:bob@x", "sip:carol@x", false,
-       "CC STOP 7 | CC SUBSCRIBE <sip:bob@x> | CC STOP 8 | Idle | CC SUBSCRIBED"},
-      {6, "ENTER", "", "sip:carol@x", false, "CC STOP 7 | CC SUBSCRIBE <sip:carol@x> | CC STOP 8 | Idle | CC SUBSCRIBED"},
+       "CC STOP 7 | CC STOP 8 | CC SUBSCRIBE sip:bob@x | Idle | CC SUBSCRIBED"},
+      {6, "ENTER", "", "sip:carol@x", false, "CC STOP 7 | CC STOP 8 | CC SUBSCRIBE sip:carol@x | Idle | CC SUBSCRIBED"},
       {6, "ENTER", "", "", false, "CC STOP 7 | Idle"},
       {6, "CANCEL", "", "sip:carol@x", false, "CC STOP 8 | Idle | CC DROPPED"},
       {7, "CANCEL", "", "", false, "CC STOP 7 | Idle"},
@@ -1488,6 +1513,8 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
     // stands; a conference runs.
     keys.calls.marks.cc_subscription_id = "7";
     keys.calls.marks.cc_pending_id = "8";
+    watch_completion("7", "sip:dan@x");
+    watch_completion("8", "sip:carol@x");
     keys.calls.marks.cc_offered = keys.calls.marks.cc_available = 1;
     features.cc_subscribed = 0;
     features.conference_active = 1;
@@ -1495,8 +1522,11 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
     book.tbook_cursor = book.tbook_make_record(str("555"));
     book.tbook_cursor->entry_id = "e-1";
     EXPECT_EQ(screens.key_on_confirm(c.key), c.used) << c.action << " " << c.key;
-    // The keys unlock the keyboard (no PIN is asked for): "UNLOCK".
-    str log = take();
+    // The stack's watches the features stopped or started, then the rest;
+    // the keys unlock the keyboard (no PIN is asked for): "UNLOCK".
+    const str watches = completion_changes({"7", "8"});
+    const str rest = take();
+    str log = watches.empty() || rest.empty() ? watches + rest : watches + " | " + rest;
     if (!host.db.get_bool(sid::keyboard_lock, -1)) log += str(log.empty() ? "" : " | ") + "UNLOCK";
     // The keys ended the PIN entry: "PIN END".
     if (!keys.calls.pin_entry_active) log += str(log.empty() ? "" : " | ") + "PIN END";
@@ -1938,10 +1968,14 @@ TEST_F(screens_component, TurningIdleArmsTheLockDropsTheOfferAndReloads) {
   for (int kept : {0, 1, 2}) {
     keys.calls.marks.cc_uri = "sip:bob@x";
     keys.calls.marks.cc_subscription_id = "7";
+    watch_completion("7", "sip:bob@x");
     features.cc_remote_idle = kept == 1 ? 1 : 0;
     features.cc_subscribed = kept == 2 ? 1 : 0;
     screens.when_phone_turns_idle();
-    EXPECT_EQ(take(), kept == 0 ? "WEB CLOSED | CC STOP 7" : "WEB CLOSED") << kept;
+    str log = take();
+    const str watches = completion_changes({"7"});
+    if (!watches.empty()) log += " | " + watches;
+    EXPECT_EQ(log, kept == 0 ? "WEB CLOSED | CC STOP 7" : "WEB CLOSED") << kept;
   }
   features.cc_remote_idle = features.cc_subscribed = 0;
   keys.calls.marks.cc_uri = "";
