@@ -17,10 +17,6 @@ gui_call_features_adapter::channel_iterator gui_call_features_adapter::allocate_
   return gui_.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
 }
 
-void gui_call_features_adapter::delete_channel(channel_iterator channel, int reason) {
-  gui_.delete_channel(channel, reason);
-}
-
 bool gui_call_features_adapter::hold_other_channels(channel_iterator keep) { return gui_.hold_other_channels(keep); }
 void gui_call_features_adapter::add_channel_entry(int type, channel_iterator channel) {
   gui_.add_channel_entry(type, channel);

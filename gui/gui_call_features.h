@@ -20,7 +20,6 @@ class gui_call_features_adapter : public gui_call_features_host {
 
   channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
                                     int identity) override;
-  void delete_channel(channel_iterator channel, int reason) override;
   bool hold_other_channels(channel_iterator keep) override;
   void add_channel_entry(int type, channel_iterator channel) override;
   str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) override;

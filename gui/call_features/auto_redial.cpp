@@ -140,7 +140,7 @@ void gui_call_features::redial_now(int device) {
   }
   str number = channel->remote;
   str local = channel->local_address;
-  host_.delete_channel(channel, kReasonRedial);
+  calls_.delete_channel(channel, kReasonRedial);
   if (log_get_level(LOG_MOD_GUI) >= 5)
     log_printf(LOG_INFO, LOG_MOD_GUI, "Auto redial of %s\n", number.c_str());
   channel_iterator call = host_.start_call(number, local, device, str(), str("hold"));

@@ -68,8 +68,6 @@ class gui_call_features_host {
   // A new channel (end() when none may be had).
   virtual channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri,
                                             const str& local_uri, int identity) = 0;
-  // A channel goes with every position the GUI remembers of it.
-  virtual void delete_channel(channel_iterator channel, int reason) = 0;
   // The other calls are held (keep stays); false when one could not be.
   virtual bool hold_other_channels(channel_iterator keep) = 0;
   // A call-list entry of `type` for the channel.

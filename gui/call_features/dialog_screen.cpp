@@ -164,7 +164,7 @@ void gui_call_features::pickup_selected_dialog(int device) {
   str subscription = block_value(block, "monitor_fkey_idx");
   if (subscription.empty()) {
     if (!host.empty() && dialog_texts::clean_header_text(uri)) dial_with_headers(channel, uri, header_text, device);
-    else host_.delete_channel(channel, 3);
+    else calls_.delete_channel(channel, 3);
   } else {
     pickup_call(channel, subscription, channel->remote);
   }
@@ -175,7 +175,7 @@ void gui_call_features::dial_with_headers(channel_iterator channel, const str& u
                                           int device) {
   if (!channel.valid()) return;
   if (calls_.find_channel(line_status::calling, line_status::ringback).valid()) {
-    host_.delete_channel(channel, 3);
+    calls_.delete_channel(channel, 3);
     return;
   }
   if (device == 0) audio_.toggle_speaker();

@@ -16,7 +16,7 @@ void gui_call_features::pickup_call(channel_iterator channel, const str& key, co
   int sent = services_.sip.pickup_call(str(channel->id, 0), key, target);
   if (sent != 1) {
     log_printf(LOG_CRITIC, LOG_MOD_GUI, "Pickup on channel id %d not successful\n", channel->id);
-    host_.delete_channel(channel, 6);
+    calls_.delete_channel(channel, 6);
     machine_.goto_best_state(true);
     return;
   }

@@ -338,6 +338,6 @@ void gui_call_features::ring_timeout(void* features, void* id) {
   }
   bool refused = f->deny_call(str(channel->id, 0), str("no-answer"), channel->local_address, channel->identity, false);
   f->host_.add_missed_call(channel);
-  f->host_.delete_channel(channel, refused ? kReasonRefused : kReasonRedirected);
+  f->calls_.delete_channel(channel, refused ? kReasonRefused : kReasonRedirected);
   f->machine_.goto_best_state(true);
 }

@@ -341,7 +341,7 @@ int gui_call_features::InterfaceTransfer(const str& a, const str& b, bool a_is_c
       log9("InterfaceTransfer: attended transfer on ringing\n");
       if (!src_channel.valid()) return 1;  // nothing to connect the destination to
       attended_transfer(dst, src_channel);
-      host_.delete_channel(src_channel, kReasonTransferred);
+      calls_.delete_channel(src_channel, kReasonTransferred);
     } else {
       if (!blind_transfer_channel(&dst, number_a)) return 4;
       if (src_channel.valid()) {
@@ -380,7 +380,7 @@ void gui_call_features::attended_transfer(channel_iterator source, channel_itera
       target->call_state == line_status::ringback) {
     if (services_.settings.setting_bool(sid::disable_blind_transfer, -1)) return;
     str number = target->remote;
-    host_.delete_channel(target, kReasonDeleted);
+    calls_.delete_channel(target, kReasonDeleted);
     blind_transfer_channel(&source, number);
     return;
   }

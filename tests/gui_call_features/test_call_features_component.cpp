@@ -92,10 +92,6 @@ class fake_host : public gui_call_features_host {
     c->local_address = local;
     return c;
   }
-  void delete_channel(channel_iterator channel, int reason) override {
-    log.push_back("DELETE " + str(channel->id, 0) + " " + str(reason, 0));
-    calls->channels.erase(channel);
-  }
   bool hold_other_channels(channel_iterator keep) override {
     log.push_back("HOLD OTHERS " + str(keep.valid() ? keep->id : 0, 0));
     return true;
@@ -501,7 +497,10 @@ TEST_F(call_features_component, RedialTimerDialsThroughTheHostWhenItRunsOut) {
   advance(2900);
   EXPECT_EQ(take(), "");
   advance(200);
-  EXPECT_EQ(take(), "DELETE 1 6 | CALL sip:200@pbx on 3");
+  EXPECT_EQ(take(), "CALL sip:200@pbx on 3");
+  // The waiting channel went for the new call.
+  EXPECT_FALSE(calls.find_channel(line_status::auto_redial).valid());
+  EXPECT_EQ(calls.channels.count(), 1);
   EXPECT_FALSE(features.auto_redial_timer.armed());
 }
 
@@ -652,7 +651,7 @@ TEST_F(call_features_component, PickupTalksAtOnceOrDropsTheChannel) {
     int sent;  // the stack knows a ringing dialog of key 3's party
     const char* requests;
   } cases[] = {
-      {0, "HOLD OTHERS 7 | DELETE 7 6 | GOTO Idle"},
+      {0, "HOLD OTHERS 7 | GOTO Idle"},
       {1, "HOLD OTHERS 7 | LIST 3 7"},
   };
   for (const auto& c : cases) {
@@ -786,7 +785,8 @@ TEST_F(call_features_component, ArmedRedialCountsDownAndDialsWhenTheWaitIsOver) 
   advance(1000);
   EXPECT_EQ(take(), "");
   advance(1000);
-  EXPECT_EQ(take(), "DELETE 1 6 | CALL sip:200@pbx on 3");
+  EXPECT_EQ(take(), "CALL sip:200@pbx on 3");
+  EXPECT_FALSE(calls.find_channel(line_status::auto_redial).valid());
 
   features.leave_auto_redial();
   EXPECT_FALSE(calls.call_refresh_timer.armed());
@@ -813,7 +813,7 @@ TEST_F(call_features_component, HookKeysCancelRedialOrOpenAFreshEntry) {
       {"OFFHOOK", false, 0, false, "DELETE 1 3 | GOTO Edit_number", 2},
       {"HEADSET_OFFHOOK", false, 0, false, "DELETE 1 3 | GOTO Edit_number", 1},
       // Armed: dialled again at once on the key's device.
-      {"OFFHOOK", true, 0, false, "DELETE 1 6 | CALL sip:200@pbx on 2", 0},
+      {"OFFHOOK", true, 0, false, "CALL sip:200@pbx on 2", 0},
   };
   for (const auto& c : cases) {
     calls.channels.clear();
@@ -845,7 +845,8 @@ TEST_F(call_features_component, RedialAndTypedDigitRefusals) {
   add_channel(1, line_status::auto_redial)->remote = "sip:200@pbx";
   host.refuse_channels = true;
   features.redial_now(3);
-  EXPECT_EQ(take(), "DELETE 1 6 | CALL sip:200@pbx on 3 | GOTO Idle");
+  EXPECT_EQ(take(), "CALL sip:200@pbx on 3 | GOTO Idle");
+  EXPECT_TRUE(calls.channels.empty());
 
   EXPECT_FALSE(features.new_call_with_key("5"));
   EXPECT_EQ(take(), "");
@@ -935,7 +936,7 @@ TEST_F(call_features_component, UnansweredCallIsForwardedWhenItsRingTimeRunsOut)
   advance(4900);
   EXPECT_EQ(take(), "");
   advance(100);
-  EXPECT_EQ(take(), "URL missed 6 | MISSED 6 | DELETE 6 4 | GOTO Idle");
+  EXPECT_EQ(take(), "URL missed 6 | MISSED 6 | GOTO Idle");
   EXPECT_EQ(answers(), "302 Moved Temporarily sip:400@id2 no-answer");
   EXPECT_TRUE(calls.channels.empty());
 }
@@ -1305,7 +1306,8 @@ TEST_F(call_features_component, DialogPickupPressesTheKeyOrCallsTheParty) {
 
   // Another call is being set up: the new channel goes again.
   features.pickup_selected_dialog(2);
-  EXPECT_EQ(take(), "DELETE 2 3 | GOTO Idle");
+  EXPECT_EQ(take(), "GOTO Idle");
+  EXPECT_EQ(calls.channels.count(), 1);
 
   host.db.set_value(sid::refuse_call_pickup_of_connected_calls, "on", true);
   select({{"monitor_remote", "<sip:300@pbx>"}});
