@@ -1,9 +1,9 @@
 #pragma once
 // The GUI's side of its resting and setup screens: the host through which
 // gui_screens reaches the function keys' actions, the emergency location
-// page and the documents. gui_object
-// owns one with the component on it (gui_object::screens_component) and
-// its idle, menu, settings and wizard members forward to it.
+// page and the documents. gui_object owns one with the component on it
+// (gui_object::screens_component) and its idle, menu, settings and wizard
+// members forward to it.
 
 #include "gui/screens/screens.h"
 

@@ -9,12 +9,12 @@
 // state) and the components below it (`below`: the display it draws on,
 // the selection list its lists are drawn on, the state machine, the
 // identities, the audio, the keys, the call lists' missed counter, the
-// ring timer, the calls, the text entry, the web push, the dialling and
-// the phone book) at construction, and moves and redraws the state machine
-// itself. What the GUI above does for it (the provisioning's steps, the
-// pop-ups, a call's leftovers) it raises on `events`; what it needs of the
-// components it is not yet handed (the call features, the function keys,
-// the documents) it asks of its host.
+// ring timer, the calls, the text entry, the web push, the dialling, the
+// phone book and the call features) at construction, and moves and redraws
+// the state machine itself. What the GUI above does for it (the
+// provisioning's steps, the pop-ups, a call's leftovers) it raises on
+// `events`; the function keys' actions, the emergency location page and
+// the documents it asks of its host.
 //
 // Its operations live in one file per screen:
 //   idle.cpp    the idle screen's timers, date and title texts, the clocks
