@@ -214,47 +214,38 @@ class recording_flushes : public canvas_owner {
 class screens_phonebook_host : public gui_phonebook_host {
  public:
   explicit screens_phonebook_host(fake_host& host) : host_(host) {}
-  str identity_display_text(int) override { return str(); }
-  void xcap_book_changed() override {}
-  void xcap_entry_deleted(const str& entry_id) override { host_.log.push_back("DELETE ENTRY " + entry_id); }
-  presence_callback_fn presence_callback() override { return nullptr; }
-  timeout& inactivity_timer() override { return inactivity_; }
-  void start_inactivity_timeout(int) override {}
+  str identity_display_text(int) { return str(); }
+  void xcap_book_changed() {}
+  void xcap_entry_deleted(const str& entry_id) { host_.log.push_back("DELETE ENTRY " + entry_id); }
+  presence_callback_fn presence_callback() { return nullptr; }
+  timeout& inactivity_timer() { return inactivity_; }
+  int key_action_audio(const str&) { return 2; }
+  void key_action_off_hook(const str&) {}
+  void set_confirm_action(int) {}
+  void start_inactivity_timeout(int) {}
 
  private:
   fake_host& host_;
   timeout inactivity_;
 };
 
-// The call features' questions answered on the keys' calls and function
-// keys, for a phone without documents or multicast; a number entry begun
-// is recorded as "CALL <text>".
+// The call features' questions answered on the keys' calls, for a phone
+// without documents or multicast; a number entry begun is recorded in the
+// host's log as "CALL <text>".
 class screens_features_host : public gui_call_features_host {
  public:
   screens_features_host(fake_host& host, keys_world& keys) : host_(host), keys_(keys) {}
-  bool key_is_function_key() { return false; }
   channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
                                     int identity) {
     return keys_.calls.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
   }
   void delete_channel(channel_iterator channel, int reason) { keys_.calls.delete_channel(channel, reason); }
   bool hold_other_channels(channel_iterator) { return false; }
-  int find_line_key(const str&, const str&) { return -1; }
   void add_channel_entry(int, channel_iterator) {}
   str make_dial_uri(const str& text, unsigned, bool, bool, bool) { return text; }
-  int pickup_call(const str&, const str&, const str&) { return 0; }
-  void send_refer_response(const str&, const str&) {}
-  void send_refer_notify(const str&, const str&, const str&) {}
-  void set_call_direction_tag(const str&, int) {}
-  void start_outgoing_call(const str&, const str&, const str&, bool) {}
   void dial(int, const str&, const str&, const str&) {}
   void add_missed_call(channel_iterator) {}
-  int fkey_count() { return gui_keys::kFkeys; }
-  bool key_has_subscription(int, const SubscriptionKey&) { return false; }
-  bool is_function_key(const str&) { return false; }
   bool handle_fkey(const str&) { return false; }
-  bool unhandled_key(const str&) { return false; }
-  int audio_device_of_key(const str&) { return 0; }
   void begin_number_entry(const str& text) { host_.log.push_back("CALL " + text); }
   channel_iterator start_call(const str&, const str&, int, const str&, const str&) { return channel_iterator(); }
   bool retrieve_channel(channel_iterator, bool) { return false; }
@@ -263,16 +254,6 @@ class screens_features_host : public gui_call_features_host {
   void connect_channel_with_tone(channel_iterator) {}
   str format_remote_identity(const str& party) { return party; }
   str call_for_text(const line_status&) { return str(); }
-  void clear_key_dialog_state(int) {}
-  void start_ignoring_park_key() {}
-  void stop_ignoring_park_key() {}
-  void press_key(const str&, bool) {}
-  key_dialog_state& key_dialog_state_of(int key) { return keys_.keys.key_dialog_states[key]; }
-  int remote_key_count() { return 0; }
-  const fkey_remote_state& remote_key_state(int index) { return keys_.keys.fkey_remote_states[index]; }
-  str fkey_type(int index) { return keys_.keys.fkey_type(index); }
-  str fkey_identity_text(int index) { return keys_.keys.fkey_identity_text(index); }
-  void set_call_list_costs(const line_status&, const str&) {}
   void close_multicast_ports() {}
   void open_multicast_ports() {}
   bool minibrowser_owns_screen() { return false; }
@@ -280,14 +261,8 @@ class screens_features_host : public gui_call_features_host {
   void preset_transfer_entry() {}
   void clear_transfer_entry() {}
   str dial_text() { return str(); }
-  bool on_key(const str&) { return false; }
   bool hold_channel(channel_iterator, int) { return false; }
   void apply_speed_dial(str&) {}
-  bool is_shared_line(int) { return false; }
-  bool fixed_key_is_configured(const str&) { return false; }
-  void fixed_key_definition(const str&, str&, str&) {}
-  int parse_fkey_index(const str&) { return -1; }
-  str fkey_value(int index) { return keys_.keys.fkey_value(index); }
 
  private:
   fake_host& host_;
@@ -336,30 +311,6 @@ class screens_component : public ::testing::Test {
   str take() {
     str out = str::join(host.log, " | ");
     host.log.clear();
-    return out;
-  }
-  // The stack watches `uri` for call completion as the watch named `id`.
-  void watch_completion(const char* id, const char* uri) {
-    world.sip.subscribe_dialog_state(str(id), str(uri), str("call-completion"), 0, false, false, str(),
-                                     SubscriptionKey());
-  }
-  // What became of the call-completion watches that stood (`stood`): "CC
-  // STOP <id>" for each one gone, then "CC SUBSCRIBE <party>" for each new
-  // one; every watch is stopped after.
-  str completion_changes(std::initializer_list<const char*> stood) {
-    std::vector<str> names;
-    str out;
-    for (const subscription& w : world.sip.subscriptions)
-      if (w.event.ends_with("purpose=call-completion")) names.push_back(w.name);
-    for (const char* id : stood)
-      if (std::find(names.begin(), names.end(), str(id)) == names.end())
-        out += (out.empty() ? "" : " | ") + str("CC STOP ") + id;
-    for (const subscription& w : world.sip.subscriptions) {
-      if (!w.event.ends_with("purpose=call-completion")) continue;
-      if (std::find(stood.begin(), stood.end(), std::string(w.name.view())) != stood.end()) continue;
-      out += (out.empty() ? "" : " | ") + str("CC SUBSCRIBE ") + w.remote.uri;
-    }
-    for (const str& name : names) world.sip.stop_dialog_subscription(name, str("call-completion"));
     return out;
   }
   // Identity n's registration is in place, or has failed.
@@ -472,6 +423,18 @@ class screens_component : public ::testing::Test {
     host.db.set_array_value(aid::dnd_mode, 1, host.flag("dnd") ? "on" : "off", true);
   }
   static constexpr int kDndRecord = 139;  // the remote key record of the server's DND state
+  // The stack watches `party` for call completion as `name`.
+  void watch(const char* name, const char* party) {
+    world.sip.subscribe_dialog_state(str(name), str(party), str("call-completion"), 0, false, false, str(),
+                                     SubscriptionKey());
+  }
+  // The stack's call-completion watches as "<name> <party>", joined by ", ".
+  str watches() {
+    list<str> out;
+    for (const subscription& w : world.sip.subscriptions)
+      if (w.event.ends_with("purpose=call-completion")) out.push_back(w.name + " " + w.remote.uri);
+    return str::join(out, ", ");
+  }
   // A monitored key (the first function key, a BLF key whose party has a
   // call) waits to be picked up, or none does.
   void set_monitored(bool monitored) {
@@ -520,8 +483,8 @@ class screens_component : public ::testing::Test {
                       edit,              audio,    keys.calls,      call_lists.lists, contact_list};
   // The call features on the keys' calls and function keys.
   screens_features_host features_host{host, keys};
-  gui_call_features features{features_host, keys.calls, services, machine, identities,
-                             audio,         display,    edit,     keys.keys, host.shown_list};
+  gui_call_features features{features_host, keys.calls, services,  machine,        identities,
+                             audio,         display,    edit,      keys.keys,      host.shown_list};
   screens_phonebook_host book_host{host};
   gui_phonebook book{book_host, services.settings, services, machine, display, host.shown_list,
                      identities, edit,             audio,    keys.calls,      contact_list};
@@ -1068,7 +1031,8 @@ TEST_F(screens_component, IdleKeys) {
     set_monitored(c.monitored);
     keys.calls.marks.cc_uri = c.completion ? str("sip:bob@x") : str();
     keys.calls.marks.cc_subscription_id = c.completion ? str("7") : str();
-    if (c.completion) watch_completion("7", "sip:bob@x");
+    world.sip.subscriptions.clear();
+    if (c.completion) watch("7", "sip:bob@x");
     call_lists.lists.SetMissedCounter(c.missed);
     host.document = c.document;
     host.document_key = c.document_key;
@@ -1080,9 +1044,8 @@ TEST_F(screens_component, IdleKeys) {
     EXPECT_EQ(screens.key_on_idle(c.key), c.taken) << c.key;
     EXPECT_EQ(edit.input_mode, 1) << c.key;
     str log = take_redrawn();
-    // The stack's watches the features stopped or started.
-    const str watches = c.completion ? completion_changes({"7"}) : completion_changes({});
-    if (!watches.empty()) log += " | " + watches;
+    // The stack's watch stopped: "CC STOP 7".
+    if (c.completion && watches().empty()) log += " | CC STOP 7";
     // The monitored key's dialog texts cleared: "CLEAR MONITORED".
     if (c.monitored && keys.keys.key_dialog_states[0].texts[0].empty()) log += " | CLEAR MONITORED";
     // A channel opened: "CHANNEL <local address>" ("-" for none yet).
@@ -1492,11 +1455,11 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
       {3, "F_DELETE", "", "", true, "DELETE ENTRY e-1 | Addressbook"},
       {5, "ENTER", "", "", false, "Idle | CONFERENCE ENDED"},
       {6, "ENTER", "sip:bob@x", "sip:carol@x", false,
-       "CC STOP 7 | CC STOP 8 | CC SUBSCRIBE sip:bob@x | Idle | CC SUBSCRIBED"},
-      {6, "ENTER", "", "sip:carol@x", false, "CC STOP 7 | CC STOP 8 | CC SUBSCRIBE sip:carol@x | Idle | CC SUBSCRIBED"},
-      {6, "ENTER", "", "", false, "CC STOP 7 | Idle"},
-      {6, "CANCEL", "", "sip:carol@x", false, "CC STOP 8 | Idle | CC DROPPED"},
-      {7, "CANCEL", "", "", false, "CC STOP 7 | Idle"},
+       "Idle | CC SUBSCRIBED | WATCHES 1001 sip:bob@x"},
+      {6, "ENTER", "", "sip:carol@x", false, "Idle | CC SUBSCRIBED | WATCHES 1002 sip:carol@x"},
+      {6, "ENTER", "", "", false, "Idle | WATCHES 8 sip:pending@x"},
+      {6, "CANCEL", "", "sip:carol@x", false, "Idle | CC DROPPED | WATCHES 7 sip:old@x"},
+      {7, "CANCEL", "", "", false, "Idle | WATCHES 8 sip:pending@x"},
       {8, "ENTER", "", "", false, "UNLOCK"},
       {8, "CANCEL", "", "", false, "PIN END"},
       {8, "ONHOOK", "", "", false, "PIN END"},
@@ -1513,8 +1476,10 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
     // stands; a conference runs.
     keys.calls.marks.cc_subscription_id = "7";
     keys.calls.marks.cc_pending_id = "8";
-    watch_completion("7", "sip:dan@x");
-    watch_completion("8", "sip:carol@x");
+    world.sip.subscriptions.clear();
+    watch("7", "sip:old@x");
+    watch("8", "sip:pending@x");
+    const str watched = watches();
     keys.calls.marks.cc_offered = keys.calls.marks.cc_available = 1;
     features.cc_subscribed = 0;
     features.conference_active = 1;
@@ -1522,11 +1487,8 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
     book.tbook_cursor = book.tbook_make_record(str("555"));
     book.tbook_cursor->entry_id = "e-1";
     EXPECT_EQ(screens.key_on_confirm(c.key), c.used) << c.action << " " << c.key;
-    // The stack's watches the features stopped or started, then the rest;
-    // the keys unlock the keyboard (no PIN is asked for): "UNLOCK".
-    const str watches = completion_changes({"7", "8"});
-    const str rest = take();
-    str log = watches.empty() || rest.empty() ? watches + rest : watches + " | " + rest;
+    // The keys unlock the keyboard (no PIN is asked for): "UNLOCK".
+    str log = take();
     if (!host.db.get_bool(sid::keyboard_lock, -1)) log += str(log.empty() ? "" : " | ") + "UNLOCK";
     // The keys ended the PIN entry: "PIN END".
     if (!keys.calls.pin_entry_active) log += str(log.empty() ? "" : " | ") + "PIN END";
@@ -1535,6 +1497,8 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
     if (features.cc_subscribed != 0) log += " | CC SUBSCRIBED";
     if (features.conference_active == 0) log += " | CONFERENCE ENDED";
     if (keys.calls.marks.cc_offered == 0 && keys.calls.marks.cc_subscription_id == "7") log += " | CC DROPPED";
+    // The stack's call-completion watches, where they changed.
+    if (watches() != watched) log += " | WATCHES " + (watches().empty() ? str("none") : watches());
     EXPECT_EQ(log, c.log) << c.action << " " << c.key;
     // Taking the offer ends the outgoing call.
     EXPECT_FALSE(keys.calls.find_channel(line_status::calling, line_status::ringback).valid())
@@ -1968,15 +1932,15 @@ TEST_F(screens_component, TurningIdleArmsTheLockDropsTheOfferAndReloads) {
   for (int kept : {0, 1, 2}) {
     keys.calls.marks.cc_uri = "sip:bob@x";
     keys.calls.marks.cc_subscription_id = "7";
-    watch_completion("7", "sip:bob@x");
     features.cc_remote_idle = kept == 1 ? 1 : 0;
     features.cc_subscribed = kept == 2 ? 1 : 0;
+    world.sip.subscriptions.clear();
+    watch("7", "sip:bob@x");
     screens.when_phone_turns_idle();
-    str log = take();
-    const str watches = completion_changes({"7"});
-    if (!watches.empty()) log += " | " + watches;
-    EXPECT_EQ(log, kept == 0 ? "WEB CLOSED | CC STOP 7" : "WEB CLOSED") << kept;
+    EXPECT_EQ(take(), "WEB CLOSED") << kept;
+    EXPECT_EQ(watches(), kept == 0 ? "" : "7 sip:bob@x") << kept;
   }
+  world.sip.subscriptions.clear();
   features.cc_remote_idle = features.cc_subscribed = 0;
   keys.calls.marks.cc_uri = "";
   keys.calls.marks.cc_subscription_id = "";
