@@ -1,9 +1,9 @@
 #pragma once
 // The GUI's side of its text entry and value editor: the host through
 // which gui_edit reads the keys and asks the dial plan and the screens,
-// and what the GUI does on the editor's events. gui_object owns both with the component
-// (gui_object::edit_component) and its text-entry and editor members
-// forward to it.
+// and what the GUI does on the editor's events. gui_object owns both with
+// the component (gui_object::edit_component) and its text-entry and
+// editor members forward to it.
 
 #include "gui/edit/edit.h"
 

@@ -1509,7 +1509,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // forward to it (gui_edit.cpp). Built before the calls and the dialling,
   // which type into it.
   gui_edit& edit_component() { return edit_; }
-  friend class gui_edit_adapter;  // the editor hands the keys it leaves to unhandled_key
   gui_edit_adapter edit_host_{*this};
   gui_edit edit_{edit_host_, links_.settings, links_, identities_.identities, machine_, selection_list, display_};
   gui_edit_reactions edit_reactions_{*this};

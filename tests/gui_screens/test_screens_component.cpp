@@ -209,20 +209,17 @@ class recording_flushes : public canvas_owner {
   fake_host& host_;
 };
 
-// The phone book without XCAP, presence or directory; an entry it deletes
+// The phone book without XCAP or presence; an entry it deletes
 // is recorded in the host's log as "DELETE ENTRY <entry id>".
 class screens_phonebook_host : public gui_phonebook_host {
  public:
   explicit screens_phonebook_host(fake_host& host) : host_(host) {}
-  str identity_display_text(int) { return str(); }
-  void xcap_book_changed() {}
-  void xcap_entry_deleted(const str& entry_id) { host_.log.push_back("DELETE ENTRY " + entry_id); }
-  presence_callback_fn presence_callback() { return nullptr; }
-  timeout& inactivity_timer() { return inactivity_; }
-  int key_action_audio(const str&) { return 2; }
-  void key_action_off_hook(const str&) {}
-  void set_confirm_action(int) {}
-  void start_inactivity_timeout(int) {}
+  str identity_display_text(int) override { return str(); }
+  void xcap_book_changed() override {}
+  void xcap_entry_deleted(const str& entry_id) override { host_.log.push_back("DELETE ENTRY " + entry_id); }
+  presence_callback_fn presence_callback() override { return nullptr; }
+  timeout& inactivity_timer() override { return inactivity_; }
+  void start_inactivity_timeout(int) override {}
 
  private:
   fake_host& host_;
