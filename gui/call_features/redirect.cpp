@@ -338,6 +338,10 @@ void gui_call_features::ring_timeout(void* features, void* id) {
   }
   bool refused = f->deny_call(str(channel->id, 0), str("no-answer"), channel->local_address, channel->identity, false);
   f->host_.add_missed_call(channel);
-  f->calls_.delete_channel(channel, refused ? kReasonRefused : kReasonRedirected);
+  // Refused or forwarded already: the channel closes without refusing the
+  // call a second time.
+  const int reason = refused ? kReasonRefused : kReasonRedirected;
+  channel->close(reason);
+  f->calls_.delete_channel(channel, reason);
   f->machine_.goto_best_state(true);
 }

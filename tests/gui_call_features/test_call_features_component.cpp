@@ -909,10 +909,11 @@ TEST_F(call_features_component, RedirectRefusedWhenDisabledOrToTheCalledAddress)
   EXPECT_EQ(answers(), "302 Moved Temporarily sip:300@id2 unconditional");
 }
 
-// A call not answered in time is forwarded (the no-answer target) and
-// leaves a missed call; one answered meanwhile stays. The timer is armed
-// only for forwarding on time-out with a delay in seconds.
-TEST_F(call_features_component, UnansweredCallIsForwardedWhenItsRingTimeRunsOut) {
+// A call not answered in time is forwarded (the no-answer target), or
+// refused once where it may not be, and leaves a missed call; one answered
+// meanwhile stays. The timer is armed only for forwarding on time-out with
+// a delay in seconds.
+TEST_F(call_features_component, UnansweredCallIsForwardedOrRefusedOnceWhenItsRingTimeRunsOut) {
   host.db.set_value(sid::redirect_time, "5", true);
   host.db.set_value(sid::redirect_time_number, "400", true);
   gui_calls::channel_iterator ringing = add_channel(6, line_status::ringing);
@@ -938,6 +939,18 @@ TEST_F(call_features_component, UnansweredCallIsForwardedWhenItsRingTimeRunsOut)
   advance(100);
   EXPECT_EQ(take(), "URL missed 6 | MISSED 6 | GOTO Idle");
   EXPECT_EQ(answers(), "302 Moved Temporarily sip:400@id2 no-answer");
+  EXPECT_TRUE(calls.channels.empty());
+  advance(0);
+  take();
+
+  // Where it may not be forwarded the call is refused, once.
+  host.db.set_value(sid::disable_deflection, "on", true);
+  ringing = add_channel(7, line_status::ringing);
+  offer_call("7");
+  features.start_ring_timeout(ringing);
+  advance(5000);
+  EXPECT_EQ(take(), "URL missed 7 | MISSED 7 | GOTO Idle");
+  EXPECT_EQ(answers(), "302 Moved Temporarily sip:400@id2 no-answer | 486 Busy Here");
   EXPECT_TRUE(calls.channels.empty());
 }
 
