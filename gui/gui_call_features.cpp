@@ -103,7 +103,6 @@ void gui_object::call_completion_subscribe(const str& uri) { features_.call_comp
 void gui_object::call_completion_unsubscribe() { features_.call_completion_unsubscribe(); }
 void gui_object::call_completion_wait() { features_.call_completion_wait(); }
 void gui_object::end_unaccepted_call_completion() { features_.end_unaccepted_call_completion(); }
-void gui_object::call_completion_clear() { features_.call_completion_clear(); }
 void gui_object::if_dialog(const str& name, const str& state_text, const str& entity) {
   features_.if_dialog(name, state_text, entity);
 }
@@ -122,9 +121,6 @@ void gui_object::if_aoc(var_set& params) { features_.if_aoc(params); }
 bool gui_object::transfer_key_action() { return features_.transfer_key_action(); }
 void gui_object::set_transfer_partner(channel_iterator channel) { features_.set_transfer_partner(channel); }
 bool gui_object::transfer_pending() { return features_.transfer_pending(); }
-bool gui_object::select_transfer_target(bool forwards) { return features_.select_transfer_target(forwards); }
-bool gui_object::check_transfer_partners() { return features_.check_transfer_partners(); }
-void gui_object::enter_transfer_number() { features_.enter_transfer_number(); }
 void gui_object::finish_pending_conference() { features_.finish_pending_conference(); }
 void gui_object::transfer_auto_dial_expired(void* gui, void*) {
   gui_call_features::transfer_auto_dial_expired(&static_cast<gui_object*>(gui)->features_, nullptr);
@@ -199,8 +195,6 @@ void gui_object::refresh_auto_redial(void* gui, void*) {
   gui_call_features::refresh_auto_redial(&static_cast<gui_object*>(gui)->features_, nullptr);
 }
 void gui_object::redial_now(int device) { features_.redial_now(device); }
-int gui_object::redial_audio_key_result(const str& key) { return features_.redial_audio_key_result(key); }
-void gui_object::redial_offhook_instead(const str& key) { features_.redial_offhook_instead(key); }
 bool gui_object::new_call_with_key(const str& key) { return features_.new_call_with_key(key); }
 
 // ---- DND, forwarding and refusing calls ---------------------------------------------
@@ -213,14 +207,7 @@ bool gui_object::server_manages(aid::array_setting_name flag, int identity) {
 }
 bool gui_object::redirect_always_active(int identity) { return features_.redirect_always_active(identity); }
 str gui_object::redirect_always_target(int identity) { return features_.redirect_always_target(identity); }
-bool gui_object::redirect_busy_active(int identity) { return features_.redirect_busy_active(identity); }
-str gui_object::redirect_busy_target(int identity) { return features_.redirect_busy_target(identity); }
-bool gui_object::redirect_timeout_active(int identity) { return features_.redirect_timeout_active(identity); }
-str gui_object::redirect_timeout_target(int identity) { return features_.redirect_timeout_target(identity); }
-str gui_object::redirect_timeout_delay(int identity) { return features_.redirect_timeout_delay(identity); }
 int gui_object::redirect_timeout_seconds(int identity) { return features_.redirect_timeout_seconds(identity); }
-void gui_object::set_outgoing_identity_quietly(const str& value) { features_.set_outgoing_identity_quietly(value); }
-void gui_object::send_feature_code(const str& code, int identity) { features_.send_feature_code(code, identity); }
 void gui_object::update_redirection_state() { features_.update_redirection_state(); }
 void gui_object::update_dnd_state() { features_.update_dnd_state(); }
 bool gui_object::redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) {
@@ -240,18 +227,15 @@ void gui_object::set_conference_flag(bool count) { features_.set_conference_flag
 void gui_object::clear_conference_flag() { features_.clear_conference_flag(); }
 bool gui_object::toggle_conference_flag() { return features_.toggle_conference_flag(); }
 unsigned gui_object::max_conference_members() const { return links_.host.max_conference_members(); }
-bool gui_object::conference_has_room(unsigned channels_count) { return features_.conference_has_room(channels_count); }
 void gui_object::recall_connection() { features_.recall_connection(); }
 bool gui_object::start_conference() { return features_.start_conference(); }
 bool gui_object::conference_key_action() { return features_.conference_key_action(); }
-void gui_object::end_conference() { features_.end_conference(); }
 void gui_object::end_or_hold_conference(const str& key) { features_.end_or_hold_conference(key); }
 bool gui_object::cancel_in_conference(const str& key) { return features_.cancel_in_conference(key); }
 
 // ---- The Dialog list and screen ---------------------------------------------------
 
 str gui_object::pickup_header_lines(const str& header_part) { return dialog_texts::pickup_header_lines(header_part); }
-int gui_object::dialog_state_code(const str& state_text) { return dialog_texts::dialog_state_code(state_text); }
 void gui_object::prefix_dialog_key_names(list<str>& items, list<str>& values) {
   dialog_texts::prefix_dialog_key_names(items, values);
 }
@@ -259,7 +243,6 @@ void gui_object::add_remote_key_dialogs(list<str>& items, list<str>& values) {
   features_.add_remote_key_dialogs(items, values);
 }
 void gui_object::build_dialog_list(list<str>& items, list<str>& values) { features_.build_dialog_list(items, values); }
-void gui_object::dialog_refresh(void* gui, void*) { static_cast<gui_object*>(gui)->features_.refresh_dialog(); }
 void gui_object::display_on_dialog(bool full) { features_.display_on_dialog(full); }
 bool gui_object::key_on_dialog(const str& key) { return features_.key_on_dialog(key); }
 void gui_object::pickup_selected_dialog(int device) { features_.pickup_selected_dialog(device); }
@@ -268,7 +251,6 @@ void gui_object::dial_with_headers(channel_iterator channel, const str& uri, con
 }
 bool gui_object::has_active_monitored_key() { return features_.has_active_monitored_key(); }
 bool gui_object::should_goto_monitor_state() { return features_.should_goto_monitor_state(); }
-void gui_object::clear_monitored_key_dialogs() { features_.clear_monitored_key_dialogs(); }
 void gui_object::set_fkey_dialog_state(const str& target, const str& state_text) {
   features_.set_fkey_dialog_state(target, state_text);
 }
@@ -277,7 +259,6 @@ void gui_object::if_dialog_key_state(const SubscriptionConfig& key, const str& s
   features_.if_dialog_key_state(key, state_text, entity, address, party, header, target);
 }
 
-bool gui_object::is_own_dialog(const str& local, const str& remote) { return features_.is_own_dialog(local, remote); }
 void gui_object::add_subscription_dialogs(list<str>& items, list<str>& values) {
   features_.add_subscription_dialogs(items, values);
 }

@@ -151,7 +151,6 @@ str gui_object::connected_channel_call_id(bool holding_too) { return calls_.conn
 int gui_object::count_channels(call_state_e state, bool negate) { return calls_.count_channels(state, negate); }
 int gui_object::count_channels(const list<int>& states, bool negate) { return calls_.count_channels(states, negate); }
 int gui_object::count_held_channels() { return calls_.count_held_channels(); }
-void gui_object::terminate_channel_on_line_key(int key) { calls_.terminate_channel_on_line_key(key); }
 void gui_object::terminate_all_channels() { calls_.terminate_all_channels(); }
 void gui_object::delete_channels(call_state_e state, int reason) { calls_.delete_channels(state, state, reason); }
 void gui_object::delete_channels(call_state_e a, call_state_e b, int reason) { calls_.delete_channels(a, b, reason); }
@@ -221,7 +220,6 @@ bool gui_object::key_on_terminated(const str& key) { return calls_.key_on_termin
 
 // ---- The call audio controller ------------------------------------------------
 
-bool gui_object::calling_has_early_dialog() { return calls_.calling_has_early_dialog(); }
 void gui_object::update_audio_state() { calls_.update_audio_state(); }
 
 // ---- Call reports ------------------------------------------------------------------
@@ -269,14 +267,11 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
   calls_sip_.if_ring(call_id, remote_ice, caller, other_party, picture, identity_text, reply_number, security_flags,
                      request_uri, alert_by_url, intercom, redirection, history_info, subject, call_center);
 }
-void gui_object::ring_ice_ok(channel_iterator channel) { calls_.ring_ice_ok(channel); }
 void gui_object::if_ring_ice_ok(const str& call_id) { calls_.if_ring_ice_ok(call_id); }
 void gui_object::SipReportsEndOfIncomingCall(const str& call_id, const str& status, const str& reason,
                                              const str& taken_by, int code) {
   calls_.SipReportsEndOfIncomingCall(call_id, status, reason, taken_by, code);
 }
-void gui_object::end_recording_with(channel_iterator ended) { calls_.end_recording_with(ended); }
-void gui_object::end_call_completion_after_call() { calls_.end_call_completion_after_call(); }
 void gui_object::if_ringing(const str& call_id, const str& progress, const str& picture, int security_flags) {
   calls_.if_ringing(call_id, progress, picture, security_flags);
 }
@@ -331,11 +326,9 @@ gui_object::channel_iterator gui_object::start_call(const str& target, const str
 void gui_object::answer_call(channel_iterator channel) { calls_.answer_call(channel); }
 void gui_object::connect_channel(channel_iterator channel) { calls_.connect_channel(channel); }
 void gui_object::connect_channel_with_tone(channel_iterator channel) { calls_.connect_channel_with_tone(channel); }
-void gui_object::connect_channel_with_audio(channel_iterator channel) { calls_.connect_channel_with_audio(channel); }
 void gui_object::connect_ringing_call_audio() { calls_.connect_ringing_call_audio(); }
 bool gui_object::hold_channel(channel_iterator channel, int option) { return calls_.hold_channel(channel, option); }
 bool gui_object::hold_other_channels(channel_iterator keep) { return calls_.hold_other_channels(keep); }
-bool gui_object::no_other_call_to_hold(channel_iterator keep) { return calls_.no_other_call_to_hold(keep); }
 bool gui_object::hold_first_other_call(const list<unsigned>& keep_ids) {
   return calls_.hold_first_other_call(keep_ids);
 }
@@ -351,7 +344,6 @@ bool gui_object::key_on_calling(const str& key) { return calls_.key_on_calling(k
 void gui_object::display_on_calling(bool) { calls_.display_on_calling(); }
 bool gui_object::key_on_ringing(const str& key) { return calls_.key_on_ringing(key); }
 void gui_object::display_on_ringing(bool) { calls_.display_on_ringing(); }
-bool gui_object::cancel_in_call() { return calls_.cancel_in_call(); }
 void gui_object::end_active_call() { calls_.end_active_call(); }
 void gui_object::hold_all_calls() { calls_.hold_all_calls(); }
 bool gui_object::key_on_connected(const str& key) { return calls_.key_on_connected(key); }

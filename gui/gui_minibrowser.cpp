@@ -318,9 +318,6 @@ void gui_object::show_message(const str& title, const str& text, int ms, int fla
   message_id = mb_component().browser.show_message(title, text, ms, flag != 0);
 }
 
-void gui_object::gui_show_error(const str& text, int timeout_ms) {
-  message_id = mb_component().browser.show_error(text, timeout_ms);
-}
 
 // The question is the minibrowser's decision screen (xml/gui/decision.xml);
 // its answer comes back as the action's fragment command.

@@ -144,7 +144,6 @@ void gui_object::web_push_parties::format_party(const str& party, str& text) {
   text = gui_.format_remote_identity(party);
 }
 
-str gui_object::web_party_text(const str& party) { return web_push_.web_party_text(party); }
 
 void gui_object::push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
                                       const str& ring_picture) {

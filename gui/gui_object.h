@@ -171,7 +171,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   int softkey_for_key_action(const str& action) { return display_.softkey_for_key_action(action); }
   void reset_fkey_remote_states() { display_.reset_fkey_remote_states(); }
   void load_input_mode();
-  void store_input_mode();
   static int next_input_mode(int mode);
   void cycle_input_mode();
   int input_mode_softkey() const;
@@ -254,7 +253,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   int count_channels(call_state_e state, bool negate);
   int count_channels(const list<int>& states, bool negate);
   int count_held_channels();
-  void terminate_channel_on_line_key(int key);
   void terminate_all_channels();
   void delete_channel(channel_iterator channel, int reason);
   void delete_channels(call_state_e state, int reason);
@@ -273,7 +271,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   bool any_identity_usable() const;
   bool any_identity_configured() override;
   static bool touch_ocs_identity(int n);
-  static bool touch_ocs_identity_for_edit(int n);
   int ocs_identity_state(int n);
   str limited_function_text(int n);
   str stored_identity_address(int index) const;
@@ -328,9 +325,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // Reports a step of the state machine to lid ("STATE"); virtual so that
   // tests can watch the steps.
   virtual void send_state_step(gui_state s, const char* method);
-  // Reports a call event to the event monitor (class 0 call state, class 1
-  // hold); virtual so that tests can watch them.
-  virtual void notify_call_event(int event_class, int value, const str& call_id);
   static bool is_navigation_key(const str& key) { return gui_state_machine::is_navigation_key(key); }
   // P1..P12 give 0..11, EK1..EK126 give 12..137; -1 for other names.
   static int parse_fkey_index(const str& key) { return gui_fkey_actions::parse_fkey_index(key); }
@@ -510,12 +504,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void start_edit_request(const challenge_entry& request) { edit_.start_edit_request(request); }
   void return_from_edit() { edit_.return_from_edit(); }
   // ---- Dialog state (gui_call_features.cpp, gui/call_features/dialog_screen.cpp) ----
-  static void dialog_refresh(void* gui, void*);
   // Header lines ("Name: value" CR LF) of the allowed fields of a URI's
   // header part; fields with other names or control characters are left out.
   static str pickup_header_lines(const str& header_part);
-  static int dialog_state_code(const str& state_text);
-  bool is_own_dialog(const str& local, const str& remote);
   void add_subscription_dialogs(list<str>& items, list<str>& values);
   void prefix_dialog_key_names(list<str>& items, list<str>& values);
   void add_remote_key_dialogs(list<str>& items, list<str>& values);
@@ -527,15 +518,11 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void pickup_call(channel_iterator channel, const str& key, const str& target);
   bool has_active_monitored_key();
   bool should_goto_monitor_state();
-  void clear_monitored_key_dialogs();
   // ---- Call completion (gui_call_features.cpp, gui/call_features/) ----
   void call_completion_unsubscribe();
-  void call_completion_clear();
   void end_unaccepted_call_completion();
   // The user takes up the offer (cc_waiting, and cc_subscribed with it).
   void call_completion_wait();
-  // After a call ended, failed or connected.
-  void end_call_completion_after_call();
   // ---- Multicast paging (gui_multicast.cpp) ----
   // The minibrowser's text generator of the Multicast screen.
   static str multicast_page_text(const str& arguments);
@@ -552,8 +539,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void redial_now(int device);
   int auto_redial_wait();
   void start_redial_timer(int secs);
-  int redial_audio_key_result(const str& key);
-  void redial_offhook_instead(const str& key);
   // A fresh number entry that begins with a typed dial character.
   bool new_call_with_key(const str& key);
 
@@ -816,10 +801,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void set_transfer_partner(channel_iterator channel);
   // In the Transfer state, or a transfer target is being typed.
   bool transfer_pending();
-  bool select_transfer_target(bool forwards);
-  // True when it left the Transfer state.
-  bool check_transfer_partners();
-  void enter_transfer_number();
   // Abandons a pending target entry and takes back the calls held for it.
   void finish_pending_conference();
   static void transfer_auto_dial_expired(void* gui, void*);
@@ -844,28 +825,18 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void clear_conference_flag();
   bool toggle_conference_flag();
   unsigned max_conference_members() const;
-  bool conference_has_room(unsigned channels_count);
   // True when a conference was started or ended.
   bool start_conference();
   // The conference key in a call state.
   bool conference_key_action();
   bool cancel_in_conference(const str& key);
   void end_or_hold_conference(const str& key);
-  void end_conference();
   // ---- DND, forwarding and refusing calls (gui/call_features/redirect.cpp; forwards in gui_call_features.cpp) ----
   // The mute flag the mute LED shows.
   bool mute_state();
   // The identity (1..12) leaves that kind of forwarding to its server.
   bool server_manages(aid::array_setting_name flag, int identity);
   str redirect_always_target(int identity);
-  bool redirect_busy_active(int identity);
-  str redirect_busy_target(int identity);
-  bool redirect_timeout_active(int identity);
-  str redirect_timeout_target(int identity);
-  str redirect_timeout_delay(int identity);
-  void send_feature_code(const str& code, int identity);
-  // outgoing_identity changed for a moment, without storing or reacting.
-  void set_outgoing_identity_quietly(const str& value);
   // True when the call was redirected.
   bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity);
   // Arms the ringing call's no-answer forwarding timer.
@@ -879,8 +850,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
 
   // ---- Pop-ups, minibrowser, provisioning (gui_minibrowser.cpp, gui_screens.cpp, gui_provisioning.cpp)
   void show_message(const str& title, const str& text, int ms, int flag) override;
-  // The message pop-up with the error title, not locked.
-  void gui_show_error(const str& text, int timeout_ms);
   // Two text prompts in a row, steps "user" then "pwd", with the defaults
   // as initial texts and the prefix before language texts 125 and 126 as
   // titles. A confirmed entry goes to the callback (text, step, 1), which
@@ -1017,7 +986,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void reset_channel_text(const str& call_id);
   void SipReportsEndOfIncomingCall(const str& call_id, const str& code, const str& reason, const str& accepted_by,
                                    int failure_code);
-  void end_recording_with(channel_iterator ended);
   void set_fkey_dialog_state(const str& uri, const str& state);
   void if_busy(const str& call_id, const str& reason, const str& detail);
   void if_unreach(const str& call_id, const str& reason, const str& detail);
@@ -1112,7 +1080,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // "INTRUDE", "CONNECTED", "BUSY", "FREE", "FINISHED" or "CLOSED".
   void push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
                             const str& ring_picture);
-  str web_party_text(const str& party);
   // Sends the present call state to a new push client.
   void push_web_line_state();
   // The GUI state and the identities as text for the diagnostic pages.
@@ -1167,7 +1134,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   ContactId contact_id_for_numbers(const list<str>& numbers, int identity, bool always_new);
   void renew_contact(const ContactId& id, int identity);
   void renew_contact_details(Contact& contact, int identity);
-  void drop_sourced_details(const ContactId& id);
   bool contact_has_value(const ContactId& id, const str& text);
   bool contact_lacks_value(const ContactId& id, const str& text);
   void store_remote_party(const str& address, const str& display_name, const ContactId& id, bool set_source);
@@ -1201,10 +1167,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // ---- Phone-book records and editing (gui/phonebook/book_entries.cpp; forwards in gui_phonebook.cpp) ----
   // The display text of a row kind 1 to 27 (empty for others).
   str tbook_get_text(const tbook_entry& entry, int kind, bool follow_master);
-  static str tbook_normalize_number(const str& number);
   // Text 7 of the entry found for the number; empty when none.
   str tbook_name_for_number(const str& number, bool no_partial);
-  bool tbook_has_number(const str& number);
   // The current entry steps through the book; past either end it is none.
   bool tbook_cursor_next();
   bool tbook_cursor_prev();
@@ -1214,8 +1178,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // A member's master (marked "MASTER"), any other entry itself.
   list<tbook_entry>::iterator get_master_of_member(list<tbook_entry>::iterator entry);
   bool tbook_number_is_unique(list<tbook_entry>::iterator entry);
-  // After a name change: the memory contact of the number takes the new name.
-  void tbook_update_contact(list<tbook_entry>::iterator entry);
   void tbook_change_master_number(const str& number, list<tbook_entry>::iterator master);
   // A new single entry for the number; end when empty or the book is full.
   list<tbook_entry>::iterator tbook_make_record(const str& number);
@@ -1231,12 +1193,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void open_addressbook(int view);
   void jump_tbook(const str& text, bool suggest = false);
   void tbook_follow_selection();
-  void fill_addressbook_list();
   void setup_addressbook_list();
   // Drops the entries that do not pass the filter (attribute 0: none).
   void tbook_filter_list(list<tbook_entry>& entries, const tbook_filter& filter);
-  // The member rows of a master entry's pick list.
-  void addressbook_member_rows(const tbook_entry& entry);
   // The row text of an entry in a list format; mode 10 sets the sort key.
   str tbook_row_text(const tbook_entry& entry, int mode, str& key);
   // ---- The XCAP exchange's view of the phone book (gui_phonebook.cpp) ----
@@ -1248,9 +1207,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // ---- Phone-book entry screen (gui/phonebook/entry_state.cpp, entry_screen.cpp; forwards in gui_phonebook.cpp) ----
   // The shown entry is tbook_cursor; the running edit sequence is
   // tbook_fields (0, then up to nine attributes) at step tbook_field.
-  str tbook_field_label(int kind);
-  str tbook_field_title(int attribute);
-  void tbook_entry_build_list(bool redraw);
   bool tbook_edit_next();
   // Minibrowser: a document opened from its text or address, the screen
   // brought up, and a document fetched into the front context.
@@ -1289,13 +1245,11 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void answer_call(channel_iterator channel);
   void connect_channel(channel_iterator channel);
   void connect_channel_with_tone(channel_iterator channel);
-  void connect_channel_with_audio(channel_iterator channel);
   void connect_ringing_call_audio();
   void reject_ringing_call();
   bool auto_connect_allowed(int identity);
   bool hold_channel(channel_iterator channel, int option);
   bool hold_other_channels(channel_iterator keep);
-  bool no_other_call_to_hold(channel_iterator keep);
   // Starts the hold of the first active call outside keep_ids: false when
   // it did.
   bool hold_first_other_call(const list<unsigned>& keep_ids);
@@ -1308,7 +1262,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   str remote_contact_text(const line_status& channel);
   bool select_ringing_channel(bool backwards);
   void cancel_outgoing_calls(int reason);
-  bool cancel_in_call();
   void end_active_call();
   void hold_all_calls();
   bool call_key_fallback(const str& key);
@@ -1322,12 +1275,10 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The mark of a recorded call, every second flush (gui/display).
   void draw_recording_dot() { display_.draw_recording_dot(); }
   // The call events (gui_calls.cpp, gui/calls/progress.cpp).
-  void ring_ice_ok(channel_iterator channel);
   static void auto_answer_timeout(void* gui, void* channel_id);
   void refuse_incoming_call(const str& call_id);
   void mark_connected_once(line_status& channel);
   // The call audio controller (gui/calls/call_audio.cpp).
-  bool calling_has_early_dialog();
   void play_call_progress_tone(int which) { audio_.play_call_progress_tone(which); }
   // Call-control services (gui_call_control.cpp).
   bool all_calls_exist(const list<unsigned>& ids);

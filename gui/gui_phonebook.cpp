@@ -69,7 +69,6 @@ void gui_phonebook_reactions::show_message(const str& title, const str& text, in
 int gui_object::tbook_entry_kind(const tbook_entry& entry) { return phonebook_.tbook_entry_kind(entry); }
 list<tbook_entry>::iterator gui_object::tbook_find_by_id(int id) { return phonebook_.tbook_find_by_id(id); }
 int gui_object::tbook_free_id() { return phonebook_.tbook_free_id(); }
-str gui_object::tbook_normalize_number(const str& number) { return gui_phonebook::tbook_normalize_number(number); }
 void gui_object::tbook_normalize_group(str& type, str& group) { phonebook_.tbook_normalize_group(type, group); }
 list<tbook_entry>::iterator gui_object::tbook_find_by_number(const str& number, bool no_partial, const str* context) {
   return phonebook_.tbook_find_by_number(number, no_partial, context);
@@ -77,7 +76,6 @@ list<tbook_entry>::iterator gui_object::tbook_find_by_number(const str& number, 
 str gui_object::tbook_name_for_number(const str& number, bool no_partial) {
   return phonebook_.tbook_name_for_number(number, no_partial);
 }
-bool gui_object::tbook_has_number(const str& number) { return phonebook_.tbook_has_number(number); }
 list<tbook_entry>::iterator gui_object::get_master(const str& number) { return phonebook_.get_master(number); }
 list<tbook_entry>::iterator gui_object::get_master_of_member(list<tbook_entry>::iterator entry) {
   return phonebook_.get_master_of_member(entry);
@@ -118,7 +116,6 @@ void gui_object::tbook_change_master_number(const str& number, list<tbook_entry>
 int gui_object::tbook_change_number(list<tbook_entry>::iterator entry, const str& value, int kind) {
   return phonebook_.tbook_change_number(entry, value, kind);
 }
-void gui_object::tbook_update_contact(list<tbook_entry>::iterator entry) { phonebook_.tbook_update_contact(entry); }
 void gui_object::make_member(list<tbook_entry>::iterator member, list<tbook_entry>::iterator master) {
   phonebook_.make_member(member, master);
 }
@@ -150,7 +147,6 @@ void gui_object::renew_contact(const ContactId& id, int identity) { phonebook_.r
 void gui_object::renew_contact_details(Contact& contact, int identity) {
   phonebook_.renew_contact_details(contact, identity);
 }
-void gui_object::drop_sourced_details(const ContactId& id) { phonebook_.drop_sourced_details(id); }
 bool gui_object::contact_has_value(const ContactId& id, const str& text) {
   return phonebook_.contact_has_value(id, text);
 }
@@ -230,22 +226,17 @@ void gui_object::tbook_list_texts(const list<tbook_entry>& entries, int mode, li
 
 // ---- The entry screen's edit sequence ----
 
-str gui_object::tbook_field_label(int kind) { return phonebook_.tbook_field_label(kind); }
-str gui_object::tbook_field_title(int attribute) { return phonebook_.tbook_field_title(attribute); }
 
 void gui_object::open_addressbook(int view) { phonebook_.open_addressbook(view); }
 bool gui_object::key_on_addressbook(const str& key) { return phonebook_.key_on_addressbook(key); }
 
-void gui_object::tbook_entry_build_list(bool redraw) { phonebook_.tbook_entry_build_list(redraw); }
 bool gui_object::tbook_edit_next() { return phonebook_.tbook_edit_next(); }
 
 void gui_object::jump_tbook(const str& text, bool suggest) { phonebook_.jump_tbook(text, suggest); }
 
 // ---- The list of the book's screen ----
 
-void gui_object::fill_addressbook_list() { phonebook_.fill_addressbook_list(); }
 void gui_object::setup_addressbook_list() { phonebook_.setup_addressbook_list(); }
 void gui_object::tbook_follow_selection() { phonebook_.tbook_follow_selection(); }
-void gui_object::addressbook_member_rows(const tbook_entry& entry) { phonebook_.addressbook_member_rows(entry); }
 bool gui_object::tbook_cursor_next() { return phonebook_.tbook_cursor_next(); }
 bool gui_object::tbook_cursor_prev() { return phonebook_.tbook_cursor_prev(); }

@@ -52,9 +52,6 @@ void gui_state_machine_adapter::todos_when_idle() { gui_.TodosWhenPhoneTurnsIdle
 
 void gui_object::send_state_step(gui_state s, const char* method) { links_.host.send_state(s, method); }
 
-void gui_object::notify_call_event(int event_class, int value, const str& call_id) {
-  links_.events.Notify(event_class, value, call_id);
-}
 
 void gui_object::DisplayStateCbAtNextLoop(void* gui, void* fast) {
   gui_state_machine::DisplayStateCbAtNextLoop(&self(gui)->state_machine(), fast);
