@@ -236,30 +236,29 @@ class screens_features_host : public gui_call_features_host {
                                     int identity) {
     return keys_.calls.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
   }
-  void delete_channel(channel_iterator channel, int reason) { keys_.calls.delete_channel(channel, reason); }
-  bool hold_other_channels(channel_iterator) { return false; }
-  void add_channel_entry(int, channel_iterator) {}
-  str make_dial_uri(const str& text, unsigned, bool, bool, bool) { return text; }
-  void dial(int, const str&, const str&, const str&) {}
-  void add_missed_call(channel_iterator) {}
-  bool handle_fkey(const str&) { return false; }
-  void begin_number_entry(const str& text) { host_.log.push_back("CALL " + text); }
-  channel_iterator start_call(const str&, const str&, int, const str&, const str&) { return channel_iterator(); }
-  bool retrieve_channel(channel_iterator, bool) { return false; }
-  void hold_all_calls() {}
-  void restart_media(const str&) {}
-  void connect_channel_with_tone(channel_iterator) {}
-  str format_remote_identity(const str& party) { return party; }
-  str call_for_text(const line_status&) { return str(); }
-  void close_multicast_ports() {}
-  void open_multicast_ports() {}
-  bool minibrowser_owns_screen() { return false; }
-  void clear_number_entry() {}
-  void preset_transfer_entry() {}
-  void clear_transfer_entry() {}
-  str dial_text() { return str(); }
-  bool hold_channel(channel_iterator, int) { return false; }
-  void apply_speed_dial(str&) {}
+  bool hold_other_channels(channel_iterator) override { return false; }
+  void add_channel_entry(int, channel_iterator) override {}
+  str make_dial_uri(const str& text, unsigned, bool, bool, bool) override { return text; }
+  void dial(int, const str&, const str&, const str&) override {}
+  void add_missed_call(channel_iterator) override {}
+  bool handle_fkey(const str&) override { return false; }
+  void begin_number_entry(const str& text) override { host_.log.push_back("CALL " + text); }
+  channel_iterator start_call(const str&, const str&, int, const str&, const str&) override { return channel_iterator(); }
+  bool retrieve_channel(channel_iterator, bool) override { return false; }
+  void hold_all_calls() override {}
+  void restart_media(const str&) override {}
+  void connect_channel_with_tone(channel_iterator) override {}
+  str format_remote_identity(const str& party) override { return party; }
+  str call_for_text(const line_status&) override { return str(); }
+  void close_multicast_ports() override {}
+  void open_multicast_ports() override {}
+  bool minibrowser_owns_screen() override { return false; }
+  void clear_number_entry() override {}
+  void preset_transfer_entry() override {}
+  void clear_transfer_entry() override {}
+  str dial_text() override { return str(); }
+  bool hold_channel(channel_iterator, int) override { return false; }
+  void apply_speed_dial(str&) override {}
 
  private:
   fake_host& host_;
