@@ -79,7 +79,7 @@ bool gui_screens::key_on_change_presence(const str& key) {
       return true;
     }
     if (settings_.store() != nullptr) settings_.store()->set_array_value(aid::presence_state, n, value, false);
-    services_.sip.publish_presence(value, n - 1, str());
+    services_.sip.publish_presence(value, n - 1, str("PUBLISH"));
     machine_.home_state = gui_state::idle;
     machine_.goto_best_state(true);
     return true;

@@ -1228,15 +1228,18 @@ TEST_F(screens_component, ChangePresenceStoresAndPublishesTheChosenActivity) {
   host.db.set_array_value(aid::user_server_type, 2, "ocs", true);
   // Identity 2 publishes its presence to its server.
   host.db.set_array_value(aid::publish_presence, 2, "on", true);
-  host.db.set_array_value(aid::user_host, 2, "pbx.test", true);
+  host.db.set_array_value(aid::user_host, 2, "127.0.0.1", true);
   EXPECT_TRUE(screens.key_on_change_presence("3"));
   EXPECT_EQ(host.shown_list.selected_index(), 2);
   EXPECT_TRUE(screens.key_on_change_presence("ENTER"));
   EXPECT_EQ(host.db.get_array_value(aid::presence_state, 2), "busy");
   EXPECT_EQ(machine.home_state, gui_state::idle);
   EXPECT_EQ(take(), "Idle");
-  // The stack published it for identity index 1.
+  // The stack published it for identity index 1, as a PUBLISH request.
   EXPECT_EQ(world.sip.registrations[1].publication.status, "busy");
+  std::string methods;
+  for (const pending_packet& p : world.sip.pending_packets) methods += "[" + std::string(p.method().view()) + "]";
+  EXPECT_EQ(methods, "[PUBLISH]");
   EXPECT_EQ(world.sip.registrations[2].publication.status, "");
   EXPECT_FALSE(screens.key_on_change_presence("CANCEL"));
   EXPECT_EQ(machine.home_state, gui_state::idle);
