@@ -36,6 +36,8 @@ void gui_call_features::call_completion_subscribe(const str& uri) {
     cc_pending_remote_idle = cc_pending_enabled = 0;
     return;
   }
+  // One watch at a time: the one it replaces stops.
+  if (!marks_.cc_subscription_id.empty()) stop_call_completion(marks_.cc_subscription_id);
   marks_.cc_remote = uri;
   marks_.cc_uri = uri;
   ++cc_counter;

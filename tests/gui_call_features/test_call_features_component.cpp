@@ -392,12 +392,13 @@ TEST_F(call_features_component, SubscribingThePendingPartyTakesItsWatchOver) {
   EXPECT_EQ(features.cc_subscribed, 0);
   EXPECT_TRUE(calls.marks.cc_pending_id.empty());
 
-  // Another party: a fresh watch with the next id, and the view cleared.
+  // Another party: a fresh watch with the next id, the one it replaces
+  // stopped, and the view cleared.
   features.cc_pending_remote = "sip:400@pbx.example.com";
   calls.marks.cc_pending_id = "8";
   watch_pending("8", "sip:400@pbx.example.com");
   features.call_completion_subscribe("sip:500@pbx.example.com");
-  EXPECT_EQ(watches(), "1002 sip:500@pbx.example.com 2 | 7 sip:300@pbx.example.com 2");
+  EXPECT_EQ(watches(), "1002 sip:500@pbx.example.com 2");
   EXPECT_EQ(calls.marks.cc_available, 0);
   EXPECT_TRUE(features.cc_pending_remote.empty());
 }
