@@ -21,8 +21,9 @@ const char* const kCallCompletionPurpose = "call-completion";
 void gui_call_features::call_completion_subscribe(const str& uri) {
   identities_.select_identity_for_address(str());
   log_printf(LOG_INFO, LOG_MOD_GUI, "Subscribe for call completion on %s\n", marks_.cc_subscription_id.c_str());
+  // One watch at a time: the one it replaces stops.
+  if (!marks_.cc_subscription_id.empty()) stop_call_completion(marks_.cc_subscription_id);
   if (!cc_pending_remote.empty() && uri.equals(cc_pending_remote, false)) {
-    if (!marks_.cc_subscription_id.empty()) stop_call_completion(marks_.cc_subscription_id);
     marks_.cc_remote = uri;
     marks_.cc_uri = uri;
     marks_.cc_subscription_id = marks_.cc_pending_id;
@@ -36,8 +37,6 @@ void gui_call_features::call_completion_subscribe(const str& uri) {
     cc_pending_remote_idle = cc_pending_enabled = 0;
     return;
   }
-  // One watch at a time: the one it replaces stops.
-  if (!marks_.cc_subscription_id.empty()) stop_call_completion(marks_.cc_subscription_id);
   marks_.cc_remote = uri;
   marks_.cc_uri = uri;
   ++cc_counter;

@@ -418,11 +418,6 @@ class gui_call_features {
  private:
   // The key is one of the names, as the GUI's key tables compare them.
   static bool key_is(const str& key, std::initializer_list<const char*> names);
-  // Function key `index`'s (0-based) monitored dialog drops to none; keys
-  // outside the keys are ignored.
-  void clear_key_dialog_state(int index);
-  // Presses of the park key are taken again.
-  void stop_ignoring_park_key();
   // The stack's call-completion subscription `id` ends.
   void stop_call_completion(const str& id);
   // The channel whose number waits to be dialled again.

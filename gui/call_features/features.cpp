@@ -69,18 +69,9 @@ bool gui_call_features::toggle_conference_flag() {
 
 // ---- Park retrieve ----------------------------------------------------------------
 
-void gui_call_features::clear_key_dialog_state(int index) {
-  if (index >= 0 && index < gui_keys::kFkeys) keys_.key_dialog_states[index].state = 0;
-}
-
-void gui_call_features::stop_ignoring_park_key() {
-  keys_.ignore_park_key = 0;
-  keys_.ignore_park_key_timer.stop();
-}
-
 void gui_call_features::begin_park_retrieve(const str& key) {
   park_retrieve_pending = 1;
-  clear_key_dialog_state(key.trim().to_int(-1));
+  keys_.clear_key_dialog_state(key.trim().to_int(-1));
   keys_.start_ignoring_park_key();
 }
 
@@ -88,7 +79,7 @@ bool gui_call_features::end_park_retrieve() {
   const bool was = park_retrieve_pending != 0;
   if (was) {
     park_retrieve_pending = 0;
-    stop_ignoring_park_key();
+    keys_.stop_ignoring_park_key();
   }
   return was;
 }

@@ -42,7 +42,7 @@ void gui_call_features::start_park() {
 // The park stays pending until the phone turns idle.
 void gui_call_features::finish_park() {
   if (marks_.park_pending == 0) return;
-  stop_ignoring_park_key();
+  keys_.stop_ignoring_park_key();
   calls_.delete_channels(line_status::closed, line_status::closed, 6);
   if (machine_.state == gui_state::terminated) {
     calls_.terminate_all_channels();

@@ -270,6 +270,8 @@ class gui_keys {
   // Park-key presses are refused for fkey_delay_timeout seconds (at most
   // two weeks).
   void start_ignoring_park_key();
+  // Presses of the park key are taken again.
+  void stop_ignoring_park_key();
   static void park_key_ignore_timeout(void* keys, void*);
 
   // ---- Line keys (line_keys.cpp) ----
@@ -336,6 +338,9 @@ class gui_keys {
   void set_led_by_name(int index, const str& mode, const str& colour);
   // The monitored state word of a function key, 0 outside 0..137.
   int fkey_monitor_state(int index) const;
+  // Function key `index`'s (0-based) monitored dialog drops to none; keys
+  // outside the keys are ignored.
+  void clear_key_dialog_state(int index);
   // The message LED's mode and colour from the phone's state.
   void message_led_state(bool ringing, int& state, int& colour);
   int led_state_of_key(int index, FkeyDefinition& record, int& colour, bool& ringing);

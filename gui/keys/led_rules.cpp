@@ -97,6 +97,10 @@ int gui_keys::fkey_monitor_state(int index) const {
   return index >= 0 && index < kFkeys ? key_dialog_states[index].state : 0;
 }
 
+void gui_keys::clear_key_dialog_state(int index) {
+  if (index >= 0 && index < kFkeys) key_dialog_states[index].state = 0;
+}
+
 // The phone-state conditions of the message LED, first holding one wins.
 void gui_keys::message_led_state(bool ringing, int& state_value, int& colour) {
   // Mode codes 0 on, 1 off, 2 slow, 3 medium, 4 fast blinking; colour

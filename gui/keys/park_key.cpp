@@ -23,3 +23,8 @@ void gui_keys::start_ignoring_park_key() {
   ignore_park_key_timer.stop();
   TIMEOUT_START(ignore_park_key_timer, static_cast<int>(secs * 1000), park_key_ignore_timeout, 0, this, nullptr);
 }
+
+void gui_keys::stop_ignoring_park_key() {
+  ignore_park_key = 0;
+  ignore_park_key_timer.stop();
+}
