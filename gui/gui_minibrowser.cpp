@@ -160,7 +160,7 @@ void gui_mb_host::open_edit(const minibrowser::edit_request& request) {
   gui_.edit_callback = nullptr;
   gui_.edit_choice = request.edit_type;
   gui_.input_mode = request.input_mode;
-  gui_.edit_return_state = gui_.state;
+  gui_.edit_return_state = gui_.machine_.state;
   gui_.edit_title = request.title;
   set_edit_buffer(request.text);
   gui_.goto_state(gui_state::edit);

@@ -26,7 +26,7 @@ void gui_call_features_listener::multicast_page_closed() { gui_.MbRemoveVar(str(
 
 void gui_call_features_listener::multicast_streams_changed() {
   gui_.MbRefresh();
-  if (gui_.state == gui_state::multicast && !gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
+  if (gui_.machine_.state == gui_state::multicast && !gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
 }
 
 // ---- The streams and the screen, kept by the call features ----------------------------

@@ -1319,13 +1319,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // soft-key and display members forward to it.
   gui_display& display_component() { return display_; }
   gui_display display_{links_.settings, links_.lpcp, links_.host, machine_, *this};
-  // The machine's state that the rest of the GUI reads and sets by name.
-  gui_state& state = machine_.state;
-  gui_state& previous_state = machine_.previous_state;
-  gui_state& home_state = machine_.home_state;  // where goto_best_state goes without calls
-  gui_state& message_return_state = machine_.message_return_state;
-  list<gui_state>& blocked_states = machine_.blocked_states;  // states goto_state refuses
-  timeout& next_loop_timer = machine_.next_loop_timer;
   // ---------------------------------------------------------------------------
   // ---- Pickup and park (gui/call_features/features.cpp; forwards in gui_call_features.cpp) ----
   void begin_park_retrieve(const str& key);
@@ -1398,9 +1391,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   provisioning_data& provisioning() override { return prov; }
   dns_resolver& resolver() override { return links_.dns; }
   str page_dir() const override { return links_.host.page_dir(); }
-  bool screen_idle() const override { return state == gui_state::idle; }
+  bool screen_idle() const override { return machine_.state == gui_state::idle; }
   bool has_calls() const override { return !channels.empty(); }
-  int screen_state_number() const override { return gui_state_number(state); }
+  int screen_state_number() const override { return gui_state_number(machine_.state); }
   void open_wizard() override;  // gui/screens/wizard_open.cpp
   bool reload_requested() const override { return settings_reload_requested != 0; }
   void clear_reload_request() override { settings_reload_requested = 0; }

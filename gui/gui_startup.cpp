@@ -65,7 +65,7 @@ bool refresh_due(void* gui_ptr) {
 // is due (the status poll never is).
 void start_timers(gui_object& gui) {
   int lock_secs = gui.setting(sid::keyboard_lock_timeout).to_int(0);
-  if (lock_secs != 0 && gui.state != gui_state::connected && gui.state != gui_state::conference) {
+  if (lock_secs != 0 && gui.machine_.state != gui_state::connected && gui.machine_.state != gui_state::conference) {
     unsigned secs = timeout_limit_secs(static_cast<unsigned>(lock_secs));
     TIMEOUT_START(gui.keyboard_lock_timer, static_cast<int>(secs * 1000), gui_keys::keyboard_lock_due, 0, &gui.keys_,
                   reinterpret_cast<void*>(static_cast<intptr_t>(lock_secs)));

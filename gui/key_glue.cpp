@@ -57,7 +57,7 @@ int gui_key_host::ringing_call() {
 
 key_host::screen gui_key_host::current_screen() {
   for (const auto& entry : kScreens)
-    if (entry.state == gui_.state) return entry.s;
+    if (entry.state == gui_.machine_.state) return entry.s;
   return screen::other;
 }
 
@@ -248,7 +248,7 @@ void gui_key_host::open_tbook_entry(const str& name, const str& uri) {
     gui_.tbook_changed();
   }
   gui_.tbook_cursor = entry;
-  gui_.tbook_return_state = gui_.state;
+  gui_.tbook_return_state = gui_.machine_.state;
   gui_.goto_state(gui_state::tbook_entry);
 }
 

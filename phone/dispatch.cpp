@@ -233,7 +233,7 @@ bool dispatch_lpcp_message(phone& ph, const str& message) {
       gui.mcpa_active = true;
     } else if (word2 == "STOP") {
       gui.mcpa_active = false;
-      if (gui.state == gui_state::idle) gui.set_synth_mode(0, gui.audio_device, true);
+      if (gui.state_machine().state == gui_state::idle) gui.set_synth_mode(0, gui.audio_device, true);
     }
     gui.DisplayState(false, 0);
   } else if (word1 == "WIRELESS_HS") {

@@ -86,7 +86,7 @@ void phone_settings_host::apply_initially(settings& set) {
     int minutes = v.to_int(0);
     if (minutes < 1) {
       g.auto_logoff_timer.stop();
-    } else if (g.state == gui_state::idle) {
+    } else if (g.state_machine().state == gui_state::idle) {
       unsigned secs = settings_timer_secs(static_cast<unsigned>(minutes) * 60u);
       g.auto_logoff_timer.start("settings/settings", __LINE__, __func__, static_cast<int>(secs * 1000),
                                 auto_logoff_fired, 0, nullptr, nullptr);
@@ -126,7 +126,7 @@ bool phone_settings_host::file_values_apply_now() {
   return ph_.tr69_client.tr69_settings_pending || ph_.gui.notify_settings_pending;
 }
 
-bool phone_settings_host::wizard_running() { return ph_.gui.state == gui_state::wizard; }
+bool phone_settings_host::wizard_running() { return ph_.gui.state_machine().state == gui_state::wizard; }
 
 int phone_settings_host::current_identity() { return ph_.gui.current_identity_number(); }
 

@@ -85,7 +85,7 @@ TEST_F(abandoned_button_call, CancelTellsTheKeysServer) {
     the_phone->set.set_array_value(aid::fkey, 2, str(c.definition), true);
     key_events();
     press("P3");
-    ASSERT_EQ(gui().state, gui_state::edit_number);
+    ASSERT_EQ(gui().state_machine().state, gui_state::edit_number);
     gui_object::channel_iterator call = gui().find_channel(line_status::offhook);
     ASSERT_TRUE(call.valid());
     EXPECT_EQ(call->line_key, 2);
@@ -93,7 +93,7 @@ TEST_F(abandoned_button_call, CancelTellsTheKeysServer) {
     EXPECT_EQ(seized, *c.body != '\0' ? 1u : 0u);
 
     press("CANCEL", true);
-    EXPECT_NE(gui().state, gui_state::edit_number);
+    EXPECT_NE(gui().state_machine().state, gui_state::edit_number);
     EXPECT_FALSE(gui().find_channel(line_status::offhook).valid());
     std::vector<std::string> abandoned = key_events();
     if (*c.body == '\0') {

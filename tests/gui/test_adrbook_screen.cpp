@@ -114,7 +114,7 @@ TEST_F(adrbook, TheScreenListsTheBookAndJumpsByTypedLetters) {
   add("400", "Dora");
   add("500", "Mallory")->type = "deny";
   gui->open_addressbook(0);
-  ASSERT_EQ(gui->state, gui_state::addressbook);
+  ASSERT_EQ(gui->state_machine().state, gui_state::addressbook);
   EXPECT_EQ(gui->selection_list.get_title(), "Phone book");
   // The deny list is not shown; the new-entry row closes the list.
   EXPECT_EQ(rows(), "Anna|Bob|Cecil|Dora|New entry");
@@ -137,15 +137,15 @@ TEST_F(adrbook, TheScreenListsTheBookAndJumpsByTypedLetters) {
   EXPECT_FALSE(gui->tbook_cursor.valid());
   // Nothing to delete on the new-entry row; the entry asks first.
   press("F_DELETE");
-  EXPECT_EQ(gui->state, gui_state::addressbook);
+  EXPECT_EQ(gui->state_machine().state, gui_state::addressbook);
   press("F_UP");
   press("F_DELETE");
-  EXPECT_EQ(gui->state, gui_state::confirm);
+  EXPECT_EQ(gui->state_machine().state, gui_state::confirm);
   press("ENTER");
-  EXPECT_EQ(gui->state, gui_state::addressbook);
+  EXPECT_EQ(gui->state_machine().state, gui_state::addressbook);
   EXPECT_EQ(rows(), "Anna|Bob|Cecil|New entry");
   press("CANCEL");
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 }
 
 TEST_F(adrbook, FavouritesAreAddedPickedAndDroppedAtOnce) {
@@ -156,13 +156,13 @@ TEST_F(adrbook, FavouritesAreAddedPickedAndDroppedAtOnce) {
   EXPECT_EQ(rows(), "Bob");
   // The favourites pick offers only the others.
   press("F_FAVORITES");
-  ASSERT_EQ(gui->state, gui_state::edit);
+  ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(rows(), "Anna");
   press("ENTER");
-  EXPECT_EQ(gui->state, gui_state::addressbook);
+  EXPECT_EQ(gui->state_machine().state, gui_state::addressbook);
   EXPECT_EQ(rows(), "Anna|Bob");
   press("CLEAR");
-  EXPECT_EQ(gui->state, gui_state::addressbook);
+  EXPECT_EQ(gui->state_machine().state, gui_state::addressbook);
   EXPECT_EQ(rows(), "Bob");
   // Both changes reach the file.
   const std::string stored(file_read("/qeltconfig/tbook.xml").c_str());
@@ -176,17 +176,17 @@ TEST_F(adrbook, AddEntryAsksNumberThenNameAndComesBackToTheList) {
   press("F_DOWN");
   EXPECT_EQ(selected(), "New entry");
   press("ENTER");
-  ASSERT_EQ(gui->state, gui_state::edit);
+  ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   gui->edit_buffer = "sip:carol@127.0.0.1";
   gui->edit_cursor = gui->edit_buffer.length();
   press("ENTER");
-  ASSERT_EQ(gui->state, gui_state::edit);
+  ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   gui->edit_buffer = "Carol";
   gui->edit_cursor = gui->edit_buffer.length();
   press("ENTER");
-  EXPECT_EQ(gui->state, gui_state::tbook_entry);
+  EXPECT_EQ(gui->state_machine().state, gui_state::tbook_entry);
   press("CANCEL");
-  ASSERT_EQ(gui->state, gui_state::addressbook);
+  ASSERT_EQ(gui->state_machine().state, gui_state::addressbook);
   EXPECT_EQ(rows(), "Bob|Carol|New entry");
   entry_it carol = gui->tbook_find_by_number("carol@127.0.0.1", true);
   ASSERT_TRUE(carol.valid());
@@ -199,13 +199,13 @@ TEST_F(adrbook, AMasterListsItsNumbersToDialOrEdit) {
   gui->open_addressbook(0);
   EXPECT_EQ(rows(), "Anna|New entry");
   press("F_EDIT");
-  ASSERT_EQ(gui->state, gui_state::edit);
+  ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   // The contact's own row, its numbers and a new number.
   EXPECT_EQ(str::join(gui->selection_list.values, " "), str(gui->get_master("100")->id, 0) + " 0 1 201");
   press("CANCEL");
-  EXPECT_EQ(gui->state, gui_state::addressbook);
+  EXPECT_EQ(gui->state_machine().state, gui_state::addressbook);
   press("ENTER");
-  ASSERT_EQ(gui->state, gui_state::edit);
+  ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(rows(), "SIP, 100|SIP, 200");
 }
 
@@ -237,11 +237,11 @@ TEST_F(adrbook, ANewSortOrderForgetsTheCurrentEntry) {
   press("F_DOWN");
   ASSERT_TRUE(gui->tbook_cursor.valid());
   press("TKEY_TB_SORT");
-  ASSERT_EQ(gui->state, gui_state::edit);
+  ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   gui->key_on_edit("RIGHT");  // from the nickname to the first name
   gui->key_on_edit("RIGHT");  // and the last name
   press("ENTER");
-  ASSERT_EQ(gui->state, gui_state::addressbook);
+  ASSERT_EQ(gui->state_machine().state, gui_state::addressbook);
   EXPECT_EQ(the_phone->set.get_value(sid::tbook_sort), "9");
   EXPECT_FALSE(gui->tbook_cursor.valid());
   EXPECT_EQ(rows(), "Adams, Zed|Smith, Robert|New entry");
@@ -252,10 +252,10 @@ TEST_F(adrbook, WithoutPermissionOnlyTheTitleShowsAndAnyKeyLeaves) {
   set(sid::admin_mode, "on");
   add("100", "Anna");
   gui->open_addressbook(0);
-  EXPECT_EQ(gui->state, gui_state::addressbook);
+  EXPECT_EQ(gui->state_machine().state, gui_state::addressbook);
   EXPECT_EQ(gui->phonebook_component().addressbook_view, 4);
   press("2");
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 }
 
 TEST_F(adrbook, ACallPartyShowsItsPhoneBookNameOrItsOwn) {

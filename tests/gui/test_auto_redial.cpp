@@ -31,7 +31,7 @@ class auto_redial : public gui_test {
 TEST_F(auto_redial, OfferArmCountdownAndRedialComingBackArmed) {
   ASSERT_GT(busy_call(), 0);
   ASSERT_TRUE(waiting().valid());
-  EXPECT_EQ(gui->state, gui_state::auto_redial);
+  EXPECT_EQ(gui->state_machine().state, gui_state::auto_redial);
   EXPECT_EQ(waiting()->auto_redial_active, 0);
   // Not armed: nothing counts and nothing is dialled.
   advance(10000);
@@ -49,11 +49,11 @@ TEST_F(auto_redial, OfferArmCountdownAndRedialComingBackArmed) {
   ASSERT_TRUE(again.valid());
   EXPECT_EQ(again->remote, "200");
   EXPECT_EQ(again->auto_redial_active, 1);
-  EXPECT_EQ(gui->state, gui_state::calling);
+  EXPECT_EQ(gui->state_machine().state, gui_state::calling);
 
   // Busy again: the countdown runs at once, without a key.
   gui->if_busy(str(again->id, 0), "BUSY", "486");
-  EXPECT_EQ(gui->state, gui_state::auto_redial);
+  EXPECT_EQ(gui->state_machine().state, gui_state::auto_redial);
   EXPECT_EQ(gui->auto_redial_countdown, 3);
   advance(3100);
   EXPECT_TRUE(gui->find_channel(line_status::calling).valid());
@@ -89,7 +89,7 @@ TEST_F(auto_redial, WaysOutDropTheNumber) {
     gui->key_on_auto_redial(c.key);
     EXPECT_FALSE(waiting().valid()) << c.key;
     EXPECT_EQ(gui->channels.count(), c.calls_left) << c.key;
-    EXPECT_EQ(gui->state, c.state) << c.key;
+    EXPECT_EQ(gui->state_machine().state, c.state) << c.key;
     EXPECT_FALSE(gui->auto_redial_timer.armed()) << c.key;
   }
 }
@@ -98,7 +98,7 @@ TEST_F(auto_redial, DigitStartsANewNumberAndTheWaitingNumberStays) {
   ASSERT_GT(busy_call(), 0);
   gui->key_on_auto_redial("ENTER");
   gui->key_on_auto_redial("5");
-  EXPECT_EQ(gui->state, gui_state::edit_number);
+  EXPECT_EQ(gui->state_machine().state, gui_state::edit_number);
   EXPECT_EQ(gui->edit_buffer, "5");
   EXPECT_TRUE(waiting().valid());
   EXPECT_FALSE(gui->auto_redial_timer.armed());

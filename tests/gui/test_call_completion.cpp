@@ -44,13 +44,13 @@ TEST_F(call_completion, FreePartyIsOfferedAndCalledBack) {
   EXPECT_EQ(gui->cc_remote_idle, 0);
   gui->if_dialog("1001", "talking", str());
   EXPECT_EQ(gui->cc_remote_state, "talking");
-  EXPECT_NE(gui->state, gui_state::call_completion);
+  EXPECT_NE(gui->state_machine().state, gui_state::call_completion);
   gui->if_dialog("1001", "idle", str());
   EXPECT_EQ(gui->cc_remote_idle, 1);
-  EXPECT_EQ(gui->state, gui_state::call_completion);
+  EXPECT_EQ(gui->state_machine().state, gui_state::call_completion);
   // A digit does nothing on the question; ENTER calls and ends the watch.
   EXPECT_FALSE(gui->key_on_call_completion("5"));
-  EXPECT_EQ(gui->state, gui_state::call_completion);
+  EXPECT_EQ(gui->state_machine().state, gui_state::call_completion);
   gui->key_on_call_completion("ENTER");
   // The call back is a call attempt of its own: a fresh watch.
   EXPECT_EQ(gui->cc_subscription_id, "1002");
@@ -58,7 +58,7 @@ TEST_F(call_completion, FreePartyIsOfferedAndCalledBack) {
   gui_object::channel_iterator call = gui->find_channel(line_status::calling);
   ASSERT_TRUE(call.valid());
   EXPECT_EQ(call->remote, "sip:200@pbx.example.com");
-  EXPECT_EQ(gui->state, gui_state::calling);
+  EXPECT_EQ(gui->state_machine().state, gui_state::calling);
 }
 
 TEST_F(call_completion, PeerToPeerRingingToIdleDoesNotCallBack) {
@@ -87,7 +87,7 @@ TEST_F(call_completion, WaitingScreenKeys) {
   // A digit starts a new number and keeps the watch.
   gui->goto_state(gui_state::call_completion);
   gui->key_on_call_completion("4");
-  EXPECT_EQ(gui->state, gui_state::edit_number);
+  EXPECT_EQ(gui->state_machine().state, gui_state::edit_number);
   EXPECT_EQ(gui->edit_buffer, "4");
   EXPECT_EQ(gui->cc_subscription_id, "1001");
   // Function keys do nothing; CANCEL ends the watch.

@@ -88,7 +88,7 @@ TEST_F(call_start, RingingHeadsetAndSpeakerKeys) {
   set(sid::speaker_receive_call, "on");
   set(sid::headset_active, "off");
   add(5, line_status::ringing);
-  gui->state = gui_state::ringing;
+  gui->state_machine().state = gui_state::ringing;
   gui->key_on_ringing("HEADSET");
   EXPECT_EQ(gui->find_channel_by_id(5)->call_state, line_status::connected);
   EXPECT_EQ(gui->audio_device, 1);

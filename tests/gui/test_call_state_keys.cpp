@@ -51,7 +51,7 @@ TEST_F(call_state_keys, CancelInHoldingEndsOnlyWhatItShould) {
     set(sid::cancel_on_hold, c.cancel_on_hold);
     for (int id = 1; id <= c.held; ++id) add(id, line_status::holding);
     if (c.ringing) add(3, line_status::ringing);
-    gui->state = gui_state::holding;
+    gui->state_machine().state = gui_state::holding;
     gui->enter_on_holding();
     ASSERT_TRUE(gui->holding_call.valid());
     const int shown = gui->holding_call->id;
@@ -71,22 +71,22 @@ TEST_F(call_state_keys, CancelInHoldingEndsOnlyWhatItShould) {
 
 TEST_F(call_state_keys, EnterTakesTheCallThatRingsMeanwhile) {
   add(1, line_status::calling, true);
-  gui->state = gui_state::calling;
+  gui->state_machine().state = gui_state::calling;
   EXPECT_FALSE(gui->key_on_calling("ENTER"));  // nothing rings
   EXPECT_TRUE(live(1));
   add(2, line_status::ringing, false);
   EXPECT_TRUE(gui->key_on_calling("ENTER"));
   EXPECT_FALSE(live(1));
   EXPECT_EQ(gui->find_channel_by_id(2)->call_state, line_status::connected);
-  EXPECT_EQ(gui->state, gui_state::connected);
+  EXPECT_EQ(gui->state_machine().state, gui_state::connected);
 }
 
 TEST_F(call_state_keys, CancelHandsBackToTheHeldCall) {
   add(1, line_status::holding, false);
   add(2, line_status::calling, true);
-  gui->state = gui_state::calling;
+  gui->state_machine().state = gui_state::calling;
   EXPECT_TRUE(gui->key_on_calling("CANCEL"));
   EXPECT_FALSE(live(2));
   EXPECT_TRUE(live(1));
-  EXPECT_EQ(gui->state, gui_state::holding);
+  EXPECT_EQ(gui->state_machine().state, gui_state::holding);
 }

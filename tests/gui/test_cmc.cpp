@@ -34,13 +34,13 @@ TEST_F(cmc, KeyOpensTheCodeEntryForOneActiveCall) {
     SCOPED_TRACE(c.calls.size());
     gui->channels.clear();
     gui->pin_entry_active = false;
-    gui->state = gui_state::connected;
+    gui->state_machine().state = gui_state::connected;
     for (line_status::call_state_e s : c.calls) add(s);
     gui->edit_buffer = "12";
     EXPECT_EQ(gui->cmc_key_action(), c.opens);
     EXPECT_EQ(gui->pin_entry_active, c.opens);
     if (!c.opens) continue;
-    EXPECT_EQ(gui->state, gui_state::edit);
+    EXPECT_EQ(gui->state_machine().state, gui_state::edit);
     EXPECT_EQ(gui->edit_name, "cmc_code");
     EXPECT_EQ(gui->edit_return_state, gui_state::connected);
     EXPECT_EQ(gui->edit_buffer, "");
@@ -51,7 +51,7 @@ TEST_F(cmc, ConfirmingOrCancellingEndsTheEntry) {
   for (const char* key : {"ENTER", "CANCEL"}) {
     SCOPED_TRACE(key);
     gui->channels.clear();
-    gui->state = gui_state::connected;
+    gui->state_machine().state = gui_state::connected;
     add(line_status::connected);
     ASSERT_TRUE(gui->cmc_key_action());
     gui->edit_buffer = "4711";
@@ -111,12 +111,12 @@ TEST_F(cmc_link, PinEntryDuringACallIsFramedByTheEvents) {
     SCOPED_TRACE(end);
     the_phone->set.set_value(sid::keyboard_lock, "on", true);
     gui.start_pin_entry();
-    ASSERT_EQ(gui.state, gui_state::edit);
+    ASSERT_EQ(gui.state_machine().state, gui_state::edit);
     EXPECT_FALSE(leg->rtp->dtmf_enabled);
     gui.edit_buffer = "1234";
     gui.edit_cursor = 4;
     gui.key_on_edit(end);
-    EXPECT_NE(gui.state, gui_state::edit);
+    EXPECT_NE(gui.state_machine().state, gui_state::edit);
     EXPECT_TRUE(leg->rtp->dtmf_enabled);
   }
 }

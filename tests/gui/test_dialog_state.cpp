@@ -172,8 +172,8 @@ TEST_F(dialog_screen, EmptyListLeavesTheStateWithinASecond) {
   monitored_entity& e = entity("8");
   add(e, "1", "early", "recipient", "<sip:201@192.0.2.1>", "<sip:bob@192.0.2.1>");
   gui().goto_state(gui_state::dialog);
-  EXPECT_EQ(gui().home_state, gui_state::dialog);
+  EXPECT_EQ(gui().state_machine().home_state, gui_state::dialog);
   e.dialogs.clear();
-  EXPECT_TRUE(until([&] { return gui().state == gui_state::idle; }, 3000));
-  EXPECT_EQ(gui().home_state, gui_state::idle);
+  EXPECT_TRUE(until([&] { return gui().state_machine().state == gui_state::idle; }, 3000));
+  EXPECT_EQ(gui().state_machine().home_state, gui_state::idle);
 }

@@ -137,7 +137,7 @@ TEST_F(fkey_setup, RebootAndLogOffAllAskFirst) {
     set(aid::fkey, 6, str(c.value));
     EXPECT_FALSE(gui->handle_fkey(str("P7"), true));
     EXPECT_EQ(gui->confirm_action, c.question);
-    EXPECT_EQ(gui->state, c.question < 0 ? gui_state::idle : gui_state::confirm);
+    EXPECT_EQ(gui->state_machine().state, c.question < 0 ? gui_state::idle : gui_state::confirm);
   }
   // With a call in progress nothing is logged off and nothing asked.
   gui->goto_state(gui_state::idle);

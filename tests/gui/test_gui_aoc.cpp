@@ -40,13 +40,13 @@ class charge : public gui_test {
 
 TEST_F(charge, ShownWithTheCallOrInAMessage) {
   auto c = call(3, line_status::connected);
-  gui->state = gui_state::connected;
+  gui->state_machine().state = gui_state::connected;
   report("3", "EUR", "1.20");
   EXPECT_EQ(c->charge_text, " EUR 1.20");
   EXPECT_TRUE(g().messages.empty());
 
   // After the call, in Idle: a message; a call that is gone stores nothing.
-  gui->state = gui_state::idle;
+  gui->state_machine().state = gui_state::idle;
   report("4", "EUR", "2.00");
   report("3", "EUR", " ");
   EXPECT_EQ(c->charge_text, " EUR 1.20");
@@ -56,19 +56,19 @@ TEST_F(charge, ShownWithTheCallOrInAMessage) {
   set(sid::aoc_amount_display, "OFF");
   g().messages.clear();
   report("3", "EUR", "9.99");
-  gui->state = gui_state::connected;
+  gui->state_machine().state = gui_state::connected;
   report("3", "EUR", "9.99");
   EXPECT_EQ(c->charge_text, " EUR 1.20");
   EXPECT_TRUE(g().messages.empty());
 }
 
 TEST_F(charge, AReportDuringAMenuWaitsAndIsShownOnce) {
-  gui->state = gui_state::settings;
+  gui->state_machine().state = gui_state::settings;
   report("5", "USD", "0.50");
   EXPECT_EQ(charge_timers(), 1);
   advance(5000);
   EXPECT_TRUE(g().messages.empty());
-  gui->state = gui_state::idle;
+  gui->state_machine().state = gui_state::idle;
   advance(1000);
   EXPECT_EQ(str::join(g().messages, str(",")), message("USD 0.50"));
   // The waiting timer has ended: no further pop-ups.
@@ -78,11 +78,11 @@ TEST_F(charge, AReportDuringAMenuWaitsAndIsShownOnce) {
 }
 
 TEST_F(charge, EveryWaitingReportEnds) {
-  gui->state = gui_state::settings;
+  gui->state_machine().state = gui_state::settings;
   report("5", "USD", "0.50");
   report("5", "USD", "0.70");
   EXPECT_EQ(charge_timers(), 2);
-  gui->state = gui_state::idle;
+  gui->state_machine().state = gui_state::idle;
   advance(3000);
   int shown = g().messages.count();
   EXPECT_GE(shown, 1);
@@ -93,9 +93,9 @@ TEST_F(charge, EveryWaitingReportEnds) {
 
 TEST_F(charge, ADirectReportEndsTheWaitingOne) {
   auto c = call(6, line_status::connected);
-  gui->state = gui_state::settings;
+  gui->state_machine().state = gui_state::settings;
   report("6", "EUR", "0.10");
-  gui->state = gui_state::connected;
+  gui->state_machine().state = gui_state::connected;
   report("6", "EUR", "0.20");
   EXPECT_EQ(charge_timers(), 0);
   EXPECT_EQ(c->charge_text, " EUR 0.20");

@@ -156,7 +156,7 @@ TEST_F(audio, HeadsetHookMessages) {
   gui->OnWirelessMessage("Offhook", 0);
   gui->take_keys();
   take();
-  gui->state = gui_state::edit_number;
+  gui->state_machine().state = gui_state::edit_number;
   gui->dial_text = "12";
   gui->OnWirelessMessage("Onhook", 0);
   EXPECT_EQ(take(), "HS Onhook");
@@ -271,7 +271,7 @@ TEST_F(audio, AutoConnectToneSettingAndHeadsetDelay) {
 
 TEST_F(audio, MessageWaitingReminderBeepsAndStops) {
   set(sid::mwi_notification, "reminder");
-  gui->state = gui_state::idle;
+  gui->state_machine().state = gui_state::idle;
   gui->set_synth_mode(15, gui_object::kAudioSpeaker, true);
   EXPECT_EQ(take(), "DEST RINGER | VOLUME 10 | MIXER SYNTH | SYNTH PLAY 200 20 528\nPLAY 100 0 0\nLOOP 2 3 0\n");
   advance(2000);
@@ -283,7 +283,7 @@ TEST_F(audio, MessageWaitingReminderBeepsAndStops) {
 TEST_F(audio, IdlePhoneBeepsOnceForNewMessages) {
   set(sid::mwi_notification, "beep");
   set(sid::active_line, "1");
-  gui->state = gui_state::idle;
+  gui->state_machine().state = gui_state::idle;
   gui->mwi_indication();
   EXPECT_EQ(take(), "");  // nothing waits, the synthesizer already rests
   world->mwi.Update(0, str(), true, "2", "0");
@@ -298,7 +298,7 @@ TEST_F(audio, IdlePhoneBeepsOnceForNewMessages) {
   // Another identity's news does not sound for the active one; outside the
   // idle screen nothing is asked for.
   world->mwi.Update(0, str(), true, "3", "0");
-  gui->state = gui_state::settings;
+  gui->state_machine().state = gui_state::settings;
   gui->mwi_indication();
   EXPECT_EQ(take(), "");
 }

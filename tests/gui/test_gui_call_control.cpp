@@ -54,14 +54,14 @@ TEST_F(call_control, CallsInStatesAndAnswerById) {
 
 TEST_F(call_control, DtmfDigitsInACallScreen) {
   add(1, line_status::connected);
-  gui->state = gui_state::connected;
+  gui->state_machine().state = gui_state::connected;
   EXPECT_EQ(gui->send_dtmf_digits("12x#"), 0);
   // The digits go into the stream once and show on the screen; nothing
   // reaches the key path (which would sound them a second time).
   EXPECT_EQ(gui->edit_buffer, "12#");
   EXPECT_EQ(gui->take_keys(), "");
   gui->edit_buffer.clear();
-  gui->state = gui_state::idle;
+  gui->state_machine().state = gui_state::idle;
   gui->send_dtmf_digits("5");
   EXPECT_EQ(gui->edit_buffer, "");
 }

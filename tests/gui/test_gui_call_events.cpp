@@ -194,10 +194,10 @@ TEST_F(call_reports, HoldStatesOfBothSides) {
 TEST_F(call_reports, RingingDuringACallCompletionOffer) {
   gui->cc_offered = 1;
   gui->cc_subscription_id = "1001";
-  gui->state = gui_state::call_completion;
+  gui->state_machine().state = gui_state::call_completion;
   ring_in("40");
   EXPECT_EQ(gui->cc_waiting, 1);
-  EXPECT_EQ(gui->state, gui_state::ringing);
+  EXPECT_EQ(gui->state_machine().state, gui_state::ringing);
 }
 
 // The diverting party (the first History-Info target) joins the call's

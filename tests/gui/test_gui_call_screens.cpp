@@ -26,7 +26,7 @@ class call_screens : public gui_test {
 
 TEST_F(call_screens, CallingShowsTheCalledParty) {
   add(1, line_status::calling, "\"Carol\" <sip:200@pbx.example.com>");
-  gui->state = gui_state::calling;
+  gui->state_machine().state = gui_state::calling;
   gui->display_on_calling(true);
   EXPECT_TRUE(screen_is("calling"));
   // CANCEL drops the attempt.
@@ -36,7 +36,7 @@ TEST_F(call_screens, CallingShowsTheCalledParty) {
 
 TEST_F(call_screens, RingingShowsTheCaller) {
   add(2, line_status::ringing, "\"Bob\" <sip:300@pbx.example.com>");
-  gui->state = gui_state::ringing;
+  gui->state_machine().state = gui_state::ringing;
   gui->enter_on_ringing();
   gui->display_on_ringing(true);
   EXPECT_TRUE(screen_is("ringing"));
@@ -60,7 +60,7 @@ TEST_F(call_screens, RingTimeLimits) {
 TEST_F(call_screens, ConnectedShowsTheDuration) {
   gui_object::channel_iterator c = add(3, line_status::connected, "\"Bob\" <sip:300@pbx.example.com>");
   gui->mark_connected_once(*c);
-  gui->state = gui_state::connected;
+  gui->state_machine().state = gui_state::connected;
   gui->enter_on_connected();
   advance(307000);
   gui->display_on_connected(true);
@@ -75,7 +75,7 @@ TEST_F(call_screens, ConnectedShowsTheDuration) {
 TEST_F(call_screens, CancelInACallWithAWaitingCall) {
   add(4, line_status::connected, "<sip:300@pbx.example.com>");
   add(5, line_status::ringing, "<sip:301@pbx.example.com>");
-  gui->state = gui_state::connected;
+  gui->state_machine().state = gui_state::connected;
   // CANCEL rejects the waiting call; F_ABORT ends the talking one.
   EXPECT_TRUE(gui->key_on_connected("CANCEL"));
   EXPECT_FALSE(gui->find_channel_by_id(5).valid());
@@ -88,7 +88,7 @@ TEST_F(call_screens, CancelInACallWithAWaitingCall) {
 
 TEST_F(call_screens, HoldingShowsTheHeldCall) {
   add(7, line_status::holding, "\"Bob\" <sip:300@pbx.example.com>");
-  gui->state = gui_state::holding;
+  gui->state_machine().state = gui_state::holding;
   gui->enter_on_holding();
   EXPECT_EQ(gui->holding_call, gui->find_channel_by_id(7));
   gui->display_on_holding(true);
@@ -121,11 +121,11 @@ TEST_F(call_screens, TheEndScreenEndsByItself) {
     call->end_text = "Busy";
     call->close(c.end_code);
     gui->goto_best_state(true);
-    ASSERT_EQ(gui->state, gui_state::terminated) << c.what;
+    ASSERT_EQ(gui->state_machine().state, gui_state::terminated) << c.what;
     advance(c.shown_ms - 100);
-    EXPECT_EQ(gui->state, gui_state::terminated) << c.what;
+    EXPECT_EQ(gui->state_machine().state, gui_state::terminated) << c.what;
     advance(200);
-    EXPECT_EQ(gui->state, gui_state::idle) << c.what;
+    EXPECT_EQ(gui->state_machine().state, gui_state::idle) << c.what;
     EXPECT_TRUE(gui->channels.empty()) << c.what;
   }
 }
@@ -136,7 +136,7 @@ TEST_F(call_screens, TheEndScreenShowsWhoAndWhy) {
   call->end_text = "Busy Here";
   call->close(0);
   gui->goto_best_state(true);
-  ASSERT_EQ(gui->state, gui_state::terminated);
+  ASSERT_EQ(gui->state_machine().state, gui_state::terminated);
   gui->display_on_terminated(true);
   EXPECT_TRUE(screen_is("end_busy"));
 }
@@ -146,12 +146,12 @@ TEST_F(call_screens, TheEndScreenShowsWhoAndWhy) {
 TEST_F(call_screens, OnhookEndsTheEndScreen) {
   gui_object::channel_iterator call = add(9, line_status::connected, "\"Bob\" <sip:300@pbx.example.com>", true);
   gui->goto_best_state(true);
-  ASSERT_EQ(gui->state, gui_state::connected);
+  ASSERT_EQ(gui->state_machine().state, gui_state::connected);
   call->close(1);
   gui->goto_best_state(true);
-  ASSERT_EQ(gui->state, gui_state::terminated);
+  ASSERT_EQ(gui->state_machine().state, gui_state::terminated);
   EXPECT_FALSE(gui->key_on_terminated("ONHOOK"));
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   EXPECT_TRUE(gui->channels.empty());
 }
 
@@ -191,13 +191,13 @@ TEST_F(call_screens, DialMarksARedial) {
 // and its key leaves the attempt for the Call_completion screen.
 TEST_F(call_screens, CallingOffersCallCompletion) {
   add(20, line_status::ringback, "<sip:200@pbx.example.com>");
-  gui->state = gui_state::calling;
+  gui->state_machine().state = gui_state::calling;
   gui->cc_offered = 1;
   gui->display_on_calling(true);
   EXPECT_EQ(gui->shown_softkeys[0], gui->softkey_for_key_action(str("F_CALL_COMPLETION")));
   EXPECT_FALSE(gui->key_on_calling("F_CALL_COMPLETION"));
   EXPECT_FALSE(gui->find_channel_by_id(20).valid());
-  EXPECT_EQ(gui->state, gui_state::call_completion);
+  EXPECT_EQ(gui->state_machine().state, gui_state::call_completion);
 }
 
 // A talking call beside a held one offers the conference; on the handset
@@ -205,7 +205,7 @@ TEST_F(call_screens, CallingOffersCallCompletion) {
 TEST_F(call_screens, ConnectedOffersConferenceAndDualAudio) {
   add(21, line_status::connected, "<sip:200@pbx.example.com>");
   add(22, line_status::holding, "<sip:201@pbx.example.com>");
-  gui->state = gui_state::connected;
+  gui->state_machine().state = gui_state::connected;
   gui->audio_device = 2;
   gui->display_on_connected(true);
   EXPECT_EQ(gui->shown_softkeys[0], gui->softkey_for_key_action(str("F_CONF_ON")));

@@ -95,13 +95,13 @@ TEST_F(channels, DeletingResetsWhatPointsAtTheChannel) {
   gui->transfer_source = a;
   gui->connected_call = a;
   gui->holding_call = b;
-  gui->blocked_states.push_back(gui_state::menu);
+  gui->state_machine().blocked_states.push_back(gui_state::menu);
   a->set_emergency(true);
   gui->delete_channel(a, 3);
   EXPECT_FALSE(gui->transfer_source.valid());
   EXPECT_FALSE(gui->connected_call.valid());
   EXPECT_TRUE(gui->holding_call.valid());
-  EXPECT_TRUE(gui->blocked_states.empty());
+  EXPECT_TRUE(gui->state_machine().blocked_states.empty());
   EXPECT_EQ(gui->channels.count(), 1);
   EXPECT_TRUE(logged("Deleting transfer_partner"));
   gui->delete_channels(line_status::holding, line_status::closed, 3);

@@ -76,14 +76,14 @@ class decision : public gui_test {
 
 TEST_F(decision, UpdateQuestionShowsItsTextsAndAnswers) {
   show_swupd_available_message(*gui);
-  EXPECT_EQ(gui->state, gui_state::minibrowser);
+  EXPECT_EQ(gui->state_machine().state, gui_state::minibrowser);
   advance(300);
   EXPECT_TRUE(screen_is("decision_update"));
   // A key that answers nothing leaves the question up.
   press("5");
-  EXPECT_EQ(gui->state, gui_state::minibrowser);
+  EXPECT_EQ(gui->state_machine().state, gui_state::minibrowser);
   press("F3");
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   // The document keys are free again once the question is gone.
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(gui->softkey_labels[fkey_enum::remote_f1 + i].label.empty());
 }
@@ -120,7 +120,7 @@ TEST_F(decision, AnswersDoWhatTheUpdateAsks) {
     if (c.q == failed) show_swupd_failed_message(*gui);
     advance(300);
     press(c.key);
-    EXPECT_EQ(gui->state, c.answered ? gui_state::idle : gui_state::minibrowser);
+    EXPECT_EQ(gui->state_machine().state, c.answered ? gui_state::idle : gui_state::minibrowser);
     EXPECT_EQ(value(sid::update_host_f), c.prepared ? "10.0.0.8:80" : "");
     EXPECT_EQ(value(sid::firmware), c.prepared ? "http://10.0.0.8/image.bin" : "");
     EXPECT_EQ(logged("software update: starting procedure"), c.started);

@@ -46,10 +46,10 @@ TEST_F(edit_test, ConfirmedTextGoesIntoTheNamedSetting) {
   type("7");
   EXPECT_FALSE(gui->key_on_edit("ENTER"));
   EXPECT_EQ(store->get_array_value(aid::user_realname, 2), str("Bob7"));
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   open(4, "no_such_setting", "x");
   EXPECT_FALSE(gui->key_on_edit("ENTER"));
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 }
 
 TEST_F(edit_test, CancelLeavesTheSettingAlone) {
@@ -57,7 +57,7 @@ TEST_F(edit_test, CancelLeavesTheSettingAlone) {
   open(4, "redirect_number", "new");
   EXPECT_FALSE(gui->key_on_edit("CANCEL"));
   EXPECT_EQ(store->get_value(sid::redirect_number), str("old"));
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 }
 
 TEST_F(edit_test, UserNameWithHostSplitsIntoBoth) {
@@ -100,7 +100,7 @@ TEST_F(edit_test, SelectionOnlyGoesToStatesThatExist) {
     gui->selection_list.down(line);
     log_clear();
     gui->key_on_edit("ENTER");
-    EXPECT_EQ(gui->state, gui_state::idle) << line;
+    EXPECT_EQ(gui->state_machine().state, gui_state::idle) << line;
   }
   gui->selection_list.items = items;
   gui->selection_list.values = values;
@@ -116,7 +116,7 @@ TEST_F(edit_test, AdminPasswordIsExactNeverEmptyAndItsFailuresAreKept) {
   for (const char* wrong : {"", "739", "73911"}) {
     open(11, "admin_mode_login", wrong);
     EXPECT_TRUE(gui->key_on_edit("ENTER")) << wrong;
-    EXPECT_EQ(gui->state, gui_state::edit);
+    EXPECT_EQ(gui->state_machine().state, gui_state::edit);
   }
   EXPECT_TRUE(gui->inactivity_timer.armed());
   EXPECT_EQ(file_read("/qeltconfig/admin_failures").trim(), str("3"));
@@ -171,12 +171,12 @@ TEST_F(edit_test, RedirectKeyAsksForItsOwnTargetAndSwitchesForwardingOn) {
     set(aid::fkey, 0, key);
     gui->goto_state(gui_state::idle);
     gui->handle_fkey("P1", true);
-    ASSERT_EQ(gui->state, gui_state::edit);
+    ASSERT_EQ(gui->state_machine().state, gui_state::edit);
     EXPECT_EQ(gui->edit_name, str("redirect_number"));
     EXPECT_EQ(gui->edit_choice, 4);
     type("200");
     EXPECT_FALSE(gui->key_on_edit("ENTER"));
-    EXPECT_EQ(gui->state, gui_state::idle);
+    EXPECT_EQ(gui->state_machine().state, gui_state::idle);
     EXPECT_EQ(store->get_value(sid::redirect_number), str("200"));
     EXPECT_TRUE(store->get_bool(sid::redirect_allways, -1));
     EXPECT_EQ(store->get_value(sid::http_user), str("admin"));
@@ -190,7 +190,7 @@ TEST_F(edit_test, RedirectKeyAsksForItsOwnTargetAndSwitchesForwardingOn) {
 // another setting stores its own value.
 TEST_F(edit_test, ForwardingEntryLeftUnconfirmedDoesNotCaptureTheNextEdit) {
   gui->handle_fkey_redirect(str(), str(), -1, false);
-  ASSERT_EQ(gui->state, gui_state::edit);
+  ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   gui->goto_state(gui_state::idle);
   open(4, "user_realname2", "Bob");
   EXPECT_FALSE(gui->key_on_edit("ENTER"));

@@ -29,7 +29,7 @@ TEST_F(gui_test, FixedKeyDefinitions) {
   EXPECT_EQ(value, "F_SETTINGS");
   // Navigation keys have definitions only in idle states.
   EXPECT_TRUE(gui->fixed_key_is_configured("ENTER"));
-  gui->state = gui_state::connected;
+  gui->state_machine().state = gui_state::connected;
   EXPECT_FALSE(gui->fixed_key_is_configured("ENTER"));
   type = "untouched";
   gui->fixed_key_definition("ENTER", type, value);

@@ -148,7 +148,7 @@ TEST_F(idle, KeysOfTheIdleState) {
   gui->goto_state(gui_state::idle);
   // A digit opens number entry with the digit typed.
   EXPECT_TRUE(gui->key_on_idle("5"));
-  EXPECT_EQ(gui->state, gui_state::edit_number);
+  EXPECT_EQ(gui->state_machine().state, gui_state::edit_number);
   EXPECT_EQ(gui->edit_buffer, "5");
   gui->delete_channels(line_status::offhook, 3);
   gui->goto_state(gui_state::idle);
@@ -158,7 +158,7 @@ TEST_F(idle, KeysOfTheIdleState) {
   EXPECT_FALSE(gui->key_on_idle("F_OK"));
   EXPECT_FALSE(gui->key_on_idle("F_CANCEL"));
   EXPECT_FALSE(gui->key_on_idle("SOMETHING"));
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 }
 
 TEST_F(idle, OkWhileMonitoredCallsAreActiveTakesAChannel) {
@@ -204,7 +204,7 @@ TEST_F(idle, PadlockPlacedByTheState) {
   };
   for (const auto& p : places) {
     set(sid::ringer_animation, p.animation);
-    gui->state = p.state;
+    gui->state_machine().state = p.state;
     gui->draw_lock_icon();
   }
   EXPECT_TRUE(region_is("padlocks", 0, 40));

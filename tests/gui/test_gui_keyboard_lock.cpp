@@ -132,13 +132,13 @@ TEST_F(keyboard_lock_test, LockedKeysPassOrOpenTheConfirmScreen) {
   for (const char* key : {"OFFHOOK", "ONHOOK", "SPEAKER", "HEADSET", "MUTE", "VOLUME_UP"})
     EXPECT_EQ(gui->keyboard_lock_filter_key(key, true), 0) << key;
   EXPECT_EQ(gui->keyboard_lock_filter_key("5", false), 1);
-  EXPECT_NE(gui->state, gui_state::confirm);
+  EXPECT_NE(gui->state_machine().state, gui_state::confirm);
   EXPECT_EQ(gui->keyboard_lock_filter_key("5", true), 1);
-  EXPECT_EQ(gui->state, gui_state::confirm);
+  EXPECT_EQ(gui->state_machine().state, gui_state::confirm);
   // The Confirm screen asks to unlock: ENTER opens the PIN editor, no reboot.
   EXPECT_EQ(gui->confirm_action, 8);
   EXPECT_FALSE(gui->key_on_confirm("ENTER"));
-  EXPECT_EQ(gui->state, gui_state::edit);
+  EXPECT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(gui->edit_name, str("_PIN_UNLOCK_"));
   gui->goto_state(gui_state::idle);
   set(sid::keyboard_lock, "off");

@@ -158,10 +158,10 @@ TEST_F(keys, TranslatedAndConsumedKeys) {
       {"F_LOGON_USER", "", gui_state::confirm},
   };
   for (const auto& c : cases) {
-    gui->state = gui_state::idle;
+    gui->state_machine().state = gui_state::idle;
     EXPECT_TRUE(gui->OnKey(c.key, true)) << c.key;
     EXPECT_EQ(gui->take_keys(), c.delivered) << c.key;
-    EXPECT_EQ(gui->state, c.state_after) << c.key;
+    EXPECT_EQ(gui->state_machine().state, c.state_after) << c.key;
   }
   EXPECT_EQ(gui->confirm_action, 2);  // the log-off question
   // A release of a key that is no function key ends there.
@@ -184,7 +184,7 @@ TEST_F(keys, KeyTimesFollowTheMonotonicClockAndArmTheLockTimer) {
 
   // Not in a call.
   gui->keyboard_lock_timer.stop();
-  gui->state = gui_state::connected;
+  gui->state_machine().state = gui_state::connected;
   gui->OnKey("2", true);
   EXPECT_FALSE(gui->keyboard_lock_timer.armed());
 }

@@ -36,7 +36,7 @@ TEST_F(gui_documents, LettersTypedIntoAFormGoBackInItsUrl) {
       "<QueryStringParam>name</QueryStringParam><InputFlags>A</InputFlags></InputItem></QeltIPPhoneInput>",
       true, WebUri());
   advance(300);
-  ASSERT_EQ(gui->state, gui_state::edit);
+  ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(gui->input_mode, 1);
   press("2");
   press("8");
@@ -55,7 +55,7 @@ TEST_F(gui_documents, DigitsOfAPredictingDocumentAreCompleted) {
   gui_phonebook& book = gui->phonebook_component();
   auto entry = book.tbook_make_record(str("123456"));
   book.tbook_change_number(entry, str("Ann"), 1);
-  gui->state = gui_state::minibrowser;
+  gui->state_machine().state = gui_state::minibrowser;
   gui->guess_active = 1;
   gui->input_mode = 0;
   gui_mb_host host(*gui);

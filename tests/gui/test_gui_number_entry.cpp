@@ -11,7 +11,7 @@ class number_entry : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     gui->identities[0].address = "sip:100@pbx.example.com";
-    gui->state = gui_state::edit_number;
+    gui->state_machine().state = gui_state::edit_number;
   }
   void type(const char* keys) {
     for (const char* k = keys; *k != '\0'; ++k) gui->key_on_edit_number(str(k, 1));
@@ -217,7 +217,7 @@ TEST_F(number_entry_link, OverlapDialingSendsEveryDigit) {
   gui.identities[0].address = "sip:alice@192.0.2.1:5070";
   gui_object::channel_iterator c = gui.allocate_channel(++gui.last_channel_id, false, -1, "", "", -1);
   ASSERT_TRUE(c.valid());
-  gui.state = gui_state::edit_number;
+  gui.state_machine().state = gui_state::edit_number;
   const str id(c->id, 0);
   auto target = [&]() {
     connection* leg = the_phone->sip.connections.find_by_call_id(id);

@@ -10,7 +10,7 @@ class refer_call : public gui_test {};
 }  // namespace
 
 TEST_F(refer_call, IdlePhoneOpensNumberEntryWithTheTarget) {
-  gui->state = gui_state::idle;
+  gui->state_machine().state = gui_state::idle;
   const int before = gui->last_channel_id;
   gui->if_refer("-1", "sip:100@127.0.0.1", "<sip:100@127.0.0.1>;tag=a", "<sip:300@127.0.0.1>");
   // The call has an id of its own; the REFER's id stays the stack's REFER leg.
@@ -20,7 +20,7 @@ TEST_F(refer_call, IdlePhoneOpensNumberEntryWithTheTarget) {
   EXPECT_EQ(gui->last_channel_id, before + 1);
   EXPECT_EQ(c->refer_id, "-1");
   EXPECT_EQ(c->call_state, line_status::offhook);
-  EXPECT_EQ(gui->state, gui_state::edit_number);
+  EXPECT_EQ(gui->state_machine().state, gui_state::edit_number);
   EXPECT_EQ(gui->edit_buffer, "<sip:300@127.0.0.1>");
 
   // The same REFER again, or another one while the phone is busy, takes

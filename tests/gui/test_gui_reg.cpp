@@ -73,17 +73,17 @@ TEST_F(reg_test, LogoffEmptiesTheIdentityAndGivesItsKeysToTheActiveLine) {
   EXPECT_EQ(store->get_array_value(aid::user_pass, 3), str());
   EXPECT_EQ(store->get_array_value(aid::user_name, 1), str("alice"));
   EXPECT_TRUE(logged("If_logoff(2)"));
-  EXPECT_NE(gui->state, gui_state::wizard);
+  EXPECT_NE(gui->state_machine().state, gui_state::wizard);
 
   // The last identity gone: the logon wizard, unless asked not to.
   set(sid::logon_wizard, "on");
   gui->logon_wizard_enabled = 1;
   gui->If_logoff(0, 1);
-  EXPECT_NE(gui->state, gui_state::wizard);
+  EXPECT_NE(gui->state_machine().state, gui_state::wizard);
   set(aid::user_name, 1, "alice");
   set(aid::user_host, 1, "pbx.example");
   gui->If_logoff(0, 0);
-  EXPECT_EQ(gui->state, gui_state::wizard);
+  EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
 }
 
 TEST_F(reg_test, FeatureEventAnswerSetsTheRefusal) {
@@ -112,7 +112,7 @@ class completion_test : public gui_test {
     gui_test::SetUp();
     set(sid::guess_number, "on");
     gui->goto_state(gui_state::edit_number);
-    ASSERT_EQ(gui->state, gui_state::edit_number);
+    ASSERT_EQ(gui->state_machine().state, gui_state::edit_number);
     gui->edit_buffer = "1234";
     gui->dial_text = "1234";
     gui->guess_active = 1;

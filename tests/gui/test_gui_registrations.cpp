@@ -27,7 +27,7 @@ TEST_F(RegistrationsState, UserNameThenRegistrarThenIdle) {
     gui->input_mode = 2;
     gui->goto_state(gui_state::registrations);
     advance(300);
-    EXPECT_EQ(gui->state, gui_state::edit);
+    EXPECT_EQ(gui->state_machine().state, gui_state::edit);
     EXPECT_EQ(gui->edit_buffer, "alice");
     EXPECT_EQ(gui->edit_name, "user_name3");
     EXPECT_EQ(gui->edit_cursor, 5);
@@ -39,7 +39,7 @@ TEST_F(RegistrationsState, UserNameThenRegistrarThenIdle) {
     // The editor confirmed: back in Registrations for the registrar.
     gui->goto_state(gui_state::registrations);
     advance(300);
-    EXPECT_EQ(gui->state, gui_state::edit);
+    EXPECT_EQ(gui->state_machine().state, gui_state::edit);
     EXPECT_EQ(gui->edit_buffer, c.offered) << c.user_host;
     EXPECT_EQ(gui->edit_name, "user_host3");
     EXPECT_EQ(gui->edit_return_state, gui_state::idle);
@@ -49,5 +49,5 @@ TEST_F(RegistrationsState, UserNameThenRegistrarThenIdle) {
   gui->account_edit_step = 7;
   gui->goto_state(gui_state::registrations);
   advance(300);
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 }

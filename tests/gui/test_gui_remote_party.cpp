@@ -271,7 +271,7 @@ TEST_F(remote_party, AnAssertedIdentityRenamesTheRingingCaller) {
   EXPECT_EQ(gui->remote_contact_text(*channel), "Carol Asserted");
   EXPECT_EQ(channel->remote, "sip:201@pbx.example.com");
   EXPECT_EQ(gui->call_ticker.trim(), "Carol Asserted");
-  EXPECT_EQ(gui->state, gui_state::ringing);
+  EXPECT_EQ(gui->state_machine().state, gui_state::ringing);
   gui->display_on_ringing(true);
   EXPECT_TRUE(screen_is("ringing_asserted"));
 

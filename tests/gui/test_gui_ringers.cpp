@@ -177,7 +177,7 @@ TEST_F(audio, ReplayAndPreviewOfConfiguredMelodies) {
 
 TEST_F(audio, LocalKeyToneWaitsForAPlayingTone) {
   gui->key_tones_on = true;
-  gui->state = gui_state::edit_number;
+  gui->state_machine().state = gui_state::edit_number;
   gui->current_synth_mode = 0;
   gui->key_tone_and_dtmf("5", true);
   gui->key_tone_and_dtmf("5", false);
@@ -187,7 +187,7 @@ TEST_F(audio, LocalKeyToneWaitsForAPlayingTone) {
   gui->key_tone_and_dtmf("5", false);
   EXPECT_EQ(take(), "DOWN 5 | UP 5");
   // Not in the menu, and not while the keyboard is locked.
-  gui->state = gui_state::menu;
+  gui->state_machine().state = gui_state::menu;
   gui->key_tone_and_dtmf("5", true);
   EXPECT_EQ(take(), "");
 }
@@ -196,7 +196,7 @@ TEST_F(audio, DigitsGoToTheFarEndWithTheHeldTimeInFrames) {
   call(1, line_status::connected);
   call(2, line_status::ringback);
   call(3, line_status::holding);
-  gui->state = gui_state::connected;
+  gui->state_machine().state = gui_state::connected;
   struct {
     const char* key;
     int held_ms;
@@ -224,10 +224,10 @@ TEST_F(audio, DigitsGoToTheFarEndWithTheHeldTimeInFrames) {
   EXPECT_EQ(take(), "INFO 1 1 160 | INFO 1 2 160 | INFO 1 # 160 | INFO 2 1 160 | INFO 2 2 160 | INFO 2 # 160");
   gui->conference_active = 0;
   // Nothing while ringing, nothing while the keyboard is locked.
-  gui->state = gui_state::ringing;
+  gui->state_machine().state = gui_state::ringing;
   gui->key_tone_and_dtmf("5", true);
   gui->key_tone_and_dtmf("5", false);
-  gui->state = gui_state::connected;
+  gui->state_machine().state = gui_state::connected;
   set(sid::keyboard_lock, "on");
   gui->key_tone_and_dtmf("5", true);
   gui->key_tone_and_dtmf("5", false);
@@ -253,16 +253,16 @@ TEST_F(audio, VolumeKeysOpenTheVolumeScreenForTheDeviceInUse) {
       {gui_state::menu, gui_object::kAudioHeadset, false, 1},
   };
   for (const auto& c : cases) {
-    gui->state = c.state;
+    gui->state_machine().state = c.state;
     gui->audio_device = c.device;
     gui->speaker_forced = c.dual ? 1 : 0;
     gui->update_audio_after_key("VOLUME_UP");
     EXPECT_EQ(gui->volume_target, c.target) << gui_state_number(c.state) << " " << c.device;
     EXPECT_EQ(gui->return_state, c.state) << gui_state_number(c.state);
-    EXPECT_EQ(gui->state, gui_state::change_volume);
+    EXPECT_EQ(gui->state_machine().state, gui_state::change_volume);
   }
   // Idle with the handset lifted: the loudspeaker first, and its idle target.
-  gui->state = gui_state::idle;
+  gui->state_machine().state = gui_state::idle;
   gui->audio_device = gui_object::kAudioHandset;
   gui->handset_off_hook = 1;
   gui->update_audio_after_key("VOLUME_DOWN");
@@ -284,10 +284,10 @@ TEST_F(audio, CallAudioControllerKeyToneAndTransferPartner) {
 
   gui_object::channel_iterator partner = call(1, line_status::ringing);
   gui->transfer_source = partner;
-  gui->state = gui_state::transfer;
+  gui->state_machine().state = gui_state::transfer;
   gui->update_audio_state();
   EXPECT_NE(gui->current_synth_mode, 5);
-  gui->state = gui_state::ringing;
+  gui->state_machine().state = gui_state::ringing;
   gui->transfer_source = gui_object::channel_iterator();
   gui->update_audio_state();
   EXPECT_EQ(gui->current_synth_mode, 5);

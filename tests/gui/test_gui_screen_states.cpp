@@ -44,26 +44,26 @@ TEST_F(screen_states, ResetPasswordIsExactAndLimited) {
   set(sid::admin_mode_password, "Secret");
   confirm(0);
   // The prompt opens masked; a wrong-case answer is wrong.
-  ASSERT_EQ(gui->state, gui_state::edit);
+  ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(gui->edit_choice, 11);
   EXPECT_EQ(gui->edit_return_state, gui_state::confirm);
   for (int k = 0; k < gui_object::kMaxPasswordTries - 1; ++k) {
     gui->edit_buffer = "secret";
     gui->goto_state(gui_state::confirm);
     gui->DisplayState(true, true);
-    ASSERT_EQ(gui->state, gui_state::edit) << k;
+    ASSERT_EQ(gui->state_machine().state, gui_state::edit) << k;
   }
   gui->edit_buffer = "SECRET";
   gui->goto_state(gui_state::confirm);
   gui->DisplayState(true, true);
-  EXPECT_EQ(gui->state, gui_state::settings);
+  EXPECT_EQ(gui->state_machine().state, gui_state::settings);
   EXPECT_EQ(gui->edit_buffer, "");
   // A new question counts again; the exact password is taken.
   confirm(0);
   gui->edit_buffer = "Secret";
   gui->goto_state(gui_state::confirm);
   gui->DisplayState(true, true);
-  EXPECT_EQ(gui->state, gui_state::settings);
+  EXPECT_EQ(gui->state_machine().state, gui_state::settings);
   EXPECT_EQ(gui->screens_component().confirm_password_tries, 0);
 }
 
@@ -83,13 +83,13 @@ TEST_F(screen_states, ConfirmAnswers) {
     gui->screens_component().settings_screen_open = false;
     confirm(c.action);
     key(c.key);
-    EXPECT_EQ(gui->state, c.state) << c.action << " " << c.key;
+    EXPECT_EQ(gui->state_machine().state, c.state) << c.action << " " << c.key;
   }
   // A dial key is passed on; leaving clears the pending-reboot flag.
   store->need_reboot_pending = 1;
   confirm(1);
   EXPECT_FALSE(gui->key_on_confirm("5"));
-  EXPECT_EQ(gui->state, gui_state::confirm);
+  EXPECT_EQ(gui->state_machine().state, gui_state::confirm);
   key("CANCEL");
   EXPECT_EQ(store->need_reboot_pending, 0);
   // The conference question stays only while a conference exists.
@@ -135,7 +135,7 @@ TEST_F(screen_states, VolumeLevelsAndLimits) {
   EXPECT_TRUE(screen_is("volume_six"));
   advance(3100);
   EXPECT_EQ(gui->setting(sid::vol_handset), "6");
-  EXPECT_NE(gui->state, gui_state::change_volume);
+  EXPECT_NE(gui->state_machine().state, gui_state::change_volume);
 }
 
 TEST_F(screen_states, ContrastIsStoredDoubled) {
@@ -147,7 +147,7 @@ TEST_F(screen_states, ContrastIsStoredDoubled) {
   EXPECT_EQ(gui->contrast, 22);
   key("ENTER");
   EXPECT_EQ(gui->setting(sid::contrast), "22");
-  EXPECT_EQ(gui->state, gui_state::settings);
+  EXPECT_EQ(gui->state_machine().state, gui_state::settings);
 }
 
 TEST_F(screen_states, InfoCountersAndKeys) {
@@ -163,21 +163,21 @@ TEST_F(screen_states, InfoCountersAndKeys) {
   EXPECT_EQ(gui->selection_list.size(), 3);
   EXPECT_TRUE(gui->clock_timer.armed());
   key("CLEAR");
-  EXPECT_EQ(gui->state, gui_state::settings);
+  EXPECT_EQ(gui->state_machine().state, gui_state::settings);
   EXPECT_FALSE(gui->clock_timer.armed());
 }
 
 TEST_F(screen_states, PresenceWithoutActivities) {
   // Without offered activities ENTER changes nothing; CANCEL rests in Idle.
   gui->goto_state(gui_state::change_presence);
-  EXPECT_EQ(gui->home_state, gui_state::change_presence);
+  EXPECT_EQ(gui->state_machine().home_state, gui_state::change_presence);
   EXPECT_EQ(gui->presence_identity, 1);
   EXPECT_TRUE(key("ENTER"));
-  EXPECT_EQ(gui->state, gui_state::change_presence);
+  EXPECT_EQ(gui->state_machine().state, gui_state::change_presence);
   EXPECT_EQ(gui->setting(aid::presence_state, 1), "Available");
   key("CANCEL");
-  EXPECT_EQ(gui->state, gui_state::idle);
-  EXPECT_EQ(gui->home_state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().home_state, gui_state::idle);
   EXPECT_EQ(gui->presence_identity, 0);
 }
 
@@ -208,7 +208,7 @@ TEST_F(screen_states, MenuFiguresAndPages) {
   key("ENTER");
   EXPECT_EQ(gui->setting(sid::active_line), "1");
   EXPECT_EQ(gui->setting(sid::outgoing_identity), "1");
-  EXPECT_NE(gui->state, gui_state::menu);
+  EXPECT_NE(gui->state_machine().state, gui_state::menu);
   // The log-in page leaves out registered identities and names the others
   // without a user by number.
   gui->identities[0].registration_state = reg_state::registered;
@@ -220,7 +220,7 @@ TEST_F(screen_states, MenuFiguresAndPages) {
   // A page out of range leaves at once.
   gui->menu_page = 9;
   gui->goto_state(gui_state::menu);
-  EXPECT_NE(gui->state, gui_state::menu);
+  EXPECT_NE(gui->state_machine().state, gui_state::menu);
 }
 
 TEST_F(screen_states, MenuLoginAndLocationPages) {
@@ -230,7 +230,7 @@ TEST_F(screen_states, MenuLoginAndLocationPages) {
   gui->goto_state(gui_state::menu);
   key("F_DOWN");
   key("ENTER");
-  EXPECT_EQ(gui->state, gui_state::edit);
+  EXPECT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(gui->edit_title, get_text(1249));
   // The password of identity 2 is asked for next.
   ASSERT_EQ(gui->challenges.size(), 1);
@@ -250,7 +250,7 @@ TEST_F(screen_states, MenuLoginAndLocationPages) {
   EXPECT_EQ(gui->selection_list.items.front(), "Hauptstr 5, Berlin");
   // CANCEL on a page that is not due only leaves the menu.
   key("CANCEL");
-  EXPECT_NE(gui->state, gui_state::menu);
+  EXPECT_NE(gui->state_machine().state, gui_state::menu);
   EXPECT_FALSE(world->emergency.must_show_location());
 }
 
@@ -263,7 +263,7 @@ TEST_F(screen_states, UnlockQuestionUnlocksWithoutPin) {
   gui->key_on_confirm("ENTER");
   EXPECT_FALSE(gui->setting_bool(sid::keyboard_lock));
   EXPECT_TRUE(logged("Keyboard unlocked."));
-  EXPECT_NE(gui->state, gui_state::confirm);
+  EXPECT_NE(gui->state_machine().state, gui_state::confirm);
 }
 
 TEST_F(screen_states, AgentStateMenuEntries) {
@@ -295,10 +295,10 @@ TEST_F(screen_states, MenuLogOffOfTheLastIdentityOpensTheLogonPageOnlyWhenItIsOn
     ASSERT_EQ(gui->selection_list.size(), 1);
     key("ENTER");
     if (gui->logon_wizard_enabled != 0) {
-      EXPECT_EQ(gui->state, gui_state::wizard);
+      EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
       EXPECT_EQ(gui->wizard_step, 10);
     } else {
-      EXPECT_EQ(gui->state, gui_state::idle);
+      EXPECT_EQ(gui->state_machine().state, gui_state::idle);
     }
   }
 }
@@ -315,17 +315,17 @@ TEST_F(screen_states, MenuLogOnPageEditsTheAccountAndEndsInIdle) {
   EXPECT_EQ(gui->selection_list.items.front(), "1:");
   key("F_DOWN");
   key("ENTER");
-  ASSERT_EQ(gui->state, gui_state::edit);
+  ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(gui->edit_name, gui->setting_element_name(aid::user_name, 2));
   gui->edit_buffer = "bob";
   gui->edit_cursor = 3;
   key("ENTER");
-  ASSERT_EQ(gui->state, gui_state::edit);
+  ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(gui->edit_name, gui->setting_element_name(aid::user_host, 2));
   gui->edit_buffer = "pbx.example.com";
   gui->edit_cursor = 15;
   key("ENTER");
   EXPECT_EQ(gui->setting(aid::user_name, 2), "bob");
   EXPECT_EQ(gui->setting(aid::user_host, 2), "pbx.example.com");
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 }

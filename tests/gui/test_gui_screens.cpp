@@ -88,7 +88,7 @@ TEST_F(screens, CallScreens) {
   EXPECT_TRUE(frame_matches_pbm(gui->canvas.frame, picture_path("call_right_text").c_str(), 0, 40));
 
   // DTMF digits typed during a call show as stars, the last 14 of them.
-  gui->state = gui_state::connected;
+  gui->state_machine().state = gui_state::connected;
   gui->edit_buffer = "12345678901234567890";
   gui->draw_call_screen("Connected", "Bob", "", "", 0, kNoKeys, 0);
   EXPECT_EQ(bottom_text(), "**************");
@@ -97,7 +97,7 @@ TEST_F(screens, CallScreens) {
   EXPECT_EQ(bottom_text(), "78901234567890");
 
   // A Hebrew name is laid out from the right edge.
-  gui->state = gui_state::idle;
+  gui->state_machine().state = gui_state::idle;
   gui->draw_call_screen("Call", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", "", "", 0, kNoKeys, 0);
   EXPECT_TRUE(screen_is("call_hebrew"));
 }

@@ -54,13 +54,13 @@ class SettingsState : public gui_test {
 }  // namespace
 
 TEST_F(SettingsState, TheSettingsKeyOpensTheMenuAndAgainLeavesIt) {
-  gui->state = gui_state::idle;
+  gui->state_machine().state = gui_state::idle;
   gui->MbOpenUrl("<QeltIPPhoneText state=\"relevant\"><Text>x</Text></QeltIPPhoneText>", true, WebUri());
   EXPECT_EQ(gui->mb_stack_size(), 1);
   // The SETTINGS key with its default definition "keyevent F_SETTINGS".
   EXPECT_TRUE(gui->fixed_key_is_configured("SETTINGS"));
   EXPECT_TRUE(gui->OnKey("SETTINGS", true));  // the document goes
-  EXPECT_EQ(gui->state, gui_state::settings);
+  EXPECT_EQ(gui->state_machine().state, gui_state::settings);
   EXPECT_TRUE(gui->screens_component().settings_screen_open);
   advance(300);
   // The menu document of the page folder, in a context of the state.
@@ -71,10 +71,10 @@ TEST_F(SettingsState, TheSettingsKeyOpensTheMenuAndAgainLeavesIt) {
   gui->OnKey("SETTINGS", false);
   advance(300);
   EXPECT_TRUE(gui->OnKey("SETTINGS", true));
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   // The bare key event does the same.
   EXPECT_TRUE(gui->OnKey("F_SETTINGS", true));
-  EXPECT_EQ(gui->state, gui_state::settings);
+  EXPECT_EQ(gui->state_machine().state, gui_state::settings);
 }
 
 TEST_F(SettingsState, EnteringAgainKeepsTheRegisteredActions) {
@@ -152,7 +152,7 @@ TEST_F(SettingsState, ToggleFlipsTheSettingAndTheRow) {
   EXPECT_EQ(store->get_value(sid::privacy_in), "on");
   EXPECT_EQ(row("privacy_in"), "Privacy in: on");
   EXPECT_EQ(gui->selection_list.selected_index(), at);
-  EXPECT_EQ(gui->state, gui_state::settings);
+  EXPECT_EQ(gui->state_machine().state, gui_state::settings);
   // Indexed toggles work on the current identity.
   set(sid::active_line, "2");
   set(aid::using_server_managed_fwd_all, 2, "on");
@@ -175,17 +175,17 @@ TEST_F(SettingsState, KeysOfTheScreen) {
   // CANCEL on the top level closes the document and leaves the state.
   press("CANCEL");
   EXPECT_EQ(gui->mb_stack_size(), 0);
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   // Other keys are the key actions' (once).
   open();
   EXPECT_TRUE(key("F_STATUS"));
-  EXPECT_EQ(gui->state, gui_state::status_messages);
+  EXPECT_EQ(gui->state_machine().state, gui_state::status_messages);
   gui->goto_state(gui_state::idle);
   // Without its document the state goes to the best state on any key.
   gui->mb_clear_contexts();
-  gui->state = gui_state::settings;
+  gui->state_machine().state = gui_state::settings;
   EXPECT_FALSE(key("5"));
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 }
 
 TEST_F(SettingsState, ChoiceAndTextEditsHandTheSettingToTheEditor) {
@@ -193,7 +193,7 @@ TEST_F(SettingsState, ChoiceAndTextEditsHandTheSettingToTheEditor) {
   open();
   set(sid::call_waiting, "");
   run("call_waiting");
-  EXPECT_EQ(gui->state, gui_state::edit);
+  EXPECT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(gui->edit_buffer, "On");  // the first choice's text
   EXPECT_EQ(gui->edit_name, "call_waiting");
   EXPECT_EQ(gui->edit_choice, 5);

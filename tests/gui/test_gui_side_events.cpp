@@ -48,7 +48,7 @@ TEST_F(side_events, ChallengePromptsOnlyFromQuietScreens) {
   for (const auto& c : cases) {
     for (int n = 1; n <= 12; ++n) set(aid::auth_tmp_realm, n, "");
     set(sid::challenge_response, c.challenge_response);
-    gui->state = c.state;
+    gui->state_machine().state = c.state;
     gui->if_challenge(str(c.identity), str("pbx.example.com"), str("alice"));
     int prompted = 0;
     for (int n = 1; n <= 12; ++n)

@@ -85,11 +85,11 @@ TEST_F(softkeys, KeyActionsNameTheirSoftKey) {
       {"nonsense", gui_state::idle, 0},
   };
   for (const auto& c : cases) {
-    gui->state = c.state;
+    gui->state_machine().state = c.state;
     EXPECT_EQ(gui->softkey_for_key_action(c.action), c.id) << c.action << " in " << gui_state_number(c.state);
   }
   // Redial only while another call fits.
-  gui->state = gui_state::idle;
+  gui->state_machine().state = gui_state::idle;
   set(sid::number_simultaneous_calls, "1");
   gui->channels.push_back(line_status());
   EXPECT_EQ(gui->softkey_for_key_action("F_REDIAL"), 0);
@@ -108,7 +108,7 @@ TEST_F(softkeys, TextModesLoadCycleAndStore) {
     EXPECT_EQ(gui->input_mode, c.mode) << c.stored;
   }
   EXPECT_EQ(gui->input_mode_softkey(), fkey_enum::digits_mode);
-  gui->state = gui_state::edit_number;
+  gui->state_machine().state = gui_state::edit_number;
   gui->cycle_input_mode();
   EXPECT_EQ(gui->input_mode, 0);
   EXPECT_EQ(store->get_value(sid::edit_alpha_mode), "123");
@@ -120,7 +120,7 @@ TEST_F(softkeys, TextModesLoadCycleAndStore) {
   gui->load_input_mode();
   gui->edit_mode_timeout();
   EXPECT_EQ(gui->input_mode, 0);
-  EXPECT_TRUE(gui->next_loop_timer.armed());
+  EXPECT_TRUE(gui->state_machine().next_loop_timer.armed());
 }
 
 TEST_F(softkeys, BlinkingLabelAlternatesWithBlanks) {

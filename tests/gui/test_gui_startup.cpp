@@ -10,7 +10,7 @@ class startup : public gui_test {};
 }  // namespace
 
 TEST_F(startup, FreshObjectIsIdleWithNothingShown) {
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   EXPECT_EQ(gui->dialog_return_state, gui_state::idle);
   EXPECT_TRUE(gui->channels.empty());
   for (int i = 0; i < 4; ++i) {
@@ -59,7 +59,7 @@ TEST_F(startup, InitChoosesTheFirstStateAndStartsItsTimers) {
   set(sid::ip_adr, "192.0.2.10");
   set(sid::call_states_when_knocking, "connected  holding nonsense");
   gui->init();
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   EXPECT_EQ(gui->last_channel_id, 1);
   EXPECT_EQ(store->get_value(sid::firmware_version), "qelt456-SIP 5.2.6.14.3");
   EXPECT_EQ(gui->knocking_call_states, (list<int>{0, 1, 10}));
@@ -84,7 +84,7 @@ TEST_F(startup, InitChoosesTheFirstStateAndStartsItsTimers) {
   recording_gui fresh(world->services(store.get()));
   set(sid::ip_adr, "");
   fresh.init();
-  EXPECT_EQ(fresh.state, gui_state::wizard);
+  EXPECT_EQ(fresh.state_machine().state, gui_state::wizard);
 }
 
 TEST_F(startup, KeyboardLockTimeoutIsLimitedToFourteenDays) {

@@ -69,11 +69,11 @@ class state_machine : public gui_test {
 TEST_F(state_machine, StateChangeStepsAndSameStateRequests) {
   g->goto_state(gui_state::settings);
   EXPECT_EQ(steps(), "29 leave 19 enter");
-  EXPECT_EQ(g->previous_state, gui_state::idle);
+  EXPECT_EQ(g->state_machine().previous_state, gui_state::idle);
   // The same state again only asks for a redraw.
   g->goto_state(gui_state::settings);
   EXPECT_EQ(steps(), "");
-  EXPECT_TRUE(g->next_loop_timer.armed());
+  EXPECT_TRUE(g->state_machine().next_loop_timer.armed());
   // Idle (like Menu, Ringing and Holding) is left and entered again.
   g->goto_state(gui_state::idle);
   g->goto_state(gui_state::idle);
@@ -81,26 +81,26 @@ TEST_F(state_machine, StateChangeStepsAndSameStateRequests) {
   EXPECT_FALSE(g->goto_previous_state());
   g->goto_state(gui_state::settings);
   EXPECT_TRUE(g->goto_previous_state());
-  EXPECT_EQ(g->state, gui_state::idle);
+  EXPECT_EQ(g->state_machine().state, gui_state::idle);
   // A state the emergency mode blocks is refused.
   steps();
-  g->blocked_states.push_back(gui_state::menu);
+  g->state_machine().blocked_states.push_back(gui_state::menu);
   g->goto_state(gui_state::menu);
-  EXPECT_EQ(g->state, gui_state::idle);
+  EXPECT_EQ(g->state_machine().state, gui_state::idle);
   EXPECT_EQ(steps(), "");
 }
 
 TEST_F(state_machine, KeysOfStatesWithoutHandler) {
-  g->state = gui_state_of_number(25);
+  g->state_machine().state = gui_state_of_number(25);
   EXPECT_FALSE(g->on_key("5"));
   EXPECT_TRUE(logged("gui_object::on_key: State 25 not handled!"));
   log_clear();
   for (gui_state s : {gui_state::none, gui_state::minibrowser}) {
-    g->state = s;
+    g->state_machine().state = s;
     EXPECT_FALSE(g->on_key("5"));
   }
   EXPECT_FALSE(logged("not handled"));
-  g->state = static_cast<gui_state>(40);  // no state has this number
+  g->state_machine().state = static_cast<gui_state>(40);  // no state has this number
   EXPECT_FALSE(g->on_key("5"));
   EXPECT_TRUE(logged("State 40 not handled!"));
   g->user_input();
@@ -137,10 +137,10 @@ TEST_F(state_machine, BestStateByCallPriority) {
   };
   for (const auto& c : cases) {
     g->channels.clear();
-    g->state = c.start;
+    g->state_machine().state = c.start;
     for (ls::call_state_e s : c.calls) add_channel(s);
     g->goto_best_state(c.force);
-    EXPECT_EQ(g->state, c.expected) << c.what;
+    EXPECT_EQ(g->state_machine().state, c.expected) << c.what;
     EXPECT_EQ(g->channels.count(), c.channels_left) << c.what;
   }
 }
@@ -151,25 +151,25 @@ TEST_F(state_machine, BestStateOverlaysTransferAndHome) {
   // step counts as Idle.
   g->MbOpenUrl("<QeltIPPhoneText state=\"relevant\"><Text>x</Text></QeltIPPhoneText>", true, WebUri());
   g->goto_best_state(false);
-  EXPECT_EQ(g->state, gui_state::idle);
+  EXPECT_EQ(g->state_machine().state, gui_state::idle);
   g->mb_clear_contexts();
-  g->state = gui_state::wizard;
+  g->state_machine().state = gui_state::wizard;
   g->wizard_step = 10;
   g->goto_best_state(false);
-  EXPECT_EQ(g->state, gui_state::ringing);
+  EXPECT_EQ(g->state_machine().state, gui_state::ringing);
   // A transfer waiting for its target number opens number entry.
   g->awaiting_transfer_target = true;
   g->goto_best_state(false);
-  EXPECT_EQ(g->state, gui_state::edit_number);
+  EXPECT_EQ(g->state_machine().state, gui_state::edit_number);
   // Nothing in progress: the home state, and the transfer partner is
   // forgotten.
   g->awaiting_transfer_target = false;
   g->transfer_source = add_channel(ls::holding);
   g->transfer_source->set_call_state(ls::closed);
   g->channels.clear();
-  g->home_state = gui_state::dialog;
+  g->state_machine().home_state = gui_state::dialog;
   g->goto_best_state(true);
-  EXPECT_EQ(g->state, gui_state::dialog);
+  EXPECT_EQ(g->state_machine().state, gui_state::dialog);
   EXPECT_FALSE(g->transfer_source.valid());
 }
 
@@ -177,7 +177,7 @@ TEST_F(state_machine, HandsetLiftedOpensNumberEntry) {
   set(sid::preselection_nr, "0");
   g->handset_off_hook = 1;
   g->goto_best_state(true);
-  EXPECT_EQ(g->state, gui_state::edit_number);
+  EXPECT_EQ(g->state_machine().state, gui_state::edit_number);
   ASSERT_EQ(g->channels.count(), 1);
   EXPECT_EQ(g->channels.front().call_state, ls::offhook);
   EXPECT_EQ(g->channels.front().id, 1);
@@ -187,13 +187,13 @@ TEST_F(state_machine, HandsetLiftedOpensNumberEntry) {
   g->channels.clear();
   set(sid::idle_offhook, "on");
   g->goto_best_state(true);
-  EXPECT_EQ(g->state, gui_state::idle);
+  EXPECT_EQ(g->state_machine().state, gui_state::idle);
   // No channel to be had: Idle instead of number entry.
   set(sid::idle_offhook, "off");
   set(sid::number_simultaneous_calls, "0");
-  g->state = gui_state::connected;
+  g->state_machine().state = gui_state::connected;
   g->goto_best_state(false);
-  EXPECT_EQ(g->state, gui_state::idle);
+  EXPECT_EQ(g->state_machine().state, gui_state::idle);
   EXPECT_TRUE(g->channels.empty());
 }
 
@@ -290,7 +290,7 @@ TEST_F(state_machine, FallbackRemovesForgottenChannels) {
   answered->set_call_state(ls::ringing);
   answered->set_call_state(ls::connected);
   g->connected_call = offered;
-  g->state = gui_state::connected;
+  g->state_machine().state = gui_state::connected;
   advance(line_status::kFallbackMs - 10);
   EXPECT_EQ(g->channels.count(), 2);
   advance(20);
@@ -298,7 +298,7 @@ TEST_F(state_machine, FallbackRemovesForgottenChannels) {
   EXPECT_EQ(g->channels.front().call_state, ls::connected);
   EXPECT_FALSE(g->connected_call.valid());
   EXPECT_TRUE(logged("had to remove obsolete connection 1 by fallback-timer!"));
-  EXPECT_EQ(g->state, gui_state::connected);
+  EXPECT_EQ(g->state_machine().state, gui_state::connected);
 }
 
 TEST_F(state_machine, NamesAndPredicates) {
@@ -330,7 +330,7 @@ TEST_F(state_machine, NamesAndPredicates) {
     EXPECT_EQ(g->is_non_call_state(c.state), c.non_call) << gui_object::state_name(c.state).c_str();
   g->volume_target = 4;  // a call's headset volume
   EXPECT_FALSE(g->is_non_call_state(gui_state::change_volume));
-  g->state = gui_state::minibrowser_message;
-  g->message_return_state = gui_state::terminated;
+  g->state_machine().state = gui_state::minibrowser_message;
+  g->state_machine().message_return_state = gui_state::terminated;
   EXPECT_TRUE(g->is_terminated_state());
 }

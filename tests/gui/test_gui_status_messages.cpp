@@ -261,7 +261,7 @@ TEST_F(status_messages, ListScreenKeys) {
   EXPECT_EQ(gui->mb_stack_size(), 1);
   // CANCEL leaves the screen, and its context goes.
   key("CANCEL");
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   EXPECT_EQ(gui->mb_stack_size(), 0);
 }
 
@@ -271,9 +271,9 @@ TEST_F(status_messages, EmptyListAndServerTexts) {
   // The placeholder: ENTER shows the pop-up, F_DELETE does nothing.
   EXPECT_EQ(ids_on_screen(), "-1");
   key("F_DELETE");
-  EXPECT_EQ(gui->state, gui_state::status_messages);
+  EXPECT_EQ(gui->state_machine().state, gui_state::status_messages);
   key("ENTER");
-  EXPECT_EQ(gui->state, gui_state::minibrowser_message);
+  EXPECT_EQ(gui->state_machine().state, gui_state::minibrowser_message);
   gui->goto_state(gui_state::idle);
   gui->mb_clear_contexts();
   // A server's text is shown as it is written, never read as markup or
@@ -298,7 +298,7 @@ TEST_F(status_messages, EnterRunsTheMessagesActionElseShowsThePopUp) {
   advance(300);
   key("ENTER");
   EXPECT_EQ(runs, 1);
-  EXPECT_NE(gui->state, gui_state::minibrowser_message);
+  EXPECT_NE(gui->state_machine().state, gui_state::minibrowser_message);
   // Without an action for the selected message the pop-up says so.
   gui->status_callbacks.insert(action, CallbackHandler::CallbackObject(), true);
   gui->goto_best_state(true);
@@ -307,5 +307,5 @@ TEST_F(status_messages, EnterRunsTheMessagesActionElseShowsThePopUp) {
   advance(300);
   key("ENTER");
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(gui->state, gui_state::minibrowser_message);
+  EXPECT_EQ(gui->state_machine().state, gui_state::minibrowser_message);
 }

@@ -18,7 +18,7 @@ class tbook_sort : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     labels(true);
-    gui->state = gui_state::addressbook;
+    gui->state_machine().state = gui_state::addressbook;
   }
   void TearDown() override {
     labels(false);
@@ -34,7 +34,7 @@ class tbook_sort : public gui_test {
   }
   str open() {
     gui->key_on_addressbook("TKEY_TB_SORT");
-    EXPECT_EQ(gui->state, gui_state::edit);
+    EXPECT_EQ(gui->state_machine().state, gui_state::edit);
     return gui->edit_buffer;
   }
 };
@@ -48,7 +48,7 @@ TEST_F(tbook_sort, TheChoiceOpensOnTheStoredFormat) {
   } cases[] = {{"0", "Nick"}, {"12", "Group"}, {"06", "Nick"}, {"3", "Nick"}, {"", "Nick"}, {"9", "Last"}};
   for (const auto& c : cases) {
     set(sid::tbook_sort, c.stored);
-    gui->state = gui_state::addressbook;
+    gui->state_machine().state = gui_state::addressbook;
     EXPECT_EQ(open(), c.shown) << c.stored;
     EXPECT_EQ(gui->edit_title, "Sort by");
     EXPECT_EQ(gui->edit_return_state, gui_state::addressbook);
@@ -66,13 +66,13 @@ TEST_F(tbook_sort, TheLabelsWrapAndTheChoiceIsStored) {
   gui->key_on_edit("LEFT");
   EXPECT_EQ(gui->edit_buffer, "Line");
   gui->key_on_edit("CANCEL");
-  EXPECT_EQ(gui->state, gui_state::addressbook);
+  EXPECT_EQ(gui->state_machine().state, gui_state::addressbook);
   EXPECT_EQ(store->get_value(sid::tbook_sort), "12");
 
   set(sid::tbook_sort, "0");
   open();
   gui->key_on_edit("ENTER");
-  EXPECT_EQ(gui->state, gui_state::addressbook);
+  EXPECT_EQ(gui->state_machine().state, gui_state::addressbook);
   EXPECT_EQ(store->get_value(sid::tbook_sort), "6");
 }
 

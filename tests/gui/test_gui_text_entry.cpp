@@ -25,7 +25,7 @@ class text_entry : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     g = std::make_unique<editing_gui>(world->services(store.get()));
-    g->state = gui_state::edit;
+    g->state_machine().state = gui_state::edit;
   }
   void TearDown() override {
     g.reset();

@@ -94,11 +94,11 @@ TEST_F(Wizard, NeededPageInOrder) {
 
 TEST_F(Wizard, FirstEntryWaitsASecondThenShowsTheNeededPage) {
   gui->goto_state(gui_state::wizard);
-  EXPECT_EQ(gui->state, gui_state::wizard);
+  EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
   advance(900);
-  EXPECT_EQ(gui->state, gui_state::wizard);
+  EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
   advance(200);  // nothing needed: the best state
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 
   set(sid::timezone, "");
   gui->goto_state(gui_state::wizard);  // a later entry: the checker runs
@@ -108,7 +108,7 @@ TEST_F(Wizard, FirstEntryWaitsASecondThenShowsTheNeededPage) {
   EXPECT_TRUE(gui->zone_list_reduced);
   set(sid::timezone, "FRA+1");  // chosen on the web: the wizard follows
   advance(600);
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   EXPECT_EQ(gui->timers.GetTimerState("wizard_checker"), 2);
 }
 
@@ -171,7 +171,7 @@ TEST_F(Wizard, ZonePageOkWritesTheZoneAndMovesOn) {
   zone_page(13);
   EXPECT_FALSE(gui->zone_list_reduced);
   EXPECT_FALSE(key("ENTER"));
-  EXPECT_EQ(gui->state, gui_state::settings);
+  EXPECT_EQ(gui->state_machine().state, gui_state::settings);
 }
 
 TEST_F(Wizard, AddressPagesCheckAndChainTheAddresses) {
@@ -218,7 +218,7 @@ TEST_F(Wizard, AccountTextOfPageNine) {
     gui->goto_state(gui_state::wizard);
     EXPECT_EQ(store->get_array_value(aid::user_name, 1), c.user) << c.text;
     EXPECT_EQ(store->get_array_value(aid::user_host, 1), c.host) << c.text;
-    EXPECT_EQ(gui->state, gui_state::idle) << c.text;
+    EXPECT_EQ(gui->state_machine().state, gui_state::idle) << c.text;
   }
 }
 
@@ -227,7 +227,7 @@ TEST_F(Wizard, LogonPageLeadsToTheAccountOfIdentityOne) {
   gui->logon_wizard_enabled = 1;
   gui->wizard_first = 0;
   gui->start_logon_wizard();
-  EXPECT_EQ(gui->state, gui_state::wizard);
+  EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
   EXPECT_EQ(gui->wizard_step, 10);
   set_text(list<str>{"wiz_welcome", "Welcome! Press a key to log on."});
   gui->display_on_wizard(true);
@@ -240,7 +240,7 @@ TEST_F(Wizard, LogonPageLeadsToTheAccountOfIdentityOne) {
   EXPECT_FALSE(gui->logon_page_shown);
   EXPECT_EQ(gui->selected_identity, 0);
   EXPECT_EQ(gui->account_edit_step, 1);  // the Registrations state ran its first prompt
-  EXPECT_EQ(gui->state, gui_state::edit);
+  EXPECT_EQ(gui->state_machine().state, gui_state::edit);
 }
 
 TEST_F(Wizard, IdleWithoutIdentityRestsOnTheLogonPage) {
@@ -248,23 +248,23 @@ TEST_F(Wizard, IdleWithoutIdentityRestsOnTheLogonPage) {
   set(sid::logon_wizard, "on");
   gui->logon_wizard_enabled = 1;
   gui->goto_state(gui_state::idle);
-  EXPECT_EQ(gui->state, gui_state::wizard);
+  EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
   EXPECT_EQ(gui->wizard_step, 10);
   EXPECT_TRUE(gui->is_idle_state());
   // The phone's own way back to idle ends there as well.
   gui->goto_best_state(true);
-  EXPECT_EQ(gui->state, gui_state::wizard);
+  EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
 
   // With an identity, or with the wizard off, idle is idle.
   set(aid::user_name, 1, "alice");
   set(aid::user_host, 1, "pbx.test");
   gui->goto_state(gui_state::idle);
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   set(aid::user_name, 1, "");
   set(sid::logon_wizard, "off");
   gui->logon_wizard_enabled = 0;
   gui->goto_state(gui_state::idle);
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 }
 
 TEST_F(Wizard, CountryListOfTheToneSchemes) {
@@ -300,7 +300,7 @@ TEST_F(Wizard, CountryListOfTheToneSchemes) {
   EXPECT_LT(austria, germany);
   EXPECT_FALSE(key("ENTER"));  // nothing else needed: idle
   EXPECT_EQ(store->get_value(sid::tone_scheme), "SWI");
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 
   // From the settings menu the stored key counts, in any case; a key no
   // row has selects nothing and OK writes nothing.

@@ -63,7 +63,7 @@ TEST_F(park, OrbitAndDestinationKeysDeflectARingingCallWhenRingingCallsMayBeRedi
     list<str> history;
     gui->if_ring("21", 0, "\"Bob\" <sip:300@pbx.example.com>", "sip:100@pbx.example.com", str(), "0", str(), 0,
                  str(), str(), 0, 0xffff, history, str(), str());
-    ASSERT_EQ(gui->state, gui_state::ringing) << key << " " << redirect;
+    ASSERT_EQ(gui->state_machine().state, gui_state::ringing) << key << " " << redirect;
     log_clear();
     gui->handle_fkey("P1", true);
     gui_object::channel_iterator c = gui->find_channel_by_id(21);

@@ -62,7 +62,7 @@ TEST_F(retrieved_call_keys, RetrievedCallShowsItsOwnPicturesAgain) {
     return c != nullptr && c->dialog_state == dialog_phase::confirmed && c->local_hold == held &&
            !the_phone->sip.is_hold_blocked(id_text);
   };
-  ASSERT_TRUE(spin([&] { return settled(false) && gui.state == gui_state::connected; }, 15000))
+  ASSERT_TRUE(spin([&] { return settled(false) && gui.state_machine().state == gui_state::connected; }, 15000))
       << diagnostics();
 
   // The callee's server gives the first context key a picture.
@@ -88,10 +88,11 @@ TEST_F(retrieved_call_keys, RetrievedCallShowsItsOwnPicturesAgain) {
   // away first): its own picture, and nothing of the other call's, on the
   // Connected screen.
   press(gui, "CANCEL");
-  ASSERT_TRUE(spin([&] { return gui.state == gui_state::holding; }, 10000)) << gui_state_number(gui.state);
+  ASSERT_TRUE(spin([&] { return gui.state_machine().state == gui_state::holding; }, 10000))
+      << gui_state_number(gui.state_machine().state);
   press(gui, "HOLD");
   EXPECT_EQ(gui.find_channel_by_id(id)->call_state, line_status::connected);
-  EXPECT_EQ(gui.state, gui_state::connected);
+  EXPECT_EQ(gui.state_machine().state, gui_state::connected);
   EXPECT_EQ(gui.softkey_images_on, 1);
   EXPECT_EQ(gui.context_key_ids[0], 60);
   EXPECT_EQ(gui.context_key_texts[0], str("park"));

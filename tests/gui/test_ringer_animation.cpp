@@ -31,7 +31,7 @@ class ringer_animation : public gui_test {
 
 TEST_F(ringer_animation, BellFramesTurnEveryHalfSecond) {
   add(2, line_status::ringing);
-  gui->state = gui_state::ringing;
+  gui->state_machine().state = gui_state::ringing;
   gui->enter_on_ringing();
   EXPECT_EQ(gui->ringer_frame, 0);
   gui->display_on_ringing(true);
@@ -56,7 +56,7 @@ TEST_F(ringer_animation, BellFramesTurnEveryHalfSecond) {
 TEST_F(ringer_animation, NoBellWithTheAnimationOff) {
   set(sid::ringer_animation, "off");
   add(2, line_status::ringing);
-  gui->state = gui_state::ringing;
+  gui->state_machine().state = gui_state::ringing;
   gui->ringer_frame = 2;
   gui->enter_on_ringing();
   gui->display_on_ringing(true);
@@ -73,7 +73,7 @@ TEST_F(ringer_animation, NoBellWithTheAnimationOff) {
 TEST_F(ringer_animation, RecordedCallBlinks) {
   gui_object::channel_iterator call = add(3, line_status::connected);
   call->recording = 1;
-  gui->state = gui_state::connected;
+  gui->state_machine().state = gui_state::connected;
   struct {
     bool shown;
   } flushes[] = {{true}, {false}, {true}, {false}};
@@ -90,7 +90,7 @@ TEST_F(ringer_animation, RecordedCallBlinks) {
   EXPECT_FALSE(gui->canvas.GetPixel(74, 44));
   EXPECT_EQ(gui->display_component().recording_dot_count, 0);
   call->recording = 1;
-  gui->state = gui_state::holding;
+  gui->state_machine().state = gui_state::holding;
   gui->canvas.Flush(*gui, false);
   EXPECT_FALSE(gui->canvas.GetPixel(74, 44));
 }
@@ -99,7 +99,7 @@ TEST_F(ringer_animation, ForwardedCallNamesWhoItIsFor) {
   set(sid::ringer_animation, "off");
   gui_object::channel_iterator call = add(4, line_status::ringing);
   call->set_diversion(1);
-  gui->state = gui_state::ringing;
+  gui->state_machine().state = gui_state::ringing;
   const str key = lang_key_of(1191);
   const str saved = get_text_by_key(key);
   set_text(list<str>{key, "forwarded"});

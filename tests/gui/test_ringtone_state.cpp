@@ -81,7 +81,7 @@ TEST_F(ringtone_state, MovingPreviewsAndCancelKeepsTheStoredRinger) {
 
   gui->menu_return_state = gui_state::settings;
   key("CANCEL");
-  EXPECT_EQ(gui->state, gui_state::settings);
+  EXPECT_EQ(gui->state_machine().state, gui_state::settings);
   EXPECT_EQ(gui->ringer_script, gui->ringer_melody(0));
   EXPECT_EQ(gui->setting(aid::user_ringer, 1), str("Ringer1"));
 }
@@ -92,7 +92,7 @@ TEST_F(ringtone_state, EnterStoresTheRingerAndGoesBackToTheMenu) {
   EXPECT_EQ(selected_value(), str("Ringer5"));
   key("ENTER");
   EXPECT_EQ(gui->setting(aid::user_ringer, 4), str("Ringer5"));
-  EXPECT_EQ(gui->state, gui_state::menu);
+  EXPECT_EQ(gui->state_machine().state, gui_state::menu);
   // Leaving stored the settings at once.
   EXPECT_TRUE(file_read("/qeltconfig/config.xml").contains(str("Ringer5"), true));
 }

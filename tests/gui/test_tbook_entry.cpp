@@ -26,7 +26,7 @@ class tbook_entry_screen : public tbook_phone_test {
   }
   // The prompt's answer typed into the Edit state, then confirmed.
   void answer(const char* text) {
-    ASSERT_EQ(gui->state, gui_state::edit);
+    ASSERT_EQ(gui->state_machine().state, gui_state::edit);
     gui->edit_buffer = text;
     gui->edit_cursor = gui->edit_buffer.length();
     press("ENTER");
@@ -56,7 +56,7 @@ TEST_F(tbook_entry_screen, RowsByKindWithEmptyRowsLast) {
   auto anna = gui->tbook_make_record("100");
   anna->name = "Anna";
   open(anna);
-  ASSERT_EQ(gui->state, gui_state::tbook_entry);
+  ASSERT_EQ(gui->state_machine().state, gui_state::tbook_entry);
   EXPECT_EQ(values(), str("7 5 12 27 14 18 19 20 21 newItem"));
   EXPECT_EQ(*gui->selection_list.items.at(4), "(" + get_text(763) + ")");
   EXPECT_EQ(*gui->selection_list.labels.at(0), get_text(1011) + ":");
@@ -78,14 +78,14 @@ TEST_F(tbook_entry_screen, NameRowAsksThreeTimesAndCancelKeepsWhatWasAnswered) {
   open(by_id(id));
   select_row("7");
   EXPECT_TRUE(press("F_OK"));
-  ASSERT_EQ(gui->state, gui_state::edit);
+  ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(gui->edit_title, get_text(927));
   answer("Ann");
-  ASSERT_EQ(gui->state, gui_state::edit);
+  ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(gui->edit_title, get_text(931));
   advance(1000);  // the first answer reaches the file meanwhile
   press("CANCEL");
-  EXPECT_EQ(gui->state, gui_state::tbook_entry);
+  EXPECT_EQ(gui->state_machine().state, gui_state::tbook_entry);
   ASSERT_TRUE(by_id(id).valid());
   EXPECT_EQ(by_id(id)->name, str("Ann"));
   EXPECT_EQ(by_id(id)->first_name, str());
@@ -98,7 +98,7 @@ TEST_F(tbook_entry_screen, ChoicePromptsShowTheStoredValueAndStoreTheChosenOne) 
   open(by_id(id));
   select_row("12");
   press("F_OK");
-  ASSERT_EQ(gui->state, gui_state::edit);
+  ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(gui->edit_choice_count, 5);
   EXPECT_EQ(gui->edit_buffer, get_text(1094));  // "sip", the new entry's type
   answer(get_text(1095).c_str());
@@ -108,11 +108,11 @@ TEST_F(tbook_entry_screen, ChoicePromptsShowTheStoredValueAndStoreTheChosenOne) 
   select_row("14");
   press("F_OK");
   answer("24");
-  ASSERT_EQ(gui->state, gui_state::edit);
+  ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(gui->edit_choice_count, 13);
   answer(get_text(1009).c_str());
   answer("1970");
-  EXPECT_EQ(gui->state, gui_state::tbook_entry);
+  EXPECT_EQ(gui->state_machine().state, gui_state::tbook_entry);
   set_us_dates();
   EXPECT_EQ(gui->tbook_get_text(*by_id(id), 14, false), str("12/24/1970"));
 }
@@ -124,13 +124,13 @@ TEST_F(tbook_entry_screen, NewNumberIsAttachedOrFoundAndCancelCreatesNothing) {
   open(anna);
   select_row("newItem");
   press("F_OK");
-  ASSERT_EQ(gui->state, gui_state::edit);
+  ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(gui->edit_title, get_text(928));
   EXPECT_EQ(gui->input_mode, 0);
   // Cancelling the number creates nothing and leaves for the return state.
   press("CANCEL");
   EXPECT_EQ(gui->phonebook_component().tbook_entries.count(), 1);
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 
   open(by_id(anna_id));
   select_row("newItem");
@@ -160,11 +160,11 @@ TEST_F(tbook_entry_screen, DeleteAsksForConfirmationAndCancelGoesBack) {
   const int id = gui->tbook_make_record("100")->id;
   open(by_id(id));
   press("F_DELETE");
-  EXPECT_EQ(gui->state, gui_state::confirm);
+  EXPECT_EQ(gui->state_machine().state, gui_state::confirm);
   EXPECT_EQ(gui->confirm_action, 3);
   open(by_id(id));
   press("CANCEL");
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 }
 
 }  // namespace

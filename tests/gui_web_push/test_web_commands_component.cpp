@@ -215,11 +215,11 @@ TEST_F(web_commands_component, WebPageHangUpAndForceIdle) {
   EXPECT_EQ(calls(), "3:holding");  // hang-up leaves the held calls
   recorded.log.clear();
   add_call(4, line_status::connected);
-  gui->state = gui_state::menu;
+  gui->state_machine().state = gui_state::menu;
   commands->web_remote_command(str("FORCEIDLE"), str(), str(), str());
   EXPECT_EQ(recorded.log, (steps{"end_cc"}));
   EXPECT_EQ(calls(), "");
-  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   recorded.log.clear();
   commands->web_remote_command(str("ACCEPT"), str(), str(), str());
   commands->web_remote_command(str("REBOOT"), str(), str(), str());

@@ -91,7 +91,7 @@ TEST_F(display_link, AudioDeviceIndicatorOnFlush) {
   phone& ph = *the_phone;
   ph.set.set_value(sid::audio_device_indicator, "on", true);
   gui_object& gui = ph.gui;
-  gui.state = gui_state::idle;
+  gui.state_machine().state = gui_state::idle;
   struct {
     int device;
     bool drawn;

@@ -68,7 +68,7 @@ void park_e2e::talking_call_is_parked(const std::function<void(gui_object&, int)
     gui_object::channel_iterator c = gui.find_channel_by_id(id);
     return (!c.valid() || c->call_state == line_status::closed) && gui.park_pending == 0;
   };
-  EXPECT_TRUE(spin(over, 10000)) << gui_state_number(gui.state) << " " << gui.park_pending << " "
+  EXPECT_TRUE(spin(over, 10000)) << gui_state_number(gui.state_machine().state) << " " << gui.park_pending << " "
                                  << (gui.find_channel_by_id(id).valid() ? gui.find_channel_by_id(id)->call_state : -1);
   EXPECT_EQ(gui.ignore_park_key, 0);
 }

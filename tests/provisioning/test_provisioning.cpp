@@ -118,7 +118,7 @@ TEST_F(provisioning_test, NothingConfiguredCompletesTheCycleWithoutFailure) {
   EXPECT_FALSE(logged("Did not do a single provisioning attempt"));
   EXPECT_FALSE(gui->prov.failed);
   EXPECT_EQ(gui->prov.state, -1);
-  EXPECT_EQ(gui->state, gui_state::wizard);
+  EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
 
   // An order whose sources are all unset still tries nothing and fails.
   gui->goto_state(gui_state::settings);
