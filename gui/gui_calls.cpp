@@ -81,8 +81,8 @@ void gui_calls_adapter::draw_call_screen(const str& title, const str& main, cons
 void gui_calls_listener::park_ended() { gui_.ignore_park_key = 0; }
 void gui_calls_listener::ring_time_over() { gui_.on_key(str("CANCEL")); }
 void gui_calls_listener::line_key_call_allocated() {
-  gui_.timers.Start("led_controller", 0, gui_object::led_controller_timer, 0, &gui_.fkey_actions_component(), nullptr,
-                    true);
+  gui_.links().timers.Start("led_controller", 0, gui_object::led_controller_timer, 0, &gui_.fkey_actions_component(),
+                            nullptr, true);
 }
 void gui_calls_listener::call_to_place(list<line_status>::iterator channel, const str& dial_text,
                                        const str& local_address, const str& extra) {

@@ -20,7 +20,7 @@ gui_object::gui_object(const gui_services& services)
 
 // The named timers are the phone's and outlive this GUI: none may fire into it.
 gui_object::~gui_object() {
-  while (!timers.timers().empty()) timers.Stop(timers.timers().begin()->key);
+  while (!links_.timers.timers().empty()) links_.timers.Stop(links_.timers.timers().begin()->key);
 }
 
 str gui_object::setting(sid::setting_name id) { return links_.settings.setting(id); }
@@ -62,7 +62,8 @@ void gui_object::selection_list_reactions::softkeys_blinking(bool& blinking) {
 }
 
 void gui_object::selection_list_reactions::redraw_anchor(const timeout*& anchor) {
-  const TimerManager::ManagerTimer* refresh = gui_.timers.Find(gui_.fkey_actions_component().refresh_timer_name());
+  const TimerManager::ManagerTimer* refresh =
+      gui_.links().timers.Find(gui_.fkey_actions_component().refresh_timer_name());
   anchor = refresh != nullptr ? &refresh->timer : nullptr;
 }
 
@@ -108,7 +109,7 @@ void gui_object::show_provisioning_message(const str& title_key, const str& text
 
 void gui_object::SoftwareUpdate() { fetch_.software_update(); }
 
-void gui_object::fetch_reactions::tftp_fetch_made() { gui_.prov.tftp_fetch_made = true; }
+void gui_object::fetch_reactions::tftp_fetch_made() { gui_.links().provisioning.tftp_fetch_made = true; }
 
 void gui_object::fetch_reactions::minibrowser_exit() {
   if (gui_.mb_shows_context()) gui_.MbClose(false, true);

@@ -1373,7 +1373,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   friend class gui_call_lists;
   int add_missed_call(channel_iterator channel);
   int add_channel_entry(int type, channel_iterator channel);
-  TimerManager& timers = links_.timers;
   // What the key definitions and the message LED ask of the phone.
   gui_fkey_host fkey_glue{*this};
   // ---- Key actions of the keys the states leave (gui/key_glue.cpp) ----
@@ -1384,11 +1383,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void set_message_led_conditions(PhoneStateConditions* conditions) { keys_.message_led_conditions = conditions; }
 
   // ---- Provisioning ------------------------------------------------------------
-  // Provisioning's state, owned by the phone.
-  provisioning_data& prov = links_.provisioning;
-  timeout& firmware_check_timer = prov.firmware_check_timer;
   // What provisioning asks of the GUI (gui_provisioning.cpp).
-  provisioning_data& provisioning() override { return prov; }
+  provisioning_data& provisioning() override { return links_.provisioning; }
   dns_resolver& resolver() override { return links_.dns; }
   str page_dir() const override { return links_.host.page_dir(); }
   bool screen_idle() const override { return machine_.state == gui_state::idle; }

@@ -70,23 +70,23 @@ void start_timers(gui_object& gui) {
     TIMEOUT_START(gui.keyboard_lock_timer, static_cast<int>(secs * 1000), gui_keys::keyboard_lock_due, 0, &gui.keys_,
                   reinterpret_cast<void*>(static_cast<intptr_t>(lock_secs)));
   }
-  const str audio =
-      gui.timers.Start("audio_controller", 500, gui_object::audio_controller_timer, -1, &gui.fkey_actions_, nullptr, true);
+  const str audio = gui.links().timers.Start("audio_controller", 500, gui_object::audio_controller_timer, -1,
+                                             &gui.fkey_actions_, nullptr, true);
   gui.fkey_actions_.set_refresh_timer_name(audio);
-  const str leds =
-      gui.timers.Start("led_controller", 500, gui_object::led_controller_timer, -1, &gui.fkey_actions_, nullptr, true);
+  const str leds = gui.links().timers.Start("led_controller", 500, gui_object::led_controller_timer, -1,
+                                            &gui.fkey_actions_, nullptr, true);
   const str status =
-      gui.timers.Start("status_polling", 1000, gui_object::collect_status_messages, -1, &gui, nullptr, true);
+      gui.links().timers.Start("status_polling", 1000, gui_object::collect_status_messages, -1, &gui, nullptr, true);
   // The ring poll fires with the refresh timers, in one wake-up.
-  timeout::startAlong(gui.headset_ring_timer, gui.timers.Find(audio)->timer, __FILE__, __LINE__, __func__, 500,
+  timeout::startAlong(gui.headset_ring_timer, gui.links().timers.Find(audio)->timer, __FILE__, __LINE__, __func__, 500,
                       gui_object::HeadsetRinging, &gui, nullptr);
   gui.headset_ring_timer.setQuiet(false);
   // Each shows the state as it is after its run: one run after anything
   // else ran is enough.
   constexpr auto once = timeout::rest_rule::after_each_run;
-  for (const str& name : {audio, leds}) gui.timers.Find(name)->timer.setRestful(refresh_due, &gui, once);
+  for (const str& name : {audio, leds}) gui.links().timers.Find(name)->timer.setRestful(refresh_due, &gui, once);
   gui.headset_ring_timer.setRestful(refresh_due, &gui, once);
-  gui.timers.Find(status)->timer.setRestful(nullptr, nullptr, once);
+  gui.links().timers.Find(status)->timer.setRestful(nullptr, nullptr, once);
 }
 
 }  // namespace

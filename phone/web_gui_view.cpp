@@ -103,7 +103,7 @@ void phone_web_gui::start_logon_wizard() {
 str phone_web_gui::state_name(int number) { return gui_object::state_name(gui_state_of_number(number)); }
 str phone_web_gui::html_state_dump() { return gui_.html_state_dump(); }
 Canvas& phone_web_gui::canvas() { return gui_.canvas; }
-TimerManager& phone_web_gui::timers() { return gui_.timers; }
+TimerManager& phone_web_gui::timers() { return gui_.links().timers; }
 void phone_web_gui::mb_open_url(const str& source, bool new_context, const WebUri& uri) {
   gui_.MbOpenUrl(source, new_context, uri);
 }
@@ -138,6 +138,6 @@ void phone_web_gui::send_action_url(const str& event, const str& text1, const st
   gui_.send_action_url(event, text1, text2, flag);
 }
 void phone_web_gui::load_settings_manually(const str& text) {
-  gui_.prov.host = &gui_;
+  gui_.links().provisioning.host = &gui_;
   on_settings_fetched(gui_, WebUri(), str("load_settings_manually"), 200, text);
 }

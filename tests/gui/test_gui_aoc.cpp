@@ -29,7 +29,7 @@ class charge : public gui_test {
   }
   int charge_timers() {
     int n = 0;
-    for (auto it = gui->timers.timers().begin(); it.valid(); ++it)
+    for (auto it = gui->links().timers.timers().begin(); it.valid(); ++it)
       if (it->key.left(3) == "AOC") ++n;
     return n;
   }

@@ -31,14 +31,14 @@ class decision : public gui_test {
     texts(false);
     g_fetched.clear();
     set_url_fetcher(&record);
-    gui->prov.host = gui.get();
+    gui->links().provisioning.host = gui.get();
     set(sid::update_policy, str("ask_for_update"));
     set(sid::firmware_status, str("http://10.0.0.9/fw.htm"));
-    gui->prov.software_update_url = "http://10.0.0.8/image.bin";
+    gui->links().provisioning.software_update_url = "http://10.0.0.8/image.bin";
   }
   void TearDown() override {
     set_url_fetcher(nullptr);
-    gui->prov.firmware_check_timer.stop();
+    gui->links().provisioning.firmware_check_timer.stop();
     texts(true);
     gui->mb_clear_contexts();
     set_file_uri_base_dir(old_base_);
@@ -112,7 +112,7 @@ TEST_F(decision, AnswersDoWhatTheUpdateAsks) {
     log_clear();
     g_fetched.clear();
     gui->goto_state(gui_state::idle);
-    gui->prov.software_update_url = "http://10.0.0.8/image.bin";
+    gui->links().provisioning.software_update_url = "http://10.0.0.8/image.bin";
     set(sid::update_host_f, str());
     set(sid::firmware, str());
     if (c.q == available) show_swupd_available_message(*gui);
@@ -124,7 +124,7 @@ TEST_F(decision, AnswersDoWhatTheUpdateAsks) {
     EXPECT_EQ(value(sid::update_host_f), c.prepared ? "10.0.0.8:80" : "");
     EXPECT_EQ(value(sid::firmware), c.prepared ? "http://10.0.0.8/image.bin" : "");
     EXPECT_EQ(logged("software update: starting procedure"), c.started);
-    EXPECT_EQ(gui->prov.software_update_url.empty(), !c.kept);
+    EXPECT_EQ(gui->links().provisioning.software_update_url.empty(), !c.kept);
     EXPECT_EQ(!g_fetched.empty(), c.checked);
   }
 }

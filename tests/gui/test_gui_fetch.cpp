@@ -74,9 +74,9 @@ TEST_F(gui_fetch, OtherSchemes) {
   fetch("qelt://mb_exit");
   EXPECT_TRUE(g_results.empty());
   // No client to hand the others to here: reported as a failure.
-  gui->prov.tftp_fetch_made = false;
+  gui->links().provisioning.tftp_fetch_made = false;
   fetch("tftp://127.0.0.1/f.cfg");
-  EXPECT_TRUE(gui->prov.tftp_fetch_made);
+  EXPECT_TRUE(gui->links().provisioning.tftp_fetch_made);
   fetch("http://user:pw@127.0.0.1:8/x");
   ASSERT_EQ(g_results.size(), 2u);
   EXPECT_EQ(g_results[0].code, 503);

@@ -70,7 +70,7 @@ TEST_F(startup, InitChoosesTheFirstStateAndStartsItsTimers) {
   const char* names[] = {"audio_controller42", "led_controller43", "status_polling44"};
   int periods[] = {500, 500, 1000};
   for (int i = 0; i < 3; ++i) {
-    TimerManager::ManagerTimer* t = gui->timers.Find(names[i]);
+    TimerManager::ManagerTimer* t = gui->links().timers.Find(names[i]);
     ASSERT_NE(t, nullptr) << names[i];
     EXPECT_EQ(t->timer.delay(), periods[i]);
     EXPECT_LT(t->timer.repeatCount(), 0);
@@ -197,8 +197,8 @@ TEST_F(startup, BlinkingTogglesEverySecondAndDisablingLastsOne) {
 TEST_F(startup, TheRingPollKeepsToTheRefreshTimersPhase) {
   set(sid::ip_adr, "192.0.2.10");
   gui->init();
-  const timeout& audio = gui->timers.Find("audio_controller42")->timer;
-  const timeout& leds = gui->timers.Find("led_controller43")->timer;
+  const timeout& audio = gui->links().timers.Find("audio_controller42")->timer;
+  const timeout& leds = gui->links().timers.Find("led_controller43")->timer;
   for (int late : {0, 7, 130}) {
     SCOPED_TRACE(late);
     EXPECT_EQ(gui->headset_ring_timer.remainingMs(), audio.remainingMs());
@@ -217,10 +217,10 @@ TEST_F(startup, TheRefreshesRestUnlessACallAToneOrABlinkingLedIsDue) {
   set(sid::ip_adr, "192.0.2.10");
   gui->init();
   advance(3000);
-  const timeout* refreshes[] = {&gui->timers.Find("audio_controller42")->timer,
-                                &gui->timers.Find("led_controller43")->timer, &gui->headset_ring_timer};
+  const timeout* refreshes[] = {&gui->links().timers.Find("audio_controller42")->timer,
+                                &gui->links().timers.Find("led_controller43")->timer, &gui->headset_ring_timer};
   for (const timeout* t : refreshes) EXPECT_TRUE(t->resting()) << t->label().c_str();
-  EXPECT_TRUE(gui->timers.Find("status_polling44")->timer.resting());
+  EXPECT_TRUE(gui->links().timers.Find("status_polling44")->timer.resting());
   struct {
     const char* what;
     std::function<void()> make, undo;
@@ -248,7 +248,7 @@ TEST_F(startup, TheIdleClockRunsInTheRefreshTimersPasses) {
   advance(130);
   gui->goto_state(gui_state::idle);
   gui->draw_idle_screen(true);
-  const timeout& audio = gui->timers.Find("audio_controller42")->timer;
+  const timeout& audio = gui->links().timers.Find("audio_controller42")->timer;
   const timeout& redraw = gui->selection_list.redraw_timer;
   ASSERT_TRUE(redraw.armed());
   EXPECT_EQ(redraw.delay(), 1000);

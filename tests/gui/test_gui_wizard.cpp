@@ -102,14 +102,14 @@ TEST_F(Wizard, FirstEntryWaitsASecondThenShowsTheNeededPage) {
 
   set(sid::timezone, "");
   gui->goto_state(gui_state::wizard);  // a later entry: the checker runs
-  EXPECT_EQ(gui->timers.GetTimerState("wizard_checker"), 0);
+  EXPECT_EQ(gui->links().timers.GetTimerState("wizard_checker"), 0);
   gui->wizard_step = gui->wizard_next_page();
   EXPECT_EQ(gui->wizard_step, 8);
   EXPECT_TRUE(gui->zone_list_reduced);
   set(sid::timezone, "FRA+1");  // chosen on the web: the wizard follows
   advance(600);
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
-  EXPECT_EQ(gui->timers.GetTimerState("wizard_checker"), 2);
+  EXPECT_EQ(gui->links().timers.GetTimerState("wizard_checker"), 2);
 }
 
 TEST_F(Wizard, ReducedZoneListOfTheLanguageAndGroupJumps) {

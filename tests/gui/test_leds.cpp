@@ -142,7 +142,7 @@ TEST_F(leds, TypeNamesIgnoreCaseAndUnknownTypesStayOff) {
 // timer of its own name; the timer is gone once it has run.
 TEST_F(leds, CallOnALineKeyRefreshesAtOnceAndLeavesNoTimerBehind) {
   key(1, "line");
-  const int timers_before = g->timers.count();
+  const int timers_before = g->links().timers.count();
   for (int call = 0; call < 3; ++call) {
     auto channel = g->allocate_channel(7 + call, false, 1, str("sip:150@example.org"), str(), 0);
     ASSERT_TRUE(channel.valid());
@@ -152,7 +152,7 @@ TEST_F(leds, CallOnALineKeyRefreshesAtOnceAndLeavesNoTimerBehind) {
     g->set_leds(0);
     EXPECT_EQ(g->take(), str("Led: 2\r\nState: Off\r\n")) << call;
   }
-  EXPECT_EQ(g->timers.count(), timers_before);
+  EXPECT_EQ(g->links().timers.count(), timers_before);
 }
 
 TEST_F(leds, MuteKeyFollowsTheRingerWhileACallRings) {

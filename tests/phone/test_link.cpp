@@ -251,7 +251,7 @@ TEST_F(phone_link, UnchangedPortReportsWakeNoRefresh) {
   const str other = "RODA_EK_VER LPCP/1.1\r\nVersion: 1.7\r\n\r\n";
   inject(up);
   settle();
-  const timeout& refresh = gui.timers.Find(gui.fkey_actions_component().refresh_timer_name())->timer;
+  const timeout& refresh = gui.links().timers.Find(gui.fkey_actions_component().refresh_timer_name())->timer;
   struct {
     str read;
     bool wakes;

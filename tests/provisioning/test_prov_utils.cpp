@@ -17,10 +17,10 @@ class prov_utils_test : public gui_test {
     running = std::make_unique<running_settings_registration>(store.get());
     set(sid::mac, str("0090AB123456"));
     set(sid::ip_adr, str("10.1.2.3"));
-    gui->prov.host = gui.get();
+    gui->links().provisioning.host = gui.get();
   }
   void TearDown() override {
-    gui->prov.update_retry_timer.stop();
+    gui->links().provisioning.update_retry_timer.stop();
     running.reset();
     gui_test::TearDown();
   }
@@ -53,11 +53,11 @@ TEST_F(prov_utils_test, AnswersSetThePendingUpdate) {
        ""},
   };
   for (const auto& c : cases) {
-    gui->prov.software_update_url = str();
+    gui->links().provisioning.software_update_url = str();
     ProvUtils::UcFirmwareUpdateAvailableResponseReceived(*gui, WebUri(), str(c.tag), 200, str(c.body));
-    EXPECT_EQ(std::string(gui->prov.software_update_url.c_str()), c.url) << c.body;
-    EXPECT_EQ(gui->prov.update_retry_timer.armed(), c.url[0] != '\0') << c.body;
-    gui->prov.update_retry_timer.stop();
+    EXPECT_EQ(std::string(gui->links().provisioning.software_update_url.c_str()), c.url) << c.body;
+    EXPECT_EQ(gui->links().provisioning.update_retry_timer.armed(), c.url[0] != '\0') << c.body;
+    gui->links().provisioning.update_retry_timer.stop();
   }
 }
 

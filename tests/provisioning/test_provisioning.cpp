@@ -41,14 +41,14 @@ class provisioning_test : public gui_test {
   }
   void TearDown() override {
     set_url_fetcher(nullptr);
-    gui->prov.guard_timer.stop();
-    gui->prov.retry_timer.stop();
+    gui->links().provisioning.guard_timer.stop();
+    gui->links().provisioning.retry_timer.stop();
     running.reset();
     gui_test::TearDown();
   }
   std::vector<std::string> queue() {
     std::vector<std::string> out;
-    for (auto it = gui->prov.queue.begin(); it.valid(); ++it) out.push_back(it->ToString().c_str());
+    for (auto it = gui->links().provisioning.queue.begin(); it.valid(); ++it) out.push_back(it->ToString().c_str());
     return out;
   }
   // Answers the last fetch.
@@ -88,15 +88,15 @@ TEST_F(provisioning_test, OrderTakesConfiguredSourcesAndStopsAfterSuccess) {
   set(sid::update_filename, str("boot.cfg"));
   set(sid::setting_server, str("http://prov/s.xml"));
   str type;
-  gui->prov.remaining_order = store->get_value(sid::provisioning_order);
+  gui->links().provisioning.remaining_order = store->get_value(sid::provisioning_order);
   ASSERT_TRUE(next_provisioning_source(*gui, type));
   EXPECT_EQ(std::string(type.c_str()), "dhcp");
-  EXPECT_EQ(std::string(gui->prov.current_server.ToString().c_str()), "tftp://10.0.0.9/boot.cfg");
+  EXPECT_EQ(std::string(gui->links().provisioning.current_server.ToString().c_str()), "tftp://10.0.0.9/boot.cfg");
   EXPECT_TRUE(logged("Skipping prio 1 setting server, type pnp"));
-  gui->prov.last_successful = true;  // "proceed": the next source follows
+  gui->links().provisioning.last_successful = true;  // "proceed": the next source follows
   ASSERT_TRUE(next_provisioning_source(*gui, type));
   EXPECT_EQ(std::string(type.c_str()), "redirection");
-  gui->prov.last_successful = true;
+  gui->links().provisioning.last_successful = true;
   EXPECT_FALSE(next_provisioning_source(*gui, type));
   EXPECT_TRUE(logged("Last provisioning was successful, thus stop here!"));
 
@@ -116,8 +116,8 @@ TEST_F(provisioning_test, NothingConfiguredCompletesTheCycleWithoutFailure) {
                               "Skipping prio 3 setting server, type dhcp", "Skipping prio 4 setting server, type tr69"})
     EXPECT_TRUE(logged(skipped)) << skipped;
   EXPECT_FALSE(logged("Did not do a single provisioning attempt"));
-  EXPECT_FALSE(gui->prov.failed);
-  EXPECT_EQ(gui->prov.state, -1);
+  EXPECT_FALSE(gui->links().provisioning.failed);
+  EXPECT_EQ(gui->links().provisioning.state, -1);
   EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
 
   // An order whose sources are all unset still tries nothing and fails.
@@ -125,26 +125,26 @@ TEST_F(provisioning_test, NothingConfiguredCompletesTheCycleWithoutFailure) {
   set(sid::provisioning_order, str("pnp dhcp"));
   EXPECT_EQ(provisioning_load_config(*gui), -1);
   EXPECT_TRUE(logged("Did not do a single provisioning attempt"));
-  EXPECT_TRUE(gui->prov.failed);
+  EXPECT_TRUE(gui->links().provisioning.failed);
 }
 
 TEST_F(provisioning_test, IdleKeysPostponeAPendingUpdate) {
   set(sid::update_after_idle_timeout, str("2"));
   postpone_software_update(*gui);  // nothing pending
-  EXPECT_FALSE(gui->prov.update_retry_timer.armed());
+  EXPECT_FALSE(gui->links().provisioning.update_retry_timer.armed());
   schedule_software_update(*gui);
   advance(100000);
   gui->goto_state(gui_state::idle);
   gui->key_on_idle("SOMETHING");
   // The full delay starts again with the key.
   advance(110000);
-  EXPECT_TRUE(gui->prov.update_retry_timer.armed());
+  EXPECT_TRUE(gui->links().provisioning.update_retry_timer.armed());
   advance(10000);
-  EXPECT_FALSE(gui->prov.update_retry_timer.armed());
+  EXPECT_FALSE(gui->links().provisioning.update_retry_timer.armed());
 }
 
 TEST_F(provisioning_test, PlaceholdersTakeTheServerInUse) {
-  gui->prov.current_server = WebUri(str("https://user:pw@base:8443/prov/dir/"), false, false);
+  gui->links().provisioning.current_server = WebUri(str("https://user:pw@base:8443/prov/dir/"), false, false);
   WebUri a(str("http://{prov_host_path}/qelt456/qelt456-firmware.htm"), true, true);
   EXPECT_TRUE(ProvisioningReplacements(*gui, a, 0));
   EXPECT_EQ(std::string(a.ToString().c_str()), "https://user:pw@base:8443/prov/dir/qelt456/qelt456-firmware.htm");
@@ -155,7 +155,7 @@ TEST_F(provisioning_test, PlaceholdersTakeTheServerInUse) {
   EXPECT_FALSE(ProvisioningReplacements(*gui, plain, 1));
   EXPECT_EQ(std::string(plain.ToString().c_str()), "http://h:80/x.cfg");
 
-  gui->prov.current_server = WebUri();
+  gui->links().provisioning.current_server = WebUri();
   WebUri none(str("http://{prov_host}/x.cfg"), true, true);
   EXPECT_FALSE(ProvisioningReplacements(*gui, none, 0));
   EXPECT_FALSE(none.IsSet());
@@ -168,8 +168,8 @@ TEST_F(provisioning_test, FailedFetchIsRetriedOnATimerWithinTheBudget) {
   answer(500);
   // The budget stretches to whole retry periods; nothing is fetched
   // before the pause is over, and the loop is not blocked meanwhile.
-  EXPECT_EQ(gui->prov.time_budget, 94u);
-  EXPECT_EQ(std::string(provisioning_eta_text(gui->prov, false).c_str()), "Prov. ETA 64 secs  ");
+  EXPECT_EQ(gui->links().provisioning.time_budget, 94u);
+  EXPECT_EQ(std::string(provisioning_eta_text(gui->links().provisioning, false).c_str()), "Prov. ETA 64 secs  ");
   EXPECT_EQ(g_fetched.size(), 1u);
   advance(1990);
   EXPECT_EQ(g_fetched.size(), 1u);
@@ -180,8 +180,8 @@ TEST_F(provisioning_test, FailedFetchIsRetriedOnATimerWithinTheBudget) {
   advance(70000);
   answer(408);
   EXPECT_TRUE(logged("Config setup: return code 408; giving up on"));
-  EXPECT_TRUE(gui->prov.queue.empty());
-  EXPECT_TRUE(gui->prov.failed);
+  EXPECT_TRUE(gui->links().provisioning.queue.empty());
+  EXPECT_TRUE(gui->links().provisioning.failed);
 }
 
 TEST_F(provisioning_test, AttemptEndsWithTheEndMarkerAndAppliesTheFile) {
@@ -200,8 +200,8 @@ TEST_F(provisioning_test, AttemptEndsWithTheEndMarkerAndAppliesTheFile) {
 
 TEST_F(provisioning_test, OldStyleFilesHonourTheirFlags) {
   set(sid::phone_name, str("kept"));
-  gui->prov.queue.push_back(WebUri(str("http://prov/s-0090ab123456.xml"), true, true));
-  gui->prov.queue.push_back(WebUri(str("http://prov/other.xml"), true, true));
+  gui->links().provisioning.queue.push_back(WebUri(str("http://prov/s-0090ab123456.xml"), true, true));
+  gui->links().provisioning.queue.push_back(WebUri(str("http://prov/other.xml"), true, true));
   apply_old_style_settings(*gui,
                            str("# comment\n  ; also\n<ignored: x\nphone_name!: new\nuser_name2$: bob\n"
                                "language#: Deutsch\nno_such_setting: 1\n"),
@@ -223,23 +223,23 @@ TEST_F(provisioning_test, OldStyleFilesHonourTheirFlags) {
 TEST_F(provisioning_test, TheUsersCancelEndsTheCycleAndOnlyTheWizardsFormEndsTheAttempt) {
   provisioning_fetch_settings(*gui, WebUri(str("http://prov/s.xml"), false, false), false);
   answer(500);
-  ASSERT_TRUE(gui->prov.retry_timer.armed());
-  gui->prov.state = -1;
+  ASSERT_TRUE(gui->links().provisioning.retry_timer.armed());
+  gui->links().provisioning.state = -1;
   EXPECT_FALSE(provisioning_cancel_retries(*gui, "Idle", true));
   EXPECT_FALSE(logged("User canceled"));
-  EXPECT_TRUE(gui->prov.retry_timer.armed());
+  EXPECT_TRUE(gui->links().provisioning.retry_timer.armed());
 
-  gui->prov.state = 0;
+  gui->links().provisioning.state = 0;
   EXPECT_FALSE(provisioning_cancel_retries(*gui, "Idle", false));
   EXPECT_TRUE(logged("User canceled provisioning retry attempts in Idle mode!"));
-  EXPECT_EQ(gui->prov.state, -1);
-  EXPECT_FALSE(gui->prov.queue.empty());
-  EXPECT_TRUE(gui->prov.retry_timer.armed());
+  EXPECT_EQ(gui->links().provisioning.state, -1);
+  EXPECT_FALSE(gui->links().provisioning.queue.empty());
+  EXPECT_TRUE(gui->links().provisioning.retry_timer.armed());
 
-  gui->prov.state = 0;
+  gui->links().provisioning.state = 0;
   EXPECT_TRUE(provisioning_cancel_retries(*gui, "Idle", true));
-  EXPECT_TRUE(gui->prov.queue.empty());
-  EXPECT_FALSE(gui->prov.retry_timer.armed());
+  EXPECT_TRUE(gui->links().provisioning.queue.empty());
+  EXPECT_FALSE(gui->links().provisioning.retry_timer.armed());
 }
 
 class upload_test : public provisioning_test {

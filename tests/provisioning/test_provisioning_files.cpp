@@ -59,12 +59,12 @@ class provisioning_files_test : public gui_test {
     g_fetches.clear();
     set_url_fetcher(&record);
     set(sid::mac, str("0090AB123456"));
-    gui->prov.host = gui.get();
+    gui->links().provisioning.host = gui.get();
   }
   void TearDown() override {
     set_url_fetcher(nullptr);
-    gui->prov.firmware_check_timer.stop();
-    gui->prov.update_retry_timer.stop();
+    gui->links().provisioning.firmware_check_timer.stop();
+    gui->links().provisioning.update_retry_timer.stop();
     running.reset();
     std::system(("rm -rf " + root_).c_str());
     unsetenv("PHONE_ROOT");
@@ -136,7 +136,7 @@ TEST_F(provisioning_files_test, FirmwareCheckRearmsByInterval) {
     provisioning_check_firmware(*gui);
     ASSERT_EQ(g_fetches.size(), 1u) << c.interval;
     EXPECT_EQ(g_fetches[0].url, "http://fw.example:80/page.htm");
-    EXPECT_EQ(gui->prov.firmware_check_timer.armed(), c.armed) << c.interval;
+    EXPECT_EQ(gui->links().provisioning.firmware_check_timer.armed(), c.armed) << c.interval;
     if (c.log) {
       EXPECT_TRUE(logged(c.log)) << c.interval;
     }
@@ -152,18 +152,18 @@ TEST_F(provisioning_files_test, FirmwarePageFollowsTheUpdatePolicy) {
   const str page("firmware: http://10.0.0.8/image.bin\n");
   set(sid::update_policy, str("settings_only"));
   on_firmware_info_fetched(*gui, WebUri(str("http://fw/p")), str(), 200, page);
-  EXPECT_TRUE(gui->prov.software_update_url.empty());
+  EXPECT_TRUE(gui->links().provisioning.software_update_url.empty());
 
   set(sid::update_policy, str("ask_for_update"));
   on_firmware_info_fetched(*gui, WebUri(str("http://fw/p")), str(), 200, page);
-  EXPECT_EQ(std::string(gui->prov.software_update_url.c_str()), "http://10.0.0.8/image.bin");
+  EXPECT_EQ(std::string(gui->links().provisioning.software_update_url.c_str()), "http://10.0.0.8/image.bin");
   EXPECT_EQ(value(sid::update_host_f), "");
   static const int yes = 1;
   provisioning_software_update_step(*gui, &yes);
   EXPECT_EQ(value(sid::update_host_f), "10.0.0.8:80");
   EXPECT_EQ(value(sid::firmware), "http://10.0.0.8/image.bin");
   // Prepared once: a second call changes nothing.
-  gui->prov.software_update_url = "http://other/image.bin";
+  gui->links().provisioning.software_update_url = "http://other/image.bin";
   provisioning_software_update_step(*gui, &yes);
   EXPECT_EQ(value(sid::firmware), "http://10.0.0.8/image.bin");
 }
@@ -200,7 +200,7 @@ TEST_F(provisioning_files_test, FirmwarePageIsCheckedAsASettingsFileIs) {
                              str(page.data(), static_cast<int>(page.size())));
     EXPECT_TRUE(value(sid::phone_name) == "desk seven") << page.size();
     EXPECT_EQ(value(sid::firmware), "") << page.size();
-    EXPECT_TRUE(gui->prov.software_update_url.empty()) << page.size();
+    EXPECT_TRUE(gui->links().provisioning.software_update_url.empty()) << page.size();
     EXPECT_TRUE(logged("refusing the settings file from fw:80, nothing applied")) << page.size();
   }
   ASSERT_EQ(std::system(("mkdir -p " + root_ + "/qeltconfig").c_str()), 0);
@@ -224,7 +224,7 @@ TEST_F(provisioning_files_test, UpdateHostNameIsAskedForItsAddress) {
   query_recorder sender;
   world->dns.set_servers(list<str>{str("127.0.0.1")});
   world->dns.set_sender(&sender);
-  gui->prov.software_update_url = "http://update.test/image.bin";
+  gui->links().provisioning.software_update_url = "http://update.test/image.bin";
   static const int yes = 1;
   provisioning_software_update_step(*gui, &yes);
   ASSERT_EQ(sender.packets.size(), 1u);
@@ -247,10 +247,10 @@ TEST_F(provisioning_files_test, ImageIsCheckedAgainstThePageDigestBeforeItIsHand
   g_fetches[0].callback(WebUri(str("http://10.0.0.7/fw.bin")), str(g_fetches[0].tag.c_str()), 200,
                         str("tampered image"));
   EXPECT_EQ(value(sid::update_host_f), "");
-  EXPECT_TRUE(gui->prov.software_update_url.empty());
+  EXPECT_TRUE(gui->links().provisioning.software_update_url.empty());
   EXPECT_TRUE(logged("does not match its SHA-256"));
 
-  gui->prov.software_update_url = "http://10.0.0.7/fw.bin";
+  gui->links().provisioning.software_update_url = "http://10.0.0.7/fw.bin";
   provisioning_software_update_step(*gui, nullptr);
   ASSERT_EQ(g_fetches.size(), 2u);
   g_fetches[1].callback(WebUri(str("http://10.0.0.7/fw.bin")), str(g_fetches[1].tag.c_str()), 200, image);
@@ -265,7 +265,7 @@ TEST_F(provisioning_files_test, ImageOverHttpsIsRefusedWithoutARestart) {
   EXPECT_TRUE(g_fetches.empty());
   EXPECT_EQ(value(sid::update_host_f), "");
   EXPECT_EQ(value(sid::firmware), "");
-  EXPECT_TRUE(gui->prov.software_update_url.empty());
+  EXPECT_TRUE(gui->links().provisioning.software_update_url.empty());
   EXPECT_TRUE(logged("images come only over TFTP or HTTP (no TLS), thus no update!"));
   EXPECT_FALSE(logged("starting procedure"));
 }
@@ -379,7 +379,7 @@ TEST_F(provisioning_files_test, LanguageAndImageOverHttpAreTakenInBlocks) {
     if (c.log != nullptr) {
       ASSERT_TRUE(spin([&] { return logged(c.log); }, 20000)) << c.file;
       EXPECT_EQ(value(sid::update_host_f), "") << c.file;
-      EXPECT_EQ(gui->prov.image_digest, nullptr) << c.file;
+      EXPECT_EQ(gui->links().provisioning.image_digest, nullptr) << c.file;
     } else {
       ASSERT_TRUE(spin([&] { return !value(sid::update_host_f).empty(); }, 20000));
       EXPECT_EQ(value(sid::update_host_f), "127.0.0.1:" + std::to_string(port));

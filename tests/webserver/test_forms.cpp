@@ -95,7 +95,7 @@ TEST_F(form_test, KeySequencesRunAsAChainOfNamedTimers) {
   // The one step that waits, with the rest of its list.
   auto pending = [&]() {
     std::pair<std::string, std::string> out;
-    for (const auto& e : gui.timers.timers()) {
+    for (const auto& e : gui.links().timers.timers()) {
       if (!e.key.starts_with(str("key_event_list")) || e.value.data == nullptr) continue;
       const auto* events = e.value.data->lists.find(str("key_events"));
       if (events == nullptr) continue;
@@ -110,7 +110,7 @@ TEST_F(form_test, KeySequencesRunAsAChainOfNamedTimers) {
   for (const char* rest : kSteps) {
     const auto step = pending();
     EXPECT_EQ(step.second, rest);
-    webserver::play_key_events(str(step.first.c_str()), &gui.timers);
+    webserver::play_key_events(str(step.first.c_str()), &gui.links().timers);
     EXPECT_NE(pending().first, step.first);
   }
   // The last key was released and no step follows.
