@@ -50,7 +50,7 @@ class contact_list_links final : public contact_list_events {
     if (!call.valid()) return;
     gui_.transfer_source = call;
     gui_.MbClose();
-    gui_.dial(gui_.audio_device, number, gui_.usable_identity_address(), str());
+    gui_.dial(gui_.audio_.audio_device, number, gui_.usable_identity_address(), str());
     done = true;
   }
   void delete_offhook_channels() override { gui_.delete_channels(line_status::offhook, 6); }

@@ -203,7 +203,7 @@ void gui_mb_host::dial(int audio_device, const str& number) {
 void gui_mb_host::cmc_for_active_call(bool end) { gui_.cmc_for_active_call(end); }
 void gui_mb_host::send_dtmf_settings(bool dtmf) { gui_.send_dtmf_settings(dtmf); }
 int gui_mb_host::ringback_state() { return gui_.outgoing_ringback_state(); }
-void gui_mb_host::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
+void gui_mb_host::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_.audio_device, false); }
 
 void gui_mb_host::set_led_by_name(int number, const str& mode, const str& colour) {
   gui_.set_led_by_name(number, mode, colour);

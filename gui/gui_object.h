@@ -127,7 +127,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   int current_identity_number();
   bool headset_inactive() const { return audio_.headset_inactive(); }
   void set_headset_inactive(bool inactive) { audio_.set_headset_inactive(inactive); }
-  void set_audio_device_field(int device) { audio_device = device; }
+  void set_audio_device_field(int device) { audio_.audio_device = device; }
   settings* store() const override { return store_; }
   const gui_services& links() const { return links_; }
 
@@ -1422,17 +1422,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   };
   audio_reactions audio_reactions_{*this};
   audio_events_registration audio_subscription_{audio_.events, audio_reactions_};
-  // The component's state that the rest of the GUI reads and sets by name.
-  int& audio_device = audio_.audio_device;  // 0 loudspeaker, 1 headset, 2 handset
-  int& speaker_forced = audio_.speaker_forced;
-  int& current_synth_mode = audio_.current_synth_mode;
-  int& tone_scheme_local_dtmf = audio_.tone_scheme_local_dtmf;
-  str& ringer_script = audio_.ringer_script;
-  timeout& mwi_beep_timer = audio_.mwi_beep_timer;
-  timeout& mwi_reminder_timer = audio_.mwi_reminder_timer;
-  timeout& headset_ring_timer = audio_.headset_ring_timer;
-  int& mcpa_active = audio_.mcpa_active;
-  int& ringer_muted = audio_.ringer_muted;
 
   // ---- Members of the calls (gui_calls) ----
   // The channels and the call screens' state with their host on this GUI;
@@ -1619,8 +1608,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
       active = gui_.redirect_always_active(gui_.current_identity_number());
     }
     void audio_device(int& device, bool& speaker_forced) override {
-      device = gui_.audio_device;
-      speaker_forced = gui_.speaker_forced != 0;
+      device = gui_.audio_.audio_device;
+      speaker_forced = gui_.audio_.speaker_forced != 0;
     }
     void minibrowser_owns_screen(bool& owns) override { owns = gui_.minibrowser_owns_screen(); }
     gui_object& gui_;

@@ -53,7 +53,7 @@ void register_status_callbacks(gui_object& gui) {
 // refresh changes nothing until something else has happened.
 bool refresh_due(void* gui_ptr) {
   gui_object& gui = *static_cast<gui_object*>(gui_ptr);
-  if (!gui.channels.empty() || gui.current_synth_mode != synth_mode::silence) return true;
+  if (!gui.channels.empty() || gui.audio_.current_synth_mode != synth_mode::silence) return true;
   for (int state : gui.led_states)
     if (state == gui_keys::kLedBlink || state == gui_keys::kLedFastBlink || state == gui_keys::kLedSlowBlink)
       return true;
@@ -78,14 +78,14 @@ void start_timers(gui_object& gui) {
   const str status =
       gui.links().timers.Start("status_polling", 1000, gui_object::collect_status_messages, -1, &gui, nullptr, true);
   // The ring poll fires with the refresh timers, in one wake-up.
-  timeout::startAlong(gui.headset_ring_timer, gui.links().timers.Find(audio)->timer, __FILE__, __LINE__, __func__, 500,
-                      gui_object::HeadsetRinging, &gui, nullptr);
-  gui.headset_ring_timer.setQuiet(false);
+  timeout::startAlong(gui.audio_.headset_ring_timer, gui.links().timers.Find(audio)->timer, __FILE__, __LINE__,
+                      __func__, 500, gui_object::HeadsetRinging, &gui, nullptr);
+  gui.audio_.headset_ring_timer.setQuiet(false);
   // Each shows the state as it is after its run: one run after anything
   // else ran is enough.
   constexpr auto once = timeout::rest_rule::after_each_run;
   for (const str& name : {audio, leds}) gui.links().timers.Find(name)->timer.setRestful(refresh_due, &gui, once);
-  gui.headset_ring_timer.setRestful(refresh_due, &gui, once);
+  gui.audio_.headset_ring_timer.setRestful(refresh_due, &gui, once);
   gui.links().timers.Find(status)->timer.setRestful(nullptr, nullptr, once);
 }
 

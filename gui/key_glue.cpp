@@ -96,19 +96,19 @@ void gui_key_host::toggle_mic_mute() {
 }
 
 void gui_key_host::toggle_ringer_mute() {
-  gui_.ringer_muted = gui_.ringer_muted != 0 ? 0 : 1;
+  gui_.audio_.ringer_muted = gui_.audio_.ringer_muted != 0 ? 0 : 1;
   gui_.update_audio_state();
 }
 
 void gui_key_host::clear_early_media_mute() { gui_.muted_by_early_media = false; }
-bool gui_key_host::dual_audio() { return gui_.speaker_forced != 0; }
-void gui_key_host::set_dual_audio(bool on) { gui_.speaker_forced = on ? 1 : 0; }
+bool gui_key_host::dual_audio() { return gui_.audio_.speaker_forced != 0; }
+void gui_key_host::set_dual_audio(bool on) { gui_.audio_.speaker_forced = on ? 1 : 0; }
 bool gui_key_host::softkey_pressed() { return gui_.keys_component().key_from_softkey; }
 bool gui_key_host::transfer_selection() { return gui_.awaiting_transfer_target; }
 void gui_key_host::set_transfer_selection() { gui_.awaiting_transfer_target = true; }
-int gui_key_host::audio_device() { return gui_.audio_device; }
+int gui_key_host::audio_device() { return gui_.audio_.audio_device; }
 bool gui_key_host::handset_lifted() { return gui_.handset_off_hook != 0; }
-bool gui_key_host::mcpa_active() { return gui_.mcpa_active != 0; }
+bool gui_key_host::mcpa_active() { return gui_.audio_.mcpa_active != 0; }
 bool gui_key_host::headset_inactive() { return gui_.headset_inactive(); }
 void gui_key_host::set_headset_inactive(bool inactive) { gui_.set_headset_inactive(inactive); }
 bool gui_key_host::audio_in_use() { return gui_.audio_in_use(); }

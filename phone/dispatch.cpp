@@ -230,10 +230,10 @@ bool dispatch_lpcp_message(phone& ph, const str& message) {
     if (word2 == "SEED") srandom(random_seed_of(header(message, "rand")));
   } else if (word1 == "MCPA") {
     if (word2 == "START") {
-      gui.mcpa_active = true;
+      gui.audio_component().mcpa_active = true;
     } else if (word2 == "STOP") {
-      gui.mcpa_active = false;
-      if (gui.state_machine().state == gui_state::idle) gui.set_synth_mode(0, gui.audio_device, true);
+      gui.audio_component().mcpa_active = false;
+      if (gui.state_machine().state == gui_state::idle) gui.set_synth_mode(0, gui.audio_component().audio_device, true);
     }
     gui.DisplayState(false, 0);
   } else if (word1 == "WIRELESS_HS") {

@@ -72,7 +72,7 @@ void phone_settings_host::apply_initially(settings& set) {
   status_msgs_apply_important(setting_words(set.get_value(sid::status_msgs_that_are_important)));
   status_msgs_apply_essential(setting_words(set.get_value(sid::status_msgs_that_are_essential)));
   status_msgs_apply_blocked(setting_words(set.get_value(sid::status_msgs_that_are_blocked)));
-  g.ringer_script = g.ringer_melody(0);
+  g.audio_component().ringer_script = g.ringer_melody(0);
   int current = g.current_identity_number();
   if (current >= 1 && current <= kIdentityCount && g.identity_is_usable(current))
     g.send_action_url(set.get_bool(aid::dnd_mode, current) ? "dnd_on" : "dnd_off", str(), str(), 0);

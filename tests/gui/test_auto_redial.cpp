@@ -83,7 +83,7 @@ TEST_F(auto_redial, WaysOutDropTheNumber) {
     gui->goto_state(gui_state::idle);
     gui->handset_off_hook = 0;
     ASSERT_GT(busy_call(), 0) << c.key;
-    gui->audio_device = 0;
+    gui->audio_component().audio_device = 0;
     if (c.armed) gui->key_on_auto_redial("ENTER");
     gui->handset_off_hook = c.handset;
     gui->key_on_auto_redial(c.key);

@@ -65,7 +65,7 @@ TEST_F(call_start, CallForADevice) {
   gui_object::channel_iterator call =
       gui->start_call_from_device("\"Carol\" <sip:200@pbx.example.com>;user=phone", "sip:100@pbx", &handset, str());
   ASSERT_TRUE(call.valid());
-  EXPECT_EQ(gui->audio_device, 2);
+  EXPECT_EQ(gui->audio_component().audio_device, 2);
   EXPECT_TRUE(call->remote.starts_with("sip:200@pbx.example.com;user=phone")) << call->remote.c_str();
   // Only one outgoing call at a time.
   call->set_call_state(line_status::calling);
@@ -79,7 +79,7 @@ TEST_F(call_start, HeadsetAnswer) {
   gui->connect_channel_on_headset(ringing);
   EXPECT_EQ(gui->setting(sid::headset_active), "on");
   EXPECT_FALSE(gui->headset_inactive());
-  EXPECT_EQ(gui->audio_device, 1);
+  EXPECT_EQ(gui->audio_component().audio_device, 1);
   EXPECT_EQ(ringing->call_state, line_status::connected);
   gui->connect_channel_on_headset(gui->channels.end());
 }
@@ -91,7 +91,7 @@ TEST_F(call_start, RingingHeadsetAndSpeakerKeys) {
   gui->state_machine().state = gui_state::ringing;
   gui->key_on_ringing("HEADSET");
   EXPECT_EQ(gui->find_channel_by_id(5)->call_state, line_status::connected);
-  EXPECT_EQ(gui->audio_device, 1);
+  EXPECT_EQ(gui->audio_component().audio_device, 1);
   EXPECT_EQ(gui->setting(sid::headset_active), "on");
 
   // Without answering by these keys, HEADSET only toggles the headset and
@@ -123,6 +123,6 @@ TEST_F(call_start, TakingTheRingingCallBesideAHeldOne) {
     gui->set_audio_device_field(c.device);
     gui->connect_ringing_call_audio();
     EXPECT_EQ(gui->find_channel_by_id(2)->call_state, line_status::connected) << c.device << c.headset_active;
-    EXPECT_EQ(gui->audio_device, c.device_after) << c.device << c.headset_active;
+    EXPECT_EQ(gui->audio_component().audio_device, c.device_after) << c.device << c.headset_active;
   }
 }

@@ -47,26 +47,26 @@ TEST_F(audio, DeviceChoiceFollowsHookHeadsetAndDisabledSpeaker) {
   // A disabled loudspeaker turns into the handset.
   set(sid::disable_speaker, "on");
   gui->set_audio_device(gui_object::kAudioSpeaker);
-  EXPECT_EQ(gui->audio_device, gui_object::kAudioHandset);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHandset);
   EXPECT_EQ(take(), "DEFAULT HANDSET");
   set(sid::disable_speaker, "off");
   // The default device: headset when active and on hook, else handset
   // when lifted, else loudspeaker.
   set(sid::headset_active, "on");
   gui->select_default_audio_device();
-  EXPECT_EQ(gui->audio_device, gui_object::kAudioHeadset);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHeadset);
   gui->handset_off_hook = 1;
   gui->select_default_audio_device();
-  EXPECT_EQ(gui->audio_device, gui_object::kAudioHandset);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHandset);
   // An intercom call by intercom_connect_type; an unknown type keeps the device.
   gui->set_intercom_audio_device(true);
-  EXPECT_EQ(gui->audio_device, gui_object::kAudioSpeaker);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioSpeaker);
   set(sid::intercom_connect_type, "intercom_connect_type_headset");
   gui->set_intercom_audio_device(true);
-  EXPECT_EQ(gui->audio_device, gui_object::kAudioHeadset);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHeadset);
   set(sid::intercom_connect_type, "bogus");
   gui->set_intercom_audio_device(true);
-  EXPECT_EQ(gui->audio_device, gui_object::kAudioHeadset);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHeadset);
 }
 
 TEST_F(audio, SpeakerKeyDuringACallOnTheHandset) {
@@ -81,12 +81,12 @@ TEST_F(audio, SpeakerKeyDuringACallOnTheHandset) {
             " | DEST SPEAKER | VOLUME 8 | GAIN 5");
   // And back; with dual audio set the key goes to the handset as well.
   gui->toggle_speaker();
-  EXPECT_EQ(gui->audio_device, gui_object::kAudioHandset);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHandset);
   take();
-  gui->speaker_forced = 1;
+  gui->audio_component().speaker_forced = 1;
   gui->toggle_speaker();
-  EXPECT_EQ(gui->audio_device, gui_object::kAudioHandset);
-  EXPECT_EQ(gui->speaker_forced, 0);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHandset);
+  EXPECT_EQ(gui->audio_component().speaker_forced, 0);
 }
 
 TEST_F(audio, HeadsetKeyTogglesTheStoredPreference) {
@@ -95,11 +95,11 @@ TEST_F(audio, HeadsetKeyTogglesTheStoredPreference) {
   take();
   gui->toggle_headset();
   EXPECT_EQ(gui->setting(sid::headset_active), "on");
-  EXPECT_EQ(gui->audio_device, gui_object::kAudioHeadset);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHeadset);
   EXPECT_EQ(take(), "HS Offhook | DEFAULT HEADSET | DEST HEADSET | VOLUME 10 | GAIN 5 | MIXER RTP | SYNTH PLAY 0 0 0\n");
   gui->toggle_headset();
   EXPECT_EQ(gui->setting(sid::headset_active), "off");
-  EXPECT_EQ(gui->audio_device, gui_object::kAudioSpeaker);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioSpeaker);
   EXPECT_EQ(take(), "HS Onhook | DEFAULT SPEAKER | DEST SPEAKER | VOLUME 8 | GAIN 5 | MIXER RTP | SYNTH PLAY 0 0 0\n");
 }
 
@@ -144,11 +144,11 @@ TEST_F(audio, HeadsetHookMessages) {
   EXPECT_EQ(gui->take_keys(), "HEADSET_OFFHOOK");
   EXPECT_EQ(gui->audio_component().wireless_headset_offhook, 1);
   // An on-hook while the loudspeaker is the device is ignored.
-  gui->audio_device = gui_object::kAudioSpeaker;
+  gui->audio_component().audio_device = gui_object::kAudioSpeaker;
   gui->OnWirelessMessage("Onhook", 0);
   EXPECT_EQ(gui->take_keys(), "");
   EXPECT_EQ(gui->audio_component().wireless_headset_offhook, 1);
-  gui->audio_device = gui_object::kAudioHeadset;
+  gui->audio_component().audio_device = gui_object::kAudioHeadset;
   gui->OnWirelessMessage("Onhook", 0);
   EXPECT_EQ(gui->take_keys(), "HEADSET_ONHOOK");
   EXPECT_EQ(gui->audio_component().wireless_headset_offhook, 0);
@@ -168,20 +168,20 @@ TEST_F(audio, HeadsetHookMessages) {
 
 TEST_F(audio, HeadsetRingsWhileTheRingerPlays) {
   set(sid::headset_active, "on");
-  gui->current_synth_mode = 5;
+  gui->audio_component().current_synth_mode = 5;
   gui_object::HeadsetRinging(gui.get(), nullptr);
   advance(6000);
   EXPECT_EQ(take(), "HS Ringing | HS Ringing | HS Ringing");
   set(sid::headset_rings_once, "on");
-  gui->current_synth_mode = 0;
+  gui->audio_component().current_synth_mode = 0;
   advance(3500);
-  gui->current_synth_mode = 5;
+  gui->audio_component().current_synth_mode = 5;
   advance(9000);
   EXPECT_EQ(take(), "HS Ringing");
   set(sid::headset_active, "off");
-  gui->current_synth_mode = 0;
+  gui->audio_component().current_synth_mode = 0;
   advance(1000);
-  gui->current_synth_mode = 5;
+  gui->audio_component().current_synth_mode = 5;
   advance(6000);
   EXPECT_EQ(take(), "");
 }
@@ -194,7 +194,7 @@ TEST_F(audio, SynthRequestsAreSkippedUnlessSomethingChanged) {
   EXPECT_EQ(take(), "DEST SPEAKER | VOLUME 8 | GAIN 5 | MIXER SYNTH | SYNTH PLAY 0 15 425\n");
   gui->set_synth_mode(1, gui_object::kAudioSpeaker, false);
   EXPECT_EQ(take(), "");
-  gui->speaker_forced = 1;
+  gui->audio_component().speaker_forced = 1;
   gui->set_synth_mode(1, gui_object::kAudioSpeaker, false);
   EXPECT_NE(take(), "");
   gui->set_synth_mode(1, gui_object::kAudioSpeaker, true);
@@ -206,11 +206,11 @@ TEST_F(audio, SynthRequestsAreSkippedUnlessSomethingChanged) {
   gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
   EXPECT_TRUE(take().contains("SYNTH FILE RINGER"));
   // Paging keeps playing: no stop, and call audio becomes multicast.
-  gui->mcpa_active = 1;
+  gui->audio_component().mcpa_active = 1;
   gui->set_synth_mode(0, gui_object::kAudioSpeaker, true);
   EXPECT_EQ(take(), "");
   gui->set_synth_mode(3, gui_object::kAudioSpeaker, false);
-  EXPECT_EQ(gui->current_synth_mode, 4);
+  EXPECT_EQ(gui->audio_component().current_synth_mode, 4);
   EXPECT_TRUE(take().contains("MIXER MULTICAST"));
 }
 
@@ -240,14 +240,14 @@ TEST_F(audio, CallProgressToneByTheCallsFailure) {
   for (const auto& k : cases) {
     c->failure_kind = k.kind;
     gui->play_call_progress_tone(0);
-    EXPECT_EQ(gui->current_synth_mode, k.mode) << k.kind;
+    EXPECT_EQ(gui->audio_component().current_synth_mode, k.mode) << k.kind;
     EXPECT_TRUE(take().contains(str("SYNTH ") + k.script)) << k.kind;
   }
   // A call held by the far end with a hold stream plays the stream.
   c->set_call_state(line_status::on_hold);
   set(aid::user_stream, 1, "http://moh.example.com/stream");
   gui->play_call_progress_tone(0);
-  EXPECT_EQ(gui->current_synth_mode, 20);
+  EXPECT_EQ(gui->audio_component().current_synth_mode, 20);
   EXPECT_EQ(gui->audio_component().hold_stream, "http://moh.example.com/stream");
   EXPECT_TRUE(take().contains("SYNTH FIFO\n"));
   // Call-waiting beeps go over the call audio.
@@ -448,7 +448,7 @@ TEST_F(audio, CountryToneSchemes) {
     // Set through the setting as the web page or provisioning would.
     gui->apply_tone_scheme(str(r.key));
     for (int which = 0; which < 5; ++which) EXPECT_EQ(gui->audio_component().tone_scheme_texts[which], r.scripts[which]) << r.key;
-    EXPECT_EQ(gui->tone_scheme_local_dtmf, r.local_dtmf) << r.key;
+    EXPECT_EQ(gui->audio_component().tone_scheme_local_dtmf, r.local_dtmf) << r.key;
     EXPECT_EQ(gui->ringback_cycle_ms(str(r.key)), r.ring_cycle_ms) << r.key;
     // What the synthesizer plays for dial, ringback and busy.
     const int modes[3] = {1, 2, 9};

@@ -206,7 +206,7 @@ TEST_F(call_screens, ConnectedOffersConferenceAndDualAudio) {
   add(21, line_status::connected, "<sip:200@pbx.example.com>");
   add(22, line_status::holding, "<sip:201@pbx.example.com>");
   gui->state_machine().state = gui_state::connected;
-  gui->audio_device = 2;
+  gui->audio_component().audio_device = 2;
   gui->display_on_connected(true);
   EXPECT_EQ(gui->shown_softkeys[0], gui->softkey_for_key_action(str("F_CONF_ON")));
   EXPECT_EQ(gui->shown_softkeys[1], gui->softkey_for_key_action(str("F_DUAL_AUDIO")));

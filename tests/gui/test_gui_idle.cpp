@@ -218,10 +218,10 @@ TEST_F(idle, StartupPictureCoversTheFrame) {
 
 TEST_F(idle, LeavingStopsTheIdleTimersAndTheMessageBeep) {
   gui->goto_state(gui_state::idle);
-  TIMEOUT_START(gui->mwi_beep_timer, 30000, gui_object::mwi_beep_timeout, 0, gui.get(), nullptr);
-  ASSERT_TRUE(gui->mwi_beep_timer.armed());
+  TIMEOUT_START(gui->audio_component().mwi_beep_timer, 30000, gui_object::mwi_beep_timeout, 0, gui.get(), nullptr);
+  ASSERT_TRUE(gui->audio_component().mwi_beep_timer.armed());
   gui->goto_state(gui_state::settings);
-  EXPECT_FALSE(gui->mwi_beep_timer.armed());
+  EXPECT_FALSE(gui->audio_component().mwi_beep_timer.armed());
   EXPECT_FALSE(gui->clock_timer.armed());
 }
 

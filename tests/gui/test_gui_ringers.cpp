@@ -9,7 +9,7 @@ namespace {
 
 TEST_F(audio, RingerChoice) {
   gui_object::channel_iterator c = call(1, line_status::ringing);
-  gui->current_synth_mode = 5;
+  gui->audio_component().current_synth_mode = 5;
   // The identity's ringer; Ringer1 stores the built-in sample first.
   gui->play_ringer();
   EXPECT_EQ(take(), "STORE 16000 | SYNTH FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n");
@@ -37,7 +37,7 @@ TEST_F(audio, RingerChoice) {
   gui->phonebook_component().tbook_entries.clear();
   // Custom without a melody address falls back to the ringer of last resort.
   set(aid::user_ringer, 1, "Custom");
-  gui->ringer_script = gui->ringer_melody(9);
+  gui->audio_component().ringer_script = gui->ringer_melody(9);
   gui->play_ringer();
   EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(9));
   set(aid::user_ringer, 1, "Silent");
@@ -130,7 +130,7 @@ TEST_F(audio, AlertInfoMelodyIsFetchedOnlyFromTrustedHosts) {
 TEST_F(audio, MelodyDownloadFallsBackAndCacheKeepsFive) {
   call(1, line_status::ringing);
   set(sid::mb_trusted_hosts, "m.example.org");
-  gui->ringer_script = gui->ringer_melody(4);
+  gui->audio_component().ringer_script = gui->ringer_melody(4);
   gui->alert_info_uri = "http://m.example.org/slow.wav";
   gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
   take();
@@ -168,7 +168,7 @@ TEST_F(audio, ReplayAndPreviewOfConfiguredMelodies) {
   // Without a melody the replay is the ringer of last resort.
   gui->audio_component().custom_melody_uri = WebUri();
   gui->ringer_source.custom_melody = WebUri();
-  gui->ringer_script = gui->ringer_melody(2);
+  gui->audio_component().ringer_script = gui->ringer_melody(2);
   gui->set_synth_mode(6, gui_object::kAudioSpeaker, false);
   EXPECT_TRUE(take().ends_with(str("SYNTH ") + gui->ringer_melody(2)));
 }
@@ -178,11 +178,11 @@ TEST_F(audio, ReplayAndPreviewOfConfiguredMelodies) {
 TEST_F(audio, LocalKeyToneWaitsForAPlayingTone) {
   gui->key_tones_on = true;
   gui->state_machine().state = gui_state::edit_number;
-  gui->current_synth_mode = 0;
+  gui->audio_component().current_synth_mode = 0;
   gui->key_tone_and_dtmf("5", true);
   gui->key_tone_and_dtmf("5", false);
   EXPECT_EQ(take(), "");
-  gui->current_synth_mode = 1;
+  gui->audio_component().current_synth_mode = 1;
   gui->key_tone_and_dtmf("5", true);
   gui->key_tone_and_dtmf("5", false);
   EXPECT_EQ(take(), "DOWN 5 | UP 5");
@@ -254,8 +254,8 @@ TEST_F(audio, VolumeKeysOpenTheVolumeScreenForTheDeviceInUse) {
   };
   for (const auto& c : cases) {
     gui->state_machine().state = c.state;
-    gui->audio_device = c.device;
-    gui->speaker_forced = c.dual ? 1 : 0;
+    gui->audio_component().audio_device = c.device;
+    gui->audio_component().speaker_forced = c.dual ? 1 : 0;
     gui->update_audio_after_key("VOLUME_UP");
     EXPECT_EQ(gui->volume_target, c.target) << gui_state_number(c.state) << " " << c.device;
     EXPECT_EQ(gui->return_state, c.state) << gui_state_number(c.state);
@@ -263,10 +263,10 @@ TEST_F(audio, VolumeKeysOpenTheVolumeScreenForTheDeviceInUse) {
   }
   // Idle with the handset lifted: the loudspeaker first, and its idle target.
   gui->state_machine().state = gui_state::idle;
-  gui->audio_device = gui_object::kAudioHandset;
+  gui->audio_component().audio_device = gui_object::kAudioHandset;
   gui->handset_off_hook = 1;
   gui->update_audio_after_key("VOLUME_DOWN");
-  EXPECT_EQ(gui->audio_device, gui_object::kAudioSpeaker);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioSpeaker);
   EXPECT_EQ(gui->volume_target, 8);
 }
 
@@ -286,11 +286,11 @@ TEST_F(audio, CallAudioControllerKeyToneAndTransferPartner) {
   gui->transfer_source = partner;
   gui->state_machine().state = gui_state::transfer;
   gui->update_audio_state();
-  EXPECT_NE(gui->current_synth_mode, 5);
+  EXPECT_NE(gui->audio_component().current_synth_mode, 5);
   gui->state_machine().state = gui_state::ringing;
   gui->transfer_source = gui_object::channel_iterator();
   gui->update_audio_state();
-  EXPECT_EQ(gui->current_synth_mode, 5);
+  EXPECT_EQ(gui->audio_component().current_synth_mode, 5);
 }
 
 // A document that owns the screen decides whether digits sound as key

@@ -64,7 +64,7 @@ TEST_F(startup, InitChoosesTheFirstStateAndStartsItsTimers) {
   EXPECT_EQ(store->get_value(sid::firmware_version), "qelt456-SIP 5.2.6.14.3");
   EXPECT_EQ(gui->knocking_call_states, (list<int>{0, 1, 10}));
   EXPECT_TRUE(gui->headset_inactive());
-  EXPECT_TRUE(gui->headset_ring_timer.armed());
+  EXPECT_TRUE(gui->audio_component().headset_ring_timer.armed());
   EXPECT_FALSE(gui->keyboard_lock_timer.armed());
   // The three periodic timers, numbered from 42 in this order.
   const char* names[] = {"audio_controller42", "led_controller43", "status_polling44"};
@@ -201,13 +201,13 @@ TEST_F(startup, TheRingPollKeepsToTheRefreshTimersPhase) {
   const timeout& leds = gui->links().timers.Find("led_controller43")->timer;
   for (int late : {0, 7, 130}) {
     SCOPED_TRACE(late);
-    EXPECT_EQ(gui->headset_ring_timer.remainingMs(), audio.remainingMs());
+    EXPECT_EQ(gui->audio_component().headset_ring_timer.remainingMs(), audio.remainingMs());
     EXPECT_EQ(leds.remainingMs(), audio.remainingMs());
-    clock_advance_ms(gui->headset_ring_timer.remainingMs() + late);
+    clock_advance_ms(gui->audio_component().headset_ring_timer.remainingMs() + late);
     timeout::runDue();
   }
-  EXPECT_EQ(gui->headset_ring_timer.remainingMs(), audio.remainingMs());
-  EXPECT_EQ(gui->headset_ring_timer.delay(), 500);
+  EXPECT_EQ(gui->audio_component().headset_ring_timer.remainingMs(), audio.remainingMs());
+  EXPECT_EQ(gui->audio_component().headset_ring_timer.delay(), 500);
 }
 
 // On an idle phone with steady LEDs the audio and LED refresh and the ring
@@ -218,7 +218,8 @@ TEST_F(startup, TheRefreshesRestUnlessACallAToneOrABlinkingLedIsDue) {
   gui->init();
   advance(3000);
   const timeout* refreshes[] = {&gui->links().timers.Find("audio_controller42")->timer,
-                                &gui->links().timers.Find("led_controller43")->timer, &gui->headset_ring_timer};
+                                &gui->links().timers.Find("led_controller43")->timer,
+                                &gui->audio_component().headset_ring_timer};
   for (const timeout* t : refreshes) EXPECT_TRUE(t->resting()) << t->label().c_str();
   EXPECT_TRUE(gui->links().timers.Find("status_polling44")->timer.resting());
   struct {
@@ -226,7 +227,8 @@ TEST_F(startup, TheRefreshesRestUnlessACallAToneOrABlinkingLedIsDue) {
     std::function<void()> make, undo;
   } cases[] = {
       {"call", [&] { gui->channels.push_back(line_status()); }, [&] { gui->channels.clear(); }},
-      {"tone", [&] { gui->current_synth_mode = 1; }, [&] { gui->current_synth_mode = 0; }},
+      {"tone", [&] { gui->audio_component().current_synth_mode = 1; },
+       [&] { gui->audio_component().current_synth_mode = 0; }},
       {"blinking LED", [&] { gui->led_states[3] = gui_keys::kLedSlowBlink; }, [&] { gui->led_states[3] = 0; }},
   };
   for (const auto& c : cases) {

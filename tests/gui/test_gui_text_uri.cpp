@@ -118,8 +118,8 @@ TEST_F(local_dtmf, PlaybackFollowsTheToneSchemeAndTheAudioDevice) {
   for (const auto& c : cases) {
     the_phone->set.set_value(sid::dtmf_speaker_phone, c.speaker_setting, true);
     the_phone->set.set_value(sid::dtmf_handset_phone, c.handset_setting, true);
-    gui.tone_scheme_local_dtmf = c.scheme_flag;
-    gui.audio_device = c.device;
+    gui.audio_component().tone_scheme_local_dtmf = c.scheme_flag;
+    gui.audio_component().audio_device = c.device;
     settle_quiet();
     lid_.clear();
     gui.update_local_dtmf();

@@ -160,10 +160,10 @@ TEST_F(leds, MuteKeyFollowsTheRingerWhileACallRings) {
   auto channel = g->allocate_channel(7, false, -1, str("sip:150@example.org"), str(), 0);
   ASSERT_TRUE(channel.valid());
   channel->set_call_state(line_status::ringing);
-  g->ringer_muted = 1;
+  g->audio_component().ringer_muted = 1;
   g->set_leds(0);
   EXPECT_NE(g->take().find(str("Led: 1\r\nState: On\r\n")), -1);
-  g->ringer_muted = 0;
+  g->audio_component().ringer_muted = 0;
   g->set_leds(0);
   EXPECT_NE(g->take().find(str("Led: 1\r\nState: Off\r\n")), -1);
 }

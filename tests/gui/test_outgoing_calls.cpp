@@ -58,7 +58,7 @@ TEST_F(gui_test, DocumentRingbackFollowsTheOutgoingCall) {
   gui_object::channel_iterator ch = gui->allocate_channel(1, false, -1, "sip:200@pbx", "", 1);
   ch->set_call_state(line_status::ringback);
   ch->local_tone = 0;
-  gui->current_synth_mode = 9;
+  gui->audio_component().current_synth_mode = 9;
   gui->MbOpenUrl("<QeltIPPhoneText><Audio>Ringback</Audio><Text>x</Text></QeltIPPhoneText>", true, WebUri());
-  EXPECT_EQ(gui->current_synth_mode, 3);
+  EXPECT_EQ(gui->audio_component().current_synth_mode, 3);
 }

@@ -56,7 +56,7 @@ TEST_F(ringtone_state, CustomIsOfferedOnlyWithAMelodyAndTheStoredRingerIsSelecte
   open(1);
   EXPECT_EQ(gui->selection_list.size(), 11);
   EXPECT_EQ(selected_value(), str("Ringer3"));
-  EXPECT_EQ(gui->ringer_script, gui->ringer_melody(2));
+  EXPECT_EQ(gui->audio_component().ringer_script, gui->ringer_melody(2));
   EXPECT_TRUE(screen_is("ringtone_list"));
 
   set(aid::user_custom, 2, "http://127.0.0.1:9/melody.wav");
@@ -69,11 +69,11 @@ TEST_F(ringtone_state, MovingPreviewsAndCancelKeepsTheStoredRinger) {
   open(0);
   EXPECT_EQ(selected_value(), str("Ringer1"));
   EXPECT_TRUE(key("F_DOWN"));
-  EXPECT_EQ(gui->ringer_script, gui->ringer_melody(1));
-  EXPECT_EQ(gui->current_synth_mode, 6);
+  EXPECT_EQ(gui->audio_component().ringer_script, gui->ringer_melody(1));
+  EXPECT_EQ(gui->audio_component().current_synth_mode, 6);
   for (int i = 0; i < 9; ++i) key("F_DOWN");
   EXPECT_EQ(selected_value(), str("Silent"));
-  EXPECT_EQ(gui->current_synth_mode, 0);
+  EXPECT_EQ(gui->audio_component().current_synth_mode, 0);
 
   // Digits are left to others, the speaker key is taken without effect.
   EXPECT_FALSE(gui->key_on_ringtone("5"));
@@ -82,7 +82,7 @@ TEST_F(ringtone_state, MovingPreviewsAndCancelKeepsTheStoredRinger) {
   gui->menu_return_state = gui_state::settings;
   key("CANCEL");
   EXPECT_EQ(gui->state_machine().state, gui_state::settings);
-  EXPECT_EQ(gui->ringer_script, gui->ringer_melody(0));
+  EXPECT_EQ(gui->audio_component().ringer_script, gui->ringer_melody(0));
   EXPECT_EQ(gui->setting(aid::user_ringer, 1), str("Ringer1"));
 }
 

@@ -98,7 +98,7 @@ TEST_F(display_link, AudioDeviceIndicatorOnFlush) {
   } cases[] = {{1, true}, {2, false}};
   for (const auto& c : cases) {
     gui.canvas.Clear();
-    gui.audio_device = c.device;
+    gui.audio_component().audio_device = c.device;
     gui.canvas.Flush(gui, true);
     bool any = false;
     for (int y = 42; y < 49; ++y)

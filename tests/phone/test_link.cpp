@@ -219,7 +219,7 @@ TEST_F(phone_link, RoutesPortStatusExpansionModulesPagingAndRtpTimeout) {
          "RODA_EK_VER LPCP/1.1\r\nVersion: 9.9\r\n\r\n"
          "MCPA START LPCP/1.1\r\nCSeq: 3\r\n\r\n"
          "RTP_TIMEOUT LPCP/1.1\r\nName: RP17\r\nCSeq: 4\r\n\r\n");
-  ASSERT_TRUE(until([&] { return gui.mcpa_active; }));
+  ASSERT_TRUE(until([&] { return gui.audio_component().mcpa_active; }));
   settle();
   // Speed 0 is no known speed: only the link text changes.
   EXPECT_EQ(gui.pc_port_speed_text, "before");
@@ -234,7 +234,7 @@ TEST_F(phone_link, RoutesPortStatusExpansionModulesPagingAndRtpTimeout) {
   EXPECT_TRUE(logged);
 
   inject("MCPA STOP LPCP/1.1\r\n\r\n");
-  ASSERT_TRUE(until([&] { return !gui.mcpa_active; }));
+  ASSERT_TRUE(until([&] { return !gui.audio_component().mcpa_active; }));
 }
 
 // lid repeats the ports' properties every few seconds: a read that holds
