@@ -128,4 +128,4 @@ void gui_fkey_actions_listener::call_attempt_requested(list<line_status>::iterat
                                                        const str& local_address, const str& display_name) {
   gui_.call_attempt(channel, dial_text, local_address, display_name);
 }
-void gui_fkey_actions_listener::guess_completion_cleared() { gui_.guess_completion.clear(); }
+void gui_fkey_actions_listener::guess_completion_cleared() { gui_.dialing_.guess_completion.clear(); }

@@ -38,7 +38,7 @@ void gui_call_features_adapter::begin_number_entry(const str& text) {
   gui_.edit_buffer = text;
   gui_.apply_preselection();
   gui_.edit_cursor = gui_.edit_buffer.length();
-  gui_.dial_text.clear();
+  gui_.dialing_.dial_text.clear();
 }
 
 gui_call_features_adapter::channel_iterator gui_call_features_adapter::start_call(const str& number,
@@ -63,26 +63,26 @@ str gui_call_features_adapter::call_for_text(const line_status& channel) { retur
 
 void gui_call_features_adapter::clear_number_entry() {
   gui_.edit_buffer.clear();
-  gui_.dial_text.clear();
+  gui_.dialing_.dial_text.clear();
   gui_.edit_cursor = 0;
-  gui_.guess_active = 0;
+  gui_.dialing_.guess_active = 0;
 }
 
 void gui_call_features_adapter::preset_transfer_entry() {
-  gui_.guess_active = gui_.setting_bool(sid::guess_number) ? 1 : 0;
+  gui_.dialing_.guess_active = gui_.setting_bool(sid::guess_number) ? 1 : 0;
   gui_.edit_buffer = gui_.setting(sid::preselection_nr);
-  gui_.dial_text = gui_.edit_buffer;
+  gui_.dialing_.dial_text = gui_.edit_buffer;
   gui_.edit_cursor = gui_.edit_buffer.length();
-  gui_.cursor_style = 2;
+  gui_.dialing_.cursor_style = 2;
 }
 
 void gui_call_features_adapter::clear_transfer_entry() {
-  gui_.guess_offset = 0;
+  gui_.dialing_.guess_offset = 0;
   gui_.edit_buffer.clear();
   gui_.edit_cursor = 0;
 }
 
-str gui_call_features_adapter::dial_text() { return gui_.dial_text; }
+str gui_call_features_adapter::dial_text() { return gui_.dialing_.dial_text; }
 bool gui_call_features_adapter::hold_channel(channel_iterator channel, int option) {
   return gui_.hold_channel(channel, option);
 }

@@ -115,7 +115,7 @@ void gui_call_lists::make_call(const str& local, const str& number) {
 
 void gui_call_lists::prepare_to_dial(const str& number) {
   gui_.edit_buffer = number;
-  gui_.dial_text = number;
+  gui_.dialing_.dial_text = number;
   gui_.edit_cursor = number.length();
   gui_.goto_state(gui_state::edit_number);
 }

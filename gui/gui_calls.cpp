@@ -29,7 +29,7 @@ str gui_calls_adapter::format_remote_identity(const str& party) { return gui_.fo
 int gui_calls_adapter::document_key_tone_mode() {
   return gui_.minibrowser_owns_screen() ? gui_.mb_component().browser.key_tone_mode() : -1;
 }
-str gui_calls_adapter::dial_text() { return gui_.dial_text; }
+str gui_calls_adapter::dial_text() { return gui_.dialing_.dial_text; }
 bool gui_calls_adapter::monitor_screen_due() { return gui_.should_goto_monitor_state(); }
 
 bool gui_calls_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
@@ -93,7 +93,7 @@ void gui_calls_listener::message_to_show(const str& title, const str& text, int 
   gui_.show_message(title, text, ms, 0);
 }
 void gui_calls_listener::context_keys_due(const line_status& channel) { gui_.set_context_key_labels(channel); }
-void gui_calls_listener::dial_text_cleared() { gui_.dial_text.clear(); }
+void gui_calls_listener::dial_text_cleared() { gui_.dialing_.dial_text.clear(); }
 void gui_calls_listener::key_pressed(const str& key, bool down) { gui_.OnKey(key, down, false); }
 void gui_calls_listener::remote_party_named(const str& address, const str& name, const ContactId& id) {
   gui_.store_remote_party(address, name, id, false);

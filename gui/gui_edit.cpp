@@ -21,11 +21,11 @@ str gui_edit_adapter::guess_number(const str& typed, bool guessing) {
   return gui_.determine_guess_number(typed, guessing);
 }
 
-bool gui_edit_adapter::guessing() { return gui_.guess_active != 0; }
-str gui_edit_adapter::dial_text() { return gui_.dial_text; }
+bool gui_edit_adapter::guessing() { return gui_.dialing_.guess_active != 0; }
+str gui_edit_adapter::dial_text() { return gui_.dialing_.dial_text; }
 
 timeout& gui_edit_adapter::inactivity_timer() { return gui_.inactivity_timer; }
-int gui_edit_adapter::cursor_style() { return gui_.cursor_style; }
+int gui_edit_adapter::cursor_style() { return gui_.dialing_.cursor_style; }
 
 bool gui_edit_adapter::pin_entered(const str& typed) { return gui_.pin_entered(typed); }
 int gui_edit_adapter::read_count_file(const char* path) { return gui_object::read_count_file(path); }
@@ -55,13 +55,13 @@ void gui_edit_reactions::cmc_entry_ended() {
   gui_.send_cmc_event(false);
   gui_.pin_entry_active = false;
 }
-void gui_edit_reactions::number_entry_interrupted() { gui_.number_entry_timer.stop(); }
-void gui_edit_reactions::dial_text_changed(const str& text) { gui_.dial_text = text; }
-void gui_edit_reactions::cursor_style_changed(int style) { gui_.cursor_style = style; }
+void gui_edit_reactions::number_entry_interrupted() { gui_.dialing_.number_entry_timer.stop(); }
+void gui_edit_reactions::dial_text_changed(const str& text) { gui_.dialing_.dial_text = text; }
+void gui_edit_reactions::cursor_style_changed(int style) { gui_.dialing_.cursor_style = style; }
 void gui_edit_reactions::cursor_style_timer_started() {
-  TIMEOUT_START(gui_.cursor_style_timer, 1000, gui_object::cursor_style_timeout, 0, &gui_, nullptr);
+  TIMEOUT_START(gui_.dialing_.cursor_style_timer, 1000, gui_object::cursor_style_timeout, 0, &gui_, nullptr);
 }
-void gui_edit_reactions::cursor_style_timer_stopped() { gui_.cursor_style_timer.stop(); }
+void gui_edit_reactions::cursor_style_timer_stopped() { gui_.dialing_.cursor_style_timer.stop(); }
 
 // ---- The Edit state and the credential prompts on gui_object ------------------
 

@@ -60,11 +60,11 @@ void gui_identities_reactions::time_event_wanted() {
 void gui_identities_reactions::ntp_wait_ended() { gui_.ntp_wait_timer.stop(); }
 void gui_identities_reactions::ntp_server_unreachable(bool unreachable) { gui_.ntp_unreachable = unreachable ? 1 : 0; }
 void gui_identities_reactions::completion_server_configured(const str& text) {
-  gui_.proxy_text = text;
-  TIMEOUT_START(gui_.url_guess_timer, 0, gui_object::completion_request_timeout, 0, &gui_, nullptr);
+  gui_.dialing_.proxy_text = text;
+  TIMEOUT_START(gui_.dialing_.url_guess_timer, 0, gui_object::completion_request_timeout, 0, &gui_, nullptr);
 }
-void gui_identities_reactions::completion_answered() { gui_.guess_request_pending = false; }
-void gui_identities_reactions::dial_text_replaced(const str& text) { gui_.dial_text = text; }
+void gui_identities_reactions::completion_answered() { gui_.dialing_.guess_request_pending = false; }
+void gui_identities_reactions::dial_text_replaced(const str& text) { gui_.dialing_.dial_text = text; }
 
 // ---- The identities ------------------------------------------------------------
 
@@ -113,9 +113,9 @@ void gui_object::if_check_sync() { check_sync(); }
 int gui_object::check_sync() { return identities_.check_sync(); }
 int gui_object::load_settings_now() { return identities_.load_settings_now(); }
 void gui_object::set_feature_event_refused(bool refused) { identities_.set_feature_event_refused(refused); }
-void gui_object::if_proxy_config(const str& text) { identities_.if_proxy_config(text, guess_active != 0); }
+void gui_object::if_proxy_config(const str& text) { identities_.if_proxy_config(text, dialing_.guess_active != 0); }
 void gui_object::if_completion_failed(const str& text) {
-  identities_.if_completion_failed(text, {guess_active != 0, dial_text, edit_buffer});
+  identities_.if_completion_failed(text, {dialing_.guess_active != 0, dialing_.dial_text, edit_buffer});
 }
 void gui_object::if_number_guess(const str& guess) { if_completion_failed(guess); }
 

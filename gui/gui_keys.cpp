@@ -75,7 +75,7 @@ void gui_keys_listener::missed_calls_seen(int reset) { gui_.update_missed_calls_
 void gui_keys_listener::dial_requested(int kind, const str& number, const str& tag) {
   gui_.dial(kind, number, gui_.usable_identity_address(), tag);
 }
-void gui_keys_listener::dial_text_set(const str& text) { gui_.dial_text = text; }
+void gui_keys_listener::dial_text_set(const str& text) { gui_.dialing_.dial_text = text; }
 void gui_keys_listener::action_url_posted(const str& url) { gui_.post_action_url(WebUri(url, true, true)); }
 void gui_keys_listener::action_url_event(const str& event, const str& text1, const str& text2, int flag) {
   gui_.send_action_url(event, text1, text2, flag);

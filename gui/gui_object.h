@@ -1523,33 +1523,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
                        contact_list_screens_};
   gui_dialing_reactions dialing_reactions_{*this};
   dialing_events_registration dialing_subscription_{dialing_.events, dialing_reactions_};
-  // The component's state that the rest of the GUI reads and sets by name.
-  dialplan_template (&dialplan)[kDialplanSlots] = dialing_.dialplan;
-  bool& second_dialtone_active = dialing_.second_dialtone_active;
-  timeout& auto_dial_timer = dialing_.auto_dial_timer;
-  list<str>& guess_numbers = dialing_.guess_numbers;
-  list<str>& guess_names = dialing_.guess_names;
-  list<str>& guess_extra = dialing_.guess_extra;
-  timeout& url_guess_timer = dialing_.url_guess_timer;
-  bool& guess_request_pending = dialing_.guess_request_pending;
-  str& guess_tag = dialing_.guess_tag;
-  str& guess_result_text = dialing_.guess_result_text;
-  timeout& guess_timer = dialing_.guess_timer;
-  int& guess_active = dialing_.guess_active;
-  int& multitap_pending = dialing_.multitap_pending;
-  str& proxy_text = dialing_.proxy_text;
-  str& dial_text = dialing_.dial_text;
-  int& guess_offset = dialing_.guess_offset;
-  timeout& number_entry_timer = dialing_.number_entry_timer;
-  str& guess_number = dialing_.guess_number;
-  bool& dial_hint_due = dialing_.dial_hint_due;
-  int& cursor_style = dialing_.cursor_style;
-  timeout& edit_number_idle_timer = dialing_.edit_number_idle_timer;
-  timeout& dial_hint_timer = dialing_.dial_hint_timer;
-  timeout& cursor_style_timer = dialing_.cursor_style_timer;
-  int& ethernet_connected = dialing_.ethernet_connected;
-  str& guess_completion = dialing_.guess_completion;
-  str& last_fkey = dialing_.last_fkey;  // the last function key handed on from number entry
 
   // ---- Members of the identities (gui_identities) ----
   // The identities' records with their host on this GUI (declared before

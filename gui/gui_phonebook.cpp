@@ -33,11 +33,11 @@ void gui_phonebook_adapter::start_inactivity_timeout(int ms) {
 void gui_phonebook_reactions::search_typed(const str& text, bool suggest, bool& suggested) {
   suggested = gui_.dialing_component().complete_search(text, suggest);
 }
-void gui_phonebook_reactions::dial_text_set(const str& text) { gui_.dial_text = text; }
+void gui_phonebook_reactions::dial_text_set(const str& text) { gui_.dialing_.dial_text = text; }
 void gui_phonebook_reactions::completion_reset() { gui_.dialing_component().reset_completion(); }
-void gui_phonebook_reactions::completion_stopped() { gui_.url_guess_timer.stop(); }
+void gui_phonebook_reactions::completion_stopped() { gui_.dialing_.url_guess_timer.stop(); }
 void gui_phonebook_reactions::guesses_dropped() { gui_.dialing_component().drop_guesses(); }
-void gui_phonebook_reactions::guess_numbers_dropped() { gui_.guess_numbers.clear(); }
+void gui_phonebook_reactions::guess_numbers_dropped() { gui_.dialing_.guess_numbers.clear(); }
 void gui_phonebook_reactions::dial_uri(const str& number, unsigned identity, bool plus, bool strip_tel, bool rewrite,
                                        str& uri) {
   uri = gui_.make_dial_uri(number, identity, plus, strip_tel, rewrite);

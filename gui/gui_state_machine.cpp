@@ -39,7 +39,7 @@ int gui_state_machine_adapter::multicast_active() { return gui_.multicast_active
 int gui_state_machine_adapter::conference_active() { return gui_.conference_active; }
 void gui_state_machine_adapter::clear_typed_texts() {
   gui_.edit_buffer.clear();
-  gui_.dial_text.clear();
+  gui_.dialing_.dial_text.clear();
 }
 void gui_state_machine_adapter::apply_preselection() { gui_.apply_preselection(); }
 

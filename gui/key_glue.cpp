@@ -173,9 +173,9 @@ bool gui_key_host::allocate_offhook_call() {
 
 void gui_key_host::tidy_number_entry() {
   gui_.edit_buffer.clear();
-  gui_.dial_text.clear();
+  gui_.dialing_.dial_text.clear();
   gui_.edit_cursor = 0;
-  gui_.guess_active = 0;
+  gui_.dialing_.guess_active = 0;
   gui_.delete_channels(line_status::offhook, kReasonUser);
 }
 

@@ -220,7 +220,7 @@ int phone_settings_host::tbook_free_id() { return ph_.gui.tbook_free_id(); }
 list<tbook_entry>::iterator phone_settings_host::tbook_find_by_id(int id) { return ph_.gui.tbook_find_by_id(id); }
 void phone_settings_host::tbook_normalize_group(str& type, str& group) { ph_.gui.tbook_normalize_group(type, group); }
 
-dialplan_template* phone_settings_host::dialplan_slots() { return ph_.gui.dialplan; }
+dialplan_template* phone_settings_host::dialplan_slots() { return ph_.gui.dialing_component().dialplan; }
 void phone_settings_host::clear_dialplan() { ph_.gui.clear_dialplan(); }
 
 list<str>* phone_settings_host::language_names(bool gui) {

@@ -157,7 +157,7 @@ TEST_F(audio, HeadsetHookMessages) {
   gui->take_keys();
   take();
   gui->state_machine().state = gui_state::edit_number;
-  gui->dial_text = "12";
+  gui->dialing_component().dial_text = "12";
   gui->OnWirelessMessage("Onhook", 0);
   EXPECT_EQ(take(), "HS Onhook");
   EXPECT_EQ(gui->take_keys(), "");

@@ -106,11 +106,11 @@ TEST_F(dial, CallAttemptPreparesTheChannel) {
 
 TEST_F(dial, LinkComingBackWithoutGoingDownDoesNothing) {
   gui->on_ethernet_replug(true);
-  EXPECT_EQ(gui->ethernet_connected, 1);
+  EXPECT_EQ(gui->dialing_component().ethernet_connected, 1);
   gui->on_ethernet_replug(false);
-  EXPECT_EQ(gui->ethernet_connected, 0);
+  EXPECT_EQ(gui->dialing_component().ethernet_connected, 0);
   gui->on_ethernet_replug(true);
-  EXPECT_EQ(gui->ethernet_connected, 1);
+  EXPECT_EQ(gui->dialing_component().ethernet_connected, 1);
 }
 
 class dial_link : public phone_link {};

@@ -8,7 +8,7 @@ namespace {
 class dialplan : public gui_test {
  protected:
   void add(int slot, const char* match, const char* timeout, const char* rewrite = "", int identity = -1) {
-    dialplan_template& t = gui->dialplan[slot];
+    dialplan_template& t = gui->dialing_component().dialplan[slot];
     t.match = match;
     t.timeout = timeout;
     t.rewrite = rewrite;
@@ -19,7 +19,8 @@ class dialplan : public gui_test {
     send_now = false;
     str fixed;
     str result = gui->evaluate_dialplan(typed, send_now, fixed);
-    timer_s = gui->auto_dial_timer.armed() ? gui->auto_dial_timer.delay() / 1000 : -1;
+    timer_s =
+        gui->dialing_component().auto_dial_timer.armed() ? gui->dialing_component().auto_dial_timer.delay() / 1000 : -1;
     if (identity != nullptr) *identity = fixed;
     return result;
   }
@@ -56,7 +57,7 @@ TEST_F(dialplan, SingleTemplateTable) {
       {"5.", "soon", "", "55", "55", true, -1},
   };
   for (const auto& c : cases) {
-    gui->auto_dial_timer.stop();
+    gui->dialing_component().auto_dial_timer.stop();
     add(0, c.match, c.timeout, c.rewrite);
     bool send_now;
     int timer_s;
@@ -72,7 +73,7 @@ TEST_F(dialplan, SecondaryDialToneRestartsTheEntry) {
   bool send_now;
   int timer_s;
   EXPECT_EQ(eval("9", send_now, timer_s), "");
-  EXPECT_TRUE(gui->second_dialtone_active);
+  EXPECT_TRUE(gui->dialing_component().second_dialtone_active);
   EXPECT_EQ(gui->edit_buffer, "");
   EXPECT_FALSE(send_now);
   // Behind the tone the template reads as "*".

@@ -152,7 +152,7 @@ TEST_F(edit_test, PasswordFieldShowsStarsOnly) {
   open(11, "auth_tmp_pass1");
   type("4711");
   EXPECT_EQ(gui->edit_buffer, str("4711"));
-  EXPECT_TRUE(gui->dial_text.empty());
+  EXPECT_TRUE(gui->dialing_component().dial_text.empty());
 }
 
 }  // namespace

@@ -54,11 +54,11 @@ TEST_F(language_file, NameByScanAndByParser) {
 }
 
 TEST_F(language_file, ClearingTheDialPlanKeepsIdentities) {
-  gui->dialplan[0].match = "0[1-9]";
-  gui->dialplan[0].identity = 3;
-  gui->dialplan[99].rewrite = "x";
+  gui->dialing_component().dialplan[0].match = "0[1-9]";
+  gui->dialing_component().dialplan[0].identity = 3;
+  gui->dialing_component().dialplan[99].rewrite = "x";
   gui->clear_dialplan();
-  EXPECT_TRUE(gui->dialplan[0].match.empty());
-  EXPECT_TRUE(gui->dialplan[99].rewrite.empty());
-  EXPECT_EQ(gui->dialplan[0].identity, 3);
+  EXPECT_TRUE(gui->dialing_component().dialplan[0].match.empty());
+  EXPECT_TRUE(gui->dialing_component().dialplan[99].rewrite.empty());
+  EXPECT_EQ(gui->dialing_component().dialplan[0].identity, 3);
 }

@@ -56,16 +56,16 @@ TEST_F(gui_documents, DigitsOfAPredictingDocumentAreCompleted) {
   auto entry = book.tbook_make_record(str("123456"));
   book.tbook_change_number(entry, str("Ann"), 1);
   gui->state_machine().state = gui_state::minibrowser;
-  gui->guess_active = 1;
+  gui->dialing_component().guess_active = 1;
   gui->input_mode = 0;
   gui_mb_host host(*gui);
   for (bool predict : {false, true}) {
     gui->edit_buffer = "123";
     gui->edit_cursor = 3;
-    gui->dial_text.clear();
+    gui->dialing_component().dial_text.clear();
     gui->last_key.key = "4";
     host.insert_typed_key(str("4"), predict);
     EXPECT_EQ(gui->edit_buffer, "1234") << predict;
-    EXPECT_EQ(gui->dial_text, predict ? str("Ann <123456>") : str()) << predict;
+    EXPECT_EQ(gui->dialing_component().dial_text, predict ? str("Ann <123456>") : str()) << predict;
   }
 }

@@ -63,15 +63,16 @@ TEST_F(number_entry, CompletionFromThePhoneBookAndCancel) {
   gui->enter_on_edit_number();
   // Three digits ask nobody; the fourth completes.
   type("030");
-  EXPECT_EQ(gui->dial_text, "030");
+  EXPECT_EQ(gui->dialing_component().dial_text, "030");
   type("1");
   EXPECT_EQ(gui->edit_buffer, "0301");
-  EXPECT_TRUE(gui->dial_text.contains(str("<0301234>"))) << gui->dial_text.c_str();
+  EXPECT_TRUE(gui->dialing_component().dial_text.contains(str("<0301234>")))
+      << gui->dialing_component().dial_text.c_str();
   // CANCEL first rejects the completion, and guessing stays off.
   gui->key_on_edit_number("CANCEL");
-  EXPECT_EQ(gui->dial_text, "0301");
+  EXPECT_EQ(gui->dialing_component().dial_text, "0301");
   type("2");
-  EXPECT_EQ(gui->dial_text, "03012");
+  EXPECT_EQ(gui->dialing_component().dial_text, "03012");
   // F_BACK removes the last digit.
   gui->key_on_edit_number("F_BACK");
   EXPECT_EQ(gui->edit_buffer, "0301");
@@ -105,8 +106,8 @@ TEST_F(number_entry, DirectoryIsAskedFromTheStartLength) {
 }
 
 TEST_F(number_entry, CompleteTemplateDialsAtOnce) {
-  gui->dialplan[0].match = "112";
-  gui->dialplan[0].timeout = "0";
+  gui->dialing_component().dialplan[0].match = "112";
+  gui->dialing_component().dialplan[0].timeout = "0";
   gui->enter_on_edit_number();
   type("11");
   EXPECT_FALSE(gui->find_channel(line_status::calling).valid());
@@ -247,7 +248,7 @@ TEST_F(number_entry, FunctionKeysByTheirType) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.definition);
     gui->channels.clear();
-    gui->last_fkey.clear();
+    gui->dialing_component().last_fkey.clear();
     set(aid::fkey, 2, str(c.definition));
     gui->allocate_channel(77, false, -1, "", "", 1)->set_call_state(line_status::offhook);
     gui->enter_on_edit_number();
@@ -256,7 +257,7 @@ TEST_F(number_entry, FunctionKeysByTheirType) {
     if (c.keeps_the_call >= 0) {
       EXPECT_EQ(gui->find_channel_by_id(str("77")) != nullptr, c.keeps_the_call == 1);
     }
-    EXPECT_EQ(gui->last_fkey == "P3", c.remembered);
+    EXPECT_EQ(gui->dialing_component().last_fkey == "P3", c.remembered);
     // A type with no action of its own is taken and does nothing.
     if (str(c.definition) == "none") {
       EXPECT_TRUE(consumed);

@@ -94,16 +94,16 @@ TEST_F(reg_test, FeatureEventAnswerSetsTheRefusal) {
 }
 
 TEST_F(reg_test, ProxyConfigStartsACompletionRequestOnlyWhileGuessing) {
-  gui->guess_active = 0;
+  gui->dialing_component().guess_active = 0;
   gui->if_proxy_config("server=pbx");
-  EXPECT_EQ(gui->proxy_text, str());
-  EXPECT_FALSE(gui->url_guess_timer.armed());
-  gui->guess_active = 1;
+  EXPECT_EQ(gui->dialing_component().proxy_text, str());
+  EXPECT_FALSE(gui->dialing_component().url_guess_timer.armed());
+  gui->dialing_component().guess_active = 1;
   gui->if_proxy_config("");
-  EXPECT_FALSE(gui->url_guess_timer.armed());
+  EXPECT_FALSE(gui->dialing_component().url_guess_timer.armed());
   gui->if_proxy_config("server=pbx");
-  EXPECT_EQ(gui->proxy_text, str("server=pbx"));
-  EXPECT_TRUE(gui->url_guess_timer.armed());
+  EXPECT_EQ(gui->dialing_component().proxy_text, str("server=pbx"));
+  EXPECT_TRUE(gui->dialing_component().url_guess_timer.armed());
 }
 
 class completion_test : public gui_test {
@@ -114,36 +114,36 @@ class completion_test : public gui_test {
     gui->goto_state(gui_state::edit_number);
     ASSERT_EQ(gui->state_machine().state, gui_state::edit_number);
     gui->edit_buffer = "1234";
-    gui->dial_text = "1234";
-    gui->guess_active = 1;
-    gui->guess_request_pending = true;
+    gui->dialing_component().dial_text = "1234";
+    gui->dialing_component().guess_active = 1;
+    gui->dialing_component().guess_request_pending = true;
   }
 };
 
 TEST_F(completion_test, FailureShowsItsTextOnlyWithoutACompletion) {
   gui->if_completion_failed("");
-  EXPECT_FALSE(gui->guess_request_pending);
-  EXPECT_EQ(gui->dial_text, str("1234"));
+  EXPECT_FALSE(gui->dialing_component().guess_request_pending);
+  EXPECT_EQ(gui->dialing_component().dial_text, str("1234"));
   gui->if_completion_failed("1234 Bob\r\nsecond line");
-  EXPECT_EQ(gui->dial_text, str("1234 Bob"));
-  gui->guess_request_pending = true;
+  EXPECT_EQ(gui->dialing_component().dial_text, str("1234 Bob"));
+  gui->dialing_component().guess_request_pending = true;
   gui->if_completion_failed("1234 Carol");
-  EXPECT_EQ(gui->dial_text, str("1234 Bob"));  // a completion is shown already
-  EXPECT_FALSE(gui->guess_request_pending);
+  EXPECT_EQ(gui->dialing_component().dial_text, str("1234 Bob"));  // a completion is shown already
+  EXPECT_FALSE(gui->dialing_component().guess_request_pending);
 
   // Outside the dialling state, or without guessing, nothing changes.
-  gui->guess_request_pending = true;
-  gui->guess_active = 0;
+  gui->dialing_component().guess_request_pending = true;
+  gui->dialing_component().guess_active = 0;
   gui->if_completion_failed("x");
-  EXPECT_TRUE(gui->guess_request_pending);
+  EXPECT_TRUE(gui->dialing_component().guess_request_pending);
 }
 
 TEST_F(completion_test, AnswerKeepsItsTagAndListsItsResults) {
   gui->completion_answer(200, "tag: t-17\r\nheader\r\n12345 Bob\r\n12346 Carol\r\n\r\nafter the end\r\n");
-  EXPECT_FALSE(gui->guess_request_pending);
-  EXPECT_EQ(gui->guess_tag, str("t-17"));
-  EXPECT_EQ(str::join(gui->guess_names, "|"), str("12345 Bob|12346 Carol"));
-  EXPECT_EQ(str::join(gui->guess_numbers, "|"), str("12345 Bob|12346 Carol"));
+  EXPECT_FALSE(gui->dialing_component().guess_request_pending);
+  EXPECT_EQ(gui->dialing_component().guess_tag, str("t-17"));
+  EXPECT_EQ(str::join(gui->dialing_component().guess_names, "|"), str("12345 Bob|12346 Carol"));
+  EXPECT_EQ(str::join(gui->dialing_component().guess_numbers, "|"), str("12345 Bob|12346 Carol"));
   // The list shows the typed text first; F_DOWN moves to a guess.
   EXPECT_EQ(gui->selection_list.size(), 3);
   EXPECT_TRUE(gui->key_on_edit_number("F_DOWN"));
@@ -152,34 +152,34 @@ TEST_F(completion_test, AnswerKeepsItsTagAndListsItsResults) {
   EXPECT_TRUE(screen_is("number_entry_guesses"));
 
   // A failed answer only ends the request.
-  gui->guess_names.clear();
-  gui->guess_numbers.clear();
-  gui->guess_request_pending = true;
+  gui->dialing_component().guess_names.clear();
+  gui->dialing_component().guess_numbers.clear();
+  gui->dialing_component().guess_request_pending = true;
   gui->completion_answer(404, "tag: other\r\n\r\n9 Nobody\r\n");
-  EXPECT_FALSE(gui->guess_request_pending);
-  EXPECT_EQ(gui->guess_tag, str("t-17"));
-  EXPECT_TRUE(gui->guess_names.empty());
+  EXPECT_FALSE(gui->dialing_component().guess_request_pending);
+  EXPECT_EQ(gui->dialing_component().guess_tag, str("t-17"));
+  EXPECT_TRUE(gui->dialing_component().guess_names.empty());
 }
 
 TEST_F(completion_test, GuessesAreSortedWhenAskedFor) {
   const list<str> names{str("12347 dora"), str("12345 Bob"), str("12346 carol")};
   const list<str> numbers{str("12347"), str("12345"), str("12346")};
   gui->add_guesses(names, numbers);
-  EXPECT_EQ(str::join(gui->guess_numbers, "|"), str("12347|12345|12346"));
-  gui->guess_names.clear();
-  gui->guess_numbers.clear();
+  EXPECT_EQ(str::join(gui->dialing_component().guess_numbers, "|"), str("12347|12345|12346"));
+  gui->dialing_component().guess_names.clear();
+  gui->dialing_component().guess_numbers.clear();
   set(sid::ldap_sort_results, "on");
   gui->add_guesses(names, numbers);
-  EXPECT_EQ(str::join(gui->guess_names, "|"), str("12345 Bob|12346 carol|12347 dora"));
-  EXPECT_EQ(str::join(gui->guess_numbers, "|"), str("12345|12346|12347"));
+  EXPECT_EQ(str::join(gui->dialing_component().guess_names, "|"), str("12345 Bob|12346 carol|12347 dora"));
+  EXPECT_EQ(str::join(gui->dialing_component().guess_numbers, "|"), str("12345|12346|12347"));
 }
 
 TEST_F(completion_test, GuessesForTooShortATextAreDropped) {
   gui->edit_buffer = "12";
-  gui->dial_text = "12";
+  gui->dialing_component().dial_text = "12";
   gui->add_guesses(list<str>{str("1200 Dan")}, list<str>{str("1200")});
-  EXPECT_TRUE(gui->guess_names.empty());
-  EXPECT_FALSE(gui->guess_request_pending);
+  EXPECT_TRUE(gui->dialing_component().guess_names.empty());
+  EXPECT_FALSE(gui->dialing_component().guess_request_pending);
 }
 
 }  // namespace

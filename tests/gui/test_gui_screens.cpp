@@ -115,7 +115,7 @@ TEST_F(screens, NumberLineCursors) {
   // The last typed character highlighted, and the bar cursor.
   gui->canvas.Clear();
   gui->edit_cursor = 3;
-  gui->dial_text = "12345";
+  gui->dialing_component().dial_text = "12345";
   gui->draw_number_line(17, "12345", 1);
   gui->draw_number_line(30, "12345", 2);
   EXPECT_TRUE(frame_matches_pbm(gui->canvas.frame, picture_path("number_cursors").c_str(), 0, 17));

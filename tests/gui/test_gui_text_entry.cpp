@@ -64,7 +64,7 @@ TEST_F(text_entry, MultiTapCyclesByCharacter) {
   // A pause longer than the stutter time starts a new character.
   type("2", 1200);
   EXPECT_EQ(g->edit_buffer, "aa");
-  EXPECT_EQ(g->dial_text, "aa");
+  EXPECT_EQ(g->dialing_component().dial_text, "aa");
   // "*" and "#" never repeat; upper case has its own sets.
   type("*");
   type("*");

@@ -146,13 +146,13 @@ TEST_F(PhoneTest, DialPlanTemplates) {
       "<template rewrite=\"only\"/><template match=\"9\" identity=\"0\"/><template/></dialplan>",
       0);
   EXPECT_EQ(set->dialplan_stored, 0);
-  EXPECT_EQ(ph->gui.dialplan[0].identity, 2);
-  EXPECT_EQ(ph->gui.dialplan[0].scheme, str("sip"));
-  EXPECT_EQ(ph->gui.dialplan[0].user, str("phone"));
-  EXPECT_EQ(ph->gui.dialplan[0].timeout, str("0"));
-  EXPECT_TRUE(ph->gui.dialplan[1].match.empty());
-  EXPECT_EQ(ph->gui.dialplan[2].identity, 0);
-  EXPECT_TRUE(ph->gui.dialplan[3].match.empty());
+  EXPECT_EQ(ph->gui.dialing_component().dialplan[0].identity, 2);
+  EXPECT_EQ(ph->gui.dialing_component().dialplan[0].scheme, str("sip"));
+  EXPECT_EQ(ph->gui.dialing_component().dialplan[0].user, str("phone"));
+  EXPECT_EQ(ph->gui.dialing_component().dialplan[0].timeout, str("0"));
+  EXPECT_TRUE(ph->gui.dialing_component().dialplan[1].match.empty());
+  EXPECT_EQ(ph->gui.dialing_component().dialplan[2].identity, 0);
+  EXPECT_TRUE(ph->gui.dialing_component().dialplan[3].match.empty());
   str doc = set->write_dialplan_xml(false);
   EXPECT_EQ(doc, str("<dialplan e=\"2\">\r\n"
                      "<template match=\"0.*\" timeout=\"0\" scheme=\"sip\" user=\"phone\" rewrite=\"x\" identity=\"2\" />\r\n"
@@ -164,7 +164,7 @@ TEST_F(PhoneTest, DialPlanTemplates) {
   many += "</dialplan>";
   set->replace_dialplan = 1;
   set->read_xml_text(many, 1);
-  EXPECT_EQ(ph->gui.dialplan[99].match, str("99"));
+  EXPECT_EQ(ph->gui.dialing_component().dialplan[99].match, str("99"));
   EXPECT_EQ(settings::dialplan_template_counter, 100);
 }
 

@@ -91,7 +91,7 @@ TEST_F(upload_test, DialPlanCertificateAndRedirectPage) {
                           {"cert_file", "-----BEGIN CERTIFICATE-----"},
                           {"redirect_page", "other.htm"}});
   EXPECT_EQ(body_of(r), "other");
-  EXPECT_EQ(ph_->gui.dialplan[0].match, str("0.*"));
+  EXPECT_EQ(ph_->gui.dialing_component().dialplan[0].match, str("0.*"));
   EXPECT_EQ(set().get_value(sid::webserver_cert), str("-----BEGIN CERTIFICATE-----"));
   // A page outside the page folder is not taken.
   EXPECT_EQ(body_of(upload({{"redirect_page", "../qeltconfig/config.xml"}})), "update");
