@@ -139,5 +139,5 @@ int gui_object::identity_choices(list<str>& texts, list<str>& numbers, list<str>
   return identities_.identity_choices(texts, numbers, icons);
 }
 str gui_object::display_light_mode_name() const {
-  return gui_identities::display_light_mode_name(static_cast<int>(display_light));
+  return gui_identities::display_light_mode_name(static_cast<int>(display_.display_light));
 }

@@ -58,14 +58,14 @@ gui_mb_host::~gui_mb_host() {
 
 // ---- screen ------------------------------------------------------------------
 
-Canvas& gui_mb_host::canvas() { return gui_.canvas; }
-void gui_mb_host::flush_display() { gui_.canvas.Flush(gui_, true); }
+Canvas& gui_mb_host::canvas() { return gui_.display_.canvas; }
+void gui_mb_host::flush_display() { gui_.display_.canvas.Flush(gui_, true); }
 void gui_mb_host::draw_title(const str& title) { gui_.draw_title(title); }
 
 void gui_mb_host::draw_text_page(const str& title, const str& text) {
   const int keys[4] = {0, 0, 0, 0};
   gui_.draw_text_page(false, title, text, keys);
-  gui_.canvas.Flush(gui_, true);
+  gui_.display_.canvas.Flush(gui_, true);
 }
 
 str gui_mb_host::wrap_text(const str& text, int width, int font) { return gui_.wrap_text(width, text, font); }
@@ -73,11 +73,11 @@ str gui_mb_host::wrap_text(const str& text, int width, int font) { return gui_.w
 // ---- soft keys ---------------------------------------------------------------
 
 void gui_mb_host::set_document_label(int slot, const str& label) {
-  if (slot >= 0 && slot < 4) gui_.softkey_labels[minibrowser::kSoftkeyDocument + slot].label = label;
+  if (slot >= 0 && slot < 4) gui_.display_.softkey_labels[minibrowser::kSoftkeyDocument + slot].label = label;
 }
 
 str gui_mb_host::document_label(int slot) {
-  return slot >= 0 && slot < 4 ? gui_.softkey_labels[minibrowser::kSoftkeyDocument + slot].label : str();
+  return slot >= 0 && slot < 4 ? gui_.display_.softkey_labels[minibrowser::kSoftkeyDocument + slot].label : str();
 }
 
 int gui_mb_host::softkey_for_key_action(const str& key) { return gui_.softkey_for_key_action(key); }
@@ -89,7 +89,7 @@ void gui_mb_host::set_softkey_row(int id) { gui_.set_softkey_row(id, true); }
 void gui_mb_host::set_softkey(int id, int position) { gui_.set_softkey(id, position); }
 void gui_mb_host::draw_softkeys() {
   gui_.draw_softkeys();
-  gui_.canvas.Flush(gui_, true);
+  gui_.display_.canvas.Flush(gui_, true);
 }
 
 // ---- the selection list --------------------------------------------------------

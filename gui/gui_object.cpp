@@ -55,9 +55,10 @@ void gui_object::audio_reactions::phone_book_caller(const str& remote, audio_pho
 
 void gui_object::selection_list_reactions::softkeys_blinking(bool& blinking) {
   for (int k = 0; k < 4; ++k) {
-    int id = gui_.shown_softkeys[k];
+    int id = gui_.display_.shown_softkeys[k];
     if (id > 0 && id < kSoftkeyIds)
-      blinking = blinking || gui_.softkey_labels[id].blink != 0 || gui_.softkey_labels[id].redraw != 0;
+      blinking =
+          blinking || gui_.display_.softkey_labels[id].blink != 0 || gui_.display_.softkey_labels[id].redraw != 0;
   }
 }
 

@@ -1589,19 +1589,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   };
   display_reactions display_reactions_{*this};
   event_subscription<display_events> display_subscription_{display_.events, display_reactions_};
-  // The component's state that the rest of the GUI reads and sets by name.
-  display_light_mode_t& display_light = display_.display_light;
-  int& backlight_level = display_.backlight_level;
-  int& ringer_frame = display_.ringer_frame;
-  Image (&images)[12] = display_.images;
-  Canvas& canvas = display_.canvas;
-  ::softkey_label (&softkey_labels)[kSoftkeyIds] = display_.softkey_labels;
-  int (&softkey_row)[kSoftkeyRow] = display_.softkey_row;
-  int& softkey_page = display_.softkey_page;
-  int (&shown_softkeys)[4] = display_.shown_softkeys;
-  int (&context_key_ids)[4] = display_.context_key_ids;
-  int& softkey_images_on = display_.softkey_images_on;
-  Image (&softkey_images)[4] = display_.softkey_images;
 
   // ---- Members of the keys and LEDs (the keys component, gui/keys) ----
   // The keyboard lock's PIN store, the key timers, the function keys'

@@ -102,7 +102,7 @@ void phone_web_gui::start_logon_wizard() {
 }
 str phone_web_gui::state_name(int number) { return gui_object::state_name(gui_state_of_number(number)); }
 str phone_web_gui::html_state_dump() { return gui_.html_state_dump(); }
-Canvas& phone_web_gui::canvas() { return gui_.canvas; }
+Canvas& phone_web_gui::canvas() { return gui_.display_component().canvas; }
 TimerManager& phone_web_gui::timers() { return gui_.links().timers; }
 void phone_web_gui::mb_open_url(const str& source, bool new_context, const WebUri& uri) {
   gui_.MbOpenUrl(source, new_context, uri);

@@ -84,7 +84,7 @@ class gui_test : public ::testing::Test {
     return str(PHONE_TEST_SOURCE_ROOT "/tests/gui/pictures/") + name + ".pbm";
   }
   ::testing::AssertionResult screen_is(const char* name) {
-    return frame_matches_pbm(gui->canvas.frame, picture_path(name).c_str());
+    return frame_matches_pbm(gui->display_component().canvas.frame, picture_path(name).c_str());
   }
 
   std::unique_ptr<settings> store;

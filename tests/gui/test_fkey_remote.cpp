@@ -63,10 +63,10 @@ TEST_F(fkey_remote, SoftKeyNamesOnTheIdleScreen) {
   EXPECT_EQ(gui->softkey_key_name(str("F2")), str("DKEY_F2"));
   EXPECT_EQ(gui->softkey_key_name(str("ENTER")), str("ENTER"));
   set(sid::dkey_fkey2, str(""));
-  gui->shown_softkeys[1] = 10;  // F_NONE2
+  gui->display_component().shown_softkeys[1] = 10;  // F_NONE2
   EXPECT_EQ(gui->softkey_key_name(str("F2")), str("F2"));
   gui->init_softkey_labels();
-  gui->shown_softkeys[1] = 22;
+  gui->display_component().shown_softkeys[1] = 22;
   EXPECT_EQ(gui->softkey_key_name(str("F2")), str("F_ADR_BOOK"));
 }
 

@@ -194,7 +194,7 @@ TEST_F(call_screens, CallingOffersCallCompletion) {
   gui->state_machine().state = gui_state::calling;
   gui->cc_offered = 1;
   gui->display_on_calling(true);
-  EXPECT_EQ(gui->shown_softkeys[0], gui->softkey_for_key_action(str("F_CALL_COMPLETION")));
+  EXPECT_EQ(gui->display_component().shown_softkeys[0], gui->softkey_for_key_action(str("F_CALL_COMPLETION")));
   EXPECT_FALSE(gui->key_on_calling("F_CALL_COMPLETION"));
   EXPECT_FALSE(gui->find_channel_by_id(20).valid());
   EXPECT_EQ(gui->state_machine().state, gui_state::call_completion);
@@ -208,9 +208,9 @@ TEST_F(call_screens, ConnectedOffersConferenceAndDualAudio) {
   gui->state_machine().state = gui_state::connected;
   gui->audio_component().audio_device = 2;
   gui->display_on_connected(true);
-  EXPECT_EQ(gui->shown_softkeys[0], gui->softkey_for_key_action(str("F_CONF_ON")));
-  EXPECT_EQ(gui->shown_softkeys[1], gui->softkey_for_key_action(str("F_DUAL_AUDIO")));
+  EXPECT_EQ(gui->display_component().shown_softkeys[0], gui->softkey_for_key_action(str("F_CONF_ON")));
+  EXPECT_EQ(gui->display_component().shown_softkeys[1], gui->softkey_for_key_action(str("F_DUAL_AUDIO")));
   set(sid::disable_conference_soft_key_in_call, "on");
   gui->display_on_connected(true);
-  EXPECT_EQ(gui->shown_softkeys[0], 0);
+  EXPECT_EQ(gui->display_component().shown_softkeys[0], 0);
 }

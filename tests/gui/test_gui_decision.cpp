@@ -85,7 +85,8 @@ TEST_F(decision, UpdateQuestionShowsItsTextsAndAnswers) {
   press("F3");
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   // The document keys are free again once the question is gone.
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(gui->softkey_labels[fkey_enum::remote_f1 + i].label.empty());
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(gui->display_component().softkey_labels[fkey_enum::remote_f1 + i].label.empty());
 }
 
 TEST_F(decision, AnswersDoWhatTheUpdateAsks) {

@@ -81,6 +81,6 @@ TEST_F(gui_test, IdentityChoices) {
   EXPECT_EQ(gui->identity_choices(texts, numbers, icons), -1);
   EXPECT_TRUE(numbers.empty());
   EXPECT_EQ(store->get_value(sid::active_line), "4");
-  gui->display_light = gui_object::blinking;
+  gui->display_component().display_light = gui_object::blinking;
   EXPECT_EQ(gui->display_light_mode_name(), "blinking");
 }

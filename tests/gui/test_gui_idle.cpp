@@ -21,7 +21,7 @@ class idle : public gui_test {
   }
   // The part of the frame at (x, y) with the size of the picture.
   ::testing::AssertionResult region_is(const char* name, int x, int y) {
-    return frame_matches_pbm(gui->canvas.frame, picture_path(name).c_str(), x, y);
+    return frame_matches_pbm(gui->display_component().canvas.frame, picture_path(name).c_str(), x, y);
   }
 };
 
@@ -78,7 +78,7 @@ TEST_F(idle, ClockInTwelveAndTwentyFourHours) {
   };
   for (const auto& c : cases) {
     set(sid::time_24_format, c.twenty_four ? "on" : "off");
-    gui->canvas.Clear();
+    gui->display_component().canvas.Clear();
     gui->draw_clock_at(127, 0, false, c.hour, c.minute, c.second);
     EXPECT_TRUE(region_is(c.picture, 78, 0)) << c.picture;
   }
@@ -98,11 +98,11 @@ TEST_F(idle, IdentityLinesWithMarkers) {
   gui->DisplayState(true, true);
   EXPECT_TRUE(region_is("idle_identities", 0, 10));
   // A redraw with nothing changed leaves the frame alone.
-  gui->canvas.ClearArea(0, 10, 128, 10);
+  gui->display_component().canvas.ClearArea(0, 10, 128, 10);
   gui->DisplayState(false, true);
   bool blank = true;
   for (int y = 10; y < 20; ++y)
-    for (int x = 0; x < 128; ++x) blank = blank && !gui->canvas.GetPixel(x, y);
+    for (int x = 0; x < 128; ++x) blank = blank && !gui->display_component().canvas.GetPixel(x, y);
   EXPECT_TRUE(blank);
   // Another active line is drawn at once.
   set(sid::active_line, "2");
@@ -111,8 +111,8 @@ TEST_F(idle, IdentityLinesWithMarkers) {
 }
 
 TEST_F(idle, StatusLineTextAndArea) {
-  gui->canvas.Clear();
-  for (int x = 0; x < 128; ++x) gui->canvas.SetPixel(x, 45, true);
+  gui->display_component().canvas.Clear();
+  for (int x = 0; x < 128; ++x) gui->display_component().canvas.SetPixel(x, 45, true);
   gui->draw_status_line("Forwarded: 200", -1, -1);
   EXPECT_TRUE(region_is("status_line", 0, 40));
 }
@@ -191,8 +191,8 @@ TEST_F(idle, OkWhileMonitoredCallsAreActiveTakesAChannel) {
 
 TEST_F(idle, PadlockPlacedByTheState) {
   // A dark row under the icons shows that each clears its area.
-  gui->canvas.Clear();
-  gui->canvas.DrawHLine(0, 48, 128, true);
+  gui->display_component().canvas.Clear();
+  gui->display_component().canvas.DrawHLine(0, 48, 128, true);
   struct {
     gui_state state;
     const char* animation;
@@ -211,7 +211,7 @@ TEST_F(idle, PadlockPlacedByTheState) {
 }
 
 TEST_F(idle, StartupPictureCoversTheFrame) {
-  for (int y = 0; y < 64; y += 3) gui->canvas.DrawHLine(0, y, 128, true);
+  for (int y = 0; y < 64; y += 3) gui->display_component().canvas.DrawHLine(0, y, 128, true);
   gui->draw_startup_image();
   EXPECT_TRUE(screen_is("startup_image"));
 }

@@ -46,7 +46,7 @@ class idle_xml : public gui_test {
     advance(10);
   }
   void answer(int code, const str& body = str()) { gui->idle_screen_fetched(WebUri(kUrl), "0", code, body); }
-  bool pixel(int x, int y) { return gui->canvas.GetPixel(x, y); }
+  bool pixel(int x, int y) { return gui->display_component().canvas.GetPixel(x, y); }
 };
 
 TEST_F(idle_xml, AnAnswerAfterTheGuiIsGoneIsDropped) {
@@ -115,7 +115,7 @@ TEST_F(idle_xml, DescriptionElementsAndTheirPlaces) {
 
 TEST_F(idle_xml, AnalogClockHandsAndPlace) {
   // 3:00 with the default place: right edge 100, top 0, centre 82, 17.
-  gui->canvas.Clear();
+  gui->display_component().canvas.Clear();
   gui->draw_analog_clock_at(0, 0, false, 3, 0);
   const int cx = 82, cy = 17;
   EXPECT_TRUE(pixel(cx, cy - 12));   // the minute hand points up
@@ -124,7 +124,7 @@ TEST_F(idle_xml, AnalogClockHandsAndPlace) {
   EXPECT_FALSE(pixel(cx - 8, cy));   // or left
   EXPECT_TRUE(pixel(cx, cy - 17));   // the twelve o'clock mark
   // A top of 40 is moved up to 31.
-  gui->canvas.Clear();
+  gui->display_component().canvas.Clear();
   gui->draw_analog_clock_at(120, 40, false, 3, 0);
   EXPECT_TRUE(pixel(120 - 18, 31 + 17 - 12));
 }

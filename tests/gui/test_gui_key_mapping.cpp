@@ -51,37 +51,37 @@ TEST_F(key_mapping, PicturesAndMapTextsReachTheContextKeys) {
   gui->if_key_mapping(str("3"), mapping(picture_key("F2", "transfer", bmp(32, 13)) + "\n<!-- note -->\n" +
                                         picture_key("F4", "hold", bmp(30, 12))));
   EXPECT_EQ(c->context_keys_active, 1);
-  EXPECT_EQ(gui->softkey_images_on, 1);
+  EXPECT_EQ(gui->display_component().softkey_images_on, 1);
   EXPECT_EQ(c->context_key_maps[1], str("transfer"));
   EXPECT_EQ(c->context_key_maps[3], str("hold"));
-  EXPECT_EQ(gui->context_key_ids[0], 10);
-  EXPECT_EQ(gui->context_key_ids[1], 61);
-  EXPECT_EQ(gui->context_key_ids[2], 10);
-  EXPECT_EQ(gui->context_key_ids[3], 63);
+  EXPECT_EQ(gui->display_component().context_key_ids[0], 10);
+  EXPECT_EQ(gui->display_component().context_key_ids[1], 61);
+  EXPECT_EQ(gui->display_component().context_key_ids[2], 10);
+  EXPECT_EQ(gui->display_component().context_key_ids[3], 63);
   EXPECT_EQ(gui->context_key_texts[1], str("transfer"));
-  EXPECT_EQ(gui->softkey_images[1].width, 32);
-  EXPECT_EQ(gui->softkey_images[1].height, 13);
-  EXPECT_EQ(gui->softkey_images[3].width, 30);
+  EXPECT_EQ(gui->display_component().softkey_images[1].width, 32);
+  EXPECT_EQ(gui->display_component().softkey_images[1].height, 13);
+  EXPECT_EQ(gui->display_component().softkey_images[3].width, 30);
 
   // A new mapping replaces the pictures; one without keys switches them off.
   gui->if_key_mapping(str("3"), mapping(picture_key("F1", "park", bmp(32, 13))));
   EXPECT_TRUE(c->context_key_images[1].empty());
-  EXPECT_EQ(gui->context_key_ids[0], 60);
-  EXPECT_EQ(gui->context_key_ids[1], 10);
+  EXPECT_EQ(gui->display_component().context_key_ids[0], 60);
+  EXPECT_EQ(gui->display_component().context_key_ids[1], 10);
   gui->if_key_mapping(str("3"), mapping(str()));
   EXPECT_EQ(c->context_keys_active, 0);
-  EXPECT_EQ(gui->softkey_images_on, 0);
+  EXPECT_EQ(gui->display_component().softkey_images_on, 0);
 }
 
 TEST_F(key_mapping, PicturesEndWithTheirCall) {
   auto plain = call(7);
   auto mapped = call(8);
   gui->if_key_mapping(str("8"), mapping(picture_key("F1", "park", bmp(32, 13))));
-  ASSERT_EQ(gui->softkey_images_on, 1);
+  ASSERT_EQ(gui->display_component().softkey_images_on, 1);
   plain->close(1);  // another call's end leaves them
-  EXPECT_EQ(gui->softkey_images_on, 1);
+  EXPECT_EQ(gui->display_component().softkey_images_on, 1);
   mapped->close(1);
-  EXPECT_EQ(gui->softkey_images_on, 0);
+  EXPECT_EQ(gui->display_component().softkey_images_on, 0);
 }
 
 TEST_F(key_mapping, BadKeysChangeNothingButStillCount) {
@@ -99,12 +99,12 @@ TEST_F(key_mapping, BadKeysChangeNothingButStillCount) {
   };
   for (const auto& c : cases) {
     auto ch = call(4);
-    gui->softkey_images_on = 0;
+    gui->display_component().softkey_images_on = 0;
     gui->if_key_mapping(str("4"), mapping(c.key));
     EXPECT_EQ(ch->context_keys_active, c.active) << c.name;
     for (int i = 0; i < 4; ++i) {
       EXPECT_TRUE(ch->context_key_images[i].empty()) << c.name;
-      EXPECT_EQ(gui->context_key_ids[i], 10) << c.name;
+      EXPECT_EQ(gui->display_component().context_key_ids[i], 10) << c.name;
     }
     gui->delete_channel(ch, 6);
   }
@@ -114,29 +114,29 @@ TEST_F(key_mapping, OnlyTheFirstFourChildrenAndOnlyKnownCalls) {
   auto c = call(5);
   str keys = picture_key("F1", "a", bmp(32, 13)) + "<x/><y/><z/>" + picture_key("F2", "b", bmp(32, 13));
   gui->if_key_mapping(str("5"), mapping(keys));
-  EXPECT_EQ(gui->context_key_ids[0], 60);
-  EXPECT_EQ(gui->context_key_ids[1], 10);  // the fifth child
+  EXPECT_EQ(gui->display_component().context_key_ids[0], 60);
+  EXPECT_EQ(gui->display_component().context_key_ids[1], 10);  // the fifth child
   EXPECT_TRUE(c->context_key_maps[1].empty());
 
   for (const char* body : {"<other><key/></other>", "not xml", ""}) {
     gui->if_key_mapping(str("5"), str(body));
-    EXPECT_EQ(gui->context_key_ids[0], 60) << body;
+    EXPECT_EQ(gui->display_component().context_key_ids[0], 60) << body;
   }
   gui->if_key_mapping(str("9"), mapping(picture_key("F3", "c", bmp(32, 13))));
-  EXPECT_EQ(gui->context_key_ids[2], 10);
+  EXPECT_EQ(gui->display_component().context_key_ids[2], 10);
   EXPECT_TRUE(c->context_key_images[2].empty());
 }
 
 TEST_F(key_mapping, PicturesShowOnTheSoftKeyRow) {
   call(6);
   gui->if_key_mapping(str("6"), mapping(picture_key("F2", "transfer", bmp(32, 13, 0xf0f0f0f0u))));
-  gui->canvas.Clear();
+  gui->display_component().canvas.Clear();
   gui->draw_softkeys();
-  EXPECT_EQ(gui->shown_softkeys[1], 61);
+  EXPECT_EQ(gui->display_component().shown_softkeys[1], 61);
   // The picture's dark pixels (its set bits are light in the file) in the
   // second key's band.
   int dark = 0;
-  for (int x = 32; x < 64; ++x) dark += gui->canvas.GetPixel(x, 55) ? 1 : 0;
+  for (int x = 32; x < 64; ++x) dark += gui->display_component().canvas.GetPixel(x, 55) ? 1 : 0;
   EXPECT_EQ(dark, 16);
-  for (int x = 0; x < 32; ++x) EXPECT_FALSE(gui->canvas.GetPixel(x, 55)) << x;
+  for (int x = 0; x < 32; ++x) EXPECT_FALSE(gui->display_component().canvas.GetPixel(x, 55)) << x;
 }

@@ -14,7 +14,7 @@ class screens : public gui_test {
   }
   // The text drawn at the start of the bottom line.
   str bottom_text() {
-    for (const str& item : gui->canvas.screen_texts)
+    for (const str& item : gui->display_component().canvas.screen_texts)
       if (item.starts_with("0 40 ")) return item.substr(5);
     return str();
   }
@@ -63,21 +63,21 @@ TEST_F(screens, SoftKeyBarPages) {
   // left one; keys from id 45 on are drawn as text labels.
   const int keys[] = {fkey_enum::ok, fkey_enum::cancel, 45, 50, 12, 13};
   gui->set_softkeys(list<int>{keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]}, true);
-  gui->canvas.Clear();
+  gui->display_component().canvas.Clear();
   gui->draw_softkeys();
-  EXPECT_TRUE(frame_matches_pbm(gui->canvas.frame, picture_path("softkeys_page1").c_str(), 0, 51));
-  EXPECT_EQ(gui->shown_softkeys[3], fkey_enum::dright);
+  EXPECT_TRUE(frame_matches_pbm(gui->display_component().canvas.frame, picture_path("softkeys_page1").c_str(), 0, 51));
+  EXPECT_EQ(gui->display_component().shown_softkeys[3], fkey_enum::dright);
   gui->display_component().softkey_first = 4;
-  gui->canvas.Clear();
+  gui->display_component().canvas.Clear();
   gui->draw_softkeys();
-  EXPECT_TRUE(frame_matches_pbm(gui->canvas.frame, picture_path("softkeys_page2").c_str(), 0, 51));
-  EXPECT_EQ(gui->shown_softkeys[0], fkey_enum::dleft);
+  EXPECT_TRUE(frame_matches_pbm(gui->display_component().canvas.frame, picture_path("softkeys_page2").c_str(), 0, 51));
+  EXPECT_EQ(gui->display_component().shown_softkeys[0], fkey_enum::dleft);
   // In image mode a key without an image shows nothing.
-  gui->softkey_images_on = 1;
-  gui->canvas.Clear();
+  gui->display_component().softkey_images_on = 1;
+  gui->display_component().canvas.Clear();
   gui->draw_softkeys();
   for (int y = 51; y < 64; ++y)
-    for (int x = 0; x < 128; ++x) ASSERT_FALSE(gui->canvas.GetPixel(x, y)) << x << "," << y;
+    for (int x = 0; x < 128; ++x) ASSERT_FALSE(gui->display_component().canvas.GetPixel(x, y)) << x << "," << y;
 }
 
 TEST_F(screens, CallScreens) {
@@ -85,7 +85,7 @@ TEST_F(screens, CallScreens) {
   gui->draw_call_screen("Calling", "0301234567", "01:07", "", 0, keys, 0);
   EXPECT_TRUE(screen_is("call_duration"));
   gui->draw_call_screen("Calling", "0301234567", "yesterday", "", 0, kNoKeys, 0);
-  EXPECT_TRUE(frame_matches_pbm(gui->canvas.frame, picture_path("call_right_text").c_str(), 0, 40));
+  EXPECT_TRUE(frame_matches_pbm(gui->display_component().canvas.frame, picture_path("call_right_text").c_str(), 0, 40));
 
   // DTMF digits typed during a call show as stars, the last 14 of them.
   gui->state_machine().state = gui_state::connected;
@@ -113,10 +113,10 @@ TEST_F(screens, MessageAndEditScreens) {
 
 TEST_F(screens, NumberLineCursors) {
   // The last typed character highlighted, and the bar cursor.
-  gui->canvas.Clear();
+  gui->display_component().canvas.Clear();
   gui->edit_cursor = 3;
   gui->dialing_component().dial_text = "12345";
   gui->draw_number_line(17, "12345", 1);
   gui->draw_number_line(30, "12345", 2);
-  EXPECT_TRUE(frame_matches_pbm(gui->canvas.frame, picture_path("number_cursors").c_str(), 0, 17));
+  EXPECT_TRUE(frame_matches_pbm(gui->display_component().canvas.frame, picture_path("number_cursors").c_str(), 0, 17));
 }

@@ -14,7 +14,7 @@ class softkeys : public gui_test {
   }
   list<int> row() const {
     list<int> out;
-    for (int p = 0; p < gui_object::kSoftkeyRow; ++p) out.push_back(gui->softkey_row[p]);
+    for (int p = 0; p < gui_object::kSoftkeyRow; ++p) out.push_back(gui->display_component().softkey_row[p]);
     return out;
   }
   // The row as 24 ids, the given ones first.
@@ -124,7 +124,7 @@ TEST_F(softkeys, TextModesLoadCycleAndStore) {
 }
 
 TEST_F(softkeys, BlinkingLabelAlternatesWithBlanks) {
-  gui->softkey_labels[fkey_enum::ok].blink = 1;
+  gui->display_component().softkey_labels[fkey_enum::ok].blink = 1;
   clock_set_ms(4000000);  // an even second
   EXPECT_EQ(gui->softkey_label_text(fkey_enum::ok), "Ok");
   advance(1000);

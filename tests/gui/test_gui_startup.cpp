@@ -14,8 +14,8 @@ TEST_F(startup, FreshObjectIsIdleWithNothingShown) {
   EXPECT_EQ(gui->dialog_return_state, gui_state::idle);
   EXPECT_TRUE(gui->channels.empty());
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(gui->shown_softkeys[i], 0);
-    EXPECT_EQ(gui->context_key_ids[i], 10);
+    EXPECT_EQ(gui->display_component().shown_softkeys[i], 0);
+    EXPECT_EQ(gui->display_component().context_key_ids[i], 10);
   }
   for (int i = 0; i < gui_object::kLeds; ++i) EXPECT_EQ(gui->led_states[i] + gui->led_params[i], 0);
   EXPECT_EQ(gui->fkey_remote_states[0].action, "invite");
@@ -141,7 +141,7 @@ TEST_F(startup_link, DisplayLightModesSwitchLidsLight) {
     gui.set_display_light(c.mode);
     ASSERT_TRUE(until([&] { return lid_.count() >= 1; })) << c.mode;
     EXPECT_TRUE(fake_lid::start_line(lid_.message(0)).starts_with(c.sent)) << c.mode;
-    EXPECT_EQ(gui.backlight_level, c.level);
+    EXPECT_EQ(gui.display_component().backlight_level, c.level);
   }
   // Temporarily on goes off after 20 s.
   gui.set_display_light(gui_object::temporarily_on);
@@ -167,17 +167,17 @@ TEST_F(startup_link, DisplayLightModesSwitchLidsLight) {
   gui.send_backlight(7);
   ASSERT_TRUE(until([&] { return !lid_.find("DISPLAY BACKLIGHT").empty(); }));
   EXPECT_EQ(fake_lid::header(lid_.find("DISPLAY BACKLIGHT"), "Value"), "7");
-  EXPECT_EQ(gui.backlight_level, 7);
+  EXPECT_EQ(gui.display_component().backlight_level, 7);
   clock_set_manual(false);
 }
 
 TEST_F(startup, BlinkingTogglesEverySecondAndDisablingLastsOne) {
   gui->set_display_light(gui_object::blinking);
-  int before = gui->backlight_level;
+  int before = gui->display_component().backlight_level;
   advance(1000);
-  int first = gui->backlight_level;
+  int first = gui->display_component().backlight_level;
   advance(1000);
-  EXPECT_NE(first, gui->backlight_level);
+  EXPECT_NE(first, gui->display_component().backlight_level);
   EXPECT_TRUE(first == 0 || first == 15);
   (void)before;
   gui->set_display_light(gui_object::constant_on);

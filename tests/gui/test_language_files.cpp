@@ -101,7 +101,7 @@ TEST_F(language_files_test, SoftKeyLabelsFitTheirKeys) {
     return false;
   };
   for (int id = 1; id < gui_object::kSoftkeyIds; ++id) {
-    const str& label = gui->softkey_labels[id].label;
+    const str& label = gui->display_component().softkey_labels[id].label;
     if (label.empty() || is_title(label)) continue;
     EXPECT_LE(label.utf8_length(), 5) << id << " " << label.c_str();
     EXPECT_LE(Canvas::TextWidth(9, label), 30) << id << " " << label.c_str();

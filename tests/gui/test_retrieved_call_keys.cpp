@@ -41,7 +41,8 @@ class retrieved_call_keys : public sip_e2e {
   // Dark pixels of the soft-key row's band `key` on the display, in one row.
   static int dark_in_band(gui_object& gui, int key) {
     int dark = 0;
-    for (int x = 32 * key; x < 32 * key + 32; ++x) dark += gui.canvas.GetPixel(x, kSoftkeyY + 4) ? 1 : 0;
+    for (int x = 32 * key; x < 32 * key + 32; ++x)
+      dark += gui.display_component().canvas.GetPixel(x, kSoftkeyY + 4) ? 1 : 0;
     return dark;
   }
   peer_process callee_;
@@ -67,7 +68,7 @@ TEST_F(retrieved_call_keys, RetrievedCallShowsItsOwnPicturesAgain) {
 
   // The callee's server gives the first context key a picture.
   gui.if_key_mapping(id_text, mapping("F1", "park", picture(0)));
-  ASSERT_EQ(gui.softkey_images_on, 1);
+  ASSERT_EQ(gui.display_component().softkey_images_on, 1);
 
   press(gui, "HOLD");
   ASSERT_TRUE(spin([&] { return settled(true); }, 10000)) << diagnostics();
@@ -80,9 +81,9 @@ TEST_F(retrieved_call_keys, RetrievedCallShowsItsOwnPicturesAgain) {
   other->set_call_state(line_status::connected);
   const str other_id(other->id, 0);
   gui.if_key_mapping(other_id, mapping("F2", "transfer", picture(16)));
-  EXPECT_EQ(gui.context_key_ids[1], 61);
+  EXPECT_EQ(gui.display_component().context_key_ids[1], 61);
   gui.SipReportsEndOfIncomingCall(other_id, "200", "Bye", str(), -1);
-  EXPECT_EQ(gui.softkey_images_on, 0);
+  EXPECT_EQ(gui.display_component().softkey_images_on, 0);
 
   // Retrieved from the Holding screen (the other call's end screen put
   // away first): its own picture, and nothing of the other call's, on the
@@ -93,12 +94,12 @@ TEST_F(retrieved_call_keys, RetrievedCallShowsItsOwnPicturesAgain) {
   press(gui, "HOLD");
   EXPECT_EQ(gui.find_channel_by_id(id)->call_state, line_status::connected);
   EXPECT_EQ(gui.state_machine().state, gui_state::connected);
-  EXPECT_EQ(gui.softkey_images_on, 1);
-  EXPECT_EQ(gui.context_key_ids[0], 60);
+  EXPECT_EQ(gui.display_component().softkey_images_on, 1);
+  EXPECT_EQ(gui.display_component().context_key_ids[0], 60);
   EXPECT_EQ(gui.context_key_texts[0], str("park"));
-  EXPECT_EQ(gui.context_key_ids[1], 10);
+  EXPECT_EQ(gui.display_component().context_key_ids[1], 10);
   gui.DisplayState(true, true);
-  EXPECT_EQ(gui.shown_softkeys[0], 60);
+  EXPECT_EQ(gui.display_component().shown_softkeys[0], 60);
   EXPECT_EQ(dark_in_band(gui, 0), 8);
   EXPECT_EQ(dark_in_band(gui, 1), 0);
 

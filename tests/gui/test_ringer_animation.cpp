@@ -23,7 +23,7 @@ class ringer_animation : public gui_test {
     return c;
   }
   ::testing::AssertionResult bell_is(const char* name) {
-    return frame_matches_pbm(gui->canvas.frame, picture_path(name).c_str(), 23, 17);
+    return frame_matches_pbm(gui->display_component().canvas.frame, picture_path(name).c_str(), 23, 17);
   }
 };
 
@@ -33,41 +33,41 @@ TEST_F(ringer_animation, BellFramesTurnEveryHalfSecond) {
   add(2, line_status::ringing);
   gui->state_machine().state = gui_state::ringing;
   gui->enter_on_ringing();
-  EXPECT_EQ(gui->ringer_frame, 0);
+  EXPECT_EQ(gui->display_component().ringer_frame, 0);
   gui->display_on_ringing(true);
   EXPECT_TRUE(bell_is("ringer_bell_0"));
-  EXPECT_EQ(gui->ringer_frame, 1);
+  EXPECT_EQ(gui->display_component().ringer_frame, 1);
   advance(1000);
-  EXPECT_EQ(gui->ringer_frame, 3);
+  EXPECT_EQ(gui->display_component().ringer_frame, 3);
   advance(500);
   EXPECT_TRUE(bell_is("ringer_bell_3"));
-  EXPECT_EQ(gui->ringer_frame, 0);
+  EXPECT_EQ(gui->display_component().ringer_frame, 0);
   // The title stays while the bell turns.
   advance(500);
   EXPECT_TRUE(screen_is("ringing"));
   // Leaving stops the animation.
   gui->leave_ringing();
-  gui->canvas.Clear();
+  gui->display_component().canvas.Clear();
   advance(1000);
-  EXPECT_EQ(gui->ringer_frame, 1);
-  EXPECT_FALSE(gui->canvas.GetPixel(62, 18));  // the bell's knob
+  EXPECT_EQ(gui->display_component().ringer_frame, 1);
+  EXPECT_FALSE(gui->display_component().canvas.GetPixel(62, 18));  // the bell's knob
 }
 
 TEST_F(ringer_animation, NoBellWithTheAnimationOff) {
   set(sid::ringer_animation, "off");
   add(2, line_status::ringing);
   gui->state_machine().state = gui_state::ringing;
-  gui->ringer_frame = 2;
+  gui->display_component().ringer_frame = 2;
   gui->enter_on_ringing();
   gui->display_on_ringing(true);
-  EXPECT_FALSE(gui->canvas.GetPixel(62, 18));
+  EXPECT_FALSE(gui->display_component().canvas.GetPixel(62, 18));
   uint32_t before[Canvas::kWords];
-  std::copy(gui->canvas.frame, gui->canvas.frame + Canvas::kWords, before);
+  std::copy(gui->display_component().canvas.frame, gui->display_component().canvas.frame + Canvas::kWords, before);
   // The timer still runs, and only flushes.
   EXPECT_TRUE(gui->ringer_animation_timer.running());
   advance(1000);
-  EXPECT_EQ(gui->ringer_frame, 2);
-  EXPECT_TRUE(std::equal(before, before + Canvas::kWords, gui->canvas.frame));
+  EXPECT_EQ(gui->display_component().ringer_frame, 2);
+  EXPECT_TRUE(std::equal(before, before + Canvas::kWords, gui->display_component().canvas.frame));
 }
 
 TEST_F(ringer_animation, RecordedCallBlinks) {
@@ -78,21 +78,24 @@ TEST_F(ringer_animation, RecordedCallBlinks) {
     bool shown;
   } flushes[] = {{true}, {false}, {true}, {false}};
   for (const auto& f : flushes) {
-    gui->canvas.Clear();
-    gui->canvas.Flush(*gui, false);
-    if (f.shown) EXPECT_TRUE(frame_matches_pbm(gui->canvas.frame, picture_path("recording_dot").c_str(), 70, 40));
-    else EXPECT_FALSE(gui->canvas.GetPixel(74, 44));
+    gui->display_component().canvas.Clear();
+    gui->display_component().canvas.Flush(*gui, false);
+    if (f.shown)
+      EXPECT_TRUE(
+          frame_matches_pbm(gui->display_component().canvas.frame, picture_path("recording_dot").c_str(), 70, 40));
+    else
+      EXPECT_FALSE(gui->display_component().canvas.GetPixel(74, 44));
   }
   // An unrecorded call shows no mark, nor does another screen.
   call->recording = 0;
-  gui->canvas.Clear();
-  gui->canvas.Flush(*gui, false);
-  EXPECT_FALSE(gui->canvas.GetPixel(74, 44));
+  gui->display_component().canvas.Clear();
+  gui->display_component().canvas.Flush(*gui, false);
+  EXPECT_FALSE(gui->display_component().canvas.GetPixel(74, 44));
   EXPECT_EQ(gui->display_component().recording_dot_count, 0);
   call->recording = 1;
   gui->state_machine().state = gui_state::holding;
-  gui->canvas.Flush(*gui, false);
-  EXPECT_FALSE(gui->canvas.GetPixel(74, 44));
+  gui->display_component().canvas.Flush(*gui, false);
+  EXPECT_FALSE(gui->display_component().canvas.GetPixel(74, 44));
 }
 
 TEST_F(ringer_animation, ForwardedCallNamesWhoItIsFor) {
@@ -107,11 +110,13 @@ TEST_F(ringer_animation, ForwardedCallNamesWhoItIsFor) {
   ASSERT_FALSE(call_for.empty());
   gui->display_on_ringing(true);
   bool found = false;
-  for (const str& item : gui->canvas.screen_texts) found = found || item.contains(str("Bob > ") + call_for, true);
+  for (const str& item : gui->display_component().canvas.screen_texts)
+    found = found || item.contains(str("Bob > ") + call_for, true);
   EXPECT_TRUE(found);
   // Without a forwarding the caller stands alone.
   call->set_diversion(0);
   gui->display_on_ringing(true);
-  for (const str& item : gui->canvas.screen_texts) EXPECT_FALSE(item.contains(str(" > "), true)) << item.c_str();
+  for (const str& item : gui->display_component().canvas.screen_texts)
+    EXPECT_FALSE(item.contains(str(" > "), true)) << item.c_str();
   set_text(list<str>{key, saved});
 }

@@ -172,8 +172,8 @@ TEST_F(selection_list, ScrollbarGeometry) {
   EXPECT_EQ(track, 40);
   EXPECT_EQ(length, 8);
   EXPECT_EQ(position, 16);
-  for (int yy = 26; yy < 34; ++yy) EXPECT_TRUE(gui->canvas.GetPixel(125, yy)) << yy;
-  EXPECT_FALSE(gui->canvas.GetPixel(125, 25));
+  for (int yy = 26; yy < 34; ++yy) EXPECT_TRUE(gui->display_component().canvas.GetPixel(125, yy)) << yy;
+  EXPECT_FALSE(gui->display_component().canvas.GetPixel(125, 25));
   l().select(19);
   l().draw();
   l().scrollbar_geometry(track, position, length);

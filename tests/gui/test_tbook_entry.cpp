@@ -61,7 +61,8 @@ TEST_F(tbook_entry_screen, RowsByKindWithEmptyRowsLast) {
   EXPECT_EQ(*gui->selection_list.items.at(4), "(" + get_text(763) + ")");
   EXPECT_EQ(*gui->selection_list.labels.at(0), get_text(1011) + ":");
   EXPECT_EQ(gui->selection_list.get_title(), get_text(156));
-  EXPECT_TRUE(frame_matches_pbm(gui->canvas.frame, PHONE_TEST_SOURCE_ROOT "/tests/gui/pictures/tbook_entry_plain.pbm"));
+  EXPECT_TRUE(frame_matches_pbm(gui->display_component().canvas.frame,
+                                PHONE_TEST_SOURCE_ROOT "/tests/gui/pictures/tbook_entry_plain.pbm"));
 
   // A second number makes Anna a contact with two numbers.
   gui->make_member(gui->tbook_make_record("200"), anna);

@@ -97,13 +97,13 @@ TEST_F(display_link, AudioDeviceIndicatorOnFlush) {
     bool drawn;
   } cases[] = {{1, true}, {2, false}};
   for (const auto& c : cases) {
-    gui.canvas.Clear();
+    gui.display_component().canvas.Clear();
     gui.audio_component().audio_device = c.device;
-    gui.canvas.Flush(gui, true);
+    gui.display_component().canvas.Flush(gui, true);
     bool any = false;
     for (int y = 42; y < 49; ++y)
-      for (int x = 121; x < 128; ++x) any = any || gui.canvas.GetPixel(x, y);
+      for (int x = 121; x < 128; ++x) any = any || gui.display_component().canvas.GetPixel(x, y);
     EXPECT_EQ(any, c.drawn) << c.device;
-    for (int x = 0; x < 121; ++x) EXPECT_FALSE(gui.canvas.GetPixel(x, 45)) << c.device;
+    for (int x = 0; x < 121; ++x) EXPECT_FALSE(gui.display_component().canvas.GetPixel(x, 45)) << c.device;
   }
 }
