@@ -57,7 +57,7 @@ void gui_dialing_reactions::document_shown(bool& shown) { shown = gui_.minibrows
 
 void gui_dialing_reactions::show_message(const str& title, const str& text, int& id) {
   gui_.show_message(title, text, 0, 0);
-  id = gui_.message_id;
+  id = gui_.fetch_.message_id;
 }
 void gui_dialing_reactions::close_message(int id) { gui_.close_message(id); }
 

@@ -191,7 +191,7 @@ str gui_mb_host::make_dial_uri(const str& number) {
 }
 
 bool gui_mb_host::touch_ocs_identity(int identity) { return gui_object::touch_ocs_identity(identity); }
-bool gui_mb_host::update_pending() { return !gui_.firmware_update_uri.empty(); }
+bool gui_mb_host::update_pending() { return !gui_.fetch_.firmware_update_uri.empty(); }
 str gui_mb_host::presence_icon(const str& state) { return Presence::MbPresenceIcon(state); }
 
 str gui_mb_host::remove_cmd(const str& definition) { return mb_remove_cmd(definition); }
@@ -315,7 +315,7 @@ bool gui_object::mb_key_taken() {
 }
 
 void gui_object::show_message(const str& title, const str& text, int ms, int flag) {
-  message_id = mb_component().browser.show_message(title, text, ms, flag != 0);
+  fetch_.message_id = mb_component().browser.show_message(title, text, ms, flag != 0);
 }
 
 

@@ -1831,11 +1831,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   };
   fetch_reactions fetch_reactions_{*this};
   event_subscription<fetch_events> fetch_subscription_{fetch_.events, fetch_reactions_};
-  // The pop-up's id and the pending firmware address, read by name by the
-  // provisioning, the minibrowser and the web forms.
-  int& provisioning_message_id = fetch_.provisioning_message_id;
-  int& message_id = fetch_.message_id;
-  str& firmware_update_uri = fetch_.firmware_update_uri;
   // The SIP stack's reports for the other components.
   gui_sip_subscriber sip_subscriber_{*this, links_.sip_events};
 };

@@ -9,7 +9,7 @@
 
 void gui_object::open_wizard() { screens_.open_wizard(); }
 
-void gui_object::close_provisioning_message() { close_message(provisioning_message_id); }
+void gui_object::close_provisioning_message() { close_message(fetch_.provisioning_message_id); }
 
 language_lists gui_object::languages() {
   return language_lists{gui_languages, gui_language_urls, gui_language_count, gui_language_index, language,

@@ -132,7 +132,7 @@ const str& phone_web_gui::pc_port_link_text() { return gui_.pc_port_link_text; }
 int phone_web_gui::gui_language_count() { return gui_.gui_languages.count(); }
 int phone_web_gui::web_language_count() { return gui_.web_languages.count(); }
 bool phone_web_gui::admin_mode() { return gui_.web_commands_component().admin_mode; }
-void phone_web_gui::set_firmware_update_uri(const str& uri) { gui_.firmware_update_uri = uri; }
+void phone_web_gui::set_firmware_update_uri(const str& uri) { gui_.fetch_component().firmware_update_uri = uri; }
 void phone_web_gui::software_update() { gui_.SoftwareUpdate(); }
 void phone_web_gui::send_action_url(const str& event, const str& text1, const str& text2, int flag) {
   gui_.send_action_url(event, text1, text2, flag);
