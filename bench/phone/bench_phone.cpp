@@ -67,7 +67,7 @@ BENCHMARK(large_body_in_1k_reads)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096)->Unit
 void full_screen_redraw_and_flush(benchmark::State& st) {
   quiet_phone q;
   Canvas::LoadFonts();
-  Canvas& canvas = q.ph->gui.canvas;
+  Canvas& canvas = q.ph->gui.display_component().canvas;
   int frame = 0;
   for (auto _ : st) {
     canvas.Clear();
