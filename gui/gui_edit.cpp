@@ -1,43 +1,10 @@
-// The GUI's text entry and value editor: the host gui_edit works through,
-// and the Edit state's and the credential prompts' members of gui_object,
+// The GUI's text entry and value editor: its events and questions answered
+// by the GUI, and the Edit state's and the credential prompts' members of gui_object,
 // which forward to the component.
 
 #include "gui/gui_edit.h"
 
 #include "gui/gui_object.h"
-
-// ---- The host ----------------------------------------------------------------
-
-edit_key_pair gui_edit_adapter::last_keys() {
-  return {gui_.last_key.key,      gui_.last_key.pressed,      gui_.last_key.event,
-          gui_.previous_key.key, gui_.previous_key.pressed, gui_.previous_key.event};
-}
-
-str gui_edit_adapter::evaluate_dialplan(const str& number, bool& send_now, str& identity) {
-  return gui_.evaluate_dialplan(number, send_now, identity);
-}
-
-str gui_edit_adapter::guess_number(const str& typed, bool guessing) {
-  return gui_.determine_guess_number(typed, guessing);
-}
-
-bool gui_edit_adapter::guessing() { return gui_.dialing_.guess_active != 0; }
-str gui_edit_adapter::dial_text() { return gui_.dialing_.dial_text; }
-
-timeout& gui_edit_adapter::inactivity_timer() { return gui_.inactivity_timer; }
-int gui_edit_adapter::cursor_style() { return gui_.dialing_.cursor_style; }
-
-bool gui_edit_adapter::pin_entered(const str& typed) { return gui_.pin_entered(typed); }
-int gui_edit_adapter::read_count_file(const char* path) { return gui_object::read_count_file(path); }
-void gui_edit_adapter::write_count_file(const char* path, int n) { gui_object::write_count_file(path, n); }
-bool gui_edit_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
-bool gui_edit_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
-str gui_edit_adapter::fkey_type(int key) { return gui_.fkey_type(key); }
-str gui_edit_adapter::fkey_identity_text(int key) { return gui_.fkey_identity_text(key); }
-
-str gui_edit_adapter::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) {
-  return gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
-}
 
 // ---- The events ----------------------------------------------------------------
 
@@ -62,6 +29,30 @@ void gui_edit_reactions::cursor_style_timer_started() {
   TIMEOUT_START(gui_.dialing_.cursor_style_timer, 1000, gui_object::cursor_style_timeout, 0, &gui_, nullptr);
 }
 void gui_edit_reactions::cursor_style_timer_stopped() { gui_.dialing_.cursor_style_timer.stop(); }
+
+// ---- The questions -------------------------------------------------------------
+
+void gui_edit_reactions::last_keys(edit_key_pair& keys) {
+  keys = {gui_.last_key.key,      gui_.last_key.pressed,      gui_.last_key.event,
+          gui_.previous_key.key, gui_.previous_key.pressed, gui_.previous_key.event};
+}
+void gui_edit_reactions::dial_plan(const str& number, str& planned, bool& send_now, str& identity) {
+  planned = gui_.evaluate_dialplan(number, send_now, identity);
+}
+void gui_edit_reactions::guessed_number(const str& typed, str& shown) {
+  shown = gui_.determine_guess_number(typed, gui_.dialing_.guess_active != 0);
+}
+void gui_edit_reactions::dial_text(str& text) { text = gui_.dialing_.dial_text; }
+void gui_edit_reactions::inactivity_timer(timeout*& timer) { timer = &gui_.inactivity_timer; }
+void gui_edit_reactions::cursor_style(int& style) { style = gui_.dialing_.cursor_style; }
+void gui_edit_reactions::pin_check(const str& typed, bool& right) { right = gui_.pin_entered(typed); }
+void gui_edit_reactions::is_function_key(const str& key, bool& is_one) { is_one = gui_.is_function_key(key); }
+void gui_edit_reactions::function_key_pressed(const str& key, bool& used) { used = gui_.handle_fkey(key, true); }
+void gui_edit_reactions::fkey_type(int key, str& type) { type = gui_.fkey_type(key); }
+void gui_edit_reactions::fkey_identity_text(int key, str& text) { text = gui_.fkey_identity_text(key); }
+void gui_edit_reactions::dial_uri(const str& number, unsigned identity, str& uri) {
+  uri = gui_.make_dial_uri(number, identity, false, true, false);
+}
 
 // ---- The Edit state and the credential prompts on gui_object ------------------
 

@@ -1,42 +1,13 @@
 #pragma once
-// The GUI's side of its text entry and value editor: the host through
-// which gui_edit reads the keys and asks the dial plan and the screens,
-// and what the GUI does on the editor's events. gui_object owns both with
-// the component (gui_object::edit_component) and its text-entry and
-// editor members forward to it.
+// The GUI's side of its text entry and value editor: what the GUI does on
+// the editor's events and how it answers the editor's questions (the keys,
+// the dial plan, the screens). gui_object owns the component
+// (gui_object::edit_component) subscribed to by one of these, and its
+// text-entry and editor members forward to it.
 
 #include "gui/edit/edit.h"
 
 class gui_object;
-
-class gui_edit_adapter : public gui_edit_host {
- public:
-  explicit gui_edit_adapter(gui_object& gui) : gui_(gui) {}
-  gui_edit_adapter(const gui_edit_adapter&) = delete;
-  gui_edit_adapter& operator=(const gui_edit_adapter&) = delete;
-
-
-  edit_key_pair last_keys() override;
-  str evaluate_dialplan(const str& number, bool& send_now, str& identity) override;
-  str guess_number(const str& typed, bool guessing) override;
-  bool guessing() override;
-  str dial_text() override;
-
-  timeout& inactivity_timer() override;
-  int cursor_style() override;
-  bool pin_entered(const str& typed) override;
-  int read_count_file(const char* path) override;
-  void write_count_file(const char* path, int n) override;
-  bool is_function_key(const str& key) override;
-  bool handle_fkey(const str& key, bool pressed) override;
-  str fkey_type(int key) override;
-  str fkey_identity_text(int key) override;
-  str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) override;
-
-
- private:
-  gui_object& gui_;
-};
 
 // The keys', calls', number entry's and PIN entry's part in the editor's
 // events, until they subscribe themselves.
@@ -53,6 +24,19 @@ class gui_edit_reactions : public edit_events {
   void cursor_style_changed(int style) override;
   void cursor_style_timer_started() override;
   void cursor_style_timer_stopped() override;
+
+  void last_keys(edit_key_pair& keys) override;
+  void dial_plan(const str& number, str& planned, bool& send_now, str& identity) override;
+  void guessed_number(const str& typed, str& shown) override;
+  void dial_text(str& text) override;
+  void inactivity_timer(timeout*& timer) override;
+  void cursor_style(int& style) override;
+  void pin_check(const str& typed, bool& right) override;
+  void is_function_key(const str& key, bool& is_one) override;
+  void function_key_pressed(const str& key, bool& used) override;
+  void fkey_type(int key, str& type) override;
+  void fkey_identity_text(int key, str& text) override;
+  void dial_uri(const str& number, unsigned identity, str& uri) override;
 
  private:
   gui_object& gui_;

@@ -786,9 +786,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   bool check_pin_with_wait(const str& typed) { return keys_.check_pin_with_wait(typed); }
   int min_pin_length() { return keys_.min_pin_length(); }
   str pin_length_hint() { return keys_.pin_length_hint(); }
-  // A count kept in a file of its own (0 when there is none).
-  static int read_count_file(const char* path) { return gui_keys::read_count_file(path); }
-  static void write_count_file(const char* path, int n) { gui_keys::write_count_file(path, n); }
 
   // ---- Action URLs (gui/action_urls/, forwards in gui_object.cpp) ----
   // Expands the "$" query values and requests the URL; nothing for an empty one.
@@ -1310,10 +1307,12 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // (gui_state_machine.cpp).
   gui_state_machine& state_machine() { return machine_; }
   gui_screen_stack& screen_stack() { return screen_stack_; }
-  friend class gui_state_machine_adapter;  // the machine hands the keys a screen leaves to unhandled_key
-  gui_state_machine_adapter machine_host_{*this};
+  friend class gui_state_machine_reactions;  // the machine's events reach the GUI's own steps
+
   gui_screen_stack screen_stack_;
-  gui_state_machine machine_{machine_host_, screen_stack_};
+  gui_state_machine machine_{screen_stack_};
+  gui_state_machine_reactions machine_reactions_{*this};
+  state_machine_events_registration machine_subscription_{machine_.events, machine_reactions_};
   // The soft-key row, the display light, the bell of the Ringing screen and
   // the recording mark, owning `canvas`; they flush to this GUI. The
   // soft-key and display members forward to it.
@@ -1438,8 +1437,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // forward to it (gui_edit.cpp). Built before the calls and the dialling,
   // which type into it.
   gui_edit& edit_component() { return edit_; }
-  gui_edit_adapter edit_host_{*this};
-  gui_edit edit_{edit_host_, links_.settings, links_, identities_.identities, machine_, selection_list, display_};
+  gui_edit edit_{links_.settings, links_, identities_.identities, machine_, selection_list, display_};
   gui_edit_reactions edit_reactions_{*this};
   edit_events_registration edit_subscription_{edit_.events, edit_reactions_};
   // The component's state that the rest of the GUI reads and sets by name.

@@ -1,5 +1,5 @@
-// The GUI's state machine: the host gui_state_machine works through, and
-// the components' screens registered on the screen stack.
+// The GUI's state machine: its events answered by the GUI, and the
+// components' screens registered on the screen stack.
 
 #include "gui/gui_state_machine.h"
 
@@ -30,23 +30,22 @@ void gui_object::register_states() {
   register_feature_states(screen_stack_, features_);
 }
 
-void gui_state_machine_adapter::send_state_step(gui_state s, const char* method) { gui_.send_state_step(s, method); }
+void gui_state_machine_reactions::state_step(gui_state s, const char* method) { gui_.send_state_step(s, method); }
 
-void gui_state_machine_adapter::update_local_dtmf() { gui_.update_local_dtmf(); }
-void gui_state_machine_adapter::send_dtmf_settings(bool on) { gui_.send_dtmf_settings(on); }
-int gui_state_machine_adapter::multicast_active() { return gui_.multicast_active; }
-
-int gui_state_machine_adapter::conference_active() { return gui_.conference_active; }
-void gui_state_machine_adapter::clear_typed_texts() {
+void gui_state_machine_reactions::local_dtmf_due() { gui_.update_local_dtmf(); }
+void gui_state_machine_reactions::dtmf_settings_due(bool on) { gui_.send_dtmf_settings(on); }
+void gui_state_machine_reactions::typed_texts_cleared() {
   gui_.edit_buffer.clear();
   gui_.dialing_.dial_text.clear();
 }
-void gui_state_machine_adapter::apply_preselection() { gui_.apply_preselection(); }
+void gui_state_machine_reactions::fresh_channel_allocated() { gui_.apply_preselection(); }
+void gui_state_machine_reactions::idle_todos_due() { gui_.TodosWhenPhoneTurnsIdle(); }
 
-bool gui_state_machine_adapter::confirm_still_valid() { return gui_.confirm_still_valid(); }
-str gui_state_machine_adapter::cc_remote_state() { return gui_.cc_remote_state; }
-bool gui_state_machine_adapter::idle_offhook() { return gui_.setting_bool(sid::idle_offhook); }
-void gui_state_machine_adapter::todos_when_idle() { gui_.TodosWhenPhoneTurnsIdle(); }
+void gui_state_machine_reactions::multicast_active(bool& active) { active = gui_.multicast_active != 0; }
+void gui_state_machine_reactions::conference_active(bool& active) { active = gui_.conference_active != 0; }
+void gui_state_machine_reactions::confirm_still_valid(bool& valid) { valid = gui_.confirm_still_valid(); }
+void gui_state_machine_reactions::cc_remote_state(str& state) { state = gui_.cc_remote_state; }
+void gui_state_machine_reactions::idle_offhook(bool& stays) { stays = gui_.setting_bool(sid::idle_offhook); }
 
 // ---- The forwards on gui_object ----------------------------------------------
 

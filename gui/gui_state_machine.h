@@ -1,32 +1,32 @@
 #pragma once
-// The GUI's side of the state machine: the host through which
-// gui_state_machine reaches lid, the audio, the call features, the number
-// entry and the settings (the screens, the minibrowser's document and the
-// answers of the calls, text entry and screens register on the stack).
-// gui_object owns one with the machine on it (gui_object::state_machine)
-// and its state-machine members forward to it.
+// The GUI's part in the state machine's events: lid's steps, the audio's
+// DTMF mode, the number entry, and the answers of the call features, the
+// screens and the settings (the screens, the minibrowser's document and
+// the answers of the calls, text entry and screens register on the stack).
+// gui_object owns one subscribed to its machine (gui_object::state_machine)
+// and its state-machine members forward to the machine.
 
 #include "gui/state/state_machine.h"
 
 class gui_object;
 
-class gui_state_machine_adapter : public gui_state_machine_host {
+class gui_state_machine_reactions : public state_machine_events {
  public:
-  explicit gui_state_machine_adapter(gui_object& gui) : gui_(gui) {}
-  gui_state_machine_adapter(const gui_state_machine_adapter&) = delete;
-  gui_state_machine_adapter& operator=(const gui_state_machine_adapter&) = delete;
+  explicit gui_state_machine_reactions(gui_object& gui) : gui_(gui) {}
+  gui_state_machine_reactions(const gui_state_machine_reactions&) = delete;
+  gui_state_machine_reactions& operator=(const gui_state_machine_reactions&) = delete;
 
-  void send_state_step(gui_state s, const char* method) override;
-  void update_local_dtmf() override;
-  void send_dtmf_settings(bool on) override;
-  int multicast_active() override;
-  int conference_active() override;
-  void clear_typed_texts() override;
-  void apply_preselection() override;
-  bool confirm_still_valid() override;
-  str cc_remote_state() override;
-  bool idle_offhook() override;
-  void todos_when_idle() override;
+  void state_step(gui_state s, const char* method) override;
+  void local_dtmf_due() override;
+  void dtmf_settings_due(bool on) override;
+  void typed_texts_cleared() override;
+  void fresh_channel_allocated() override;
+  void idle_todos_due() override;
+  void multicast_active(bool& active) override;
+  void conference_active(bool& active) override;
+  void confirm_still_valid(bool& valid) override;
+  void cc_remote_state(str& state) override;
+  void idle_offhook(bool& stays) override;
 
  private:
   gui_object& gui_;

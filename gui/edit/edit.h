@@ -8,8 +8,7 @@
 // the display it is handed, registers identities again through the SIP
 // stack of the services and answers the web client's credential prompt
 // there; what it needs of the rest of the GUI (the keys, the dial plan)
-// it asks of its host, and what the components above must do it raises on
-// `events`.
+// it asks, and what the components above must do it tells, on `events`.
 //
 // Its operations live in one file per facet:
 //   text_entry.cpp   multi-tap, typing into the buffer, the address rules
@@ -34,16 +33,6 @@ class gui_display;
 class gui_state_machine;
 class settings;
 
-// The last two key events as the multi-tap repeat rule compares them.
-struct edit_key_pair {
-  str key;
-  gui_time pressed;
-  gui_time event;
-  str previous_key;
-  gui_time previous_pressed;
-  gui_time previous_event;
-};
-
 // A prompt the Edit screen opens: the editor's kind (4 text, 11
 // password, ...), what the value is for (empty: the caller reads it),
 // title and hint, the text it starts with (the cursor after it), the input
@@ -63,50 +52,15 @@ struct edit_prompt {
   bool keep_text = false;
 };
 
-// What the text entry and the editor ask of the rest of the GUI. The GUI
-// implements it; tests hand a fake.
-class gui_edit_host {
- public:
-  virtual ~gui_edit_host() = default;
-
-  // ---- Typing a key ----
-  // The last two key events.
-  virtual edit_key_pair last_keys() = 0;
-  // The dial plan on the typed text, the guess of a typed text, whether
-  // guessing is on, and the text shown and dialled.
-  virtual str evaluate_dialplan(const str& number, bool& send_now, str& identity) = 0;
-  virtual str guess_number(const str& typed, bool guessing) = 0;
-  virtual bool guessing() = 0;
-  virtual str dial_text() = 0;
-
-  // ---- The Edit screen ----
-  // The screens' inactivity timer, and the cursor's style.
-  virtual timeout& inactivity_timer() = 0;
-  virtual int cursor_style() = 0;
-  // Whether the typed PIN is right.
-  virtual bool pin_entered(const str& typed) = 0;
-  // The failure counts kept in files.
-  virtual int read_count_file(const char* path) = 0;
-  virtual void write_count_file(const char* path, int n) = 0;
-  // Function keys the editor hands on.
-  virtual bool is_function_key(const str& key) = 0;
-  virtual bool handle_fkey(const str& key, bool pressed) = 0;
-  // A key's type and identity, and a dial URI of a typed text.
-  virtual str fkey_type(int key) = 0;
-  virtual str fkey_identity_text(int key) = 0;
-  virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
-};
-
 class gui_edit {
  public:
   // The identities' number rules are read from `identities`, the screen
   // from `machine`, which redraws it; choices are shown in
   // `selection_list`, the Edit screen is drawn on `display`; a realm's
   // credentials register again through the SIP stack of `services`.
-  gui_edit(gui_edit_host& host, gui_settings_view& settings, gui_services& services, identity_states identities,
-           gui_state_machine& machine, SelectionListCtx& selection_list, gui_display& display)
-      : host_(host),
-        settings_(settings),
+  gui_edit(gui_settings_view& settings, gui_services& services, identity_states identities, gui_state_machine& machine,
+           SelectionListCtx& selection_list, gui_display& display)
+      : settings_(settings),
         services_(services),
         identities_(identities),
         machine_(machine),
@@ -215,8 +169,7 @@ class gui_edit {
                                  const str& password_default, const str& prefix);
   void request_login(const str& context, bool (*callback)(const str& text, const str& tag, int confirmed));
 
-  gui_edit_host& host() { return host_; }
-  // What the editor tells the components above it.
+  // What the editor tells and asks the components above it.
   edit_event_list events;
   str setting(sid::setting_name id) { return settings_.setting(id); }
   str setting(aid::array_setting_name id, int index) { return settings_.setting(id, index); }
@@ -254,12 +207,27 @@ class gui_edit {
   list<challenge_entry> challenges;
   int edit_purpose = 1;
   bool edit_cancelled = false;  // set when the editor's prompt is cancelled
+  // Where the failed administrator logins in a row are counted.
+  str admin_failures_file = "/qeltconfig/admin_failures";
 
  private:
   // The logon wizard's step as the screens answer it (0 without them).
   int wizard_step() const;
+  // The answer to a question on `events`, asked with `none`.
+  // The question's last parameter takes the answer.
+  template <class T, class... P, class... A>
+  T answer(void (edit_events::*question)(P...), T none, const A&... args) {
+    events.raise(question, args..., none);
+    return none;
+  }
+  timeout& inactivity_timer();
+  // The failures counted in admin_failures_file (none without the file);
+  // a count of 0 removes it.
+  int admin_failures() const;
+  void store_admin_failures(int n) const;
 
-  gui_edit_host& host_;
+  // Stands in for the screens' inactivity timer while nobody gives it.
+  timeout own_inactivity_timer_;
   gui_settings_view& settings_;
   gui_services& services_;
   identity_states identities_;

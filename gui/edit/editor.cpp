@@ -26,7 +26,6 @@ constexpr int kAdminLeaveFailures = 3;
 constexpr int kAdminRefuseFailures = 5;
 constexpr int kAdminRefuseMs = 60000;
 constexpr int kWrongPasswordText = 791;
-const char kAdminFailuresFile[] = "/qeltconfig/admin_failures";
 
 const int kSoftOk = 1, kSoftCancel = 2, kSoftLeft = 3, kSoftRight = 4, kSoftClear = 7, kSoftBack = 8;
 
@@ -116,7 +115,7 @@ void gui_edit::enter_on_edit() {
   if (edit_choice == 5 && edit_buffer.empty()) edit_buffer = edit_choice_label(0);
   if (edit_choice == 8) edit_buffer = get_text(parse_bool(edit_buffer, true) ? 92 : 93);
   if (edit_choice == 9) edit_buffer = get_text(parse_bool(edit_buffer, true) ? 90 : 91);
-  TIMEOUT_START(host_.inactivity_timer(), kEditIdleMs, edit_cancel_timeout, 0, this, nullptr);
+  TIMEOUT_START(inactivity_timer(), kEditIdleMs, edit_cancel_timeout, 0, this, nullptr);
   if (edit_choice == 6 || edit_choice == 7) {
     SelectionListCtx& selection_list = selection_list_;
     list<str> items = selection_list.items;
@@ -136,12 +135,12 @@ void gui_edit::enter_on_edit() {
   if (edit_name.empty() && !edit_title.empty()) selection_list_.set_title(edit_title);
 }
 
-void gui_edit::user_input_on_edit() { TIMEOUT_START(host_.inactivity_timer(), kEditIdleMs, edit_idle_timeout, 0, this, nullptr); }
+void gui_edit::user_input_on_edit() { TIMEOUT_START(inactivity_timer(), kEditIdleMs, edit_idle_timeout, 0, this, nullptr); }
 
 void gui_edit::leave_edit() {
   if ((edit_name == "HTTP_CLIENT_USER" || edit_name == "HTTP_CLIENT_PHONE_NUM") && services_.web_client != nullptr)
     services_.web_client->prompt_closed();
-  host_.inactivity_timer().stop();
+  inactivity_timer().stop();
   events.raise(&edit_events::cursor_style_timer_stopped);
   edit_message.clear();
   edit_title.clear();
@@ -257,14 +256,24 @@ void gui_edit::finish_edit() {
   request_flash_store();
 }
 
+timeout& gui_edit::inactivity_timer() { return *answer(&edit_events::inactivity_timer, &own_inactivity_timer_); }
+
+int gui_edit::admin_failures() const { return file_read(admin_failures_file).trim().to_int(0); }
+
+void gui_edit::store_admin_failures(int n) const {
+  if (n == admin_failures()) return;
+  if (n == 0) file_remove(admin_failures_file);
+  else write_file(admin_failures_file, str(n, 0));
+}
+
 // The administrator login or reset prompt: true keeps the editor open.
 bool gui_edit::edit_admin_password(const str& text) {
   settings* store = settings_.store();
-  int failures = host_.read_count_file(kAdminFailuresFile);
+  int failures = admin_failures();
   const bool refused = failures >= kAdminRefuseFailures && admin_refused_until > clock_now_ms();
   const str password = setting(sid::admin_mode_password);
   if (!refused && !text.empty() && text.equals(password, true)) {
-    host_.write_count_file(kAdminFailuresFile, 0);
+    store_admin_failures(0);
     if (store != nullptr && edit_name == "admin_mode_login" &&
         !settings_.setting_bool(sid::admin_mode, -1))
       store->set_value(sid::admin_mode, "on");
@@ -277,12 +286,12 @@ bool gui_edit::edit_admin_password(const str& text) {
   edit_buffer.clear();
   edit_cursor = 0;
   if (!refused) {
-    host_.write_count_file(kAdminFailuresFile, ++failures);
+    store_admin_failures(++failures);
     if (failures >= kAdminRefuseFailures) admin_refused_until = clock_now_ms() + kAdminRefuseMs;
   }
   log_printf(LOG_NOTICE, LOG_MOD_GUI, "Wrong administrator password (%d in a row)\n", failures);
   if (failures >= kAdminLeaveFailures)
-    TIMEOUT_START(host_.inactivity_timer(), kAdminLockoutMs, edit_idle_timeout, 0, this, nullptr);
+    TIMEOUT_START(inactivity_timer(), kAdminLockoutMs, edit_idle_timeout, 0, this, nullptr);
   return true;
 }
 
@@ -338,7 +347,7 @@ void gui_edit::edit_fkey_value(const str& text) {
   settings* store = settings_.store();
   const int n = edit_name.substr(4).to_int(-1);
   if (store == nullptr || !store->array_in_range(aid::fkey, n)) return;
-  const str type = host_.fkey_type(n);
+  const str type = answer(&edit_events::fkey_type, str(), n);
   str value;
   if (!text.empty()) {
     static const char* const kPlainTypes[] = {"dtmf", "ivr", "url", "keyevent", "speed", "button", "none"};
@@ -347,8 +356,8 @@ void gui_edit::edit_fkey_value(const str& text) {
     if (plain) {
       value = text;
     } else {
-      const int identity = host_.fkey_identity_text(n).to_int(0);
-      value = host_.make_dial_uri(text, static_cast<unsigned>(identity - 1), false, true, false);
+      const int identity = answer(&edit_events::fkey_identity_text, str(), n).to_int(0);
+      value = answer(&edit_events::dial_uri, text, text, static_cast<unsigned>(identity - 1));
       if (type == "icom" && !value.contains(str("intercom")) && !value.empty() && value[value.length() - 1] == '>')
         value = value.left(value.length() - 1) + ";intercom=true>";
     }
@@ -509,7 +518,7 @@ bool gui_edit::edit_confirm_setting(const str& text) {
     store_edit_setting(edit_name, text);
     if (store != nullptr) store->notify_identities();
   } else if (starts(edit_name, "_PIN_")) {
-    return !host_.pin_entered(text);
+    return !answer(&edit_events::pin_check, false, text);
   } else if (edit_name == "admin_mode_login" || edit_name == "reset_settings") {
     return edit_admin_password(text);
   } else if (redirect_entry_active) {
@@ -662,9 +671,9 @@ bool gui_edit::key_on_edit(const str& key) {
     events.raise(&edit_events::cursor_style_changed, 2);
     return true;
   }
-  if (host_.is_function_key(key)) {
-    host_.inactivity_timer().stop();
-    return host_.handle_fkey(key, true);
+  if (answer(&edit_events::is_function_key, false, key)) {
+    inactivity_timer().stop();
+    return answer(&edit_events::function_key_pressed, false, key);
   }
   return machine_.screens().unhandled_key(key);
 }
@@ -703,7 +712,7 @@ void gui_edit::display_on_edit(bool full) {
     default: {
       const int keys[4] = {mode_key, kSoftBack, kSoftLeft, kSoftRight};
       display_.draw_plain_call_screen(edit_title, edit_buffer, edit_choice == 4 ? input_mode_name() : edit_hint, keys,
-                                   host_.cursor_style());
+                                   answer(&edit_events::cursor_style, 2));
       break;
     }
   }
@@ -725,7 +734,7 @@ void gui_edit::draw_password_field(int mode_key) {
     i += n;
   }
   if (typing) {
-    display_.draw_plain_call_screen(edit_title, stars, edit_message, keys, host_.cursor_style());
+    display_.draw_plain_call_screen(edit_title, stars, edit_message, keys, answer(&edit_events::cursor_style, 2));
     return;
   }
   str hint = input_mode_name();

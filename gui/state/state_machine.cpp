@@ -63,8 +63,7 @@ bool call_driven_state(gui_state s) {
 
 }  // namespace
 
-gui_state_machine::gui_state_machine(gui_state_machine_host& host, const gui_screen_stack& screens)
-    : host_(host), screens_(screens) {}
+gui_state_machine::gui_state_machine(const gui_screen_stack& screens) : screens_(screens) {}
 
 str gui_state_machine::state_name(gui_state s) {
   return is_gui_state(s) ? str(kStateNames[gui_state_number(s)]) : str("unknown");
@@ -87,7 +86,7 @@ bool gui_state_machine::on_key(const str& key) {
 }
 
 void gui_state_machine::user_input() {
-  host_.send_state_step(state, "user_input");
+  events.raise(&state_machine_events::state_step, state, "user_input");
   const gui_screen_handlers* h = handlers(state);
   if (h != nullptr && h->user_input) h->user_input();
 }
@@ -104,13 +103,13 @@ void gui_state_machine::goto_state(gui_state target) {
   overlay_at_last_change = overlay;
   if (overlay && target != gui_state::minibrowser) screens_.overlay_suspend();
   gui_state old = state;
-  host_.send_state_step(old, "leave");
+  events.raise(&state_machine_events::state_step, old, "leave");
   const gui_screen_handlers* h = handlers(old);
   if (h != nullptr && h->leave) h->leave();
   screens_.notify_left(old);
   previous_state = old;
   state = target;
-  host_.send_state_step(target, "enter");
+  events.raise(&state_machine_events::state_step, target, "enter");
   if (overlay_owns_screen()) screens_.overlay_refresh();
   screens_.notify_entering(target, old);
   if (!overlay_owns_screen()) {
@@ -123,15 +122,18 @@ void gui_state_machine::goto_state(gui_state target) {
     case gui_state::holding:
     case gui_state::terminated:
     case gui_state::idle:
-      host_.update_local_dtmf();
+      events.raise(&state_machine_events::local_dtmf_due);
       break;
     case gui_state::connected:
     case gui_state::conference:
-      host_.send_dtmf_settings(true);
+      events.raise(&state_machine_events::dtmf_settings_due, true);
       break;
-    default:
-      host_.send_dtmf_settings(!(!ask(calls().has_channels, false) && host_.multicast_active() == 0 && state != gui_state::dialog));
+    default: {
+      const bool on = ask(calls().has_channels, false) || answer(&state_machine_events::multicast_active, false) ||
+                      state == gui_state::dialog;
+      events.raise(&state_machine_events::dtmf_settings_due, on);
       break;
+    }
   }
   DisplayState(!overlay_owns_screen(), false);
   screens_.notify_entered(target);
@@ -178,12 +180,12 @@ bool gui_state_machine::goto_call_state() {
 
 void gui_state_machine::goto_fresh_number_entry() {
   if (!ask(calls().has_channel, false, gui_call_kind::auto_redial)) tell(calls().terminate_all_channels);
-  host_.clear_typed_texts();
+  events.raise(&state_machine_events::typed_texts_cleared);
   if (!ask(calls().allocate_fresh_channel, false)) {
     goto_state(gui_state::idle);
     return;
   }
-  host_.apply_preselection();
+  events.raise(&state_machine_events::fresh_channel_allocated);
   goto_state(gui_state::edit_number);
 }
 
@@ -192,19 +194,19 @@ void gui_state_machine::goto_best_state(bool force) {
     log_printf(LOG_DEBUG1, LOG_MOD_GUI, "Goto Best State from '%s' (%d), force %d\n", state_name(state).c_str(),
                gui_state_number(state), force ? 1 : 0);
   if (!force && !call_driven_state(state) && !is_idle_state() &&
-      (state != gui_state::confirm || host_.confirm_still_valid()))
+      (state != gui_state::confirm || answer(&state_machine_events::confirm_still_valid, true)))
     return;
   if (ask(calls().awaiting_transfer_target, false)) {
     if (state != gui_state::edit_number) goto_state(gui_state::edit_number);
     return;
   }
   if ((ask(calls().cc_offered, 0) != 0 && ask(calls().cc_waiting, 0) == 0 && state != gui_state::calling) ||
-      (state == gui_state::terminated && host_.cc_remote_state() == "talking")) {
+      (state == gui_state::terminated && answer(&state_machine_events::cc_remote_state, str()) == "talking")) {
     goto_state(gui_state::call_completion);
     return;
   }
   if (goto_call_state()) return;
-  if (ask(calls().handset_off_hook, 0) != 0 && !host_.idle_offhook()) {
+  if (ask(calls().handset_off_hook, 0) != 0 && !answer(&state_machine_events::idle_offhook, false)) {
     goto_fresh_number_entry();
     return;
   }
@@ -221,7 +223,7 @@ void gui_state_machine::goto_best_state(bool force) {
       return;
     }
   }
-  if (target != gui_state::idle) host_.todos_when_idle();
+  if (target != gui_state::idle) events.raise(&state_machine_events::idle_todos_due);
   goto_state(target);
 }
 
@@ -234,7 +236,7 @@ void gui_state_machine::DisplayState(bool full, bool now) {
                   reinterpret_cast<void*>(static_cast<intptr_t>(screens_.handling_key() ? 1 : 0)));
     return;
   }
-  host_.send_state_step(state, "display");
+  events.raise(&state_machine_events::state_step, state, "display");
   bool draw_full = pending_full_redraw || full;
   pending_full_redraw = false;
   if (overlay_owns_screen()) {
@@ -288,7 +290,7 @@ void gui_state_machine::DisplayStateCbRepeat(void* machine, void*) {
 }
 
 bool gui_state_machine::is_conference() {
-  return host_.conference_active() != 0 || ask(calls().talking_channels, 0) > 1;
+  return answer(&state_machine_events::conference_active, false) || ask(calls().talking_channels, 0) > 1;
 }
 
 bool gui_state_machine::is_idle_state(gui_state s) {

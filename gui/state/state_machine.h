@@ -10,40 +10,16 @@
 #include "core/str.h"
 #include "gui/state/gui_state.h"
 #include "gui/state/screen_stack.h"
-
-// What the state machine asks of the GUI around the screens' handlers;
-// the calls, the text entry and the screens answer theirs on the screen
-// stack (gui_call_answers, gui_entry_answers, gui_screen_answers).
-class gui_state_machine_host {
- public:
-  virtual ~gui_state_machine_host() = default;
-
-  // A step of the machine for lid ("STATE").
-  virtual void send_state_step(gui_state s, const char* method) = 0;
-  // What a state change updates beside the watchers on the screen stack.
-  virtual void update_local_dtmf() = 0;
-  virtual void send_dtmf_settings(bool on) = 0;
-  virtual int multicast_active() = 0;
-  virtual int conference_active() = 0;
-  // A fresh number entry: the typed texts emptied, and (after the calls
-  // gave it a channel) the preselected identity.
-  virtual void clear_typed_texts() = 0;
-  virtual void apply_preselection() = 0;
-
-  // What the best state depends on beside the calls' answers.
-  virtual bool confirm_still_valid() = 0;
-  virtual str cc_remote_state() = 0;
-  virtual bool idle_offhook() = 0;
-  virtual void todos_when_idle() = 0;
-};
+#include "gui/state/state_events.h"
 
 class gui_state_machine {
  public:
   static constexpr int kIdentities = 12;
 
   // The screens are those registered on `screens`, which outlives the
-  // machine.
-  gui_state_machine(gui_state_machine_host& host, const gui_screen_stack& screens);
+  // machine; the calls, the text entry and the screens answer theirs on
+  // it (gui_call_answers, gui_entry_answers, gui_screen_answers).
+  explicit gui_state_machine(const gui_screen_stack& screens);
   gui_state_machine(const gui_state_machine&) = delete;
   gui_state_machine& operator=(const gui_state_machine&) = delete;
 
@@ -81,6 +57,8 @@ class gui_state_machine {
   static bool is_navigation_key(const str& key);
   // The screen stack it runs on, for the components that ask its answers.
   const gui_screen_stack& screens() const { return screens_; }
+  // What the machine tells and asks the components above it.
+  state_machine_event_list events;
 
   // ---- State ----
   gui_state state = gui_state::idle;
@@ -111,6 +89,12 @@ class gui_state_machine {
   // goto_best_state's channel rules (true when one decided).
   bool goto_call_state();
 
-  gui_state_machine_host& host_;
+  // The answer to a question on `events`, asked with `none`.
+  template <class T>
+  T answer(void (state_machine_events::*question)(T&), T none) {
+    events.raise(question, none);
+    return none;
+  }
+
   const gui_screen_stack& screens_;
 };

@@ -12,17 +12,15 @@
 #include "gui/identities/identities.h"
 #include "gui/state/screen_stack.h"
 #include "gui/state/state_machine.h"
-#include "support/quiet_edit_host.h"
 #include "support/quiet_identities_host.h"
-#include "support/quiet_machine_host.h"
 
 // The states the machine enters go into `entered` as "GOTO <name>" when
 // a test points it at a log.
-class calls_machine_host : public quiet_machine_host {
+class calls_machine_host : public state_machine_events {
  public:
   int conference = 0;
-  int conference_active() override { return conference; }
-  void send_state_step(gui_state s, const char* method) override {
+  void conference_active(bool& active) override { active = conference != 0; }
+  void state_step(gui_state s, const char* method) override {
     if (entered != nullptr && str(method) == "enter") entered->push_back("GOTO " + gui_state_machine::state_name(s));
   }
   list<str>* entered = nullptr;
@@ -47,7 +45,7 @@ struct calls_world {
         identities{identities_host, settings, machine, services},
         audio{settings, services.media, world.lpcp, world.mwi, machine, ring_timer},
         display{settings, world.lpcp, world.host, machine, display_host},
-        edit{edit_host, settings, services, identities.identities, machine, choices, display} {
+        edit{settings, services, identities.identities, machine, choices, display} {
     for (identity_state& s : identities.identities) s.registration_state = reg_state::registered;
   }
   calls_world(const calls_world&) = delete;
@@ -57,14 +55,14 @@ struct calls_world {
   gui_services services;
   calls_machine_host machine_host;
   gui_screen_stack screens;
-  gui_state_machine machine{machine_host, screens};
+  gui_state_machine machine{screens};
+  state_machine_events_registration machine_subscription{machine.events, machine_host};
   quiet_identities_host identities_host;
   gui_identities identities;
   timeout ring_timer;
   gui_audio audio;
   quiet_display_host display_host;
   gui_display display;
-  quiet_edit_host edit_host;
   SelectionListCtx choices;
   gui_edit edit;
 

@@ -15,12 +15,11 @@
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
 #include "support/quiet_calls_host.h"
-#include "support/quiet_edit_host.h"
 
 struct entry_world {
   entry_world(gui_settings_view& settings, gui_services& services, gui_world& world, gui_state_machine& machine,
               gui_identities& identities, gui_display& display, SelectionListCtx& list)
-      : edit{edit_host, settings, services, identities.identities, machine, list, display},
+      : edit{settings, services, identities.identities, machine, list, display},
         audio{settings, services.media, world.lpcp, world.mwi, machine, ring_timer},
         calls{calls_host, settings, services, identities, audio, display, edit, machine, nullptr} {
     calls_host.calls = &calls;
@@ -28,7 +27,6 @@ struct entry_world {
   entry_world(const entry_world&) = delete;
   entry_world& operator=(const entry_world&) = delete;
 
-  quiet_edit_host edit_host;
   gui_edit edit;
   timeout ring_timer;
   gui_audio audio;

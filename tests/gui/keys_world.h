@@ -22,9 +22,7 @@
 #include "settings/settings.h"
 #include "support/quiet_call_lists.h"
 #include "support/quiet_calls_host.h"
-#include "support/quiet_edit_host.h"
 #include "support/quiet_identities_host.h"
-#include "support/quiet_machine_host.h"
 #include "tests/fkeys/fake_fkey_host.h"
 #include "tests/fkeys/fake_key_host.h"
 
@@ -108,7 +106,7 @@ struct keys_world {
         identities{identities_host, settings, machine, services},
         audio{settings, services.media, services.lpcp, world.mwi, machine, ring_timer},
         display{settings, services.lpcp, world.host, machine, display_host},
-        edit{edit_host, settings, services, identities.identities, machine, edit_list, display},
+        edit{settings, services, identities.identities, machine, edit_list, display},
         calls{calls_host, settings, services, identities, audio, display, edit, machine, nullptr},
         keys{host, settings, services, machine, identities, audio, display, edit, calls, call_lists.screens} {
     calls_host.calls = &calls;
@@ -120,16 +118,14 @@ struct keys_world {
 
   gui_world world;
   gui_services services;
-  quiet_machine_host machine_host;
   gui_screen_stack screens;
-  gui_state_machine machine{machine_host, screens};
+  gui_state_machine machine{screens};
   quiet_identities_host identities_host;
   gui_identities identities;
   timeout ring_timer;
   gui_audio audio;
   quiet_display_host display_host;
   gui_display display;
-  quiet_edit_host edit_host;
   SelectionListCtx edit_list;
   gui_edit edit;
   keys_calls_host calls_host;

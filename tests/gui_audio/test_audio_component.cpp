@@ -17,7 +17,6 @@
 #include "contacts/mwi.h"
 #include "settings/settings.h"
 #include "support/headset_link.h"
-#include "support/quiet_machine_host.h"
 #include "support/spin.h"
 #include "support/unlinked_media.h"
 #include "webclient/client_fixture.h"
@@ -133,9 +132,8 @@ class audio_component : public ::testing::Test {
   recording_media media;
   headset_link lid;
   Mwi mwi;
-  quiet_machine_host machine_host;
   gui_screen_stack screens;
-  gui_state_machine machine{machine_host, screens};
+  gui_state_machine machine{screens};
   std::unique_ptr<gui_audio> audio;
   std::optional<audio_events_registration> subscription;
 };

@@ -26,7 +26,6 @@
 #include "support/quiet_call_lists.h"
 #include "support/quiet_calls_host.h"
 #include "support/quiet_identities_host.h"
-#include "support/quiet_machine_host.h"
 
 inline void PrintTo(const str& s, std::ostream* os) { *os << '"' << s.c_str() << '"'; }
 
@@ -55,13 +54,13 @@ class quiet_features_calls_host : public quiet_calls_host {
 // The features' own state machine: the states it enters and the screens it
 // draws at once go into the host's log ("GOTO Idle", "DRAW"); a fresh
 // number entry finds its channel; the conference flag is the test's.
-class recording_machine_host : public quiet_machine_host {
+class recording_machine_host : public state_machine_events {
  public:
-  void send_state_step(gui_state s, const char* method) override {
+  void state_step(gui_state s, const char* method) override {
     if (str(method) == "enter") log->push_back(goto_text(s));
     else if (str(method) == "display") log->push_back("DRAW");
   }
-  int conference_active() override { return conference ? 1 : 0; }
+  void conference_active(bool& active) override { active = conference; }
   bool conference = false;
   list<str>* log = nullptr;
 };
@@ -345,7 +344,8 @@ class call_features_component : public ::testing::Test {
   // nothing of it here).
   recording_machine_host machine_host;
   gui_screen_stack machine_screens;
-  gui_state_machine machine{machine_host, machine_screens};
+  gui_state_machine machine{machine_screens};
+  state_machine_events_registration machine_subscription{machine.events, machine_host};
   gui_world world;
   // The stack holds the calls a test places there.
   sip_world sip{world.sip};

@@ -32,7 +32,6 @@
 #include "support/quiet_call_lists.h"
 #include "support/quiet_gui_host.h"
 #include "support/quiet_identities_host.h"
-#include "support/quiet_machine_host.h"
 #include "webclient/webclient.h"
 
 namespace {
@@ -141,7 +140,7 @@ class rebooting_host : public quiet_gui_host {
 
 // A machine whose best state is the dialling screen while a transfer
 // waits for its target (the calls' answer the fixture registers).
-class transfer_machine_host : public quiet_machine_host {
+class transfer_machine_host : public state_machine_events {
  public:
   bool awaiting = false;
 };
@@ -301,7 +300,8 @@ class dialing_component : public ::testing::Test {
                         &web_client};
   transfer_machine_host machine_host;
   gui_screen_stack screens;
-  gui_state_machine machine{machine_host, screens};
+  gui_state_machine machine{screens};
+  state_machine_events_registration machine_subscription{machine.events, machine_host};
   quiet_identities_host identities_host;
   gui_identities identities{identities_host, host, machine, services};
   quiet_display_host display_host;

@@ -17,7 +17,6 @@
 #include "gui/state/state_machine.h"
 #include "settings/settings.h"
 #include "support/manual_clock.h"
-#include "support/quiet_machine_host.h"
 #include "support/quiet_gui_host.h"
 
 namespace {
@@ -132,10 +131,9 @@ class display_component : public ::testing::Test {
   manual_clock clock;
   fake_host host;
   device_phone phone{host.device};
-  quiet_machine_host machine_host;
   gui_screen_stack screens;
   // The screen up: gui_state::idle, connected or edit_number as a case needs.
-  gui_state_machine machine{machine_host, screens};
+  gui_state_machine machine{screens};
   gui_display display{host, host, phone, machine, host};
   event_subscription<display_events> drawing{display.events, host};
   Canvas& canvas = display.canvas;

@@ -4,9 +4,14 @@
 // values go, an opened prompt across the move, and the editor's timers.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
+#include "core/files.h"
 #include "core/log.h"
 #include "gui/calls_world.h"
 #include "gui/display/display.h"
@@ -15,8 +20,6 @@
 #include "gui/sip_world.h"
 #include "gui/state/state_machine.h"
 #include "settings/settings.h"
-#include "support/quiet_edit_host.h"
-#include "support/quiet_machine_host.h"
 #include "support/spin.h"
 #include "webclient/client_fixture.h"
 #include "webclient/webclient.h"
@@ -25,13 +28,13 @@ namespace {
 
 // A host of one settings store and the last two keys; what the editor
 // asks it to do and the events it raises are recorded.
-class fake_host : public quiet_edit_host, public gui_settings_view, public edit_events {
+class fake_host : public gui_settings_view, public edit_events {
  public:
   fake_host() { screen = gui_state::edit; }
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
 
-  edit_key_pair last_keys() override { return keys; }
+  void last_keys(edit_key_pair& last) override { last = keys; }
   void multitap_back() override {
     log.push_back("BACK");
     if (edit->edit_cursor <= 0) return;
@@ -39,30 +42,25 @@ class fake_host : public quiet_edit_host, public gui_settings_view, public edit_
     edit->edit_buffer = edit->edit_buffer.left(edit->edit_cursor - n) + edit->edit_buffer.substr(edit->edit_cursor);
     edit->edit_cursor -= n;
   }
-  str evaluate_dialplan(const str& number, bool& send_now, str&) override {
-    send_now = number == plan_dials;
-    return number;
-  }
-  str guess_number(const str& typed, bool) override { return typed + "0"; }
-  bool guessing() override { return true; }
-  str dial_text() override { return dialled; }
+  void dial_plan(const str& number, str&, bool& send_now, str&) override { send_now = number == plan_dials; }
+  void guessed_number(const str& typed, str& shown) override { shown = typed + "0"; }
+  void dial_text(str& text) override { text = dialled; }
   void dial_text_changed(const str& text) override { dialled = text; }
 
   settings* store() override { return &db; }
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
   void left_unused() override { log.push_back("CLOSE"); }
-  bool pin_entered(const str&) override { return true; }
-  int read_count_file(const char*) override { return failures; }
-  void write_count_file(const char*, int n) override { failures = n; }
+  void pin_check(const str&, bool& right) override { right = true; }
+  void inactivity_timer(timeout*& timer) override { timer = &inactivity; }
 
   settings db;
   edit_key_pair keys;
   gui_edit* edit = nullptr;
   // The screen the editor reads, Edit at first; the states entered are
   // recorded as "GOTO" and the state's number.
-  struct entering_host : quiet_machine_host {
+  struct entering_host : state_machine_events {
     explicit entering_host(list<str>& log) : log(log) {}
-    void send_state_step(gui_state s, const char* step) override {
+    void state_step(gui_state s, const char* step) override {
       if (str(step) == "enter") log.push_back(str("GOTO ") + str(gui_state_number(s), 0));
     }
     list<str>& log;
@@ -70,7 +68,8 @@ class fake_host : public quiet_edit_host, public gui_settings_view, public edit_
   list<str> log;
   entering_host machine_host{log};
   gui_screen_stack screens;
-  gui_state_machine machine{machine_host, screens};
+  gui_state_machine machine{screens};
+  state_machine_events_registration machine_subscription{machine.events, machine_host};
   gui_state& screen = machine.state;
   SelectionListCtx choices;
   // The identities' records; identity 1 (the one in use) holds the rules.
@@ -78,7 +77,7 @@ class fake_host : public quiet_edit_host, public gui_settings_view, public edit_
   list<str>& rules = identities[0].number_rules;
   str plan_dials = "never";
   str dialled;
-  int failures = 0;
+  timeout inactivity;
 };
 
 class edit_component : public ::testing::Test {
@@ -90,11 +89,19 @@ class edit_component : public ::testing::Test {
     host.db.reset_to_defaults(str());
     host.db.set_array_value(aid::user_host, 1, "pbx.example.com", true);
     host.edit = &edit;
+    char folder[] = "/tmp/edit-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    folder_ = folder;
+    edit.admin_failures_file = folder_ + "/admin_failures";
   }
   void TearDown() override {
     host.inactivity.stop();
     clock_set_manual(false);
+    std::remove(edit.admin_failures_file.c_str());
+    rmdir(folder_.c_str());
   }
+  // The failed administrator logins as the editor's file counts them.
+  int failures() const { return file_read(edit.admin_failures_file).trim().to_int(0); }
   // Types `key` `gap_ms` after the key before; the result of the entry.
   int type(const str& key, int gap_ms = 100) {
     clock_advance_ms(gap_ms);
@@ -122,12 +129,13 @@ class edit_component : public ::testing::Test {
     return asked;
   }
 
+  str folder_;
   fake_host host;
   gui_world world;
   gui_services services = world.services(&host.db);
   quiet_display_host display_host;
   gui_display display{host, world.lpcp, world.host, host.machine, display_host};
-  gui_edit edit{host, host, services, host.identities, host.machine, host.choices, display};
+  gui_edit edit{host, services, host.identities, host.machine, host.choices, display};
   edit_events_registration subscription{edit.events, host};
   // The machine runs the Edit screen's steps; leaving the dialling screen
   // drops the typed text, as the dialling does with no call off hook.
@@ -356,7 +364,7 @@ TEST_F(edit_component, TheEditorsTimersCancelItAndWrongAdminPasswordsLockItOut) 
     edit.edit_buffer = "0000";
     EXPECT_TRUE(edit.key_on_edit("ENTER"));
   }
-  EXPECT_EQ(host.failures, 2);
+  EXPECT_EQ(failures(), 2);
   edit.edit_buffer = "0000";
   EXPECT_TRUE(edit.key_on_edit("ENTER"));
   take();
@@ -365,17 +373,17 @@ TEST_F(edit_component, TheEditorsTimersCancelItAndWrongAdminPasswordsLockItOut) 
   // The best state of a phone without calls.
   EXPECT_EQ(take(), "CLOSE | " + moved_to(gui_state::idle));
 
-  host.failures = 4;
+  ASSERT_TRUE(write_file(edit.admin_failures_file, "4"));
   edit.open_prompt(prompt);
   edit.edit_buffer = "0000";
   EXPECT_TRUE(edit.key_on_edit("ENTER"));
   edit.edit_buffer = "1234";
   EXPECT_TRUE(edit.key_on_edit("ENTER"));  // refused though right
-  EXPECT_EQ(host.failures, 5);
+  EXPECT_EQ(failures(), 5);
   clock_advance_ms(60001);
   edit.edit_buffer = "1234";
   EXPECT_FALSE(edit.key_on_edit("ENTER"));
-  EXPECT_EQ(host.failures, 0);
+  EXPECT_EQ(file_size(edit.admin_failures_file), -1);  // a right password removes the count
   EXPECT_TRUE(host.db.get_bool(sid::admin_mode, -1));
 }
 

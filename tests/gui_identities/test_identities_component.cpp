@@ -11,7 +11,6 @@
 #include "gui/state/state_machine.h"
 #include "settings/settings.h"
 #include "support/quiet_gui_host.h"
-#include "support/quiet_machine_host.h"
 
 namespace {
 
@@ -117,9 +116,8 @@ class identities_component : public ::testing::Test {
   // The web services and mailboxes a log-off reaches; the host is the phone.
   gui_world world;
   gui_services services = world.services(&host.db, host);
-  quiet_machine_host machine_host;
   gui_screen_stack screens;
-  gui_state_machine machine{machine_host, screens};
+  gui_state_machine machine{screens};
   gui_identities ids{host, host, machine, services};
   identities_events_registration subscription{ids.events, host};
 };

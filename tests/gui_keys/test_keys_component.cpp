@@ -21,9 +21,7 @@
 #include "tests/gui/gui_world.h"
 #include "tests/gui/keys_world.h"
 #include "tests/support/quiet_calls_host.h"
-#include "tests/support/quiet_edit_host.h"
 #include "tests/support/quiet_identities_host.h"
-#include "tests/support/quiet_machine_host.h"
 #include "platform/platform.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -142,10 +140,10 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
 };
 
 // The states the machine enters, in the host's log as "GOTO <state>".
-class entered_states : public quiet_machine_host {
+class entered_states : public state_machine_events {
  public:
   explicit entered_states(list<str>& log) : log_(log) {}
-  void send_state_step(gui_state s, const char* method) override {
+  void state_step(gui_state s, const char* method) override {
     if (str(method) != "enter") return;
     log_.push_back(str("GOTO ") + state_name(s));
     entered = true;
@@ -228,7 +226,8 @@ class keys_component : public ::testing::Test {
   gui_services services = recorded_services();
   entered_states machine_host{host.log};
   gui_screen_stack screens;
-  gui_state_machine machine{machine_host, screens};
+  gui_state_machine machine{screens};
+  state_machine_events_registration machine_subscription{machine.events, machine_host};
   quiet_identities_host identities_host;
   gui_identities identities{identities_host, host, machine, services};
   timeout ring_timer;
@@ -236,9 +235,8 @@ class keys_component : public ::testing::Test {
   quiet_display_host display_host;
   gui_display display{host, services.lpcp, world.host, machine, display_host};
   quiet_calls_host calls_host;
-  quiet_edit_host edit_host;
   SelectionListCtx edit_list;
-  gui_edit edit{edit_host, host, services, identities.identities, machine, edit_list, display};
+  gui_edit edit{host, services, identities.identities, machine, edit_list, display};
   gui_calls calls{calls_host, host, services, identities, audio, display, edit, machine, nullptr};
   gui_keys keys{host, host, services, machine, identities, audio, display, edit, calls, call_lists.screens};
   event_subscription<keys_events> heard{keys.events, host};

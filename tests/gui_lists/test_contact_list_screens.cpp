@@ -19,7 +19,6 @@
 #include "settings/language.h"
 #include "settings/setting_ids.h"
 #include "support/quiet_call_lists.h"
-#include "support/quiet_machine_host.h"
 #include "gui/lists/contact_list_screens.h"
 
 namespace {
@@ -123,9 +122,8 @@ class contact_screens : public ::testing::Test {
   recording_host host;
   quiet_call_lists lists;
   CallListsUtils call_lists{host.settings, lists.lists, host.contacts, host.presence};
-  quiet_machine_host machine_host;
   gui_screen_stack screen_stack;
-  gui_state_machine machine{machine_host, screen_stack};
+  gui_state_machine machine{screen_stack};
   ContactUtils screens{host.settings, host.contacts,  host.sip, host.presence,
                        host.call_control, call_lists, machine};
   contact_list_events_registration subscription{screens.events, host};

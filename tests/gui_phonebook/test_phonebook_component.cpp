@@ -26,7 +26,6 @@
 #include "settings/settings.h"
 #include "support/quiet_call_lists.h"
 #include "support/quiet_identities_host.h"
-#include "support/quiet_machine_host.h"
 
 namespace {
 
@@ -99,9 +98,9 @@ class fake_host : public gui_phonebook_host, public gui_settings_view, public ph
 };
 
 // The states the machine enters, in order.
-class entering_machine_host : public quiet_machine_host {
+class entering_machine_host : public state_machine_events {
  public:
-  void send_state_step(gui_state state, const char* step) override {
+  void state_step(gui_state state, const char* step) override {
     if (str(step) == "enter") entered.push_back(state);
   }
   list<gui_state> entered;
@@ -151,7 +150,8 @@ class phonebook_component : public ::testing::Test {
   gui_services services = world.services(nullptr);
   entering_machine_host machine_host;
   gui_screen_stack screens;
-  gui_state_machine machine{machine_host, screens};
+  gui_state_machine machine{screens};
+  state_machine_events_registration machine_subscription{machine.events, machine_host};
   quiet_display_host display_host;
   gui_display display{host, world.lpcp, world.host, machine, display_host};
   quiet_identities_host identities_host;

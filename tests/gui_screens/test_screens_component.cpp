@@ -41,9 +41,7 @@
 #include "sip/call_events.h"
 #include "sip/subscription.h"
 #include "support/quiet_call_lists.h"
-#include "support/quiet_edit_host.h"
 #include "support/quiet_identities_host.h"
-#include "support/quiet_machine_host.h"
 #include "tests/fkeys/fake_fkey_host.h"
 
 namespace {
@@ -454,7 +452,8 @@ class screens_component : public ::testing::Test {
                         world.sip_events, world.provisioning, world.xcap, world.web_services};
   calls_machine_host machine_host;  // its conference flag is the test's
   gui_screen_stack screen_stack;
-  gui_state_machine machine{machine_host, screen_stack};
+  gui_state_machine machine{screen_stack};
+  state_machine_events_registration machine_subscription{machine.events, machine_host};
   screens_identities_host identities_host{host};
   gui_identities identities{identities_host, services.settings, machine, services};
   // The audio's own media requests (the tones' volumes) are dropped; the
@@ -468,8 +467,7 @@ class screens_component : public ::testing::Test {
   // states) and whose timers they run, in a world of their own.
   keys_world keys{services.settings};
   // The typed text and the Edit state's fields the screens set.
-  quiet_edit_host edit_host;
-  gui_edit edit{edit_host, services.settings, services, identities.identities, machine, host.shown_list, display};
+  gui_edit edit{services.settings, services, identities.identities, machine, host.shown_list, display};
   gui_web_push web_push{services.settings, phone, keys.calls, keys.call_lists.screens};
   // The dialling (the network cable's state) and the phone book (the shown
   // entry a Confirm deletes) on the keys' calls.

@@ -8,7 +8,6 @@
 #include "core/log.h"
 #include "gui/state/state_machine.h"
 #include "support/manual_clock.h"
-#include "support/quiet_machine_host.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ struct fake_screens {
 
 // A host whose calls are a set of call kinds, answered on the screen
 // stack; what it is asked to do is logged beside the screens' steps.
-class fake_host : public quiet_machine_host {
+class fake_host : public state_machine_events {
  public:
   explicit fake_host(list<str>& log) : log_(log) {}
   gui_call_answers call_answers() {
@@ -82,11 +81,28 @@ class fake_host : public quiet_machine_host {
                 }};
   }
 
+  // What the machine tells, kept in `told`; what it asks, answered from
+  // the fields below.
+  void local_dtmf_due() override { told.push_back("local dtmf"); }
+  void dtmf_settings_due(bool on) override { told.push_back(on ? "dtmf on" : "dtmf off"); }
+  void typed_texts_cleared() override { told.push_back("texts cleared"); }
+  void fresh_channel_allocated() override { told.push_back("preselection"); }
+  void idle_todos_due() override { told.push_back("idle todos"); }
+  void multicast_active(bool& active) override { active = multicast; }
+  void confirm_still_valid(bool& valid) override { valid = confirm_valid; }
+  void cc_remote_state(str& state) override { state = cc_remote; }
+  void idle_offhook(bool& stays) override { stays = stays_idle_off_hook; }
+
   list<gui_call_kind> calls;
   int talking = 0;
   bool off_hook = false;
   bool key_handled = false;
   int realm_identity = 0;
+  bool multicast = false;
+  bool confirm_valid = true;
+  str cc_remote;
+  bool stays_idle_off_hook = false;
+  list<str> told;
 
  private:
   list<str>& log_;
@@ -105,10 +121,14 @@ class state_machine_component : public ::testing::Test {
                           return true;
                         },
                     .handling = [this] { return host.key_handled; }});
-    machine = std::make_unique<gui_state_machine>(host, stack);
+    machine = std::make_unique<gui_state_machine>(stack);
+    subscription = std::make_unique<state_machine_events_registration>(machine->events, host);
     screens.machine = machine.get();
   }
-  void TearDown() override { machine.reset(); }
+  void TearDown() override {
+    subscription.reset();
+    machine.reset();
+  }
   static void advance(int ms) { manual_clock::advance(ms); }
   // The logged steps joined by " | "; emptied.
   str take() {
@@ -122,6 +142,7 @@ class state_machine_component : public ::testing::Test {
   gui_screen_stack stack;
   fake_host host{screens.log};
   std::unique_ptr<gui_state_machine> machine;
+  std::unique_ptr<state_machine_events_registration> subscription;
 };
 
 }  // namespace
@@ -268,6 +289,70 @@ TEST_F(state_machine_component, UserScreenStaysUnlessForcedAndCredentialsComeFir
   host.realm_identity = 0;
   machine->goto_best_state(true);
   EXPECT_EQ(machine->state, gui_state::dialog);
+}
+
+// Each state entered brings the DTMF mode its kind asks for: the local
+// mode, on while calls talk, else on only with calls, a multicast or a
+// dialog.
+TEST_F(state_machine_component, EachStateEnteredSendsTheDtmfModeItsKindAsksFor) {
+  using k = gui_call_kind;
+  const struct {
+    gui_state target;
+    list<k> calls;
+    bool multicast;
+    const char* dtmf;
+  } cases[] = {
+      {gui_state::edit_number, {}, false, "local dtmf"}, {gui_state::holding, {k::holding}, false, "local dtmf"},
+      {gui_state::connected, {}, false, "dtmf on"},      {gui_state::conference, {}, false, "dtmf on"},
+      {gui_state::settings, {}, false, "dtmf off"},      {gui_state::settings, {k::ringing}, false, "dtmf on"},
+      {gui_state::menu, {}, true, "dtmf on"},            {gui_state::dialog, {}, false, "dtmf on"},
+  };
+  for (const auto& c : cases) {
+    host.calls = c.calls;
+    host.multicast = c.multicast;
+    machine->state = gui_state::wizard;
+    host.told.clear();
+    machine->goto_state(c.target);
+    EXPECT_EQ(str::join(host.told, " | "), c.dtmf) << gui_state_number(c.target);
+  }
+}
+
+// The best state asks what lies above the calls: whether Confirm still
+// asks, whether the watched party talks, whether a lifted handset stays
+// on the idle screen; a fresh number entry tells the typed texts and the
+// preselection, in that order.
+TEST_F(state_machine_component, TheBestStateFollowsTheAnswersGivenFromAbove) {
+  machine->state = gui_state::confirm;
+  machine->goto_best_state(false);
+  EXPECT_EQ(machine->state, gui_state::confirm);
+  host.confirm_valid = false;
+  machine->goto_best_state(false);
+  EXPECT_EQ(machine->state, gui_state::idle);
+
+  machine->state = gui_state::terminated;
+  host.cc_remote = "talking";
+  machine->goto_best_state(false);
+  EXPECT_EQ(machine->state, gui_state::call_completion);
+  host.cc_remote.clear();
+
+  host.off_hook = true;
+  host.stays_idle_off_hook = true;
+  machine->state = gui_state::idle;
+  machine->goto_best_state(true);
+  EXPECT_EQ(machine->state, gui_state::idle);
+  host.stays_idle_off_hook = false;
+  host.told.clear();
+  machine->goto_best_state(true);
+  EXPECT_EQ(machine->state, gui_state::edit_number);
+  EXPECT_EQ(str::join(host.told, " | "), "texts cleared | preselection | local dtmf");
+
+  // A home state other than Idle brings the idle phone's work first.
+  host.off_hook = false;
+  host.calls.clear();
+  machine->home_state = gui_state::dialog;
+  host.told.clear();
+  machine->goto_best_state(true);
+  EXPECT_EQ(str::join(host.told, " | "), "idle todos | dtmf on");
 }
 
 TEST(state_machine_names, NameEachStateByItsNumber) {

@@ -20,7 +20,6 @@
 #include "gui/minibrowser/browser.h"
 #include "gui/state/state_machine.h"
 #include "support/logged.h"
-#include "support/quiet_machine_host.h"
 
 struct pending_fetch {
   WebUri uri;
@@ -146,10 +145,10 @@ class fake_host : public minibrowser::minibrowser_host {
 
 // The state machine's steps: each state it enters recorded on the host
 // as "enter <name>".
-class recording_machine_host : public quiet_machine_host {
+class recording_machine_host : public state_machine_events {
  public:
   explicit recording_machine_host(fake_host& host) : host_(host) {}
-  void send_state_step(gui_state s, const char* method) override {
+  void state_step(gui_state s, const char* method) override {
     if (str(method) == "enter") host_.record("enter", gui_state_machine::state_name(s));
   }
 
@@ -198,7 +197,8 @@ class mb_test : public ::testing::Test {
   fake_settings_view view{host};
   recording_machine_host machine_host{host};
   gui_screen_stack screens;
-  gui_state_machine machine{machine_host, screens};
+  gui_state_machine machine{screens};
+  state_machine_events_registration machine_subscription{machine.events, machine_host};
   std::unique_ptr<minibrowser::browser> b;
   str old_base_;
 };
