@@ -81,30 +81,6 @@ bool gui_fkey_host::status_message_shown(int id) {
   return entry != nullptr && status_msg_is_active(id) && !entry->blocked;
 }
 
-// ---- gui_fkey_actions_host: one-line forwards to the GUI ----
-str gui_fkey_host::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
-bool gui_fkey_host::key_on_multicast(const str& key) { return gui_.key_on_multicast(key); }
-WebUri gui_fkey_host::replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) {
-  return gui_.replace_query_variables(uri, call_id, led_text);
-}
-// The document the key fetches is shown as the action URLs' answers are.
-void gui_fkey_host::fetch_url(const WebUri& uri, const str& context, int option) {
-  auto answered = [&gui = gui_](const WebUri& document, const str& tag, int status, const str& body) {
-    gui.mb_component().browser.MbOnActionUrl(document, tag, status, body);
-  };
-  gui_.fetch_url(uri, answered, context, option);
-}
-str gui_fkey_host::setting_element_name(int id, int index) { return gui_.setting_element_name(id, index); }
-str gui_fkey_host::redirect_always_target(int identity) { return gui_.redirect_always_target(identity); }
-bool gui_fkey_host::redirect_always_active(int identity) { return gui_.redirect_always_active(identity); }
-bool gui_fkey_host::redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) {
-  return gui_.redirect_call(call_id, reason, local_uri, identity);
-}
-void gui_fkey_host::add_channel_entry(int type, channel_iterator channel) { gui_.add_channel_entry(type, channel); }
-bool gui_fkey_host::blind_transfer_channel(channel_iterator* channel, const str& target) {
-  return gui_.blind_transfer_channel(channel, target);
-}
-
 // ---- The key actions' requests ----
 void gui_fkey_actions_listener::logoff_all_requested() { gui_object::unregister_all_identities(&gui_, nullptr); }
 void gui_fkey_actions_listener::confirm_requested(int action) { gui_.confirm_action = action; }
@@ -129,3 +105,30 @@ void gui_fkey_actions_listener::call_attempt_requested(list<line_status>::iterat
   gui_.call_attempt(channel, dial_text, local_address, display_name);
 }
 void gui_fkey_actions_listener::guess_completion_cleared() { gui_.dialing_.guess_completion.clear(); }
+void gui_fkey_actions_listener::key_document_fetched(const WebUri& uri, const str& tag, int status,
+                                                     const str& body) {
+  gui_.mb_component().browser.MbOnActionUrl(uri, tag, status, body);
+}
+
+// ---- The key actions' questions ----
+void gui_fkey_actions_listener::dial_uri(const str& text, int identity, str& uri) {
+  uri = gui_.make_dial_uri(text, identity);
+}
+void gui_fkey_actions_listener::redirect_always_target(int identity, str& target) {
+  target = gui_.redirect_always_target(identity);
+}
+void gui_fkey_actions_listener::redirect_always_active(int identity, bool& active) {
+  active = gui_.redirect_always_active(identity);
+}
+void gui_fkey_actions_listener::redirect_call(const str& call_id, const str& reason, const str& local_uri,
+                                              int identity, bool& redirected) {
+  redirected = gui_.redirect_call(call_id, reason, local_uri, identity);
+}
+void gui_fkey_actions_listener::key_on_multicast(const str& key, bool& taken) { taken = gui_.key_on_multicast(key); }
+void gui_fkey_actions_listener::blind_transfer_channel(list<line_status>::iterator* channel, const str& target,
+                                                       bool& started) {
+  started = gui_.blind_transfer_channel(channel, target);
+}
+void gui_fkey_actions_listener::query_variables_replaced(WebUri& uri) {
+  uri = gui_.replace_query_variables(uri, str(), str());
+}

@@ -1,10 +1,9 @@
 #pragma once
-// What the function-key definitions, the message LED's phone-state
-// conditions and the key actions (gui_fkey_actions) ask of the phone,
-// answered from the GUI: dial URIs, calls and DTMF through the GUI's
-// call-control services, action URLs, the state of the calls and status
-// messages, and the GUI members the key actions call. gui_object owns one
-// (gui_object::fkey_glue) with the component on it.
+// What the function-key definitions and the message LED's phone-state
+// conditions ask of the phone, answered from the GUI: dial URIs, calls and
+// DTMF through the GUI's call-control services, action URLs, the state of
+// the calls and status messages. gui_object owns one
+// (gui_object::fkey_glue) and hands it to the key actions.
 
 #include "fkeys/fkey_host.h"
 #include "fkeys/phone_state_conditions.h"
@@ -12,7 +11,7 @@
 
 class gui_object;
 
-class gui_fkey_host final : public fkey_host, public phone_state_host, public gui_fkey_actions_host {
+class gui_fkey_host final : public fkey_host, public phone_state_host {
  public:
   explicit gui_fkey_host(gui_object& gui) : gui_(gui) {}
   gui_fkey_host(const gui_fkey_host&) = delete;
@@ -36,25 +35,13 @@ class gui_fkey_host final : public fkey_host, public phone_state_host, public gu
   bool call_is_mute() override;
   bool status_message_shown(int id) override;
 
-  // gui_fkey_actions_host
-  str setting_element_name(int id, int index) override;
-  fkey_host& definitions() override { return *this; }
-  str make_dial_uri(const str& text, int identity) override;
-  str redirect_always_target(int identity) override;
-  bool redirect_always_active(int identity) override;
-  bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) override;
-  bool key_on_multicast(const str& key) override;
-  WebUri replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) override;
-  void fetch_url(const WebUri& uri, const str& context, int option) override;
-  void add_channel_entry(int type, channel_iterator channel) override;
-  bool blind_transfer_channel(channel_iterator* channel, const str& target) override;
-
  private:
   gui_object& gui_;
 };
 
-// Hands the key actions' requests to the screens and the minibrowser until
-// those subscribe themselves.
+// Hands the key actions' requests and questions to the call features, the
+// dialling, the action URLs, the screens and the minibrowser until those
+// subscribe themselves.
 class gui_fkey_actions_listener final : public fkey_actions_events {
  public:
   // Both outlive the listener.
@@ -74,6 +61,15 @@ class gui_fkey_actions_listener final : public fkey_actions_events {
   void call_attempt_requested(list<line_status>::iterator channel, const str& dial_text, const str& local_address,
                               const str& display_name) override;
   void guess_completion_cleared() override;
+  void key_document_fetched(const WebUri& uri, const str& tag, int status, const str& body) override;
+  void dial_uri(const str& text, int identity, str& uri) override;
+  void redirect_always_target(int identity, str& target) override;
+  void redirect_always_active(int identity, bool& active) override;
+  void redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity,
+                     bool& redirected) override;
+  void key_on_multicast(const str& key, bool& taken) override;
+  void blind_transfer_channel(list<line_status>::iterator* channel, const str& target, bool& started) override;
+  void query_variables_replaced(WebUri& uri) override;
 
  private:
   gui_object& gui_;

@@ -1,5 +1,5 @@
-// The GUI's identities: the host gui_identities works through, and the
-// identity members of gui_object, which forward to the component.
+// The GUI's identities: the answers to their events and questions, and
+// the identity members of gui_object, which forward to the component.
 
 #include "gui/gui_identities_host.h"
 
@@ -11,22 +11,7 @@
 #include "gui/lists/call_list_screens.h"
 #include "utils/ntp.h"
 
-// ---- The host ----------------------------------------------------------------
-
 static_assert(gui_identities::kFunctionKeys == gui_object::kFkeys, "a log-off looks through every function key");
-
-str gui_identities_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
-
-bool gui_identities_adapter::dnd_allowed(int n) { return gui_.dnd_allowed(n); }
-str gui_identities_adapter::identity_display_text(int n) { return gui_.identity_display_text(n); }
-
-list<std::pair<int, str>> gui_identities_adapter::ongoing_calls() {
-  list<std::pair<int, str>> calls;
-  for (const line_status& channel : gui_.channels) calls.push_back({channel.id, channel.call_state_name()});
-  return calls;
-}
-
-int gui_identities_adapter::load_config() { return provisioning_load_config(gui_); }
 
 // ---- The events ----------------------------------------------------------------
 
@@ -141,3 +126,13 @@ int gui_object::identity_choices(list<str>& texts, list<str>& numbers, list<str>
 str gui_object::display_light_mode_name() const {
   return gui_identities::display_light_mode_name(static_cast<int>(display_.display_light));
 }
+
+// ---- The questions ----------------------------------------------------------------
+
+void gui_identities_reactions::dnd_allowed(int n, bool& allowed) { allowed = gui_.dnd_allowed(n); }
+
+void gui_identities_reactions::ongoing_calls(list<std::pair<int, str>>& calls) {
+  for (const line_status& channel : gui_.channels) calls.push_back({channel.id, channel.call_state_name()});
+}
+
+void gui_identities_reactions::config_load_wanted(int& result) { result = provisioning_load_config(gui_); }

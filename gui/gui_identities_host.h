@@ -1,31 +1,15 @@
 #pragma once
-// The GUI's side of its identities: the host through which gui_identities
-// reads the selection screen's texts, the calls and the settings loaded, and
-// what the GUI does on the identities' events. gui_object owns
-// both with the component and its identity members forward to it.
+// The GUI's side of its identities: what the GUI does on the identities'
+// events and its answers to their questions (do-not-disturb, the calls,
+// the settings loaded). gui_object owns it with the component, and its
+// identity members forward to the component.
 
 #include "gui/identities/identities.h"
 
 class gui_object;
 
-class gui_identities_adapter : public gui_identities_host {
- public:
-  explicit gui_identities_adapter(gui_object& gui) : gui_(gui) {}
-  gui_identities_adapter(const gui_identities_adapter&) = delete;
-  gui_identities_adapter& operator=(const gui_identities_adapter&) = delete;
-
-  str normalize_uri(const str& uri) override;
-  bool dnd_allowed(int n) override;
-  str identity_display_text(int n) override;
-  list<std::pair<int, str>> ongoing_calls() override;
-  int load_config() override;
-
- private:
-  gui_object& gui_;
-};
-
 // The screens', action URLs', call features' and editor's part in the
-// identities' events, until they subscribe themselves.
+// identities' events and questions, until they subscribe themselves.
 class gui_identities_reactions : public identities_events {
  public:
   explicit gui_identities_reactions(gui_object& gui) : gui_(gui) {}
@@ -47,6 +31,9 @@ class gui_identities_reactions : public identities_events {
   void completion_server_configured(const str& text) override;
   void completion_answered() override;
   void dial_text_replaced(const str& text) override;
+  void dnd_allowed(int n, bool& allowed) override;
+  void ongoing_calls(list<std::pair<int, str>>& calls) override;
+  void config_load_wanted(int& result) override;
 
  private:
   gui_object& gui_;

@@ -945,8 +945,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The store's name of a scalar setting, of an element of an indexed one;
   // empty outside the store's range.
   str setting_element_name(int id, int index = -1);
-  // Menu-like states: after 60 s without input the best state.
-  static void inactivity_timeout(void* gui, void*);
   // Requests between the states (set before goto_state).
   // The Wizard state and its lists (gui/screens/wizard*.cpp).
   int wizard_needed_page();
@@ -1219,7 +1217,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // (may be null) gets the result; a file always gives 200, empty when the
   // file is missing or outside the folder.
   void fetch_url(const WebUri& uri, fetch_callback callback, const str& context, int option);
-  void fetch_url(const WebUri& uri, const str& context, int option) { fetch_url(uri, nullptr, context, option); }
   // True while the minibrowser shows its front context.
   bool mb_shows_context();
   // Starts the software update from firmware_update_uri (may defer it).
@@ -1427,8 +1424,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // the call members above forward to it (gui_calls.cpp).
   gui_calls& calls_component() { return calls_; }
   // The identities come first: the calls read their states.
-  gui_identities_adapter identities_host_{*this};
-  gui_identities identities_{identities_host_, links_.settings, machine_, links_};
+  gui_identities identities_{links_.settings, machine_, links_};
   gui_identities_reactions identities_reactions_{*this};
   identities_events_registration identities_subscription_{identities_.events, identities_reactions_};
   // ---- Members of the text entry and value editor (gui_edit) ----
@@ -1538,8 +1534,12 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_phonebook& phonebook_component() { return phonebook_; }
   friend class gui_phonebook_reactions;  // the screens hand the keys they leave to unhandled_key
   gui_phonebook_adapter phonebook_host_{*this};
+  // The inactivity timer of the screens that end a while after the last
+  // key: the phone book's and the screens' (gui_screens).
+  timeout inactivity_timer;
   gui_phonebook phonebook_{phonebook_host_, links_.settings, links_, machine_, display_, selection_list,
-                         identities_,     edit_,           audio_, calls_, contact_list_screens_};
+                           identities_,     edit_,           audio_,  calls_,  contact_list_screens_,
+                           inactivity_timer};
   gui_phonebook_reactions phonebook_reactions_{*this};
   phonebook_events_registration phonebook_subscription_{phonebook_.events, phonebook_reactions_};
   // The component's state that the rest of the GUI reads and sets by name.
@@ -1668,12 +1668,33 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   bool& awaiting_transfer_target = calls_.marks.awaiting_transfer_target;
   int& conference_mode = features_.conference_mode;
 
+  // ---- Members of the GUI's fetches (gui_fetch) ----
+  // The fetches by scheme, the provisioning pop-up and the software
+  // update; fetch_url, show_provisioning_message and SoftwareUpdate
+  // forward to them (gui_object.cpp).
+  gui_fetch& fetch_component() { return fetch_; }
+  gui_fetch fetch_{links_.settings};
+  // Provisioning notes TFTP fetches; qelt://mb_exit closes the document
+  // the minibrowser shows; the pop-ups show on the screens; provisioning
+  // runs the software update.
+  struct fetch_reactions : fetch_events {
+    explicit fetch_reactions(gui_object& gui) : gui_(gui) {}
+    void tftp_fetch_made() override;
+    void minibrowser_exit() override;
+    void close_message(int id) override;
+    void show_message(const str& title, const str& text, int ms, int id) override;
+    void software_update(const str& url) override;
+    gui_object& gui_;
+  };
+  fetch_reactions fetch_reactions_{*this};
+  event_subscription<fetch_events> fetch_subscription_{fetch_.events, fetch_reactions_};
+
   // ---- Members of the function-key actions (gui_fkey_actions) ----
-  // What the configurable keys do, with its host on this GUI (fkey_glue);
-  // the function-key action members above forward to it.
+  // What the configurable keys do, running the key definitions on this
+  // GUI (fkey_glue); the function-key action members above forward to it.
   gui_fkey_actions& fkey_actions_component() { return fkey_actions_; }
   gui_fkey_actions fkey_actions_{fkey_glue, links_.settings, links_, machine_, identities_, audio_, edit_,
-                                 calls_, keys_};
+                                 calls_, keys_, fetch_};
   gui_fkey_actions_listener fkey_actions_listener_{*this, fkey_actions_.events};
   keys_sip_subscriber keys_sip_{keys_, fkey_actions_, links_.sip_events};
 
@@ -1700,7 +1721,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_screens screens_{screens_host_,
                        links_,
                        {display_, selection_list, machine_, identities_, audio_, keys_, call_lists, calls_.ring_timer,
-                        calls_, edit_, web_push_, dialing_, phonebook_, features_}};
+                        calls_, edit_, web_push_, dialing_, phonebook_, features_, fkey_actions_, inactivity_timer}};
   // What the screens tell this GUI: the provisioning's steps, the pop-ups
   // and the call's leftovers (gui_screens.cpp).
   struct screens_reactions : screens_events {
@@ -1722,7 +1743,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   timeout& mb_loading_timer = screens_.mb_loading_timer;
   bool& logon_page_shown = screens_.logon_page_shown;
   str& last_function_key = screens_.last_function_key;
-  timeout& inactivity_timer = screens_.inactivity_timer;
   gui_state& menu_return_state = screens_.menu_return_state;
   int& menu_page = screens_.menu_page;
   int& ringtone_mode = screens_.ringtone_mode;
@@ -1809,26 +1829,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   event_subscription<action_urls_events> action_url_answers_subscription_{action_urls_.events, action_url_answers_};
   action_urls_calls_subscriber action_urls_calls_{action_urls_, calls_.events};
 
-  // ---- Members of the GUI's fetches (gui_fetch) ----
-  // The fetches by scheme, the provisioning pop-up and the software
-  // update; fetch_url, show_provisioning_message and SoftwareUpdate
-  // forward to them (gui_object.cpp).
-  gui_fetch& fetch_component() { return fetch_; }
-  gui_fetch fetch_{links_.settings};
-  // Provisioning notes TFTP fetches; qelt://mb_exit closes the document
-  // the minibrowser shows; the pop-ups show on the screens; provisioning
-  // runs the software update.
-  struct fetch_reactions : fetch_events {
-    explicit fetch_reactions(gui_object& gui) : gui_(gui) {}
-    void tftp_fetch_made() override;
-    void minibrowser_exit() override;
-    void close_message(int id) override;
-    void show_message(const str& title, const str& text, int ms, int id) override;
-    void software_update(const str& url) override;
-    gui_object& gui_;
-  };
-  fetch_reactions fetch_reactions_{*this};
-  event_subscription<fetch_events> fetch_subscription_{fetch_.events, fetch_reactions_};
   // The SIP stack's reports for the other components.
   gui_sip_subscriber sip_subscriber_{*this, links_.sip_events};
 };

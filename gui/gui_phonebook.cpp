@@ -13,19 +13,12 @@
 
 // ---- The host ----------------------------------------------------------------
 
-str gui_phonebook_adapter::identity_display_text(int identity) { return gui_.identity_display_text(identity); }
-
 void gui_phonebook_adapter::xcap_book_changed() { gui_.links().xcap.TbookChanged(); }
 
 void gui_phonebook_adapter::xcap_entry_deleted(const str& entry_id) { gui_.links().xcap.DeleteEntry(entry_id); }
 
 gui_phonebook_host::presence_callback_fn gui_phonebook_adapter::presence_callback() {
   return &gui_object::display_state_cb;
-}
-
-timeout& gui_phonebook_adapter::inactivity_timer() { return gui_.inactivity_timer; }
-void gui_phonebook_adapter::start_inactivity_timeout(int ms) {
-  TIMEOUT_START(gui_.inactivity_timer, ms, gui_object::inactivity_timeout, 0, &gui_, nullptr);
 }
 
 // ---- The answers to its events ------------------------------------------------

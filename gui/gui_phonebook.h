@@ -1,11 +1,10 @@
 #pragma once
 // The GUI's side of its phone book: the host through which gui_phonebook
-// reads the identities' display texts, tells the XCAP client, and reaches
-// the screens' inactivity timer, and the answers to its events (the number
-// entry, the function keys, the key actions, the call features, the
-// Confirm screen, the messages). gui_object
-// owns both with the component on them (gui_object::phonebook_component)
-// and its phone-book members forward to it.
+// tells the XCAP client and gets its presence callback, and the answers
+// to its events (the number entry, the function keys, the key actions,
+// the call features, the Confirm screen, the messages). gui_object owns
+// both with the component on them (gui_object::phonebook_component) and
+// its phone-book members forward to it.
 
 #include "gui/phonebook/phonebook.h"
 
@@ -17,15 +16,10 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   gui_phonebook_adapter(const gui_phonebook_adapter&) = delete;
   gui_phonebook_adapter& operator=(const gui_phonebook_adapter&) = delete;
 
-  str identity_display_text(int identity) override;
-
   void xcap_book_changed() override;
   void xcap_entry_deleted(const str& entry_id) override;
 
   presence_callback_fn presence_callback() override;
-
-  timeout& inactivity_timer() override;
-  void start_inactivity_timeout(int ms) override;
 
  private:
   gui_object& gui_;

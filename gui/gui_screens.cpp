@@ -5,6 +5,7 @@
 #include "gui/gui_screens.h"
 
 #include "emergency/emergency_calls.h"
+#include "gui/base/setting_reads.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
 #include "provisioning/prov_utils.h"
@@ -22,7 +23,6 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 }  // namespace
 
-bool gui_screens_adapter::handle_fkey(const str& key) { return gui_.handle_fkey(key, true); }
 bool gui_screens_adapter::location_must_show() { return gui_.links().emergency.must_show_location(); }
 void gui_screens_adapter::dismiss_location() { gui_.links().emergency.set_location_dismissed(true); }
 void gui_screens_adapter::open_document(const str& url) { gui_.MbOpenXml(url); }
@@ -75,7 +75,6 @@ void gui_object::draw_analog_clock_at(int x, int y, bool clear, int hour, int mi
 
 // ---- Menu and settings screens -------------------------------------------------
 
-void gui_object::inactivity_timeout(void* gui, void*) { gui_screens::inactivity_timeout(&self(gui)->screens_, nullptr); }
 str gui_object::packet_count_text(uint64_t count) { return gui_screens::packet_count_text(count); }
 int gui_object::nominal_memory_mb(uint64_t total_bytes) { return gui_screens::nominal_memory_mb(total_bytes); }
 
@@ -159,7 +158,7 @@ void gui_object::update_missed_calls_counter(int reset) { screens_.update_missed
 void gui_object::TodosWhenPhoneTurnsIdle() { screens_.when_phone_turns_idle(); }
 void gui_object::start_keyboard_lock_timer() { screens_.start_keyboard_lock_timer(); }
 
-str gui_object::identity_display_text(int n) { return screens_.identity_display_text(n); }
+str gui_object::identity_display_text(int n) { return identities_.identity_display_text(n); }
 str gui_object::date_title_text() { return screens_.date_title_text(); }
 void gui_object::draw_clock(int x, int y, bool inverse) { screens_.draw_clock(x, y, inverse); }
 void gui_object::draw_lock_icon() { screens_.draw_lock_icon(); }
@@ -173,7 +172,6 @@ void gui_object::idle_screen_fetched(const WebUri& uri, const str& tag, int code
 
 // ---- The Settings document -------------------------------------------------------------
 
-void gui_screens_adapter::handle_redirect_key() { gui_.handle_fkey_redirect(str(), str(), -1, false); }
 
 const setting_choices& gui_object::find_setting_choices(int id) { return gui_screens::find_setting_choices(id); }
-str gui_object::setting_element_name(int id, int index) { return gui_screens::setting_element_name(store_, id, index); }
+str gui_object::setting_element_name(int id, int index) { return gui_settings::element_name(store_, id, index); }

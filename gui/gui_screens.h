@@ -1,7 +1,7 @@
 #pragma once
 // The GUI's side of its resting and setup screens: the host through which
-// gui_screens reaches the function keys' actions, the emergency location
-// page and the documents. gui_object owns one with the component on it
+// gui_screens reaches the emergency location page and the documents.
+// gui_object owns one with the component on it
 // (gui_object::screens_component) and its idle, menu, settings and wizard
 // members forward to it.
 
@@ -17,8 +17,6 @@ class gui_screens_adapter : public gui_screens_host {
 
   bool minibrowser_owns_screen() override;
   bool document_takes_key() override;
-  bool handle_fkey(const str& key) override;
-  void handle_redirect_key() override;
   bool location_must_show() override;
   void dismiss_location() override;
   void open_document(const str& url) override;

@@ -24,6 +24,8 @@ str gui_settings_view::setting_or_empty(int id, int index) {
 
 bool gui_settings_view::setting_bool(int id, int index) { return gui_settings::setting_bool(store_, id, index); }
 
+str gui_settings_view::element_name(int id, int index) { return gui_settings::element_name(store(), id, index); }
+
 void gui_settings_view::store_value(sid::setting_name id, const str& value) {
   if (settings* s = store()) s->set_value(id, value);
 }

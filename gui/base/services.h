@@ -55,6 +55,9 @@ class gui_settings_view {
   // outside that gives the empty text, respectively false.
   virtual str setting_or_empty(int id, int index);
   virtual bool setting_bool(int id, int index = -1);
+  // The element name of a setting, as the Edit state stores it (see
+  // gui_settings::element_name).
+  str element_name(int id, int index);
   // The identity index 0..11 outgoing calls use (outgoing_identity, else
   // active_line; 0 when neither names one).
   int current_identity();

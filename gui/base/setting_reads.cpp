@@ -30,4 +30,12 @@ bool setting_bool(settings* store, int id, int index) {
   return store->get_bool(id, index < 0 ? -1 : index);
 }
 
+str element_name(settings* store, int id, int index) {
+  if (store == nullptr) return str();
+  if (index < 0) return id >= 0 && id < kScalarSettingCount ? store->record(id).name : str();
+  if (!store->array_in_range(id, index)) return str();
+  const array_setting& a = store->array_record(id);
+  return a.elements[index - a.first].name;
+}
+
 }  // namespace gui_settings

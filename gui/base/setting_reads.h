@@ -13,5 +13,9 @@ namespace gui_settings {
 str setting_or_empty(settings* store, int id, int index);
 // The same within the store's own ranges; false outside them.
 bool setting_bool(settings* store, int id, int index);
+// The element name of scalar `id` (negative index) or of indexed `id` at
+// `index`, as the Edit state stores it; empty outside the store's ranges
+// or without a store.
+str element_name(settings* store, int id, int index);
 
 }  // namespace gui_settings

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/uri.h"
 #include "fkeys/fkey_definition.h"
+#include "gui/fetch/fetch.h"
 #include "gui/fkey_actions/fkey_actions.h"
 #include "device/media_interface.h"
 
@@ -60,7 +61,7 @@ bool gui_fkey_actions::handle_fkey(const str& key, bool pressed) {
     if (type == "line") return handle_fkey_line(key);
     if (type == "recorder") return handle_fkey_recorder(key);
     if (type == "multicast") {
-      host_.key_on_multicast(key);
+      key_on_multicast(key);
       machine_.goto_state(gui_state::multicast);
       return true;
     }
@@ -109,8 +110,12 @@ bool gui_fkey_actions::handle_fkey_dtmf(const str& key) {
 }
 
 // Through the GUI's fetch, so that file, tftp and the phone's own "qelt"
-// addresses work as for any other URL a key names.
+// addresses work as for any other URL a key names; the answer goes to the
+// minibrowser.
 void gui_fkey_actions::post_action_url(const WebUri& uri) {
   if (uri.IsEmpty()) return;
-  host_.fetch_url(host_.replace_query_variables(uri, str(), str()), str(), 100);
+  auto answered = [this](const WebUri& document, const str& tag, int status, const str& body) {
+    events.raise(&fkey_actions_events::key_document_fetched, document, tag, status, body);
+  };
+  fetch_.fetch_url(replace_query_variables(uri), answered, str(), 100);
 }

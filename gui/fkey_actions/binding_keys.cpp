@@ -98,7 +98,7 @@ bool gui_fkey_actions::pickup_monitored(int index) {
 void gui_fkey_actions::answer_from_key(channel_iterator channel) {
   audio_.set_intercom_audio_device(false);
   calls_.hold_other_channels(channel);
-  host_.add_channel_entry(3, channel);
+  calls_.add_channel_entry(3, channel);
   calls_.answer_call(channel);
 }
 
@@ -172,9 +172,9 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
     FkeyDefinition* record = keys_.get_fkey(index, 0);
     if (record == keys_.invalid_fkey()) return false;
     int id = record->GetIdentity() >= 1 ? record->GetIdentity() : current_identity_number();
-    str uri = host_.make_dial_uri(record->GetValue().field(0, '|', false, true, true), id - 1);
+    str uri = make_dial_uri(record->GetValue().field(0, '|', false, true, true), id - 1);
     if (!uri.empty()) {
-      host_.blind_transfer_channel(&calls_.marks.transfer_source, uri);
+      blind_transfer_channel(&calls_.marks.transfer_source, uri);
       events.raise(&fkey_actions_events::pending_conference_finish_requested);
       machine_.goto_best_state(true);
     }

@@ -4,10 +4,9 @@
 // and the periodic audio and LED refreshes. It works on the key records
 // and flags of the keys it is handed and on the components below it (the
 // calls among them, on which it answers, holds, retrieves and dials);
-// what it needs to know of the call features, the dialling, the fetches
-// and the call lists it asks of the host it is handed at construction;
-// what it asks of the call features, the dialling, the screens and the
-// minibrowser to do it raises as events.
+// what it needs to know of the call features, the dialling and the action
+// URLs beside it it asks as question events, and what it asks of them, the
+// screens and the minibrowser to do it raises as events.
 //
 // Its operations live in one file per facet:
 //   names.cpp              key names, fixed keys' definitions, identities
@@ -43,57 +42,28 @@
 class FkeyDefinition;
 class fkey_host;
 class gui_edit;
+class gui_fetch;
 class settings;
-
-// What the key actions ask of the rest of the GUI. The GUI implements it;
-// tests hand a fake.
-class gui_fkey_actions_host {
- public:
-  using channel_iterator = list<line_status>::iterator;
-  virtual ~gui_fkey_actions_host() = default;
-
-  // The element name of a setting, as the Edit state stores it.
-  virtual str setting_element_name(int id, int index) = 0;
-  // What the key definitions ask of the phone.
-  virtual fkey_host& definitions() = 0;
-  virtual str make_dial_uri(const str& text, int identity) = 0;
-
-  // ---- Forwarding ----
-  virtual str redirect_always_target(int identity) = 0;
-  virtual bool redirect_always_active(int identity) = 0;
-  virtual bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) = 0;
-
-  // ---- Key types handled elsewhere ----
-  virtual bool key_on_multicast(const str& key) = 0;
-
-  // ---- Action URLs and key tones ----
-  virtual WebUri replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) = 0;
-  // The document at the URL is fetched and, when it is one, shown in the
-  // minibrowser.
-  virtual void fetch_url(const WebUri& uri, const str& context, int option) = 0;
-
-  // ---- Calls ----
-  virtual void add_channel_entry(int type, channel_iterator channel) = 0;
-  virtual bool blind_transfer_channel(channel_iterator* channel, const str& target) = 0;
-};
 
 class gui_fkey_actions {
  public:
-  using channel_iterator = gui_fkey_actions_host::channel_iterator;
+  using channel_iterator = list<line_status>::iterator;
   static constexpr int kIdentities = 12;
   static constexpr int kFkeys = gui_keys::kFkeys;
   static constexpr int kRemoteKeys = gui_keys::kRemoteKeys;
 
-  // The keys hold the records, flags and subscriptions the actions work
-  // on; the state machine the screen; the identities their addresses and
-  // the forwarding's load state; the audio the intercom device; the text
-  // entry the typed number and the Edit state's fields; the calls their
-  // channels, the transfer's and park's marks; the services give the SIP
-  // stack, the media and the replacement plan.
-  gui_fkey_actions(gui_fkey_actions_host& host, gui_settings_view& settings, gui_services& services,
+  // The key definitions run their actions on `definitions`; the keys hold
+  // the records, flags and subscriptions the actions work on; the state
+  // machine the screen; the identities their addresses and the
+  // forwarding's load state; the audio the intercom device; the text entry
+  // the typed number and the Edit state's fields; the calls their
+  // channels, the transfer's and park's marks; the fetches fetch a "url"
+  // key's address; the services give the SIP stack, the media and the
+  // replacement plan. All outlive the component.
+  gui_fkey_actions(fkey_host& definitions, gui_settings_view& settings, gui_services& services,
                    gui_state_machine& machine, gui_identities& identities, gui_audio& audio, gui_edit& edit,
-                   gui_calls& calls, gui_keys& keys)
-      : host_(host),
+                   gui_calls& calls, gui_keys& keys, gui_fetch& fetch)
+      : definitions_(definitions),
         settings_(settings),
         services_(services),
         machine_(machine),
@@ -101,7 +71,8 @@ class gui_fkey_actions {
         audio_(audio),
         edit_(edit),
         calls_(calls),
-        keys_(keys) {}
+        keys_(keys),
+        fetch_(fetch) {}
   gui_fkey_actions(const gui_fkey_actions&) = delete;
   gui_fkey_actions& operator=(const gui_fkey_actions&) = delete;
 
@@ -186,7 +157,7 @@ class gui_fkey_actions {
   void if_line_seize(const str& call_id, bool active);
   void if_shared_line_state(const str& key, const str& appearance, const str& state_text);
 
-  // What the actions ask of the screens and the minibrowser.
+  // What the actions ask of and tell the components beside and above them.
   fkey_actions_event_list events;
 
   // ---- Refresh timers (controller_timers.cpp); the timers' data is the component ----
@@ -204,7 +175,17 @@ class gui_fkey_actions {
   // The channel calls `target` from the current identity (binding_keys.cpp).
   void attempt_call(channel_iterator channel, const str& target);
 
-  gui_fkey_actions_host& host_;
+  // The answers of the question events (fkey_actions_events.cpp): the
+  // empty text or false when no subscriber gives one.
+  str make_dial_uri(const str& text, int identity);
+  str redirect_always_target(int identity);
+  bool redirect_always_active(int identity);
+  bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity);
+  bool key_on_multicast(const str& key);
+  WebUri replace_query_variables(const WebUri& uri);
+  bool blind_transfer_channel(channel_iterator* channel, const str& target);
+
+  fkey_host& definitions_;
   gui_settings_view& settings_;
   gui_services& services_;
   gui_state_machine& machine_;
@@ -213,5 +194,6 @@ class gui_fkey_actions {
   gui_edit& edit_;
   gui_calls& calls_;
   gui_keys& keys_;
+  gui_fetch& fetch_;
   str refresh_timer_name_;
 };

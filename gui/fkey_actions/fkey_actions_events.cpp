@@ -1,4 +1,9 @@
+// The events' default bodies, and the questions the component asks
+// through them.
+
 #include "gui/fkey_actions/fkey_actions_events.h"
+
+#include "gui/fkey_actions/fkey_actions.h"
 
 void fkey_actions_events::logoff_all_requested() {}
 void fkey_actions_events::confirm_requested(int) {}
@@ -12,3 +17,55 @@ void fkey_actions_events::call_completion_unsubscribe_requested() {}
 void fkey_actions_events::call_attempt_requested(list<line_status>::iterator, const str&, const str&,
                                                  const str&) {}
 void fkey_actions_events::guess_completion_cleared() {}
+void fkey_actions_events::key_document_fetched(const WebUri&, const str&, int, const str&) {}
+void fkey_actions_events::dial_uri(const str&, int, str&) {}
+void fkey_actions_events::redirect_always_target(int, str&) {}
+void fkey_actions_events::redirect_always_active(int, bool&) {}
+void fkey_actions_events::redirect_call(const str&, const str&, const str&, int, bool&) {}
+void fkey_actions_events::key_on_multicast(const str&, bool&) {}
+void fkey_actions_events::blind_transfer_channel(list<line_status>::iterator*, const str&, bool&) {}
+void fkey_actions_events::query_variables_replaced(WebUri&) {}
+
+// ---- The component's questions ----
+
+str gui_fkey_actions::make_dial_uri(const str& text, int identity) {
+  str uri;
+  events.raise(&fkey_actions_events::dial_uri, text, identity, uri);
+  return uri;
+}
+
+str gui_fkey_actions::redirect_always_target(int identity) {
+  str target;
+  events.raise(&fkey_actions_events::redirect_always_target, identity, target);
+  return target;
+}
+
+bool gui_fkey_actions::redirect_always_active(int identity) {
+  bool active = false;
+  events.raise(&fkey_actions_events::redirect_always_active, identity, active);
+  return active;
+}
+
+bool gui_fkey_actions::redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) {
+  bool redirected = false;
+  events.raise(&fkey_actions_events::redirect_call, call_id, reason, local_uri, identity, redirected);
+  return redirected;
+}
+
+bool gui_fkey_actions::key_on_multicast(const str& key) {
+  bool taken = false;
+  events.raise(&fkey_actions_events::key_on_multicast, key, taken);
+  return taken;
+}
+
+WebUri gui_fkey_actions::replace_query_variables(const WebUri& uri) {
+  WebUri replaced = uri;
+  events.raise(&fkey_actions_events::query_variables_replaced, replaced);
+  return replaced;
+}
+
+bool gui_fkey_actions::blind_transfer_channel(channel_iterator* channel, const str& target) {
+  bool started = false;
+  events.raise(&fkey_actions_events::blind_transfer_channel, channel, target, started);
+  return started;
+}

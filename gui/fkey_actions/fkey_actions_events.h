@@ -1,11 +1,12 @@
 #pragma once
 // What the key actions ask of the components beside and above them (the
-// call features, the dialling, the screens and the minibrowser): each
-// subscribes to gui_fkey_actions::events for its own lifetime. An event
-// does nothing unless a subscriber overrides it.
+// call features, the dialling, the action URLs, the screens and the
+// minibrowser): each subscribes to gui_fkey_actions::events for its own
+// lifetime. An event does nothing unless a subscriber overrides it.
 
 #include "core/event_list.h"
 #include "core/str.h"
+#include "core/uri.h"
 #include "gui/calls/channels.h"
 
 class fkey_actions_events {
@@ -36,6 +37,28 @@ class fkey_actions_events {
   virtual void call_attempt_requested(list<line_status>::iterator channel, const str& dial_text,
                                       const str& local_address, const str& display_name);
   virtual void guess_completion_cleared();
+  // The minibrowser: the document a "url" key fetched came back (status
+  // and body), to show when it is one.
+  virtual void key_document_fetched(const WebUri& uri, const str& tag, int status, const str& body);
+
+  // ---- Questions: an answer stays empty (false) unless a subscriber gives it ----
+  // The dialling: the dial URI of `text` for identity index `identity`
+  // (-1: the current one).
+  virtual void dial_uri(const str& text, int identity, str& uri);
+  // The call features: the always-forwarding's target and whether it is on
+  // for identity 1..12; a call forwarded as a 302 with `reason` (true when
+  // it was); a key the multicast paging takes (true when taken); the
+  // transfer of the channel to `target` (true when started; the channel
+  // may be moved on).
+  virtual void redirect_always_target(int identity, str& target);
+  virtual void redirect_always_active(int identity, bool& active);
+  virtual void redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity,
+                             bool& redirected);
+  virtual void key_on_multicast(const str& key, bool& taken);
+  virtual void blind_transfer_channel(list<line_status>::iterator* channel, const str& target, bool& started);
+  // The action URLs: `uri` with its "$" query values filled in (left as it
+  // is unless a subscriber fills them).
+  virtual void query_variables_replaced(WebUri& uri);
 };
 
 using fkey_actions_event_list = event_list<fkey_actions_events>;

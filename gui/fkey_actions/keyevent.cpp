@@ -113,7 +113,7 @@ bool gui_fkey_actions::handle_fkey_transfer(const str& value) {
   }
   channel_iterator channel = calls_.find_channel(line_status::connected, line_status::on_hold);
   channel_iterator ringing = calls_.ringing_channel();
-  if (channel.valid()) host_.blind_transfer_channel(&channel, value);
+  if (channel.valid()) blind_transfer_channel(&channel, value);
   else if (ringing.valid() && settings_.setting_bool(sid::redirect_ringing))
     events.raise(&fkey_actions_events::deflect_requested, ringing, value);
   machine_.goto_best_state(true);
@@ -169,7 +169,7 @@ bool gui_fkey_actions::handle_fkey_redirect(const str& target, const str& identi
     return true;
   }
   if (target.empty()) {
-    open_redirect_target_editor(host_.setting_element_name(kn, ki));
+    open_redirect_target_editor(settings_.element_name(kn, ki));
     return true;
   }
   if (!settings_.setting_bool(sid::redirect_ringing)) return true;
@@ -186,7 +186,7 @@ bool gui_fkey_actions::handle_fkey_redirect(const str& target, const str& identi
 // setting named, switching that forwarding on (edit_redirect_target).
 void gui_fkey_actions::open_redirect_target_editor(const str& setting_name) {
   if (setting_name.empty()) return;
-  const str target = host_.redirect_always_target(current_identity_number());
+  const str target = redirect_always_target(current_identity_number());
   edit_.edit_title = get_text(819);
   edit_.edit_name = setting_name;
   edit_.edit_return_state = gui_state::idle;
@@ -202,7 +202,7 @@ void gui_fkey_actions::redirect_ringing_calls() {
   bool forwarded = false;
   for (channel_iterator c = calls_.channels.begin(); c.valid(); ++c) {
     if (c->call_state != line_status::ringing) continue;
-    if (!host_.redirect_call(str(c->id, 0), str("unconditional"), c->remote, c->get_identity())) continue;
+    if (!redirect_call(str(c->id, 0), str("unconditional"), c->remote, c->get_identity())) continue;
     c->terminate(3);
     forwarded = true;
   }
@@ -231,7 +231,7 @@ bool gui_fkey_actions::redirect_key_active(const str& target, int index) {
   if (settings_.setting(aid::user_server_type, n) == "ocs") {
     int ks = -1, kn = -1, ki = -1;
     redirect_status(str(), str(n, 0), ks, kn, ki);
-    return target == settings_.setting_or_empty(kn, ki) && host_.redirect_always_active(n);
+    return target == settings_.setting_or_empty(kn, ki) && redirect_always_active(n);
   }
   int ks = -1, kn = -1, ki = -1;
   return redirect_status(target, context, ks, kn, ki);

@@ -31,7 +31,7 @@ bool event_list_server(gui_settings_view& settings, int identity) {
 void gui_fkey_actions::complete_key_subscription(FkeyDefinition& definition) {
   SubscriptionKey k = definition.GetSubscriptionKey();
   if (k.event.empty() || k.target.empty() || !k.contact.empty()) return;
-  str uri = host_.make_dial_uri(k.target, k.identity - 1).trim(str("<>"));
+  str uri = make_dial_uri(k.target, k.identity - 1).trim(str("<>"));
   if (uri.empty()) return;
   k.target = uri;
   k.contact = uri;
@@ -41,9 +41,9 @@ void gui_fkey_actions::complete_key_subscription(FkeyDefinition& definition) {
 // A plain entry (a number or URI) becomes the definition the replacement
 // plan gives the identity's event list.
 void gui_fkey_actions::load_event_list_entry(FkeyDefinition& record, int index, const str& text) {
-  const str uri = host_.make_dial_uri(text.trim(str("<>")), -1).trim(str("<>"));
+  const str uri = make_dial_uri(text.trim(str("<>")), -1).trim(str("<>"));
   const str definition = services_.replacement_plan.ApplyToKey(str("user_event_list_uri"), uri, index + 1);
-  record.Load(definition, 0, 0, true, host_.definitions());
+  record.Load(definition, 0, 0, true, definitions_);
 }
 
 void gui_fkey_actions::SetupKey(int index, int group) {
@@ -54,16 +54,16 @@ void gui_fkey_actions::SetupKey(int index, int group) {
   int c = current_identity_number();
   bool event_list = event_list_server(settings_, k != 0 ? k : c);
   FkeyDefinition loaded(1);
-  loaded.Load(text, k, c, event_list, host_.definitions());
+  loaded.Load(text, k, c, event_list, definitions_);
   complete_key_subscription(loaded);
   bool changed = !loaded.GetSettingText().equals(record->GetSettingText(), false) || record->IsIdle() != loaded.IsIdle();
   if (changed) {
-    record->Load(text, k, c, event_list, host_.definitions());
+    record->Load(text, k, c, event_list, definitions_);
     set_fkey_identity(index, group, record->GetIdentity());
     if (group == 4 && !record->IsXmlDefinition() && !text.trim().starts_with("keyevent")) {
       str t = text.trim();
       str as_event = t.starts_with("key_event") ? str("keyevent") + t.substr(9) : str("keyevent ") + t;
-      record->Load(as_event, k, c, true, host_.definitions());
+      record->Load(as_event, k, c, true, definitions_);
     }
     if (group == kEventListGroup && !record->IsXmlDefinition() && !text.empty())
       load_event_list_entry(*record, index, text);

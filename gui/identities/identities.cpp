@@ -4,6 +4,7 @@
 // registration events the SIP stack reports.
 
 #include "core/log.h"
+#include "gui/base/text_forms.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
 #include "sip/sip_interface.h"
@@ -40,7 +41,7 @@ str composed_address(const str& user, const str& user_host) {
 const str& gui_identities::memo_normal(uri_normal_memo& memo, const str& text) {
   if (!memo.valid || log_get_level(0) >= 4 || !memo.text.equals(text, true)) {
     memo.text = str(text.data(), text.length());
-    memo.normal = host_.normalize_uri(text);
+    memo.normal = gui_text::normalize_uri(text);
     memo.valid = true;
   }
   return memo.normal;
@@ -131,7 +132,7 @@ int gui_identities::identity_for_address(const str& address, bool strict) {
   // with the texts they were made from. Most identities are unused and have
   // no address: the normal form of an empty one is worked out once.
   const str normal = memo_normal(asked_address_normal, address);
-  static const str empty_normal = host_.normalize_uri(str());
+  static const str empty_normal = gui_text::normalize_uri(str());
   const bool normal_is_empty_normal = normal == empty_normal;
   auto same_normal = [&](uri_normal_memo& memo, const str& candidate) {
     return candidate.empty() ? normal_is_empty_normal : normal == memo_normal(memo, candidate);

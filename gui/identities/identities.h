@@ -5,9 +5,9 @@
 // registration events the SIP stack reports and the identity selection
 // screen's lists. It owns the identities' records. It reads and writes the
 // settings and reads the screen state machine it is handed; what it needs
-// of the rest of the GUI it asks of its host, and what the components
-// above must do (redraw, the best state, the wizard, a message) it raises
-// on `events`.
+// to know of the components above (the calls, do-not-disturb, the
+// settings loaded) it asks as question events, and what they must do
+// (redraw, the best state, the wizard, a message) it raises on `events`.
 //
 //   identities.cpp        the questions, addresses and registration events
 //   identity_choices.cpp  the selection screen's lists
@@ -29,25 +29,6 @@
 
 class gui_state_machine;
 
-// What the identities ask of the rest of the GUI: the selection screen's
-// texts, the calls and the settings loaded. The
-// GUI implements it; tests hand a fake.
-class gui_identities_host {
- public:
-  virtual ~gui_identities_host() = default;
-
-  // The normal form of an address (its comparison key).
-  virtual str normalize_uri(const str& uri) = 0;
-  // The selection screen: do-not-disturb allowed for identity 1..12, and
-  // its shown text.
-  virtual bool dnd_allowed(int n) = 0;
-  virtual str identity_display_text(int n) = 0;
-  // A settings reload: the ongoing calls (id, state name) and the
-  // settings loaded.
-  virtual list<std::pair<int, str>> ongoing_calls() = 0;
-  virtual int load_config() = 0;
-};
-
 // The number entry as a completion server's answer finds it: whether
 // numbers are guessed, the number shown and the number typed.
 struct completion_entry {
@@ -67,10 +48,8 @@ class gui_identities {
   // phone's host, a log-off reaches the web services and the mailboxes
   // of `services`, an OCS identity's presence is its SIP registration's,
   // and the wait for the time ends on the network time client's answer.
-  gui_identities(gui_identities_host& host, gui_settings_view& settings, gui_state_machine& machine,
-                 const gui_services& services)
-      : host_(host),
-        settings_(settings),
+  gui_identities(gui_settings_view& settings, gui_state_machine& machine, const gui_services& services)
+      : settings_(settings),
         machine_(machine),
         phone_(services.host),
         sip_(services.sip),
@@ -103,6 +82,9 @@ class gui_identities {
   int identity_for_address(const str& address, bool strict);
   void select_identity_for_address(const str& address);
   void set_identity_display_text(int index, const str& text);
+  // The idle text of identity 1..12: its idle text, real name or address,
+  // the unconfigured text when it is not set up; empty outside 1..12.
+  str identity_display_text(int n);
   void on_registration_state(const str& type, const str& state_word, const str& index_text, const str& address,
                              const str& status_text);
   void reset_identity_states(bool keep_no_auto_logoff);
@@ -176,7 +158,6 @@ class gui_identities {
   // The screens from which a challenge may open the credential prompt.
   bool challenge_may_prompt();
 
-  gui_identities_host& host_;
   gui_settings_view& settings_;
   gui_state_machine& machine_;
   gui_host& phone_;

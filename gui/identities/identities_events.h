@@ -4,7 +4,10 @@
 // subscribes to gui_identities::events for its own lifetime. An event
 // does nothing unless a subscriber overrides it.
 
+#include <utility>
+
 #include "core/event_list.h"
+#include "core/list.h"
 #include "core/str.h"
 
 class identities_events {
@@ -49,6 +52,14 @@ class identities_events {
   virtual void completion_server_configured(const str& /*text*/) {}
   virtual void completion_answered() {}
   virtual void dial_text_replaced(const str& /*text*/) {}
+
+  // ---- Questions: an answer stays empty (false, 0) unless a subscriber gives it ----
+  // Do-not-disturb allowed for identity 1..12 (its selection screen icon).
+  virtual void dnd_allowed(int /*n*/, bool& /*allowed*/) {}
+  // The ongoing calls (id, state name) a settings reload waits for.
+  virtual void ongoing_calls(list<std::pair<int, str>>& /*calls*/) {}
+  // The settings loaded again; `result` the loader's.
+  virtual void config_load_wanted(int& /*result*/) {}
 };
 
 using identities_event_list = event_list<identities_events>;

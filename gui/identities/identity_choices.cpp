@@ -1,6 +1,8 @@
-// The identity selection screen's lists and the display-light mode name.
+// The identity selection screen's lists, an identity's idle text and the
+// display-light mode name.
 
 #include "gui/identities/identities.h"
+#include "settings/language.h"
 
 namespace {
 
@@ -9,12 +11,26 @@ const char kOtherPhone[] = "\xe2\x98\x8f";    // U+260F
 const char kDndSign[] = "\xe0\xa1\x90";       // U+0850, the font's do-not-disturb sign
 const char kEmptyBox[] = "\xe2\x98\x90";      // U+2610
 const char kCrossedBox[] = "\xe2\x98\x92";    // U+2612
+constexpr int kLanguageUnconfigured = 1251;
 
 }  // namespace
 
 str gui_identities::display_light_mode_name(int mode) {
   static const char* const kNames[5] = {"temporarily_on", "blinking", "constant_on", "constant_off", "invalid"};
   return kNames[mode >= 0 && mode < 4 ? mode : 4];
+}
+
+str gui_identities::identity_display_text(int n) {
+  if (n < 1 || n > kIdentities) return str();
+  if (identities[n - 1].registration_state == reg_state::configured) return get_text(kLanguageUnconfigured);
+  str text = settings_.setting(aid::user_idle_text, n);
+  if (!text.empty()) return text;
+  text = settings_.setting(aid::user_realname, n);
+  if (!text.empty()) return text;
+  str user = settings_.setting(aid::user_name, n);
+  str host = settings_.setting(aid::user_host, n);
+  if (host.empty()) return user;
+  return user.empty() ? host : user + "@" + host;
 }
 
 int gui_identities::identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) {
@@ -30,11 +46,17 @@ int gui_identities::identity_choices(list<str>& texts, list<str>& numbers, list<
     if (!identity_is_selectable(n)) continue;
     const reg_state reg = identities[i].registration_state;
     str icon;
-    if (reg == reg_state::registered) icon = host_.dnd_allowed(n) ? kDndSign : (i == active ? kActivePhone : kOtherPhone);
-    else if (reg == reg_state::registering || reg == reg_state::empty || reg == reg_state::configured) icon = kEmptyBox;
-    else icon = kCrossedBox;
+    if (reg == reg_state::registered) {
+      bool dnd = false;
+      events.raise(&identities_events::dnd_allowed, n, dnd);
+      icon = dnd ? kDndSign : (i == active ? kActivePhone : kOtherPhone);
+    } else if (reg == reg_state::registering || reg == reg_state::empty || reg == reg_state::configured) {
+      icon = kEmptyBox;
+    } else {
+      icon = kCrossedBox;
+    }
     icons.push_back(icon);
-    texts.push_back(host_.identity_display_text(n));
+    texts.push_back(identity_display_text(n));
     numbers.push_back(str(n, 0));
     if (i == active) active_pos = pos;
     if (reg == reg_state::registered && registered_pos < 0) {

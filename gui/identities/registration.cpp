@@ -58,7 +58,8 @@ void gui_identities::If_logoff(int index, int no_wizard) {
 }
 
 int gui_identities::check_sync() {
-  const list<std::pair<int, str>> calls = host_.ongoing_calls();
+  list<std::pair<int, str>> calls;
+  events.raise(&identities_events::ongoing_calls, calls);
   if (calls.empty()) return load_settings_now();
   events.raise(&identities_events::settings_sync_held, true);
   log_printf(LOG_DEBUG1, LOG_MOD_GUI, "if_check_sync: delaying settings loading until calls are released\n");
@@ -71,7 +72,9 @@ int gui_identities::check_sync() {
 int gui_identities::load_settings_now() {
   events.raise(&identities_events::settings_sync_held, false);
   events.raise(&identities_events::settings_reload_wanted);
-  return host_.load_config();
+  int result = 0;
+  events.raise(&identities_events::config_load_wanted, result);
+  return result;
 }
 
 void gui_identities::set_feature_event_refused(bool refused) { dfks_failed = refused ? 1 : 0; }

@@ -40,7 +40,7 @@ void gui_phonebook::enter_on_addressbook() {
     return;
   }
   events.raise(&phonebook_events::completion_reset);
-  host_.start_inactivity_timeout(kInactivityMs);
+  start_inactivity_timeout();
   edit_.input_mode = 1;
   tbook_reset_filters();
   tbook_apply_filter(kTbookFilterDeny);
@@ -102,11 +102,21 @@ bool gui_phonebook::addressbook_pick_returned() {
 }
 
 void gui_phonebook::leave_on_addressbook() {
-  host_.inactivity_timer().stop();
+  inactivity_timer_.stop();
   events.raise(&phonebook_events::completion_stopped);
 }
 
-void gui_phonebook::user_input_on_addressbook() { host_.start_inactivity_timeout(kInactivityMs); }
+void gui_phonebook::user_input_on_addressbook() { start_inactivity_timeout(); }
+
+void gui_phonebook::start_inactivity_timeout() {
+  TIMEOUT_START(inactivity_timer_, kInactivityMs, addressbook_timeout, 0, this, nullptr);
+}
+
+void gui_phonebook::addressbook_timeout(void* book, void*) {
+  gui_phonebook* b = static_cast<gui_phonebook*>(book);
+  b->calls_.delete_channels(line_status::closed, line_status::closed, 3);
+  b->machine_.goto_best_state(true);
+}
 
 // ---- The list ----
 
@@ -325,7 +335,7 @@ bool gui_phonebook::key_on_addressbook(const str& key) {
   if (key == "F_ADD") return addressbook_add_key();
   if (key.length() == 1 && (gui_edit::is_dial_char(key) || key == ".")) return addressbook_typed_key(key);
   if (is_function_key(key)) {
-    host_.inactivity_timer().stop();
+    inactivity_timer_.stop();
     return function_key_pressed(key);
   }
   if (is({"F_URLL", "F_URLU", "F_123", "F_HEB", "F_CYRILLIC"})) {

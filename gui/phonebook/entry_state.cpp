@@ -24,7 +24,7 @@ void gui_phonebook::tbook_entry_timeout(void* book, void*) {
 }
 
 void gui_phonebook::user_input_on_tbook_entry() {
-  TIMEOUT_START(host_.inactivity_timer(), kInactivityMs, tbook_entry_timeout, 0, this, nullptr);
+  TIMEOUT_START(inactivity_timer_, kInactivityMs, tbook_entry_timeout, 0, this, nullptr);
 }
 
 void gui_phonebook::enter_on_tbook_entry() {
@@ -34,7 +34,7 @@ void gui_phonebook::enter_on_tbook_entry() {
 
 void gui_phonebook::leave_tbook_entry() {
   if (addressbook_purpose != 2 && !(tbook_edit_active && tbook_field == 9)) selection_list.clear();
-  host_.inactivity_timer().stop();
+  inactivity_timer_.stop();
 }
 
 void gui_phonebook::display_on_tbook_entry(bool) {
@@ -110,7 +110,7 @@ bool gui_phonebook::key_on_tbook_entry(const str& key) {
   }
   if (key_is_one_of(key, {"LEFT", "F_DLEFT", "RIGHT", "F_RIGHT"})) return false;
   if (is_function_key(key)) {
-    host_.inactivity_timer().stop();
+    inactivity_timer_.stop();
     return function_key_pressed(key);
   }
   bool handled = false;

@@ -3,6 +3,8 @@
 
 #include "gui/phonebook/phonebook.h"
 
+#include "gui/identities/identities.h"
+
 const tbook_filter kTbookFilterDeny = {4, "deny", 0};
 const tbook_filter kTbookFilterTrue = {20, "true", 1};
 const tbook_filter kTbookFilterMemberAlias = {6, "Member_Alias", 0};
@@ -10,7 +12,7 @@ const tbook_filter kTbookFilterMemberAlias = {6, "Member_Alias", 0};
 gui_phonebook::gui_phonebook(gui_phonebook_host& host, gui_settings_view& settings, gui_services& services,
                              gui_state_machine& machine, gui_display& display, SelectionListCtx& selection,
                              gui_identities& identities, gui_edit& edit, gui_audio& audio, gui_calls& calls,
-                             ContactUtils& contact_lists)
+                             ContactUtils& contact_lists, timeout& inactivity_timer)
     : host_(host),
       settings_(settings),
       services_(services),
@@ -21,11 +23,14 @@ gui_phonebook::gui_phonebook(gui_phonebook_host& host, gui_settings_view& settin
       edit_(edit),
       audio_(audio),
       calls_(calls),
-      contact_lists_(contact_lists) {
+      contact_lists_(contact_lists),
+      inactivity_timer_(inactivity_timer) {
   tbook_reset_filters();
 }
 
 gui_phonebook::~gui_phonebook() = default;
+
+str gui_phonebook::identity_display_text(int identity) { return identities_.identity_display_text(identity); }
 
 str gui_phonebook::dial_uri(const str& number, unsigned identity, bool plus, bool strip_tel, bool rewrite) {
   str uri;

@@ -82,9 +82,6 @@ class gui_phonebook_host {
  public:
   virtual ~gui_phonebook_host() = default;
 
-  // The display text of identity 1 to 12.
-  virtual str identity_display_text(int identity) = 0;
-
   // The XCAP client is told of a change and of an entry gone from the book.
   virtual void xcap_book_changed() = 0;
   virtual void xcap_entry_deleted(const str& entry_id) = 0;
@@ -93,12 +90,6 @@ class gui_phonebook_host {
   using presence_callback_fn = void (*)(unsigned identity, const str& address, unsigned state);
   // The callback that brings presence changes back to the GUI.
   virtual presence_callback_fn presence_callback() = 0;
-
-  // ---- What the screens' handlers ask ----
-  // The screens' inactivity timer.
-  virtual timeout& inactivity_timer() = 0;
-  // The inactivity timer started to the screens' end of a minute idle.
-  virtual void start_inactivity_timeout(int ms) = 0;
 };
 
 class gui_phonebook {
@@ -111,12 +102,13 @@ class gui_phonebook {
   // text entry (the Edit screen's prompt and the typed text), the audio
   // (the audio keys) and the calls (their channels, the memos of their
   // remote parties, the ticker, the calls dialled) and the contact-list
-  // screens (the directory's answer to a typed search) outlive the
-  // component.
+  // screens (the directory's answer to a typed search) and the screens'
+  // inactivity timer, which the book's screens run while they show,
+  // outlive the component.
   gui_phonebook(gui_phonebook_host& host, gui_settings_view& settings, gui_services& services,
                 gui_state_machine& machine, gui_display& display, SelectionListCtx& selection,
                 gui_identities& identities, gui_edit& edit, gui_audio& audio, gui_calls& calls,
-                ContactUtils& contact_lists);
+                ContactUtils& contact_lists, timeout& inactivity_timer);
   gui_phonebook(const gui_phonebook&) = delete;
   gui_phonebook& operator=(const gui_phonebook&) = delete;
   ~gui_phonebook();
@@ -273,6 +265,10 @@ class gui_phonebook {
   // Opens the Addressbook state: view 0 the whole book, 1 the favourites.
   void open_addressbook(int view);
   bool key_on_addressbook(const str& key);
+  // The inactivity timer started again; at its end the closed calls go
+  // and the phone takes its best state.
+  void start_inactivity_timeout();
+  static void addressbook_timeout(void* book, void*);
   void user_input_on_addressbook();
   void leave_on_addressbook();
   void enter_on_addressbook();
@@ -432,7 +428,7 @@ class gui_phonebook {
   str setting(aid::array_setting_name id, int index) { return settings_.setting(id, index); }
   int current_identity() { return settings_.current_identity(); }
   int current_identity_number() { return settings_.current_identity() + 1; }
-  str identity_display_text(int identity) { return host_.identity_display_text(identity); }
+  str identity_display_text(int identity);
   // What the events answer: a dial URI, whether a key is a function key
   // and one pressed (false: left to the generic action), and whether a
   // transfer waits for its target.
@@ -456,6 +452,7 @@ class gui_phonebook {
   gui_audio& audio_;
   gui_calls& calls_;
   ContactUtils& contact_lists_;
+  timeout& inactivity_timer_;
   std::unique_ptr<tbook_records> xcap_records_;
   // The Edit screen takes the prompt; going to its state opens it.
   void set_edit_prompt(const tbook_prompt& prompt);

@@ -100,7 +100,7 @@ void gui_screens::confirm_password_step() {
   ++confirm_password_tries;
   screen_edit prompt;
   prompt.title = get_text(565);
-  prompt.name = setting_element_name(settings_.store(), sid::reset_settings, -1);
+  prompt.name = settings_.element_name(sid::reset_settings, -1);
   prompt.kind = kMaskedEntry;
   prompt.return_state = gui_state::confirm;
   open_editor(prompt);
@@ -140,7 +140,7 @@ bool gui_screens::key_on_confirm(const str& key) {
   }
   if (is_function_key(key)) {
     inactivity_timer.stop();
-    return host_.handle_fkey(key);
+    return fkey_actions_.handle_fkey(key, true);
   }
   return false;
 }

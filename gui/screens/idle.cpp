@@ -62,7 +62,8 @@ void draw_face(Canvas& canvas, int left, int top) {
 }  // namespace
 
 gui_screens::gui_screens(gui_screens_host& host, gui_services& services, const below& parts)
-    : host_(host),
+    : inactivity_timer(parts.inactivity_timer),
+      host_(host),
       services_(services),
       settings_(services.settings),
       display_(parts.display),
@@ -79,7 +80,8 @@ gui_screens::gui_screens(gui_screens_host& host, gui_services& services, const b
       web_push_(parts.web_push),
       dialing_(parts.dialing),
       phonebook_(parts.phonebook),
-      features_(parts.features) {}
+      features_(parts.features),
+      fkey_actions_(parts.fkey_actions) {}
 
 // ---- State handlers ---------------------------------------------------------
 
@@ -158,7 +160,7 @@ bool gui_screens::key_on_idle(const str& key) {
   }
   if (is_function_key(key)) {
     last_function_key = key;
-    return host_.handle_fkey(key);
+    return fkey_actions_.handle_fkey(key, true);
   }
   // Lifting the handset opens number entry.
   if (key == "OFFHOOK") {

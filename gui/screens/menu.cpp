@@ -70,7 +70,7 @@ bool gui_screens::key_on_menu(const str& key) {
   if (is_key(key, "ENTER", "F_OK")) return menu_page_action();
   if (is_function_key(key)) {
     inactivity_timer.stop();
-    return host_.handle_fkey(key);
+    return fkey_actions_.handle_fkey(key, true);
   }
   return false;
 }

@@ -89,8 +89,8 @@ void gui_screens::build_menu_page() {
         }
         items.push_back(text);
         if (menu_page == 1)
-          values.push_back(setting_element_name(settings_.store(), aid::user_name, n) + " " +
-                           setting_element_name(settings_.store(), aid::user_host, n));
+          values.push_back(settings_.element_name(aid::user_name, n) + " " +
+                           settings_.element_name(aid::user_host, n));
         else
           values.push_back(str(menu_page == 5 ? n - 1 : n, 0));
       }

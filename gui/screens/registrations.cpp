@@ -24,13 +24,13 @@ void gui_screens::display_registrations() {
   if (account_edit_step == 0) {
     prompt.text = setting(aid::user_name, n);
     prompt.title = get_text(kUserNameTitle);
-    prompt.name = setting_element_name(settings_.store(), aid::user_name, n);
+    prompt.name = settings_.element_name(aid::user_name, n);
     account_edit_step = 1;
     prompt.return_state = machine_.state;
     open_editor(prompt);
   } else if (account_edit_step == 1) {
     prompt.title = get_text(kRegistrarTitle);
-    prompt.name = setting_element_name(settings_.store(), aid::user_host, n);
+    prompt.name = settings_.element_name(aid::user_host, n);
     prompt.text = setting(aid::user_host, n);
     if (prompt.text.empty()) {
       str proxy = setting(sid::sip_proxy);

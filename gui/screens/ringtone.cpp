@@ -108,7 +108,7 @@ bool gui_screens::key_on_ringtone(const str& key) {
   if (is_dial_key(key)) return false;
   if (is_function_key(key)) {
     inactivity_timer.stop();
-    return host_.handle_fkey(key);
+    return fkey_actions_.handle_fkey(key, true);
   }
   return keys_.unhandled_key(key);
 }

@@ -49,6 +49,7 @@
 #include "gui/base/selection_list.h"
 #include "gui/base/settings_screen.h"
 #include "gui/call_features/call_features.h"
+#include "gui/fkey_actions/fkey_actions.h"
 #include "gui/calls/calls.h"
 #include "gui/dialing/dialing.h"
 #include "gui/display/display.h"
@@ -98,9 +99,6 @@ class gui_screens_host {
   virtual bool minibrowser_owns_screen() = 0;
   virtual bool document_takes_key() = 0;
 
-  // A function key's action; the Settings document's forwarding key.
-  virtual bool handle_fkey(const str& key) = 0;
-  virtual void handle_redirect_key() = 0;
   // The emergency location page: it must be seen, and it was.
   virtual bool location_must_show() = 0;
   virtual void dismiss_location() = 0;
@@ -175,6 +173,11 @@ class gui_screens {
     // The call-completion subscription, the monitored keys, the
     // forwardings, DND, the conference and the client matter code.
     gui_call_features& features;
+    // A function key's action; the Settings document's forwarding key.
+    gui_fkey_actions& fkey_actions;
+    // Menu-like screens end a while after the last key on it; the GUI's
+    // other screens of that kind share it.
+    timeout& inactivity_timer;
   };
   gui_screens(gui_screens_host& host, gui_services& services, const below& parts);
   gui_screens(const gui_screens&) = delete;
@@ -391,9 +394,8 @@ class gui_screens {
   void draw_date(int day, int month, int x, int y);
 
   // ---- Shared texts and drawings (status_line.cpp) ----
-  // Identity n's idle text (1..12): the idle text, the real name, else
-  // user@host; empty outside the range.
-  str identity_display_text(int n);
+  // Identity n's idle text (1..12), as the identities give it.
+  str identity_display_text(int n) { return identities_.identity_display_text(n); }
   // Today's date as date_text writes it.
   str date_title_text();
   // The clock of a title bar, at the local time now.
@@ -433,9 +435,6 @@ class gui_screens {
   void enter_settings();
   // The choice list of a choice setting; the table's end without one.
   static const setting_choices& find_setting_choices(int id);
-  // The store's name of a scalar setting, of an element of an indexed one;
-  // empty outside the store's range.
-  static str setting_element_name(settings* store, int id, int index);
   // One "Action" record per entry, into the document's context.
   void register_settings_actions();
   void add_settings_action(const str& name, settings_action handler, const str& value);
@@ -497,7 +496,7 @@ class gui_screens {
   bool logon_page_shown = false;
   str last_function_key;
 
-  timeout inactivity_timer;
+  timeout& inactivity_timer;
   // The state the menu returns to (set before the menu is entered).
   gui_state menu_return_state = gui_state::idle;
   int menu_page = 0;
@@ -581,6 +580,7 @@ class gui_screens {
   gui_dialing& dialing_;
   gui_phonebook& phonebook_;
   gui_call_features& features_;
+  gui_fkey_actions& fkey_actions_;
   // An idle screen fetched after these screens are gone finds nobody.
   alive_guard<gui_screens> alive_{*this};
 

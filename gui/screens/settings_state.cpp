@@ -64,14 +64,6 @@ const setting_choices& gui_screens::find_setting_choices(int id) {
   return kChoiceTable[sizeof kChoiceTable / sizeof kChoiceTable[0] - 1];
 }
 
-str gui_screens::setting_element_name(settings* store, int id, int index) {
-  if (store == nullptr) return str();
-  if (index < 0) return id >= 0 && id < kNoSetting ? store->record(id).name : str();
-  if (!store->array_in_range(id, index)) return str();
-  const array_setting& a = store->array_record(id);
-  return a.elements[index - a.first].name;
-}
-
 // ---- State handlers -----------------------------------------------------------
 
 void gui_screens::enter_settings() {
@@ -208,7 +200,7 @@ str gui_screens::settings_edit_choice(const str& value) {
   screen_edit edit;
   edit.text = settings_.setting_or_empty(id, -1);
   edit.cursor = edit.text.length();
-  edit.name = setting_element_name(settings_.store(), id, -1);
+  edit.name = settings_.element_name(id, -1);
   edit.title = get_text(value_field(value, 1));
   edit_.edit_choice_list = list_of.choices;
   edit_.edit_choice_count = list_of.count;
@@ -234,10 +226,10 @@ str gui_screens::settings_edit_text(const str& value) {
   screen_edit edit;
   if (index > 0) {
     edit.text = settings_.setting_or_empty(id, index);
-    edit.name = setting_element_name(settings_.store(), id, index);
+    edit.name = settings_.element_name(id, index);
   } else {
     edit.text = settings_.setting_or_empty(id, -1);
-    edit.name = setting_element_name(settings_.store(), id, -1);
+    edit.name = settings_.element_name(id, -1);
   }
   edit.title = get_text(value_field(value, 1));
   edit.kind = value_field(value, 2);
@@ -250,7 +242,7 @@ str gui_screens::settings_edit_text(const str& value) {
 str gui_screens::settings_admin_mode(const str&) {
   screen_edit edit;
   edit.title = get_text(565);
-  edit.name = setting_element_name(settings_.store(), sid::admin_mode_login, -1);
+  edit.name = settings_.element_name(sid::admin_mode_login, -1);
   edit.kind = 11;
   edit.return_state = machine_.state;
   open_editor(edit);
@@ -315,7 +307,7 @@ str gui_screens::settings_vlan_reset(const str&) {
 }
 
 str gui_screens::settings_handle_redirect(const str&) {
-  host_.handle_redirect_key();
+  fkey_actions_.handle_fkey_redirect(str(), str(), -1, false);
   return str();
 }
 

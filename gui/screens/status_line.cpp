@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kTextFont = 9;
 constexpr int kStatusHeight = 10;
-constexpr int kLanguageUnconfigured = 1251;
 
 // The 9 x 9 padlock of call screens, decoded once.
 const Image& padlock_image() {
@@ -24,19 +23,6 @@ const Image& padlock_image() {
 }
 
 }  // namespace
-
-str gui_screens::identity_display_text(int n) {
-  if (n < 1 || n > kIdentities) return str();
-  if (identities_.identities[n - 1].registration_state == reg_state::configured) return get_text(kLanguageUnconfigured);
-  str text = setting(aid::user_idle_text, n);
-  if (!text.empty()) return text;
-  text = setting(aid::user_realname, n);
-  if (!text.empty()) return text;
-  str user = setting(aid::user_name, n);
-  str host = setting(aid::user_host, n);
-  if (host.empty()) return user;
-  return user.empty() ? host : user + "@" + host;
-}
 
 str gui_screens::date_title_text() {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;

@@ -156,7 +156,7 @@ bool gui_screens::key_on_change_volume(const str& key) {
   if (is_function_key(key)) {
     inactivity_timer.stop();
     if (key[0] == 'P' && key.length() < 4) {
-      bool used = host_.handle_fkey(key);
+      bool used = fkey_actions_.handle_fkey(key, true);
       if (used) machine_.goto_best_state(true);
       return used;
     }

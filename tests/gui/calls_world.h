@@ -12,7 +12,6 @@
 #include "gui/identities/identities.h"
 #include "gui/state/screen_stack.h"
 #include "gui/state/state_machine.h"
-#include "support/quiet_identities_host.h"
 
 // The states the machine enters go into `entered` as "GOTO <name>" when
 // a test points it at a log.
@@ -42,7 +41,7 @@ struct calls_world {
   // drives the audio when `drives_audio` is set.
   calls_world(gui_settings_view& settings, MediaInterface* media, bool drives_audio)
       : services(world_services(media, drives_audio)),
-        identities{identities_host, settings, machine, services},
+        identities{settings, machine, services},
         audio{settings, services.media, world.lpcp, world.mwi, machine, ring_timer},
         display{settings, world.lpcp, world.host, machine, display_host},
         edit{settings, services, identities.identities, machine, choices, display} {
@@ -57,7 +56,6 @@ struct calls_world {
   gui_screen_stack screens;
   gui_state_machine machine{screens};
   state_machine_events_registration machine_subscription{machine.events, machine_host};
-  quiet_identities_host identities_host;
   gui_identities identities;
   timeout ring_timer;
   gui_audio audio;

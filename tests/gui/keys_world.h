@@ -22,7 +22,6 @@
 #include "settings/settings.h"
 #include "support/quiet_call_lists.h"
 #include "support/quiet_calls_host.h"
-#include "support/quiet_identities_host.h"
 #include "tests/fkeys/fake_fkey_host.h"
 #include "tests/fkeys/fake_key_host.h"
 
@@ -103,7 +102,7 @@ struct keys_world {
   // The media requests go to `media` (null: dropped).
   explicit keys_world(gui_settings_view& settings, MediaInterface* media = nullptr)
       : services(world_services(media)),
-        identities{identities_host, settings, machine, services},
+        identities{settings, machine, services},
         audio{settings, services.media, services.lpcp, world.mwi, machine, ring_timer},
         display{settings, services.lpcp, world.host, machine, display_host},
         edit{settings, services, identities.identities, machine, edit_list, display},
@@ -120,7 +119,6 @@ struct keys_world {
   gui_services services;
   gui_screen_stack screens;
   gui_state_machine machine{screens};
-  quiet_identities_host identities_host;
   gui_identities identities;
   timeout ring_timer;
   gui_audio audio;

@@ -25,7 +25,6 @@
 #include "sip/subscription.h"
 #include "support/quiet_call_lists.h"
 #include "support/quiet_calls_host.h"
-#include "support/quiet_identities_host.h"
 
 inline void PrintTo(const str& s, std::ostream* os) { *os << '"' << s.c_str() << '"'; }
 
@@ -352,8 +351,7 @@ class call_features_component : public ::testing::Test {
   int offered = 0;  // the calls the peer offered
   gui_services services = world.services(&host.db);
   // The features' identities read the features' settings.
-  quiet_identities_host identities_host;
-  gui_identities identities{identities_host, services.settings, machine, services};
+  gui_identities identities{services.settings, machine, services};
   // The function keys the features read and press, on the features'
   // settings.
   recording_keys_host keys_host;

@@ -31,7 +31,6 @@
 #include "settings/settings.h"
 #include "support/quiet_call_lists.h"
 #include "support/quiet_gui_host.h"
-#include "support/quiet_identities_host.h"
 #include "webclient/webclient.h"
 
 namespace {
@@ -302,8 +301,7 @@ class dialing_component : public ::testing::Test {
   gui_screen_stack screens;
   gui_state_machine machine{screens};
   state_machine_events_registration machine_subscription{machine.events, machine_host};
-  quiet_identities_host identities_host;
-  gui_identities identities{identities_host, host, machine, services};
+  gui_identities identities{host, machine, services};
   quiet_display_host display_host;
   gui_display display{host, world.lpcp, world.host, machine, display_host};
   entry_world below{host, services, world, machine, identities, display, host.guess_list};

@@ -1,4 +1,4 @@
-// The function-key actions on a host of their own and the real keys,
+// The function-key actions on fakes of their events and the real keys,
 // identities, audio and state machine below them, without a GUI: key
 // names and the fixed keys' definitions, a key's identity, what a speed
 // dial does with a ringing call, an incomplete number, an access code and
@@ -13,6 +13,7 @@
 
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
+#include "gui/fetch/fetch.h"
 #include "gui/fkey_actions/fkey_actions.h"
 #include "gui/keys_world.h"
 #include "gui/sip_world.h"
@@ -21,46 +22,46 @@
 
 namespace {
 
-class fake_host : public gui_fkey_actions_host, public fkey_actions_events, public gui_settings_view {
+class fake_host : public fkey_actions_events, public gui_settings_view {
  public:
+  using channel_iterator = list<line_status>::iterator;
+
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
   settings* store() override { return &db; }
-  fkey_host& definitions() override { return definition_host; }
 
 
   void deflect_requested(channel_iterator ringing, const str& target) override {
     log.push_back("DEFLECT " + std::to_string(ringing->id) + " " + std::string(target.view()));
   }
 
-  str make_dial_uri(const str& text, int) override { return text; }
+  void dial_uri(const str& text, int, str& uri) override { uri = text; }
 
   str setting_or_empty(int id, int index) override {
     return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
   }
-  str setting_element_name(int, int) override { return str("redirect_number"); }
   void message_requested(const str&, const str& text, int, int) override { log.push_back("MESSAGE " + S(text)); }
   void decision_requested(const str&, const str&, bool, bool, bool, const str& action) override {
     log.push_back("DECIDE " + S(action));
   }
   void confirm_requested(int action) override { log.push_back("CONFIRM " + std::to_string(action)); }
   void logoff_all_requested() override { log.push_back("UNREGISTER"); }
-  str redirect_always_target(int) override { return db.get_value(sid::redirect_number); }
-  bool redirect_always_active(int) override { return db.get_bool(sid::redirect_allways, -1); }
-  bool redirect_call(const str& call_id, const str&, const str&, int) override {
+  void redirect_always_target(int, str& target) override { target = db.get_value(sid::redirect_number); }
+  void redirect_always_active(int, bool& active) override { active = db.get_bool(sid::redirect_allways, -1); }
+  void redirect_call(const str& call_id, const str&, const str&, int, bool&) override {
     log.push_back("REDIRECT " + S(call_id));
-    return false;
   }
   void call_attempt_requested(channel_iterator channel, const str& dial_text, const str&, const str&) override {
     log.push_back("ATTEMPT " + std::to_string(channel->id) + " " + S(dial_text));
   }
-  void add_channel_entry(int, channel_iterator) override {}
-  bool blind_transfer_channel(channel_iterator*, const str&) override { return true; }
+  void blind_transfer_channel(channel_iterator*, const str&, bool& started) override { started = true; }
   void park_requested(channel_iterator, const str& target) override { log.push_back("PARK " + S(target)); }
-  bool key_on_multicast(const str&) override { return true; }
-  WebUri replace_query_variables(const WebUri& uri, const str&, const str&) override { return uri; }
-  void fetch_url(const WebUri& uri, const str&, int) override { log.push_back("FETCH " + S(uri.ToString())); }
+  void key_on_multicast(const str&, bool& taken) override { taken = true; }
+  // The real fetch's answer to a key's URL, on its way to the minibrowser.
+  void key_document_fetched(const WebUri& uri, const str&, int status, const str&) override {
+    log.push_back("FETCH " + S(uri.ToString()) + " " + std::to_string(status));
+  }
 
   // A call of the calls (a bare record) with the id, line key and remote
   // party in `s`.
@@ -134,8 +135,9 @@ class FkeyActions : public ::testing::Test {
   recorded_media media;
   keys_world world{host, &media};
   gui_keys& keys = world.keys;
-  gui_fkey_actions actions{host,        host,        world.services, world.machine, world.identities,
-                           world.audio, world.edit,  world.calls,    keys};
+  gui_fetch fetch{host};
+  gui_fkey_actions actions{host.definition_host, host,       world.services, world.machine, world.identities,
+                           world.audio,          world.edit, world.calls,    keys,          fetch};
   event_subscription<fkey_actions_events> heard{actions.events, host};
   reported_calls busy;
   event_subscription<calls_events> heard_calls{world.calls.events, busy};
@@ -272,8 +274,8 @@ TEST_F(FkeyActions, PressAndReleaseReachTheHandlerOfTheKeysType) {
     int park_delay_after;  // the park key's delay as the press leaves it
   };
   const step steps[] = {
-      {"url http://a/press|http://a/release", true, false, 0, {"FETCH http://a:80/press"}, 0},
-      {"url http://a/press|http://a/release", false, false, 0, {"FETCH http://a:80/release"}, 0},
+      {"url http://a/press|http://a/release", true, false, 0, {"FETCH http://a:80/press 503"}, 0},
+      {"url http://a/press|http://a/release", false, false, 0, {"FETCH http://a:80/release 503"}, 0},
       {"dtmf 12#", true, false, 0, {"KEYS 12#"}, 0},
       {"dtmf 12#", false, false, 0, {}, 0},
       {"p2t sip:200@pbx", false, true, 0, {"KEY CANCEL"}, 0},  // releasing push-to-talk ends the call
@@ -364,7 +366,7 @@ TEST_F(FkeyActions, ServerKeyRecordsAreFilledAndItsActionUrlGoesOnlyToAConfigure
   actions.if_x_buttons(str("0"), str(), str("k=1\r\nn=http://pbx.example.com/x\r\na=actionurl\r\n"));
   host.log.clear();
   actions.handle_fkey_button(str("P1"));
-  EXPECT_EQ(host.log, (std::vector<std::string>{"FETCH http://pbx.example.com:80/x"}));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"FETCH http://pbx.example.com:80/x 503"}));
 }
 
 TEST_F(FkeyActions, ServerKeyStatesDriveTheLiftedLine) {
@@ -420,6 +422,7 @@ TEST_F(FkeyActions, ForwardingKeySwitchesTheForwardingOnAndOffOrAsksForItsTarget
   host.log.clear();
   actions.handle_fkey_redirect(str(), str(), 0, false);  // no target: the editor asks for one
   EXPECT_EQ(world.machine.state, gui_state::edit);
+  EXPECT_EQ(S(world.edit.edit_name), "redirect_number");
   world.identities.dfks_failed = 1;
   host.log.clear();
   EXPECT_FALSE(actions.handle_fkey_redirect(str("200"), str(), 0, false));

@@ -1,9 +1,11 @@
-// The identities on a host of their own, without a GUI: what a registration
-// event asks of the host, the memo of normal forms behind the address
+// The identities on fakes of their settings and events, without a GUI:
+// what a registration event asks, the memo of normal forms behind the address
 // look-up, the outgoing identity an address selects, a log-off, settings
 // reloads held back by calls and the completion server's reports.
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "core/log.h"
 #include "gui/gui_world.h"
@@ -17,8 +19,7 @@ namespace {
 // A host of one settings store; what the identities ask it to do, what
 // they write and the events they raise are recorded, and normal forms are
 // counted.
-class fake_host : public gui_identities_host,
-                  public gui_settings_view,
+class fake_host : public gui_settings_view,
                   public identities_events,
                   public quiet_gui_host {
  public:
@@ -33,10 +34,6 @@ class fake_host : public gui_identities_host,
     db.set_value(id, value);
     log.push_back("STORE " + value);
   }
-  str normalize_uri(const str& uri) override {
-    ++normalized;
-    return uri.to_lower().trim(" ");
-  }
   void action_url(const str& event, const str& argument) override { log.push_back("URL " + event + argument); }
   // The GUI goes to the best state when the Edit screen asks for the
   // confirmed identity's credentials.
@@ -46,8 +43,6 @@ class fake_host : public gui_identities_host,
   void redraw(bool now) override { log.push_back(now ? "REDRAW ALL" : "REDRAW"); }
   void identity_registered() override { log.push_back("REDIRECT"); }
   void identities_unregistered() override { log.push_back("NONE LEFT"); }
-  bool dnd_allowed(int) override { return false; }
-  str identity_display_text(int n) override { return str(n, 0); }
   // The temporary credentials are cleared password first.
   void store_array_value(aid::array_setting_name id, int index, const str& value) override {
     if (id == aid::auth_tmp_pass) log.push_back("CLEAR " + str(index, 0));
@@ -59,12 +54,12 @@ class fake_host : public gui_identities_host,
   }
   void request_store_to_flash(bool now) override { log.push_back(now ? "FLASH NOW" : "FLASH"); }
   void logon_wizard_wanted() override { log.push_back("WIZARD"); }
-  list<std::pair<int, str>> ongoing_calls() override { return calls; }
+  void ongoing_calls(list<std::pair<int, str>>& asked) override { asked = calls; }
   void settings_sync_held(bool held) override { sync_pending = held ? 1 : 0; }
   void settings_reload_wanted() override { log.push_back("RELOAD FLAG"); }
-  int load_config() override {
+  void config_load_wanted(int& result) override {
     log.push_back("LOAD");
-    return 1;
+    result = 1;
   }
   void completion_server_configured(const str& text) override {
     log.push_back("PROXY " + text);
@@ -87,7 +82,6 @@ class fake_host : public gui_identities_host,
   settings db;
   bool store = true;
   int editing = 0;
-  int normalized = 0;
   list<std::pair<int, str>> calls;
   int sync_pending = 0;
   bool keep_lists = false;
@@ -118,7 +112,7 @@ class identities_component : public ::testing::Test {
   gui_services services = world.services(&host.db, host);
   gui_screen_stack screens;
   gui_state_machine machine{screens};
-  gui_identities ids{host, host, machine, services};
+  gui_identities ids{host, machine, services};
   identities_events_registration subscription{ids.events, host};
 };
 
@@ -148,7 +142,7 @@ TEST_F(identities_component, ARegistrationEventTellsTheHostWhatChanged) {
       {"PROXY", "CONFIRMED", 0, false, false, "NONE LEFT"},
   };
   for (const row& r : rows) {
-    gui_identities fresh{host, host, machine, services};
+    gui_identities fresh{host, machine, services};
     identities_events_registration heard{fresh.events, host};
     fresh.identities[5].address = r.other_registered ? "sip:bob@pbx" : "";
     fresh.identities[5].registration_state = r.other_registered ? reg_state::registered : reg_state::empty;
@@ -169,17 +163,25 @@ TEST_F(identities_component, ARegistrationEventTellsTheHostWhatChanged) {
 TEST_F(identities_component, TheAddressLookUpParsesEachTextOnce) {
   ids.identities[0].address = "sip:Alice@PBX";
   ids.identities[1].address = "sip:bob@pbx";
+  // Each memo's normal form keeps its buffer until it is parsed again.
+  auto normals = [this] {
+    return std::vector<const char*>{ids.asked_address_normal.normal.data(), ids.identities[0].address_normal.normal.data(),
+                                    ids.identities[1].address_normal.normal.data()};
+  };
   EXPECT_EQ(ids.identity_for_address(" SIP:BOB@PBX ", true), 2);
-  const int first = host.normalized;
+  const std::vector<const char*> first = normals();
   EXPECT_EQ(ids.identity_for_address(" SIP:BOB@PBX ", true), 2);
-  EXPECT_EQ(host.normalized, first);
+  EXPECT_EQ(normals(), first);
   log_set_level(4);
   EXPECT_EQ(ids.identity_for_address(" SIP:BOB@PBX ", true), 2);
-  EXPECT_EQ(host.normalized, first + 3);
+  const std::vector<const char*> again = normals();
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_NE(again[i], first[i]) << i;
   log_set_level(3);
   ids.identities[1].address = "sip:carol@pbx";
   EXPECT_EQ(ids.identity_for_address(" SIP:BOB@PBX ", true), -1);
-  EXPECT_EQ(host.normalized, first + 4);
+  EXPECT_EQ(normals()[0], again[0]);
+  EXPECT_EQ(normals()[1], again[1]);
+  EXPECT_NE(normals()[2], again[2]);
   EXPECT_EQ(ids.identity_for_address("SIP:CAROL@PBX", true), 2);
   EXPECT_EQ(ids.identity_for_address("sip:alice@pbx", true), 1);
 

@@ -21,7 +21,6 @@
 #include "tests/gui/gui_world.h"
 #include "tests/gui/keys_world.h"
 #include "tests/support/quiet_calls_host.h"
-#include "tests/support/quiet_identities_host.h"
 #include "platform/platform.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -228,8 +227,7 @@ class keys_component : public ::testing::Test {
   gui_screen_stack screens;
   gui_state_machine machine{screens};
   state_machine_events_registration machine_subscription{machine.events, machine_host};
-  quiet_identities_host identities_host;
-  gui_identities identities{identities_host, host, machine, services};
+  gui_identities identities{host, machine, services};
   timeout ring_timer;
   gui_audio audio{host, services.media, services.lpcp, world.mwi, machine, ring_timer};
   quiet_display_host display_host;

@@ -25,7 +25,6 @@
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "support/quiet_call_lists.h"
-#include "support/quiet_identities_host.h"
 
 namespace {
 
@@ -37,7 +36,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view, public ph
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
 
-  str identity_display_text(int identity) override { return str("id") + str(identity, 0); }
   // A presence list's URI (its "tel:" stripped) is "sip:" and the text.
   void dial_uri(const str& number, unsigned identity, bool, bool strip_tel, bool, str& uri) override {
     if (strip_tel) {
@@ -66,7 +64,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view, public ph
     suggested = suggest && suggestion;
   }
   void dial_text_set(const str& text) override { dialled = text; }
-  timeout& inactivity_timer() override { return inactivity; }
   void audio_key(const str& key, int& taken) override { taken = key == audio_key_taken ? 0 : 2; }
   void off_hook_key(const str& key) override { told.push_back("OFF HOOK " + key); }
   void function_key(const str& key, bool& is_function_key) override {
@@ -81,7 +78,6 @@ class fake_host : public gui_phonebook_host, public gui_settings_view, public ph
     handled = false;
   }
   void confirm_requested(int action) override { confirm_action = action; }
-  void start_inactivity_timeout(int) override { told.push_back("IDLE TIMER"); }
   void completion_reset() override { told.push_back("COMPLETION CLEARED"); }
   void completion_stopped() override { told.push_back("COMPLETION STOPPED"); }
 
@@ -154,8 +150,7 @@ class phonebook_component : public ::testing::Test {
   state_machine_events_registration machine_subscription{machine.events, machine_host};
   quiet_display_host display_host;
   gui_display display{host, world.lpcp, world.host, machine, display_host};
-  quiet_identities_host identities_host;
-  gui_identities identities{identities_host, host, machine, services};
+  gui_identities identities{host, machine, services};
   entry_world below{host, services, world, machine, identities, display, host.shown};
   gui_edit& edit = below.edit;
   gui_calls& calls = below.calls;
@@ -164,8 +159,8 @@ class phonebook_component : public ::testing::Test {
   CallListsUtils call_list_screens{host, call_lists.lists, world.contacts, world.presence};
   ContactUtils contact_list{host, world.contacts, world.sip, world.presence, world.call_control, call_list_screens,
                             machine};
-  gui_phonebook book{host,  host,  services,    machine, display,     host.shown,
-                     identities, edit, below.audio, calls, contact_list};
+  gui_phonebook book{host,       host, services,    machine, display,      host.shown,
+                     identities, edit, below.audio, calls,   contact_list, host.inactivity};
   phonebook_events_registration host_subscription{book.events, host};
   // The calls placed, as "DIAL", the number and the caller's address.
   struct placed_calls : calls_events {

@@ -26,6 +26,8 @@
 #include "gui/calls_world.h"
 #include "gui/dialing/dialing.h"
 #include "gui/display/display.h"
+#include "gui/fetch/fetch.h"
+#include "gui/fkey_actions/fkey_actions.h"
 #include "gui/gui_world.h"
 #include "gui/keys_world.h"
 #include "gui/identities/identities.h"
@@ -41,7 +43,6 @@
 #include "sip/call_events.h"
 #include "sip/subscription.h"
 #include "support/quiet_call_lists.h"
-#include "support/quiet_identities_host.h"
 #include "tests/fkeys/fake_fkey_host.h"
 
 namespace {
@@ -60,10 +61,6 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
 
   bool location_must_show() override { return location; }
   void dismiss_location() override { log.push_back("LOCATION SEEN"); }
-  bool handle_fkey(const str& key) override {
-    log.push_back("FKEY " + key);
-    return true;
-  }
   void open_document(const str& url) override { log.push_back("OPEN " + url); }
 
   void clear_documents() override { log.push_back("CLOSE DOCUMENTS"); }
@@ -82,7 +79,6 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   str setting_or_empty(int id, int index) override {
     return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
   }
-  void handle_redirect_key() override { log.push_back("REDIRECT KEY"); }
   bool flag(const char* name) const { return flags.contains(str(name)); }
 
   settings db;
@@ -91,41 +87,42 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   bool document_key = false;
   list<str> log;
   SelectionListCtx shown_list;
-  list<str> rows;
   list<str> markers;
   list<str> flags;  // the status pass's conditions that hold
 };
 
-// The identities' questions answered as for a phone without OCS presence
-// or calls; a settings check ("CHECK SYNC") and load ("LOAD SETTINGS")
-// are recorded in the host's log. An identity's row ("ROWS", once per
-// drawing while identity 1 is the only one configured) shows the host's
-// rows; it is DND while the host has markers.
-class screens_identities_host : public quiet_identities_host {
+// The identities' questions answered as for a phone without calls; a
+// settings check ("CHECK SYNC") and load ("LOAD SETTINGS") are recorded in
+// the host's log. A registered identity's row asks whether it is DND
+// ("ROWS", once per drawing while identity 1 is the only one registered);
+// it is while the host has markers.
+class screens_identity_answers : public identities_events {
  public:
-  explicit screens_identities_host(fake_host& host) : host_(host) {}
-  str identity_display_text(int) override {
+  explicit screens_identity_answers(fake_host& host) : host_(host) {}
+  void dnd_allowed(int, bool& allowed) override {
     host_.log.push_back("ROWS");
-    return str::join(host_.rows, ",");
+    allowed = !host_.markers.empty();
   }
-  bool dnd_allowed(int) override { return !host_.markers.empty(); }
-  list<std::pair<int, str>> ongoing_calls() override {
-    host_.log.push_back("CHECK SYNC");
-    return {};
-  }
-  int load_config() override {
-    host_.log.push_back("LOAD SETTINGS");
-    return 0;
+  void ongoing_calls(list<std::pair<int, str>>&) override { host_.log.push_back("CHECK SYNC"); }
+  void config_load_wanted(int&) override { host_.log.push_back("LOAD SETTINGS"); }
+
+ private:
+  fake_host& host_;
+};
+
+// A function key's action reached the key actions: a "url" key's fetch is
+// recorded in the host's log as "FKEY <address>".
+class recorded_key_fetches : public fkey_actions_events {
+ public:
+  explicit recorded_key_fetches(fake_host& host) : host_(host) {}
+  void key_document_fetched(const WebUri& uri, const str&, int, const str&) override {
+    host_.log.push_back("FKEY " + uri.ToString());
   }
 
  private:
   fake_host& host_;
 };
 
-// The phone's side, recorded in the host's log: reboots and resets, the
-// clock offset, the display's light ("LIGHT" when it goes on) and its
-// contrast, the closed call's view pushed to the web ("WEB CLOSED"); the
-// update marks are the host's flags.
 class recording_phone : public quiet_gui_host, public DisplayDevice {
  public:
   explicit recording_phone(fake_host& host) : host_(host) {}
@@ -212,16 +209,12 @@ class recording_flushes : public canvas_owner {
 class screens_phonebook_host : public gui_phonebook_host {
  public:
   explicit screens_phonebook_host(fake_host& host) : host_(host) {}
-  str identity_display_text(int) override { return str(); }
   void xcap_book_changed() override {}
   void xcap_entry_deleted(const str& entry_id) override { host_.log.push_back("DELETE ENTRY " + entry_id); }
   presence_callback_fn presence_callback() override { return nullptr; }
-  timeout& inactivity_timer() override { return inactivity_; }
-  void start_inactivity_timeout(int) override {}
 
  private:
   fake_host& host_;
-  timeout inactivity_;
 };
 
 // The call features' questions answered on the keys' calls, for a phone
@@ -231,7 +224,7 @@ class screens_features_host : public gui_call_features_host {
  public:
   screens_features_host(fake_host& host, keys_world& keys) : host_(host), keys_(keys) {}
   channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
-                                    int identity) {
+                                    int identity) override {
     return keys_.calls.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
   }
   bool hold_other_channels(channel_iterator) override { return false; }
@@ -273,6 +266,8 @@ class screens_component : public ::testing::Test {
     host.db.set_finished(true);
     world.provisioning.state = -1;
     host.db.set_value(sid::with_flash, "on", true);
+    // The redial key fetches an address.
+    host.db.set_value(sid::dkey_redial, "url http://pbx.test/redial", true);
     // A prompt that keeps the input mode leaves it at -1.
     edit.input_mode = -1;
     sip_use_settings(&host.db);
@@ -454,8 +449,9 @@ class screens_component : public ::testing::Test {
   gui_screen_stack screen_stack;
   gui_state_machine machine{screen_stack};
   state_machine_events_registration machine_subscription{machine.events, machine_host};
-  screens_identities_host identities_host{host};
-  gui_identities identities{identities_host, services.settings, machine, services};
+  gui_identities identities{services.settings, machine, services};
+  screens_identity_answers identity_answers{host};
+  identities_events_registration identity_answers_heard{identities.events, identity_answers};
   // The audio's own media requests (the tones' volumes) are dropped; the
   // log keeps the screens' own.
   timeout ring_timer;
@@ -479,15 +475,24 @@ class screens_component : public ::testing::Test {
   screens_features_host features_host{host, keys};
   gui_call_features features{features_host, keys.calls, services,  machine,        identities,
                              audio,         display,    edit,      keys.keys,      host.shown_list};
+  // The inactivity timer of the menu-like screens and the phone book's.
+  timeout inactivity_timer;
   screens_phonebook_host book_host{host};
-  gui_phonebook book{book_host, services.settings, services, machine, display, host.shown_list,
-                     identities, edit,             audio,    keys.calls,      contact_list};
+  gui_phonebook book{book_host,  services.settings, services, machine,    display,      host.shown_list,
+                     identities, edit,              audio,    keys.calls, contact_list, inactivity_timer};
+  // The key actions on the keys' calls and function keys.
+  fake_fkey_host key_definitions;
+  gui_fetch fetch{services.settings};
+  gui_fkey_actions fkey_actions{key_definitions, services.settings, services,   machine,   identities,
+                                audio,           edit,              keys.calls, keys.keys, fetch};
+  recorded_key_fetches key_fetches{host};
+  event_subscription<fkey_actions_events> key_fetches_heard{fkey_actions.events, key_fetches};
   recorded_dials dials{host, keys.audio};
   calls_events_registration dials_heard{keys.calls.events, dials};
   gui_screens screens{host,
                       services,
                       {display, host.shown_list, machine, identities, audio, keys.keys, call_lists.lists, ring_timer,
-                       keys.calls, edit, web_push, dialing, book, features}};
+                       keys.calls, edit, web_push, dialing, book, features, fkey_actions, inactivity_timer}};
   event_subscription<screens_events> screens_heard{screens.events, host};
 };
 
@@ -750,7 +755,7 @@ TEST_F(screens_component, MenuPageActionsByPage) {
       {5, "5", false, "Idle | REGISTERED 5-11", false},
       {5, "", false, "Idle", false},
       {6, "7", false, "Ringtone", false},
-      {7, "REDIAL", false, "FKEY REDIAL", true},
+      {7, "REDIAL", false, "FKEY http://pbx.test:80/redial", true},
       {7, "", false, "", false},
       {8, "", true, "LOCATION SEEN | Idle", false},
       {8, "", false, "Idle", false},
@@ -807,7 +812,7 @@ TEST_F(screens_component, MenuKeysAndTheSettingsScreen) {
   }
   EXPECT_EQ(take(), "UP | DOWN");
   EXPECT_TRUE(screens.key_on_menu("REDIAL"));
-  EXPECT_EQ(take(), "FKEY REDIAL");
+  EXPECT_EQ(take(), "FKEY http://pbx.test:80/redial");
   EXPECT_FALSE(screens.inactivity_timer.armed());
   EXPECT_FALSE(screens.key_on_menu("5"));
 
@@ -951,7 +956,7 @@ TEST_F(screens_component, WizardKeysByPage) {
   screens.wizard_step = 6;
   screens.restart_inactivity();
   EXPECT_TRUE(screens.key_on_wizard("REDIAL"));
-  EXPECT_EQ(take(), "FKEY REDIAL");
+  EXPECT_EQ(take(), "FKEY http://pbx.test:80/redial");
   EXPECT_FALSE(screens.inactivity_timer.armed());
 }
 
@@ -1016,7 +1021,7 @@ TEST_F(screens_component, IdleKeys) {
       {"*", false, false, 0, true, true, false, ""},
       {"F_PREV_ID", false, false, 0, false, false, true, "REDRAW"},
       {"F_NEXT_ID", false, false, 0, false, false, true, "REDRAW"},
-      {"REDIAL", false, false, 0, false, false, true, "FKEY REDIAL"},
+      {"REDIAL", false, false, 0, false, false, true, "FKEY http://pbx.test:80/redial"},
       {"OFFHOOK", false, false, 0, false, false, true, "Idle | REDRAW"},
       {"ONHOOK", false, false, 0, false, false, false, ""},
   };
@@ -1076,7 +1081,7 @@ TEST_F(screens_component, IdleScreenIsDrawnAgainOnlyWhenItChanges) {
   missed_call.valid = missed_call.has_contact = true;
   missed_call.identity = 1;
   missed_call.remote = "sip:bob@far.test";
-  host.rows = list<str>{str("1: alice")};
+  host.db.set_array_value(aid::user_idle_text, 1, "1: alice", true);
   set_idle_keys({str("F_SETTINGS"), str("F_CALL_LIST")});
   screens.draw_idle_screen(false);
   ASSERT_EQ(host.shown_list.items.count(), 1);
@@ -1099,7 +1104,7 @@ TEST_F(screens_component, IdleScreenIsDrawnAgainOnlyWhenItChanges) {
        true, "ROWS | LIGHT"},
       {"status gone", [this](fake_host&) { identities.identities[1].missed_calls = 0; }, true, "ROWS"},
       {"markers", [](fake_host& h) { h.markers = list<str>{str("*")}; }, true, "ROWS"},
-      {"rows", [](fake_host& h) { h.rows.push_back("2: bob"); }, true, "ROWS"},
+      {"rows", [](fake_host& h) { h.db.set_array_value(aid::user_idle_text, 1, "1: alice, bob", true); }, true, "ROWS"},
       {"soft keys", [this](fake_host&) { set_idle_keys({str("F_SETTINGS")}); }, true, "ROWS"},
   };
   for (const change_case& c : cases) {
@@ -1460,7 +1465,7 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
       {8, "ENTER", "", "", false, "UNLOCK"},
       {8, "CANCEL", "", "", false, "PIN END"},
       {8, "ONHOOK", "", "", false, "PIN END"},
-      {1, "REDIAL", "", "", true, "FKEY REDIAL"},
+      {1, "REDIAL", "", "", true, "FKEY http://pbx.test:80/redial"},
   };
   for (const auto& c : cases) {
     screens.confirm_action = c.action;
