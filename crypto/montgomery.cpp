@@ -14,6 +14,7 @@
 #endif
 
 #include "crypto/bigint_priv.h"
+#include "crypto/montgomery_fixed.h"
 #include "crypto/montgomery_ifma.h"
 
 namespace {
@@ -165,6 +166,10 @@ void reduce_rows(const montgomery_modulus& mod, uint64_t* r, uint64_t* t, bool a
 void mul_rows(const montgomery_modulus& mod, uint64_t* r, const uint64_t* a, const uint64_t* b) {
   const int n = mod.words;
   const bool adx = use_adx();
+  if (adx && fixed_takes(n)) {
+    fixed_mul(mod, r, a, b);
+    return;
+  }
   uint64_t t[2 * kMax];
   for (int j = 0; j < n; ++j) t[j] = 0;
   for (int i = 0; i < n; ++i) t[i + n] = mul_add_row(t + i, b, n, a[i], adx);
@@ -182,6 +187,10 @@ void reduce_wide(const montgomery_modulus& mod, uint64_t* r, const uint64_t* x) 
 void square(const montgomery_modulus& mod, uint64_t* r, const uint64_t* a) {
   const int n = mod.words;
   const bool adx = use_adx();
+  if (adx && fixed_takes(n)) {
+    fixed_square(mod, r, a);
+    return;
+  }
   uint64_t t[2 * kMax];
   for (int j = 0; j < 2 * n; ++j) t[j] = 0;
   for (int i = 0; i + 1 < n; ++i) t[i + n] = mul_add_row(t + 2 * i + 1, a + i + 1, n - 1 - i, a[i], adx);
@@ -215,24 +224,54 @@ void double_mod(const montgomery_modulus& mod, uint64_t* x) {
   final_subtract(t, carry, mod.m, n, x);
 }
 
-// r = table[index], reading every entry; two words at a time.
-void select_entry(uint64_t* r, const uint64_t (&table)[kTable][kMax], int n, uint64_t index) {
-  typedef uint64_t pair __attribute__((vector_size(16)));
-  pair acc[kMax / 2] = {};
-  uint64_t tail = 0;
-  const int pairs = n / 2;
+typedef uint64_t pair __attribute__((vector_size(16)));
+typedef uint64_t quad __attribute__((vector_size(32)));
+
+// r = table[index], reading every entry; a vector of V words at a time (V
+// divides n).
+template <typename vec, int V = sizeof(vec) / 8>
+__attribute__((always_inline)) inline void select_vectors(uint64_t* r, const uint64_t (&table)[kTable][kMax], int n, uint64_t index) {
+  vec acc[kMax / V] = {};
+  const int count = n / V;
   for (int k = 0; k < kTable; ++k) {
     const uint64_t mask = zero_mask(uint64_t(k) ^ index);
-    const pair masks = {mask, mask};
-    for (int j = 0; j < pairs; ++j) {
-      pair v;
-      memcpy(&v, &table[k][2 * j], sizeof v);
+    vec masks;
+    for (int i = 0; i < V; ++i) masks[i] = mask;
+    for (int j = 0; j < count; ++j) {
+      vec v;
+      memcpy(&v, &table[k][V * j], sizeof v);
       acc[j] |= v & masks;
     }
-    if (n % 2 != 0) tail |= table[k][n - 1] & mask;
   }
-  memcpy(r, acc, sizeof(uint64_t) * size_t(2 * pairs));
-  if (n % 2 != 0) r[n - 1] = tail;
+  memcpy(r, acc, sizeof(uint64_t) * size_t(n));
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void select_avx2(uint64_t* r, const uint64_t (&table)[kTable][kMax], int n,
+                                                 uint64_t index) {
+  select_vectors<quad>(r, table, n, index);
+}
+
+bool processor_has_avx2() {
+  static const bool present = __builtin_cpu_supports("avx2") != 0;
+  return present;
+}
+#endif
+
+// Two words at a time, or four with AVX2; the odd word by itself.
+void select_entry(uint64_t* r, const uint64_t (&table)[kTable][kMax], int n, uint64_t index) {
+#if defined(__x86_64__)
+  if (n % 4 == 0 && processor_has_avx2() && instructions_allowed) {
+    select_avx2(r, table, n, index);
+    return;
+  }
+#endif
+  select_vectors<pair>(r, table, n - n % 2, index);
+  if (n % 2 != 0) {
+    uint64_t tail = 0;
+    for (int k = 0; k < kTable; ++k) tail |= table[k][n - 1] & zero_mask(uint64_t(k) ^ index);
+    r[n - 1] = tail;
+  }
 }
 
 }  // namespace

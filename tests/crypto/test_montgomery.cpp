@@ -164,6 +164,66 @@ TEST(Montgomery, PairAgreesWithSingle) {
   }
 }
 
+// Single products and squares at the lengths the unrolled code takes (16
+// and 32 words) and beside them, with and without the processor's
+// instructions, against the general arithmetic: moduli with all-ones
+// words, a lone top bit and random ones; operands 0, 1, m - 1, all-ones
+// words and random.
+TEST(Montgomery, ProductsAndSquaresAtEdges) {
+  std::mt19937_64 gen(20270102);
+  const auto power_of_two = [](int bits, int add) {
+    big v;
+    bigint_power_of_two(&v, bits);
+    if (add < 0) bigint_sub_digit(&v, uint32_t(-add), &v);
+    else bigint_add_digit(&v, uint32_t(add), &v);
+    return hex_of(&v);
+  };
+  const std::string moduli[] = {power_of_two(1024, -1), power_of_two(1023, 1), power_of_two(961, 1),
+                                random_hex_digits(gen, 1024, true), power_of_two(2048, -1),
+                                power_of_two(2047, 1), random_hex_digits(gen, 2048, true),
+                                random_hex_digits(gen, 1088, true), random_hex_digits(gen, 960, true)};
+  for (const std::string& hex : moduli) {
+    big p(hex);
+    montgomery_modulus mod;
+    ASSERT_EQ(montgomery_set_modulus(mod, p), BIGINT_OK);
+    big ones, minus_one;
+    bigint_power_of_two(&ones, 64 * mod.words);
+    bigint_sub_digit(&ones, 1, &ones);
+    ASSERT_EQ(bigint_mod(&ones, &p, &ones), BIGINT_OK);
+    bigint_sub_digit(&p, 1, &minus_one);
+    big random_value(random_hex_digits(gen, mod.bits - 1, false));
+    const std::string operands[] = {"0", "1", hex_of(&minus_one), hex_of(&ones), hex_of(&random_value)};
+    for (const std::string& ha : operands) {
+      for (const std::string& hb : operands) {
+        big a(ha), b(hb), want, got;
+        ASSERT_EQ(bigint_mul(&a, &b, &want), BIGINT_OK);
+        ASSERT_EQ(bigint_mod(&want, &p, &want), BIGINT_OK);
+        for (bool instructions : {true, false}) {
+          montgomery_allow_instructions(instructions);
+          uint64_t wide[2 * MONTGOMERY_MAX_WORDS] = {}, ma[MONTGOMERY_MAX_WORDS], mb[MONTGOMERY_MAX_WORDS];
+          uint64_t r[MONTGOMERY_MAX_WORDS];
+          ASSERT_TRUE(words_from_bigint(wide, 2 * mod.words, a));
+          montgomery_to(mod, ma, wide);
+          ASSERT_TRUE(words_from_bigint(wide, 2 * mod.words, b));
+          montgomery_to(mod, mb, wide);
+          montgomery_mul(mod, r, ma, mb);
+          montgomery_from(mod, r, r);
+          words_to_bigint(r, mod.words, got);
+          EXPECT_EQ(hex_of(&got), hex_of(&want)) << mod.bits << " bits: " << ha << " x " << hb << instructions;
+          if (ha != hb) continue;
+          // The square by itself: base^2 by the public exponentiation.
+          big two("2");
+          montgomery_pow_public(mod, r, ma, two);
+          montgomery_from(mod, r, r);
+          words_to_bigint(r, mod.words, got);
+          EXPECT_EQ(hex_of(&got), hex_of(&want)) << mod.bits << " bits: " << ha << " squared" << instructions;
+        }
+        montgomery_allow_instructions(true);
+      }
+    }
+  }
+}
+
 TEST(Montgomery, WordsAndBytes) {
   big a("123456789ABCDEF0FEDCBA9876543210AA"), back;
   uint64_t w[4];
