@@ -123,7 +123,7 @@ __attribute__((target("bmi2,adx"))) void square_columns(const montgomery_modulus
 
 bool fixed_takes(int words) {
 #if defined(__x86_64__)
-  return words == 16 || words == 32;
+  return words == 8 || words == 16 || words == 32;
 #else
   (void)words;
   return false;
@@ -132,7 +132,9 @@ bool fixed_takes(int words) {
 
 void fixed_mul(const montgomery_modulus& mod, uint64_t* r, const uint64_t* a, const uint64_t* b) {
 #if defined(__x86_64__)
-  if (mod.words == 16) {
+  if (mod.words == 8) {
+    mul_columns<8>(mod, r, a, b);
+  } else if (mod.words == 16) {
     mul_columns<16>(mod, r, a, b);
   } else {
     mul_columns<32>(mod, r, a, b);
@@ -144,7 +146,9 @@ void fixed_mul(const montgomery_modulus& mod, uint64_t* r, const uint64_t* a, co
 
 void fixed_square(const montgomery_modulus& mod, uint64_t* r, const uint64_t* a) {
 #if defined(__x86_64__)
-  if (mod.words == 16) {
+  if (mod.words == 8) {
+    square_columns<8>(mod, r, a);
+  } else if (mod.words == 16) {
     square_columns<16>(mod, r, a);
   } else {
     square_columns<32>(mod, r, a);

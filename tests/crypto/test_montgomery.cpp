@@ -164,8 +164,8 @@ TEST(Montgomery, PairAgreesWithSingle) {
   }
 }
 
-// Single products and squares at the lengths the unrolled code takes (16
-// and 32 words) and beside them, with and without the processor's
+// Single products and squares at the lengths the unrolled code takes (8,
+// 16 and 32 words) and beside them, with and without the processor's
 // instructions, against the general arithmetic: moduli with all-ones
 // words, a lone top bit and random ones; operands 0, 1, m - 1, all-ones
 // words and random.
@@ -181,7 +181,8 @@ TEST(Montgomery, ProductsAndSquaresAtEdges) {
   const std::string moduli[] = {power_of_two(1024, -1), power_of_two(1023, 1), power_of_two(961, 1),
                                 random_hex_digits(gen, 1024, true), power_of_two(2048, -1),
                                 power_of_two(2047, 1), random_hex_digits(gen, 2048, true),
-                                random_hex_digits(gen, 1088, true), random_hex_digits(gen, 960, true)};
+                                random_hex_digits(gen, 1088, true), random_hex_digits(gen, 960, true),
+                                power_of_two(512, -1), random_hex_digits(gen, 512, true)};
   for (const std::string& hex : moduli) {
     big p(hex);
     montgomery_modulus mod;
