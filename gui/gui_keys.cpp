@@ -1,8 +1,7 @@
 // The GUI's side of its keys (gui/keys holds key entry itself): the timers
-// that reach gui_object, the host of the keys component, and the DTMF
-// INFO and LED requests it sends. Recording is the calls' (recording.cpp).
+// that reach gui_object, the host of the keys component and the listener
+// of its requests. Recording is the calls' (recording.cpp).
 
-#include "Common/dns/dns_resolver.h"
 #include "core/log.h"
 #include "core/lpcp_link.h"
 #include "models/presence.h"
@@ -25,28 +24,16 @@ void gui_object::keyboard_lock_timeout(void* gui, void* seconds) {
 
 // ---- The host of the keys and LEDs -------------------------------------------
 
-void gui_keys_adapter::show_idle_screen() {
-  if (gui_.minibrowser_owns_screen()) gui_.MbClose(true, true);
-  gui_.goto_state(gui_state::idle);
-}
-
 bool gui_keys_adapter::redirect_key_active(const str& target, int index) {
   return gui_.redirect_key_active(target, index);
 }
 bool gui_keys_adapter::auto_answer_key_active(const str& value) { return gui_.auto_answer_key_active(value); }
 bool gui_keys_adapter::mute_state() { return gui_.mute_state(); }
-bool gui_keys_adapter::has_new_messages() { return gui_.has_new_messages(); }
 int gui_keys_adapter::find_multicast_port(const str& name) { return gui_.find_multicast_port(name); }
 void gui_keys_adapter::build_dialog_list(list<str>& items, list<str>& values) { gui_.build_dialog_list(items, values); }
 
 bool gui_keys_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
 bool gui_keys_adapter::press_key(const str& key) { return gui_.on_key(key); }
-
-key_host& gui_keys_adapter::key_actions() { return gui_.key_glue; }
-
-void gui_keys_adapter::send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) {
-  gui_.send_key_dtmf_info(call_id, digit, duration_ms);
-}
 
 bool gui_keys_adapter::cancel_provisioning_retries(bool aborted) { return gui_.cancel_provisioning_retries(aborted); }
 bool gui_keys_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
@@ -58,14 +45,10 @@ int gui_keys_adapter::conference_mode() { return gui_.conference_mode; }
 int gui_keys_adapter::menu_origin() { return gui_.menu_origin; }
 
 str gui_keys_adapter::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
-bool gui_keys_adapter::dns_cached_address(const str& name, str& address) {
-  return gui_.links().dns.lookup_cache(name, kDnsA, address);
-}
 
 bool gui_keys_adapter::run_fkey_action_as_identity(FkeyDefinition& definition, int event) {
   return gui_.run_fkey_action_as_identity(definition, event);
 }
-fkey_host& gui_keys_adapter::fkey_actions() { return gui_.fkey_glue; }
 
 // ---- The keys' requests ------------------------------------------------------
 
@@ -95,7 +78,7 @@ void gui_keys_listener::confirm_requested(int action) { gui_.confirm_action = ac
 void gui_keys_listener::volume_target_chosen(int target) { gui_.volume_target = target; }
 void gui_keys_listener::menu_origin_set(int origin) { gui_.menu_origin = origin; }
 void gui_keys_listener::conference_mode_set(int mode) { gui_.conference_mode = mode; }
-
-void gui_object::send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) {
-  links_.sip.send_info_dtmf(call_id, digit, duration_ms);
+void gui_keys_listener::idle_screen_coming() {
+  if (gui_.minibrowser_owns_screen()) gui_.MbClose(true, true);
 }
+

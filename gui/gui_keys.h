@@ -16,28 +16,18 @@ class gui_keys_adapter : public gui_keys_host {
   gui_keys_adapter(const gui_keys_adapter&) = delete;
   gui_keys_adapter& operator=(const gui_keys_adapter&) = delete;
 
-  void show_idle_screen() override;
-
   bool redirect_key_active(const str& target, int index) override;
   bool auto_answer_key_active(const str& value) override;
   bool mute_state() override;
-  bool has_new_messages() override;
   int find_multicast_port(const str& name) override;
   void build_dialog_list(list<str>& items, list<str>& values) override;
 
   bool minibrowser_owns_screen() override;
   bool press_key(const str& key) override;
 
-
-  key_host& key_actions() override;
-
-  void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) override;
-
   str make_dial_uri(const str& text, int identity) override;
-  bool dns_cached_address(const str& name, str& address) override;
 
   bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) override;
-  fkey_host& fkey_actions() override;
 
   bool cancel_provisioning_retries(bool aborted) override;
   bool handle_fkey(const str& key, bool pressed) override;
@@ -72,6 +62,7 @@ class gui_keys_listener final : public keys_events {
   void volume_target_chosen(int target) override;
   void menu_origin_set(int origin) override;
   void conference_mode_set(int mode) override;
+  void idle_screen_coming() override;
 
  private:
   gui_object& gui_;

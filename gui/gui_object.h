@@ -662,7 +662,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The header lines a remote key's call takes from its URI's headers
   // part: allowed names only, values without control characters.
   static str remote_call_headers(const str& uri_headers) { return gui_fkey_actions::remote_call_headers(uri_headers); }
-  bool has_new_messages();
   // The message keys (RETRIEVE, F_RETRIEVE, F_MESSAGE): true when taken.
   bool message_key(const str& key);
   // Dialog while the monitored-calls list has entries, else Idle;
@@ -715,9 +714,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static int tone_scheme_count() { return gui_audio::tone_scheme_count(); }
   static const char* tone_scheme_key(int row) { return gui_audio::tone_scheme_key(row); }
   static int tone_scheme_country_text(int row) { return gui_audio::tone_scheme_country_text(row); }
-  // One digit to the far end of a call as SIP INFO; virtual so that tests
-  // can watch it.
-  virtual void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms);
   str& pending_dtmf_key = keys_.pending_dtmf_key;
 
   // ---- Calls, hold, DND (built with the call handling; gui/calls/call_start.cpp) ---
@@ -1595,7 +1591,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_keys& keys_component() { return keys_; }
   gui_keys_adapter keys_host_{*this};
   gui_keys keys_{keys_host_, links_.settings, links_, machine_, identities_, audio_, display_, edit_, calls_,
-                 call_list_screens_};
+                 call_list_screens_, key_glue, fkey_glue};
   gui_keys_listener keys_listener_{*this, keys_.events};
   // The component's state that the rest of the GUI reads and sets by name.
   timeout& keyboard_lock_timer = keys_.keyboard_lock_timer;

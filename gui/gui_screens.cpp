@@ -119,7 +119,6 @@ str gui_object::read_language_name(const str& path, bool web) { return gui_scree
 void gui_object::if_message_summary(int identity, const str&, const str& body) {
   screens_.message_summary(identity, body);
 }
-bool gui_object::has_new_messages() { return screens_.has_new_messages(); }
 bool gui_object::message_key(const str& key) { return screens_.message_key(key); }
 
 // ---- Confirm ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "gui/keys/keys.h"
 #include "gui/state/state_machine.h"
 #include "settings/setting_ids.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -66,10 +67,10 @@ void gui_keys::key_tone_and_dtmf(const str& key, bool pressed) {
     if (call.call_state != line_status::connected && call.call_state != line_status::ringback) continue;
     const str id(call.id, 0);
     if (!function_key) {
-      host_.send_key_dtmf_info(id, key, str(static_cast<int>(duration), 0));
+      services_.sip.send_info_dtmf(id, key, str(static_cast<int>(duration), 0));
       continue;
     }
-    for (int i = 0; i < digits.length(); ++i) host_.send_key_dtmf_info(id, str(digits[i], 1), str("160"));
+    for (int i = 0; i < digits.length(); ++i) services_.sip.send_info_dtmf(id, str(digits[i], 1), str("160"));
   }
 }
 

@@ -79,7 +79,7 @@ void gui_keys::if_fkey_notify(const xml_tree& body, const str& part) {
   const str action = setting(sid::action_received_subscr_notify_url).trim();
   if (action.starts_with("<")) {
     FkeyDefinition& definition = received_notify_definition();
-    definition.Load(action, 0, current_identity_number(), false, host_.fkey_actions());
+    definition.Load(action, 0, current_identity_number(), false, fkey_actions_);
     if (settings_.store() != nullptr)
       settings_.store()->set_value(sid::action_received_subscr_notify_url, definition.GetSettingText());
     (void)offer_notify(definition, body, headers);

@@ -13,10 +13,10 @@ bool gui_keys::unhandled_key(const str& key) {
   // Number entry opened by lifting the handset ends when it goes down,
   // whichever device the entry screen routes to.
   if (type == KeyHandler::Onhook && calls_.channels.count() == 1 && calls_.find_channel(line_status::offhook).valid()) {
-    handler.HangUp(list<unsigned>(), host_.key_actions());
+    handler.HangUp(list<unsigned>(), key_actions_);
     return true;
   }
-  const int result = handler.Execute(type, host_.key_actions());
+  const int result = handler.Execute(type, key_actions_);
   if (log_get_level(LOG_MOD_GUI) >= 8)
     log_printf(LOG_DEBUG1, LOG_MOD_GUI, "KeyHandler: %s (type %d) in state %s, device %d: %d\n", key.c_str(),
                static_cast<int>(type), gui_state_machine::state_name(machine_.state).c_str(), audio_.audio_device,

@@ -56,7 +56,8 @@ void store_pin_tries(int n) { gui_keys::write_count_file(kPinTriesFile, n); }
 
 gui_keys::gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_services& services,
                    gui_state_machine& machine, gui_identities& identities, gui_audio& audio,
-                   gui_display& display, gui_edit& edit, gui_calls& calls, CallListsUtils& call_lists)
+                   gui_display& display, gui_edit& edit, gui_calls& calls, CallListsUtils& call_lists,
+                   key_host& key_actions, fkey_host& fkey_actions)
     : host_(host),
       settings_(settings),
       services_(services),
@@ -66,7 +67,9 @@ gui_keys::gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_service
       display_(display),
       edit_(edit),
       calls_(calls),
-      call_lists_(call_lists) {}
+      call_lists_(call_lists),
+      key_actions_(key_actions),
+      fkey_actions_(fkey_actions) {}
 
 int gui_keys::read_count_file(const char* path) { return file_read(str(path)).trim().to_int(0); }
 
@@ -135,6 +138,11 @@ void gui_keys::keyboard_lock_due(void* keys, void* secs) {
   static_cast<gui_keys*>(keys)->keyboard_lock_timeout(reinterpret_cast<intptr_t>(secs));
 }
 
+void gui_keys::show_idle_screen() {
+  events.raise(&keys_events::idle_screen_coming);
+  machine_.goto_state(gui_state::idle);
+}
+
 void gui_keys::keyboard_lock_timeout(intptr_t secs) {
   if (!setting_bool(sid::enable_keyboard_lock)) {
     log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard lock disabled.\n");
@@ -144,7 +152,7 @@ void gui_keys::keyboard_lock_timeout(intptr_t secs) {
     update_keyboard_lock(true);
   } else if (lines_free(calls_.channels)) {
     if (secs == 0) update_keyboard_lock(false);
-    else host_.show_idle_screen();
+    else show_idle_screen();
     log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard locked.\n");
     store_lock(true);
   }

@@ -74,15 +74,11 @@ class gui_keys_host {
  public:
   virtual ~gui_keys_host() = default;
 
-  // The lock falls after idle time: the idle screen, the minibrowser shut.
-  virtual void show_idle_screen() = 0;
-
   // What the LED rules read of the features, messages and agent the keys
   // stand for.
   virtual bool redirect_key_active(const str& target, int index) = 0;
   virtual bool auto_answer_key_active(const str& value) = 0;
   virtual bool mute_state() = 0;
-  virtual bool has_new_messages() = 0;
   virtual int find_multicast_port(const str& name) = 0;
   virtual void build_dialog_list(list<str>& items, list<str>& values) = 0;
 
@@ -91,21 +87,12 @@ class gui_keys_host {
   // A press the keys leave to the current screen.
   virtual bool press_key(const str& key) = 0;
 
-  // The keys no screen handled: the key actions and what they act on.
-  virtual key_host& key_actions() = 0;
-
-  // One digit to a call's far end.
-  virtual void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) = 0;
-
-  // Line keys: a key's dial address, the cached A record of a host.
+  // Line keys: a key's dial address.
   virtual str make_dial_uri(const str& text, int identity) = 0;
-  virtual bool dns_cached_address(const str& name, str& address) = 0;
 
   // Key notifications: a key definition's action run on its identity
-  // (`event` as the key actions take it), the key actions' host a
-  // definition loads with.
+  // (`event` as the key actions take it).
   virtual bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) = 0;
-  virtual fkey_host& fkey_actions() = 0;
 
   // The rest of key entry: provisioning's retries cancelled, a function
   // key's press or release.
@@ -143,10 +130,11 @@ class gui_keys {
   // in use, the synthesiser and the speaker; the display its light, the
   // soft keys shown and the context keys' pictures; the text entry the PIN editor's fields, the typed text and the input mode;
   // the calls their channels, the hook, what a key does to a call and the
-  // call lists' missed calls.
+  // call lists' missed calls. The keys no screen handled go to the key
+  // actions with `key_actions`; key definitions load with `fkey_actions`.
   gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_services& services, gui_state_machine& machine,
            gui_identities& identities, gui_audio& audio, gui_display& display, gui_edit& edit, gui_calls& calls,
-           CallListsUtils& call_lists);
+           CallListsUtils& call_lists, key_host& key_actions, fkey_host& fkey_actions);
   gui_keys(const gui_keys&) = delete;
   gui_keys& operator=(const gui_keys&) = delete;
 
@@ -446,6 +434,8 @@ class gui_keys {
   void clear_pin_text();
   // Starts the held "*" key's timer; returns its name (key_entry.cpp).
   str start_edit_mode_timer();
+  // The lock fell after idle time: the idle screen (keyboard_lock.cpp).
+  void show_idle_screen();
 
   gui_keys_host& host_;
   gui_settings_view& settings_;
@@ -457,6 +447,8 @@ class gui_keys {
   gui_edit& edit_;
   gui_calls& calls_;
   CallListsUtils& call_lists_;
+  key_host& key_actions_;
+  fkey_host& fkey_actions_;
 };
 
 // Registers the keys behind the screens (key_states.cpp).

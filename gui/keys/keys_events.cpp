@@ -15,3 +15,4 @@ void keys_events::confirm_requested(int) {}
 void keys_events::volume_target_chosen(int) {}
 void keys_events::menu_origin_set(int) {}
 void keys_events::conference_mode_set(int) {}
+void keys_events::idle_screen_coming() {}

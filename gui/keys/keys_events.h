@@ -46,6 +46,9 @@ class keys_events {
   virtual void menu_origin_set(int origin);
   // The conference view on (1) or off (0).
   virtual void conference_mode_set(int mode);
+  // The idle screen is about to replace what is shown: a document shown
+  // is put away.
+  virtual void idle_screen_coming();
 };
 
 using keys_event_list = event_list<keys_events>;

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "fkeys/fkey_definition.h"
 #include "fkeys/phone_state_conditions.h"
+#include "gui/audio/audio.h"
 #include "gui/calls/calls.h"
 #include "gui/display/display.h"
 #include "gui/keys/key_names.h"
@@ -236,7 +237,7 @@ bool gui_keys::keyevent_key_lit(int index, int& colour) {
     colour = kRed;
     return calls_.dnd_allowed(current_identity_number());
   }
-  if (value == "F_RETRIEVE") return host_.has_new_messages() || machine_.state == gui_state::mwi;
+  if (value == "F_RETRIEVE") return audio_.has_new_messages() || machine_.state == gui_state::mwi;
   if (value == "F_REC") {
     gui_calls::channel_iterator talking = calls_.find_channel(line_status::connected);
     return talking.valid() && talking->recording != 0;

@@ -3,6 +3,7 @@
 // free line key; and the shared-line keys the SIP stack's appearance
 // events name.
 
+#include "Common/dns/dns_resolver.h"
 #include "core/log.h"
 #include "core/sip_text.h"
 #include "core/uri.h"
@@ -91,7 +92,7 @@ bool gui_keys::dest_key_matches(int key, const str& user, const str& host) {
   if (!(key_user == user)) return false;
   if (key_host.empty() || host.empty() || key_host == host) return true;
   str cached;
-  return host_.dns_cached_address(key_host, cached) && cached.trim("\r\n").field(0, '\n').trim("\r\n") == host;
+  return services_.dns.lookup_cache(key_host, kDnsA, cached) && cached.trim("\r\n").field(0, '\n').trim("\r\n") == host;
 }
 
 int gui_keys::find_function_key_for_uri(const str& uri, const str& fallback, const str& local_uri) {

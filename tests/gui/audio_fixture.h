@@ -1,12 +1,14 @@
 #pragma once
 // The GUI's audio watched as the media requests it makes: a GUI whose
-// media, wireless headset (its link to lid) and key DTMF requests are kept
-// as short texts in order, and whose URL fetches are recorded.
+// media and wireless headset (its link to lid) requests, and the key DTMF
+// its SIP stack sends, are kept as short texts in order, and whose URL
+// fetches are recorded.
 
 #include "contacts/mwi.h"
 #include "core/text_util.h"
 #include "core/url_fetch.h"
 #include "gui_fixture.h"
+#include "sip_world.h"
 #include "support/headset_link.h"
 #include "support/unlinked_media.h"
 
@@ -27,15 +29,6 @@ class recording_media : public unlinked_media {
   list<str>* log = nullptr;
 };
 
-class audio_gui : public recording_gui {
- public:
-  using recording_gui::recording_gui;
-  void send_key_dtmf_info(const str& id, const str& digit, const str& ms) override {
-    log->push_back("INFO " + id + " " + digit + " " + ms);
-  }
-  list<str>* log = nullptr;
-};
-
 // The URLs fetched since the fixture's set-up.
 inline list<str> fetches;
 inline void record_fetch(const WebUri& uri, fetch_callback, const str&, int) { fetches.push_back(uri.ToString()); }
@@ -48,9 +41,7 @@ class audio : public gui_test {
     world->media = &media;
     world->link = &lid;
     lid.log = &sent;
-    auto* g = new audio_gui(world->services(store.get()));
-    g->log = &sent;
-    gui.reset(g);
+    gui = std::make_unique<recording_gui>(world->services(store.get()));
     media.log = &sent;
     fetches.clear();
     set_url_fetcher(&record_fetch);
@@ -73,7 +64,31 @@ class audio : public gui_test {
     return c;
   }
 
+  // The world's SIP stack holds calls 1 and 2 with a peer that takes DTMF
+  // as INFO; from here on the INFO requests it sends (not their resends)
+  // are kept in order as "INFO <call> <digit> <duration>".
+  void calls_take_dtmf_info(sip_world& peer) {
+    peer.outgoing_call("1");
+    peer.outgoing_call("2");
+    peer.store.set_array_value(aid::user_dtmf_info, 1, "on");
+    world->sip.set_send_callback(&record_info, this);
+    sent.clear();
+  }
+  static void record_info(void* self, void*, const str& data, const str&, const str&, int) {
+    audio& t = *static_cast<audio*>(self);
+    const sip_message m(data);
+    if (!(m.method == "INFO") || t.infos_sent.contains(m.call_id + " " + m.cseq_number)) return;
+    t.infos_sent.push_back(m.call_id + " " + m.cseq_number);
+    str call = "?";
+    for (const connection& c : t.world->sip.connections.legs)
+      if (c.sip_call_id == m.call_id) call = c.call_id;
+    const str digit = m.body.field(0, '\n').trim("\r").substr(8);  // "Signal= "
+    const str duration = m.body.field(1, '\n').trim("\r").substr(10);  // "Duration= "
+    t.sent.push_back("INFO " + call + " " + digit + " " + duration);
+  }
+
   list<str> sent;
+  list<str> infos_sent;  // Call-ID and CSeq of each INFO kept
   recording_media media;
   headset_link lid;
 };

@@ -47,22 +47,16 @@ class quiet_call_list_screens {
 // typed, a press handed to the current screen.
 class quiet_keys_host : public gui_keys_host {
  public:
-  void show_idle_screen() override {}
   bool redirect_key_active(const str&, int) override { return false; }
   bool auto_answer_key_active(const str&) override { return false; }
   bool mute_state() override { return false; }
-  bool has_new_messages() override { return false; }
   int find_multicast_port(const str&) override { return -1; }
   void build_dialog_list(list<str>&, list<str>&) override {}
   bool minibrowser_owns_screen() override { return false; }
   // A press goes to the current screen, as in the GUI.
   bool press_key(const str& key) override { return machine != nullptr && machine->on_key(key); }
-  key_host& key_actions() override { return key_actions_; }
-  void send_key_dtmf_info(const str&, const str&, const str&) override {}
   str make_dial_uri(const str&, int) override { return str(); }
-  bool dns_cached_address(const str&, str&) override { return false; }
   bool run_fkey_action_as_identity(FkeyDefinition&, int) override { return false; }
-  fkey_host& fkey_actions() override { return fkey_actions_; }
   bool cancel_provisioning_retries(bool) override { return false; }
   bool handle_fkey(const str&, bool) override { return false; }
   void set_minibrowser_last_key(const str&) override {}
@@ -76,10 +70,6 @@ class quiet_keys_host : public gui_keys_host {
   int menu_origin() override { return 0; }
 
   gui_state_machine* machine = nullptr;
-
- private:
-  fake_key_host key_actions_;
-  fake_fkey_host fkey_actions_;
 };
 
 // The calls' questions about the function keys answered by the keys, as
@@ -107,7 +97,8 @@ struct keys_world {
         display{settings, services.lpcp, world.host, machine, display_host},
         edit{settings, services, identities.identities, machine, edit_list, display},
         calls{calls_host, settings, services, identities, audio, display, edit, machine, nullptr},
-        keys{host, settings, services, machine, identities, audio, display, edit, calls, call_lists.screens} {
+        keys{host,  settings, services, machine,            identities,  audio,
+             display, edit,   calls,    call_lists.screens, key_actions, fkey_actions} {
     calls_host.calls = &calls;
     calls_host.keys = &keys;
     host.machine = &machine;
@@ -130,6 +121,8 @@ struct keys_world {
   gui_calls calls;
   quiet_call_list_screens call_lists;
   quiet_keys_host host;
+  fake_key_host key_actions;
+  fake_fkey_host fkey_actions;
   gui_keys keys;
 
  private:

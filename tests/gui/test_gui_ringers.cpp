@@ -193,6 +193,8 @@ TEST_F(audio, LocalKeyToneWaitsForAPlayingTone) {
 }
 
 TEST_F(audio, DigitsGoToTheFarEndWithTheHeldTimeInFrames) {
+  sip_world peer{world->sip};
+  calls_take_dtmf_info(peer);
   call(1, line_status::connected);
   call(2, line_status::ringback);
   call(3, line_status::holding);

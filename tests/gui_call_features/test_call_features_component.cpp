@@ -356,8 +356,10 @@ class call_features_component : public ::testing::Test {
   // settings.
   recording_keys_host keys_host;
   quiet_call_list_screens key_lists;
-  gui_keys keys{keys_host,     services.settings, services, machine,   identities,
-                below.audio,   below.display,     below.edit, calls,   key_lists.screens};
+  fake_key_host key_actions;
+  fake_fkey_host fkey_actions;
+  gui_keys keys{keys_host,   services.settings, services,   machine, identities,        below.audio,
+                below.display, below.edit,      calls,      key_lists.screens, key_actions, fkey_actions};
   gui_call_features features{host,       calls,      services, machine,          identities, below.audio, below.display,
                              below.edit, keys,       host.list_widget};
   recorded_feature_events feature_events{host.log};

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Common/dns/dns_resolver.h"
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
 #include "core/files.h"
@@ -51,12 +52,11 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
   settings* store() override { return &db; }
 
-  void show_idle_screen() override { log.push_back("IDLE"); }
+  void idle_screen_coming() override { log.push_back("IDLE COMING"); }
 
   bool redirect_key_active(const str&, int) override { return false; }
   bool auto_answer_key_active(const str&) override { return false; }
   bool mute_state() override { return muted; }
-  bool has_new_messages() override { return false; }
   int find_multicast_port(const str&) override { return -1; }
   void build_dialog_list(list<str>&, list<str>&) override {}
 
@@ -71,12 +71,6 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   }
   void message_requested(const str& title, const str&, int, int) override { log.push_back(str("MSG ") + title); }
 
-  key_host& key_actions() override { return actions; }
-
-  void send_key_dtmf_info(const str& id, const str& digit, const str&) override {
-    log.push_back(str("INFO ") + id + " " + digit);
-  }
-
   void button_event_requested(int led, int identity, int) override {
     log.push_back(str("BUTTON ") + str(led, 0) + " " + str(identity, 0));
   }
@@ -84,17 +78,11 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   str make_dial_uri(const str& text, int) override {
     return text.empty() ? str() : str("sip:") + text + "@pbx.example.com";
   }
-  bool dns_cached_address(const str& name, str& address) override {
-    if (!(name == cached_name)) return false;
-    address = cached_address;
-    return true;
-  }
 
   bool run_fkey_action_as_identity(FkeyDefinition&, int event) override {
     log.push_back(str("ACTION ") + str(event, 0));
     return true;
   }
-  fkey_host& fkey_actions() override { return definitions; }
   void action_url_posted(const str& url) override { log.push_back(str("POST ") + url); }
 
   void action_url_event(const str& event, const str& text1, const str&, int) override {
@@ -133,9 +121,26 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
   fake_fkey_host definitions;
   // Key entry: the conference view.
   int conference = 0;
-  // The DNS cache's one A record.
-  str cached_name;
-  str cached_address;
+};
+
+// A server's answer to the one A query it was sent: the records of the
+// question's name, each with a TTL of 300 s.
+struct a_record_server : dns_sender {
+  bool send_query(const str& packet, const str&, int) override {
+    query = packet;
+    return true;
+  }
+  static str u16(int v) { return str(static_cast<char>(v >> 8), static_cast<char>(v & 0xff)); }
+  str answer(const list<str>& addresses) const {
+    const str name = query.substr(12, query.length() - 16);  // the question without its type and class
+    str a = query.left(2) + u16(0x8180) + u16(1) + u16(addresses.count()) + u16(0) + u16(0) + query.substr(12);
+    for (const str& address : addresses) {
+      a += name + u16(1) + u16(1) + u16(0) + u16(300) + u16(4);
+      for (const str& part : address.tokenize(".")) a += static_cast<char>(part.to_int(0));
+    }
+    return a;
+  }
+  str query;
 };
 
 // The states the machine enters, in the host's log as "GOTO <state>".
@@ -236,7 +241,8 @@ class keys_component : public ::testing::Test {
   SelectionListCtx edit_list;
   gui_edit edit{host, services, identities.identities, machine, edit_list, display};
   gui_calls calls{calls_host, host, services, identities, audio, display, edit, machine, nullptr};
-  gui_keys keys{host, host, services, machine, identities, audio, display, edit, calls, call_lists.screens};
+  gui_keys keys{host,    host, services, machine,            identities,   audio,
+                display, edit, calls,    call_lists.screens, host.actions, host.definitions};
   event_subscription<keys_events> heard{keys.events, host};
   str reported_agent_state;  // the agent state last reported to the server
 
@@ -268,7 +274,7 @@ TEST_F(keys_component, LockTimerLocksOnlyWithoutCallsAndAsksForThePinWhenLocked)
       {true, true, true, 0, "CMC START | GOTO edit", "_PIN_ENTER_NEW_", 1, true},
       {true, true, false, 0, "CMC START | GOTO edit", "_PIN_ENTER_NEW_", 1, true},
       {true, false, true, 0, "CMC START | GOTO edit", "_PIN_ENTER_NEW_", 0, true},
-      {true, false, true, 30, "IDLE | DRAW", "", 0, true},
+      {true, false, true, 30, "IDLE COMING | GOTO idle", "", 0, true},
       {true, false, false, 30, "DRAW", "", 0, false},
       {true, false, false, 0, "DRAW", "", 0, false},
   };
@@ -881,8 +887,12 @@ TEST_F(keys_component, UnhandledOnhookEndsALoneNumberEntry) {
 TEST_F(keys_component, DestKeysServeTheirNumberAtTheCachedAddressOfTheirHost) {
   host.db.set_array_all(aid::fkey, "none");
   host.db.set_array_value(aid::fkey, 3, "dest 200");
-  host.cached_name = "pbx.example.com";
-  host.cached_address = "192.0.2.5\r\n192.0.2.9";
+  a_record_server server;
+  world.dns.set_servers({"127.0.0.1:5300"});
+  world.dns.set_sender(&server);
+  world.dns.request_dns("test", "pbx.example.com", kDnsA, [](void*, void*) {}, nullptr, nullptr);
+  world.dns.on_response(server.answer({"192.0.2.5", "192.0.2.9"}), "127.0.0.1", 5300);
+  world.dns.set_sender(nullptr);
   struct {
     const char* remote;
     int bound;

@@ -941,7 +941,7 @@ TEST_F(screens_component, WizardKeysByPage) {
     log_selection_move(before);
     str log = take_redrawn();
     // The keys' handler acts on a key no page takes: "KEYS <action>".
-    fake_key_host& handler = static_cast<fake_key_host&>(keys.host.key_actions());
+    fake_key_host& handler = keys.key_actions;
     for (const std::string& action : handler.log)
       log += str(log.empty() ? "" : " | ") + "KEYS " + str(action.c_str());
     handler.log.clear();
