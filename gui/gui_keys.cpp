@@ -1,6 +1,6 @@
 // The GUI's side of its keys (gui/keys holds key entry itself): the timers
-// that reach gui_object, the host of the keys component and the listener
-// of its requests. Recording is the calls' (recording.cpp).
+// that reach gui_object and the listener of the keys component's requests
+// and questions. Recording is the calls' (recording.cpp).
 
 #include "core/log.h"
 #include "core/lpcp_link.h"
@@ -20,34 +20,6 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 void gui_object::keyboard_lock_timeout(void* gui, void* seconds) {
   self(gui)->keys_.keyboard_lock_timeout(reinterpret_cast<intptr_t>(seconds));
-}
-
-// ---- The host of the keys and LEDs -------------------------------------------
-
-bool gui_keys_adapter::redirect_key_active(const str& target, int index) {
-  return gui_.redirect_key_active(target, index);
-}
-bool gui_keys_adapter::auto_answer_key_active(const str& value) { return gui_.auto_answer_key_active(value); }
-bool gui_keys_adapter::mute_state() { return gui_.mute_state(); }
-int gui_keys_adapter::find_multicast_port(const str& name) { return gui_.find_multicast_port(name); }
-void gui_keys_adapter::build_dialog_list(list<str>& items, list<str>& values) { gui_.build_dialog_list(items, values); }
-
-bool gui_keys_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
-bool gui_keys_adapter::press_key(const str& key) { return gui_.on_key(key); }
-
-bool gui_keys_adapter::cancel_provisioning_retries(bool aborted) { return gui_.cancel_provisioning_retries(aborted); }
-bool gui_keys_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
-void gui_keys_adapter::set_minibrowser_last_key(const str& key) { gui_.mb_component().host.set_last_key(key); }
-minibrowser::key_route gui_keys_adapter::minibrowser_dispatch_key(const str& key) {
-  return gui_.mb_component().browser.MbDispatchKey(key);
-}
-int gui_keys_adapter::conference_mode() { return gui_.conference_mode; }
-int gui_keys_adapter::menu_origin() { return gui_.menu_origin; }
-
-str gui_keys_adapter::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
-
-bool gui_keys_adapter::run_fkey_action_as_identity(FkeyDefinition& definition, int event) {
-  return gui_.run_fkey_action_as_identity(definition, event);
 }
 
 // ---- The keys' requests ------------------------------------------------------
@@ -81,4 +53,32 @@ void gui_keys_listener::conference_mode_set(int mode) { gui_.conference_mode = m
 void gui_keys_listener::idle_screen_coming() {
   if (gui_.minibrowser_owns_screen()) gui_.MbClose(true, true);
 }
+void gui_keys_listener::fkey_action_requested(FkeyDefinition& definition, int event) {
+  (void)gui_.run_fkey_action_as_identity(definition, event);
+}
+
+// ---- The keys' questions -----------------------------------------------------
+
+void gui_keys_listener::redirect_key_lit(const str& target, int index, bool& lit) {
+  lit = gui_.redirect_key_active(target, index);
+}
+void gui_keys_listener::auto_answer_key_lit(const str& value, bool& lit) { lit = gui_.auto_answer_key_active(value); }
+void gui_keys_listener::call_muted(bool& muted) { muted = gui_.mute_state(); }
+void gui_keys_listener::multicast_port(const str& name, int& port) { port = gui_.find_multicast_port(name); }
+void gui_keys_listener::dialog_list(list<str>& items, list<str>& values) { gui_.build_dialog_list(items, values); }
+void gui_keys_listener::document_shown(bool& shown) { shown = gui_.minibrowser_owns_screen(); }
+void gui_keys_listener::document_key(const str& key, minibrowser::key_route& route) {
+  gui_.mb_component().host.set_last_key(key);
+  if (gui_.minibrowser_owns_screen()) route = gui_.mb_component().browser.MbDispatchKey(key);
+}
+void gui_keys_listener::function_key(const str& key, bool pressed, bool& handled) {
+  handled = gui_.handle_fkey(key, pressed);
+}
+void gui_keys_listener::screen_key(const str& key, bool& handled) { handled = gui_.on_key(key); }
+void gui_keys_listener::provisioning_retries_cancelled(bool to_wizard, bool& taken) {
+  taken = gui_.cancel_provisioning_retries(to_wizard);
+}
+void gui_keys_listener::dial_uri(const str& text, int identity, str& uri) { uri = gui_.make_dial_uri(text, identity); }
+void gui_keys_listener::conference_mode(int& mode) { mode = gui_.conference_mode; }
+void gui_keys_listener::menu_origin(int& origin) { origin = gui_.menu_origin; }
 

@@ -1,47 +1,17 @@
 #pragma once
-// The GUI's side of its keys and LEDs: the host through which gui_keys
-// asks what the components beside and above it know (the call features,
-// the function keys' actions, the minibrowser, the screens, the dialling,
-// provisioning), and the listener that hands the keys' requests on.
-// gui_object owns both with the component (gui_object::keys_component),
-// and its PIN-store and LED members forward to it.
+// The GUI's side of its keys and LEDs: the listener that hands the keys'
+// requests on and answers their questions from what the components beside
+// and above them know (the call features, the function keys' actions, the
+// minibrowser, the screens, the dialling, provisioning). gui_object owns
+// it with the component (gui_object::keys_component), and its PIN-store
+// and LED members forward to it.
 
 #include "gui/keys/keys.h"
 
 class gui_object;
 
-class gui_keys_adapter : public gui_keys_host {
- public:
-  explicit gui_keys_adapter(gui_object& gui) : gui_(gui) {}
-  gui_keys_adapter(const gui_keys_adapter&) = delete;
-  gui_keys_adapter& operator=(const gui_keys_adapter&) = delete;
-
-  bool redirect_key_active(const str& target, int index) override;
-  bool auto_answer_key_active(const str& value) override;
-  bool mute_state() override;
-  int find_multicast_port(const str& name) override;
-  void build_dialog_list(list<str>& items, list<str>& values) override;
-
-  bool minibrowser_owns_screen() override;
-  bool press_key(const str& key) override;
-
-  str make_dial_uri(const str& text, int identity) override;
-
-  bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) override;
-
-  bool cancel_provisioning_retries(bool aborted) override;
-  bool handle_fkey(const str& key, bool pressed) override;
-  void set_minibrowser_last_key(const str& key) override;
-  minibrowser::key_route minibrowser_dispatch_key(const str& key) override;
-  int conference_mode() override;
-  int menu_origin() override;
-
- private:
-  gui_object& gui_;
-};
-
-// Hands the keys' requests to the components beside and above them until
-// those subscribe themselves.
+// Hands the keys' requests to the components beside and above them, and
+// answers their questions, until those subscribe themselves.
 class gui_keys_listener final : public keys_events {
  public:
   // Both outlive the listener.
@@ -63,6 +33,21 @@ class gui_keys_listener final : public keys_events {
   void menu_origin_set(int origin) override;
   void conference_mode_set(int mode) override;
   void idle_screen_coming() override;
+  void fkey_action_requested(FkeyDefinition& definition, int event) override;
+
+  void redirect_key_lit(const str& target, int index, bool& lit) override;
+  void auto_answer_key_lit(const str& value, bool& lit) override;
+  void call_muted(bool& muted) override;
+  void multicast_port(const str& name, int& port) override;
+  void dialog_list(list<str>& items, list<str>& values) override;
+  void document_shown(bool& shown) override;
+  void document_key(const str& key, minibrowser::key_route& route) override;
+  void function_key(const str& key, bool pressed, bool& handled) override;
+  void screen_key(const str& key, bool& handled) override;
+  void provisioning_retries_cancelled(bool to_wizard, bool& taken) override;
+  void dial_uri(const str& text, int identity, str& uri) override;
+  void conference_mode(int& mode) override;
+  void menu_origin(int& origin) override;
 
  private:
   gui_object& gui_;

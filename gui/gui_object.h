@@ -1589,9 +1589,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // records, the LED rules and the LEDs with their host on this GUI; the
   // PIN-store, record and LED members above forward to it (gui_keys.cpp).
   gui_keys& keys_component() { return keys_; }
-  gui_keys_adapter keys_host_{*this};
-  gui_keys keys_{keys_host_, links_.settings, links_, machine_, identities_, audio_, display_, edit_, calls_,
-                 call_list_screens_, key_glue, fkey_glue};
+  gui_keys keys_{links_.settings, links_,  machine_,           identities_, audio_,   display_,
+                 edit_,           calls_,  call_list_screens_, key_glue,    fkey_glue};
   gui_keys_listener keys_listener_{*this, keys_.events};
   // The component's state that the rest of the GUI reads and sets by name.
   timeout& keyboard_lock_timer = keys_.keyboard_lock_timer;

@@ -34,6 +34,14 @@ constexpr int kLogoffAllQuestion = 2;  // the Confirm screen's question
 
 void* seconds_arg(int secs) { return reinterpret_cast<void*>(static_cast<intptr_t>(secs)); }
 
+// Provisioning's retries cancelled by the user; true when the attempt ends
+// for the wizard.
+bool retries_cancelled(keys_event_list& events, bool to_wizard) {
+  bool taken = false;
+  events.raise(&keys_events::provisioning_retries_cancelled, to_wizard, taken);
+  return taken;
+}
+
 }  // namespace
 
 const char* gui_keys::logged_key(const str& key) {
@@ -230,7 +238,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
 
   if (as_press) {
     if (key == "CANCEL") {
-      if (host_.cancel_provisioning_retries(false)) return false;
+      if (retries_cancelled(events, false)) return false;
       if (machine_.is_idle_state()) {
         identity_state& id = identities_.identities[identities_.current_identity()];
         if (calls_.call_lists() != nullptr && calls_.call_lists()->GetMissedCounter() > 0) {
@@ -241,7 +249,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
           id.desktop_text.clear();
         }
       }
-    } else if (key == "F_ABORT" && host_.cancel_provisioning_retries(true)) {
+    } else if (key == "F_ABORT" && retries_cancelled(events, true)) {
       return false;
     }
     if (key == "#" && edit_.input_mode == 0)
@@ -261,7 +269,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
   if (key.length() == 2 && key[0] == 'F' && key[1] >= '1' && key[1] <= '4') {
     int n = key[1] - '0';
     str dkey = setting(static_cast<sid::setting_name>(sid::dkey_fkey1 + n - 1));
-    if (machine_.is_idle_state() && !dkey.empty() && !host_.minibrowser_owns_screen()) {
+    if (machine_.is_idle_state() && !dkey.empty() && !document_shown()) {
       key = str("DKEY_F") + str(n, 0);
     } else {
       key_from_softkey = true;
@@ -279,7 +287,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
   }
   if (!as_press) {
     key_from_softkey = false;
-    return is_function_key(key) ? host_.handle_fkey(key, false) : false;
+    return is_function_key(key) ? function_key_takes(key, false) : false;
   }
   bool delivered = deliver_press(key);
   key_from_softkey = false;
@@ -294,28 +302,28 @@ bool gui_keys::deliver_press(const str& key_in) {
   services_.host.send_state(machine_.state, "key");
   gui_state remembered = machine_.state;
   bool mb_result = false;
-  host_.set_minibrowser_last_key(key);
-  if (host_.minibrowser_owns_screen()) {
-    minibrowser::key_route route = host_.minibrowser_dispatch_key(key);
-    mb_result = route.handled;
-    key = route.key;
-    if (!route.pass_on) return mb_result;
-  }
+  minibrowser::key_route route;
+  route.key = key;
+  route.pass_on = true;
+  events.raise(&keys_events::document_key, key, route);
+  mb_result = route.handled;
+  key = route.key;
+  if (!route.pass_on) return mb_result;
   int group = 7;
   int index = key_to_fkey_index(key, group);
   if (index >= 0 && (machine_.is_idle_state() || group == 0 || group == 3)) {
     FkeyDefinition& definition = get_fkey_definition(index, group);
     if (&definition != &fixed_fkeys[kFixedFkeys - 1] && definition.IsXmlDefinition()) {
-      host_.run_fkey_action_as_identity(definition, false);
+      events.raise(&keys_events::fkey_action_requested, definition, 0);
       return machine_.state == remembered;
     }
   }
   if (fixed_key_is_configured(key)) {
     str type, value;
     fixed_key_definition(key, type, value);
-    if (type != "keyevent") return host_.handle_fkey(key, true);
+    if (type != "keyevent") return function_key_takes(key, true);
   }
-  bool handled = host_.press_key(key);
+  bool handled = screen_takes_key(key);
   return handled || mb_result;
 }
 
@@ -354,7 +362,7 @@ str gui_keys::translate_key(const str& key) {
   if (key == "MENU" || key == "QELT") return str();
   bool in_call_view = state == gui_state::connected || state == gui_state::conference;
   auto support = [this]() {
-    const int mode = calls_.ringing_channel().valid() || host_.conference_mode() != 0 ? 0 : 1;
+    const int mode = calls_.ringing_channel().valid() || conference_mode() != 0 ? 0 : 1;
     events.raise(&keys_events::conference_mode_set, mode);
   };
   if (key == "F_SUPPORT") {
@@ -363,7 +371,7 @@ str gui_keys::translate_key(const str& key) {
     return str();
   }
   if (key == "HELP") {
-    if (state == gui_state::menu && host_.menu_origin() == 0) {
+    if (state == gui_state::menu && menu_origin() == 0) {
       machine_.goto_best_state(true);
     } else if (in_call_view) {
       support();
@@ -374,7 +382,7 @@ str gui_keys::translate_key(const str& key) {
     }
     return str();
   }
-  if (key == "CANCEL" && state == gui_state::connected && host_.conference_mode() != 0) {
+  if (key == "CANCEL" && state == gui_state::connected && conference_mode() != 0) {
     events.raise(&keys_events::conference_mode_set, 0);
     return str();
   }

@@ -64,7 +64,7 @@ smap<str, str> gui_keys::notify_part_headers(const str& part) {
 
 bool gui_keys::offer_notify(FkeyDefinition& definition, const xml_tree& body, const smap<str, str>& headers) {
   if (!definition.ApplyNotify(body, headers)) return false;
-  host_.run_fkey_action_as_identity(definition, kNotifyEvent);
+  events.raise(&keys_events::fkey_action_requested, definition, kNotifyEvent);
   return true;
 }
 

@@ -54,12 +54,11 @@ void store_pin_tries(int n) { gui_keys::write_count_file(kPinTriesFile, n); }
 
 }  // namespace
 
-gui_keys::gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_services& services,
+gui_keys::gui_keys(gui_settings_view& settings, gui_services& services,
                    gui_state_machine& machine, gui_identities& identities, gui_audio& audio,
                    gui_display& display, gui_edit& edit, gui_calls& calls, CallListsUtils& call_lists,
                    key_host& key_actions, fkey_host& fkey_actions)
-    : host_(host),
-      settings_(settings),
+    : settings_(settings),
       services_(services),
       machine_(machine),
       identities_(identities),

@@ -7,10 +7,10 @@
 // it needs of the services (the link to lid, media, SIP, presence, the
 // emergency numbers, the key actions) it reads from those it is handed,
 // it works on the calls it is handed and changes screens and asks for
-// redraws on the state machine it is handed; what it asks of the
+// redraws on the state machine it is handed; what it tells and asks the
 // components beside and above it (the call features, the function keys'
-// actions, the minibrowser, the screens) goes to the host it is handed at
-// construction, and what it tells them goes out as keys_events.
+// actions, the minibrowser, the screens) goes out as keys_events, each
+// question with its default answer.
 //
 // Its operations live in one file per facet:
 //   keyboard_lock.cpp  the PIN store and the lock timer
@@ -34,6 +34,7 @@
 //   key_names.*        key names, fixed keys' settings, LED records
 //   line_keys.cpp      the function key a call is bound to
 //   key_events.cpp     notifications, presence and call progress on keys
+//   key_questions.cpp  the questions raised on the events
 
 #include <cstdint>
 
@@ -53,9 +54,6 @@
 class CallListsUtils;
 class KeyHandler;
 struct identity_state;
-namespace minibrowser {
-struct key_route;
-}
 class fkey_host;
 class gui_audio;
 class gui_calls;
@@ -67,46 +65,6 @@ class PhoneStateConditions;
 class key_host;
 class settings;
 struct line_status;
-
-// What the keys and LEDs ask of the rest of the GUI. The GUI implements
-// it; tests hand a fake.
-class gui_keys_host {
- public:
-  virtual ~gui_keys_host() = default;
-
-  // What the LED rules read of the features, messages and agent the keys
-  // stand for.
-  virtual bool redirect_key_active(const str& target, int index) = 0;
-  virtual bool auto_answer_key_active(const str& value) = 0;
-  virtual bool mute_state() = 0;
-  virtual int find_multicast_port(const str& name) = 0;
-  virtual void build_dialog_list(list<str>& items, list<str>& values) = 0;
-
-  // What the keyboard lock's key filter reads: the minibrowser's document.
-  virtual bool minibrowser_owns_screen() = 0;
-  // A press the keys leave to the current screen.
-  virtual bool press_key(const str& key) = 0;
-
-  // Line keys: a key's dial address.
-  virtual str make_dial_uri(const str& text, int identity) = 0;
-
-  // Key notifications: a key definition's action run on its identity
-  // (`event` as the key actions take it).
-  virtual bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) = 0;
-
-  // The rest of key entry: provisioning's retries cancelled, a function
-  // key's press or release.
-  virtual bool cancel_provisioning_retries(bool aborted) = 0;
-  virtual bool handle_fkey(const str& key, bool pressed) = 0;
-  // A press delivered: the minibrowser's last key and its dispatch of the
-  // key.
-  virtual void set_minibrowser_last_key(const str& key) = 0;
-  virtual minibrowser::key_route minibrowser_dispatch_key(const str& key) = 0;
-  // What translated keys read elsewhere: the conference view, the menu's
-  // origin.
-  virtual int conference_mode() = 0;
-  virtual int menu_origin() = 0;
-};
 
 class gui_keys {
  public:
@@ -132,7 +90,7 @@ class gui_keys {
   // the calls their channels, the hook, what a key does to a call and the
   // call lists' missed calls. The keys no screen handled go to the key
   // actions with `key_actions`; key definitions load with `fkey_actions`.
-  gui_keys(gui_keys_host& host, gui_settings_view& settings, gui_services& services, gui_state_machine& machine,
+  gui_keys(gui_settings_view& settings, gui_services& services, gui_state_machine& machine,
            gui_identities& identities, gui_audio& audio, gui_display& display, gui_edit& edit, gui_calls& calls,
            CallListsUtils& call_lists, key_host& key_actions, fkey_host& fkey_actions);
   gui_keys(const gui_keys&) = delete;
@@ -345,7 +303,6 @@ class gui_keys {
   // `changed` when its number of entries changed.
   gui_state line_key_led_state(bool& changed);
 
-  gui_keys_host& host() { return host_; }
   str setting(sid::setting_name id) { return settings_.setting(id); }
   str setting(aid::array_setting_name id, int index) { return settings_.setting(id, index); }
   bool setting_bool(int id, int index = -1) { return settings_.setting_bool(id, index); }
@@ -436,8 +393,17 @@ class gui_keys {
   str start_edit_mode_timer();
   // The lock fell after idle time: the idle screen (keyboard_lock.cpp).
   void show_idle_screen();
+  // The questions of keys_events with their default answers
+  // (key_questions.cpp).
+  bool document_shown();
+  bool redirect_key_lit(const str& target, int index);
+  bool auto_answer_key_lit(const str& value);
+  bool screen_takes_key(const str& key);
+  bool function_key_takes(const str& key, bool pressed);
+  str dial_uri(const str& text, int identity);
+  int conference_mode();
+  int menu_origin();
 
-  gui_keys_host& host_;
   gui_settings_view& settings_;
   gui_services& services_;
   gui_state_machine& machine_;

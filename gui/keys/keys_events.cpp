@@ -16,3 +16,17 @@ void keys_events::volume_target_chosen(int) {}
 void keys_events::menu_origin_set(int) {}
 void keys_events::conference_mode_set(int) {}
 void keys_events::idle_screen_coming() {}
+void keys_events::fkey_action_requested(FkeyDefinition&, int) {}
+void keys_events::redirect_key_lit(const str&, int, bool&) {}
+void keys_events::auto_answer_key_lit(const str&, bool&) {}
+void keys_events::call_muted(bool&) {}
+void keys_events::multicast_port(const str&, int&) {}
+void keys_events::dialog_list(list<str>&, list<str>&) {}
+void keys_events::document_shown(bool&) {}
+void keys_events::document_key(const str&, minibrowser::key_route&) {}
+void keys_events::function_key(const str&, bool, bool&) {}
+void keys_events::screen_key(const str&, bool&) {}
+void keys_events::provisioning_retries_cancelled(bool, bool&) {}
+void keys_events::dial_uri(const str&, int, str&) {}
+void keys_events::conference_mode(int&) {}
+void keys_events::menu_origin(int&) {}

@@ -1,11 +1,18 @@
 #pragma once
-// What the keys ask of the components beside and above them (the call
-// features, dialling, the action URLs, the function keys' actions, the
-// screens and the minibrowser): each subscribes to gui_keys::events for its
-// own lifetime. An event does nothing unless a subscriber overrides it.
+// What the keys tell and ask the components beside and above them (the
+// call features, dialling, the action URLs, the function keys' actions,
+// the screens and the minibrowser): each subscribes to gui_keys::events
+// for its own lifetime. An event does nothing unless a subscriber
+// overrides it; a question keeps its default answer.
 
 #include "core/event_list.h"
+#include "core/list.h"
 #include "core/str.h"
+
+class FkeyDefinition;
+namespace minibrowser {
+struct key_route;
+}
 
 class keys_events {
  public:
@@ -49,6 +56,35 @@ class keys_events {
   // The idle screen is about to replace what is shown: a document shown
   // is put away.
   virtual void idle_screen_coming();
+  // A key definition's action run on its identity (`event` as the key
+  // actions take it).
+  virtual void fkey_action_requested(FkeyDefinition& definition, int event);
+
+  // ---- Questions: the answer given stays unless a subscriber changes it ----
+  // The LED rules: whether a redirect or auto-answer key's feature is on
+  // (false), the call's microphone or a ringing call's ringer muted
+  // (false), the multicast port of a key (-1), the monitored dialogs'
+  // entries and their values (none).
+  virtual void redirect_key_lit(const str& target, int index, bool& lit);
+  virtual void auto_answer_key_lit(const str& value, bool& lit);
+  virtual void call_muted(bool& muted);
+  virtual void multicast_port(const str& name, int& port);
+  virtual void dialog_list(list<str>& items, list<str>& values);
+  // Key entry: a document shown (false); a delivered press taken by the
+  // document, which may map it and pass it on (passed on unchanged); the
+  // press or release of a function key taken (false); a press taken by the
+  // current screen (false); provisioning's retries cancelled, `to_wizard`
+  // ending the attempt (false: no retries, or they go on to no wizard).
+  virtual void document_shown(bool& shown);
+  virtual void document_key(const str& key, minibrowser::key_route& route);
+  virtual void function_key(const str& key, bool pressed, bool& handled);
+  virtual void screen_key(const str& key, bool& handled);
+  virtual void provisioning_retries_cancelled(bool to_wizard, bool& taken);
+  // A key's dial address on identity index `identity` (empty).
+  virtual void dial_uri(const str& text, int identity, str& uri);
+  // The conference view (0: off) and where the menu was opened from (0).
+  virtual void conference_mode(int& mode);
+  virtual void menu_origin(int& origin);
 };
 
 using keys_event_list = event_list<keys_events>;

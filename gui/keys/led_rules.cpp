@@ -130,14 +130,18 @@ int gui_keys::led_state_of_key(int index, FkeyDefinition& record, int& colour, b
       colour = kRed;
       return kSlowBlink;
     case led_rule::dest: return dest_key_led(index, colour, ringing);
-    case led_rule::redirect: return host_.redirect_key_active(fkey_value(index), index) ? kOn : kOff;
-    case led_rule::auto_answer: return host_.auto_answer_key_active(fkey_value(index)) ? kOn : kOff;
+    case led_rule::redirect: return redirect_key_lit(fkey_value(index), index) ? kOn : kOff;
+    case led_rule::auto_answer: return auto_answer_key_lit(fkey_value(index)) ? kOn : kOff;
     case led_rule::keyevent:
       colour = kGreen;
       return keyevent_key_lit(index, colour) ? kOn : kOff;
     case led_rule::call_agent: return call_agent_key_led(fkey_value(index));
     case led_rule::line: return line_key_led(index, colour, ringing);
-    case led_rule::multicast: return host_.find_multicast_port(str(index, 0)) >= 0 ? kOn : kOff;
+    case led_rule::multicast: {
+      int port = -1;
+      events.raise(&keys_events::multicast_port, str(index, 0), port);
+      return port >= 0 ? kOn : kOff;
+    }
     case led_rule::none: break;
   }
   return kOff;
@@ -222,11 +226,15 @@ bool gui_keys::keyevent_key_lit(int index, int& colour) {
   const str value = fkey_value(index);
   const str name = value.field(0, ':', false, true, true);
   const str argument = value.field(1, ':', false, true, true);
-  if (name == "F_REDIRECT") return host_.redirect_key_active(argument, index);
+  if (name == "F_REDIRECT") return redirect_key_lit(argument, index);
   if (value == "F_CONFERENCE") return machine_.is_conference();
-  if (name == "F_AUTO_ANSWER") return host_.auto_answer_key_active(argument);
-  if (value == "F_MUTE")
-    return calls_.channels.empty() ? calls_.dnd_allowed(current_identity_number()) : host_.mute_state();
+  if (name == "F_AUTO_ANSWER") return auto_answer_key_lit(argument);
+  if (value == "F_MUTE") {
+    if (calls_.channels.empty()) return calls_.dnd_allowed(current_identity_number());
+    bool muted = false;
+    events.raise(&keys_events::call_muted, muted);
+    return muted;
+  }
   if (value == "F_TRANSFER") return machine_.state == gui_state::transfer;
   if (value == "F_ADR_BOOK") return machine_.state == gui_state::addressbook;
   if (value == "F_REDIAL") {

@@ -9,7 +9,7 @@ gui_state gui_keys::line_key_led_state(bool& changed) {
   if (get_text_by_key(str("language_name")).empty()) return gui_state::idle;
   list<str> items, values;
   if (setting_bool(sid::goto_monitor_state_on_line_activity)) {
-    host_.build_dialog_list(items, values);
+    events.raise(&keys_events::dialog_list, items, values);
     const int entries = items.size();
     if (entries != line_activity_entries || (entries != 0 && leds_initialised == 0)) {
       changed = true;

@@ -85,7 +85,7 @@ int gui_keys::identity_number_for_uri(int index, const str& user, const str& hos
 }
 
 bool gui_keys::dest_key_matches(int key, const str& user, const str& host) {
-  const str dial = host_.make_dial_uri(fkey_value(key), fkey_identity_number(key) - 1);
+  const str dial = dial_uri(fkey_value(key), fkey_identity_number(key) - 1);
   if (dial.empty()) return false;
   str scheme, key_user, key_host, port, params, headers;
   parse_sip_url(gui_text::sip_uri_of(dial), scheme, key_user, key_host, port, params, headers);
@@ -166,7 +166,7 @@ int gui_keys::find_fkey_by_type_and_uri(const str& type, const str& uri) {
 str gui_keys::shared_line_uris(const str& uri) {
   for (int k = 0; k < kPhoneKeys; ++k) {
     if (!(fkey_type(k) == "mult")) continue;
-    const str dial = host_.make_dial_uri(fkey_value(k), fkey_identity_number(k) - 1);
+    const str dial = dial_uri(fkey_value(k), fkey_identity_number(k) - 1);
     str scheme, user, host, port, params, headers;
     parse_sip_url(gui_text::sip_uri_of(dial), scheme, user, host, port, params, headers);
     str rebuilt = str("sip:") + url_escape(user) + "@" + host;

@@ -43,7 +43,7 @@ str gui_keys::lock_mapped_key(const str& key) {
   if (key.length() != 2 || key[0] != 'F' || key[1] < '1' || key[1] > '4') return key;
   const int n = key[1] - '0';
   const str dkey = setting(static_cast<sid::setting_name>(sid::dkey_fkey1 + n - 1));
-  if (machine_.is_idle_state() && !dkey.empty() && !host_.minibrowser_owns_screen()) return str("DKEY_F") + str(n, 0);
+  if (machine_.is_idle_state() && !dkey.empty() && !document_shown()) return str("DKEY_F") + str(n, 0);
   const str name = display_.softkey_label(display_.shown_softkeys[n - 1]);
   return !name.empty() && name != "F_NONE2" ? name : key;
 }
@@ -192,7 +192,7 @@ void gui_keys::end_pin_entry(bool press_onhook) {
   calls_.pin_entry_active = false;
   edit_.edit_buffer.clear();
   machine_.goto_best_state(true);
-  if (press_onhook) host_.press_key(str("ONHOOK"));
+  if (press_onhook) (void)screen_takes_key(str("ONHOOK"));
   if (setting_bool(sid::keyboard_lock))
     events.raise(&keys_events::message_requested, get_text(1160),
                  get_text(keyboard_permanently_locked() ? 1158 : 1157), 3000, 0);

@@ -45,29 +45,10 @@ class quiet_call_list_screens {
 
 // The keys' questions answered for a phone without documents: nothing
 // typed, a press handed to the current screen.
-class quiet_keys_host : public gui_keys_host {
+class quiet_keys_host : public keys_events {
  public:
-  bool redirect_key_active(const str&, int) override { return false; }
-  bool auto_answer_key_active(const str&) override { return false; }
-  bool mute_state() override { return false; }
-  int find_multicast_port(const str&) override { return -1; }
-  void build_dialog_list(list<str>&, list<str>&) override {}
-  bool minibrowser_owns_screen() override { return false; }
   // A press goes to the current screen, as in the GUI.
-  bool press_key(const str& key) override { return machine != nullptr && machine->on_key(key); }
-  str make_dial_uri(const str&, int) override { return str(); }
-  bool run_fkey_action_as_identity(FkeyDefinition&, int) override { return false; }
-  bool cancel_provisioning_retries(bool) override { return false; }
-  bool handle_fkey(const str&, bool) override { return false; }
-  void set_minibrowser_last_key(const str&) override {}
-  minibrowser::key_route minibrowser_dispatch_key(const str& key) override {
-    minibrowser::key_route route;
-    route.key = key;
-    route.pass_on = true;
-    return route;
-  }
-  int conference_mode() override { return 0; }
-  int menu_origin() override { return 0; }
+  void screen_key(const str& key, bool& handled) override { handled = machine != nullptr && machine->on_key(key); }
 
   gui_state_machine* machine = nullptr;
 };
@@ -97,8 +78,8 @@ struct keys_world {
         display{settings, services.lpcp, world.host, machine, display_host},
         edit{settings, services, identities.identities, machine, edit_list, display},
         calls{calls_host, settings, services, identities, audio, display, edit, machine, nullptr},
-        keys{host,  settings, services, machine,            identities,  audio,
-             display, edit,   calls,    call_lists.screens, key_actions, fkey_actions} {
+        keys{settings, services, machine, identities, audio, display, edit, calls, call_lists.screens, key_actions,
+             fkey_actions} {
     calls_host.calls = &calls;
     calls_host.keys = &keys;
     host.machine = &machine;
@@ -124,6 +105,7 @@ struct keys_world {
   fake_key_host key_actions;
   fake_fkey_host fkey_actions;
   gui_keys keys;
+  event_subscription<keys_events> host_subscription{keys.events, host};
 
  private:
   gui_services world_services(MediaInterface* media) {

@@ -156,13 +156,13 @@ class fake_host : public gui_call_features_host {
 // without screens.
 class recording_keys_host : public quiet_keys_host {
  public:
-  bool press_key(const str& key) override {
+  void screen_key(const str& key, bool& handled) override {
     log->push_back("PRESS " + key);
-    return true;
+    handled = true;
   }
-  bool handle_fkey(const str& key, bool pressed) override {
+  void function_key(const str& key, bool pressed, bool& handled) override {
     log->push_back((pressed ? "PRESS " : "RELEASE ") + key);
-    return true;
+    handled = true;
   }
   list<str>* log = nullptr;
 };
@@ -358,8 +358,9 @@ class call_features_component : public ::testing::Test {
   quiet_call_list_screens key_lists;
   fake_key_host key_actions;
   fake_fkey_host fkey_actions;
-  gui_keys keys{keys_host,   services.settings, services,   machine, identities,        below.audio,
-                below.display, below.edit,      calls,      key_lists.screens, key_actions, fkey_actions};
+  gui_keys keys{services.settings, services, machine,           identities,  below.audio, below.display,
+                below.edit,        calls,    key_lists.screens, key_actions, fkey_actions};
+  event_subscription<keys_events> keys_heard{keys.events, keys_host};
   gui_call_features features{host,       calls,      services, machine,          identities, below.audio, below.display,
                              below.edit, keys,       host.list_widget};
   recorded_feature_events feature_events{host.log};

@@ -45,7 +45,7 @@ class recorded_media : public unlinked_media {
 
 // A host of one settings store; what the keys ask it to do, and the
 // requests they raise, are recorded.
-class fake_host : public gui_keys_host, public keys_events, public gui_settings_view {
+class fake_host : public keys_events, public gui_settings_view {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
@@ -54,20 +54,15 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
 
   void idle_screen_coming() override { log.push_back("IDLE COMING"); }
 
-  bool redirect_key_active(const str&, int) override { return false; }
-  bool auto_answer_key_active(const str&) override { return false; }
-  bool mute_state() override { return muted; }
-  int find_multicast_port(const str&) override { return -1; }
-  void build_dialog_list(list<str>&, list<str>&) override {}
+  void call_muted(bool& m) override { m = muted; }
 
-  bool minibrowser_owns_screen() override { return false; }
   void dial_text_set(const str& text) override { dialled = text; }
   void code_entry_for_active_call(bool end) override { log.push_back(end ? "CMC END" : "CMC START"); }
   // A press the keys deliver; with `with_previous_key` also the previous
   // key event as it stands while the press is handled.
-  bool press_key(const str& key) override {
+  void screen_key(const str& key, bool& handled) override {
     log.push_back(str("KEY ") + key + (with_previous_key ? str(" after ") + keys->previous_key.key : str()));
-    return true;
+    handled = true;
   }
   void message_requested(const str& title, const str&, int, int) override { log.push_back(str("MSG ") + title); }
 
@@ -75,36 +70,24 @@ class fake_host : public gui_keys_host, public keys_events, public gui_settings_
     log.push_back(str("BUTTON ") + str(led, 0) + " " + str(identity, 0));
   }
   // A key's number dials on the identity's server.
-  str make_dial_uri(const str& text, int) override {
-    return text.empty() ? str() : str("sip:") + text + "@pbx.example.com";
+  void dial_uri(const str& text, int, str& uri) override {
+    uri = text.empty() ? str() : str("sip:") + text + "@pbx.example.com";
   }
 
-  bool run_fkey_action_as_identity(FkeyDefinition&, int event) override {
-    log.push_back(str("ACTION ") + str(event, 0));
-    return true;
-  }
+  void fkey_action_requested(FkeyDefinition&, int event) override { log.push_back(str("ACTION ") + str(event, 0)); }
   void action_url_posted(const str& url) override { log.push_back(str("POST ") + url); }
 
   void action_url_event(const str& event, const str& text1, const str&, int) override {
     log.push_back(str("URL ") + event + " " + text1);
   }
-  bool cancel_provisioning_retries(bool) override { return false; }
   void missed_calls_seen(int) override { log.push_back("MISSED SEEN"); }
-  bool handle_fkey(const str& key, bool pressed) override {
+  void function_key(const str& key, bool pressed, bool& handled) override {
     log.push_back(str(pressed ? "FKEY " : "FKEY UP ") + key);
-    return true;
-  }
-  void set_minibrowser_last_key(const str&) override {}
-  minibrowser::key_route minibrowser_dispatch_key(const str& key) override {
-    minibrowser::key_route route;
-    route.key = key;
-    route.pass_on = true;
-    return route;
+    handled = true;
   }
   void web_address_requested() override { log.push_back("WEB ADDRESS"); }
-  int conference_mode() override { return conference; }
+  void conference_mode(int& mode) override { mode = conference; }
   void conference_mode_set(int mode) override { conference = mode; }
-  int menu_origin() override { return 0; }
   void dnd_toggle_requested(int identity) override { log.push_back(str("DND ") + str(identity, 0)); }
   void dial_requested(int kind, const str& number, const str& tag) override {
     log.push_back(str("DIAL ") + str(kind, 0) + " " + number + " " + tag);
@@ -241,8 +224,8 @@ class keys_component : public ::testing::Test {
   SelectionListCtx edit_list;
   gui_edit edit{host, services, identities.identities, machine, edit_list, display};
   gui_calls calls{calls_host, host, services, identities, audio, display, edit, machine, nullptr};
-  gui_keys keys{host,    host, services, machine,            identities,   audio,
-                display, edit, calls,    call_lists.screens, host.actions, host.definitions};
+  gui_keys keys{host,  services, machine,            identities,   audio,           display,
+                edit,  calls,    call_lists.screens, host.actions, host.definitions};
   event_subscription<keys_events> heard{keys.events, host};
   str reported_agent_state;  // the agent state last reported to the server
 
