@@ -73,8 +73,8 @@ class keys_events {
   // Key entry: a document shown (false); a delivered press taken by the
   // document, which may map it and pass it on (passed on unchanged); the
   // press or release of a function key taken (false); a press taken by the
-  // current screen (false); provisioning's retries cancelled, `to_wizard`
-  // ending the attempt (false: no retries, or they go on to no wizard).
+  // current screen (false); provisioning's retries cancelled by the user,
+  // taken when that ends the attempt for the wizard (`to_wizard`; false).
   virtual void document_shown(bool& shown);
   virtual void document_key(const str& key, minibrowser::key_route& route);
   virtual void function_key(const str& key, bool pressed, bool& handled);
