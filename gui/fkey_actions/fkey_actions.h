@@ -23,6 +23,7 @@
 //   remote.cpp             keys a server drives, line seizes and shared
 //                          appearances' states
 //   controller_timers.cpp  the audio and LED refresh timers
+//   fkey_actions_events.cpp  the questions asked as events
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"

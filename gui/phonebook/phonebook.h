@@ -8,8 +8,8 @@
 // It owns the book, its current entry and flags and the pending lookups.
 // It reads the contact store and presence from the services, the
 // identities, text entry and calls it is handed, and fills the list widget
-// it is handed; what else it needs of the rest of the GUI (the XCAP client,
-// the number entry, the keys) it asks of the host it is handed.
+// it is handed; it tells the XCAP client through the host it is handed,
+// and what it needs of the number entry and the keys it raises as events.
 //
 // Its operations live in one file per facet:
 //   book_entries.cpp  kinds, ids, lookups, texts, loading and the sort choice
