@@ -161,7 +161,8 @@ bool g_register_known = false;
 int g_register_word = 0;
 
 void write_led_register(int word) {
-  uint32_t serial = mac_serial(get_setting("mac", true));
+  static const str kMac("mac");
+  uint32_t serial = mac_serial(get_setting(kMac, true));
   if (serial > 2320259) word ^= 0x3fff;
   if (!g_register_known || word != g_register_word) {
     keybus_open();
