@@ -29,6 +29,27 @@ const char* changed_attribute(bool with_header, int is_default) {
   return with_header && !is_default ? " c=\"1\"" : "";
 }
 
+// One setting's element, "<name[ idx="k"] perm=...[ c="1"]>value</name>",
+// appended in place.
+void append_setting_element(str& out, const str& name, const int* index, const str& quoted_perm,
+                            const char* changed, const str& value_text) {
+  out.append('<');
+  out.append(name);
+  if (index != nullptr) {
+    out.append(" idx=\"", 6);
+    out.append_decimal(*index);
+    out.append('"');
+  }
+  out.append(" perm=", 6);
+  out.append(quoted_perm);
+  out.append(changed);
+  out.append('>');
+  out.append(value_text);
+  out.append("</", 2);
+  out.append(name);
+  out.append(">\r\n", 3);
+}
+
 }  // namespace
 
 str settings::xml_value_text(const str& value, int id, bool is_array) {
@@ -57,9 +78,8 @@ str settings::write_phone_settings_xml(bool with_header, bool skip_defaults, boo
     str value = r.value;
     if (is_ip_setting(id)) normalize_ip_value(value);
     if (mask_secrets && is_masked_name(r.name) && !value.empty()) value = kHiddenSecret;
-    out += str::format("<%s perm=%s%S>%s</%s>\r\n", r.name, xml_quote_attribute(r.perm),
-                       changed_attribute(with_header, r.is_default), xml_value_text(value, id, false),
-                       r.name);
+    append_setting_element(out, r.name, nullptr, xml_quote_attribute(r.perm),
+                           changed_attribute(with_header, r.is_default), xml_value_text(value, id, false));
   }
   const array_descriptor* arrays = array_descriptors(count);
   for (int i = 0; i < count; ++i) {
@@ -68,15 +88,15 @@ str settings::write_phone_settings_xml(bool with_header, bool skip_defaults, boo
     array_setting& a = arrays_[id];
     for (int k = a.first; k < a.end; ++k) {
       const setting_value& e = *a.element(k);
+      // The default test first: it passes over most elements.
+      if (skip_defaults && e.is_default && (!with_header || perm_is_plain(e.perm))) continue;
       const bool skippable = skip_defaults && (!with_header || perm_is_plain(e.perm));
-      if (skippable && e.is_default) continue;
       str value = e.value;
       if (is_ip_array_setting(id)) normalize_ip_value(value);
       if (skippable && value.empty() && e.name.starts_with("callrecord", true)) continue;
       if (mask_secrets && is_masked_name(e.name) && !value.empty()) value = kHiddenSecret;
-      out += str::format("<%s idx=\"%d\" perm=%s%S>%s</%s>\r\n", a.name, k,
-                         xml_quote_attribute(e.perm), changed_attribute(with_header, e.is_default),
-                         xml_value_text(value, id, true), a.name);
+      append_setting_element(out, a.name, &k, xml_quote_attribute(e.perm),
+                             changed_attribute(with_header, e.is_default), xml_value_text(value, id, true));
     }
   }
   bool telepo = false;

@@ -192,6 +192,7 @@ TEST_F(FlashTest, WritersProduceDocumentsThatParse) {
   EXPECT_TRUE(dump.contains("<http_pass perm=\"\">********</http_pass>", true));
   EXPECT_FALSE(dump.contains("c=\"1\"", true));
   EXPECT_TRUE(config.contains("<dkey_redial perm=\"\" c=\"1\">\n", true));
+  EXPECT_TRUE(config.contains("<user_name idx=\"3\" perm=\"\" c=\"1\">x&amp;y</user_name>\r\n", true));
   EXPECT_TRUE(fkeys.contains("<fkey idx=\"4\" context=\"active\" label=\"lab&quot;el\" perm=\"\" c=\"1\" cl=\"1\">\n", true));
   EXPECT_TRUE(extra.contains("<vlan perm=\"\">10 5</vlan>", true));
   // Read back, the documents give the same values.
