@@ -22,24 +22,10 @@ void gui_call_features_adapter::add_channel_entry(int type, channel_iterator cha
   gui_.add_channel_entry(type, channel);
 }
 
-str gui_call_features_adapter::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel,
-                                             bool rewrite) {
-  return gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
-}
-
 void gui_call_features_adapter::dial(int kind, const str& number, const str& local_address, const str& tag) {
   gui_.dial(kind, number, local_address, tag);
 }
 void gui_call_features_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
-
-bool gui_call_features_adapter::handle_fkey(const str& key) { return gui_.handle_fkey(key, true); }
-
-void gui_call_features_adapter::begin_number_entry(const str& text) {
-  gui_.edit_buffer = text;
-  gui_.apply_preselection();
-  gui_.edit_cursor = gui_.edit_buffer.length();
-  gui_.dialing_.dial_text.clear();
-}
 
 gui_call_features_adapter::channel_iterator gui_call_features_adapter::start_call(const str& number,
                                                                                   const str& local_address, int device,
@@ -57,36 +43,9 @@ void gui_call_features_adapter::connect_channel_with_tone(channel_iterator chann
   gui_.connect_channel_with_tone(channel);
 }
 
-str gui_call_features_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
-
-str gui_call_features_adapter::call_for_text(const line_status& channel) { return gui_.call_for_text(channel); }
-
-void gui_call_features_adapter::clear_number_entry() {
-  gui_.edit_buffer.clear();
-  gui_.dialing_.dial_text.clear();
-  gui_.edit_cursor = 0;
-  gui_.dialing_.guess_active = 0;
-}
-
-void gui_call_features_adapter::preset_transfer_entry() {
-  gui_.dialing_.guess_active = gui_.setting_bool(sid::guess_number) ? 1 : 0;
-  gui_.edit_buffer = gui_.setting(sid::preselection_nr);
-  gui_.dialing_.dial_text = gui_.edit_buffer;
-  gui_.edit_cursor = gui_.edit_buffer.length();
-  gui_.dialing_.cursor_style = 2;
-}
-
-void gui_call_features_adapter::clear_transfer_entry() {
-  gui_.dialing_.guess_offset = 0;
-  gui_.edit_buffer.clear();
-  gui_.edit_cursor = 0;
-}
-
-str gui_call_features_adapter::dial_text() { return gui_.dialing_.dial_text; }
 bool gui_call_features_adapter::hold_channel(channel_iterator channel, int option) {
   return gui_.hold_channel(channel, option);
 }
-void gui_call_features_adapter::apply_speed_dial(str& number) { gui_.apply_speed_dial(number); }
 
 // ---- What the call features tell ---------------------------------------------------
 
@@ -96,6 +55,32 @@ void gui_call_features_listener::action_url(const str& event, const str& call_id
 void gui_call_features_listener::message_shown(const str& title, const str& text, int ms, int flag) {
   gui_.show_message(title, text, ms, flag);
 }
+
+void gui_call_features_listener::number_entry_begun() { gui_.dialing_.dial_text.clear(); }
+void gui_call_features_listener::number_entry_cleared() {
+  gui_.dialing_.dial_text.clear();
+  gui_.dialing_.guess_active = 0;
+}
+void gui_call_features_listener::transfer_entry_preset(const str& text) {
+  gui_.dialing_.guess_active = gui_.setting_bool(sid::guess_number) ? 1 : 0;
+  gui_.dialing_.dial_text = text;
+  gui_.dialing_.cursor_style = 2;
+}
+void gui_call_features_listener::transfer_entry_cleared() { gui_.dialing_.guess_offset = 0; }
+
+void gui_call_features_listener::function_key_pressed(const str& key, bool& handled) {
+  handled = gui_.handle_fkey(key, true);
+}
+void gui_call_features_listener::remote_identity_text(const str& party, str& text) {
+  text = gui_.format_remote_identity(party);
+}
+void gui_call_features_listener::document_shown(bool& shown) { shown = gui_.minibrowser_owns_screen(); }
+void gui_call_features_listener::dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite,
+                                          str& uri) {
+  uri = gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
+}
+void gui_call_features_listener::speed_dial(str& number) { gui_.apply_speed_dial(number); }
+void gui_call_features_listener::dial_text(str& text) { text = gui_.dialing_.dial_text; }
 
 // ---- Call completion ------------------------------------------------------------
 

@@ -1,10 +1,10 @@
 #pragma once
 // The GUI's side of its call features: the host through which
 // gui_call_features asks the SIP stack for media restarts and multicast
-// listening, and the function-key actions, the number entry, the
-// dialling, the phone book's texts and the calls for what it does not
-// reach yet; and the listener that hands the
-// component's events on. gui_object owns both with the component on it
+// listening, and the calls for what it does not reach yet; and the
+// listener that hands the component's events on and answers its
+// questions (the function-key actions, the number entry and dialling,
+// the phone book's texts, the minibrowser's screen). gui_object owns both with the component on it
 // (gui_object::call_features_component) and its call-completion,
 // auto-redial, conference and park members forward to it.
 
@@ -22,13 +22,10 @@ class gui_call_features_adapter : public gui_call_features_host {
                                     int identity) override;
   bool hold_other_channels(channel_iterator keep) override;
   void add_channel_entry(int type, channel_iterator channel) override;
-  str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) override;
 
   void dial(int kind, const str& number, const str& local_address, const str& tag) override;
   void add_missed_call(channel_iterator channel) override;
 
-  bool handle_fkey(const str& key) override;
-  void begin_number_entry(const str& text) override;
   channel_iterator start_call(const str& number, const str& local_address, int device, const str& extra1,
                               const str& extra2) override;
   bool retrieve_channel(channel_iterator channel, bool hold_others) override;
@@ -36,27 +33,20 @@ class gui_call_features_adapter : public gui_call_features_host {
   void restart_media(const str& call_id) override;
   void connect_channel_with_tone(channel_iterator channel) override;
 
-  str format_remote_identity(const str& party) override;
-  str call_for_text(const line_status& channel) override;
 
   void close_multicast_ports() override;
   void open_multicast_ports() override;
-  bool minibrowser_owns_screen() override;
 
-  void clear_number_entry() override;
-  void preset_transfer_entry() override;
-  void clear_transfer_entry() override;
-  str dial_text() override;
   bool hold_channel(channel_iterator channel, int option) override;
-  void apply_speed_dial(str& number) override;
 
  private:
   gui_object& gui_;
 };
 
 // Hands what the call features tell on to the rest of the GUI (the action
-// URLs, the minibrowser's messages and the Multicast screen's document)
-// until those components subscribe themselves.
+// URLs, the minibrowser's messages, the Multicast screen's document, the
+// dialling's text and guessing) and answers their questions, until those
+// components subscribe themselves.
 class gui_call_features_listener final : public call_features_events {
  public:
   // Both outlive the listener.
@@ -68,6 +58,16 @@ class gui_call_features_listener final : public call_features_events {
   void multicast_page_opened() override;
   void multicast_page_closed() override;
   void multicast_streams_changed() override;
+  void number_entry_begun() override;
+  void number_entry_cleared() override;
+  void transfer_entry_preset(const str& text) override;
+  void transfer_entry_cleared() override;
+  void function_key_pressed(const str& key, bool& handled) override;
+  void remote_identity_text(const str& party, str& text) override;
+  void document_shown(bool& shown) override;
+  void dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite, str& uri) override;
+  void speed_dial(str& number) override;
+  void dial_text(str& text) override;
 
  private:
   gui_object& gui_;

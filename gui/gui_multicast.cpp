@@ -12,8 +12,6 @@
 void gui_call_features_adapter::close_multicast_ports() { gui_.links().sip.close_multicast_ports(); }
 void gui_call_features_adapter::open_multicast_ports() { gui_.links().sip.open_multicast_ports(); }
 
-bool gui_call_features_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
-
 
 // ---- What the streams tell ----------------------------------------------------------
 

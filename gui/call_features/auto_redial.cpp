@@ -55,7 +55,7 @@ void gui_call_features::display_on_auto_redial() {
   if (channel->auto_redial_active != 0) {
     if (auto_redial_countdown == 0) auto_redial_countdown = auto_redial_wait();
     channel->line_key = -1;
-    str remote = host_.format_remote_identity(channel->remote);
+    str remote = format_remote_identity(channel->remote);
     str count(auto_redial_countdown, 0);
     body = get_text(783) + " ";
     if (store() != nullptr && language_is_rtl(*store())) body += count + "s " + remote;
@@ -105,7 +105,7 @@ bool gui_call_features::key_on_auto_redial(const str& key) {
     return false;
   }
   if (gui_edit::is_dial_char(key)) return new_call_with_key(key);
-  if (keys_.is_function_key(key)) return host_.handle_fkey(key);
+  if (keys_.is_function_key(key)) return handle_fkey(key);
   if (key_is(key, {"ENTER", "F_OK"})) {
     channel_iterator channel = waiting_redial();
     if (!channel.valid() || channel->auto_redial_active != 0) {
@@ -152,7 +152,7 @@ bool gui_call_features::new_call_with_key(const str& key) {
   int& last_channel_id = calls_.last_channel_id;
   ++last_channel_id;
   if (!host_.allocate_channel(last_channel_id, false, -1, str(), str(), -1).valid()) return false;
-  host_.begin_number_entry(calls_.typed_char(key));
+  begin_number_entry(calls_.typed_char(key));
   machine_.goto_state(gui_state::edit_number);
   return true;
 }

@@ -131,7 +131,7 @@ void gui_call_features::if_dialog(const str& name, const str& state_text, const 
 // ---- the Call_completion screen -----------------------------------------------------
 
 void gui_call_features::display_on_call_completion() {
-  str remote = host_.format_remote_identity(marks_.cc_remote);
+  str remote = format_remote_identity(marks_.cc_remote);
   if (cc_remote_idle != 0) {
     show_cancel_page(get_text(606), get_text(610) + remote + "?", true);
     calls_.set_tone(kToneAlert);

@@ -34,6 +34,7 @@
 //   transfer.cpp         the transfer key and screen, attended and blind transfer
 //   cmc.cpp              client matter codes
 //   calls_reactions.cpp  what the features do on the calls' events
+//   questions.cpp        what the features ask on their events, the typed number
 
 #include <initializer_list>
 
@@ -72,18 +73,12 @@ class gui_call_features_host {
   virtual bool hold_other_channels(channel_iterator keep) = 0;
   // A call-list entry of `type` for the channel.
   virtual void add_channel_entry(int type, channel_iterator channel) = 0;
-  virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
 
   // ---- What the phone does ----
   // Dials as the number entry does (kind 3: no device chosen).
   virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
   virtual void add_missed_call(channel_iterator channel) = 0;
 
-  // ---- Function keys and the number entry ----
-  // A function key pressed; true when it was handled.
-  virtual bool handle_fkey(const str& key) = 0;
-  // The number entry begins with `text` (after the preselection).
-  virtual void begin_number_entry(const str& text) = 0;
   // A call from `device` (as start_call's kind); end() when none started.
   virtual channel_iterator start_call(const str& number, const str& local_address, int device, const str& extra1,
                                       const str& extra2) = 0;
@@ -94,27 +89,12 @@ class gui_call_features_host {
   virtual void restart_media(const str& call_id) = 0;
   virtual void connect_channel_with_tone(channel_iterator channel) = 0;
 
-  // ---- Drawing ----
-  // A party as the screens name it.
-  virtual str format_remote_identity(const str& party) = 0;
-  virtual str call_for_text(const line_status& channel) = 0;
-
   // ---- Multicast paging ----
   // The stack's multicast listening, closed while the phone pages.
   virtual void close_multicast_ports() = 0;
   virtual void open_multicast_ports() = 0;
-  virtual bool minibrowser_owns_screen() = 0;
 
-  // ---- Transfer ----
-  // The number entry's text, dial text and cursor emptied, guessing off.
-  virtual void clear_number_entry() = 0;
-  // The Transfer screen's entry starts with the preselection (guessing
-  // as set), and is emptied when the screen closes.
-  virtual void preset_transfer_entry() = 0;
-  virtual void clear_transfer_entry() = 0;
-  virtual str dial_text() = 0;
   virtual bool hold_channel(channel_iterator channel, int option) = 0;
-  virtual void apply_speed_dial(str& number) = 0;
 };
 
 class gui_call_features {
@@ -432,6 +412,21 @@ class gui_call_features {
   int current_identity_number() { return identities_.current_identity() + 1; }
   // A text page with the Cancel soft key (and OK beside it), shown at once.
   void show_cancel_page(const str& title, const str& body, bool with_ok);
+
+  // What the features ask on `events` (questions.cpp).
+  bool handle_fkey(const str& key);
+  str format_remote_identity(const str& party);
+  bool document_shown();
+  str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite);
+  void apply_speed_dial(str& number);
+  str dial_text();
+  // The typed number: begun with `text` (after the preselection); emptied
+  // for a transfer target; the Transfer screen's, preset with the
+  // preselection and emptied when the screen closes (questions.cpp).
+  void begin_number_entry(const str& text);
+  void clear_number_entry();
+  void preset_transfer_entry();
+  void clear_transfer_entry();
 
   // What the calls tell the features: parks done, refused and ringing
   // calls, call-completion steps, conferences and transfers (calls_reactions.cpp).

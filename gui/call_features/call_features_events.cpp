@@ -6,3 +6,13 @@ void call_features_events::message_shown(const str&, const str&, int, int) {}
 void call_features_events::multicast_page_opened() {}
 void call_features_events::multicast_page_closed() {}
 void call_features_events::multicast_streams_changed() {}
+void call_features_events::number_entry_begun() {}
+void call_features_events::number_entry_cleared() {}
+void call_features_events::transfer_entry_preset(const str&) {}
+void call_features_events::transfer_entry_cleared() {}
+void call_features_events::function_key_pressed(const str&, bool&) {}
+void call_features_events::remote_identity_text(const str&, str&) {}
+void call_features_events::document_shown(bool&) {}
+void call_features_events::dial_uri(const str&, unsigned, bool, bool, bool, str&) {}
+void call_features_events::speed_dial(str&) {}
+void call_features_events::dial_text(str&) {}

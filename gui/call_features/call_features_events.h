@@ -1,7 +1,8 @@
 #pragma once
 // What the call features tell the components above and beside them (the
-// action URLs, the minibrowser's messages and documents): each subscribes
-// to gui_call_features::events for its own lifetime. An event does nothing
+// action URLs, the minibrowser's messages and documents, the number
+// entry's dial text and guessing): each subscribes to
+// gui_call_features::events for its own lifetime. An event does nothing
 // unless a subscriber overrides it.
 
 #include "core/event_list.h"
@@ -22,6 +23,30 @@ class call_features_events {
   virtual void multicast_page_opened();
   virtual void multicast_page_closed();
   virtual void multicast_streams_changed();
+
+  // The typed number the features set: a fresh entry begun (the dial text
+  // emptied); the entry emptied for a transfer target (the dial text
+  // emptied, guessing off); the Transfer screen's entry preset to `text`
+  // (the dial text with it, guessing as set); that entry emptied (the
+  // guess list back at its start).
+  virtual void number_entry_begun();
+  virtual void number_entry_cleared();
+  virtual void transfer_entry_preset(const str& text);
+  virtual void transfer_entry_cleared();
+
+  // ---- Questions: an answer stays as it came unless a subscriber gives it ----
+  // A function key pressed on a feature's screen: whether it was handled.
+  virtual void function_key_pressed(const str& key, bool& handled);
+  // A party as the screens name it.
+  virtual void remote_identity_text(const str& party, str& text);
+  // Whether a minibrowser document owns the screen.
+  virtual void document_shown(bool& shown);
+  // The URI that dials `text` on identity index `identity`.
+  virtual void dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite, str& uri);
+  // A speed-dial code in `number` replaced by its number.
+  virtual void speed_dial(str& number);
+  // The number entry's dial text.
+  virtual void dial_text(str& text);
 };
 
 using call_features_event_list = event_list<call_features_events>;

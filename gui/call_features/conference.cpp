@@ -183,7 +183,7 @@ bool gui_call_features::key_on_conference(const str& key) {
     return true;
   }
   if (gui_edit::is_dial_char(key)) return false;
-  if (keys_.is_function_key(key)) return host_.handle_fkey(key);
+  if (keys_.is_function_key(key)) return handle_fkey(key);
   if (key_is(key, {"ENTER", "F_OK"})) {
     channel_iterator ringing = calls_.ringing_channel();
     if (!ringing.valid()) return false;
@@ -217,7 +217,7 @@ void gui_call_features::display_on_conference() {
   str left = first->info_text;
   channel_iterator ringing = calls_.ringing_channel();
   if (ringing.valid()) {
-    const str ringing_for = host_.call_for_text(*ringing);
+    const str ringing_for = calls_.call_for_text(*ringing);
     left = calls_.remote_contact_text(*ringing);
     if (!ringing_for.empty()) left += " " + ringing_for;
   }

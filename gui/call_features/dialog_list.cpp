@@ -54,8 +54,8 @@ void gui_call_features::add_subscription_dialogs(list<str>& items, list<str>& va
       if (!ringing && !show_connected) continue;
       if (is_own_dialog(local, remote)) continue;
       str mark = str(" ") + (ringing ? dialog_texts::ring_mark() : dialog_texts::call_mark()) + " ";
-      str local_text = names ? host_.format_remote_identity(local) : gui_text::uri_user_or_host(sip_uri_of(local));
-      str remote_text = names ? host_.format_remote_identity(remote) : gui_text::uri_user_or_host(sip_uri_of(remote));
+      str local_text = names ? format_remote_identity(local) : gui_text::uri_user_or_host(sip_uri_of(local));
+      str remote_text = names ? format_remote_identity(remote) : gui_text::uri_user_or_host(sip_uri_of(remote));
       const bool initiator = d->direction.equals(str("initiator"), true);
       str text = initiator ? local_text + mark + remote_text : remote_text + mark + local_text;
       for (const str& key_name : key_names) {

@@ -122,7 +122,7 @@ bool gui_call_features::key_on_dialog(const str& key) {
     return false;
   }
   if (gui_edit::is_dial_char(key)) return new_call_with_key(key);
-  if (keys_.is_function_key(key)) return host_.handle_fkey(key);
+  if (keys_.is_function_key(key)) return handle_fkey(key);
   return keys_.unhandled_key(key);
 }
 
@@ -214,7 +214,7 @@ void gui_call_features::set_fkey_dialog_state(const str& target, const str& stat
     if (keys_.fkey_type(k).equals(str("mult"), false)) continue;
     str value = keys_.fkey_value(k);
     if (value.empty()) continue;
-    str dial = host_.make_dial_uri(value, static_cast<unsigned>(keys_.fkey_identity_text(k).to_int(0) - 1), false,
+    str dial = make_dial_uri(value, static_cast<unsigned>(keys_.fkey_identity_text(k).to_int(0) - 1), false,
                                    false, false);
     str scheme, user, host, port, params, headers;
     parse_sip_url(gui_text::sip_uri_of(dial), scheme, user, host, port, params, headers);
@@ -236,7 +236,7 @@ void gui_call_features::if_dialog_key_state(const SubscriptionKey& key, const st
     if (gui_text::normalize_uri(entity).equals(own, false)) return;
     for (int k = 0; k < gui_keys::kFkeys && dest_key < 0; ++k) {
       if (!keys_.fkey_type(k).equals(str("dest"), false)) continue;
-      str dial = host_.make_dial_uri(keys_.fkey_value(k),
+      str dial = make_dial_uri(keys_.fkey_value(k),
                                      static_cast<unsigned>(keys_.fkey_identity_text(k).to_int(0) - 1), false, false,
                                      false);
       if (!dial.empty() &&

@@ -123,7 +123,7 @@ void gui_call_features::leave_multicast() {
 // The minibrowser draws this screen from its document; without one the
 // running streams are listed as a text page.
 void gui_call_features::display_on_multicast() {
-  if (host_.minibrowser_owns_screen()) return;
+  if (document_shown()) return;
   str text;
   for (const rtp_port& port : multicast_ports) text += port->destination + "\n";
   show_cancel_page(str(), text, false);

@@ -55,7 +55,7 @@ void gui_call_features::park_channel_to(channel_iterator channel, const str& tar
   const str id(channel->id, 0);
   if (!services_.sip.process_hold(id, services_.settings.setting(aid::user_moh, channel->identity), 0)) return;
   services_.sip.transfer_call(
-      id, host_.make_dial_uri(target, static_cast<unsigned>(services_.settings.current_identity()), false, true, false));
+      id, make_dial_uri(target, static_cast<unsigned>(services_.settings.current_identity()), false, true, false));
   start_park();
   machine_.goto_best_state(false);
 }

@@ -169,7 +169,7 @@ void gui_call_features::send_feature_code(const str& code, int identity) {
   str remembered = services_.settings.setting(sid::outgoing_identity);
   str own(identity, 0);
   if (remembered != own) store()->set_value(sid::outgoing_identity, own);
-  str uri = host_.make_dial_uri(code, static_cast<unsigned>(identity - 1), false, true, false);
+  str uri = make_dial_uri(code, static_cast<unsigned>(identity - 1), false, true, false);
   if (services_.settings.setting_bool(sid::send_starcodes_with_audio, -1)) {
     host_.dial(3, uri, identities_.usable_identity_address(), str());
   } else {
@@ -288,7 +288,7 @@ bool gui_call_features::redirect_call(const str& call_id, const str& reason, con
                  (services_.settings.setting_bool(sid::redirect_on_timeout, -1) && time) || forced;
   if (target.empty() || !enabled) return false;
   str uri =
-      host_.make_dial_uri(target, static_cast<unsigned>(services_.settings.current_identity()), false, false, false);
+      make_dial_uri(target, static_cast<unsigned>(services_.settings.current_identity()), false, false, false);
   if (gui_text::normalize_uri(local_uri) == gui_text::normalize_uri(uri)) {
     log_printf(LOG_WARN, LOG_MOD_GUI,
                "Cannot redirect call id=%s cause redirect number= %s is identical to local number= %s\n",

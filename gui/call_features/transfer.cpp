@@ -135,7 +135,7 @@ bool gui_call_features::check_transfer_partners() {
 }
 
 void gui_call_features::enter_transfer_number() {
-  host_.clear_number_entry();
+  clear_number_entry();
   marks_.awaiting_transfer_target = true;
   machine_.goto_state(gui_state::edit_number);
 }
@@ -163,7 +163,7 @@ void gui_call_features::enter_on_transfer() {
   }
   bool came_back = marks_.awaiting_transfer_target;
   marks_.awaiting_transfer_target = false;
-  host_.preset_transfer_entry();
+  preset_transfer_entry();
   marks_.transfer_target = channel_iterator();
   transfer_held_calls.clear();
   for (const line_status& c : calls_.channels)
@@ -177,7 +177,7 @@ void gui_call_features::enter_on_transfer() {
 }
 
 void gui_call_features::leave_transfer() {
-  host_.clear_transfer_entry();
+  clear_transfer_entry();
   transfer_auto_dial_timer.stop();
   const bool partner_rings = marks_.transfer_source.valid() && marks_.transfer_source->call_state == line_status::ringing;
   if (!marks_.awaiting_transfer_target || !(partner_rings && find(line_status::connected).valid())) send_cmc_event(false);
@@ -193,7 +193,7 @@ void gui_call_features::user_input_on_transfer() {
 
 void gui_call_features::transfer_auto_dial_expired(void* features, void*) {
   gui_call_features* f = self(features);
-  if (!f->host_.dial_text().empty()) f->key_on_transfer(str("ENTER"));
+  if (!f->dial_text().empty()) f->key_on_transfer(str("ENTER"));
 }
 
 bool gui_call_features::key_on_transfer(const str& key) {
@@ -248,7 +248,7 @@ bool gui_call_features::key_on_transfer(const str& key) {
     str type, value;
     keys_.fixed_key_definition(key, type, value);
     if (type.equals(str("keyevent")) && key_is(value, {"F_TRANSFER"})) return key_on_transfer(value);
-    if (!type.equals(str("keyevent"))) return host_.handle_fkey(key);
+    if (!type.equals(str("keyevent"))) return handle_fkey(key);
     return calls_.call_key_fallback(key);
   }
   int index = key_names::parse_fkey_index(key);
@@ -261,7 +261,7 @@ bool gui_call_features::key_on_transfer(const str& key) {
                                     ? static_cast<unsigned>(identity - 1)
                                     : static_cast<unsigned>(services_.settings.current_identity());
       str target = keys_.fkey_value(index).field(0, '|');
-      str uri = host_.make_dial_uri(target, identity_index, false, false, false);
+      str uri = make_dial_uri(target, identity_index, false, false, false);
       if (!uri.empty() && marks_.transfer_source.valid()) {
         InterfaceTransfer(str(marks_.transfer_source->id, 0), uri, true, false);
         finish();
@@ -270,7 +270,7 @@ bool gui_call_features::key_on_transfer(const str& key) {
     }
     if (key_is(type, {"keyevent", "button"})) {
       if (key_is(keys_.fkey_value(index), {"F_TRANSFER"})) return key_on_transfer(str("F_TRANSFER"));
-      return host_.handle_fkey(key);
+      return handle_fkey(key);
     }
     return false;
   }
@@ -403,10 +403,10 @@ bool gui_call_features::blind_transfer(channel_iterator channel, const str& targ
   }
   log9("doing blind transfer.\n");
   str number = target;
-  host_.apply_speed_dial(number);
+  apply_speed_dial(number);
   int identity = channel->identity >= 1 && channel->identity <= kIdentities ? channel->identity - 1
                                                                             : services_.settings.current_identity();
-  str uri = host_.make_dial_uri(number, static_cast<unsigned>(identity), false, true, true);
+  str uri = make_dial_uri(number, static_cast<unsigned>(identity), false, true, true);
   str id(channel->id, 0);
   services_.sip.transfer_call(id, uri);
   events.raise(&call_features_events::action_url, "transfer", id);
@@ -430,7 +430,7 @@ void gui_call_features::deflect_call(channel_iterator ringing, const str& target
   } else {
     log9("deflected incoming call.\n");
     str uri =
-        host_.make_dial_uri(target, static_cast<unsigned>(services_.settings.current_identity()), false, true, true);
+        make_dial_uri(target, static_cast<unsigned>(services_.settings.current_identity()), false, true, true);
     services_.sip.redirect_call(id, uri, str("user-busy"));
     events.raise(&call_features_events::action_url, "transfer", id);
     events.raise(&call_features_events::action_url, "blind_transfer", id);

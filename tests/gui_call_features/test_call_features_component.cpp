@@ -97,9 +97,6 @@ class fake_host : public gui_call_features_host {
   void add_channel_entry(int type, channel_iterator channel) override {
     log.push_back("LIST " + str(type, 0) + " " + str(channel->id, 0));
   }
-  str make_dial_uri(const str& text, unsigned identity, bool, bool, bool) override {
-    return "sip:" + text + "@id" + str(static_cast<int>(identity), 0);
-  }
 
   void dial(int, const str& number, const str&, const str&) override { log.push_back("DIAL " + number); }
   void add_missed_call(channel_iterator channel) override { log.push_back("MISSED " + str(channel->id, 0)); }
@@ -114,39 +111,22 @@ class fake_host : public gui_call_features_host {
     log.push_back("ANSWER " + str(channel->id, 0));
   }
 
-  bool handle_fkey(const str& key) override {
-    log.push_back("FKEY " + key);
-    return true;
-  }
-  void begin_number_entry(const str& text) override { edit_text = text; }
   channel_iterator start_call(const str& number, const str&, int d, const str&, const str&) override {
     log.push_back("CALL " + number + " on " + str(d, 0));
     if (refuse_channels) return calls->channels.end();
     return allocate_channel(++calls->last_channel_id, false, -1, number, str(), 1);
   }
-  str format_remote_identity(const str& party) override { return "<" + party + ">"; }
-  str call_for_text(const line_status&) override { return str(); }
 
   void close_multicast_ports() override { log.push_back("CLOSE PORTS"); }
   void open_multicast_ports() override { log.push_back("OPEN PORTS"); }
-  bool minibrowser_owns_screen() override { return false; }
-  void clear_number_entry() override { edit_text.clear(); }
-  void preset_transfer_entry() override { edit_text = "0"; }
-  void clear_transfer_entry() override { edit_text.clear(); }
-  str dial_text() override { return typed; }
   bool hold_channel(channel_iterator channel, int) override {
     log.push_back("HOLD CALL " + str(channel->id, 0));
     return true;
-  }
-  void apply_speed_dial(str& number) override {
-    if (number == "7") number = "777";
   }
 
   settings db;
   gui_calls* calls = nullptr;
   bool refuse_channels = false;
-  str edit_text;
-  str typed;
   SelectionListCtx list_widget;
   list<str> log;
 };
@@ -168,7 +148,10 @@ class recording_keys_host : public quiet_keys_host {
 };
 
 // What the features tell the components above them, recorded into the
-// host's log in the order they tell it.
+// host's log in the order they tell it; their questions answered as a
+// phone without documents does: a function key handled ("FKEY"), a party
+// named in angle brackets, "sip:<text>@id<index>" dialled, the speed dial
+// 7 as 777, the dial text the test's.
 class recorded_feature_events : public call_features_events {
  public:
   explicit recorded_feature_events(list<str>& log) : log_(log) {}
@@ -177,6 +160,19 @@ class recorded_feature_events : public call_features_events {
   void multicast_page_opened() override { log_.push_back("PAGE"); }
   void multicast_page_closed() override { log_.push_back("NO PAGE"); }
   void multicast_streams_changed() override { log_.push_back("STREAMS"); }
+  void function_key_pressed(const str& key, bool& handled) override {
+    log_.push_back("FKEY " + key);
+    handled = true;
+  }
+  void remote_identity_text(const str& party, str& text) override { text = "<" + party + ">"; }
+  void dial_uri(const str& text, unsigned identity, bool, bool, bool, str& uri) override {
+    uri = "sip:" + text + "@id" + str(static_cast<int>(identity), 0);
+  }
+  void speed_dial(str& number) override {
+    if (number == "7") number = "777";
+  }
+  void dial_text(str& text) override { text = typed; }
+  str typed;
 
  private:
   list<str>& log_;
@@ -852,11 +848,11 @@ TEST_F(call_features_component, RedialAndTypedDigitRefusals) {
 
   EXPECT_FALSE(features.new_call_with_key("5"));
   EXPECT_EQ(take(), "");
-  EXPECT_TRUE(host.edit_text.empty());
+  EXPECT_TRUE(below.edit.edit_buffer.empty());
   host.refuse_channels = false;
   EXPECT_TRUE(features.new_call_with_key("5"));
   EXPECT_EQ(take(), goto_text(gui_state::edit_number));
-  EXPECT_EQ(host.edit_text, "5");
+  EXPECT_EQ(below.edit.edit_buffer, "5");
   EXPECT_EQ(calls.last_channel_id, 2);
 }
 
@@ -1334,6 +1330,7 @@ TEST_F(call_features_component, DialogPickupPressesTheKeyOrCallsTheParty) {
 // that has not ended is the target; the arrows go round the others
 // (never the call that goes, nor an ended one); OK joins the two.
 TEST_F(call_features_component, TransferScreenGoesRoundTheOtherCallsAndJoinsTwo) {
+  host.db.set_value(sid::preselection_nr, "0", true);  // the Transfer screen's entry starts with it
   gui_calls::channel_iterator source = add_channel(1, line_status::connected);
   add_channel(2, line_status::closed);
   add_channel(3, line_status::holding)->remote = "Carol";
@@ -1344,7 +1341,7 @@ TEST_F(call_features_component, TransferScreenGoesRoundTheOtherCallsAndJoinsTwo)
   machine.state = gui_state::transfer;
   features.enter_on_transfer();
   EXPECT_EQ(take(), "HOLD OTHERS 0");
-  EXPECT_EQ(host.edit_text, "0");
+  EXPECT_EQ(below.edit.edit_buffer, "0");
   ASSERT_EQ(features.transfer_held_calls.count(), 1);
   EXPECT_EQ(*features.transfer_held_calls.begin(), 1u);
   features.display_on_transfer();
@@ -1468,7 +1465,7 @@ TEST_F(call_features_component, TransferAutoDialTakesOnlyATypedTarget) {
   features.user_input_on_transfer();
   advance(2100);
   EXPECT_EQ(take(), "");
-  host.typed = "123";
+  feature_events.typed = "123";
   features.user_input_on_transfer();
   advance(1900);
   EXPECT_EQ(take(), "");

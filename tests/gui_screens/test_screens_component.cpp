@@ -218,8 +218,7 @@ class screens_phonebook_host : public gui_phonebook_host {
 };
 
 // The call features' questions answered on the keys' calls, for a phone
-// without documents or multicast; a number entry begun is recorded in the
-// host's log as "CALL <text>".
+// without documents or multicast.
 class screens_features_host : public gui_call_features_host {
  public:
   screens_features_host(fake_host& host, keys_world& keys) : host_(host), keys_(keys) {}
@@ -229,27 +228,16 @@ class screens_features_host : public gui_call_features_host {
   }
   bool hold_other_channels(channel_iterator) override { return false; }
   void add_channel_entry(int, channel_iterator) override {}
-  str make_dial_uri(const str& text, unsigned, bool, bool, bool) override { return text; }
   void dial(int, const str&, const str&, const str&) override {}
   void add_missed_call(channel_iterator) override {}
-  bool handle_fkey(const str&) override { return false; }
-  void begin_number_entry(const str& text) override { host_.log.push_back("CALL " + text); }
   channel_iterator start_call(const str&, const str&, int, const str&, const str&) override { return channel_iterator(); }
   bool retrieve_channel(channel_iterator, bool) override { return false; }
   void hold_all_calls() override {}
   void restart_media(const str&) override {}
   void connect_channel_with_tone(channel_iterator) override {}
-  str format_remote_identity(const str& party) override { return party; }
-  str call_for_text(const line_status&) override { return str(); }
   void close_multicast_ports() override {}
   void open_multicast_ports() override {}
-  bool minibrowser_owns_screen() override { return false; }
-  void clear_number_entry() override {}
-  void preset_transfer_entry() override {}
-  void clear_transfer_entry() override {}
-  str dial_text() override { return str(); }
   bool hold_channel(channel_iterator, int) override { return false; }
-  void apply_speed_dial(str&) override {}
 
  private:
   fake_host& host_;
@@ -1016,8 +1004,8 @@ TEST_F(screens_component, IdleKeys) {
       {"F_OK", true, false, 0, false, false, false, "CHANNEL id0"},
       {"F_OK", false, false, 0, false, false, false, ""},
       // A new call's number entry starts with the key typed in the "abc" mode.
-      {"5", false, false, 0, false, false, true, "CALL j | Edit_number | REDRAW | CHANNEL -"},
-      {"#", false, false, 0, true, false, true, "CALL # | Edit_number | REDRAW | CHANNEL -"},
+      {"5", false, false, 0, false, false, true, "Edit_number | EDIT 'j' 1 | REDRAW | CHANNEL -"},
+      {"#", false, false, 0, true, false, true, "Edit_number | EDIT '#' 1 | REDRAW | CHANNEL -"},
       {"*", false, false, 0, true, true, false, ""},
       {"F_PREV_ID", false, false, 0, false, false, true, "REDRAW"},
       {"F_NEXT_ID", false, false, 0, false, false, true, "REDRAW"},
@@ -1226,7 +1214,8 @@ TEST_F(screens_component, ChangePresenceStoresAndPublishesTheChosenActivity) {
   EXPECT_EQ(host.shown_list.selected_index(), 1);
   take();
   EXPECT_TRUE(screens.key_on_change_presence("3"));
-  EXPECT_EQ(take(), "CALL 3 | Edit_number");
+  EXPECT_EQ(take(), "Edit_number");
+  EXPECT_EQ(take_typed(), "EDIT '3' 1");
   keys.calls.delete_channel(keys.calls.channels.begin(), 0);
   host.db.set_array_value(aid::user_server_type, 2, "ocs", true);
   // Identity 2 publishes its presence to its server.
