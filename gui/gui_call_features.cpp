@@ -18,14 +18,10 @@ gui_call_features_adapter::channel_iterator gui_call_features_adapter::allocate_
 }
 
 bool gui_call_features_adapter::hold_other_channels(channel_iterator keep) { return gui_.hold_other_channels(keep); }
-void gui_call_features_adapter::add_channel_entry(int type, channel_iterator channel) {
-  gui_.add_channel_entry(type, channel);
-}
 
 void gui_call_features_adapter::dial(int kind, const str& number, const str& local_address, const str& tag) {
   gui_.dial(kind, number, local_address, tag);
 }
-void gui_call_features_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
 
 gui_call_features_adapter::channel_iterator gui_call_features_adapter::start_call(const str& number,
                                                                                   const str& local_address, int device,
@@ -39,13 +35,7 @@ bool gui_call_features_adapter::retrieve_channel(channel_iterator channel, bool 
 }
 void gui_call_features_adapter::hold_all_calls() { gui_.hold_all_calls(); }
 void gui_call_features_adapter::restart_media(const str& call_id) { gui_.links().sip.restart_media(call_id); }
-void gui_call_features_adapter::connect_channel_with_tone(channel_iterator channel) {
-  gui_.connect_channel_with_tone(channel);
-}
 
-bool gui_call_features_adapter::hold_channel(channel_iterator channel, int option) {
-  return gui_.hold_channel(channel, option);
-}
 
 // ---- What the call features tell ---------------------------------------------------
 

@@ -21,23 +21,19 @@ class gui_call_features_adapter : public gui_call_features_host {
   channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
                                     int identity) override;
   bool hold_other_channels(channel_iterator keep) override;
-  void add_channel_entry(int type, channel_iterator channel) override;
 
   void dial(int kind, const str& number, const str& local_address, const str& tag) override;
-  void add_missed_call(channel_iterator channel) override;
 
   channel_iterator start_call(const str& number, const str& local_address, int device, const str& extra1,
                               const str& extra2) override;
   bool retrieve_channel(channel_iterator channel, bool hold_others) override;
   void hold_all_calls() override;
   void restart_media(const str& call_id) override;
-  void connect_channel_with_tone(channel_iterator channel) override;
 
 
   void close_multicast_ports() override;
   void open_multicast_ports() override;
 
-  bool hold_channel(channel_iterator channel, int option) override;
 
  private:
   gui_object& gui_;

@@ -71,13 +71,10 @@ class gui_call_features_host {
                                             const str& local_uri, int identity) = 0;
   // The other calls are held (keep stays); false when one could not be.
   virtual bool hold_other_channels(channel_iterator keep) = 0;
-  // A call-list entry of `type` for the channel.
-  virtual void add_channel_entry(int type, channel_iterator channel) = 0;
 
   // ---- What the phone does ----
   // Dials as the number entry does (kind 3: no device chosen).
   virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
-  virtual void add_missed_call(channel_iterator channel) = 0;
 
   // A call from `device` (as start_call's kind); end() when none started.
   virtual channel_iterator start_call(const str& number, const str& local_address, int device, const str& extra1,
@@ -87,14 +84,11 @@ class gui_call_features_host {
   virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
   virtual void hold_all_calls() = 0;
   virtual void restart_media(const str& call_id) = 0;
-  virtual void connect_channel_with_tone(channel_iterator channel) = 0;
 
   // ---- Multicast paging ----
   // The stack's multicast listening, closed while the phone pages.
   virtual void close_multicast_ports() = 0;
   virtual void open_multicast_ports() = 0;
-
-  virtual bool hold_channel(channel_iterator channel, int option) = 0;
 };
 
 class gui_call_features {

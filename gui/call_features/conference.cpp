@@ -187,7 +187,7 @@ bool gui_call_features::key_on_conference(const str& key) {
   if (key_is(key, {"ENTER", "F_OK"})) {
     channel_iterator ringing = calls_.ringing_channel();
     if (!ringing.valid()) return false;
-    host_.connect_channel_with_tone(ringing);
+    calls_.connect_channel_with_tone(ringing);
     return true;
   }
   return calls_.call_key_fallback(key);

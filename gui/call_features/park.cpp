@@ -29,7 +29,7 @@ void gui_call_features::pickup_call(channel_iterator channel, const str& key, co
     channel->start_usecs = static_cast<int>(now_ms % 1000) * 1000;
     channel->connected_once = 1;
   }
-  host_.add_channel_entry(3, channel);
+  calls_.add_channel_entry(3, channel);
   begin_park_retrieve(key);
   machine_.goto_state(gui_state::connected);
 }

@@ -337,7 +337,7 @@ void gui_call_features::ring_timeout(void* features, void* id) {
     return;
   }
   bool refused = f->deny_call(str(channel->id, 0), str("no-answer"), channel->local_address, channel->identity, false);
-  f->host_.add_missed_call(channel);
+  f->calls_.add_missed_call(channel);
   // Refused or forwarded already: the channel closes without refusing the
   // call a second time.
   const int reason = refused ? kReasonRefused : kReasonRedirected;

@@ -77,7 +77,7 @@ bool gui_call_features::transfer_key_action() {
     return true;
   }
   channel_iterator talking = find(line_status::connected);
-  if (talking.valid() && host_.hold_channel(talking, 0)) machine_.goto_best_state(false);
+  if (talking.valid() && calls_.hold_channel(talking, 0)) machine_.goto_best_state(false);
   return true;
 }
 
@@ -425,7 +425,7 @@ void gui_call_features::deflect_call(channel_iterator ringing, const str& target
     log9("rejected deflecting incoming call (setting disable_deflection is on), returning busy here instead.\n");
     services_.sip.reject_call(id, str("486 Busy Here"));
     ringing->call_status_text = "Redirection not possible";
-    host_.add_missed_call(ringing);
+    calls_.add_missed_call(ringing);
     ringing->terminate(kReasonTidy);
   } else {
     log9("deflected incoming call.\n");
@@ -436,7 +436,7 @@ void gui_call_features::deflect_call(channel_iterator ringing, const str& target
     events.raise(&call_features_events::action_url, "blind_transfer", id);
     ringing->call_status_text = str("Redirected to ") + target;
     events.raise(&call_features_events::action_url, "missed", id);
-    host_.add_missed_call(ringing);
+    calls_.add_missed_call(ringing);
     ringing->close(kReasonTidy);
   }
   finish_pending_conference();

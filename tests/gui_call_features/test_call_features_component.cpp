@@ -94,12 +94,8 @@ class fake_host : public gui_call_features_host {
     log.push_back("HOLD OTHERS " + str(keep.valid() ? keep->id : 0, 0));
     return true;
   }
-  void add_channel_entry(int type, channel_iterator channel) override {
-    log.push_back("LIST " + str(type, 0) + " " + str(channel->id, 0));
-  }
 
   void dial(int, const str& number, const str&, const str&) override { log.push_back("DIAL " + number); }
-  void add_missed_call(channel_iterator channel) override { log.push_back("MISSED " + str(channel->id, 0)); }
 
   bool retrieve_channel(channel_iterator channel, bool) override {
     log.push_back("RETRIEVE " + str(channel->id, 0) + (calls->conference_pending != 0 ? " pending" : ""));
@@ -107,9 +103,6 @@ class fake_host : public gui_call_features_host {
   }
   void hold_all_calls() override { log.push_back("HOLD ALL"); }
   void restart_media(const str& call_id) override { log.push_back("MEDIA " + call_id); }
-  void connect_channel_with_tone(channel_iterator channel) override {
-    log.push_back("ANSWER " + str(channel->id, 0));
-  }
 
   channel_iterator start_call(const str& number, const str&, int d, const str&, const str&) override {
     log.push_back("CALL " + number + " on " + str(d, 0));
@@ -119,10 +112,6 @@ class fake_host : public gui_call_features_host {
 
   void close_multicast_ports() override { log.push_back("CLOSE PORTS"); }
   void open_multicast_ports() override { log.push_back("OPEN PORTS"); }
-  bool hold_channel(channel_iterator channel, int) override {
-    log.push_back("HOLD CALL " + str(channel->id, 0));
-    return true;
-  }
 
   settings db;
   gui_calls* calls = nullptr;
@@ -193,7 +182,10 @@ class call_features_component : public ::testing::Test {
     // A fresh number entry always gets its channel.
     machine_screens.set_call_answers({.allocate_fresh_channel = [] { return true; }});
     // The identities' addresses; only the first is registered.
-    for (int n = 1; n <= 12; ++n) identities.identities[n - 1].address = "sip:id" + str(n, 0) + "@pbx.example.com";
+    for (int n = 1; n <= 12; ++n) {
+      identities.identities[n - 1].address = "sip:id" + str(n, 0) + "@pbx.example.com";
+      below.identities.identities[n - 1].address = identities.identities[n - 1].address;  // the calls' list entries
+    }
     identities.identities[0].registration_state = reg_state::registered;
     calls_host.calls = &calls;
     calls_host.log = &host.log;
@@ -310,6 +302,15 @@ class call_features_component : public ::testing::Test {
       out += (out.empty() ? "" : " | ") + line;
     }
     std::erase_if(sip.sent, [](const wire_packet& p) { return p.status() >= 200; });
+    return out;
+  }
+  // The entries of the call list `type` the real lists hold, each as its
+  // local and remote party, joined by " | "; emptied.
+  std::string list_entries(int type) {
+    std::string out;
+    for (const call_list_entry& e : lists_host.lists.GetList(type))
+      out += (out.empty() ? "" : " | ") + std::string(e.GetLocal().view()) + " " + std::string(e.GetRemote().view());
+    lists_host.lists.Clear(type);
     return out;
   }
   // The recorded requests joined by " | "; emptied.
@@ -650,7 +651,7 @@ TEST_F(call_features_component, PickupTalksAtOnceOrDropsTheChannel) {
     const char* requests;
   } cases[] = {
       {0, "HOLD OTHERS 7 | GOTO Idle"},
-      {1, "HOLD OTHERS 7 | LIST 3 7"},
+      {1, "HOLD OTHERS 7"},
   };
   for (const auto& c : cases) {
     world.sip.dialog_states.clear();
@@ -671,6 +672,8 @@ TEST_F(call_features_component, PickupTalksAtOnceOrDropsTheChannel) {
     features.pickup_call(channel, "3", "sip:bob@pbx");
     EXPECT_EQ(take(), str(c.requests) + (c.sent == 1 ? " | " + goto_text(gui_state::connected) : str())) << c.sent;
     EXPECT_EQ(placed("7"), c.sent == 1 ? "sip:bob@pbx" : "") << c.sent;
+    // The picked-up call is a received one of its identity.
+    EXPECT_EQ(list_entries(kCallListReceived), c.sent == 1 ? "sip:id2@pbx.example.com " : "") << c.sent;
     if (c.sent != 1) {
       EXPECT_TRUE(calls.channels.empty());
       continue;
@@ -915,6 +918,7 @@ TEST_F(call_features_component, UnansweredCallIsForwardedOrRefusedOnceWhenItsRin
   host.db.set_value(sid::redirect_time, "5", true);
   host.db.set_value(sid::redirect_time_number, "400", true);
   gui_calls::channel_iterator ringing = add_channel(6, line_status::ringing);
+  ringing->remote = "sip:alice@pbx";
   offer_call("6");
   features.start_ring_timeout(ringing);
   EXPECT_FALSE(ringing->timer.armed());
@@ -935,7 +939,8 @@ TEST_F(call_features_component, UnansweredCallIsForwardedOrRefusedOnceWhenItsRin
   advance(4900);
   EXPECT_EQ(take(), "");
   advance(100);
-  EXPECT_EQ(take(), "URL missed 6 | MISSED 6 | GOTO Idle");
+  EXPECT_EQ(take(), "URL missed 6 | GOTO Idle");
+  EXPECT_EQ(list_entries(kCallListMissed), "sip:id1@pbx.example.com sip:alice@pbx");
   EXPECT_EQ(answers(), "302 Moved Temporarily sip:400@id2 no-answer");
   EXPECT_TRUE(calls.channels.empty());
   advance(0);
@@ -944,10 +949,12 @@ TEST_F(call_features_component, UnansweredCallIsForwardedOrRefusedOnceWhenItsRin
   // Where it may not be forwarded the call is refused, once.
   host.db.set_value(sid::disable_deflection, "on", true);
   ringing = add_channel(7, line_status::ringing);
+  ringing->remote = "sip:carol@pbx";
   offer_call("7");
   features.start_ring_timeout(ringing);
   advance(5000);
-  EXPECT_EQ(take(), "URL missed 7 | MISSED 7 | GOTO Idle");
+  EXPECT_EQ(take(), "URL missed 7 | GOTO Idle");
+  EXPECT_EQ(list_entries(kCallListMissed), "sip:id1@pbx.example.com sip:carol@pbx");
   EXPECT_EQ(answers(), "302 Moved Temporarily sip:400@id2 no-answer | 486 Busy Here");
   EXPECT_TRUE(calls.channels.empty());
 }
@@ -1408,6 +1415,7 @@ TEST_F(call_features_component, TransferServiceByIdsAndNumbers) {
     const char* requests;
     const char* referred_to = "";  // the Refer-To of the REFER sent
     const char* answer = "";       // what the stack answered the ringing call
+    const char* missed = "";       // the party entered as a missed call
   } cases[] = {
       {line_status::connected, "9", true, "1", true, -1, 2, ""},
       {line_status::connected, "100", false, "200", false, -1, 1, ""},
@@ -1418,8 +1426,8 @@ TEST_F(call_features_component, TransferServiceByIdsAndNumbers) {
       {line_status::connected, "1", true, "7", false, sid::disable_blind_transfer, 4, ""},
       // A ringing call is deflected to the number, and is a missed call.
       {line_status::ringing, "1", true, "300", false, -1, 0,
-       "URL missed 1 | URL disconnected 1 | URL transfer 1 | URL blind_transfer 1 | URL missed 1 | MISSED 1", "",
-       "302 Moved Temporarily sip:300@id2 user-busy"},
+       "URL missed 1 | URL disconnected 1 | URL transfer 1 | URL blind_transfer 1 | URL missed 1", "",
+       "302 Moved Temporarily sip:300@id2 user-busy", "sip:id1@pbx.example.com sip:alice@pbx"},
       {line_status::ringing, "1", true, "300", false, sid::disable_deflection, 4, ""},
   };
   for (const auto& c : cases) {
@@ -1427,7 +1435,7 @@ TEST_F(call_features_component, TransferServiceByIdsAndNumbers) {
     host.db.set_value(sid::disable_blind_transfer, "off", true);
     host.db.set_value(sid::disable_deflection, "off", true);
     if (c.refuse >= 0) host.db.set_value(c.refuse, "on", true);
-    add_channel(1, c.state);
+    add_channel(1, c.state)->remote = "sip:alice@pbx";
     sip.forget();
     if (c.state == line_status::ringing) offer_call("1");
     else sip.outgoing_call(str("1"));
@@ -1436,6 +1444,7 @@ TEST_F(call_features_component, TransferServiceByIdsAndNumbers) {
     EXPECT_STREQ(take().c_str(), c.requests) << c.a << " " << c.b;
     EXPECT_EQ(answers(), c.answer) << c.a << " " << c.b;
     EXPECT_EQ(referred_to(), c.referred_to) << c.a << " " << c.b;
+    EXPECT_EQ(list_entries(kCallListMissed), c.missed) << c.a << " " << c.b;
   }
 }
 

@@ -227,17 +227,13 @@ class screens_features_host : public gui_call_features_host {
     return keys_.calls.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
   }
   bool hold_other_channels(channel_iterator) override { return false; }
-  void add_channel_entry(int, channel_iterator) override {}
   void dial(int, const str&, const str&, const str&) override {}
-  void add_missed_call(channel_iterator) override {}
   channel_iterator start_call(const str&, const str&, int, const str&, const str&) override { return channel_iterator(); }
   bool retrieve_channel(channel_iterator, bool) override { return false; }
   void hold_all_calls() override {}
   void restart_media(const str&) override {}
-  void connect_channel_with_tone(channel_iterator) override {}
   void close_multicast_ports() override {}
   void open_multicast_ports() override {}
-  bool hold_channel(channel_iterator, int) override { return false; }
 
  private:
   fake_host& host_;
