@@ -4,9 +4,9 @@
 // listening, and the calls for what it does not reach yet; and the
 // listener that hands the component's events on and answers its
 // questions (the function-key actions, the number entry and dialling,
-// the phone book's texts, the minibrowser's screen). gui_object owns both with the component on it
-// (gui_object::call_features_component) and its call-completion,
-// auto-redial, conference and park members forward to it.
+// the phone book's texts, the minibrowser's screen). gui_object owns both
+// with the component on it (gui_object::call_features_component) and its
+// call-completion, auto-redial, conference and park members forward to it.
 
 #include "gui/call_features/call_features.h"
 

@@ -5,18 +5,21 @@
 // and park, the REFER that asks for a call, the Dialog screen's refresh
 // timer and the multicast pages' streams. It owns that state, its flags
 // and timers; it finds the calls and their marks in the calls component
-// (gui/calls) and follows their events, reads the settings, timers and
-// the stack's dialog lists from the services, changes screens, reads the
+// (gui/calls), answers and holds calls and enters them in the call lists
+// there, and follows its events, reads the settings, timers and the
+// stack's dialog lists from the services, changes screens, reads the
 // identities, plays tones and draws through the state machine,
-// identities, audio and display it is handed, reads and presses the
-// function keys and their monitored dialogs on the keys (gui/keys) it is
-// handed, tells action URLs, messages and the multicast page as events
-// (call_features_events.h), sends its pickups, park's hold, transfers,
-// redirects, refusals, client matter codes, REFER answers and
+// identities, audio and display it is handed, writes the typed number
+// into the text entry, reads and presses the function keys and their
+// monitored dialogs on the keys (gui/keys) it is handed, tells action
+// URLs, messages, the multicast page and the number entry's steps and
+// asks the function-key actions, the dialling, party names and documents
+// as events (call_features_events.h), sends its pickups, park's hold,
+// transfers, redirects, refusals, client matter codes, REFER answers and
 // call-completion watches and places its calls on the services' SIP
-// stack, and reaches the rest of the GUI (screens, function-key actions,
-// number entry, media restarts and multicast listening) through the host
-// it is handed.
+// stack, and reaches the rest of the GUI (starting and placing calls,
+// holding the other calls, media restarts and multicast listening)
+// through the host it is handed.
 //
 // Its operations live in one file per facet:
 //   call_completion.cpp  the call-completion subscription and its offer
