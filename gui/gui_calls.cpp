@@ -1,5 +1,6 @@
-// The GUI's calls: the host gui_calls and its channels work through, and
-// the channel members of gui_object, which forward to the component.
+// The GUI's calls: the host and the listener gui_calls and its channels work
+// through, and the channel members of gui_object, which forward to the
+// component.
 
 #include "gui/gui_calls.h"
 
@@ -16,67 +17,7 @@
 
 // ---- The host ----------------------------------------------------------------
 
-ContactId gui_calls_adapter::contact_id_for_numbers(const list<str>& numbers, int identity) {
-  return gui_.contact_id_for_numbers(numbers, identity, false);
-}
-
-
 void gui_calls_adapter::delete_channel(channel_iterator channel, int reason) { gui_.delete_channel(channel, reason); }
-
-
-str gui_calls_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
-
-int gui_calls_adapter::document_key_tone_mode() {
-  return gui_.minibrowser_owns_screen() ? gui_.mb_component().browser.key_tone_mode() : -1;
-}
-str gui_calls_adapter::dial_text() { return gui_.dialing_.dial_text; }
-bool gui_calls_adapter::monitor_screen_due() { return gui_.should_goto_monitor_state(); }
-
-bool gui_calls_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
-
-int gui_calls_adapter::function_key_count() { return gui_object::kFkeys; }
-str gui_calls_adapter::fkey_type(int key) { return gui_.fkey_type(key); }
-str gui_calls_adapter::fkey_identity_text(int key) { return gui_.fkey_identity_text(key); }
-int gui_calls_adapter::line_key_dialog_state(int key) { return gui_.key_dialog_states[key].state; }
-int gui_calls_adapter::find_line_key(const str& remote_uri, const str& local_uri) {
-  return gui_.find_line_key(remote_uri, local_uri);
-}
-
-// The caller's address is worked out only when there is a book to look in.
-bool gui_calls_adapter::caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) {
-  return !gui_.phonebook_component().tbook_entries.empty() &&
-         gui_.caller_in_phone_book(gui_phonebook::user_at_host(caller), local_address, caller_class);
-}
-
-ContactId gui_calls_adapter::incoming_caller_contact(const str& caller, const str& reply_to, int identity) {
-  return gui_.incoming_caller_contact(caller, reply_to, identity);
-}
-void gui_calls_adapter::refresh_call_screen() {
-  if (!gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
-}
-ContactId gui_calls_adapter::new_contact_for_numbers(const list<str>& numbers, int identity) {
-  return gui_.contact_id_for_numbers(numbers, identity, true);
-}
-bool gui_calls_adapter::multicast_active() { return gui_.multicast_active != 0; }
-bool gui_calls_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
-bool gui_calls_adapter::handle_agent_key(const str& name) { return gui_.handle_agent_key(name); }
-int gui_calls_adapter::transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) {
-  return gui_.InterfaceTransfer(a, b, a_is_channel, b_is_channel);
-}
-bool gui_calls_adapter::call_from_fkey() { return gui_.call_from_fkey != 0; }
-bool gui_calls_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
-void gui_calls_adapter::fixed_key_definition(const str& key, str& type, str& value) {
-  gui_.fixed_key_definition(key, type, value);
-}
-bool gui_calls_adapter::key_on_edit_number(const str& key) { return gui_.key_on_edit_number(key); }
-bool gui_calls_adapter::transfer_key_action() { return gui_.transfer_key_action(); }
-bool gui_calls_adapter::cmc_key_action() { return gui_.cmc_key_action(); }
-bool gui_calls_adapter::conference_key_action() { return gui_.conference_key_action(); }
-bool gui_calls_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
-void gui_calls_adapter::draw_call_screen(const str& title, const str& main, const str& right, const str& left,
-                                         int icon, const int keys[4], int line_mode) {
-  gui_.draw_call_screen(title, main, right, left, icon, keys, line_mode);
-}
 
 void gui_calls_listener::park_ended() { gui_.ignore_park_key = 0; }
 void gui_calls_listener::ring_time_over() { gui_.on_key(str("CANCEL")); }
@@ -102,6 +43,55 @@ void gui_calls_listener::contact_texts(const ContactId& id, bool no_line_prefix,
   texts = gui_.contact_display_texts(id, no_line_prefix);
 }
 void gui_calls_listener::call_for_text(const line_status& channel, str& text) { text = gui_.call_for_text(channel); }
+void gui_calls_listener::call_screen_due() {
+  if (!gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
+}
+void gui_calls_listener::party_text(const str& party, str& text) { text = gui_.format_remote_identity(party); }
+void gui_calls_listener::contact_for_numbers(const list<str>& numbers, int identity, bool always_new, ContactId& id) {
+  id = gui_.contact_id_for_numbers(numbers, identity, always_new);
+}
+// The caller's address is worked out only when there is a book to look in.
+void gui_calls_listener::caller_in_phone_book(const str& caller, const str& local_address, str& caller_class,
+                                              bool& found) {
+  found = !gui_.phonebook_component().tbook_entries.empty() &&
+          gui_.caller_in_phone_book(gui_phonebook::user_at_host(caller), local_address, caller_class);
+}
+void gui_calls_listener::incoming_caller_contact(const str& caller, const str& reply_to, int identity,
+                                                 ContactId& id) {
+  id = gui_.incoming_caller_contact(caller, reply_to, identity);
+}
+void gui_calls_listener::document_key_tone_mode(int& mode) {
+  mode = gui_.minibrowser_owns_screen() ? gui_.mb_component().browser.key_tone_mode() : -1;
+}
+void gui_calls_listener::dial_text(str& text) { text = gui_.dialing_.dial_text; }
+void gui_calls_listener::monitor_screen_due(bool& due) { due = gui_.should_goto_monitor_state(); }
+void gui_calls_listener::multicast_active(bool& active) { active = gui_.multicast_active != 0; }
+void gui_calls_listener::shared_line(int identity, bool& shared) { shared = gui_.is_shared_line(identity); }
+void gui_calls_listener::function_key_count(int& count) { count = gui_object::kFkeys; }
+void gui_calls_listener::fkey_type(int key, str& type) { type = gui_.fkey_type(key); }
+void gui_calls_listener::fkey_identity_text(int key, str& text) { text = gui_.fkey_identity_text(key); }
+void gui_calls_listener::line_key_dialog_state(int key, int& state) { state = gui_.key_dialog_states[key].state; }
+void gui_calls_listener::find_line_key(const str& remote_uri, const str& local_uri, int& key) {
+  key = gui_.find_line_key(remote_uri, local_uri);
+}
+void gui_calls_listener::call_from_fkey(bool& from_fkey) { from_fkey = gui_.call_from_fkey != 0; }
+void gui_calls_listener::is_function_key(const str& key, bool& is_fkey) { is_fkey = gui_.is_function_key(key); }
+void gui_calls_listener::fixed_key_is_configured(const str& key, bool& configured) {
+  configured = gui_.fixed_key_is_configured(key);
+}
+void gui_calls_listener::fixed_key_definition(const str& key, str& type, str& value) {
+  gui_.fixed_key_definition(key, type, value);
+}
+void gui_calls_listener::function_key_pressed(const str& key, bool& handled) { handled = gui_.handle_fkey(key, true); }
+void gui_calls_listener::agent_key(const str& name, bool& handled) { handled = gui_.handle_agent_key(name); }
+void gui_calls_listener::number_entry_key(const str& key, bool& handled) { handled = gui_.key_on_edit_number(key); }
+void gui_calls_listener::transfer_key(bool& handled) { handled = gui_.transfer_key_action(); }
+void gui_calls_listener::cmc_key(bool& handled) { handled = gui_.cmc_key_action(); }
+void gui_calls_listener::conference_key(bool& handled) { handled = gui_.conference_key_action(); }
+void gui_calls_listener::transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel,
+                                       int& result) {
+  result = gui_.InterfaceTransfer(a, b, a_is_channel, b_is_channel);
+}
 void gui_calls_listener::waiting_key_tone_due() {
   if (gui_.pending_dtmf_key.empty()) return;
   gui_.links().media.DtmfKey(true, gui_.pending_dtmf_key[0]);

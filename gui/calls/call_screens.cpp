@@ -55,12 +55,18 @@ str gui_calls::call_for_text(const line_status& channel) {
   return text;
 }
 
+str gui_calls::party_text(const str& party) { return ask(&calls_events::party_text, party, party); }
+
+bool gui_calls::function_key_taken(const str& key) {
+  return ask(&calls_events::is_function_key, false, key) && ask(&calls_events::function_key_pressed, false, key);
+}
+
 str gui_calls::remote_contact_text(const line_status& channel) {
   str text;
   // For a contact the registry does not know the texts are just "unknown".
   if (!channel.contacts.empty())
     text = str::join(contact_texts(channel.contacts.front(), true), kBlank).trim();
-  if (text.empty() || text == "unknown") text = host_.format_remote_identity(channel.remote).trim();
+  if (text.empty() || text == "unknown") text = party_text(channel.remote).trim();
   if (text.empty()) return str("ID") + str(channel.id, 0);
   return text;
 }
@@ -71,13 +77,13 @@ str gui_calls::remote_contact_text(const line_status& channel) {
 // and, in Holding, retrieves the held one.
 bool gui_calls::call_key_fallback(const str& key) {
   str action = key;
-  if (host_.fixed_key_is_configured(key)) {
+  if (ask(&calls_events::fixed_key_is_configured, false, key)) {
     str type, value;
-    host_.fixed_key_definition(key, type, value);
+    events.raise(&calls_events::fixed_key_definition, key, type, value);
     if (type.equals(str("keyevent")) && !value.empty()) action = value;
   }
   if (action.equals(str("ONHOOK"))) {
-    if (machine_.state == gui_state::edit_number) return host_.key_on_edit_number(str("CANCEL"));
+    if (machine_.state == gui_state::edit_number) return ask(&calls_events::number_entry_key, false, str("CANCEL"));
     if (find_channel(line_status::calling, line_status::ringback).valid()) {
       cancel_outgoing_calls(3);
       machine_.goto_best_state(false);
@@ -89,10 +95,10 @@ bool gui_calls::call_key_fallback(const str& key) {
     }
     return false;
   }
-  if (key_is_one_of(action, {"TRANSFER", "F_TRANSFER", "TKEY_TRANSFER"})) return host_.transfer_key_action();
-  if (key_is_one_of(action, {"F_CMC"})) return host_.cmc_key_action();
+  if (key_is_one_of(action, {"TRANSFER", "F_TRANSFER", "TKEY_TRANSFER"})) return ask(&calls_events::transfer_key, false);
+  if (key_is_one_of(action, {"F_CMC"})) return ask(&calls_events::cmc_key, false);
   if (key_is_one_of(action, {"F_CONF_ON", "CONFERENCE", "F_CONFERENCE", "TKEY_CONFERENCE"}))
-    return host_.conference_key_action();
+    return ask(&calls_events::conference_key, false);
   if (key_is_one_of(action, {"F_HOLD", "HOLD", "F_RETRIEVE"})) {
     if (machine_.state == gui_state::holding) return key_on_holding(str("F_HOLD"));
     channel_iterator talking = find_channel(line_status::connected);
@@ -127,7 +133,7 @@ bool gui_calls::key_on_calling(const str& key) {
   if (key_is_one_of(key, {"RIGHT", "F_RIGHT"})) return select_ringing_channel(false);
   if (key_is_one_of(key, {"LEFT"})) return select_ringing_channel(true);
   if (key_is_one_of(key, {"MENU"}) || is_dial_key(key)) return false;
-  if (host_.is_function_key(key) && host_.handle_fkey(key, true)) return true;
+  if (function_key_taken(key)) return true;
   return call_key_fallback(key);
 }
 
@@ -154,7 +160,7 @@ void gui_calls::display_on_calling() {
   if (on(settings_, sid::show_call_status) && !call->call_status_text.empty()) title = call->call_status_text;
   str left = !waiting.empty() ? waiting : call->charge_text;
   if (left.empty()) left = call_for_text(*call);
-  host_.draw_call_screen(title, centre, str(), left, call->security == 3 ? 1 : 0, keys, 0);
+  display_.draw_call_screen(title, centre, str(), left, call->security == 3 ? 1 : 0, keys, 0);
 }
 
 // ---- Ringing ----------------------------------------------------------------------
@@ -205,7 +211,7 @@ bool gui_calls::key_on_ringing(const str& key) {
     return true;
   }
   if (is_dial_key(key)) return false;
-  if (host_.is_function_key(key) && host_.handle_fkey(key, true)) return true;
+  if (function_key_taken(key)) return true;
   return call_key_fallback(key);
 }
 
@@ -222,7 +228,7 @@ void gui_calls::display_on_ringing() {
     keys[3] = display_.softkey_for_key_action(str("F_TRANSFER"));
   str caller = remote_contact_text(*call);
   str called_user = gui_text::uri_user_or_host(call->local_address);
-  str called_name = host_.format_remote_identity(call->local_address);
+  str called_name = party_text(call->local_address);
   str diverted_by;
   if (!call->related_contacts.empty()) {
     list<str> lines = contact_texts(call->related_contacts.front(), false);
@@ -247,7 +253,7 @@ void gui_calls::display_on_ringing() {
   }
   int icon = call->security == 3 ? 1 : 0;
   if (on(settings_, sid::ringer_animation)) {
-    host_.draw_call_screen(call_ticker, str(), str(), diverted_by, icon, keys, 0);
+    display_.draw_call_screen(call_ticker, str(), str(), diverted_by, icon, keys, 0);
     display_.draw_ringer_animation();
   } else {
     str title = get_text(161) + " " + (called_name.empty() ? called_user : called_name);
@@ -308,7 +314,7 @@ bool gui_calls::key_on_connected(const str& key) {
     machine_.DisplayState(false, false);
     return true;
   }
-  if (host_.is_function_key(key) && host_.handle_fkey(key, true)) return true;
+  if (function_key_taken(key)) return true;
   return call_key_fallback(key);
 }
 
@@ -371,7 +377,7 @@ void gui_calls::display_on_connected() {
     call_ticker = gui_text::ticker_step(call_ticker);
   }
   if (call_details_shown) left = str("Rx/Tx: ") + call->rx_packets_text + "/" + call->tx_packets_text;
-  host_.draw_call_screen(title, call_ticker, duration, left, call->security == 3 ? 1 : 0, keys, 0);
+  display_.draw_call_screen(title, call_ticker, duration, left, call->security == 3 ? 1 : 0, keys, 0);
 }
 
 // ---- Holding ----------------------------------------------------------------------
@@ -435,7 +441,7 @@ bool gui_calls::key_on_holding(const str& key) {
     start_number_entry(key, 0, false);
     return false;
   }
-  if (host_.is_function_key(key) && host_.handle_fkey(key, true)) return true;
+  if (function_key_taken(key)) return true;
   return call_key_fallback(key);
 }
 
@@ -454,7 +460,7 @@ void gui_calls::display_on_holding() {
     if (!on(settings_, sid::disable_transfer_soft_key_in_call))
       keys[3] = display_.softkey_for_key_action(str("F_TRANSFER"));
   } else {
-    left = host_.format_remote_identity(ringing->remote);
+    left = party_text(ringing->remote);
     keys[0] = on(settings_, sid::deny_all_feature) ? display_.softkey_for_key_action(str("F_DENYALL")) : 0;
     keys[1] = 0;
     keys[2] = ringing_count_at_entry >= 2 ? display_.softkey_for_key_action(str("F_DRIGHT")) : 0;
@@ -462,7 +468,7 @@ void gui_calls::display_on_holding() {
                   ? display_.softkey_for_key_action(str("F_TRANSFER"))
                   : 0;
   }
-  host_.draw_call_screen(get_text(149) + str(held_count_at_entry, 0), centre, str(), left, 0, keys, 0);
+  display_.draw_call_screen(get_text(149) + str(held_count_at_entry, 0), centre, str(), left, 0, keys, 0);
 }
 
 str gui_calls::media_security_suffix(int value) {

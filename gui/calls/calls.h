@@ -2,11 +2,11 @@
 // The GUI's calls: the channels (one line_status per call the GUI knows
 // of), the calls it remembers (ringing, connected, holding), the call
 // screens' state and the timers of ringing, auto answer and the call
-// screens' refresh. It owns that state; what it needs of the rest of the
-// GUI (settings, identities, the SIP stack, the call events, the state
-// machine) it asks of the host it is handed at construction, and what the
-// components above it follow (the pushed web view, the action URLs, the
-// call features) it raises on `events`.
+// screens' refresh. It owns that state; it is handed the components below
+// it at construction and asks them; what the components above it follow
+// (the pushed web view, the action URLs, the call features) it raises on
+// `events`, and what it asks of them (the function keys, the phone book,
+// the key actions) goes there as questions.
 //
 // Its operations live in one file per facet:
 //   channels.cpp   the channel record, its call states and the list
@@ -114,66 +114,8 @@ class gui_calls_host {
   using channel_iterator = list<line_status>::iterator;
   virtual ~gui_calls_host() = default;
 
-  // The contact of the numbers in identity's store.
-  virtual ContactId contact_id_for_numbers(const list<str>& numbers, int identity) = 0;
-
   // A channel goes with every position the GUI remembers of it.
   virtual void delete_channel(channel_iterator channel, int reason) = 0;
-
-
-  // A remote party as the screens show it.
-  virtual str format_remote_identity(const str& party) = 0;
-
-  // The call audio controller: the state it reads (the screen's
-  // document); the typed dial text; the monitor screen due.
-  // The key-tone mode of the document that owns the screen (1 on, 0 off),
-  // -1 when it says none or no document owns the screen.
-  virtual int document_key_tone_mode() = 0;
-  virtual str dial_text() = 0;
-  virtual bool monitor_screen_due() = 0;
-
-  // Channel allocation: whether an identity (1..12) is a shared line; the
-  // function keys (their number, type, identity text, the dialog state of
-  // a line key, the line key of a call's addresses).
-  virtual bool is_shared_line(int identity) = 0;
-  virtual int function_key_count() = 0;
-  virtual str fkey_type(int key) = 0;
-  virtual str fkey_identity_text(int key) = 0;
-  virtual int line_key_dialog_state(int key) = 0;
-  virtual int find_line_key(const str& remote_uri, const str& local_uri) = 0;
-
-  // An offered call: the caller's phone-book class (false without a book
-  // entry), the caller's contact and the other parties the INVITE names.
-  virtual bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) = 0;
-  virtual ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) = 0;
-  // The call screens: drawn again unless a minibrowser document owns the
-  // screen; multicast paging on.
-  virtual void refresh_call_screen() = 0;
-  virtual bool multicast_active() = 0;
-  // The end-of-call screen's keys: a function key.
-  virtual bool is_function_key(const str& key) = 0;
-  // Starting and taking calls: a call-agent key's action.
-  virtual bool handle_agent_key(const str& name) = 0;
-  // Dialling, answering and holding: a call transferred to a number (0
-  // done); the call started by a function key.
-  virtual int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) = 0;
-  virtual bool call_from_fkey() = 0;
-  // The call screens' keys and drawing: a fixed key's configuration; the
-  // number entry's keys; the transfer, client-matter-code and conference
-  // keys; a function key handed to the key actions; a call screen drawn
-  // (four soft-key ids).
-  virtual bool fixed_key_is_configured(const str& key) = 0;
-  virtual void fixed_key_definition(const str& key, str& type, str& value) = 0;
-  virtual bool key_on_edit_number(const str& key) = 0;
-  virtual bool transfer_key_action() = 0;
-  virtual bool cmc_key_action() = 0;
-  virtual bool conference_key_action() = 0;
-  virtual bool handle_fkey(const str& key, bool pressed) = 0;
-  virtual void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
-                                const int keys[4], int line_mode) = 0;
-  // The parties an incoming request names: a contact made anew for the
-  // numbers in the identity's store.
-  virtual ContactId new_contact_for_numbers(const list<str>& numbers, int identity) = 0;
 };
 
 class gui_calls {
@@ -591,6 +533,17 @@ class gui_calls {
   str remote_party;  // cleared when a call is answered and on the idle screen
 
  private:
+  // The answer to a question on `events`, `answer` when no subscriber
+  // gives one.
+  template <class Answer, class... Params, class... Args>
+  Answer ask(void (calls_events::*question)(Params...), Answer answer, Args&&... args) {
+    events.raise(question, args..., answer);
+    return answer;
+  }
+  // A party as the screens show it (call_screens.cpp).
+  str party_text(const str& party);
+  // A function key that the key actions took (call_screens.cpp).
+  bool function_key_taken(const str& key);
   bool refused_before_ringing(const incoming_call& call, int identity);
   // The number 1..12 of the identity in use.
   int current_identity_number();

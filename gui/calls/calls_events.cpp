@@ -29,3 +29,29 @@ void calls_events::remote_party_named(const str&, const str&, const ContactId&) 
 void calls_events::waiting_key_tone_due() {}
 void calls_events::contact_texts(const ContactId&, bool, list<str>&) {}
 void calls_events::call_for_text(const line_status&, str&) {}
+void calls_events::call_screen_due() {}
+void calls_events::party_text(const str&, str&) {}
+void calls_events::contact_for_numbers(const list<str>&, int, bool, ContactId&) {}
+void calls_events::caller_in_phone_book(const str&, const str&, str&, bool&) {}
+void calls_events::incoming_caller_contact(const str&, const str&, int, ContactId&) {}
+void calls_events::document_key_tone_mode(int&) {}
+void calls_events::dial_text(str&) {}
+void calls_events::monitor_screen_due(bool&) {}
+void calls_events::multicast_active(bool&) {}
+void calls_events::shared_line(int, bool&) {}
+void calls_events::function_key_count(int&) {}
+void calls_events::fkey_type(int, str&) {}
+void calls_events::fkey_identity_text(int, str&) {}
+void calls_events::line_key_dialog_state(int, int&) {}
+void calls_events::find_line_key(const str&, const str&, int&) {}
+void calls_events::call_from_fkey(bool&) {}
+void calls_events::is_function_key(const str&, bool&) {}
+void calls_events::fixed_key_is_configured(const str&, bool&) {}
+void calls_events::fixed_key_definition(const str&, str&, str&) {}
+void calls_events::function_key_pressed(const str&, bool&) {}
+void calls_events::agent_key(const str&, bool&) {}
+void calls_events::number_entry_key(const str&, bool&) {}
+void calls_events::transfer_key(bool&) {}
+void calls_events::cmc_key(bool&) {}
+void calls_events::conference_key(bool&) {}
+void calls_events::transfer_call(const str&, const str&, bool, bool, int&) {}

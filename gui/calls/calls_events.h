@@ -79,12 +79,58 @@ class calls_events {
   // key that waited for the tone generator may sound now.
   virtual void remote_party_named(const str& address, const str& name, const ContactId& id);
   virtual void waiting_key_tone_due();
+  // The one-second tick of a call screen: it is drawn again.
+  virtual void call_screen_due();
 
-  // ---- Questions: an answer stays empty unless a subscriber gives it ----
+  // ---- Questions: an answer keeps the value it is asked with (empty, false,
+  // 0, or as noted) unless a subscriber gives it ----
   // A contact's display lines (no_line_prefix: without the line's own
   // prefix); the "call for" line of a channel.
   virtual void contact_texts(const ContactId& id, bool no_line_prefix, list<str>& texts);
   virtual void call_for_text(const line_status& channel, str& text);
+  // A remote party as the screens show it (the party itself by default).
+  virtual void party_text(const str& party, str& text);
+  // The contact of the numbers in the identity's store; with always_new one
+  // made anew.
+  virtual void contact_for_numbers(const list<str>& numbers, int identity, bool always_new, ContactId& id);
+  // An offered call: whether the caller has a phone-book entry (found) and
+  // its class; the caller's contact.
+  virtual void caller_in_phone_book(const str& caller, const str& local_address, str& caller_class, bool& found);
+  virtual void incoming_caller_contact(const str& caller, const str& reply_to, int identity, ContactId& id);
+  // The call audio: the key-tone mode of the document that owns the screen
+  // (1 on, 0 off; -1 when it says none or no document owns the screen); the
+  // typed dial text; whether the monitor screen is due; multicast paging on.
+  virtual void document_key_tone_mode(int& mode);
+  virtual void dial_text(str& text);
+  virtual void monitor_screen_due(bool& due);
+  virtual void multicast_active(bool& active);
+  // The function keys: whether an identity (1..12) is a shared line; their
+  // number; a key's type, identity text and (a line key's) dialog state;
+  // the line key of a call's addresses (-1 for none); whether the call
+  // being placed was started by a function key.
+  virtual void shared_line(int identity, bool& shared);
+  virtual void function_key_count(int& count);
+  virtual void fkey_type(int key, str& type);
+  virtual void fkey_identity_text(int key, str& text);
+  virtual void line_key_dialog_state(int key, int& state);
+  virtual void find_line_key(const str& remote_uri, const str& local_uri, int& key);
+  virtual void call_from_fkey(bool& from_fkey);
+  // The keys the call screens hand on: whether a key is a function key; a
+  // fixed key's configuration (its type and value); handled is set by the
+  // subscriber that took a function key (pressed), a call-agent key, a key
+  // of the number entry, or the transfer, client-matter-code or conference
+  // key's action.
+  virtual void is_function_key(const str& key, bool& is_fkey);
+  virtual void fixed_key_is_configured(const str& key, bool& configured);
+  virtual void fixed_key_definition(const str& key, str& type, str& value);
+  virtual void function_key_pressed(const str& key, bool& handled);
+  virtual void agent_key(const str& name, bool& handled);
+  virtual void number_entry_key(const str& key, bool& handled);
+  virtual void transfer_key(bool& handled);
+  virtual void cmc_key(bool& handled);
+  virtual void conference_key(bool& handled);
+  // A call transferred to a number: result 0 when it was done.
+  virtual void transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel, int& result);
 };
 
 using calls_event_list = event_list<calls_events>;

@@ -236,7 +236,6 @@ void line_status::set_identity(int n) {
   contacts.clear();
   related_contacts.clear();
   if (owner == nullptr) return;
-  gui_calls_host& host = owner->host();
   remote_target_text = owner->settings().setting(aid::user_realname, n);
   if (remote_target_text.empty()) remote_target_text = owner->settings().setting(aid::user_name, n);
   // The identity's own contact stands first among the call's other parties.
@@ -244,7 +243,8 @@ void line_status::set_identity(int n) {
   if (!own.empty()) {
     list<str> numbers;
     numbers.push_back(own);
-    ContactId id = host.contact_id_for_numbers(numbers, n);
+    ContactId id;
+    owner->events.raise(&calls_events::contact_for_numbers, numbers, n, false, id);
     if (id.IsValid()) {
       related_contacts.push_back(id);
       owner->events.raise(&calls_events::remote_party_named, own, remote_target_text, id);

@@ -49,7 +49,7 @@ bool gui_calls::refused_before_ringing(const incoming_call& call, int identity) 
   bool own = identity >= 1 && identity <= kIdentities;
   str caller_class;
   bool vip = false;
-  if (host_.caller_in_phone_book(call.caller, call.other_party, caller_class)) {
+  if (ask(&calls_events::caller_in_phone_book, false, call.caller, call.other_party, caller_class)) {
     if (caller_class.equals(str("deny"))) {
       events.raise(&calls_events::offered_call_refused, call.call_id, str("user-busy"), call.other_party, identity);
       return true;
@@ -114,7 +114,7 @@ void gui_calls::if_ring(const incoming_call& call) {
     return;
   }
   channel->contacts.clear();
-  channel->contacts.push_back(host_.incoming_caller_contact(call.caller, call.reply_number, channel->identity));
+  channel->contacts.push_back(ask(&calls_events::incoming_caller_contact, ContactId(), call.caller, call.reply_number, channel->identity));
   collect_related_contacts(*channel, call.other_party, call.history_info);
   if (call.redirection != 0xffff) channel->diversion = call.redirection;
   const str channel_id = channel->id_text();
@@ -190,7 +190,7 @@ void gui_calls::SipReportsEndOfIncomingCall(const str& call_id, const str& statu
     channel->end_text = reason;
     if (reason == "Call completed elsewhere" && !taken_by.empty())
       channel->end_text =
-          get_text(1136).trim() + " " + host_.format_remote_identity(taken_by) + " " + get_text(1137).trim();
+          get_text(1136).trim() + " " + party_text(taken_by) + " " + get_text(1137).trim();
   } else if (code == 370) {
     channel->end_text = get_text(1185);
   } else if (code == 371) {

@@ -29,7 +29,7 @@ void gui_calls::start_screen_refresh(int ms, void (*tick)(void*, void*), void* o
 
 void gui_calls::stop_call_refresh() { call_refresh_timer.stop(); }
 
-void gui_calls::call_refresh_tick(void* calls, void*) { static_cast<gui_calls*>(calls)->host_.refresh_call_screen(); }
+void gui_calls::call_refresh_tick(void* calls, void*) { static_cast<gui_calls*>(calls)->events.raise(&calls_events::call_screen_due); }
 
 void gui_calls::cancel_outgoing_calls(int reason) {
   if (!find_channel(line_status::calling, line_status::ringback).valid()) return;
@@ -93,7 +93,7 @@ void gui_calls::enter_on_connected() {
           .equals(gui_text::uri_user_or_host(gui_text::sip_uri_of(marks.cc_remote))))
     events.raise(&calls_events::call_completion_watch_ended);
   if (connected_call.valid()) call_ticker = remote_contact_text(*connected_call);
-  if (!connected_call.valid() && !host_.multicast_active()) {
+  if (!connected_call.valid() && !ask(&calls_events::multicast_active, false)) {
     machine_.goto_best_state(false);
     return;
   }

@@ -76,7 +76,7 @@ void gui_calls::if_call_waiting_info(const str& caller, const str& sip_call_id, 
   channel_iterator call = find_channel(line_status::connected, line_status::connected, line_status::connected);
   if (!is_current_call(call, sip_call_id)) return;
   const bool stop = tone == "stop";
-  call->info_text = stop ? str() : host_.format_remote_identity(caller);
+  call->info_text = stop ? str() : party_text(caller);
   audio_.play_call_progress_tone(stop ? 0 : 2);
   machine_.DisplayState(false, false);
 }

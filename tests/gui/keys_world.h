@@ -54,17 +54,17 @@ class quiet_keys_host : public keys_events {
 };
 
 // The calls' questions about the function keys answered by the keys, as
-// the GUI answers them; the rest as a quiet host does.
-class keys_calls_host : public quiet_calls_host {
+// the GUI answers them; the rest keep their quiet defaults.
+class keys_calls_answers : public calls_events {
  public:
-  bool is_shared_line(int identity) override { return keys->is_shared_line(identity); }
-  int function_key_count() override { return gui_keys::kFkeys; }
-  bool call_from_fkey() override { return keys->call_from_fkey != 0; }
-  str fkey_type(int key) override { return keys->fkey_type(key); }
-  str fkey_identity_text(int key) override { return keys->fkey_identity_text(key); }
-  int line_key_dialog_state(int key) override { return keys->key_dialog_states[key].state; }
-  int find_line_key(const str& remote_uri, const str& local_uri) override {
-    return keys->find_line_key(remote_uri, local_uri);
+  void shared_line(int identity, bool& shared) override { shared = keys->is_shared_line(identity); }
+  void function_key_count(int& count) override { count = gui_keys::kFkeys; }
+  void call_from_fkey(bool& from_fkey) override { from_fkey = keys->call_from_fkey != 0; }
+  void fkey_type(int key, str& type) override { type = keys->fkey_type(key); }
+  void fkey_identity_text(int key, str& text) override { text = keys->fkey_identity_text(key); }
+  void line_key_dialog_state(int key, int& state) override { state = keys->key_dialog_states[key].state; }
+  void find_line_key(const str& remote_uri, const str& local_uri, int& key) override {
+    key = keys->find_line_key(remote_uri, local_uri);
   }
   gui_keys* keys = nullptr;
 };
@@ -81,7 +81,7 @@ struct keys_world {
         keys{settings, services, machine, identities, audio, display, edit, calls, call_lists.screens, key_actions,
              fkey_actions} {
     calls_host.calls = &calls;
-    calls_host.keys = &keys;
+    key_answers.keys = &keys;
     host.machine = &machine;
   }
   keys_world(const keys_world&) = delete;
@@ -98,7 +98,8 @@ struct keys_world {
   gui_display display;
   SelectionListCtx edit_list;
   gui_edit edit;
-  keys_calls_host calls_host;
+  quiet_calls_host calls_host;
+  keys_calls_answers key_answers;
   gui_calls calls;
   quiet_call_list_screens call_lists;
   quiet_keys_host host;
@@ -106,6 +107,7 @@ struct keys_world {
   fake_fkey_host fkey_actions;
   gui_keys keys;
   event_subscription<keys_events> host_subscription{keys.events, host};
+  calls_events_registration key_answers_heard{calls.events, key_answers};
 
  private:
   gui_services world_services(MediaInterface* media) {

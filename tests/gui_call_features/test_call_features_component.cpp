@@ -38,16 +38,21 @@ void record_call_action(void* records, int, const str& argument, const str&) {
 }
 
 // The calls' own host: of what the channels ask it records only the
-// deletions (into the features' host's log), which it does as the GUI does;
-// no party has a text, a call's addresses give key 0.
+// deletions (into the features' host's log), which it does as the GUI does.
 class quiet_features_calls_host : public quiet_calls_host {
  public:
   void delete_channel(channel_iterator channel, int reason) override {
     log->push_back("DELETE " + str(channel->id, 0) + " " + str(reason, 0));
     calls->channels.erase(channel);
   }
-  str format_remote_identity(const str&) override { return {}; }
-  int find_line_key(const str&, const str&) override { return 0; }
+};
+
+// What the calls ask above them: no party has a text, a call's addresses
+// give key 0.
+class quiet_features_calls_answers : public calls_events {
+ public:
+  void party_text(const str&, str& text) override { text = str(); }
+  void find_line_key(const str&, const str&, int& key) override { key = 0; }
 };
 
 // The features' own state machine: the states it enters and the screens it
@@ -335,6 +340,8 @@ class call_features_component : public ::testing::Test {
   parked_lists_host lists_host;
   gui_calls calls{calls_host, calls_settings, below.services, below.identities,
                   below.audio, below.display, below.edit, below.machine, &lists_host.lists};
+  quiet_features_calls_answers calls_answers;
+  calls_events_registration calls_answered{calls.events, calls_answers};
   fake_host host;
   // The features' machine stands apart from the calls' (whose host asks
   // nothing of it here).

@@ -113,7 +113,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
     if (id == aid::dnd_mode) return dnd;
     return id == aid::reciprocal_hold && index == 1 && reciprocal;
   }
-  ContactId contact_id_for_numbers(const list<str>&, int) override { return ContactId(); }
   void remote_party_named(const str& address, const str&, const ContactId&) override { add("STORE " + address); }
 
   void talking_call_left() override { add("RECALL"); }
@@ -128,19 +127,17 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
 
   void conference_started() override { add("CONFERENCE"); }
   void ring_time_over() override { add("RING TIME OVER"); }
-  str format_remote_identity(const str& party) override { return "[" + party + "]"; }
+  void party_text(const str& party, str& text) override { text = "[" + party + "]"; }
   void message_to_show(const str& title, const str& text, int ms) override {
     add("MESSAGE " + title + "/" + text + " " + str(ms, 0));
   }
-  int document_key_tone_mode() override { return key_tone_mode; }
-  str dial_text() override { return str(); }
-  bool monitor_screen_due() override { return false; }
-  bool is_shared_line(int identity) override { return identity == shared; }
-  int function_key_count() override { return 6; }
-  str fkey_type(int key) override { return str(key_types[key]); }
-  str fkey_identity_text(int key) override { return str(key_identities[key]); }
-  int line_key_dialog_state(int key) override { return key == 4 ? appearance_state : 0; }
-  int find_line_key(const str&, const str&) override { return free_line_key; }
+  void document_key_tone_mode(int& mode) override { mode = key_tone_mode; }
+  void shared_line(int identity, bool& is_shared) override { is_shared = identity == shared; }
+  void function_key_count(int& count) override { count = 6; }
+  void fkey_type(int key, str& type) override { type = key_types[key]; }
+  void fkey_identity_text(int key, str& text) override { text = key_identities[key]; }
+  void line_key_dialog_state(int key, int& state) override { state = key == 4 ? appearance_state : 0; }
+  void find_line_key(const str&, const str&, int& key) override { key = free_line_key; }
   void line_key_call_allocated() override { add("LEDS"); }
   void call_changed() override { add("PARK DONE"); }
   void call_status(const str& event, const str& call_id, const str&, const str&, const str&) override {
@@ -151,65 +148,50 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void call_completion_request_dropped() override { add("CC CLEAR"); }
   void call_completion_watch_ended() override { add("CC UNSUBSCRIBE"); }
   void call_completion_offer_waits() override { add("CC WAIT"); }
-  bool caller_in_phone_book(const str&, const str&, str& caller_class) override {
+  void caller_in_phone_book(const str&, const str&, str& caller_class, bool& found) override {
     caller_class = book_class;
-    return !book_class.empty();
+    found = !book_class.empty();
   }
   void offered_call_refused(const str& call_id, const str& reason, const str&, int) override {
     add("REFUSE " + call_id + " " + reason);
   }
-  ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
   void call_rings(channel_iterator channel) override { add("NO ANSWER TIMER " + str(channel->id, 0)); }
   void call_ended_over_document() override { add("CLOSE DOCUMENTS"); }
-  void refresh_call_screen() override { add("REFRESH"); }
-  bool multicast_active() override { return false; }
+  void call_screen_due() override { add("REFRESH"); }
   void dial_text_cleared() override { add("DIAL CLEARED"); }
-  bool is_function_key(const str& key) override { return key.left(1) == "P"; }
-  bool handle_agent_key(const str& name) override { return name == "available"; }
+  void is_function_key(const str& key, bool& is_fkey) override { is_fkey = key.left(1) == "P"; }
+  void agent_key(const str& name, bool& handled) override { handled = name == "available"; }
   void key_pressed(const str& key, bool down) override { add(str(down ? "PRESS " : "RELEASE ") + key); }
-  int transfer_call(const str& a, const str& b, bool, bool) override {
+  void transfer_call(const str& a, const str& b, bool, bool, int& result) override {
     add("TRANSFER " + a + " " + b + (calls->conference_pending != 0 ? " joining" : ""));
-    return 0;
+    result = 0;
   }
   void transfer_partner_gone(unsigned id) override { add("NOT TAKEN BACK " + str(static_cast<int>(id), 0)); }
   void pending_conference_done() override { add("CONFERENCE FINISHED"); }
-  bool call_from_fkey() override { return false; }
   void call_to_place(channel_iterator channel, const str& dial_text, const str&, const str&) override {
     add("INVITE " + str(channel->id, 0) + " " + dial_text);
     channel->set_call_state(line_status::calling);
   }
   void context_keys_due(const line_status& channel) override { add("CONTEXT KEYS " + str(channel.id, 0)); }
-  bool fixed_key_is_configured(const str& key) override { return key == "X1"; }
+  void fixed_key_is_configured(const str& key, bool& configured) override { configured = key == "X1"; }
   void fixed_key_definition(const str&, str& type, str& value) override {
     type = "keyevent";
     value = "ONHOOK";
   }
-  bool key_on_edit_number(const str& key) override {
+  void number_entry_key(const str& key, bool& handled) override {
     add("NUMBER KEY " + key);
-    return true;
+    handled = true;
   }
-  bool transfer_key_action() override {
+  void transfer_key(bool& handled) override {
     add("TRANSFER KEY");
-    return true;
+    handled = true;
   }
-  bool cmc_key_action() override { return false; }
-  bool conference_key_action() override { return false; }
-  bool handle_fkey(const str& key, bool) override {
-    add("FKEY " + key);
-    return false;
-  }
-  // A soft key by the display's key name; 0 for none.
-  str key_name(int id) { return id == 0 ? str("0") : calls->display().softkey_label(id); }
-  void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int, const int keys[4],
-                        int) override {
-    add("SCREEN " + title + "|" + main + "|" + right + "|" + left + " [" + key_name(keys[0]) + "," +
-        key_name(keys[1]) + "," + key_name(keys[2]) + "," + key_name(keys[3]) + "]");
-  }
+  void function_key_pressed(const str& key, bool&) override { add("FKEY " + key); }
   void contact_texts(const ContactId&, bool, list<str>& texts) override { texts = contact_lines; }
   // One contact per address length; none for "sip:nobody@...".
-  ContactId new_contact_for_numbers(const list<str>& numbers, int) override {
-    if (numbers.front().starts_with(str("sip:nobody"))) return ContactId();
-    return ContactId(str("256.") + str(numbers.front().length(), 0));
+  void contact_for_numbers(const list<str>& numbers, int, bool always_new, ContactId& id) override {
+    if (!always_new || numbers.front().starts_with(str("sip:nobody"))) return;
+    id = ContactId(str("256.") + str(numbers.front().length(), 0));
   }
 
   void add(const str& line) { log.push_back(line); }
@@ -291,6 +273,12 @@ class calls_component : public ::testing::Test {
     timeout::runDue();
   }
   str take() { return host.take(); }
+  // The soft keys the display shows, by their key names ("0" for none).
+  str shown_keys() {
+    list<str> names;
+    for (int id : display.shown_softkeys) names.push_back(id == 0 ? str("0") : display.softkey_label(id));
+    return "[" + str::join(names, ",") + "]";
+  }
   // The tone generator's mode the audio was last set to since the last
   // look, kNoTone when it was not set; the look forgets it.
   static constexpr int kNoTone = -1;
@@ -2048,10 +2036,11 @@ TEST_F(calls_component, ConnectedScreenOffersTheKeysTheCallsAllow) {
     add_channel(4, line_status::connected);
     if (c.second != line_status::offhook) add_channel(5, c.second)->remote = "sip:carol@pbx";
     calls.display_on_connected();
-    const str log = take();
-    EXPECT_TRUE(log.ends_with(str(c.keys))) << c.second << ": " << log.c_str();
+    take();
+    EXPECT_EQ(shown_keys(), c.keys) << c.second;
     // A ringing call is named on the left.
-    EXPECT_EQ(has(log, "|[sip:carol@pbx] ["), c.second == line_status::ringing) << log.c_str();
+    EXPECT_EQ(display.canvas.shown_texts.contains(str("0 40 [sip:carol@pbx]")), c.second == line_status::ringing)
+        << str::join(display.canvas.shown_texts, " | ").c_str();
     calls.channels.clear();
   }
 }
