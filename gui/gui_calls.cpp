@@ -1,6 +1,5 @@
-// The GUI's calls: the host and the listener gui_calls and its channels work
-// through, and the channel members of gui_object, which forward to the
-// component.
+// The GUI's calls: the listener that answers gui_calls and its channels,
+// and the channel members of gui_object, which forward to the component.
 
 #include "gui/gui_calls.h"
 
@@ -15,9 +14,7 @@
 #include "sip/base/sip_tools.h"
 #include "sip/sip_interface.h"
 
-// ---- The host ----------------------------------------------------------------
-
-void gui_calls_adapter::delete_channel(channel_iterator channel, int reason) { gui_.delete_channel(channel, reason); }
+// ---- The listener ----------------------------------------------------------------
 
 void gui_calls_listener::park_ended() { gui_.ignore_park_key = 0; }
 void gui_calls_listener::ring_time_over() { gui_.on_key(str("CANCEL")); }

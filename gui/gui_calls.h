@@ -1,25 +1,12 @@
 #pragma once
-// The GUI's side of its calls: the host through which gui_calls hands a
-// channel to be deleted, and the listener that answers the calls' events
-// and questions for the components above them. gui_object owns both with
-// the component on them (gui_object::calls_component) and its call members
-// forward to it.
+// The GUI's side of its calls: the listener that answers the calls' events
+// and questions for the components above them. gui_object owns it with the
+// component (gui_object::calls_component) and its call members forward to
+// the component.
 
 #include "gui/calls/calls.h"
 
 class gui_object;
-
-class gui_calls_adapter : public gui_calls_host {
- public:
-  explicit gui_calls_adapter(gui_object& gui) : gui_(gui) {}
-  gui_calls_adapter(const gui_calls_adapter&) = delete;
-  gui_calls_adapter& operator=(const gui_calls_adapter&) = delete;
-
-  void delete_channel(channel_iterator channel, int reason) override;
-
- private:
-  gui_object& gui_;
-};
 
 // The GUI's ear on its calls' events and questions for the components
 // above them that do not subscribe themselves yet.

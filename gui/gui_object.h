@@ -191,10 +191,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
     display_.draw_text_page(framed, title, text, keys);
   }
   void draw_number_line(int y, const str& text, int line_mode) { display_.draw_number_line(y, text, line_mode); }
-  void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
-                        const int keys[4], int line_mode) {
-    display_.draw_call_screen(title, main, right, left, icon, keys, line_mode);
-  }
   void draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4], int line_mode) {
     display_.draw_plain_call_screen(title, main, right, keys, line_mode);
   }
@@ -1460,8 +1456,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   list<challenge_entry>& challenges = edit_.challenges;
   int& edit_purpose = edit_.edit_purpose;
 
-  gui_calls_adapter calls_host_{*this};
-  gui_calls calls_{calls_host_, links_.settings, links_, identities_, audio_, display_, edit_, machine_, &call_lists};
+  gui_calls calls_{links_.settings, links_, identities_, audio_, display_, edit_, machine_, &call_lists};
   calls_sip_subscriber calls_sip_{calls_, links_.sip_events};
   // The calls' events for the components above that do not subscribe yet.
   gui_calls_listener calls_listener_{*this, calls_.events};

@@ -107,17 +107,6 @@ struct incoming_call {
   str call_center;
 };
 
-// What the calls ask of the rest of the GUI. The GUI implements it; tests
-// hand a fake.
-class gui_calls_host {
- public:
-  using channel_iterator = list<line_status>::iterator;
-  virtual ~gui_calls_host() = default;
-
-  // A channel goes with every position the GUI remembers of it.
-  virtual void delete_channel(channel_iterator channel, int reason) = 0;
-};
-
 class gui_calls {
  public:
   using channel_iterator = list<line_status>::iterator;
@@ -132,7 +121,7 @@ class gui_calls {
   // ringer state), `display` the display (the ringer animation, the
   // display light, the context keys' pictures), `edit` the text entry (the
   // typed number, its input mode) and `machine` the state machine.
-  gui_calls(gui_calls_host& host, gui_settings_view& settings, gui_services& services, gui_identities& identities,
+  gui_calls(gui_settings_view& settings, gui_services& services, gui_identities& identities,
             gui_audio& audio, gui_display& display, gui_edit& edit, gui_state_machine& machine, CallLists* lists);
   gui_calls(const gui_calls&) = delete;
   gui_calls& operator=(const gui_calls&) = delete;
@@ -149,7 +138,6 @@ class gui_calls {
     handset_off_hook = 0;
   }
 
-  gui_calls_host& host() { return host_; }
   gui_services& services() { return services_; }
   gui_settings_view& settings() { return settings_; }
   // What the calls tell the components above them (calls_events.h).
@@ -194,7 +182,7 @@ class gui_calls {
   int count_held_channels();
   void terminate_channel_on_line_key(int key);
   void terminate_all_channels();
-  // The channels in state a or b go through the host's delete_channel.
+  // The channels in state a or b go through delete_channel.
   void delete_channels(call_state_e a, call_state_e b, int reason);
   // The remembered ringing channel while it still rings, else the first
   // ringing one (remembered from then on).
@@ -547,7 +535,6 @@ class gui_calls {
   bool refused_before_ringing(const incoming_call& call, int identity);
   // The number 1..12 of the identity in use.
   int current_identity_number();
-  gui_calls_host& host_;
   gui_settings_view& settings_;
   gui_services& services_;
   gui_identities& identities_;

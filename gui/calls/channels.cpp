@@ -166,7 +166,7 @@ void line_status::fallback_timeout(void* id_arg, void* owner) {
   if (log_get_level(LOG_MOD_GUI) >= 7)
     log_printf(LOG_DEBUG0, LOG_MOD_GUI, "had to remove obsolete connection %d by fallback-timer!", channel_id);
   // Through delete_channel, so that no remembered position is left behind.
-  calls->host().delete_channel(channel, kReasonTidy);
+  calls->delete_channel(channel, kReasonTidy);
   calls->machine().goto_best_state(false);
 }
 

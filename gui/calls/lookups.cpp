@@ -12,11 +12,10 @@ constexpr int kReasonByPhone = 3;
 
 }  // namespace
 
-gui_calls::gui_calls(gui_calls_host& host, gui_settings_view& settings, gui_services& services,
+gui_calls::gui_calls(gui_settings_view& settings, gui_services& services,
                      gui_identities& identities, gui_audio& audio, gui_display& display, gui_edit& edit,
                      gui_state_machine& machine, CallLists* lists)
     : channels(1, services.contacts, lists),
-      host_(host),
       settings_(settings),
       services_(services),
       identities_(identities),
@@ -132,7 +131,7 @@ void gui_calls::terminate_all_channels() {
 void gui_calls::delete_channels(call_state_e a, call_state_e b, int reason) {
   for (channel_iterator it = channels.begin(); it.valid();) {
     channel_iterator current = it++;
-    if (current->call_state == a || current->call_state == b) host_.delete_channel(current, reason);
+    if (current->call_state == a || current->call_state == b) delete_channel(current, reason);
   }
 }
 

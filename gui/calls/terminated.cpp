@@ -37,10 +37,10 @@ void gui_calls::enter_on_terminated() {
     if (c->is_emergency()) services_.emergency.set_call_active(false);
     if (shows_end_screen(c->end_code)) continue;
     if (c->end_code == 3) marks.forget_call_completion_offer();
-    host_.delete_channel(c, kReasonTidy);
+    delete_channel(c, kReasonTidy);
   }
   channel_iterator shown = find_channel_by_id(last_end_screen_channel);
-  if (shown.valid()) host_.delete_channel(shown, kReasonTidy);
+  if (shown.valid()) delete_channel(shown, kReasonTidy);
   if (marks.park_pending != 0) {
     marks.park_pending = 0;
     events.raise(&calls_events::park_ended);

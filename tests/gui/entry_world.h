@@ -2,7 +2,7 @@
 // What a component of the number entry's layer (the dialling, the phone
 // book) stands on besides the world, the machine, the identities and the
 // display its test makes: a real text entry on a quiet host, the audio and
-// the calls on a quiet host whose deletions go to `log` when it is set.
+// the calls.
 
 #include "Common/eventloop/timer.h"
 #include "gui/audio/audio.h"
@@ -14,22 +14,18 @@
 #include "gui/gui_world.h"
 #include "gui/identities/identities.h"
 #include "gui/state/state_machine.h"
-#include "support/quiet_calls_host.h"
 
 struct entry_world {
   entry_world(gui_settings_view& settings, gui_services& services, gui_world& world, gui_state_machine& machine,
               gui_identities& identities, gui_display& display, SelectionListCtx& list)
       : edit{settings, services, identities.identities, machine, list, display},
         audio{settings, services.media, world.lpcp, world.mwi, machine, ring_timer},
-        calls{calls_host, settings, services, identities, audio, display, edit, machine, nullptr} {
-    calls_host.calls = &calls;
-  }
+        calls{settings, services, identities, audio, display, edit, machine, nullptr} {}
   entry_world(const entry_world&) = delete;
   entry_world& operator=(const entry_world&) = delete;
 
   gui_edit edit;
   timeout ring_timer;
   gui_audio audio;
-  quiet_calls_host calls_host;
   gui_calls calls;
 };

@@ -21,7 +21,6 @@
 #include "models/presence.h"
 #include "settings/settings.h"
 #include "support/quiet_call_lists.h"
-#include "support/quiet_calls_host.h"
 #include "tests/fkeys/fake_fkey_host.h"
 #include "tests/fkeys/fake_key_host.h"
 
@@ -77,10 +76,9 @@ struct keys_world {
         audio{settings, services.media, services.lpcp, world.mwi, machine, ring_timer},
         display{settings, services.lpcp, world.host, machine, display_host},
         edit{settings, services, identities.identities, machine, edit_list, display},
-        calls{calls_host, settings, services, identities, audio, display, edit, machine, nullptr},
+        calls{settings, services, identities, audio, display, edit, machine, nullptr},
         keys{settings, services, machine, identities, audio, display, edit, calls, call_lists.screens, key_actions,
              fkey_actions} {
-    calls_host.calls = &calls;
     key_answers.keys = &keys;
     host.machine = &machine;
   }
@@ -98,7 +96,6 @@ struct keys_world {
   gui_display display;
   SelectionListCtx edit_list;
   gui_edit edit;
-  quiet_calls_host calls_host;
   keys_calls_answers key_answers;
   gui_calls calls;
   quiet_call_list_screens call_lists;

@@ -82,23 +82,23 @@ TEST_F(screens, SoftKeyBarPages) {
 
 TEST_F(screens, CallScreens) {
   const int keys[4] = {fkey_enum::cancel, 0, 0, 34};
-  gui->draw_call_screen("Calling", "0301234567", "01:07", "", 0, keys, 0);
+  gui->display_component().draw_call_screen("Calling", "0301234567", "01:07", "", 0, keys, 0);
   EXPECT_TRUE(screen_is("call_duration"));
-  gui->draw_call_screen("Calling", "0301234567", "yesterday", "", 0, kNoKeys, 0);
+  gui->display_component().draw_call_screen("Calling", "0301234567", "yesterday", "", 0, kNoKeys, 0);
   EXPECT_TRUE(frame_matches_pbm(gui->display_component().canvas.frame, picture_path("call_right_text").c_str(), 0, 40));
 
   // DTMF digits typed during a call show as stars, the last 14 of them.
   gui->state_machine().state = gui_state::connected;
   gui->edit_buffer = "12345678901234567890";
-  gui->draw_call_screen("Connected", "Bob", "", "", 0, kNoKeys, 0);
+  gui->display_component().draw_call_screen("Connected", "Bob", "", "", 0, kNoKeys, 0);
   EXPECT_EQ(bottom_text(), "**************");
   set(sid::show_ivr_digits, "on");
-  gui->draw_call_screen("Connected", "Bob", "", "", 0, kNoKeys, 0);
+  gui->display_component().draw_call_screen("Connected", "Bob", "", "", 0, kNoKeys, 0);
   EXPECT_EQ(bottom_text(), "78901234567890");
 
   // A Hebrew name is laid out from the right edge.
   gui->state_machine().state = gui_state::idle;
-  gui->draw_call_screen("Call", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", "", "", 0, kNoKeys, 0);
+  gui->display_component().draw_call_screen("Call", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", "", "", 0, kNoKeys, 0);
   EXPECT_TRUE(screen_is("call_hebrew"));
 }
 

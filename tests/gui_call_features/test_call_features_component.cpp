@@ -24,7 +24,6 @@
 #include "sip/dialog.h"
 #include "sip/subscription.h"
 #include "support/quiet_call_lists.h"
-#include "support/quiet_calls_host.h"
 
 inline void PrintTo(const str& s, std::ostream* os) { *os << '"' << s.c_str() << '"'; }
 
@@ -36,16 +35,6 @@ str goto_text(gui_state state) { return "GOTO " + gui_state_machine::state_name(
 void record_call_action(void* records, int, const str& argument, const str&) {
   static_cast<list<str>*>(records)->push_back("EVENT " + argument);
 }
-
-// The calls' own host: of what the channels ask it records only the
-// deletions (into the features' host's log), which it does as the GUI does.
-class quiet_features_calls_host : public quiet_calls_host {
- public:
-  void delete_channel(channel_iterator channel, int reason) override {
-    log->push_back("DELETE " + str(channel->id, 0) + " " + str(reason, 0));
-    calls->channels.erase(channel);
-  }
-};
 
 // What the calls ask above them: no party has a text, a call's addresses
 // give key 0.
@@ -192,8 +181,6 @@ class call_features_component : public ::testing::Test {
       below.identities.identities[n - 1].address = identities.identities[n - 1].address;  // the calls' list entries
     }
     identities.identities[0].registration_state = reg_state::registered;
-    calls_host.calls = &calls;
-    calls_host.log = &host.log;
     world.events.Subscribe(EventMonitor::CallAction, -1, record_call_action, &host.log, str("test"));
   }
   void TearDown() override {
@@ -333,12 +320,11 @@ class call_features_component : public ::testing::Test {
     return c;
   }
 
-  quiet_features_calls_host calls_host;
   gui_settings_view calls_settings;  // no store: every setting reads empty
   calls_world below{calls_settings, nullptr, false};
   // The call lists the calls hold (the features' parked calls among them).
   parked_lists_host lists_host;
-  gui_calls calls{calls_host, calls_settings, below.services, below.identities,
+  gui_calls calls{calls_settings, below.services, below.identities,
                   below.audio, below.display, below.edit, below.machine, &lists_host.lists};
   quiet_features_calls_answers calls_answers;
   calls_events_registration calls_answered{calls.events, calls_answers};
@@ -722,7 +708,7 @@ TEST_F(call_features_component, ParkWaitsUntilFinishedAndEndsTheCallsOnTheEndScr
   add_channel(5, line_status::connected);
   machine.state = gui_state::terminated;
   features.finish_park();
-  EXPECT_EQ(take(), "DELETE 4 6 | GOTO Idle");
+  EXPECT_EQ(take(), "GOTO Idle");
   EXPECT_EQ(keys.ignore_park_key, 0);
   EXPECT_TRUE(calls.channels.empty());
 }
@@ -810,18 +796,19 @@ TEST_F(call_features_component, HookKeysCancelRedialOrOpenAFreshEntry) {
     bool armed;
     int device;
     bool talking;
+    bool drops;  // the waiting call goes (or gives way to the new one)
     const char* requests;
     int device_after;
   } cases[] = {
       // The loudspeaker key on the loudspeaker with the handset down: cancel.
-      {"SPEAKER", false, 0, false, "DELETE 1 3 | GOTO Idle", 0},
+      {"SPEAKER", false, 0, false, true, "GOTO Idle", 0},
       // A talking call takes the device change: nothing here.
-      {"OFFHOOK", false, 2, true, "", 2},
+      {"OFFHOOK", false, 2, true, false, "", 2},
       // Not armed: a fresh number entry on the key's device.
-      {"OFFHOOK", false, 0, false, "DELETE 1 3 | GOTO Edit_number", 2},
-      {"HEADSET_OFFHOOK", false, 0, false, "DELETE 1 3 | GOTO Edit_number", 1},
+      {"OFFHOOK", false, 0, false, true, "GOTO Edit_number", 2},
+      {"HEADSET_OFFHOOK", false, 0, false, true, "GOTO Edit_number", 1},
       // Armed: dialled again at once on the key's device.
-      {"OFFHOOK", true, 0, false, "CALL sip:200@pbx on 2", 0},
+      {"OFFHOOK", true, 0, false, true, "CALL sip:200@pbx on 2", 0},
   };
   for (const auto& c : cases) {
     calls.channels.clear();
@@ -836,6 +823,7 @@ TEST_F(call_features_component, HookKeysCancelRedialOrOpenAFreshEntry) {
     take();
     EXPECT_FALSE(features.key_on_auto_redial(c.key));
     EXPECT_EQ(take(), c.requests) << c.key << " armed " << c.armed;
+    EXPECT_EQ(calls.find_channel_by_id(1).valid(), !c.drops) << c.key << " armed " << c.armed;
     EXPECT_EQ(below.audio.audio_device, c.device_after) << c.key << " armed " << c.armed;
     // Only the headset's fresh entry stores the headset as the one in use.
     EXPECT_EQ(host.db.get_value(sid::headset_active) == "on", c.device_after == 1) << c.key;

@@ -78,10 +78,10 @@ gui_services with_call_control(const gui_services& s, CallControl& call_control)
                       s.sip_events, s.provisioning, s.xcap, s.web_services};
 }
 
-// A host that records what the calls ask of it; it deletes a channel the
-// way the GUI does, from the component's list.
-class fake_host : public gui_calls_host, public calls_events, public gui_settings_view {
+// A host that records what the calls tell and ask above them.
+class fake_host : public calls_events, public gui_settings_view {
  public:
+  using channel_iterator = gui_calls::channel_iterator;
   str setting(sid::setting_name id) override {
     if (id == sid::ringing_time) return ringing_time;
     if (id == sid::number_simultaneous_calls) return str("off");
@@ -119,10 +119,6 @@ class fake_host : public gui_calls_host, public calls_events, public gui_setting
   void call_action(const str& event, const str& call_id) override { add("URL " + event + " " + call_id); }
   void incoming_call_denied(const str& call_id, const str&, int, bool decline) override {
     add("DENY " + call_id + (decline ? " decline" : ""));
-  }
-  void delete_channel(channel_iterator channel, int reason) override {
-    add("DELETE " + str(channel->id, 0) + " " + str(reason, 0));
-    calls->channels.erase(channel);
   }
 
   void conference_started() override { add("CONFERENCE"); }
@@ -273,6 +269,12 @@ class calls_component : public ::testing::Test {
     timeout::runDue();
   }
   str take() { return host.take(); }
+  // The ids of the channels left, in order.
+  str channel_ids() {
+    list<str> ids;
+    for (const line_status& c : calls.channels) ids.push_back(str(c.id, 0));
+    return str::join(ids, " ");
+  }
   // The soft keys the display shows, by their key names ("0" for none).
   str shown_keys() {
     list<str> names;
@@ -371,7 +373,7 @@ class calls_component : public ::testing::Test {
   CallControl call_control{digits};
   gui_services services = with_call_control(below.services, call_control);
   addressed_lists call_lists;
-  gui_calls calls{host, host, services, below.identities, audio, display, edit, machine, &call_lists.lists};
+  gui_calls calls{host, services, below.identities, audio, display, edit, machine, &call_lists.lists};
   calls_events_registration host_events{calls.events, host};
   // The display offers the dialogs key: the phone has dialogs to show.
   struct with_dialogs : display_events {
@@ -494,7 +496,8 @@ TEST_F(calls_component, FallbackTimerClearsOnlyAChannelStillLeftBehind) {
   advance(line_status::kFallbackMs - 100);
   EXPECT_EQ(take(), "");
   advance(200);
-  EXPECT_EQ(take(), "DELETE 1 6 | GOTO Idle");
+  // The offered call closes as it goes.
+  EXPECT_EQ(take(), "EVENT 0/5 1 | GOTO Idle");
   ASSERT_EQ(calls.channels.count(), 1);
   EXPECT_EQ(calls.channels.front().id, 2);
   EXPECT_EQ(calls.find_channel_by_id(2), calls.channels.begin());
@@ -503,7 +506,7 @@ TEST_F(calls_component, FallbackTimerClearsOnlyAChannelStillLeftBehind) {
   calls.channels.front().close(1);
   take();
   advance(line_status::kFallbackMs + 100);
-  EXPECT_EQ(take(), "DELETE 2 6 | GOTO Idle");
+  EXPECT_EQ(take(), "GOTO Idle");
   EXPECT_TRUE(calls.channels.empty());
 }
 
@@ -861,19 +864,19 @@ TEST_F(calls_component, EndScreenClearsCallsWithoutMessageAndTheOneShownBefore) 
   calls.enter_on_terminated();
   // The newest closed call's message; the emergency call is over, and so
   // is the busy call's call-completion offer.
-  EXPECT_EQ(take_drawn(),
-            "DELETE 3 6 | DELETE 2 6 | "
-            "MESSAGE Ended/EUR 1\n[sip:party5@pbx] 5000 | DRAW");
+  EXPECT_EQ(take_drawn(), "MESSAGE Ended/EUR 1\n[sip:party5@pbx] 5000 | DRAW");
   EXPECT_EQ(tone(), synth_mode::silence);
   EXPECT_FALSE(world.emergency.is_call_active());
   EXPECT_EQ(calls.marks.cc_offered + calls.marks.cc_available, 0);
   EXPECT_EQ(calls.channels.count(), 3);
+  EXPECT_EQ(channel_ids(), "4 5 6");
   // The next entry clears the call whose message showed, then shows the
   // other one's.
   EXPECT_EQ(calls.last_end_screen_channel, 5);
   world.emergency.set_call_active(true);
   calls.enter_on_terminated();
-  EXPECT_EQ(take_drawn(), "DELETE 5 6 | MESSAGE Ended/[sip:party4@pbx] 2000 | DRAW");
+  EXPECT_EQ(take_drawn(), "MESSAGE Ended/[sip:party4@pbx] 2000 | DRAW");
+  EXPECT_EQ(channel_ids(), "4 6");
   EXPECT_EQ(tone(), synth_mode::silence);
   EXPECT_FALSE(world.emergency.is_call_active());
   EXPECT_EQ(calls.last_end_screen_channel, 4);
@@ -916,7 +919,8 @@ TEST_F(calls_component, EndMessageTimeClearsTheEndedCallsOnlyWhileItShows) {
     advance(1999);
     EXPECT_EQ(take(), "");
     advance(1);
-    EXPECT_EQ(take(), shown ? "DELETE 7 6 | GOTO Idle" : "") << shown;
+    EXPECT_EQ(take(), shown ? "GOTO Idle" : "") << shown;
+    EXPECT_EQ(calls.find_channel_by_id(7).valid(), !shown) << shown;
     calls.channels.clear();
   }
   // Leaving the screen stops the time.
@@ -1592,8 +1596,12 @@ TEST_F(calls_component, CancellingOutgoingCallsLeavesTheOthersAndEndsCallComplet
   calls.marks.cc_uri = "sip:bob@pbx.example.com";
   calls.cancel_outgoing_calls(3);
   str log = take();
-  EXPECT_TRUE(has(log, "DELETE 3 3 | DELETE 4 3 | CC UNSUBSCRIBE | CC CLEAR")) << log.c_str();
+  // Each outgoing call ends as it goes.
+  EXPECT_TRUE(has(log,
+                  "URL disconnected 3 | EVENT 0/5 3 | URL disconnected 4 | EVENT 0/5 4 | CC UNSUBSCRIBE | CC CLEAR"))
+      << log.c_str();
   EXPECT_EQ(calls.channels.count(), 1);
+  EXPECT_EQ(channel_ids(), "5");
   // Without a call being set up nothing is asked.
   calls.cancel_outgoing_calls(3);
   EXPECT_EQ(take(), "");
@@ -1663,13 +1671,14 @@ TEST_F(calls_component, EndScreenKeysClearTheEndedCallsOrStartTheNextCall) {
     bool cc_offer_unwatched;
     const char* expected;
     bool used;
+    bool clears;  // the ended call goes
   } cases[] = {
-      {"CANCEL", true, "CC UNSUBSCRIBE | DELETE 3 6 | GOTO Idle", false},
-      {"F_CLEAR", false, "DELETE 3 6 | GOTO Idle", false},
-      {"ONHOOK", true, "DELETE 3 6 | GOTO Idle", false},  // only cancelling ends the offer
-      {"5", false, "DELETE 3 6 | EVENT 0/6 1 | LEDS | GOTO Edit_number", false},
-      {"P3", false, "", false},
-      {"HOLD", false, "EVENT 0/1 4 | EVENT 1/5 4 | RECALL | GOTO Idle", true},
+      {"CANCEL", true, "CC UNSUBSCRIBE | GOTO Idle", false, true},
+      {"F_CLEAR", false, "GOTO Idle", false, true},
+      {"ONHOOK", true, "GOTO Idle", false, true},  // only cancelling ends the offer
+      {"5", false, "EVENT 0/6 1 | LEDS | GOTO Edit_number", false, true},
+      {"P3", false, "", false, false},
+      {"HOLD", false, "EVENT 0/1 4 | EVENT 1/5 4 | RECALL | GOTO Idle", true, false},
   };
   // The talking call is one the stack placed: the hold key's fallback holds it.
   sip.outgoing_call(str("4"));
@@ -1682,6 +1691,7 @@ TEST_F(calls_component, EndScreenKeysClearTheEndedCallsOrStartTheNextCall) {
     EXPECT_EQ(calls.key_on_terminated(c.key), c.used) << c.key;
     const str log = take();
     EXPECT_EQ(log, str(c.expected)) << c.key << ": " << log.c_str();
+    EXPECT_EQ(calls.find_channel_by_id(3).valid(), !c.clears) << c.key;
     // Holding the talking call silences the tone generator.
     EXPECT_EQ(tone(), str(c.key) == "HOLD" ? synth_mode::silence : kNoTone) << c.key;
     EXPECT_EQ(held_by(str("4")), str(c.key) == "HOLD" ? "a=sendonly" : "") << c.key;

@@ -161,7 +161,6 @@ class dialing_component : public ::testing::Test {
     webclient_links client_links;
     client_links.dns = &world.dns;
     web_client.set_links(client_links);
-    below.calls_host.log = &host.log;
     phone.log = &host.log;
     world.events.Subscribe(EventMonitor::NumberEntryStarted, 0, &number_entry_started, this, str("test"));
   }
@@ -819,8 +818,7 @@ TEST_F(dialing_component, CancelDropsTheGuessFirstThenTheEntry) {
     EXPECT_EQ(machine.state, stays ? gui_state::edit_number : gui_state::idle) << stays;
     // The machine's change of state asks for the redraw.
     EXPECT_TRUE(calls.channels.empty());
-    const str ended = "BUTTON EVENT | DROP 3 | CONFERENCE";
-    EXPECT_EQ(take(), ended + " | REDRAW") << stays;
+    EXPECT_EQ(take(), "BUTTON EVENT | CONFERENCE | REDRAW") << stays;
     EXPECT_EQ(shows("text260||123||37,8,88,0|2"), stays) << stays;
   }
 }
@@ -878,17 +876,18 @@ TEST_F(dialing_component, ALineKeyActsByItsTypeAndGivesWayToASeizedLine) {
     bool on_behalf;
     int appearance;
     bool handled;
+    bool drops;  // the call off hook goes first
     const char* made;
     const char* last;  // the last function key remembered
   };
-  const row rows[] = {{"blf", false, false, 0, true, "DROP 6 | FKEY P1", ""},
-                      {"blf", false, true, 0, true, "FKEY P1", ""},
-                      {"speed", true, false, 0, true, "FKEY P1", ""},
-                      {"mult", true, false, 1, false, "", ""},
-                      {"mult", true, false, 2, true, "DROP 6 | FKEY P1", "P1"},
-                      {"line", true, false, 0, false, "", ""},
-                      {"line", false, false, 0, true, "FKEY P1", "P1"},
-                      {"none", false, false, 0, true, "", "P1"}};
+  const row rows[] = {{"blf", false, false, 0, true, true, "FKEY P1", ""},
+                      {"blf", false, true, 0, true, false, "FKEY P1", ""},
+                      {"speed", true, false, 0, true, false, "FKEY P1", ""},
+                      {"mult", true, false, 1, false, false, "", ""},
+                      {"mult", true, false, 2, true, true, "FKEY P1", "P1"},
+                      {"line", true, false, 0, false, false, "", ""},
+                      {"line", false, false, 0, true, false, "FKEY P1", "P1"},
+                      {"none", false, false, 0, true, false, "", "P1"}};
   // The stack holds the call off hook; the call is made on behalf of
   // someone as the row says.
   sip_world sip{world.sip};
@@ -905,6 +904,7 @@ TEST_F(dialing_component, ALineKeyActsByItsTypeAndGivesWayToASeizedLine) {
     dialing.dial_text = "555";
     EXPECT_EQ(dialing.edit_number_line_key("P1"), r.handled) << r.type;
     EXPECT_EQ(take(), r.made) << r.type << " " << r.seized;
+    EXPECT_EQ(calls.find_channel_by_id(id.to_int(0)).valid(), !r.drops) << r.type << " " << r.seized;
     EXPECT_EQ(dialing.last_fkey, r.last) << r.type;
     EXPECT_EQ(dialing.dial_text.empty(), str(r.last) == "P1" && str(r.type) != "none") << r.type;
   }
@@ -924,7 +924,7 @@ TEST_F(dialing_component, TheDiallingKeysAnswerDialOrMoveTheGuessList) {
     bool guesses_kept;
     int selected_after;  // the guess list's line, from the middle one
   };
-  const row rows[] = {{"F_OK", true, false, true, "DROP 6 | REDRAW", true, 1},
+  const row rows[] = {{"F_OK", true, false, true, "REDRAW", true, 1},
                       {"F_OK", true, true, false, "DIAL 555", true, 1},
                       {"TRANSFER", false, true, true, "DIAL 555", false, 1},
                       {"F_DOWN", false, false, true, "REDRAW", true, 2},
@@ -944,11 +944,13 @@ TEST_F(dialing_component, TheDiallingKeysAnswerDialOrMoveTheGuessList) {
     add_call(line_status::offhook);
     edit.input_mode = 0;
     calls.marks.awaiting_transfer_target = r.awaiting;
+    const int off_hook = calls.count_channels(line_status::offhook, false);
     EXPECT_EQ(dialing.key_on_edit_number(r.key), r.handled) << r.key;
     EXPECT_EQ(std::string(take().c_str()), r.made) << r.key << " " << r.awaiting;
-    // OK answered the ringing call.
+    // OK answered the ringing call, and the call off hook went.
     const bool answered = str(r.key) == "F_OK" && r.ringing && !r.awaiting;
     EXPECT_EQ(calls.find_channel(line_status::connected).valid(), answered) << r.key;
+    EXPECT_EQ(calls.count_channels(line_status::offhook, false), off_hook - (answered ? 1 : 0)) << r.key;
     EXPECT_EQ(!dialing.guess_names.empty(), r.guesses_kept) << r.key;
     EXPECT_EQ(host.guess_list.selected_index(), r.selected_after) << r.key;
     // The mode key steps the text entry's mode; CLEAR empties the typed text.
@@ -980,7 +982,7 @@ TEST_F(dialing_component, TheTestCallAllocatesItsChannelWithoutIceAndDials) {
     EXPECT_EQ(host.db.get_array_value(aid::user_ice, 1), "on");
     EXPECT_EQ(edit.edit_cursor, 3);
     // The channel allocated is given up for the call off hook, which dials.
-    EXPECT_EQ(take(), str(free ? "DROP 3 | DIAL 900" : "")) << free;
+    EXPECT_EQ(take(), str(free ? "DIAL 900" : "")) << free;
   }
 }
 

@@ -21,7 +21,6 @@
 #include "tests/fkeys/fake_key_host.h"
 #include "tests/gui/gui_world.h"
 #include "tests/gui/keys_world.h"
-#include "tests/support/quiet_calls_host.h"
 #include "platform/platform.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -165,7 +164,6 @@ class keys_component : public ::testing::Test {
     edit.input_mode = 1;
     audio.current_synth_mode = 1;  // the synthesiser plays key tones at once
     calls.key_tones_on = true;
-    calls_host.calls = &calls;
     world.presence.SetCallbacks(nullptr, [this](const str& state) { reported_agent_state = state; });
   }
   void TearDown() override {
@@ -220,10 +218,9 @@ class keys_component : public ::testing::Test {
   gui_audio audio{host, services.media, services.lpcp, world.mwi, machine, ring_timer};
   quiet_display_host display_host;
   gui_display display{host, services.lpcp, world.host, machine, display_host};
-  quiet_calls_host calls_host;
   SelectionListCtx edit_list;
   gui_edit edit{host, services, identities.identities, machine, edit_list, display};
-  gui_calls calls{calls_host, host, services, identities, audio, display, edit, machine, nullptr};
+  gui_calls calls{host, services, identities, audio, display, edit, machine, nullptr};
   gui_keys keys{host,  services, machine,            identities,   audio,           display,
                 edit,  calls,    call_lists.screens, host.actions, host.definitions};
   event_subscription<keys_events> heard{keys.events, host};
