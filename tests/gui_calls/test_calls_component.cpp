@@ -1,4 +1,4 @@
-// The calls component on a host of its own, without a GUI: the events a
+// The calls component without a GUI, its events heard by a fake: the events a
 // channel's state changes report, what ending a call in each state asks of
 // the SIP side, the fall-back timer that clears a channel left behind, the
 // remembered ringing call and the call-control services' refusals and
