@@ -31,7 +31,8 @@ CODECS = [
     ("GSM", bytes([3, 3, 14, 1]), 0.9),
     ("G722", bytes([9, 9, 14, 1]), 0.95),
 ]
-STREAM_SECONDS = 1.6
+STREAM_PACKETS = 75
+STREAM_LIMIT_SECONDS = 30
 
 
 def chirp(seconds):
@@ -147,6 +148,15 @@ class Lpcp:
         return None
 
 
+def received_packets(statistics):
+    """Total_Rx_Pkts of an Rx_Statistics value (0 when it names none)."""
+    for part in statistics.split(","):
+        key, _, value = part.partition("=")
+        if key.strip() == "Total_Rx_Pkts" and value.strip().isdigit():
+            return int(value)
+    return 0
+
+
 def header(head, name):
     for line in head.split("\r\n"):
         if ":" in line and line.split(":", 1)[0].strip().lower() == name.lower():
@@ -170,7 +180,9 @@ def run(lid):
     root = tempfile.mkdtemp(prefix="e2e-media-")
     os.makedirs(os.path.join(root, "audio"))
     os.makedirs(os.path.join(root, "tmp"))
-    mic = chirp(STREAM_SECONDS * len(CODECS) + 3)
+    # One sweep over about 1.6 s a codec, repeated to cover the longest run.
+    sweep_seconds = 1.6 * len(CODECS) + 3
+    mic = chirp(sweep_seconds) * (int(STREAM_LIMIT_SECONDS * len(CODECS) / sweep_seconds) + 2)
     with open(os.path.join(root, "audio", "mic.wav"), "wb") as f:
         f.write(wav_bytes(mic))
     stand_in = os.path.join(root, "phoneapp")
@@ -211,11 +223,16 @@ def run(lid):
                 "Dtmf-Type: 0", "Dtmf-Outband-Codec: 0", "Tx-SRTP: false", "Rx-SRTP: false",
                 "Ssrc: %08x" % (0x10203040 + n), "Frame-Length: 160", "Type: %d" % body[1], "G726-Type: AAL2",
                 "Initial-Keep-Alives: 1"], body)
-            end = time.time() + STREAM_SECONDS
+            # Until the echo of STREAM_PACKETS frames is back (a busy
+            # machine may take longer than their 20 ms each).
+            end = time.time() + STREAM_LIMIT_SECONDS
+            stats = None
             while time.time() < end:
-                link.poll(0.1)
-            cseq = link.send("TUNNEL UDP GET_CALL_STATS", ["Name: " + rp, "Stream: 0"])
-            stats = link.wait(lambda h: header(h, "CSeq") == cseq and "Rx_Statistics" in h, 5)
+                link.poll(0.2)
+                cseq = link.send("TUNNEL UDP GET_CALL_STATS", ["Name: " + rp, "Stream: 0"])
+                stats = link.wait(lambda h: header(h, "CSeq") == cseq and "Rx_Statistics" in h, 5)
+                if stats is not None and received_packets(header(stats[0], "Rx_Statistics")) >= STREAM_PACKETS:
+                    break
             link.send("TUNNEL UDP STREAM", ["Name: " + rp, "Stream: 0", "RTCP-Name: " + rc, "Read: false",
                                             "Write: false"])
             link.send("TUNNEL STREAM CLOSE", ["SSRC: %08x" % (0x10203040 + n), "Hold: 0"])
