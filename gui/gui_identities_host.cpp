@@ -61,7 +61,6 @@ bool gui_object::identity_is_ocs(int n) { return identities_.identity_is_ocs(n);
 bool gui_object::identity_state_is(int index, reg_state value) const { return identities_.identity_state_is(index, value); }
 bool gui_object::any_identity_usable() const { return identities_.any_identity_usable(); }
 bool gui_object::any_identity_configured() { return identities_.any_identity_configured(); }
-bool gui_object::touch_ocs_identity(int n) { return gui_identities::touch_ocs_identity(n); }
 int gui_object::ocs_identity_state(int n) { return identities_.ocs_identity_state(n); }
 str gui_object::limited_function_text(int n) { return identities_.limited_function_text(n); }
 str gui_object::stored_identity_address(int index) const { return identities_.stored_identity_address(index); }

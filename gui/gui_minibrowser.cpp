@@ -9,7 +9,6 @@
 #include "gui/keys/fkey_type_names.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
-#include "models/presence.h"
 #include "provisioning/prov_utils.h"
 #include "provisioning/provisioning.h"
 #include "settings/language.h"
@@ -190,9 +189,6 @@ str gui_mb_host::make_dial_uri(const str& number) {
   return gui_.make_dial_uri(number, static_cast<unsigned>(gui_.current_identity()), false, true, false);
 }
 
-bool gui_mb_host::touch_ocs_identity(int identity) { return gui_object::touch_ocs_identity(identity); }
-bool gui_mb_host::update_pending() { return !gui_.fetch_.firmware_update_uri.empty(); }
-str gui_mb_host::presence_icon(const str& state) { return Presence::MbPresenceIcon(state); }
 
 str gui_mb_host::remove_cmd(const str& definition) { return mb_remove_cmd(definition); }
 
@@ -297,7 +293,7 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
 gui_minibrowser& gui_object::mb_component() {
   if (!mb_component_) {
     mb_component_ = std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)>(
-        new gui_minibrowser(*this, links_.settings, machine_, selection_list), [](gui_minibrowser* p) { delete p; });
+        new gui_minibrowser(*this, links_.settings, machine_, selection_list, fetch_), [](gui_minibrowser* p) { delete p; });
     minibrowser::register_browser_states(screen_stack_, mb_component_->browser);
   }
   return *mb_component_;

@@ -59,9 +59,6 @@ class gui_mb_host : public minibrowser::minibrowser_host {
 
   int count_channels(const str& state_name) override;
   str make_dial_uri(const str& number) override;
-  bool touch_ocs_identity(int identity) override;
-  bool update_pending() override;
-  str presence_icon(const str& state) override;
   str remove_cmd(const str& definition) override;
   void dial(int audio_device, const str& number) override;
   void cmc_for_active_call(bool end) override;
@@ -81,8 +78,9 @@ class gui_mb_host : public minibrowser::minibrowser_host {
 
 // What gui_object owns of the minibrowser: the host and the browser on it.
 struct gui_minibrowser {
-  gui_minibrowser(gui_object& gui, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list)
-      : host(gui), browser(host, settings, machine, list) {}
+  gui_minibrowser(gui_object& gui, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list,
+                  gui_fetch& fetch)
+      : host(gui), browser(host, settings, machine, list, fetch) {}
   gui_mb_host host;
   minibrowser::browser browser;
 };

@@ -266,7 +266,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // Some identity has a stored address and is registered.
   bool any_identity_usable() const;
   bool any_identity_configured() override;
-  static bool touch_ocs_identity(int n);
   int ocs_identity_state(int n);
   str limited_function_text(int n);
   str stored_identity_address(int index) const;

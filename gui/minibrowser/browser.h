@@ -29,6 +29,7 @@
 #include "gui/minibrowser/host.h"
 #include "xml/xml_tree.h"
 
+class gui_fetch;
 class gui_screen_stack;
 class gui_settings_view;
 class gui_state_machine;
@@ -64,8 +65,10 @@ struct key_route {
 class browser {
  public:
   // `list` is the GUI's one selection list, which documents fill and draw;
-  // the GUI's state is read and changed on `machine`.
-  browser(minibrowser_host& host, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list);
+  // the GUI's state is read and changed on `machine`; `fetch` holds the
+  // pending firmware update.
+  browser(minibrowser_host& host, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list,
+          gui_fetch& fetch);
   ~browser();
   browser(const browser&) = delete;
   browser& operator=(const browser&) = delete;
@@ -255,6 +258,7 @@ class browser {
   gui_settings_view& settings_;
   gui_state_machine& machine_;
   SelectionListCtx& list_;
+  gui_fetch& fetch_;
   document_cache documents_;
   list<mb_context> contexts_;
   list<mb_var> global_vars_;

@@ -6,8 +6,11 @@
 #include "core/expr.h"
 #include "core/text_util.h"
 #include "gui/base/services.h"
+#include "gui/fetch/fetch.h"
+#include "gui/identities/identities.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/state/state_machine.h"
+#include "models/presence.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -138,7 +141,7 @@ void browser::register_dollar(const char* name, std::function<str(const str& arg
 
 void browser::MbRegisterFunctions() {
   minibrowser_host& h = host_;
-  register_dollar("update_available", [&h](const str&) { return str(truth(h.update_pending())); });
+  register_dollar("update_available", [this](const str&) { return str(truth(!fetch_.firmware_update_uri.empty())); });
   register_dollar("lines", [&h](const str& arg) { return str(h.count_channels(arg), 0); });
   gui_settings_view& s = settings_;
   register_dollar("current_line", [&s](const str&) { return str(s.current_identity() + 1, 0); });
@@ -174,7 +177,7 @@ void browser::MbRegisterFunctions() {
   register_dollar("max_pkeys", [](const str&) { return str("12"); });
   register_dollar("sel", [this](const str&) { return selected_item_id(); });
   register_dollar("lastsel", [this](const str&) { return has_context() ? current().last_selected_id : str(); });
-  register_dollar("presence_icon", [&h](const str& arg) { return h.presence_icon(arg); });
+  register_dollar("presence_icon", [](const str& arg) { return Presence::MbPresenceIcon(arg); });
   register_dollar("edit_mode", [&h](const str&) { return str(h.input_mode(), 0); });
   register_dollar("next_edit_mode", [&h](const str&) { return str(h.next_input_mode(), 0); });
   register_dollar("current_input", [this](const str&) { return has_context() ? current().typed : str(); });
@@ -186,8 +189,8 @@ void browser::MbRegisterFunctions() {
     arith_expr expression(arg);
     return expression.valid() ? str(expression.value(), 0) : str();
   });
-  register_dollar("show_feature", [&h, &s](const str& arg) {
-    bool shown = arg == "FEATURE_PARK_ORBIT" && h.touch_ocs_identity(s.current_identity() + 1);
+  register_dollar("show_feature", [&s](const str& arg) {
+    bool shown = arg == "FEATURE_PARK_ORBIT" && gui_identities::touch_ocs_identity(s.current_identity() + 1);
     return str(truth(shown));
   });
   register_dollar("phone_state", [this](const str&) { return gui_state_machine::state_name(machine_.state); });

@@ -136,9 +136,6 @@ class minibrowser_host {
   virtual int count_channels(const str& state_name) = 0;
   // The dialable URI of a number for the outgoing identity.
   virtual str make_dial_uri(const str& number) = 0;
-  virtual bool touch_ocs_identity(int identity) = 0;
-  virtual bool update_pending() = 0;
-  virtual str presence_icon(const str& state) = 0;
   // A function-key definition text without its type word.
   virtual str remove_cmd(const str& definition) = 0;
   // Dials with the usable identity address.

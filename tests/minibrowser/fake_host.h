@@ -17,6 +17,7 @@
 #include "device/canvas.h"
 #include "gui/base/selection_list.h"
 #include "gui/base/services.h"
+#include "gui/fetch/fetch.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/state/state_machine.h"
 #include "support/logged.h"
@@ -67,7 +68,6 @@ class fake_host : public minibrowser::minibrowser_host {
   // here (names containing "pass" are passwords), and phone values.
   smap<str, str> settings;
   int ringback = -1;
-  bool pending_update = false;
   list<str> tbook_items;
   list<str> tbook_values;
 
@@ -120,9 +120,6 @@ class fake_host : public minibrowser::minibrowser_host {
   WebUri replace_query_variables(const WebUri& uri) override { return uri; }
   int count_channels(const str& name) override { return name == "ringing" ? 2 : 0; }
   str make_dial_uri(const str& number) override { return str("sip:") + number + "@pbx.example"; }
-  bool touch_ocs_identity(int) override { return false; }
-  bool update_pending() override { return pending_update; }
-  str presence_icon(const str& s) override { return str("icon") + s; }
   str remove_cmd(const str& definition) override;
   void dial(int audio_device, const str& number) override {
     record("dial", str(audio_device, 0) + " " + number);
@@ -198,6 +195,7 @@ class mb_test : public ::testing::Test {
   recording_machine_host machine_host{host};
   gui_screen_stack screens;
   gui_state_machine machine{screens};
+  gui_fetch fetch{view};
   state_machine_events_registration machine_subscription{machine.events, machine_host};
   std::unique_ptr<minibrowser::browser> b;
   str old_base_;

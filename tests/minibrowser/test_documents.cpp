@@ -149,7 +149,7 @@ TEST_F(documents, MenuItemsAndTheirHiddenData) {
                "_cb:act\n_xpath:/*/Menu[@id=\"m\"]/*#"
                "_xpath:/*/Menu[@id=\"m\"]/*");
   // Only the third item has an icon; the others keep empty entries.
-  EXPECT_STREQ(str::join(top().item_icons, ",").c_str(), ",,icon1,");
+  EXPECT_EQ(str::join(top().item_icons, ","), str(",,") + str::utf16_from_codepoint(0x0866) + ",");
   EXPECT_TRUE(host.called("draw_title Menu"));
   EXPECT_STREQ(get_line_value("_URL:", *top().item_data.at(1)).c_str(), "http://x/b");
 }

@@ -87,7 +87,6 @@ TEST_F(templates, MacrosAndFunctions) {
       {"$(phone_state)", "Idle"},
       {"$(display_type)/$(arch_series)/$(max_pkeys)", "monochrome/qelt4XX/12"},
       {"$(update_available)", "false"},
-      {"$(presence_icon:4)", "icon4"},
       {"$(edition)", "Deskphone"},
       // Nested macros expand innermost first.
       {"$(lang:$(var:x))", "<abc>"},
@@ -97,6 +96,12 @@ TEST_F(templates, MacrosAndFunctions) {
       {"$(var:x)-$(lang:yes)", "abc-<yes>"},
   };
   for (const macro_case& c : cases) EXPECT_STREQ(b->MbExpand(c.text).c_str(), c.expected) << c.text;
+  // The glyph of state 4, and none for an unknown state.
+  EXPECT_EQ(b->MbExpand("$(presence_icon:4)"), str::utf16_from_codepoint(0x0850));
+  EXPECT_EQ(b->MbExpand("$(presence_icon:99)"), str());
+  // A firmware address waiting in the fetches is an update available.
+  fetch.firmware_update_uri = "http://prov.example/fw.bin";
+  EXPECT_STREQ(b->MbExpand("$(update_available)").c_str(), "true");
 }
 
 TEST_F(templates, MacroValuesAreExpandedAgainForThreePassesAtMost) {
