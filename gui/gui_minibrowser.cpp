@@ -199,7 +199,6 @@ void gui_mb_host::dial(int audio_device, const str& number) {
 void gui_mb_host::cmc_for_active_call(bool end) { gui_.cmc_for_active_call(end); }
 void gui_mb_host::send_dtmf_settings(bool dtmf) { gui_.send_dtmf_settings(dtmf); }
 int gui_mb_host::ringback_state() { return gui_.outgoing_ringback_state(); }
-void gui_mb_host::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_.audio_device, false); }
 
 void gui_mb_host::set_led_by_name(int number, const str& mode, const str& colour) {
   gui_.set_led_by_name(number, mode, colour);
@@ -293,7 +292,7 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
 gui_minibrowser& gui_object::mb_component() {
   if (!mb_component_) {
     mb_component_ = std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)>(
-        new gui_minibrowser(*this, links_.settings, machine_, selection_list, fetch_), [](gui_minibrowser* p) { delete p; });
+        new gui_minibrowser(*this, links_.settings, machine_, selection_list, fetch_, audio_), [](gui_minibrowser* p) { delete p; });
     minibrowser::register_browser_states(screen_stack_, mb_component_->browser);
   }
   return *mb_component_;

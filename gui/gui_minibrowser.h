@@ -64,7 +64,6 @@ class gui_mb_host : public minibrowser::minibrowser_host {
   void cmc_for_active_call(bool end) override;
   void send_dtmf_settings(bool dtmf) override;
   int ringback_state() override;
-  void set_synth_mode(int mode) override;
   void set_led_by_name(int number, const str& mode, const str& colour) override;
   void addressbook_list(list<str>& items, list<str>& values) override;
   void run(minibrowser::effect what, const str& value) override;
@@ -79,8 +78,8 @@ class gui_mb_host : public minibrowser::minibrowser_host {
 // What gui_object owns of the minibrowser: the host and the browser on it.
 struct gui_minibrowser {
   gui_minibrowser(gui_object& gui, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list,
-                  gui_fetch& fetch)
-      : host(gui), browser(host, settings, machine, list, fetch) {}
+                  gui_fetch& fetch, gui_audio& audio)
+      : host(gui), browser(host, settings, machine, list, fetch, audio) {}
   gui_mb_host host;
   minibrowser::browser browser;
 };

@@ -29,6 +29,7 @@
 #include "gui/minibrowser/host.h"
 #include "xml/xml_tree.h"
 
+class gui_audio;
 class gui_fetch;
 class gui_screen_stack;
 class gui_settings_view;
@@ -66,9 +67,9 @@ class browser {
  public:
   // `list` is the GUI's one selection list, which documents fill and draw;
   // the GUI's state is read and changed on `machine`; `fetch` holds the
-  // pending firmware update.
+  // pending firmware update; `audio` plays a document's ringback.
   browser(minibrowser_host& host, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list,
-          gui_fetch& fetch);
+          gui_fetch& fetch, gui_audio& audio);
   ~browser();
   browser(const browser&) = delete;
   browser& operator=(const browser&) = delete;
@@ -259,6 +260,7 @@ class browser {
   gui_state_machine& machine_;
   SelectionListCtx& list_;
   gui_fetch& fetch_;
+  gui_audio& audio_;
   document_cache documents_;
   list<mb_context> contexts_;
   list<mb_var> global_vars_;

@@ -145,8 +145,6 @@ class minibrowser_host {
   // The first call that is calling (0) or in ringback played locally (1)
   // or by the far end (2); -1 when none.
   virtual int ringback_state() = 0;
-  // The tone synthesizer for the current audio device.
-  virtual void set_synth_mode(int mode) = 0;
   virtual void set_led_by_name(int number, const str& mode, const str& colour) = 0;
   // The entries of the local phone book as list texts, with the data of
   // each (its record id).

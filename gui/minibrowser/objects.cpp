@@ -5,6 +5,7 @@
 #include "core/encode.h"
 #include "core/log.h"
 #include "device/canvas.h"
+#include "gui/audio/audio.h"
 #include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/private.h"
@@ -143,9 +144,9 @@ void browser::MbParseAudio(const xml_tree& object) {
   auto audio = object.FindChild("Audio");
   if (!audio.valid() || !audio->GetInnerXml().contains("Ringback")) return;
   switch (host_.ringback_state()) {
-    case 0: host_.set_synth_mode(0); break;
-    case 1: host_.set_synth_mode(2); break;
-    case 2: host_.set_synth_mode(3); break;
+    case 0: audio_.set_synth_mode(0, audio_.audio_device, false); break;
+    case 1: audio_.set_synth_mode(2, audio_.audio_device, false); break;
+    case 2: audio_.set_synth_mode(3, audio_.audio_device, false); break;
     default: break;
   }
 }

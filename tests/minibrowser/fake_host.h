@@ -16,11 +16,14 @@
 #include "core/smap.h"
 #include "device/canvas.h"
 #include "gui/base/selection_list.h"
+#include "contacts/mwi.h"
+#include "gui/audio/audio.h"
 #include "gui/base/services.h"
 #include "gui/fetch/fetch.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/state/state_machine.h"
 #include "support/logged.h"
+#include "support/unlinked_media.h"
 
 struct pending_fetch {
   WebUri uri;
@@ -127,7 +130,6 @@ class fake_host : public minibrowser::minibrowser_host {
   void cmc_for_active_call(bool end) override { record("cmc", end ? "1" : "0"); }
   void send_dtmf_settings(bool on) override { record("dtmf", on ? "1" : "0"); }
   int ringback_state() override { return ringback; }
-  void set_synth_mode(int synth) override { record("synth", str(synth, 0)); }
   void set_led_by_name(int number, const str& led_mode, const str& colour) override {
     record("led", str(number, 0) + " " + led_mode + " " + colour);
   }
@@ -196,6 +198,12 @@ class mb_test : public ::testing::Test {
   gui_screen_stack screens;
   gui_state_machine machine{screens};
   gui_fetch fetch{view};
+  // The real audio on a media interface and headset link that go nowhere.
+  unlinked_media media;
+  unlinked_media_parts::dropped_link lid;
+  Mwi mwi;
+  timeout ring_timer;
+  gui_audio audio{view, media, lid, mwi, machine, ring_timer};
   state_machine_events_registration machine_subscription{machine.events, machine_host};
   std::unique_ptr<minibrowser::browser> b;
   str old_base_;

@@ -124,7 +124,7 @@ TEST_F(documents, LedsAndRingback) {
        "<Audio>Ringback</Audio><Text>t</Text></QeltIPPhoneText>");
   EXPECT_EQ(host.calls_with("led"), "led 3 Blink Green | led 0 On Red");
   EXPECT_STREQ(str::join(top().leds, ",").c_str(), "3,0");
-  EXPECT_EQ(host.calls_with("synth"), "synth 2");
+  EXPECT_EQ(audio.current_synth_mode, 2);
 }
 
 // --- menus ------------------------------------------------------------------------
