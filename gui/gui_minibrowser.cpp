@@ -116,7 +116,6 @@ void gui_mb_host::on_list_inform(const str& timer_name, TimerManager* manager) {
 // ---- state machine, keys and text entry ------------------------------------------
 
 bool gui_mb_host::on_key(const str& key) { return gui_.on_key(key); }
-void gui_mb_host::stop_state_timer() { gui_.inactivity_timer.stop(); }
 
 bool gui_mb_host::execute_key(const str& key) { return gui_.unhandled_key(key); }
 str gui_mb_host::edit_buffer() { return gui_.edit_buffer; }
@@ -292,7 +291,8 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
 gui_minibrowser& gui_object::mb_component() {
   if (!mb_component_) {
     mb_component_ = std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)>(
-        new gui_minibrowser(*this, links_.settings, machine_, selection_list, fetch_, audio_), [](gui_minibrowser* p) { delete p; });
+        new gui_minibrowser(*this, links_.settings, machine_, selection_list, fetch_, audio_, inactivity_timer),
+        [](gui_minibrowser* p) { delete p; });
     minibrowser::register_browser_states(screen_stack_, mb_component_->browser);
   }
   return *mb_component_;

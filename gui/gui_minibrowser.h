@@ -42,7 +42,6 @@ class gui_mb_host : public minibrowser::minibrowser_host {
   void list_set_listener(int arg, minibrowser::list_listener listener) override;
 
   bool on_key(const str& key) override;
-  void stop_state_timer() override;
   bool execute_key(const str& key) override;
   str last_key() override { return last_key_; }
   str edit_buffer() override;
@@ -78,8 +77,8 @@ class gui_mb_host : public minibrowser::minibrowser_host {
 // What gui_object owns of the minibrowser: the host and the browser on it.
 struct gui_minibrowser {
   gui_minibrowser(gui_object& gui, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list,
-                  gui_fetch& fetch, gui_audio& audio)
-      : host(gui), browser(host, settings, machine, list, fetch, audio) {}
+                  gui_fetch& fetch, gui_audio& audio, timeout& state_timer)
+      : host(gui), browser(host, settings, machine, list, fetch, audio, state_timer) {}
   gui_mb_host host;
   minibrowser::browser browser;
 };

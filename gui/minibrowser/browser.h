@@ -67,9 +67,10 @@ class browser {
  public:
   // `list` is the GUI's one selection list, which documents fill and draw;
   // the GUI's state is read and changed on `machine`; `fetch` holds the
-  // pending firmware update; `audio` plays a document's ringback.
+  // pending firmware update; `audio` plays a document's ringback;
+  // `state_timer` is the screens' inactivity timer, stopped before a dial.
   browser(minibrowser_host& host, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list,
-          gui_fetch& fetch, gui_audio& audio);
+          gui_fetch& fetch, gui_audio& audio, timeout& state_timer);
   ~browser();
   browser(const browser&) = delete;
   browser& operator=(const browser&) = delete;
@@ -261,6 +262,7 @@ class browser {
   SelectionListCtx& list_;
   gui_fetch& fetch_;
   gui_audio& audio_;
+  timeout& state_timer_;
   document_cache documents_;
   list<mb_context> contexts_;
   list<mb_var> global_vars_;

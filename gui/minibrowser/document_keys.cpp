@@ -278,7 +278,7 @@ bool browser::dial_directory_entry(const str& key) {
   int active = line.to_int(0);
   if (number.empty()) return true;
   if (active >= 1 && active <= 12) {
-    host_.stop_state_timer();
+    state_timer_.stop();
     host_.dial(audio_device_of_key(key), number);
   } else {
     log_printf(LOG_FATAL, LOG_MOD_GUI, "No active line:%d\n", active);

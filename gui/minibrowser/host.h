@@ -102,7 +102,6 @@ class minibrowser_host {
   // --- key handling and text entry -------------------------------------------
   // The key to the current state's own key handler.
   virtual bool on_key(const str& key) = 0;
-  virtual void stop_state_timer() = 0;
   // KeyHandler: a key carried out.
   virtual bool execute_key(const str& key) = 0;
   // The last key pressed (what ended the Edit state).

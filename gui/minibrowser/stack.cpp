@@ -17,8 +17,15 @@
 namespace minibrowser {
 
 browser::browser(minibrowser_host& host, gui_settings_view& settings, gui_state_machine& machine,
-                 SelectionListCtx& list, gui_fetch& fetch, gui_audio& audio)
-    : host_(host), settings_(settings), machine_(machine), list_(list), fetch_(fetch), audio_(audio), next_context_id_(static_cast<int>(time(nullptr))), alive_(std::make_shared<int>(0)) {}
+                 SelectionListCtx& list, gui_fetch& fetch, gui_audio& audio, timeout& state_timer)
+    : host_(host),
+      settings_(settings),
+      machine_(machine),
+      list_(list),
+      fetch_(fetch),
+      audio_(audio),
+      state_timer_(state_timer),
+      next_context_id_(static_cast<int>(time(nullptr))), alive_(std::make_shared<int>(0)) {}
 
 browser::~browser() {
   alive_.reset();

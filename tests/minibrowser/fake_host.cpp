@@ -191,7 +191,7 @@ void mb_test::SetUp() {
   clock_set_ms(1000000);
   old_base_ = file_uri_base_dir();
   set_file_uri_base_dir(str(PHONE_TEST_SOURCE_ROOT "/"));
-  b = std::make_unique<browser>(host, view, machine, host.selection, fetch, audio);
+  b = std::make_unique<browser>(host, view, machine, host.selection, fetch, audio, state_timer);
   register_browser_states(screens, *b);
   host.machine = &machine;
   b->MbRegisterFunctions();

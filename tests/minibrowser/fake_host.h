@@ -101,7 +101,6 @@ class fake_host : public minibrowser::minibrowser_host {
   void draw_softkeys() override;
   void list_set_listener(int, minibrowser::list_listener) override {}
   bool on_key(const str& key) override;
-  void stop_state_timer() override { record("stop_state_timer", str()); }
   bool execute_key(const str& key) override {
     record("execute_key", key);
     return true;
@@ -204,6 +203,8 @@ class mb_test : public ::testing::Test {
   Mwi mwi;
   timeout ring_timer;
   gui_audio audio{view, media, lid, mwi, machine, ring_timer};
+  // The screens' inactivity timer.
+  timeout state_timer;
   state_machine_events_registration machine_subscription{machine.events, machine_host};
   std::unique_ptr<minibrowser::browser> b;
   str old_base_;

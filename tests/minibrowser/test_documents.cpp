@@ -351,9 +351,10 @@ TEST_F(documents, DirectoryListsEntriesWithNumbersAndDialsOne) {
   EXPECT_EQ(items(), "Ann $(var:x)|Bob");
   EXPECT_EQ(host.selection.selected_index(), 1);
   EXPECT_EQ(host.selection.numbered, 0);
+  state_timer.start(__FILE__, __LINE__, __func__, 60000, [](void*, void*) {}, 0, nullptr, nullptr);
   press("SPEAKER");
   EXPECT_EQ(host.calls_with("dial"), "dial 0 200");
-  EXPECT_TRUE(host.called("stop_state_timer"));
+  EXPECT_FALSE(state_timer.armed());
   EXPECT_FALSE(b->has_context());
 
   host.settings.insert("active_line", "0");
