@@ -172,8 +172,8 @@ void gui_mb_host::fetch(const WebUri& uri, int option, minibrowser::fetch_done d
   gui_.fetch_url(uri, on_fetched, str(tag, 0), option);
 }
 
-WebUri gui_mb_host::replace_query_variables(const WebUri& uri) {
-  return gui_.replace_query_variables(uri, str(), str());
+void gui_mb_host::replace_query_variables(WebUri& uri) {
+  uri = gui_.replace_query_variables(uri, str(), str());
 }
 
 // ---- phone and calls ---------------------------------------------------------------
@@ -184,12 +184,12 @@ int gui_mb_host::count_channels(const str& state_name) {
   return gui_.count_channels(channel_state_of(state_name), false);
 }
 
-str gui_mb_host::make_dial_uri(const str& number) {
-  return gui_.make_dial_uri(number, static_cast<unsigned>(gui_.current_identity()), false, true, false);
+void gui_mb_host::make_dial_uri(const str& number, str& uri) {
+  uri = gui_.make_dial_uri(number, static_cast<unsigned>(gui_.current_identity()), false, true, false);
 }
 
 
-str gui_mb_host::remove_cmd(const str& definition) { return mb_remove_cmd(definition); }
+void gui_mb_host::remove_cmd(str& definition) { definition = mb_remove_cmd(definition); }
 
 void gui_mb_host::dial(int audio_device, const str& number) {
   gui_.dial(audio_device, number, gui_.usable_identity_address(), str());

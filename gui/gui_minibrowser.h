@@ -2,15 +2,17 @@
 // The GUI's side of the minibrowser: the host through which the browser
 // draws on the GUI's canvas, hears of the selection list's rested
 // selection, reaches the state machine, the Edit state, fetches, settings,
-// texts and calls, and the browser itself (handed the GUI's selection list). gui_object owns one (gui_object::mb_component) and its Mb*
-// members forward to it.
+// texts and calls, and that answers the browser's events (the phone book,
+// LEDs, dial URIs, the CMC, query variables); and the browser itself
+// (handed the GUI's selection list). gui_object owns one
+// (gui_object::mb_component) and its Mb* members forward to it.
 
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/host.h"
 
 class gui_object;
 
-class gui_mb_host : public minibrowser::minibrowser_host {
+class gui_mb_host : public minibrowser::minibrowser_host, public minibrowser::browser_events {
  public:
   explicit gui_mb_host(gui_object& gui) : gui_(gui) {}
   ~gui_mb_host() override;
@@ -54,11 +56,11 @@ class gui_mb_host : public minibrowser::minibrowser_host {
   void open_edit(const minibrowser::edit_request& request) override;
 
   void fetch(const WebUri& uri, int option, minibrowser::fetch_done done) override;
-  WebUri replace_query_variables(const WebUri& uri) override;
+  void replace_query_variables(WebUri& uri) override;
 
   int count_channels(const str& state_name) override;
-  str make_dial_uri(const str& number) override;
-  str remove_cmd(const str& definition) override;
+  void make_dial_uri(const str& number, str& uri) override;
+  void remove_cmd(str& definition) override;
   void dial(int audio_device, const str& number) override;
   void cmc_for_active_call(bool end) override;
   void send_dtmf_settings(bool dtmf) override;
@@ -81,4 +83,5 @@ struct gui_minibrowser {
       : host(gui), browser(host, settings, machine, list, fetch, audio, state_timer) {}
   gui_mb_host host;
   minibrowser::browser browser;
+  minibrowser::browser_events_registration subscription{browser.events, host};
 };

@@ -26,6 +26,7 @@
 #include "gui/base/selection_list.h"
 #include "gui/minibrowser/context.h"
 #include "gui/minibrowser/document_cache.h"
+#include "gui/minibrowser/events.h"
 #include "gui/minibrowser/host.h"
 #include "xml/xml_tree.h"
 
@@ -76,6 +77,8 @@ class browser {
   browser& operator=(const browser&) = delete;
 
   minibrowser_host& host() { return host_; }
+  // What the browser asks of and tells the components beside and above it.
+  event_list<browser_events> events;
   SelectionListCtx& selection_list() { return list_; }
   // New texts for the list's items, geometry and selection kept.
   void replace_list_items(const list<str>& items, const list<str>& values);

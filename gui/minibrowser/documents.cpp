@@ -215,7 +215,7 @@ void browser::apply_common_attributes(const xml_tree& element) {
   }
   bool on = parse_bool(MbExpand(dtmf), true);
   c->dtmf = on ? 1 : 0;
-  host_.cmc_for_active_call(on);
+  events.raise(&browser_events::cmc_for_active_call, on);
   host_.send_dtmf_settings(on);
 }
 
@@ -255,7 +255,7 @@ void browser::MbApplyLed(const xml_tree& led) {
   str number_text = led.GetAttribute("number");
   int number = number_text.is_number() ? number_text.to_int(0) : 0;
   current().leds.push_back(str(number, 0));
-  host_.set_led_by_name(number, led.GetText(), led.GetAttribute("color"));
+  events.raise(&browser_events::set_led_by_name, number, led.GetText(), led.GetAttribute("color"));
 }
 
 void browser::MbResetListDocument(int doc_type, const xml_tree&) {

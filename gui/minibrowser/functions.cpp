@@ -183,8 +183,16 @@ void browser::MbRegisterFunctions() {
   register_dollar("current_input", [this](const str&) { return has_context() ? current().typed : str(); });
   register_dollar("empty", [](const str& arg) { return str(truth(arg.empty())); });
   register_dollar("list_size", [this](const str&) { return has_context() ? str(current().items.count(), 0) : str(); });
-  register_dollar("create_url", [&h](const str& arg) { return url_encode(h.make_dial_uri(arg), true); });
-  register_dollar("remove_cmd", [&h](const str& arg) { return h.remove_cmd(arg); });
+  register_dollar("create_url", [this](const str& arg) {
+    str uri;
+    events.raise(&browser_events::make_dial_uri, arg, uri);
+    return url_encode(uri, true);
+  });
+  register_dollar("remove_cmd", [this](const str& arg) {
+    str command = arg;
+    events.raise(&browser_events::remove_cmd, command);
+    return command;
+  });
   register_dollar("math_eval", [](const str& arg) {
     arith_expr expression(arg);
     return expression.valid() ? str(expression.value(), 0) : str();

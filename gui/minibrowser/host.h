@@ -127,27 +127,16 @@ class minibrowser_host {
   // out. `done` may run inside the call (local files) or later, or never
   // for a scheme it does not know.
   virtual void fetch(const WebUri& uri, int option, fetch_done done) = 0;
-  // The query values beginning with '$' replaced by the phone's values.
-  virtual WebUri replace_query_variables(const WebUri& uri) = 0;
 
   // --- phone and calls ------------------------------------------------------------
   // Channels in the call state of that name ("connected", "ringing", ...).
   virtual int count_channels(const str& state_name) = 0;
-  // The dialable URI of a number for the outgoing identity.
-  virtual str make_dial_uri(const str& number) = 0;
-  // A function-key definition text without its type word.
-  virtual str remove_cmd(const str& definition) = 0;
   // Dials with the usable identity address.
   virtual void dial(int audio_device, const str& number) = 0;
-  virtual void cmc_for_active_call(bool end) = 0;
   virtual void send_dtmf_settings(bool dtmf) = 0;
   // The first call that is calling (0) or in ringback played locally (1)
   // or by the far end (2); -1 when none.
   virtual int ringback_state() = 0;
-  virtual void set_led_by_name(int number, const str& mode, const str& colour) = 0;
-  // The entries of the local phone book as list texts, with the data of
-  // each (its record id).
-  virtual void addressbook_list(list<str>& items, list<str>& values) = 0;
   virtual void run(effect what, const str& value) = 0;
 };
 

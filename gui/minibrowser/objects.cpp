@@ -224,7 +224,7 @@ void browser::MbParseTbook(const xml_tree& object) {
   if (contexts_.empty()) return;
   MbResetListDocument(mb_doc_tbook, object);
   mb_context& c = current();
-  host_.addressbook_list(c.items, c.item_data);
+  events.raise(&browser_events::addressbook_list, c.items, c.item_data);
   host_.canvas().Clear();
   MbSetSoftKeys(1);
   // Not numbered: digits type, as in texts.

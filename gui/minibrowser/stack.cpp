@@ -197,7 +197,7 @@ void browser::submit_input(mb_context& c) {
   c.doc_type = mb_doc_none;
   if (c.input_token.empty() && !c.input_param.empty()) {
     c.input_uri.AddQueryParameter(c.input_param, c.typed);
-    c.input_uri = host.replace_query_variables(c.input_uri);
+    events.raise(&browser_events::replace_query_variables, c.input_uri);
   } else if (!c.input_token.empty()) {
     uri_replace(c.input_uri, c.input_token, url_encode(host.edit_buffer(), true), WebUri::kWhole);
     if (!b.expand_fragment(c.input_uri)) {

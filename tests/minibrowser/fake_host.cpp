@@ -138,11 +138,10 @@ str fake_settings_view::text(int id) {
   return key != nullptr && *key != 0 ? str(key) : str("...");
 }
 
-str fake_host::remove_cmd(const str& definition) {
+void fake_host::remove_cmd(str& definition) {
   int blank = definition.find(' ');
   if (blank > 0 && (definition.left(blank) == "speed" || definition.left(blank) == "line"))
-    return definition.substr(blank + 1);
-  return definition;
+    definition = definition.substr(blank + 1);
 }
 
 void fake_host::run(effect what, const str& value) {
@@ -192,6 +191,7 @@ void mb_test::SetUp() {
   old_base_ = file_uri_base_dir();
   set_file_uri_base_dir(str(PHONE_TEST_SOURCE_ROOT "/"));
   b = std::make_unique<browser>(host, view, machine, host.selection, fetch, audio, state_timer);
+  host_subscription.emplace(b->events, host);
   register_browser_states(screens, *b);
   host.machine = &machine;
   b->MbRegisterFunctions();
@@ -201,6 +201,7 @@ void mb_test::TearDown() {
   host.machine = nullptr;
   screens.set_overlay({});
   screens.register_state(gui_state::minibrowser_message, {});
+  host_subscription.reset();
   b.reset();
   set_file_uri_base_dir(old_base_);
   clock_set_manual(false);

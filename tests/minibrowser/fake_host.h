@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ struct pending_fetch {
   minibrowser::fetch_done done;
 };
 
-class fake_host : public minibrowser::minibrowser_host {
+class fake_host : public minibrowser::minibrowser_host, public minibrowser::browser_events {
  public:
   fake_host();
 
@@ -119,10 +120,9 @@ class fake_host : public minibrowser::minibrowser_host {
   }
   void open_edit(const minibrowser::edit_request& request) override;
   void fetch(const WebUri& uri, int option, minibrowser::fetch_done done) override;
-  WebUri replace_query_variables(const WebUri& uri) override { return uri; }
   int count_channels(const str& name) override { return name == "ringing" ? 2 : 0; }
-  str make_dial_uri(const str& number) override { return str("sip:") + number + "@pbx.example"; }
-  str remove_cmd(const str& definition) override;
+  void make_dial_uri(const str& number, str& uri) override { uri = str("sip:") + number + "@pbx.example"; }
+  void remove_cmd(str& definition) override;
   void dial(int audio_device, const str& number) override {
     record("dial", str(audio_device, 0) + " " + number);
   }
@@ -207,5 +207,6 @@ class mb_test : public ::testing::Test {
   timeout state_timer;
   state_machine_events_registration machine_subscription{machine.events, machine_host};
   std::unique_ptr<minibrowser::browser> b;
+  std::optional<minibrowser::browser_events_registration> host_subscription;
   str old_base_;
 };
