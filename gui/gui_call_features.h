@@ -1,10 +1,10 @@
 #pragma once
 // The GUI's side of its call features: the host through which
-// gui_call_features asks the SIP stack for media restarts and multicast
-// listening, and the calls for what it does not reach yet; and the
-// listener that hands the component's events on and answers its
-// questions (the function-key actions, the number entry and dialling,
-// the phone book's texts, the minibrowser's screen). gui_object owns both
+// gui_call_features asks the SIP stack for media restarts and the calls
+// for what it does not reach yet; and the listener that hands the
+// component's events on and answers its questions (the function-key
+// actions, the number entry and dialling, the phone book's texts, the
+// minibrowser's screen). gui_object owns both
 // with the component on it (gui_object::call_features_component) and its
 // call-completion, auto-redial, conference and park members forward to it.
 
@@ -31,8 +31,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   void restart_media(const str& call_id) override;
 
 
-  void close_multicast_ports() override;
-  void open_multicast_ports() override;
 
 
  private:

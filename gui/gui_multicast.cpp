@@ -1,16 +1,9 @@
 // The Multicast screen's side on the GUI: function keys of the type
 // "multicast" page a group by sending and receiving an RTP stream on the
 // group's address. The streams and the screen are the call features';
-// here are the host's multicast part, what the streams tell and
-// gui_object's forwards.
+// here are what the streams tell and gui_object's forwards.
 
 #include "gui/gui_object.h"
-#include "sip/sip_interface.h"
-
-// ---- The host's multicast part ---------------------------------------------------
-
-void gui_call_features_adapter::close_multicast_ports() { gui_.links().sip.close_multicast_ports(); }
-void gui_call_features_adapter::open_multicast_ports() { gui_.links().sip.open_multicast_ports(); }
 
 
 // ---- What the streams tell ----------------------------------------------------------

@@ -16,10 +16,10 @@
 // asks the function-key actions, the dialling, party names and documents
 // as events (call_features_events.h), sends its pickups, park's hold,
 // transfers, redirects, refusals, client matter codes, REFER answers and
-// call-completion watches and places its calls on the services' SIP
-// stack, and reaches the rest of the GUI (starting and placing calls,
-// holding the other calls, media restarts and multicast listening)
-// through the host it is handed.
+// call-completion watches, places its calls and closes and reopens the
+// multicast listening while it pages on the services' SIP stack, and
+// reaches the rest of the GUI (starting and placing calls, holding the
+// other calls, media restarts) through the host it is handed.
 //
 // Its operations live in one file per facet:
 //   call_completion.cpp  the call-completion subscription and its offer
@@ -87,11 +87,6 @@ class gui_call_features_host {
   virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
   virtual void hold_all_calls() = 0;
   virtual void restart_media(const str& call_id) = 0;
-
-  // ---- Multicast paging ----
-  // The stack's multicast listening, closed while the phone pages.
-  virtual void close_multicast_ports() = 0;
-  virtual void open_multicast_ports() = 0;
 };
 
 class gui_call_features {

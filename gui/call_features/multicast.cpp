@@ -7,6 +7,7 @@
 #include "gui/base/synth_modes.h"
 #include "gui/call_features/call_features.h"
 #include "gui/keys/key_names.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ bool gui_call_features::key_on_multicast(const str& key) {
 }
 
 void gui_call_features::enter_on_multicast() {
-  host_.close_multicast_ports();
+  services_.sip.close_multicast_ports();
   events.raise(&call_features_events::multicast_page_opened);
 }
 
@@ -117,7 +118,7 @@ void gui_call_features::leave_multicast() {
   calls_.set_tone(kToneOff);
   multicast_ports.clear();
   multicast_active = 0;
-  host_.open_multicast_ports();
+  services_.sip.open_multicast_ports();
 }
 
 // The minibrowser draws this screen from its document; without one the

@@ -57,6 +57,10 @@ class dropped_lpcp : public lpcp_link {
 };
 
 struct gui_world {
+  gui_world() = default;
+  // The world's stack sends its own media requests to `stack_media`.
+  explicit gui_world(MediaInterface* stack_media) : sip(stack_media) {}
+
   quiet_gui_host host;
   // What the GUI sends to lid is dropped, unless a test points `link` at
   // its own link before the GUI is made.

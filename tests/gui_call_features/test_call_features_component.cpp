@@ -24,6 +24,7 @@
 #include "sip/dialog.h"
 #include "sip/subscription.h"
 #include "support/quiet_call_lists.h"
+#include "support/unlinked_media.h"
 
 inline void PrintTo(const str& s, std::ostream* os) { *os << '"' << s.c_str() << '"'; }
 
@@ -104,14 +105,24 @@ class fake_host : public gui_call_features_host {
     return allocate_channel(++calls->last_channel_id, false, -1, number, str(), 1);
   }
 
-  void close_multicast_ports() override { log.push_back("CLOSE PORTS"); }
-  void open_multicast_ports() override { log.push_back("OPEN PORTS"); }
-
   settings db;
   gui_calls* calls = nullptr;
   bool refuse_channels = false;
   SelectionListCtx list_widget;
   list<str> log;
+};
+
+// The stack's multicast listening ports it opens and closes go into the
+// log `log` points at ("SETUP mc_name2 239.0.0.2:6000", "CLOSE mc_name1").
+class listening_media : public unlinked_media {
+ public:
+  void MulticastSetup(const str&, const str& name, const str& address, const str& port) override {
+    if (name.starts_with(str("mc_name"))) log->push_back("SETUP " + name + " " + address + ":" + port);
+  }
+  void CloseTunnel(const str&, const str& name) override {
+    if (name.starts_with(str("mc_name"))) log->push_back("CLOSE " + name);
+  }
+  list<str>* log = nullptr;
 };
 
 // The keys' host: the function keys pressed through the keys go into the
@@ -171,6 +182,7 @@ class call_features_component : public ::testing::Test {
     host.db.set_value(sid::call_completion, "on", true);
     host.db.set_value(sid::outgoing_identity, "3", true);  // calls go out on the third identity
     host.calls = &calls;
+    stack_media.log = &host.log;
     machine_host.log = &host.log;
     keys_host.log = &host.log;
     // A fresh number entry always gets its channel.
@@ -335,7 +347,8 @@ class call_features_component : public ::testing::Test {
   gui_screen_stack machine_screens;
   gui_state_machine machine{machine_screens};
   state_machine_events_registration machine_subscription{machine.events, machine_host};
-  gui_world world;
+  listening_media stack_media;
+  gui_world world{&stack_media};
   // The stack holds the calls a test places there.
   sip_world sip{world.sip};
   int offered = 0;  // the calls the peer offered
@@ -1178,8 +1191,12 @@ TEST_F(call_features_component, ChargeReportWaitsForAScreenThatCanShowIt) {
 TEST_F(call_features_component, MulticastKeysToggleTheirOwnPageAndLeavingEndsAll) {
   host.db.set_array_value(aid::fkey, 1, "multicast \" 224.0.1.1:4000 \"", true);
   host.db.set_value(sid::dkey_fkey1, "multicast 224.0.1.9:5000", true);
+  sip.store.set_array_value(aid::mc_address, 2, str("239.0.0.2:6000"));
+  sip.store.set_value(sid::multicast_listen, str("on"));
   features.enter_on_multicast();
-  EXPECT_EQ(take(), "CLOSE PORTS | PAGE");
+  str closed;
+  for (int n = 1; n <= 10; ++n) closed += "CLOSE mc_name" + str(n, 0) + " | ";
+  EXPECT_EQ(take(), closed + "PAGE");
   EXPECT_TRUE(features.key_on_multicast("P2"));
   EXPECT_TRUE(features.key_on_multicast("P3"));  // no address
   EXPECT_TRUE(features.key_on_multicast("DKEY_F1"));
@@ -1192,7 +1209,7 @@ TEST_F(call_features_component, MulticastKeysToggleTheirOwnPageAndLeavingEndsAll
   EXPECT_EQ(features.find_multicast_port("DKEY_F1"), 0);
   take();
   features.leave_multicast();
-  EXPECT_EQ(take(), "NO PAGE | OPEN PORTS");
+  EXPECT_EQ(take(), "NO PAGE | SETUP mc_name2 239.0.0.2:6000");
   EXPECT_EQ(below.audio.current_synth_mode, 0);
   EXPECT_TRUE(features.multicast_ports.empty());
   EXPECT_EQ(features.multicast_active, 0);

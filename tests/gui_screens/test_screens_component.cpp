@@ -218,7 +218,7 @@ class screens_phonebook_host : public gui_phonebook_host {
 };
 
 // The call features' questions answered on the keys' calls, for a phone
-// without documents or multicast.
+// without documents.
 class screens_features_host : public gui_call_features_host {
  public:
   screens_features_host(fake_host& host, keys_world& keys) : host_(host), keys_(keys) {}
@@ -232,8 +232,6 @@ class screens_features_host : public gui_call_features_host {
   bool retrieve_channel(channel_iterator, bool) override { return false; }
   void hold_all_calls() override {}
   void restart_media(const str&) override {}
-  void close_multicast_ports() override {}
-  void open_multicast_ports() override {}
 
  private:
   fake_host& host_;
