@@ -1775,11 +1775,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // forward to it, handing in what it shows of the others (gui_object.cpp).
   gui_web_status& web_status_component() { return web_status_; }
   gui_web_status web_status_{links_, calls_, identities_, display_, machine_, selection_list, call_lists};
-  str& message_title = web_status_.message_title;
-  str& lan_port_speed_text = web_status_.lan_port_speed_text;
-  str& pc_port_speed_text = web_status_.pc_port_speed_text;
-  str& lan_port_link_text = web_status_.lan_port_link_text;
-  str& pc_port_link_text = web_status_.pc_port_link_text;
   // The web call commands on the calls, the audio, the identities and the
   // screens; remote_command and web_remote_command forward to them
   // (gui_object.cpp).

@@ -61,11 +61,11 @@ bool on_ethernet_properties(phone& ph, const str& message) {
   str* speed_text;
   str* link_text;
   if (phy == "0") {
-    speed_text = &ph.gui.lan_port_speed_text;
-    link_text = &ph.gui.lan_port_link_text;
+    speed_text = &ph.gui.web_status_component().lan_port_speed_text;
+    link_text = &ph.gui.web_status_component().lan_port_link_text;
   } else if (phy == "1") {
-    speed_text = &ph.gui.pc_port_speed_text;
-    link_text = &ph.gui.pc_port_link_text;
+    speed_text = &ph.gui.web_status_component().pc_port_speed_text;
+    link_text = &ph.gui.web_status_component().pc_port_link_text;
   } else {
     return false;
   }

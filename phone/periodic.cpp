@@ -195,7 +195,7 @@ void phone::check_firmware_update(const str& user_agent, const str& server) {
   uri.AddQueryParameter("user_agent", user_agent);
   uri.AddQueryParameter("server", server);
   uri.AddQueryParameter("wifi", "not_supported");
-  uri.AddQueryParameter("pcport", gui.pc_port_speed_text);
+  uri.AddQueryParameter("pcport", gui.web_status_component().pc_port_speed_text);
   sent = true;
   web_client.request(uri, "GET", str(), "Accept: */*\r\n", ignore_result, str(), 1000);
 }

@@ -125,10 +125,10 @@ str phone_web_gui::fkey_identity_text(int key) { return gui_.fkey_identity_text(
 fkey_host& phone_web_gui::key_host() { return gui_.fkey_glue; }
 const str& phone_web_gui::expansion_module_type() { return gui_.expansion_module_type; }
 int phone_web_gui::expansion_module_count() { return gui_.expansion_module_count; }
-const str& phone_web_gui::lan_port_speed_text() { return gui_.lan_port_speed_text; }
-const str& phone_web_gui::pc_port_speed_text() { return gui_.pc_port_speed_text; }
-const str& phone_web_gui::lan_port_link_text() { return gui_.lan_port_link_text; }
-const str& phone_web_gui::pc_port_link_text() { return gui_.pc_port_link_text; }
+const str& phone_web_gui::lan_port_speed_text() { return gui_.web_status_component().lan_port_speed_text; }
+const str& phone_web_gui::pc_port_speed_text() { return gui_.web_status_component().pc_port_speed_text; }
+const str& phone_web_gui::lan_port_link_text() { return gui_.web_status_component().lan_port_link_text; }
+const str& phone_web_gui::pc_port_link_text() { return gui_.web_status_component().pc_port_link_text; }
 int phone_web_gui::gui_language_count() { return gui_.gui_languages.count(); }
 int phone_web_gui::web_language_count() { return gui_.web_languages.count(); }
 bool phone_web_gui::admin_mode() { return gui_.web_commands_component().admin_mode; }

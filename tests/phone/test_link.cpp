@@ -212,7 +212,7 @@ TEST_F(phone_link, RoutesPortStatusExpansionModulesPagingAndRtpTimeout) {
   gui_object& gui = the_phone->gui;
   set_web_text(list<str>{"advanced_100half", "100 half", "sysinfo_ethernet_connected", "linked",
                          "sysinfo_ethernet_not_connected", "no link"});
-  gui.pc_port_speed_text = "before";
+  gui.web_status_component().pc_port_speed_text = "before";
   inject("ETHERNET PROPERTIES LPCP/1.1\r\nPhy: 0\r\nLink: 1\r\nSpeed: 100\r\nHalfFull: 1\r\n\r\n"
          "ETHERNET PROPERTIES LPCP/1.1\r\nPhy: 1\r\nLink: 0\r\nSpeed: 0\r\nHalfFull: 1\r\n\r\n"
          "RODA_EK_VER LPCP/1.1\r\nVersion: 1.7\r\nKeypads: 2\r\n\r\n"
@@ -222,10 +222,10 @@ TEST_F(phone_link, RoutesPortStatusExpansionModulesPagingAndRtpTimeout) {
   ASSERT_TRUE(until([&] { return gui.audio_component().mcpa_active; }));
   settle();
   // Speed 0 is no known speed: only the link text changes.
-  EXPECT_EQ(gui.pc_port_speed_text, "before");
-  EXPECT_EQ(gui.pc_port_link_text, "no link");
-  EXPECT_EQ(gui.lan_port_speed_text, "100 half");
-  EXPECT_EQ(gui.lan_port_link_text, "linked");
+  EXPECT_EQ(gui.web_status_component().pc_port_speed_text, "before");
+  EXPECT_EQ(gui.web_status_component().pc_port_link_text, "no link");
+  EXPECT_EQ(gui.web_status_component().lan_port_speed_text, "100 half");
+  EXPECT_EQ(gui.web_status_component().lan_port_link_text, "linked");
   EXPECT_EQ(gui.expansion_module_type, "1.7");
   EXPECT_EQ(gui.expansion_module_count, 2);
   bool logged = false;
