@@ -39,7 +39,8 @@ void gui_call_lists::call_list_split_party(const str& party, str& display, str& 
 void gui_call_lists::call_list_missed_seen() { gui_.update_missed_calls_counter(1); }
 
 void gui_call_lists::call_list_missed_call(int identity_index) {
-  if (identity_index >= 0 && identity_index < gui_object::kIdentities) ++gui_.identities[identity_index].missed_calls;
+  if (identity_index >= 0 && identity_index < gui_object::kIdentities)
+    ++gui_.identities_component().identities[identity_index].missed_calls;
 }
 
 bool gui_call_lists::call_list_emergency_active() { return gui_.links_.emergency.is_call_active(); }

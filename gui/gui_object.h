@@ -1513,10 +1513,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // the calls); the identity members above forward to it
   // (gui_identities_host.cpp).
   gui_identities& identities_component() { return identities_; }
-  // The component's state that the rest of the GUI reads and sets by name.
-  identity_state (&identities)[kIdentities] = identities_.identities;
-  int& registration_pending = identities_.registration_pending;
-  int& dfks_failed = identities_.dfks_failed;
 
   // ---- Members of the phone-book editor (gui_phonebook) ----
   // The phone book with its host on this GUI; the phone-book members above

@@ -119,7 +119,8 @@ void phone_settings_host::apply_initially(settings& set) {
   ph.sip.register_identities(str(), true, set.get_value(sid::retry_after_failed_register).contains(",", true));
   g.set_synth_mode(20, 0, false);
   for (int n = 1; n <= kIdentityCount; ++n)
-    g.identities[n - 1].no_auto_logoff = parse_bool(set.get_array_value(aid::user_no_auto_logoff, n), true);
+    g.identities_component().identities[n - 1].no_auto_logoff =
+        parse_bool(set.get_array_value(aid::user_no_auto_logoff, n), true);
 }
 
 bool phone_settings_host::file_values_apply_now() {

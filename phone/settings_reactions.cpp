@@ -110,7 +110,8 @@ void watch_gui_settings(phone& ph) {
       ph.sip.set_do_not_disturb_csta(parse_bool(v, false), index - 1);
   });
   set.on_array_change(aid::user_no_auto_logoff, [&g](settings&, int, int index, const str& v) {
-    if (index >= 1 && index <= kIdentityCount) g.identities[index - 1].no_auto_logoff = parse_bool(v, true);
+    if (index >= 1 && index <= kIdentityCount)
+      g.identities_component().identities[index - 1].no_auto_logoff = parse_bool(v, true);
   });
   on_array_changes(set,
                    {aid::redirect_identity_allways, aid::server_managed_fwd_all_state, aid::server_managed_fwd_all_nr,

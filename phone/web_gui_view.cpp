@@ -39,7 +39,7 @@ void phone_web_gui::switch_identity(int previous) { gui_.switch_identity(previou
 str phone_web_gui::identity_address_of_line(const str& text, int& n) { return gui_.identity_address_of_line(text, n); }
 WebUri phone_web_gui::identity_photo_uri(int identity) { return gui_.identity_photo_uri(identity); }
 bool phone_web_gui::identity_registered(int identity) {
-  return gui_.identities[identity - 1].registration_state == reg_state::registered;
+  return gui_.identities_component().identities[identity - 1].registration_state == reg_state::registered;
 }
 str phone_web_gui::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
 str phone_web_gui::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }

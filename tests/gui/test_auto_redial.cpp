@@ -9,7 +9,7 @@ class auto_redial : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    gui->identities[0].address = "sip:100@pbx.example.com";
+    gui->identities_component().identities[0].address = "sip:100@pbx.example.com";
     set(sid::outgoing_identity, "1");
     set(sid::auto_redial, "on");
     set(sid::auto_redial_value, "3");

@@ -12,7 +12,7 @@ class call_completion : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    gui->identities[0].address = "sip:100@pbx.example.com";
+    gui->identities_component().identities[0].address = "sip:100@pbx.example.com";
     set(sid::outgoing_identity, "1");
     set(sid::call_completion, "on");
   }
@@ -219,7 +219,7 @@ TEST_F(call_completion, IdleCancelDropsTextAndRequestOnlyWithoutMissedCalls) {
     gui->goto_state(gui_state::idle);
     gui->call_completion_subscribe("sip:200@pbx.example.com");
     gui->call_completion_wait();
-    identity_state& id = gui->identities[0];
+    identity_state& id = gui->identities_component().identities[0];
     id.desktop_type = "text/plain;charset=utf-8";
     id.desktop_text = "lunch at noon";
     id.missed_calls = missed;

@@ -11,7 +11,7 @@ class call_state_keys : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    gui->identities[0].address = "sip:100@pbx.example.com";
+    gui->identities_component().identities[0].address = "sip:100@pbx.example.com";
     set(sid::outgoing_identity, "1");
   }
   gui_object::channel_iterator add(int id, line_status::call_state_e s, bool outgoing = false) {

@@ -60,8 +60,8 @@ TEST_F(caller_class, UserAtHostOfAParty) {
 }
 
 TEST_F(caller_class, RingingCallOfADeniedCallerIsRefusedAndAVipRingsThroughDoNotDisturb) {
-  gui->identities[0].address = "sip:100@192.0.2.1";
-  gui->identities[0].registration_state = reg_state::registered;
+  gui->identities_component().identities[0].address = "sip:100@192.0.2.1";
+  gui->identities_component().identities[0].registration_state = reg_state::registered;
   entry("sip:300@192.0.2.9", "deny");
   entry("sip:400@192.0.2.9", "vip");
   list<str> history;

@@ -67,7 +67,7 @@ class cmc_link : public phone_link {
   void start_with_call() {
     connect_and_start();
     gui_object& gui = the_phone->gui;
-    gui.identities[0].address = "sip:alice@192.0.2.1:5070";
+    gui.identities_component().identities[0].address = "sip:alice@192.0.2.1:5070";
     c = gui.start_call("123", "", 3, "", "");
     ASSERT_TRUE(c.valid());
     leg = the_phone->sip.connections.find_by_call_id(str(c->id, 0));

@@ -10,7 +10,7 @@ class fkey_setup : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    gui->identities[0].address = "sip:100@pbx.example.com";
+    gui->identities_component().identities[0].address = "sip:100@pbx.example.com";
   }
   // What the settings store does when a key's setting is written.
   void write_key(int index, const char* text) {

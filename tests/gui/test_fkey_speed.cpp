@@ -17,7 +17,7 @@ class fkey_speed : public gui_test {
   void SetUp() override {
     gui_media = &media;
     gui_test::SetUp();
-    gui->identities[0].address = "sip:100@pbx.example.com";
+    gui->identities_component().identities[0].address = "sip:100@pbx.example.com";
     set(sid::outgoing_identity, "1");
   }
   generated_keys_media media;

@@ -10,7 +10,7 @@ class call_reports : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    gui->identities[0].address = "sip:100@pbx.example.com";
+    gui->identities_component().identities[0].address = "sip:100@pbx.example.com";
     set(sid::outgoing_identity, "1");
   }
   gui_object::channel_iterator call(int id) { return gui->find_channel_by_id(id); }

@@ -10,7 +10,7 @@ class call_screens : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     gui->init_softkey_labels();
-    gui->identities[0].address = "sip:100@pbx.example.com";
+    gui->identities_component().identities[0].address = "sip:100@pbx.example.com";
     set(sid::outgoing_identity, "1");
     set(sid::display_method, "display_name");
   }
@@ -173,7 +173,7 @@ TEST_F(call_screens, AnsweringDropsTheOutgoingAttempt) {
 // New calls let the allocator choose the identity: the current one, not
 // a fixed first.
 TEST_F(call_screens, NewCallsTakeTheCurrentIdentity) {
-  gui->identities[1].address = "sip:101@pbx.example.com";
+  gui->identities_component().identities[1].address = "sip:101@pbx.example.com";
   set(sid::outgoing_identity, "2");
   gui_object::channel_iterator call = gui->start_call("sip:200@pbx.example.com", str(), 3, str(), str());
   ASSERT_TRUE(call.valid());

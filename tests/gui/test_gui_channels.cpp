@@ -53,7 +53,7 @@ TEST_F(channels, FailoverIdentityWhenNotRegistered) {
   set(aid::user_failover_identity, 2, "5");
   EXPECT_EQ(gui->failover_identity(2), 5);
   EXPECT_EQ(store->get_value(sid::outgoing_identity), "5");
-  gui->identities[1].registration_state = reg_state::registered;
+  gui->identities_component().identities[1].registration_state = reg_state::registered;
   EXPECT_EQ(gui->failover_identity(2), 2);
   EXPECT_EQ(gui->failover_identity(4), 4);  // "none"
 }

@@ -9,7 +9,7 @@ class dial : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    gui->identities[0].address = "sip:100@pbx.example.com";
+    gui->identities_component().identities[0].address = "sip:100@pbx.example.com";
   }
   str uri(const char* text, bool strip_tel = true, unsigned identity = 0, bool plus = false) {
     return gui->make_dial_uri(text, identity, plus, strip_tel, true);
@@ -57,7 +57,7 @@ TEST_F(dial, IdentityHostRulesAndOcs) {
   EXPECT_EQ(uri("77", true, 99), "<sip:77@registrar.example.net;user=phone>");
 
   // The first matching rule gives the result directly, in brackets.
-  gui->identities[0].number_rules.push_back("/^0(.*)/+49\\1/");
+  gui->identities_component().identities[0].number_rules.push_back("/^0(.*)/+49\\1/");
   EXPECT_EQ(uri("0301234"), "<+49301234>");
   EXPECT_EQ(gui->make_dial_uri("0301234", 0, false, true, false), "<sip:0301234@pbx.example.com;user=phone>");
 
@@ -118,7 +118,7 @@ class dial_link : public phone_link {};
 TEST_F(dial_link, PlacedCallReachesTheStackAsItsLeg) {
   connect_and_start();
   gui_object& gui = the_phone->gui;
-  gui.identities[0].address = "sip:alice@192.0.2.1:5070";
+  gui.identities_component().identities[0].address = "sip:alice@192.0.2.1:5070";
   gui_object::channel_iterator c = gui.allocate_channel(2, false, -1, "", "", -1);
   ASSERT_TRUE(c.valid());
   // A display name is not handed on as header lines; the intercom kind is.

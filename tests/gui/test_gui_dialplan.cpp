@@ -85,7 +85,7 @@ TEST_F(dialplan, SecondaryDialToneRestartsTheEntry) {
 }
 
 TEST_F(dialplan, LaterTemplateFixesTheIdentity) {
-  gui->identities[1].address = "sip:200@pbx.example.com";
+  gui->identities_component().identities[1].address = "sip:200@pbx.example.com";
   add(0, "9.", "0");
   add(1, "1.", "4", "", 2);
   bool send_now;

@@ -66,8 +66,8 @@ TEST_F(gui_test, IdentityChoices) {
     set(aid::user_name, n, "u" + str(n, 0));
     set(aid::user_host, n, "pbx");
   }
-  gui->identities[3].registration_state = reg_state::registered;
-  gui->identities[1].registration_state = reg_state::registering;
+  gui->identities_component().identities[3].registration_state = reg_state::registered;
+  gui->identities_component().identities[1].registration_state = reg_state::registering;
   set(sid::active_line, "1");
   list<str> texts, numbers, icons;
   EXPECT_EQ(gui->identity_choices(texts, numbers, icons), 1);

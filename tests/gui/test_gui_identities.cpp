@@ -10,7 +10,7 @@ class identities : public gui_test {};
 }  // namespace
 
 TEST_F(identities, AddressBelongsToAnIdentity) {
-  gui->identities[1].address = "sip:alice@example.com";
+  gui->identities_component().identities[1].address = "sip:alice@example.com";
   set(aid::user_name, 4, "bob");
   set(aid::user_host, 4, "pbx.local:5070");
   set(aid::user_name, 5, "carol");
@@ -33,7 +33,7 @@ TEST_F(identities, AddressBelongsToAnIdentity) {
       {"", false, -1},
   };
   for (const auto& c : cases) EXPECT_EQ(gui->identity_for_address(c.address, c.strict), c.n) << c.address;
-  gui->identities[2].registration_state = reg_state::registered;
+  gui->identities_component().identities[2].registration_state = reg_state::registered;
   EXPECT_EQ(gui->identity_for_address("3", true), 3);
 
   gui->select_identity_for_address("bob@pbx.local:5070");
@@ -45,18 +45,18 @@ TEST_F(identities, AddressBelongsToAnIdentity) {
 // The normal forms are kept between look-ups: a changed address or setting
 // must still be seen by the next one.
 TEST_F(identities, LookUpFollowsChangedAddressesAndSettings) {
-  gui->identities[1].address = "sip:alice@example.com";
+  gui->identities_component().identities[1].address = "sip:alice@example.com";
   set(aid::user_name, 4, "bob");
   set(aid::user_host, 4, "pbx.local:5070");
   EXPECT_EQ(gui->identity_for_address("<sip:alice@example.com>", false), 2);
   EXPECT_EQ(gui->identity_for_address("<sip:bob@pbx.local:5070>", false), 4);
-  gui->identities[1].address = "sip:alice@other.example.com";
+  gui->identities_component().identities[1].address = "sip:alice@other.example.com";
   set(aid::user_host, 4, "pbx.local:5080");
   EXPECT_EQ(gui->identity_for_address("<sip:alice@example.com>", false), -1);
   EXPECT_EQ(gui->identity_for_address("<sip:bob@pbx.local:5070>", false), -1);
   EXPECT_EQ(gui->identity_for_address("<sip:alice@other.example.com>", false), 2);
   EXPECT_EQ(gui->identity_for_address("<sip:bob@pbx.local:5080>", false), 4);
-  gui->identities[1].address = str();
+  gui->identities_component().identities[1].address = str();
   set(aid::user_name, 2, "alice");
   set(aid::user_host, 2, "other.example.com");
   EXPECT_EQ(gui->identity_for_address("<sip:alice@other.example.com>", false), 2);
@@ -85,8 +85,8 @@ TEST_F(identities, AddressesAndPredicates) {
   EXPECT_TRUE(gui->any_identity_configured());
   EXPECT_FALSE(gui->any_identity_usable());
   EXPECT_EQ(gui->usable_identity_address(), "");
-  gui->identities[11].address = "sip:dave@example.net";
-  gui->identities[11].registration_state = reg_state::registered;
+  gui->identities_component().identities[11].address = "sip:dave@example.net";
+  gui->identities_component().identities[11].registration_state = reg_state::registered;
   EXPECT_TRUE(gui->any_identity_usable());
   EXPECT_EQ(gui->usable_identity_address(), "sip:dave@example.net");
   EXPECT_TRUE(gui->identity_is_usable(12));
@@ -106,11 +106,11 @@ TEST_F(identities, RegistrationEvents) {
       {"gatekeeper", "whatever", reg_state::failed},     {"REGISTRAR", "CLOSED", reg_state::empty},
   };
   for (const auto& c : cases) {
-    gui->registration_pending = 1;
+    gui->identities_component().registration_pending = 1;
     gui->on_registration_state(c.type, c.word, "2", "sip:eve@example.com", "Forbidden");
-    EXPECT_EQ(gui->identities[2].registration_state, c.state) << c.type << " " << c.word;
-    EXPECT_EQ(gui->identities[2].address, "sip:eve@example.com");  // kept even when closed
-    EXPECT_EQ(gui->registration_pending, 0);
+    EXPECT_EQ(gui->identities_component().identities[2].registration_state, c.state) << c.type << " " << c.word;
+    EXPECT_EQ(gui->identities_component().identities[2].address, "sip:eve@example.com");  // kept even when closed
+    EXPECT_EQ(gui->identities_component().registration_pending, 0);
   }
   // A confirmation empties the pending credentials of the identity.
   set(aid::auth_tmp_realm, 3, "pbx");
@@ -118,7 +118,7 @@ TEST_F(identities, RegistrationEvents) {
   gui->on_registration_state("REGISTRAR", "CONFIRMED", "2", "sip:eve@example.com", "OK");
   EXPECT_EQ(store->get_array_value(aid::auth_tmp_realm, 3), "");
   EXPECT_EQ(store->get_array_value(aid::auth_tmp_pass, 3), "");
-  EXPECT_EQ(gui->identities[2].status_text, "OK");
+  EXPECT_EQ(gui->identities_component().identities[2].status_text, "OK");
 
   log_clear();
   gui->on_registration_state("REGISTRAR", "CONFIRMED", "12", "sip:x@y", "");
@@ -126,24 +126,24 @@ TEST_F(identities, RegistrationEvents) {
 }
 
 TEST_F(identities, ResetKeepsTheExemptIdentities) {
-  for (identity_state& s : gui->identities) {
+  for (identity_state& s : gui->identities_component().identities) {
     s.registration_state = reg_state::registered;
     s.missed_calls = 3;
     s.display_text = "shown";
   }
-  gui->identities[4].no_auto_logoff = true;
+  gui->identities_component().identities[4].no_auto_logoff = true;
   gui->reset_identity_states(true);
-  EXPECT_EQ(gui->identities[0].registration_state, reg_state::empty);
-  EXPECT_EQ(gui->identities[0].missed_calls, 0);
-  EXPECT_EQ(gui->identities[0].display_text, "shown");
-  EXPECT_EQ(gui->identities[4].registration_state, reg_state::registered);
+  EXPECT_EQ(gui->identities_component().identities[0].registration_state, reg_state::empty);
+  EXPECT_EQ(gui->identities_component().identities[0].missed_calls, 0);
+  EXPECT_EQ(gui->identities_component().identities[0].display_text, "shown");
+  EXPECT_EQ(gui->identities_component().identities[4].registration_state, reg_state::registered);
   gui->reset_identity_states(false);
-  EXPECT_EQ(gui->identities[4].registration_state, reg_state::empty);
+  EXPECT_EQ(gui->identities_component().identities[4].registration_state, reg_state::empty);
 
-  gui->identities[1].fetched_text = "fetched";
+  gui->identities_component().identities[1].fetched_text = "fetched";
   gui->set_identity_display_text(1, "Reception");
-  EXPECT_EQ(gui->identities[1].display_text, "Reception");
-  EXPECT_EQ(gui->identities[1].fetched_text, "");
+  EXPECT_EQ(gui->identities_component().identities[1].display_text, "Reception");
+  EXPECT_EQ(gui->identities_component().identities[1].fetched_text, "");
   gui->set_identity_display_text(12, "nowhere");  // outside: nothing
 }
 
@@ -152,8 +152,8 @@ class identities_link : public phone_link {};
 TEST_F(identities_link, LastIdentityLeavingMakesAWaitingRebootHappenAtOnce) {
   connect_and_start();
   gui_object& gui = the_phone->gui;
-  gui.identities[0].address = "sip:alice@example.com";
-  gui.identities[0].registration_state = reg_state::registered;
+  gui.identities_component().identities[0].address = "sip:alice@example.com";
+  gui.identities_component().identities[0].registration_state = reg_state::registered;
   // A reboot that waits for the identities to unregister.
   TIMEOUT_START(the_phone->reboot_timer, 1000, phone::reboot_proc, 60, nullptr, nullptr);
   lid_.clear();

@@ -17,7 +17,7 @@ class idle : public gui_test {
   void identity(int n, const char* user, const char* host, reg_state registration) {
     set(aid::user_name, n, user);
     set(aid::user_host, n, host);
-    gui->identities[n - 1].registration_state = registration;
+    gui->identities_component().identities[n - 1].registration_state = registration;
   }
   // The part of the frame at (x, y) with the size of the picture.
   ::testing::AssertionResult region_is(const char* name, int x, int y) {
@@ -59,7 +59,7 @@ TEST_F(idle, TextsOfTitleAndIdentities) {
     EXPECT_EQ(gui->identity_display_text(3), c.shown) << c.user << "@" << c.host;
   }
   // The configured-only registration state shows the language text.
-  gui->identities[2].registration_state = reg_state::configured;
+  gui->identities_component().identities[2].registration_state = reg_state::configured;
   EXPECT_EQ(gui->identity_display_text(3), get_text(1251));
   EXPECT_EQ(gui->identity_display_text(13), "");
 }
@@ -126,7 +126,7 @@ TEST_F(idle, WideTextsAreScrolledOrCutAtTheEdge) {
   set(aid::user_idle_text, 1, wide);
   set(aid::user_idle_text, 2, wide);
   set(sid::active_line, "1");
-  identity_state& id = gui->identities[0];
+  identity_state& id = gui->identities_component().identities[0];
   id.address = "sip:alice@example.com";
   id.desktop_type = "text/plain";
   id.desktop_text = "Meeting moved to room 4711 on the third floor at noon";
@@ -163,7 +163,7 @@ TEST_F(idle, KeysOfTheIdleState) {
 
 TEST_F(idle, OkWhileMonitoredCallsAreActiveTakesAChannel) {
   identity(1, "alice", "example.com", reg_state::registered);
-  gui->identities[0].address = "sip:alice@example.com";
+  gui->identities_component().identities[0].address = "sip:alice@example.com";
   set(sid::active_line, "1");
   store->set_array_all(aid::fkey, "none");
   set(aid::fkey, 3, "blf sip:140@example.com");

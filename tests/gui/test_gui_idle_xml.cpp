@@ -90,7 +90,7 @@ TEST_F(idle_xml, AFailingAddressIsAskedAgainOnlyAfterAGrowingPause) {
               "</Account></Line><SoftKeys>off</SoftKeys></screen_description>");
   redraw();
   EXPECT_TRUE(gui->xml_screen_shown);
-  EXPECT_EQ(gui->identities[0].idle_screen_failures, 0);
+  EXPECT_EQ(gui->identities_component().identities[0].idle_screen_failures, 0);
   EXPECT_TRUE(screen_is("idle_xml_account"));
   // The document failing later brings the normal screen back.
   answer(404);

@@ -10,7 +10,7 @@ class number_entry : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    gui->identities[0].address = "sip:100@pbx.example.com";
+    gui->identities_component().identities[0].address = "sip:100@pbx.example.com";
     gui->state_machine().state = gui_state::edit_number;
   }
   void type(const char* keys) {
@@ -215,7 +215,7 @@ class number_entry_link : public phone_link {};
 TEST_F(number_entry_link, OverlapDialingSendsEveryDigit) {
   connect_and_start();
   gui_object& gui = the_phone->gui;
-  gui.identities[0].address = "sip:alice@192.0.2.1:5070";
+  gui.identities_component().identities[0].address = "sip:alice@192.0.2.1:5070";
   gui_object::channel_iterator c = gui.allocate_channel(++gui.last_channel_id, false, -1, "", "", -1);
   ASSERT_TRUE(c.valid());
   gui.state_machine().state = gui_state::edit_number;

@@ -7,7 +7,7 @@ namespace {
 
 class redirect : public gui_test {
  protected:
-  void registered() { gui->identities[0].registration_state = reg_state::registered; }
+  void registered() { gui->identities_component().identities[0].registration_state = reg_state::registered; }
 };
 
 }  // namespace

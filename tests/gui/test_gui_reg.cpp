@@ -88,9 +88,9 @@ TEST_F(reg_test, LogoffEmptiesTheIdentityAndGivesItsKeysToTheActiveLine) {
 
 TEST_F(reg_test, FeatureEventAnswerSetsTheRefusal) {
   gui->set_feature_event_refused(true);
-  EXPECT_EQ(gui->dfks_failed, 1);
+  EXPECT_EQ(gui->identities_component().dfks_failed, 1);
   gui->set_feature_event_refused(false);
-  EXPECT_EQ(gui->dfks_failed, 0);
+  EXPECT_EQ(gui->identities_component().dfks_failed, 0);
 }
 
 TEST_F(reg_test, ProxyConfigStartsACompletionRequestOnlyWhileGuessing) {

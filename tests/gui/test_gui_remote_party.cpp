@@ -16,7 +16,7 @@ class remote_party : public gui_test {
     gui_test::SetUp();
     gui->apply_display_method("display_name");
     gui->init_softkey_labels();
-    gui->identities[0].address = "sip:100@pbx.example.com";
+    gui->identities_component().identities[0].address = "sip:100@pbx.example.com";
   }
   ContactId fresh() { return gui->contact_id_for_numbers(list<str>(), 1, true); }
   Contact fetch(const ContactId& id) {
@@ -320,15 +320,15 @@ TEST_F(remote_party, TextsForTheCallAndTheIdleScreen) {
   // The identity index is checked: only 0 to 11 written as digits.
   for (const char* bad : {"12", "-1", "abc", "", "1x", "99999999999"}) {
     gui->if_desktop_message(bad, "text/plain", "", "hello", sender, "x@y");
-    for (const identity_state& s : gui->identities) EXPECT_TRUE(s.desktop_text.empty()) << bad;
+    for (const identity_state& s : gui->identities_component().identities) EXPECT_TRUE(s.desktop_text.empty()) << bad;
   }
   gui->if_desktop_message("2", "text/plain", "base64", "aGVsbG8gd29ybGQ=", sender, "x@y");
-  EXPECT_EQ(gui->identities[2].desktop_text, "hello world");
-  EXPECT_EQ(gui->identities[2].desktop_from, "Ops sip:ops@pbx.example.com");
+  EXPECT_EQ(gui->identities_component().identities[2].desktop_text, "hello world");
+  EXPECT_EQ(gui->identities_component().identities[2].desktop_from, "Ops sip:ops@pbx.example.com");
   gui->if_desktop_message("2", "text/plain", "", "clear", sender, "x@y");
-  EXPECT_TRUE(gui->identities[2].desktop_text.empty());
-  EXPECT_TRUE(gui->identities[2].desktop_type.empty());
-  EXPECT_EQ(gui->identities[2].desktop_from, "Ops sip:ops@pbx.example.com");
+  EXPECT_TRUE(gui->identities_component().identities[2].desktop_text.empty());
+  EXPECT_TRUE(gui->identities_component().identities[2].desktop_type.empty());
+  EXPECT_EQ(gui->identities_component().identities[2].desktop_from, "Ops sip:ops@pbx.example.com");
 
   channel->refer_id = "-2";
   gui->reset_channel_text("5");

@@ -211,8 +211,8 @@ TEST_F(screen_states, MenuFiguresAndPages) {
   EXPECT_NE(gui->state_machine().state, gui_state::menu);
   // The log-in page leaves out registered identities and names the others
   // without a user by number.
-  gui->identities[0].registration_state = reg_state::registered;
-  gui->identities[0].address = "alice@example.com";
+  gui->identities_component().identities[0].registration_state = reg_state::registered;
+  gui->identities_component().identities[0].address = "alice@example.com";
   gui->menu_page = 4;
   gui->goto_state(gui_state::menu);
   EXPECT_EQ(gui->selection_list.size(), 11);
@@ -282,8 +282,8 @@ TEST_F(screen_states, MenuLogOffOfTheLastIdentityOpensTheLogonPageOnlyWhenItIsOn
   // usable identity.
   set(aid::user_name, 1, "alice");
   set(aid::user_host, 1, "example.com");
-  gui->identities[0].address = "sip:alice@example.com";
-  gui->identities[0].registration_state = reg_state::failed;
+  gui->identities_component().identities[0].address = "sip:alice@example.com";
+  gui->identities_component().identities[0].registration_state = reg_state::failed;
   for (const char* logon : {"off", "on"}) {
     SCOPED_TRACE(logon);
     set(sid::logon_wizard, logon);

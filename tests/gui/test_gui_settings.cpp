@@ -78,7 +78,7 @@ TEST_F(SettingsState, TheSettingsKeyOpensTheMenuAndAgainLeavesIt) {
 }
 
 TEST_F(SettingsState, EnteringAgainKeepsTheRegisteredActions) {
-  gui->dfks_failed = 1;
+  gui->identities_component().dfks_failed = 1;
   open();
   int count = mb().current().vars.count();
   EXPECT_GT(count, 40);

@@ -37,24 +37,24 @@ TEST_F(SettingsHooks, DialPlanRulesSplitAtBlanksAndEndAtEmptyQuotes) {
   };
   for (const rule_case& c : cases) {
     gui->set_identity_dialplan(aid::user_dp_str, 3, c.value);
-    EXPECT_EQ(str::join(gui->identities[2].number_rules, "|"), c.rules) << c.value;
+    EXPECT_EQ(str::join(gui->identities_component().identities[2].number_rules, "|"), c.rules) << c.value;
   }
   gui->set_identity_dialplan(aid::user_dp_exp, 3, "[0-9]+");
-  EXPECT_EQ(gui->identities[2].dialplan_expression, "[0-9]+");
+  EXPECT_EQ(gui->identities_component().identities[2].dialplan_expression, "[0-9]+");
   // Outside 1..12 and other settings are ignored.
   gui->set_identity_dialplan(aid::user_dp_str, 13, "a");
   gui->set_identity_dialplan(aid::user_dp_str, 0, "a");
   gui->set_identity_dialplan(aid::user_name, 3, "a");
-  EXPECT_TRUE(gui->identities[2].number_rules.empty());
+  EXPECT_TRUE(gui->identities_component().identities[2].number_rules.empty());
 
   set(aid::user_dp_str, 1, "r1 r2");
   set(aid::user_dp_exp, 12, "e");
   gui->init_regex_dialplan();
-  EXPECT_EQ(str::join(gui->identities[0].number_rules, "|"), "r1|r2");
-  EXPECT_EQ(gui->identities[11].dialplan_expression, "e");
+  EXPECT_EQ(str::join(gui->identities_component().identities[0].number_rules, "|"), "r1|r2");
+  EXPECT_EQ(gui->identities_component().identities[11].dialplan_expression, "e");
   gui->reset_identity_states(false);
-  EXPECT_TRUE(gui->identities[0].number_rules.empty());
-  EXPECT_TRUE(gui->identities[11].dialplan_expression.empty());
+  EXPECT_TRUE(gui->identities_component().identities[0].number_rules.empty());
+  EXPECT_TRUE(gui->identities_component().identities[11].dialplan_expression.empty());
 }
 
 TEST_F(SettingsHooks, SwitchIdentityTakesTheNextUsableOneRoundTheList) {
@@ -62,7 +62,7 @@ TEST_F(SettingsHooks, SwitchIdentityTakesTheNextUsableOneRoundTheList) {
   for (int n : {2, 5, 11}) {
     set(aid::user_name, n, str("u") + str(n, 0));
     set(aid::user_host, n, "example.test");
-    gui->identities[n - 1].registration_state = reg_state::registered;
+    gui->identities_component().identities[n - 1].registration_state = reg_state::registered;
   }
   set(aid::hide_identity, 5, "on");
   struct switch_case {
@@ -81,15 +81,15 @@ TEST_F(SettingsHooks, SwitchIdentityTakesTheNextUsableOneRoundTheList) {
   }
   // With none usable the first identity is chosen; the active one itself
   // counts last.
-  gui->identities[10].registration_state = reg_state::failed;
+  gui->identities_component().identities[10].registration_state = reg_state::failed;
   set(sid::active_line, "2");
   gui->switch_identity(0);
   EXPECT_EQ(store->get_value(sid::active_line), "2");
-  gui->identities[1].registration_state = reg_state::failed;
+  gui->identities_component().identities[1].registration_state = reg_state::failed;
   gui->switch_identity(0);
   EXPECT_EQ(store->get_value(sid::active_line), "1");
   // Without scrolling nothing moves.
-  gui->identities[1].registration_state = reg_state::registered;
+  gui->identities_component().identities[1].registration_state = reg_state::registered;
   set(sid::scroll_outgoing, "off");
   set(sid::active_line, "11");
   gui->switch_identity(0);

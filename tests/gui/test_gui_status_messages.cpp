@@ -129,9 +129,9 @@ TEST_F(status_messages, CollectionPass) {
   set(aid::user_host, 1, "example.com");
   set(aid::user_name, 2, "bob");
   set(aid::user_host, 2, "example.com");
-  gui->identities[0].registration_state = reg_state::failed;
-  gui->identities[1].registration_state = reg_state::registered;
-  gui->identities[1].address = "bob@example.com";
+  gui->identities_component().identities[0].registration_state = reg_state::failed;
+  gui->identities_component().identities[1].registration_state = reg_state::registered;
+  gui->identities_component().identities[1].address = "bob@example.com";
   set(sid::active_line, "1");
   gui->collect_status_pass();
   EXPECT_TRUE(status_msg_is_active(SM::CurrentIdentityIsNotRegistered));
@@ -145,7 +145,7 @@ TEST_F(status_messages, CollectionPass) {
 
   set(sid::ignore_security_warning, "on");
   set(sid::active_line, "2");
-  gui->identities[0].registration_state = reg_state::configured;
+  gui->identities_component().identities[0].registration_state = reg_state::configured;
   set(sid::keyboard_lock, "on");
   gui->collect_status_pass();
   EXPECT_FALSE(status_msg_is_active(SM::PhoneHasNoAdminPassword));

@@ -102,11 +102,11 @@ TEST_F(web_status_test, MemoryStatisticsListTheLines) {
 TEST_F(web_status_test, StatusTextsEscapeWhatCameFromOutside) {
   set(aid::user_name, 1, "a<b");
   set(aid::user_host, 1, "pbx");
-  gui->identities[0].status_text = "<i>forbidden</i>";
+  gui->identities_component().identities[0].status_text = "<i>forbidden</i>";
   EXPECT_EQ(gui->registrations_html(0, 0), str("a&#60;b@pbx: &#60;i&#62;forbidden&#60;/i&#62;"));
   EXPECT_EQ(gui->registrations_html(1, 0), str());
   EXPECT_EQ(gui->registrations_html(12, 0), str());
-  gui->identities[0].address = "sip:<b>@pbx";
+  gui->identities_component().identities[0].address = "sip:<b>@pbx";
   const str page = gui->html_identities_dump();
   EXPECT_TRUE(page.contains(str("1\tsip:&#60;b&#62;@pbx\tyes\tempty\n")));
   EXPECT_TRUE(page.contains(str("2\tn/a\tno\tempty\n")));

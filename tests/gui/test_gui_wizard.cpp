@@ -88,7 +88,7 @@ TEST_F(Wizard, NeededPageInOrder) {
   gui->gui_language_count = 1;
   set(sid::logon_wizard, "on");
   EXPECT_EQ(gui->wizard_needed_page(), 9);
-  gui->identities[4].registration_state = reg_state::registered;
+  gui->identities_component().identities[4].registration_state = reg_state::registered;
   EXPECT_EQ(gui->wizard_needed_page(), 0);
 }
 

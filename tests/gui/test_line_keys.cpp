@@ -14,8 +14,8 @@ class line_keys : public gui_test {
     store->set_array_all(aid::fkey, "none");
     set(aid::user_name, 1, "100");
     set(aid::user_host, 1, "pbx.example.com");
-    gui->identities[0].address = "sip:100@pbx.example.com";
-    gui->identities[1].address = "sip:300@other.example.com";
+    gui->identities_component().identities[0].address = "sip:100@pbx.example.com";
+    gui->identities_component().identities[1].address = "sip:300@other.example.com";
   }
   void key(int k, const char* definition, const char* identity = "1") {
     set(aid::fkey, k, definition);

@@ -49,7 +49,7 @@ TEST_F(park, ParkingWithoutACallThatCanBeHeldDoesNothing) {
 }
 
 TEST_F(park, OrbitAndDestinationKeysDeflectARingingCallWhenRingingCallsMayBeRedirected) {
-  gui->identities[0].address = "sip:100@pbx.example.com";
+  gui->identities_component().identities[0].address = "sip:100@pbx.example.com";
   set(sid::outgoing_identity, "1");
   struct {
     const char* key;

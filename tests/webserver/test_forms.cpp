@@ -169,9 +169,9 @@ TEST_F(form_test, MinibrowserPageStoresSettingsAndAnswersWithTheStatusAlone) {
 }
 
 TEST_F(form_test, SettingsFormWritesFieldsAndFunctionKeys) {
-  ph_->gui.identities[0].registration_state = reg_state::registered;
+  ph_->gui.identities_component().identities[0].registration_state = reg_state::registered;
   post("fkeys.htm", "SETTINGS=Save&f_op3=blf&f_arg3=120%7Cpark");
-  ph_->gui.identities[0].registration_state = reg_state::empty;
+  ph_->gui.identities_component().identities[0].registration_state = reg_state::empty;
   std::string form =
       "SETTINGS=Save&f_op4=dest&f_arg4=&f_op5=blf&f_arg5=130%7Cpark"
       "&user_realname1=" + std::string(60, 'r') + "&no_such_thing=1&phone_name=+Desk+&active_line=3"
