@@ -91,7 +91,7 @@ void gui_fkey_actions_listener::decision_requested(const str& title, const str& 
                                                    const str& action) {
   gui_.show_decision(title, text, yes, no, abort, action);
 }
-void gui_fkey_actions_listener::conference_mode_set(int mode) { gui_.conference_mode = mode; }
+void gui_fkey_actions_listener::conference_mode_set(int mode) { gui_.call_features_component().conference_mode = mode; }
 void gui_fkey_actions_listener::pending_conference_finish_requested() { gui_.finish_pending_conference(); }
 void gui_fkey_actions_listener::deflect_requested(list<line_status>::iterator ringing, const str& target) {
   gui_.deflect_call(ringing, target);

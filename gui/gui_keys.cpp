@@ -49,7 +49,7 @@ void gui_keys_listener::button_event_requested(int led_index, int identity_index
 void gui_keys_listener::confirm_requested(int action) { gui_.confirm_action = action; }
 void gui_keys_listener::volume_target_chosen(int target) { gui_.volume_target = target; }
 void gui_keys_listener::menu_origin_set(int origin) { gui_.menu_origin = origin; }
-void gui_keys_listener::conference_mode_set(int mode) { gui_.conference_mode = mode; }
+void gui_keys_listener::conference_mode_set(int mode) { gui_.call_features_component().conference_mode = mode; }
 void gui_keys_listener::idle_screen_coming() {
   if (gui_.minibrowser_owns_screen()) gui_.MbClose(true, true);
 }
@@ -79,6 +79,6 @@ void gui_keys_listener::provisioning_retries_cancelled(bool to_wizard, bool& tak
   taken = gui_.cancel_provisioning_retries(to_wizard);
 }
 void gui_keys_listener::dial_uri(const str& text, int identity, str& uri) { uri = gui_.make_dial_uri(text, identity); }
-void gui_keys_listener::conference_mode(int& mode) { mode = gui_.conference_mode; }
+void gui_keys_listener::conference_mode(int& mode) { mode = gui_.call_features_component().conference_mode; }
 void gui_keys_listener::menu_origin(int& origin) { origin = gui_.menu_origin; }
 

@@ -1635,23 +1635,13 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   str& cc_uri = calls_.marks.cc_uri;  // the offer the screens show
   int& cc_available = calls_.marks.cc_available;
   int& cc_disabled = calls_.marks.cc_disabled;
-  int& cc_subscribed = features_.cc_subscribed;
-  str& cc_remote_state = features_.cc_remote_state;
   str& cc_subscription_id = calls_.marks.cc_subscription_id;  // empty: no call-completion subscription
   str& cc_remote = calls_.marks.cc_remote;
-  int& cc_remote_idle = features_.cc_remote_idle;
   str& cc_pending_id = calls_.marks.cc_pending_id;
-  int& park_retrieve_pending = features_.park_retrieve_pending;
   int& park_pending = calls_.marks.park_pending;
-  timeout& auto_redial_timer = features_.auto_redial_timer;
-  int& auto_redial_countdown = features_.auto_redial_countdown;  // seconds shown until the next attempt
-  int& conference_active = features_.conference_active;
-  int& multicast_active = features_.multicast_active;
   channel_iterator& transfer_source = calls_.marks.transfer_source;
   channel_iterator& transfer_target = calls_.marks.transfer_target;
-  list<unsigned>& transfer_held_calls = features_.transfer_held_calls;  // the calls that talked when Transfer began
   bool& awaiting_transfer_target = calls_.marks.awaiting_transfer_target;
-  int& conference_mode = features_.conference_mode;
 
   // ---- Members of the GUI's fetches (gui_fetch) ----
   // The fetches by scheme, the provisioning pop-up and the software

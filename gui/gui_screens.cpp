@@ -49,7 +49,7 @@ void gui_object::screens_reactions::call_leftovers_cleared() {
   gui_.alert_info_uri.clear();
   gui_.alert_info_param.clear();
   gui_.alert_info.clear();
-  gui_.conference_mode = 0;
+  gui_.call_features_component().conference_mode = 0;
   gui_.edit_buffer.clear();
   gui_.edit_cursor = 0;
   gui_.muted = 0;

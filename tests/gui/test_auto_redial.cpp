@@ -35,13 +35,13 @@ TEST_F(auto_redial, OfferArmCountdownAndRedialComingBackArmed) {
   EXPECT_EQ(waiting()->auto_redial_active, 0);
   // Not armed: nothing counts and nothing is dialled.
   advance(10000);
-  EXPECT_EQ(gui->auto_redial_countdown, 0);
+  EXPECT_EQ(gui->call_features_component().auto_redial_countdown, 0);
   EXPECT_TRUE(waiting().valid());
 
   EXPECT_FALSE(gui->key_on_auto_redial("ENTER"));
-  EXPECT_EQ(gui->auto_redial_countdown, 3);
+  EXPECT_EQ(gui->call_features_component().auto_redial_countdown, 3);
   advance(1000);
-  EXPECT_EQ(gui->auto_redial_countdown, 2);
+  EXPECT_EQ(gui->call_features_component().auto_redial_countdown, 2);
   advance(2100);
   // Redialled: the busy channel is gone, the new call carries the flag.
   EXPECT_FALSE(waiting().valid());
@@ -54,11 +54,11 @@ TEST_F(auto_redial, OfferArmCountdownAndRedialComingBackArmed) {
   // Busy again: the countdown runs at once, without a key.
   gui->if_busy(str(again->id, 0), "BUSY", "486");
   EXPECT_EQ(gui->state_machine().state, gui_state::auto_redial);
-  EXPECT_EQ(gui->auto_redial_countdown, 3);
+  EXPECT_EQ(gui->call_features_component().auto_redial_countdown, 3);
   advance(3100);
   EXPECT_TRUE(gui->find_channel(line_status::calling).valid());
   EXPECT_FALSE(gui->call_refresh_timer.armed());
-  EXPECT_FALSE(gui->auto_redial_timer.armed());
+  EXPECT_FALSE(gui->call_features_component().auto_redial_timer.armed());
 }
 
 TEST_F(auto_redial, WaysOutDropTheNumber) {
@@ -90,7 +90,7 @@ TEST_F(auto_redial, WaysOutDropTheNumber) {
     EXPECT_FALSE(waiting().valid()) << c.key;
     EXPECT_EQ(gui->channels.count(), c.calls_left) << c.key;
     EXPECT_EQ(gui->state_machine().state, c.state) << c.key;
-    EXPECT_FALSE(gui->auto_redial_timer.armed()) << c.key;
+    EXPECT_FALSE(gui->call_features_component().auto_redial_timer.armed()) << c.key;
   }
 }
 
@@ -101,6 +101,6 @@ TEST_F(auto_redial, DigitStartsANewNumberAndTheWaitingNumberStays) {
   EXPECT_EQ(gui->state_machine().state, gui_state::edit_number);
   EXPECT_EQ(gui->edit_buffer, "5");
   EXPECT_TRUE(waiting().valid());
-  EXPECT_FALSE(gui->auto_redial_timer.armed());
-  EXPECT_EQ(gui->auto_redial_countdown, 0);
+  EXPECT_FALSE(gui->call_features_component().auto_redial_timer.armed());
+  EXPECT_EQ(gui->call_features_component().auto_redial_countdown, 0);
 }

@@ -24,7 +24,7 @@ class call_completion : public gui_test {
 TEST_F(call_completion, CallAttemptsSubscribeOnceWithGrowingIds) {
   dial("200");
   EXPECT_EQ(gui->cc_subscription_id, "1001");
-  EXPECT_EQ(gui->cc_remote_state, "idle");
+  EXPECT_EQ(gui->call_features_component().cc_remote_state, "idle");
   EXPECT_TRUE(gui->cc_remote.contains("200"));
   gui->channels.clear();
   dial("201");
@@ -41,12 +41,12 @@ TEST_F(call_completion, FreePartyIsOfferedAndCalledBack) {
   gui->call_completion_subscribe("sip:200@pbx.example.com");
   // Reports of other subscriptions change nothing.
   gui->if_dialog("999", "idle", str());
-  EXPECT_EQ(gui->cc_remote_idle, 0);
+  EXPECT_EQ(gui->call_features_component().cc_remote_idle, 0);
   gui->if_dialog("1001", "talking", str());
-  EXPECT_EQ(gui->cc_remote_state, "talking");
+  EXPECT_EQ(gui->call_features_component().cc_remote_state, "talking");
   EXPECT_NE(gui->state_machine().state, gui_state::call_completion);
   gui->if_dialog("1001", "idle", str());
-  EXPECT_EQ(gui->cc_remote_idle, 1);
+  EXPECT_EQ(gui->call_features_component().cc_remote_idle, 1);
   EXPECT_EQ(gui->state_machine().state, gui_state::call_completion);
   // A digit does nothing on the question; ENTER calls and ends the watch.
   EXPECT_FALSE(gui->key_on_call_completion("5"));
@@ -54,7 +54,7 @@ TEST_F(call_completion, FreePartyIsOfferedAndCalledBack) {
   gui->key_on_call_completion("ENTER");
   // The call back is a call attempt of its own: a fresh watch.
   EXPECT_EQ(gui->cc_subscription_id, "1002");
-  EXPECT_EQ(gui->cc_remote_idle, 0);
+  EXPECT_EQ(gui->call_features_component().cc_remote_idle, 0);
   gui_object::channel_iterator call = gui->find_channel(line_status::calling);
   ASSERT_TRUE(call.valid());
   EXPECT_EQ(call->remote, "sip:200@pbx.example.com");
@@ -70,10 +70,10 @@ TEST_F(call_completion, PeerToPeerRingingToIdleDoesNotCallBack) {
     gui->call_completion_unsubscribe();
     gui->goto_state(gui_state::idle);
     gui->call_completion_subscribe("sip:200@pbx.example.com");
-    gui->cc_remote_state = c.before;
+    gui->call_features_component().cc_remote_state = c.before;
     gui->if_dialog(gui->cc_subscription_id, "idle", str());
-    EXPECT_EQ(gui->cc_remote_idle, c.idle) << c.before;
-    EXPECT_EQ(gui->cc_remote_state, "idle") << c.before;
+    EXPECT_EQ(gui->call_features_component().cc_remote_idle, c.idle) << c.before;
+    EXPECT_EQ(gui->call_features_component().cc_remote_state, "idle") << c.before;
   }
 }
 
@@ -163,7 +163,7 @@ TEST_F(call_completion, WebHangUpAndForcedIdleEndAnUntakenRequest) {
     gui->call_completion_wait();  // the user waits on it: it stays
     gui->web_remote_command(command, str(), str(), str());
     EXPECT_FALSE(gui->cc_subscription_id.empty()) << command;
-    gui->cc_waiting = gui->cc_subscribed = 0;
+    gui->cc_waiting = gui->call_features_component().cc_subscribed = 0;
     gui->web_remote_command(command, str(), str(), str());
     EXPECT_TRUE(gui->cc_subscription_id.empty()) << command;
   }
@@ -206,7 +206,7 @@ TEST_F(call_completion, CancelOnTheIdleScreenDropsTheRequest) {
   EXPECT_TRUE(gui->key_on_idle("F_CANCEL"));
   EXPECT_TRUE(gui->cc_subscription_id.empty());
   EXPECT_TRUE(gui->cc_uri.empty());
-  EXPECT_EQ(gui->cc_subscribed, 0);
+  EXPECT_EQ(gui->call_features_component().cc_subscribed, 0);
   // Nothing left to drop: the key is not the idle screen's.
   EXPECT_FALSE(gui->key_on_idle("F_CANCEL"));
 }

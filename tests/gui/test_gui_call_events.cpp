@@ -271,12 +271,12 @@ TEST_F(call_reports, ConferenceMemberHeldByItsFarEndRejoins) {
       gui->allocate_channel(51, false, -1, "sip:400@pbx.example.com", "sip:100@pbx.example.com", 1);
   other->set_call_state(line_status::connected);
   gui->conference_id = 5;
-  gui->conference_active = 1;
+  gui->call_features_component().conference_active = 1;
   gui->if_hold("50");
   EXPECT_EQ(call(50)->call_state, line_status::on_hold);
   EXPECT_EQ(call(50)->conference_id, 5);
   EXPECT_EQ(call(51)->conference_id, 5);
   gui->if_talkagain("50", 0);
   EXPECT_EQ(call(50)->call_state, line_status::connected);
-  EXPECT_EQ(gui->conference_active, 1);
+  EXPECT_EQ(gui->call_features_component().conference_active, 1);
 }

@@ -220,11 +220,11 @@ TEST_F(audio, DigitsGoToTheFarEndWithTheHeldTimeInFrames) {
   advance(700);
   gui->key_tone_and_dtmf("REDIAL", false);
   EXPECT_EQ(take(), "INFO 1 1 160 | INFO 1 2 160 | INFO 1 # 160 | INFO 2 1 160 | INFO 2 2 160 | INFO 2 # 160");
-  gui->conference_active = 1;
+  gui->call_features_component().conference_active = 1;
   gui->key_tone_and_dtmf("REDIAL", true);
   gui->key_tone_and_dtmf("REDIAL", false);
   EXPECT_EQ(take(), "INFO 1 1 160 | INFO 1 2 160 | INFO 1 # 160 | INFO 2 1 160 | INFO 2 2 160 | INFO 2 # 160");
-  gui->conference_active = 0;
+  gui->call_features_component().conference_active = 0;
   // Nothing while ringing, nothing while the keyboard is locked.
   gui->state_machine().state = gui_state::ringing;
   gui->key_tone_and_dtmf("5", true);

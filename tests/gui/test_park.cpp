@@ -21,7 +21,7 @@ TEST_F(park, RetrievalIgnoresParkKeysUntilItEnds) {
   EXPECT_FALSE(gui->end_park_retrieve());
   // A key index out of range only starts the lock.
   gui->begin_park_retrieve(str("500"));
-  EXPECT_EQ(gui->park_retrieve_pending, 1);
+  EXPECT_EQ(gui->call_features_component().park_retrieve_pending, 1);
 }
 
 TEST_F(park, FinishingAParkDeletesClosedCallsOnlyWhileOneRuns) {
