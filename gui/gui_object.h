@@ -1528,21 +1528,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
                            inactivity_timer};
   gui_phonebook_reactions phonebook_reactions_{*this};
   phonebook_events_registration phonebook_subscription_{phonebook_.events, phonebook_reactions_};
-  // The component's state that the rest of the GUI reads and sets by name.
-  list<tbook_entry>::iterator& tbook_cursor = phonebook_.tbook_cursor;
-  int& tbook_sort = phonebook_.tbook_sort;
-  bool& tbook_syncing = phonebook_.tbook_syncing;
-  tbook_filter (&tbook_filters)[5] = phonebook_.tbook_filters;
-  gui_state& tbook_return_state = phonebook_.tbook_return_state;
-  bool& tbook_edit_active = phonebook_.tbook_edit_active;
-  bool& tbook_list_built = phonebook_.tbook_list_built;
-  list<tbook_entry>::iterator& tbook_attach_to = phonebook_.tbook_attach_to;
-  int& tbook_field = phonebook_.tbook_field;
-  int (&tbook_fields)[10] = phonebook_.tbook_fields;
-  // How remote parties are shown (set by apply_display_method), and the
-  // directory lookups on their way.
-  int& display_method = phonebook_.display_method;
-  smap<unsigned, request_info>& pending_requests = phonebook_.pending_requests;
 
   // ---- Members of the display (gui_display): built right after the state
   // machine, so that the list and the components above draw on its canvas ----

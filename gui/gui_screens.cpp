@@ -106,7 +106,7 @@ str gui_object::acd_states_function(const str& arguments) { return gui_screens::
 // ---- Settings hooks, time zone and language files ----------------------------------------------
 
 void gui_object::apply_display_method(const str& value) {
-  display_method = gui_screens::display_method_of(value, display_method);
+  phonebook_.display_method = gui_screens::display_method_of(value, phonebook_.display_method);
 }
 void gui_object::apply_timezone(int, const str& value) { screens_.apply_timezone(value); }
 void gui_object::set_utc_offset(int, const str& value) { screens_.set_utc_offset(value); }

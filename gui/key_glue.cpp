@@ -247,8 +247,8 @@ void gui_key_host::open_tbook_entry(const str& name, const str& uri) {
     (void)gui_.tbook_change_number(entry, name, kTbookName);
     gui_.tbook_changed();
   }
-  gui_.tbook_cursor = entry;
-  gui_.tbook_return_state = gui_.machine_.state;
+  gui_.phonebook_component().tbook_cursor = entry;
+  gui_.phonebook_component().tbook_return_state = gui_.machine_.state;
   gui_.goto_state(gui_state::tbook_entry);
 }
 

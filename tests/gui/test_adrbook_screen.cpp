@@ -126,15 +126,15 @@ TEST_F(adrbook, TheScreenListsTheBookAndJumpsByTypedLetters) {
   EXPECT_EQ(selected(), "Bob");
   press("2");
   EXPECT_EQ(selected(), "Cecil");
-  ASSERT_TRUE(gui->tbook_cursor.valid());
-  EXPECT_EQ(gui->tbook_cursor->name, str("Cecil"));
+  ASSERT_TRUE(gui->phonebook_component().tbook_cursor.valid());
+  EXPECT_EQ(gui->phonebook_component().tbook_cursor->name, str("Cecil"));
   EXPECT_EQ(gui->edit_buffer, str());
   advance(3000);
   press("3");
   EXPECT_EQ(selected(), "Dora");
   press("F_DOWN");
   EXPECT_EQ(selected(), "New entry");
-  EXPECT_FALSE(gui->tbook_cursor.valid());
+  EXPECT_FALSE(gui->phonebook_component().tbook_cursor.valid());
   // Nothing to delete on the new-entry row; the entry asks first.
   press("F_DELETE");
   EXPECT_EQ(gui->state_machine().state, gui_state::addressbook);
@@ -235,7 +235,7 @@ TEST_F(adrbook, ANewSortOrderForgetsTheCurrentEntry) {
   gui->open_addressbook(0);
   EXPECT_EQ(rows(), "Robert Smith|Zed Adams|New entry");
   press("F_DOWN");
-  ASSERT_TRUE(gui->tbook_cursor.valid());
+  ASSERT_TRUE(gui->phonebook_component().tbook_cursor.valid());
   press("TKEY_TB_SORT");
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   gui->key_on_edit("RIGHT");  // from the nickname to the first name
@@ -243,7 +243,7 @@ TEST_F(adrbook, ANewSortOrderForgetsTheCurrentEntry) {
   press("ENTER");
   ASSERT_EQ(gui->state_machine().state, gui_state::addressbook);
   EXPECT_EQ(the_phone->set.get_value(sid::tbook_sort), "9");
-  EXPECT_FALSE(gui->tbook_cursor.valid());
+  EXPECT_FALSE(gui->phonebook_component().tbook_cursor.valid());
   EXPECT_EQ(rows(), "Adams, Zed|Smith, Robert|New entry");
 }
 

@@ -50,7 +50,7 @@ TEST_F(caller_class, EntriesMatchByAddressByPrefixAndLastByUserAlone) {
   // The entry found is the one the phone book shows next.
   str type;
   ASSERT_TRUE(gui->caller_in_phone_book(str("300@192.0.2.9"), str(), type));
-  EXPECT_EQ(gui->tbook_cursor->number, "sip:300@192.0.2.9");
+  EXPECT_EQ(gui->phonebook_component().tbook_cursor->number, "sip:300@192.0.2.9");
 }
 
 TEST_F(caller_class, UserAtHostOfAParty) {

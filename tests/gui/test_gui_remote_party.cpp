@@ -238,20 +238,20 @@ TEST_F(remote_party, DirectoryResultsCompleteTheCallersContact) {
   for_call.kind = ContactSearchType::Match;
   for_call.channel_id = "7";
   for_call.contact = caller;
-  gui->pending_requests.insert(1u, for_call);
+  gui->phonebook_component().pending_requests.insert(1u, for_call);
   gui->lookup_result(results, 1);
-  EXPECT_TRUE(gui->pending_requests.empty());
+  EXPECT_TRUE(gui->phonebook_component().pending_requests.empty());
   EXPECT_EQ(gui->remote_contact_text(*channel), "Bob Directory");
 
   // Results for a call that has ended meanwhile still end the lookup, so
   // that the next one can start.
   for_call.channel_id = "8";
-  gui->pending_requests.insert(1u, for_call);
+  gui->phonebook_component().pending_requests.insert(1u, for_call);
   gui->lookup_result(results, 1);
-  EXPECT_TRUE(gui->pending_requests.empty());
+  EXPECT_TRUE(gui->phonebook_component().pending_requests.empty());
   // Results nobody waits for are ignored.
   gui->lookup_result(results, 5);
-  EXPECT_TRUE(gui->pending_requests.empty());
+  EXPECT_TRUE(gui->phonebook_component().pending_requests.empty());
 }
 
 TEST_F(remote_party, AFailedDirectorySearchLeavesNothingPending) {
@@ -260,7 +260,7 @@ TEST_F(remote_party, AFailedDirectorySearchLeavesNothingPending) {
   gui_object::request_info typed;
   typed.kind = ContactSearchType::Like;
   gui->request_number_lookup("12345", typed);
-  EXPECT_TRUE(gui->pending_requests.empty());
+  EXPECT_TRUE(gui->phonebook_component().pending_requests.empty());
 }
 
 TEST_F(remote_party, AnAssertedIdentityRenamesTheRingingCaller) {

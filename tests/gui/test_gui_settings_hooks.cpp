@@ -19,7 +19,7 @@ TEST_F(SettingsHooks, DisplayMethodByName) {
                                {"", 0}};  // empty keeps the previous one
   for (const method_case& c : cases) {
     gui->apply_display_method(c.value);
-    EXPECT_EQ(gui->display_method, c.method) << c.value;
+    EXPECT_EQ(gui->phonebook_component().display_method, c.method) << c.value;
   }
 }
 

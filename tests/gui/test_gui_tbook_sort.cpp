@@ -83,12 +83,12 @@ TEST_F(tbook_sort, TheListNoticesANewFormat) {
   set(sid::tbook_sort, "0");
   EXPECT_FALSE(gui->tbook_sort_changed());  // the first entry only remembers
   EXPECT_EQ(gui->tbook_list_format(), 1);
-  gui->tbook_cursor = gui->phonebook_component().tbook_entries.begin();
+  gui->phonebook_component().tbook_cursor = gui->phonebook_component().tbook_entries.begin();
   EXPECT_FALSE(gui->tbook_sort_changed());
-  EXPECT_TRUE(gui->tbook_cursor.valid());
+  EXPECT_TRUE(gui->phonebook_component().tbook_cursor.valid());
   set(sid::tbook_sort, "06");
   EXPECT_TRUE(gui->tbook_sort_changed());
-  EXPECT_FALSE(gui->tbook_cursor.valid());
+  EXPECT_FALSE(gui->phonebook_component().tbook_cursor.valid());
   EXPECT_EQ(gui->tbook_list_format(), 6);
   for (const char* other : {"14", "-2", "x"}) {
     set(sid::tbook_sort, other);

@@ -32,8 +32,8 @@ class tbook_entry_screen : public tbook_phone_test {
     press("ENTER");
   }
   void open(list<tbook_entry>::iterator e) {
-    gui->tbook_cursor = e;
-    gui->tbook_return_state = gui_state::idle;
+    gui->phonebook_component().tbook_cursor = e;
+    gui->phonebook_component().tbook_return_state = gui_state::idle;
     gui->goto_state(gui_state::idle);
     gui->goto_state(gui_state::tbook_entry);
     advance(20);
@@ -90,7 +90,7 @@ TEST_F(tbook_entry_screen, NameRowAsksThreeTimesAndCancelKeepsWhatWasAnswered) {
   ASSERT_TRUE(by_id(id).valid());
   EXPECT_EQ(by_id(id)->name, str("Ann"));
   EXPECT_EQ(by_id(id)->first_name, str());
-  EXPECT_FALSE(gui->tbook_edit_active);
+  EXPECT_FALSE(gui->phonebook_component().tbook_edit_active);
   EXPECT_TRUE(file_read("/qeltconfig/tbook.xml").contains(str("<name>Ann</name>"), true));
 }
 

@@ -159,15 +159,15 @@ TEST_F(tbook_test, ANewNameReachesTheCallersContact) {
 TEST_F(tbook_test, TheCursorPassesThroughNoneAtEitherEnd) {
   entry_it first = add("1");
   entry_it last = add("2");
-  gui->tbook_cursor = first;
+  gui->phonebook_component().tbook_cursor = first;
   gui->tbook_cursor_prev();
-  EXPECT_FALSE(gui->tbook_cursor.valid());
+  EXPECT_FALSE(gui->phonebook_component().tbook_cursor.valid());
   gui->tbook_cursor_prev();
-  EXPECT_EQ(id_of(gui->tbook_cursor), last->id);
+  EXPECT_EQ(id_of(gui->phonebook_component().tbook_cursor), last->id);
   gui->tbook_cursor_next();
-  EXPECT_FALSE(gui->tbook_cursor.valid());
+  EXPECT_FALSE(gui->phonebook_component().tbook_cursor.valid());
   gui->tbook_cursor_next();
-  EXPECT_EQ(id_of(gui->tbook_cursor), first->id);
+  EXPECT_EQ(id_of(gui->phonebook_component().tbook_cursor), first->id);
 }
 
 TEST_F(tbook_test, ContactTypeVipReachesEveryEntryOfTheNumber) {
