@@ -115,9 +115,9 @@ void gui_call_lists::make_call(const str& local, const str& number) {
 }
 
 void gui_call_lists::prepare_to_dial(const str& number) {
-  gui_.edit_buffer = number;
+  gui_.edit_component().edit_buffer = number;
   gui_.dialing_.dial_text = number;
-  gui_.edit_cursor = number.length();
+  gui_.edit_component().edit_cursor = number.length();
   gui_.goto_state(gui_state::edit_number);
 }
 

@@ -19,7 +19,7 @@ void gui_identities_reactions::action_url(const str& event, const str& argument)
   gui_.send_action_url(event, argument, str(), 0);
 }
 void gui_identities_reactions::identity_confirmed(int n) {
-  if (gui_.edit_identity == n) gui_.goto_best_state(true);
+  if (gui_.edit_component().edit_identity == n) gui_.goto_best_state(true);
 }
 void gui_identities_reactions::identity_registered() { gui_.update_redirection_state(); }
 void gui_identities_reactions::redraw(bool now) { gui_.DisplayState(false, now); }
@@ -99,7 +99,7 @@ int gui_object::load_settings_now() { return identities_.load_settings_now(); }
 void gui_object::set_feature_event_refused(bool refused) { identities_.set_feature_event_refused(refused); }
 void gui_object::if_proxy_config(const str& text) { identities_.if_proxy_config(text, dialing_.guess_active != 0); }
 void gui_object::if_completion_failed(const str& text) {
-  identities_.if_completion_failed(text, {dialing_.guess_active != 0, dialing_.dial_text, edit_buffer});
+  identities_.if_completion_failed(text, {dialing_.guess_active != 0, dialing_.dial_text, edit_.edit_buffer});
 }
 void gui_object::if_number_guess(const str& guess) { if_completion_failed(guess); }
 

@@ -118,48 +118,48 @@ void gui_mb_host::on_list_inform(const str& timer_name, TimerManager* manager) {
 bool gui_mb_host::on_key(const str& key) { return gui_.on_key(key); }
 
 bool gui_mb_host::execute_key(const str& key) { return gui_.unhandled_key(key); }
-str gui_mb_host::edit_buffer() { return gui_.edit_buffer; }
+str gui_mb_host::edit_buffer() { return gui_.edit_component().edit_buffer; }
 
 void gui_mb_host::set_edit_buffer(const str& text) {
-  gui_.edit_buffer = text;
-  gui_.edit_cursor = text.length();
+  gui_.edit_component().edit_buffer = text;
+  gui_.edit_component().edit_cursor = text.length();
 }
 
-int gui_mb_host::input_mode() { return gui_.input_mode; }
-void gui_mb_host::set_input_mode(int mode) { gui_.input_mode = mode; }
-int gui_mb_host::next_input_mode() { return gui_object::next_input_mode(gui_.input_mode); }
+int gui_mb_host::input_mode() { return gui_.edit_component().input_mode; }
+void gui_mb_host::set_input_mode(int mode) { gui_.edit_component().input_mode = mode; }
+int gui_mb_host::next_input_mode() { return gui_object::next_input_mode(gui_.edit_component().input_mode); }
 
 // Letters, and digits of a document that predicts, go through the text
 // entry (multi-tap, the number the call lists and the phone book suggest);
 // other keys are appended as they are.
 void gui_mb_host::insert_typed_key(const str& key, bool predict) {
-  if ((gui_.input_mode == 0 && !predict) || !key.is_number()) {
-    gui_.edit_buffer += key;
-    gui_.edit_cursor = gui_.edit_buffer.length();
+  if ((gui_.edit_component().input_mode == 0 && !predict) || !key.is_number()) {
+    gui_.edit_component().edit_buffer += key;
+    gui_.edit_component().edit_cursor = gui_.edit_component().edit_buffer.length();
     return;
   }
   str identity_text;
-  gui_.edit_cursor = gui_.edit_buffer.length();
+  gui_.edit_component().edit_cursor = gui_.edit_component().edit_buffer.length();
   gui_.insert_typed_key(predict, identity_text, 0);
 }
 
 bool gui_mb_host::take_multitap_back() {
-  bool was = gui_.back_by_multitap != 0;
-  gui_.back_by_multitap = 0;
+  bool was = gui_.edit_component().back_by_multitap != 0;
+  gui_.edit_component().back_by_multitap = 0;
   return was;
 }
 
 void gui_mb_host::open_edit(const minibrowser::edit_request& request) {
-  gui_.edit_name.clear();
-  gui_.edit_hint.clear();
-  gui_.edit_message.clear();
-  gui_.edit_request_callback = nullptr;
-  gui_.edit_credentials_callback = nullptr;
-  gui_.edit_callback = nullptr;
-  gui_.edit_choice = request.edit_type;
-  gui_.input_mode = request.input_mode;
-  gui_.edit_return_state = gui_.machine_.state;
-  gui_.edit_title = request.title;
+  gui_.edit_component().edit_name.clear();
+  gui_.edit_component().edit_hint.clear();
+  gui_.edit_component().edit_message.clear();
+  gui_.edit_component().edit_request_callback = nullptr;
+  gui_.edit_component().edit_credentials_callback = nullptr;
+  gui_.edit_component().edit_callback = nullptr;
+  gui_.edit_component().edit_choice = request.edit_type;
+  gui_.edit_component().input_mode = request.input_mode;
+  gui_.edit_component().edit_return_state = gui_.machine_.state;
+  gui_.edit_component().edit_title = request.title;
   set_edit_buffer(request.text);
   gui_.goto_state(gui_state::edit);
 }

@@ -86,8 +86,8 @@ void gui_object::display_reactions::connected_call_recording(bool& found, int& r
 }
 
 void gui_object::display_reactions::typed_text(display_typed_text& typed) {
-  typed.edit_text = gui_.edit_buffer;
-  typed.edit_cursor = gui_.edit_cursor;
+  typed.edit_text = gui_.edit_component().edit_buffer;
+  typed.edit_cursor = gui_.edit_component().edit_cursor;
   typed.dial_text = gui_.dialing_.dial_text;
   typed.guess_offset = gui_.dialing_.guess_offset;
 }

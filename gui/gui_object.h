@@ -1427,33 +1427,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_edit edit_{links_.settings, links_, identities_.identities, machine_, selection_list, display_};
   gui_edit_reactions edit_reactions_{*this};
   edit_events_registration edit_subscription_{edit_.events, edit_reactions_};
-  // The component's state that the rest of the GUI reads and sets by name.
-  str& edit_buffer = edit_.edit_buffer;
-  int& edit_cursor = edit_.edit_cursor;
-  int& input_mode = edit_.input_mode;  // 0 "123", 1 "abc", 2 "ABC"
-  int& multitap_presses = edit_.multitap_presses;
-  int& back_by_multitap = edit_.back_by_multitap;
-  int& edit_choice = edit_.edit_choice;
-  const setting_choice*& edit_choice_list = edit_.edit_choice_list;
-  int& edit_choice_count = edit_.edit_choice_count;
-  str& edit_title = edit_.edit_title;
-  str& edit_hint = edit_.edit_hint;
-  str& edit_name = edit_.edit_name;
-  gui_state& edit_return_state = edit_.edit_return_state;
-  gui_state& dialog_return_state = edit_.dialog_return_state;
-  bool (*&edit_callback)(const str& text, const str& result, int flag) = edit_.edit_callback;
-  str& edit_result = edit_.edit_result;
-  int& edit_identity = edit_.edit_identity;
-  str& edit_message = edit_.edit_message;
-  int (*&edit_request_callback)(const str& text, const str& tag, int confirmed) = edit_.edit_request_callback;
-  int (*&edit_credentials_callback)(void* context, const str& text, const str& step,
-                                    int confirmed) = edit_.edit_credentials_callback;
-  void*& edit_credentials_context = edit_.edit_credentials_context;
-  bool& password_drawn = edit_.password_drawn;
-  bool& redirect_entry_active = edit_.redirect_entry_active;
-  int64_t& admin_refused_until = edit_.admin_refused_until;
-  list<challenge_entry>& challenges = edit_.challenges;
-  int& edit_purpose = edit_.edit_purpose;
 
   gui_calls calls_{links_.settings, links_, identities_, audio_, display_, edit_, machine_, &call_lists};
   calls_sip_subscriber calls_sip_{calls_, links_.sip_events};
@@ -1539,7 +1512,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
     explicit display_reactions(gui_object& gui) : gui_(gui) {}
     void draw_startup_image() override { gui_.draw_startup_image(); }
     void draw_lock_icon() override { gui_.draw_lock_icon(); }
-    void typed_text_dropped() override { gui_.edit_buffer.clear(); }
+    void typed_text_dropped() override { gui_.edit_component().edit_buffer.clear(); }
     void remote_keys_reset() override;
     void connected_call_recording(bool& found, int& recording) override;
     void typed_text(display_typed_text& typed) override;

@@ -50,8 +50,8 @@ void gui_object::screens_reactions::call_leftovers_cleared() {
   gui_.alert_info_param.clear();
   gui_.alert_info.clear();
   gui_.call_features_component().conference_mode = 0;
-  gui_.edit_buffer.clear();
-  gui_.edit_cursor = 0;
+  gui_.edit_component().edit_buffer.clear();
+  gui_.edit_component().edit_cursor = 0;
   gui_.muted = 0;
   gui_.early_media = 0;
   gui_.park_pending = 0;

@@ -35,7 +35,7 @@ void gui_state_machine_reactions::state_step(gui_state s, const char* method) { 
 void gui_state_machine_reactions::local_dtmf_due() { gui_.update_local_dtmf(); }
 void gui_state_machine_reactions::dtmf_settings_due(bool on) { gui_.send_dtmf_settings(on); }
 void gui_state_machine_reactions::typed_texts_cleared() {
-  gui_.edit_buffer.clear();
+  gui_.edit_component().edit_buffer.clear();
   gui_.dialing_.dial_text.clear();
 }
 void gui_state_machine_reactions::fresh_channel_allocated() { gui_.apply_preselection(); }

@@ -159,8 +159,8 @@ void gui_key_host::hold_other_calls() { (void)gui_.hold_other_channels(gui_objec
 bool gui_key_host::apply_preselection() { return gui_.apply_preselection(); }
 
 void gui_key_host::clear_edit_buffer() {
-  gui_.edit_buffer.clear();
-  gui_.edit_cursor = 0;
+  gui_.edit_component().edit_buffer.clear();
+  gui_.edit_component().edit_cursor = 0;
 }
 
 bool gui_key_host::allocate_offhook_call() {
@@ -172,9 +172,9 @@ bool gui_key_host::allocate_offhook_call() {
 }
 
 void gui_key_host::tidy_number_entry() {
-  gui_.edit_buffer.clear();
+  gui_.edit_component().edit_buffer.clear();
   gui_.dialing_.dial_text.clear();
-  gui_.edit_cursor = 0;
+  gui_.edit_component().edit_cursor = 0;
   gui_.dialing_.guess_active = 0;
   gui_.delete_channels(line_status::offhook, kReasonUser);
 }
@@ -223,7 +223,7 @@ void gui_key_host::cmc_for_active_call() { gui_.cmc_for_active_call(false); }
 int gui_key_host::edit_number_enter() { return gui_.key_on_edit_number(str("ENTER")) ? 1 : 0; }
 
 void gui_key_host::start_cmc_entry(int) { (void)gui_.cmc_key_action(); }
-void gui_key_host::set_input_mode(int mode) { gui_.input_mode = mode; }
+void gui_key_host::set_input_mode(int mode) { gui_.edit_component().input_mode = mode; }
 void gui_key_host::set_cursor_mode(int mode) { gui_.edit_component().text_cursor_mode = mode; }
 
 void gui_key_host::show_contact_list(int manager, const str& input_default, const str& sort, bool predict,

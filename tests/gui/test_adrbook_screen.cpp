@@ -118,7 +118,7 @@ TEST_F(adrbook, TheScreenListsTheBookAndJumpsByTypedLetters) {
   EXPECT_EQ(gui->selection_list.get_title(), "Phone book");
   // The deny list is not shown; the new-entry row closes the list.
   EXPECT_EQ(rows(), "Anna|Bob|Cecil|Dora|New entry");
-  EXPECT_EQ(gui->input_mode, 1);
+  EXPECT_EQ(gui->edit_component().input_mode, 1);
   // In "abc" the 2 key types a, b, c press by press within the stutter time.
   press("2");
   EXPECT_EQ(selected(), "Anna");
@@ -128,7 +128,7 @@ TEST_F(adrbook, TheScreenListsTheBookAndJumpsByTypedLetters) {
   EXPECT_EQ(selected(), "Cecil");
   ASSERT_TRUE(gui->phonebook_component().tbook_cursor.valid());
   EXPECT_EQ(gui->phonebook_component().tbook_cursor->name, str("Cecil"));
-  EXPECT_EQ(gui->edit_buffer, str());
+  EXPECT_EQ(gui->edit_component().edit_buffer, str());
   advance(3000);
   press("3");
   EXPECT_EQ(selected(), "Dora");
@@ -177,12 +177,12 @@ TEST_F(adrbook, AddEntryAsksNumberThenNameAndComesBackToTheList) {
   EXPECT_EQ(selected(), "New entry");
   press("ENTER");
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
-  gui->edit_buffer = "sip:carol@127.0.0.1";
-  gui->edit_cursor = gui->edit_buffer.length();
+  gui->edit_component().edit_buffer = "sip:carol@127.0.0.1";
+  gui->edit_component().edit_cursor = gui->edit_component().edit_buffer.length();
   press("ENTER");
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
-  gui->edit_buffer = "Carol";
-  gui->edit_cursor = gui->edit_buffer.length();
+  gui->edit_component().edit_buffer = "Carol";
+  gui->edit_component().edit_cursor = gui->edit_component().edit_buffer.length();
   press("ENTER");
   EXPECT_EQ(gui->state_machine().state, gui_state::tbook_entry);
   press("CANCEL");

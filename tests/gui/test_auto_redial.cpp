@@ -99,7 +99,7 @@ TEST_F(auto_redial, DigitStartsANewNumberAndTheWaitingNumberStays) {
   gui->key_on_auto_redial("ENTER");
   gui->key_on_auto_redial("5");
   EXPECT_EQ(gui->state_machine().state, gui_state::edit_number);
-  EXPECT_EQ(gui->edit_buffer, "5");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "5");
   EXPECT_TRUE(waiting().valid());
   EXPECT_FALSE(gui->call_features_component().auto_redial_timer.armed());
   EXPECT_EQ(gui->call_features_component().auto_redial_countdown, 0);

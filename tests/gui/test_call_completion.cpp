@@ -88,7 +88,7 @@ TEST_F(call_completion, WaitingScreenKeys) {
   gui->goto_state(gui_state::call_completion);
   gui->key_on_call_completion("4");
   EXPECT_EQ(gui->state_machine().state, gui_state::edit_number);
-  EXPECT_EQ(gui->edit_buffer, "4");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "4");
   EXPECT_EQ(gui->cc_subscription_id, "1001");
   // Function keys do nothing; CANCEL ends the watch.
   gui->goto_state(gui_state::call_completion);

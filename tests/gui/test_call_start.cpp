@@ -31,19 +31,19 @@ TEST_F(call_start, PreselectionGoesInFront) {
   };
   for (const auto& c : cases) {
     set(sid::preselection_nr, c.preselection);
-    gui->edit_buffer = c.buffer;
-    gui->edit_cursor = c.cursor;
+    gui->edit_component().edit_buffer = c.buffer;
+    gui->edit_component().edit_cursor = c.cursor;
     EXPECT_EQ(gui->apply_preselection(), c.applied) << c.preselection << "|" << c.buffer;
-    EXPECT_EQ(gui->edit_buffer, str(c.after));
-    EXPECT_EQ(gui->edit_cursor, c.cursor_after);
+    EXPECT_EQ(gui->edit_component().edit_buffer, str(c.after));
+    EXPECT_EQ(gui->edit_component().edit_cursor, c.cursor_after);
   }
 }
 
 TEST_F(call_start, PreselectionBeforeATypedDigit) {
   set(sid::preselection_nr, "0");
   EXPECT_TRUE(gui->new_call_with_key("5"));
-  EXPECT_EQ(gui->edit_buffer, "05");
-  EXPECT_EQ(gui->edit_cursor, 2);
+  EXPECT_EQ(gui->edit_component().edit_buffer, "05");
+  EXPECT_EQ(gui->edit_component().edit_cursor, 2);
 }
 
 TEST_F(call_start, KeyListsLoseBlanksAndBars) {

@@ -36,14 +36,14 @@ TEST_F(cmc, KeyOpensTheCodeEntryForOneActiveCall) {
     gui->pin_entry_active = false;
     gui->state_machine().state = gui_state::connected;
     for (line_status::call_state_e s : c.calls) add(s);
-    gui->edit_buffer = "12";
+    gui->edit_component().edit_buffer = "12";
     EXPECT_EQ(gui->cmc_key_action(), c.opens);
     EXPECT_EQ(gui->pin_entry_active, c.opens);
     if (!c.opens) continue;
     EXPECT_EQ(gui->state_machine().state, gui_state::edit);
-    EXPECT_EQ(gui->edit_name, "cmc_code");
-    EXPECT_EQ(gui->edit_return_state, gui_state::connected);
-    EXPECT_EQ(gui->edit_buffer, "");
+    EXPECT_EQ(gui->edit_component().edit_name, "cmc_code");
+    EXPECT_EQ(gui->edit_component().edit_return_state, gui_state::connected);
+    EXPECT_EQ(gui->edit_component().edit_buffer, "");
   }
 }
 
@@ -54,10 +54,10 @@ TEST_F(cmc, ConfirmingOrCancellingEndsTheEntry) {
     gui->state_machine().state = gui_state::connected;
     add(line_status::connected);
     ASSERT_TRUE(gui->cmc_key_action());
-    gui->edit_buffer = "4711";
+    gui->edit_component().edit_buffer = "4711";
     gui->key_on_edit(key);
     EXPECT_FALSE(gui->pin_entry_active);
-    EXPECT_EQ(gui->edit_buffer, "");
+    EXPECT_EQ(gui->edit_component().edit_buffer, "");
   }
 }
 
@@ -113,8 +113,8 @@ TEST_F(cmc_link, PinEntryDuringACallIsFramedByTheEvents) {
     gui.start_pin_entry();
     ASSERT_EQ(gui.state_machine().state, gui_state::edit);
     EXPECT_FALSE(leg->rtp->dtmf_enabled);
-    gui.edit_buffer = "1234";
-    gui.edit_cursor = 4;
+    gui.edit_component().edit_buffer = "1234";
+    gui.edit_component().edit_cursor = 4;
     gui.key_on_edit(end);
     EXPECT_NE(gui.state_machine().state, gui_state::edit);
     EXPECT_TRUE(leg->rtp->dtmf_enabled);

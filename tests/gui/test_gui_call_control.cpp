@@ -58,10 +58,10 @@ TEST_F(call_control, DtmfDigitsInACallScreen) {
   EXPECT_EQ(gui->send_dtmf_digits("12x#"), 0);
   // The digits go into the stream once and show on the screen; nothing
   // reaches the key path (which would sound them a second time).
-  EXPECT_EQ(gui->edit_buffer, "12#");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "12#");
   EXPECT_EQ(gui->take_keys(), "");
-  gui->edit_buffer.clear();
+  gui->edit_component().edit_buffer.clear();
   gui->state_machine().state = gui_state::idle;
   gui->send_dtmf_digits("5");
-  EXPECT_EQ(gui->edit_buffer, "");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "");
 }

@@ -84,7 +84,7 @@ TEST_F(call_reports, FailedOutgoingCalls) {
   int id = dial_out();
   gui->if_unreach(str(id, 0), "INCOMPLETE", str());
   EXPECT_EQ(call(id)->call_state, line_status::offhook);
-  EXPECT_EQ(gui->edit_buffer, "200");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "200");
   // Busy without auto redial ends the call.
   gui->channels.clear();
   id = dial_out();

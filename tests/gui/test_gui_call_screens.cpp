@@ -67,7 +67,7 @@ TEST_F(call_screens, ConnectedShowsTheDuration) {
   EXPECT_TRUE(screen_is("connected"));
   // Digits are collected; CANCEL ends the call.
   EXPECT_TRUE(gui->key_on_connected("5"));
-  EXPECT_EQ(gui->edit_buffer, "5");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "5");
   gui->key_on_connected("CANCEL");
   EXPECT_FALSE(gui->find_channel_by_id(3).valid());
 }
@@ -95,7 +95,7 @@ TEST_F(call_screens, HoldingShowsTheHeldCall) {
   EXPECT_TRUE(screen_is("holding"));
   // A digit starts a new call in number entry.
   gui->key_on_holding("4");
-  EXPECT_EQ(gui->edit_buffer, "4");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "4");
   EXPECT_TRUE(gui->find_channel(line_status::offhook).valid());
 }
 

@@ -69,12 +69,12 @@ TEST_F(dialplan, SingleTemplateTable) {
 
 TEST_F(dialplan, SecondaryDialToneRestartsTheEntry) {
   add(0, "9,*", "3");
-  gui->edit_buffer = "9";
+  gui->edit_component().edit_buffer = "9";
   bool send_now;
   int timer_s;
   EXPECT_EQ(eval("9", send_now, timer_s), "");
   EXPECT_TRUE(gui->dialing_component().second_dialtone_active);
-  EXPECT_EQ(gui->edit_buffer, "");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "");
   EXPECT_FALSE(send_now);
   // Behind the tone the template reads as "*".
   EXPECT_EQ(eval("1", send_now, timer_s), "1");

@@ -12,12 +12,12 @@ class edit_test : public rooted_gui_test {
  protected:
   void open(int choice, const str& key, const str& text = str()) {
     gui->goto_state(gui_state::idle);
-    gui->edit_choice = choice;
-    gui->edit_name = key;
-    gui->edit_buffer = text;
-    gui->edit_cursor = text.length();
-    gui->edit_return_state = gui_state::idle;
-    gui->input_mode = 0;
+    gui->edit_component().edit_choice = choice;
+    gui->edit_component().edit_name = key;
+    gui->edit_component().edit_buffer = text;
+    gui->edit_component().edit_cursor = text.length();
+    gui->edit_component().edit_return_state = gui_state::idle;
+    gui->edit_component().input_mode = 0;
     gui->goto_state(gui_state::edit);
   }
   void type(const char* keys) {
@@ -37,7 +37,7 @@ TEST_F(edit_test, FieldsTakeOnlyTheirCharacters) {
   for (const auto& c : cases) {
     open(c.choice, "");
     type(c.typed);
-    EXPECT_EQ(gui->edit_buffer, str(c.kept)) << c.choice;
+    EXPECT_EQ(gui->edit_component().edit_buffer, str(c.kept)) << c.choice;
   }
 }
 
@@ -72,15 +72,15 @@ TEST_F(edit_test, UserNameWithHostSplitsIntoBoth) {
 
 TEST_F(edit_test, ChoiceFieldsStepThroughTheirLabelsAndStoreTheValue) {
   static const setting_choice items[] = {{"a", 92}, {"b", 93}, {"c", 90}};
-  gui->edit_choice_list = items;
-  gui->edit_choice_count = 3;
+  gui->edit_component().edit_choice_list = items;
+  gui->edit_component().edit_choice_count = 3;
   set_text(list<str>{"on", "On", "off", "Off", "yes", "Yes"});
   open(5, "redirect_number");
-  EXPECT_EQ(gui->edit_buffer, get_text(92));  // empty: the first label
+  EXPECT_EQ(gui->edit_component().edit_buffer, get_text(92));  // empty: the first label
   gui->key_on_edit("LEFT");
-  EXPECT_EQ(gui->edit_buffer, get_text(90));  // wraps to the last
+  EXPECT_EQ(gui->edit_component().edit_buffer, get_text(90));  // wraps to the last
   gui->key_on_edit("RIGHT");
-  EXPECT_EQ(gui->edit_buffer, get_text(92));
+  EXPECT_EQ(gui->edit_component().edit_buffer, get_text(92));
   gui->key_on_edit("RIGHT");
   gui->key_on_edit("ENTER");
   EXPECT_EQ(store->get_value(sid::redirect_number), str("b"));
@@ -151,7 +151,7 @@ TEST_F(edit_test, AdminPasswordRefusedForAWhileAfterManyFailures) {
 TEST_F(edit_test, PasswordFieldShowsStarsOnly) {
   open(11, "auth_tmp_pass1");
   type("4711");
-  EXPECT_EQ(gui->edit_buffer, str("4711"));
+  EXPECT_EQ(gui->edit_component().edit_buffer, str("4711"));
   EXPECT_TRUE(gui->dialing_component().dial_text.empty());
 }
 
@@ -172,8 +172,8 @@ TEST_F(edit_test, RedirectKeyAsksForItsOwnTargetAndSwitchesForwardingOn) {
     gui->goto_state(gui_state::idle);
     gui->handle_fkey("P1", true);
     ASSERT_EQ(gui->state_machine().state, gui_state::edit);
-    EXPECT_EQ(gui->edit_name, str("redirect_number"));
-    EXPECT_EQ(gui->edit_choice, 4);
+    EXPECT_EQ(gui->edit_component().edit_name, str("redirect_number"));
+    EXPECT_EQ(gui->edit_component().edit_choice, 4);
     type("200");
     EXPECT_FALSE(gui->key_on_edit("ENTER"));
     EXPECT_EQ(gui->state_machine().state, gui_state::idle);

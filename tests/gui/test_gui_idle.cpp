@@ -149,7 +149,7 @@ TEST_F(idle, KeysOfTheIdleState) {
   // A digit opens number entry with the digit typed.
   EXPECT_TRUE(gui->key_on_idle("5"));
   EXPECT_EQ(gui->state_machine().state, gui_state::edit_number);
-  EXPECT_EQ(gui->edit_buffer, "5");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "5");
   gui->delete_channels(line_status::offhook, 3);
   gui->goto_state(gui_state::idle);
   // Identity switching is consumed; F_OK and unknown keys are not.

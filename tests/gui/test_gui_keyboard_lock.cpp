@@ -15,7 +15,7 @@ class keyboard_lock_test : public rooted_gui_test {
   }
   // Types a PIN into the unlock editor and confirms it.
   bool unlock_with(const str& typed) {
-    gui->edit_name = "_PIN_UNLOCK_";
+    gui->edit_component().edit_name = "_PIN_UNLOCK_";
     return gui->pin_entered(typed);
   }
   bool locked() { return store->get_bool(sid::keyboard_lock, -1); }
@@ -98,14 +98,14 @@ TEST_F(keyboard_lock_test, ResetBySipPasswordClearsTriesAndAsksForANewPin) {
   EXPECT_TRUE(unlock_with("2"));
   ASSERT_TRUE(gui->keyboard_permanently_locked());
   gui->start_pin_entry();
-  EXPECT_EQ(gui->edit_name, str("_PIN_RESET_"));
+  EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_RESET_"));
   EXPECT_FALSE(gui->pin_entered(""));
   EXPECT_FALSE(gui->pin_entered("SIP-SECRET"));
   EXPECT_TRUE(gui->pin_entered("sip-secret"));
   EXPECT_EQ(gui->pin_tries, 0);
-  EXPECT_EQ(gui->edit_name, str("_PIN_ENTER_NEW_"));
+  EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_ENTER_NEW_"));
   EXPECT_FALSE(gui->pin_entered("1234"));
-  EXPECT_EQ(gui->edit_name, str("_PIN_REENTER_NEW_"));
+  EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_REENTER_NEW_"));
   EXPECT_TRUE(gui->pin_entered("1234"));
   EXPECT_FALSE(locked());
   // The first check after the reset counts from zero.
@@ -117,12 +117,12 @@ TEST_F(keyboard_lock_test, ResetBySipPasswordClearsTriesAndAsksForANewPin) {
 TEST_F(keyboard_lock_test, DifferentRepetitionGoesBackToTheNewPin) {
   set(sid::min_pin_length, "4");
   gui->start_new_pin_entry(false);
-  EXPECT_EQ(gui->edit_name, str("_PIN_ENTER_NEW_"));
+  EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_ENTER_NEW_"));
   EXPECT_FALSE(gui->pin_entered("123"));  // too short: stays
-  EXPECT_EQ(gui->edit_name, str("_PIN_ENTER_NEW_"));
+  EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_ENTER_NEW_"));
   EXPECT_FALSE(gui->pin_entered("1234"));
   EXPECT_FALSE(gui->pin_entered("4321"));
-  EXPECT_EQ(gui->edit_name, str("_PIN_ENTER_NEW_"));
+  EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_ENTER_NEW_"));
   EXPECT_TRUE(store->get_value(sid::keyboard_lock_pw).empty());
 }
 
@@ -139,7 +139,7 @@ TEST_F(keyboard_lock_test, LockedKeysPassOrOpenTheConfirmScreen) {
   EXPECT_EQ(gui->confirm_action, 8);
   EXPECT_FALSE(gui->key_on_confirm("ENTER"));
   EXPECT_EQ(gui->state_machine().state, gui_state::edit);
-  EXPECT_EQ(gui->edit_name, str("_PIN_UNLOCK_"));
+  EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_UNLOCK_"));
   gui->goto_state(gui_state::idle);
   set(sid::keyboard_lock, "off");
   EXPECT_EQ(gui->keyboard_lock_filter_key("5", true), 0);

@@ -37,11 +37,11 @@ TEST_F(gui_documents, LettersTypedIntoAFormGoBackInItsUrl) {
       true, WebUri());
   advance(300);
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
-  EXPECT_EQ(gui->input_mode, 1);
+  EXPECT_EQ(gui->edit_component().input_mode, 1);
   press("2");
   press("8");
   advance(1100);
-  EXPECT_EQ(gui->edit_buffer, "at");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "at");
   press("ENTER");
   ASSERT_EQ(gui->mb_stack_size(), 1);
   EXPECT_EQ(gui->mb_component().browser.current().get_uri().ToString(), "http://10.0.0.5:80/named.xml?name=at");
@@ -57,15 +57,15 @@ TEST_F(gui_documents, DigitsOfAPredictingDocumentAreCompleted) {
   book.tbook_change_number(entry, str("Ann"), 1);
   gui->state_machine().state = gui_state::minibrowser;
   gui->dialing_component().guess_active = 1;
-  gui->input_mode = 0;
+  gui->edit_component().input_mode = 0;
   gui_mb_host host(*gui);
   for (bool predict : {false, true}) {
-    gui->edit_buffer = "123";
-    gui->edit_cursor = 3;
+    gui->edit_component().edit_buffer = "123";
+    gui->edit_component().edit_cursor = 3;
     gui->dialing_component().dial_text.clear();
     gui->last_key.key = "4";
     host.insert_typed_key(str("4"), predict);
-    EXPECT_EQ(gui->edit_buffer, "1234") << predict;
+    EXPECT_EQ(gui->edit_component().edit_buffer, "1234") << predict;
     EXPECT_EQ(gui->dialing_component().dial_text, predict ? str("Ann <123456>") : str()) << predict;
   }
 }

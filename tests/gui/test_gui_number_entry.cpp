@@ -65,7 +65,7 @@ TEST_F(number_entry, CompletionFromThePhoneBookAndCancel) {
   type("030");
   EXPECT_EQ(gui->dialing_component().dial_text, "030");
   type("1");
-  EXPECT_EQ(gui->edit_buffer, "0301");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "0301");
   EXPECT_TRUE(gui->dialing_component().dial_text.contains(str("<0301234>")))
       << gui->dialing_component().dial_text.c_str();
   // CANCEL first rejects the completion, and guessing stays off.
@@ -75,10 +75,10 @@ TEST_F(number_entry, CompletionFromThePhoneBookAndCancel) {
   EXPECT_EQ(gui->dialing_component().dial_text, "03012");
   // F_BACK removes the last digit.
   gui->key_on_edit_number("F_BACK");
-  EXPECT_EQ(gui->edit_buffer, "0301");
-  EXPECT_EQ(gui->edit_cursor, 4);
+  EXPECT_EQ(gui->edit_component().edit_buffer, "0301");
+  EXPECT_EQ(gui->edit_component().edit_cursor, 4);
   gui->key_on_edit_number("CLEAR");
-  EXPECT_EQ(gui->edit_buffer, "");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "");
 }
 
 TEST_F(number_entry, DirectoryIsAskedFromTheStartLength) {
@@ -94,10 +94,10 @@ TEST_F(number_entry, DirectoryIsAskedFromTheStartLength) {
   gui->key_on_edit_number("F_BACK");
   EXPECT_TRUE(logged("Request lookup for number 0301"));
   log_clear();
-  gui->back_by_multitap = 1;
+  gui->edit_component().back_by_multitap = 1;
   gui->key_on_edit_number("F_BACK");
   EXPECT_FALSE(logged("Request lookup for number"));
-  EXPECT_EQ(gui->back_by_multitap, 0);
+  EXPECT_EQ(gui->edit_component().back_by_multitap, 0);
   // Without guessing nobody is asked.
   set(sid::guess_number, "off");
   gui->enter_on_edit_number();
@@ -156,8 +156,8 @@ TEST_F(number_entry, TestCallCodes) {
     SCOPED_TRACE(c.typed);
     SCOPED_TRACE(c.codes);
     gui->channels.clear();
-    gui->edit_buffer.clear();
-    gui->edit_cursor = 0;
+    gui->edit_component().edit_buffer.clear();
+    gui->edit_component().edit_cursor = 0;
     set(sid::test_call_codes, c.codes);
     set(sid::test_call_destination, c.destination);
     gui->enter_on_edit_number();
@@ -167,7 +167,7 @@ TEST_F(number_entry, TestCallCodes) {
     if (call.valid()) {
       EXPECT_EQ(call->remote, c.destination);
     } else {
-      EXPECT_EQ(gui->edit_buffer, c.typed);
+      EXPECT_EQ(gui->edit_component().edit_buffer, c.typed);
     }
   }
 }
@@ -201,10 +201,10 @@ TEST_F(number_entry, TestCallTurnsIceOffOnlyInMemory) {
   written.clear();
   set(sid::number_simultaneous_calls, "1");
   store->config_stored = 1;
-  gui->edit_buffer = "*#8378";
-  gui->edit_cursor = 6;
+  gui->edit_component().edit_buffer = "*#8378";
+  gui->edit_component().edit_cursor = 6;
   EXPECT_FALSE(gui->key_on_edit_number("#"));
-  EXPECT_EQ(gui->edit_buffer, "10.0.0.9:5060");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "10.0.0.9:5060");
   EXPECT_EQ(gui->channels.count(), 1);
   EXPECT_EQ(str::join(written, " "), "1=off 1=on");
   unchanged();

@@ -21,7 +21,7 @@ TEST_F(refer_call, IdlePhoneOpensNumberEntryWithTheTarget) {
   EXPECT_EQ(c->refer_id, "-1");
   EXPECT_EQ(c->call_state, line_status::offhook);
   EXPECT_EQ(gui->state_machine().state, gui_state::edit_number);
-  EXPECT_EQ(gui->edit_buffer, "<sip:300@127.0.0.1>");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "<sip:300@127.0.0.1>");
 
   // The same REFER again, or another one while the phone is busy, takes
   // no further channel.

@@ -113,7 +113,7 @@ class completion_test : public gui_test {
     set(sid::guess_number, "on");
     gui->goto_state(gui_state::edit_number);
     ASSERT_EQ(gui->state_machine().state, gui_state::edit_number);
-    gui->edit_buffer = "1234";
+    gui->edit_component().edit_buffer = "1234";
     gui->dialing_component().dial_text = "1234";
     gui->dialing_component().guess_active = 1;
     gui->dialing_component().guess_request_pending = true;
@@ -175,7 +175,7 @@ TEST_F(completion_test, GuessesAreSortedWhenAskedFor) {
 }
 
 TEST_F(completion_test, GuessesForTooShortATextAreDropped) {
-  gui->edit_buffer = "12";
+  gui->edit_component().edit_buffer = "12";
   gui->dialing_component().dial_text = "12";
   gui->add_guesses(list<str>{str("1200 Dan")}, list<str>{str("1200")});
   EXPECT_TRUE(gui->dialing_component().guess_names.empty());

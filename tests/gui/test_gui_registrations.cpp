@@ -24,15 +24,15 @@ TEST_F(RegistrationsState, UserNameThenRegistrarThenIdle) {
     gui->goto_state(gui_state::idle);
     gui->selected_identity = 2;
     gui->account_edit_step = 0;
-    gui->input_mode = 2;
+    gui->edit_component().input_mode = 2;
     gui->goto_state(gui_state::registrations);
     advance(300);
     EXPECT_EQ(gui->state_machine().state, gui_state::edit);
-    EXPECT_EQ(gui->edit_buffer, "alice");
-    EXPECT_EQ(gui->edit_name, "user_name3");
-    EXPECT_EQ(gui->edit_cursor, 5);
-    EXPECT_EQ(gui->edit_choice, 4);
-    EXPECT_EQ(gui->edit_return_state, gui_state::registrations);
+    EXPECT_EQ(gui->edit_component().edit_buffer, "alice");
+    EXPECT_EQ(gui->edit_component().edit_name, "user_name3");
+    EXPECT_EQ(gui->edit_component().edit_cursor, 5);
+    EXPECT_EQ(gui->edit_component().edit_choice, 4);
+    EXPECT_EQ(gui->edit_component().edit_return_state, gui_state::registrations);
     EXPECT_EQ(gui->account_edit_step, 1);
     EXPECT_FALSE(gui->key_on_registrations("ENTER"));
 
@@ -40,11 +40,11 @@ TEST_F(RegistrationsState, UserNameThenRegistrarThenIdle) {
     gui->goto_state(gui_state::registrations);
     advance(300);
     EXPECT_EQ(gui->state_machine().state, gui_state::edit);
-    EXPECT_EQ(gui->edit_buffer, c.offered) << c.user_host;
-    EXPECT_EQ(gui->edit_name, "user_host3");
-    EXPECT_EQ(gui->edit_return_state, gui_state::idle);
+    EXPECT_EQ(gui->edit_component().edit_buffer, c.offered) << c.user_host;
+    EXPECT_EQ(gui->edit_component().edit_name, "user_host3");
+    EXPECT_EQ(gui->edit_component().edit_return_state, gui_state::idle);
     EXPECT_EQ(gui->account_edit_step, 0);
-    EXPECT_EQ(gui->input_mode, 2);  // left as it was
+    EXPECT_EQ(gui->edit_component().input_mode, 2);  // left as it was
   }
   gui->account_edit_step = 7;
   gui->goto_state(gui_state::registrations);

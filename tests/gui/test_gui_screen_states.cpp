@@ -45,22 +45,22 @@ TEST_F(screen_states, ResetPasswordIsExactAndLimited) {
   confirm(0);
   // The prompt opens masked; a wrong-case answer is wrong.
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
-  EXPECT_EQ(gui->edit_choice, 11);
-  EXPECT_EQ(gui->edit_return_state, gui_state::confirm);
+  EXPECT_EQ(gui->edit_component().edit_choice, 11);
+  EXPECT_EQ(gui->edit_component().edit_return_state, gui_state::confirm);
   for (int k = 0; k < gui_object::kMaxPasswordTries - 1; ++k) {
-    gui->edit_buffer = "secret";
+    gui->edit_component().edit_buffer = "secret";
     gui->goto_state(gui_state::confirm);
     gui->DisplayState(true, true);
     ASSERT_EQ(gui->state_machine().state, gui_state::edit) << k;
   }
-  gui->edit_buffer = "SECRET";
+  gui->edit_component().edit_buffer = "SECRET";
   gui->goto_state(gui_state::confirm);
   gui->DisplayState(true, true);
   EXPECT_EQ(gui->state_machine().state, gui_state::settings);
-  EXPECT_EQ(gui->edit_buffer, "");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "");
   // A new question counts again; the exact password is taken.
   confirm(0);
-  gui->edit_buffer = "Secret";
+  gui->edit_component().edit_buffer = "Secret";
   gui->goto_state(gui_state::confirm);
   gui->DisplayState(true, true);
   EXPECT_EQ(gui->state_machine().state, gui_state::settings);
@@ -117,7 +117,7 @@ TEST_F(screen_states, VolumeLevelsAndLimits) {
     gui->volume_target = c.target;
     gui->goto_state(gui_state::change_volume);
     key(c.key);
-    EXPECT_EQ(gui->edit_cursor, c.level) << c.target << " " << c.key;
+    EXPECT_EQ(gui->edit_component().edit_cursor, c.level) << c.target << " " << c.key;
     key("CANCEL");
     EXPECT_EQ(gui->setting(c.setting), c.stored);
   }
@@ -142,7 +142,7 @@ TEST_F(screen_states, ContrastIsStoredDoubled) {
   set(sid::contrast, "20");
   gui->volume_target = 9;
   gui->goto_state(gui_state::change_volume);
-  EXPECT_EQ(gui->edit_cursor, 10);
+  EXPECT_EQ(gui->edit_component().edit_cursor, 10);
   key("RIGHT");
   EXPECT_EQ(gui->contrast, 22);
   key("ENTER");
@@ -231,10 +231,10 @@ TEST_F(screen_states, MenuLoginAndLocationPages) {
   key("F_DOWN");
   key("ENTER");
   EXPECT_EQ(gui->state_machine().state, gui_state::edit);
-  EXPECT_EQ(gui->edit_title, get_text(1249));
+  EXPECT_EQ(gui->edit_component().edit_title, get_text(1249));
   // The password of identity 2 is asked for next.
-  ASSERT_EQ(gui->challenges.size(), 1);
-  EXPECT_EQ(gui->challenges.front().tag, "pwd:2");
+  ASSERT_EQ(gui->edit_component().challenges.size(), 1);
+  EXPECT_EQ(gui->edit_component().challenges.front().tag, "pwd:2");
 
   // The location page shows the last civic address in the template's form.
   ASSERT_EQ(pidf::parse_document(world->emergency.location(),
@@ -316,14 +316,14 @@ TEST_F(screen_states, MenuLogOnPageEditsTheAccountAndEndsInIdle) {
   key("F_DOWN");
   key("ENTER");
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
-  EXPECT_EQ(gui->edit_name, gui->setting_element_name(aid::user_name, 2));
-  gui->edit_buffer = "bob";
-  gui->edit_cursor = 3;
+  EXPECT_EQ(gui->edit_component().edit_name, gui->setting_element_name(aid::user_name, 2));
+  gui->edit_component().edit_buffer = "bob";
+  gui->edit_component().edit_cursor = 3;
   key("ENTER");
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
-  EXPECT_EQ(gui->edit_name, gui->setting_element_name(aid::user_host, 2));
-  gui->edit_buffer = "pbx.example.com";
-  gui->edit_cursor = 15;
+  EXPECT_EQ(gui->edit_component().edit_name, gui->setting_element_name(aid::user_host, 2));
+  gui->edit_component().edit_buffer = "pbx.example.com";
+  gui->edit_component().edit_cursor = 15;
   key("ENTER");
   EXPECT_EQ(gui->setting(aid::user_name, 2), "bob");
   EXPECT_EQ(gui->setting(aid::user_host, 2), "pbx.example.com");

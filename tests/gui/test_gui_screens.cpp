@@ -89,7 +89,7 @@ TEST_F(screens, CallScreens) {
 
   // DTMF digits typed during a call show as stars, the last 14 of them.
   gui->state_machine().state = gui_state::connected;
-  gui->edit_buffer = "12345678901234567890";
+  gui->edit_component().edit_buffer = "12345678901234567890";
   gui->display_component().draw_call_screen("Connected", "Bob", "", "", 0, kNoKeys, 0);
   EXPECT_EQ(bottom_text(), "**************");
   set(sid::show_ivr_digits, "on");
@@ -114,7 +114,7 @@ TEST_F(screens, MessageAndEditScreens) {
 TEST_F(screens, NumberLineCursors) {
   // The last typed character highlighted, and the bar cursor.
   gui->display_component().canvas.Clear();
-  gui->edit_cursor = 3;
+  gui->edit_component().edit_cursor = 3;
   gui->dialing_component().dial_text = "12345";
   gui->draw_number_line(17, "12345", 1);
   gui->draw_number_line(30, "12345", 2);

@@ -194,29 +194,29 @@ TEST_F(SettingsState, ChoiceAndTextEditsHandTheSettingToTheEditor) {
   set(sid::call_waiting, "");
   run("call_waiting");
   EXPECT_EQ(gui->state_machine().state, gui_state::edit);
-  EXPECT_EQ(gui->edit_buffer, "On");  // the first choice's text
-  EXPECT_EQ(gui->edit_name, "call_waiting");
-  EXPECT_EQ(gui->edit_choice, 5);
-  EXPECT_EQ(gui->edit_choice_count, 4);
-  EXPECT_EQ(gui->edit_return_state, gui_state::settings);
+  EXPECT_EQ(gui->edit_component().edit_buffer, "On");  // the first choice's text
+  EXPECT_EQ(gui->edit_component().edit_name, "call_waiting");
+  EXPECT_EQ(gui->edit_component().edit_choice, 5);
+  EXPECT_EQ(gui->edit_component().edit_choice_count, 4);
+  EXPECT_EQ(gui->edit_component().edit_return_state, gui_state::settings);
 
   gui->goto_state(gui_state::settings);
   set(sid::call_waiting, "VISUAL");
   run("call_waiting");
-  EXPECT_EQ(gui->edit_buffer, "Visual only");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "Visual only");
   gui->goto_state(gui_state::settings);
   set(sid::call_waiting, "sometimes");  // no choice: the stored text
   run("call_waiting");
-  EXPECT_EQ(gui->edit_buffer, "sometimes");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "sometimes");
 
   gui->goto_state(gui_state::settings);
   set(sid::http_user, "admin");
   run("webserver_user");
-  EXPECT_EQ(gui->edit_buffer, "admin");
-  EXPECT_EQ(gui->edit_cursor, 5);
-  EXPECT_EQ(gui->edit_name, "http_user");
-  EXPECT_EQ(gui->edit_choice, 4);
-  EXPECT_EQ(gui->input_mode, 1);
+  EXPECT_EQ(gui->edit_component().edit_buffer, "admin");
+  EXPECT_EQ(gui->edit_component().edit_cursor, 5);
+  EXPECT_EQ(gui->edit_component().edit_name, "http_user");
+  EXPECT_EQ(gui->edit_component().edit_choice, 4);
+  EXPECT_EQ(gui->edit_component().input_mode, 1);
   EXPECT_EQ(gui_object::find_setting_choices(sid::guess_number).count, 0);
   EXPECT_EQ(gui_object::find_setting_choices(sid::guess_number).id, 551);
   set_text(list<str>{"enum100_disp_on", "", "enum_disp_cw_visual", ""});

@@ -11,7 +11,7 @@ class startup : public gui_test {};
 
 TEST_F(startup, FreshObjectIsIdleWithNothingShown) {
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
-  EXPECT_EQ(gui->dialog_return_state, gui_state::idle);
+  EXPECT_EQ(gui->edit_component().dialog_return_state, gui_state::idle);
   EXPECT_TRUE(gui->channels.empty());
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(gui->display_component().shown_softkeys[i], 0);

@@ -181,8 +181,8 @@ TEST_F(state_machine, HandsetLiftedOpensNumberEntry) {
   ASSERT_EQ(g->channels.count(), 1);
   EXPECT_EQ(g->channels.front().call_state, ls::offhook);
   EXPECT_EQ(g->channels.front().id, 1);
-  EXPECT_EQ(g->edit_buffer, "0");
-  EXPECT_EQ(g->edit_cursor, 1);
+  EXPECT_EQ(g->edit_component().edit_buffer, "0");
+  EXPECT_EQ(g->edit_component().edit_cursor, 1);
   // With idle_offhook on the lifted handset leaves the home screen alone.
   g->channels.clear();
   set(sid::idle_offhook, "on");

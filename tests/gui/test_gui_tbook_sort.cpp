@@ -35,7 +35,7 @@ class tbook_sort : public gui_test {
   str open() {
     gui->key_on_addressbook("TKEY_TB_SORT");
     EXPECT_EQ(gui->state_machine().state, gui_state::edit);
-    return gui->edit_buffer;
+    return gui->edit_component().edit_buffer;
   }
 };
 
@@ -50,10 +50,10 @@ TEST_F(tbook_sort, TheChoiceOpensOnTheStoredFormat) {
     set(sid::tbook_sort, c.stored);
     gui->state_machine().state = gui_state::addressbook;
     EXPECT_EQ(open(), c.shown) << c.stored;
-    EXPECT_EQ(gui->edit_title, "Sort by");
-    EXPECT_EQ(gui->edit_return_state, gui_state::addressbook);
-    EXPECT_EQ(gui->edit_choice, 5);
-    EXPECT_EQ(gui->edit_choice_count, 8);
+    EXPECT_EQ(gui->edit_component().edit_title, "Sort by");
+    EXPECT_EQ(gui->edit_component().edit_return_state, gui_state::addressbook);
+    EXPECT_EQ(gui->edit_component().edit_choice, 5);
+    EXPECT_EQ(gui->edit_component().edit_choice_count, 8);
   }
 }
 
@@ -61,10 +61,10 @@ TEST_F(tbook_sort, TheLabelsWrapAndTheChoiceIsStored) {
   set(sid::tbook_sort, "12");
   open();
   gui->key_on_edit("RIGHT");
-  EXPECT_EQ(gui->edit_buffer, "Nick");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "Nick");
   gui->key_on_edit("LEFT");
   gui->key_on_edit("LEFT");
-  EXPECT_EQ(gui->edit_buffer, "Line");
+  EXPECT_EQ(gui->edit_component().edit_buffer, "Line");
   gui->key_on_edit("CANCEL");
   EXPECT_EQ(gui->state_machine().state, gui_state::addressbook);
   EXPECT_EQ(store->get_value(sid::tbook_sort), "12");

@@ -12,10 +12,11 @@ class editing_gui : public gui_object {
  public:
   using gui_object::gui_object;
   bool on_key(const str& key) override {
-    if (key != "F_BACK" || edit_cursor <= 0) return false;
-    int n = last_char_length(edit_buffer.left(edit_cursor));
-    edit_buffer = edit_buffer.left(edit_cursor - n) + edit_buffer.substr(edit_cursor);
-    edit_cursor -= n;
+    if (key != "F_BACK" || edit_component().edit_cursor <= 0) return false;
+    int n = last_char_length(edit_component().edit_buffer.left(edit_component().edit_cursor));
+    edit_component().edit_buffer = edit_component().edit_buffer.left(edit_component().edit_cursor - n) +
+                                   edit_component().edit_buffer.substr(edit_component().edit_cursor);
+    edit_component().edit_cursor -= n;
     return true;
   }
 };
@@ -51,56 +52,56 @@ class text_entry : public gui_test {
 }  // namespace
 
 TEST_F(text_entry, MultiTapCyclesByCharacter) {
-  g->input_mode = 1;
+  g->edit_component().input_mode = 1;
   type_times("2", 3);
-  EXPECT_EQ(g->edit_buffer, "c");
+  EXPECT_EQ(g->edit_component().edit_buffer, "c");
   type("2");
-  EXPECT_EQ(g->edit_buffer, "ä");
-  EXPECT_EQ(g->edit_cursor, 2);
+  EXPECT_EQ(g->edit_component().edit_buffer, "ä");
+  EXPECT_EQ(g->edit_component().edit_cursor, 2);
   type_times("2", 5);
-  EXPECT_EQ(g->edit_buffer, "2");
+  EXPECT_EQ(g->edit_component().edit_buffer, "2");
   type("2");
-  EXPECT_EQ(g->edit_buffer, "a");
+  EXPECT_EQ(g->edit_component().edit_buffer, "a");
   // A pause longer than the stutter time starts a new character.
   type("2", 1200);
-  EXPECT_EQ(g->edit_buffer, "aa");
+  EXPECT_EQ(g->edit_component().edit_buffer, "aa");
   EXPECT_EQ(g->dialing_component().dial_text, "aa");
   // "*" and "#" never repeat; upper case has its own sets.
   type("*");
   type("*");
-  EXPECT_EQ(g->edit_buffer, "aa**");
-  g->input_mode = 2;
+  EXPECT_EQ(g->edit_component().edit_buffer, "aa**");
+  g->edit_component().input_mode = 2;
   type_times("7", 5);
-  EXPECT_EQ(g->edit_buffer, "aa**7");
+  EXPECT_EQ(g->edit_component().edit_buffer, "aa**7");
   // A configured set wins over the built-in one.
   store->set_array_value(aid::chars_in_lower_case, 3, "xy", true);
-  g->input_mode = 1;
+  g->edit_component().input_mode = 1;
   type("3", 1200);
   type("3");
-  EXPECT_EQ(g->edit_buffer.right(1), "y");
+  EXPECT_EQ(g->edit_component().edit_buffer.right(1), "y");
   EXPECT_EQ(g->multitap_char("#", 3, false), "#");
   EXPECT_EQ(g->input_mode_name(), "abc");
-  g->input_mode = 7;
+  g->edit_component().input_mode = 7;
   EXPECT_EQ(g->input_mode_name(), "123");
 }
 
 TEST_F(text_entry, DigitModeAndHostField) {
   type("*");
   type("*");
-  EXPECT_EQ(g->edit_buffer, "**");
-  g->edit_buffer.clear();
-  g->edit_cursor = 0;
+  EXPECT_EQ(g->edit_component().edit_buffer, "**");
+  g->edit_component().edit_buffer.clear();
+  g->edit_component().edit_cursor = 0;
   set_text(list<str>{"reg_registrar", "Registrar"});
-  g->edit_title = "Registrar";
+  g->edit_component().edit_title = "Registrar";
   type("1");
   type("*");
   type("*");
-  EXPECT_EQ(g->edit_buffer, "1..");
+  EXPECT_EQ(g->edit_component().edit_buffer, "1..");
   // Typing goes in at the cursor.
-  g->edit_cursor = 1;
+  g->edit_component().edit_cursor = 1;
   type("9");
-  EXPECT_EQ(g->edit_buffer, "19..");
-  EXPECT_EQ(g->edit_cursor, 2);
+  EXPECT_EQ(g->edit_component().edit_buffer, "19..");
+  EXPECT_EQ(g->edit_component().edit_cursor, 2);
   set_text(list<str>());
 }
 

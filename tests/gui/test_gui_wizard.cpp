@@ -178,22 +178,22 @@ TEST_F(Wizard, AddressPagesCheckAndChainTheAddresses) {
   set(sid::netmask, "");
   gui->wizard_first = 0;
   gui->wizard_step = 2;
-  gui->edit_buffer = gui_object::pad_ip_address("10.0.0");
+  gui->edit_component().edit_buffer = gui_object::pad_ip_address("10.0.0");
   gui->goto_state(gui_state::wizard);
   EXPECT_FALSE(key("ENTER"));  // not an address: nothing happens
   EXPECT_EQ(gui->wizard_step, 2);
-  gui->edit_buffer = gui_object::pad_ip_address("010.000.000.007");
+  gui->edit_component().edit_buffer = gui_object::pad_ip_address("010.000.000.007");
   EXPECT_TRUE(key("F_OK"));
   EXPECT_EQ(store->get_value(sid::ip_adr), "10.0.0.7");
   EXPECT_EQ(gui->wizard_step, 3);
-  EXPECT_EQ(gui_object::strip_ip_address(gui->edit_buffer), "255.255.255.0");
+  EXPECT_EQ(gui_object::strip_ip_address(gui->edit_component().edit_buffer), "255.255.255.0");
 
   // The DHCP question: CANCEL answers no and opens the address.
   gui->wizard_step = 1;
   EXPECT_TRUE(key("CANCEL"));
   EXPECT_EQ(store->get_value(sid::dhcp), "off");
   EXPECT_EQ(gui->wizard_step, 2);
-  EXPECT_EQ(gui_object::strip_ip_address(gui->edit_buffer), "10.0.0.7");
+  EXPECT_EQ(gui_object::strip_ip_address(gui->edit_component().edit_buffer), "10.0.0.7");
 }
 
 TEST_F(Wizard, AccountTextOfPageNine) {
@@ -214,7 +214,7 @@ TEST_F(Wizard, AccountTextOfPageNine) {
     gui->goto_state(gui_state::idle);
     gui->wizard_first = 0;
     gui->wizard_step = 9;
-    gui->edit_buffer = c.text;
+    gui->edit_component().edit_buffer = c.text;
     gui->goto_state(gui_state::wizard);
     EXPECT_EQ(store->get_array_value(aid::user_name, 1), c.user) << c.text;
     EXPECT_EQ(store->get_array_value(aid::user_host, 1), c.host) << c.text;

@@ -27,8 +27,8 @@ class tbook_entry_screen : public tbook_phone_test {
   // The prompt's answer typed into the Edit state, then confirmed.
   void answer(const char* text) {
     ASSERT_EQ(gui->state_machine().state, gui_state::edit);
-    gui->edit_buffer = text;
-    gui->edit_cursor = gui->edit_buffer.length();
+    gui->edit_component().edit_buffer = text;
+    gui->edit_component().edit_cursor = gui->edit_component().edit_buffer.length();
     press("ENTER");
   }
   void open(list<tbook_entry>::iterator e) {
@@ -80,10 +80,10 @@ TEST_F(tbook_entry_screen, NameRowAsksThreeTimesAndCancelKeepsWhatWasAnswered) {
   select_row("7");
   EXPECT_TRUE(press("F_OK"));
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
-  EXPECT_EQ(gui->edit_title, get_text(927));
+  EXPECT_EQ(gui->edit_component().edit_title, get_text(927));
   answer("Ann");
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
-  EXPECT_EQ(gui->edit_title, get_text(931));
+  EXPECT_EQ(gui->edit_component().edit_title, get_text(931));
   advance(1000);  // the first answer reaches the file meanwhile
   press("CANCEL");
   EXPECT_EQ(gui->state_machine().state, gui_state::tbook_entry);
@@ -100,8 +100,8 @@ TEST_F(tbook_entry_screen, ChoicePromptsShowTheStoredValueAndStoreTheChosenOne) 
   select_row("12");
   press("F_OK");
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
-  EXPECT_EQ(gui->edit_choice_count, 5);
-  EXPECT_EQ(gui->edit_buffer, get_text(1094));  // "sip", the new entry's type
+  EXPECT_EQ(gui->edit_component().edit_choice_count, 5);
+  EXPECT_EQ(gui->edit_component().edit_buffer, get_text(1094));  // "sip", the new entry's type
   answer(get_text(1095).c_str());
   EXPECT_EQ(by_id(id)->number_type, str("mobile"));
 
@@ -110,7 +110,7 @@ TEST_F(tbook_entry_screen, ChoicePromptsShowTheStoredValueAndStoreTheChosenOne) 
   press("F_OK");
   answer("24");
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
-  EXPECT_EQ(gui->edit_choice_count, 13);
+  EXPECT_EQ(gui->edit_component().edit_choice_count, 13);
   answer(get_text(1009).c_str());
   answer("1970");
   EXPECT_EQ(gui->state_machine().state, gui_state::tbook_entry);
@@ -126,8 +126,8 @@ TEST_F(tbook_entry_screen, NewNumberIsAttachedOrFoundAndCancelCreatesNothing) {
   select_row("newItem");
   press("F_OK");
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
-  EXPECT_EQ(gui->edit_title, get_text(928));
-  EXPECT_EQ(gui->input_mode, 0);
+  EXPECT_EQ(gui->edit_component().edit_title, get_text(928));
+  EXPECT_EQ(gui->edit_component().input_mode, 0);
   // Cancelling the number creates nothing and leaves for the return state.
   press("CANCEL");
   EXPECT_EQ(gui->phonebook_component().tbook_entries.count(), 1);
