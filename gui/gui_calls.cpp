@@ -16,7 +16,7 @@
 
 // ---- The listener ----------------------------------------------------------------
 
-void gui_calls_listener::park_ended() { gui_.ignore_park_key = 0; }
+void gui_calls_listener::park_ended() { gui_.keys_component().ignore_park_key = 0; }
 void gui_calls_listener::ring_time_over() { gui_.on_key(str("CANCEL")); }
 void gui_calls_listener::line_key_call_allocated() {
   gui_.links().timers.Start("led_controller", 0, gui_object::led_controller_timer, 0, &gui_.fkey_actions_component(),
@@ -69,11 +69,13 @@ void gui_calls_listener::shared_line(int identity, bool& shared) { shared = gui_
 void gui_calls_listener::function_key_count(int& count) { count = gui_object::kFkeys; }
 void gui_calls_listener::fkey_type(int key, str& type) { type = gui_.fkey_type(key); }
 void gui_calls_listener::fkey_identity_text(int key, str& text) { text = gui_.fkey_identity_text(key); }
-void gui_calls_listener::line_key_dialog_state(int key, int& state) { state = gui_.key_dialog_states[key].state; }
+void gui_calls_listener::line_key_dialog_state(int key, int& state) {
+  state = gui_.keys_component().key_dialog_states[key].state;
+}
 void gui_calls_listener::find_line_key(const str& remote_uri, const str& local_uri, int& key) {
   key = gui_.find_line_key(remote_uri, local_uri);
 }
-void gui_calls_listener::call_from_fkey(bool& from_fkey) { from_fkey = gui_.call_from_fkey != 0; }
+void gui_calls_listener::call_from_fkey(bool& from_fkey) { from_fkey = gui_.keys_component().call_from_fkey != 0; }
 void gui_calls_listener::is_function_key(const str& key, bool& is_fkey) { is_fkey = gui_.is_function_key(key); }
 void gui_calls_listener::fixed_key_is_configured(const str& key, bool& configured) {
   configured = gui_.fixed_key_is_configured(key);
@@ -92,9 +94,9 @@ void gui_calls_listener::transfer_call(const str& a, const str& b, bool a_is_cha
   result = gui_.InterfaceTransfer(a, b, a_is_channel, b_is_channel);
 }
 void gui_calls_listener::waiting_key_tone_due() {
-  if (gui_.pending_dtmf_key.empty()) return;
-  gui_.links().media.DtmfKey(true, gui_.pending_dtmf_key[0]);
-  gui_.pending_dtmf_key.clear();
+  if (gui_.keys_component().pending_dtmf_key.empty()) return;
+  gui_.links().media.DtmfKey(true, gui_.keys_component().pending_dtmf_key[0]);
+  gui_.keys_component().pending_dtmf_key.clear();
 }
 
 // ---- Channels ----------------------------------------------------------------

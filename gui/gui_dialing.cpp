@@ -40,7 +40,7 @@ void gui_dialing_reactions::key_at(int index, dialing_key& facts) {
   facts.value = gui_.fkey_value(index);
   facts.identity_number = gui_.fkey_identity_number(index);
   facts.line_seized = gui_.links().sip.has_line_seize_subscription(facts.identity_number - 1);
-  facts.appearance = gui_.key_dialog_states[index].state;
+  facts.appearance = gui_.keys_component().key_dialog_states[index].state;
 }
 
 void gui_dialing_reactions::function_key_pressed(const str& key, bool& handled) {

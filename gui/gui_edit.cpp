@@ -13,9 +13,9 @@ void gui_edit_reactions::left_unused() { gui_.delete_channels(line_status::close
 // A PIN entry left any other way than by its own end (cancelled, timed
 // out) ends the code entry the call was told of.
 void gui_edit_reactions::pin_editor_left() {
-  gui_.pin_return_state = gui_state::unset;
-  if (gui_.pin_editor_open != 0) gui_.cmc_for_active_call(true);
-  gui_.pin_editor_open = 0;
+  gui_.keys_component().pin_return_state = gui_state::unset;
+  if (gui_.keys_component().pin_editor_open != 0) gui_.cmc_for_active_call(true);
+  gui_.keys_component().pin_editor_open = 0;
 }
 void gui_edit_reactions::cmc_code_entered(const str& code) { gui_.send_cmc_code(code); }
 void gui_edit_reactions::cmc_entry_ended() {
@@ -33,8 +33,9 @@ void gui_edit_reactions::cursor_style_timer_stopped() { gui_.dialing_.cursor_sty
 // ---- The questions -------------------------------------------------------------
 
 void gui_edit_reactions::last_keys(edit_key_pair& keys) {
-  keys = {gui_.last_key.key,      gui_.last_key.pressed,      gui_.last_key.event,
-          gui_.previous_key.key, gui_.previous_key.pressed, gui_.previous_key.event};
+  keys = {gui_.keys_component().last_key.key,         gui_.keys_component().last_key.pressed,
+          gui_.keys_component().last_key.event,       gui_.keys_component().previous_key.key,
+          gui_.keys_component().previous_key.pressed, gui_.keys_component().previous_key.event};
 }
 void gui_edit_reactions::dial_plan(const str& number, str& planned, bool& send_now, str& identity) {
   planned = gui_.evaluate_dialplan(number, send_now, identity);

@@ -164,8 +164,8 @@ str gui_object::html_state_dump() {
   web_state_extras extras;
   extras.contrast = contrast;
   for (int led = 0; led < kLeds; ++led) {
-    extras.led_modes.push_back(::led_mode_text(led_states[led]));
-    extras.led_colors.push_back(::led_color_text(led_params[led]));
+    extras.led_modes.push_back(::led_mode_text(keys_.led_states[led]));
+    extras.led_colors.push_back(::led_color_text(keys_.led_params[led]));
   }
   return web_status_.html_state_dump(extras);
 }

@@ -709,7 +709,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static int tone_scheme_count() { return gui_audio::tone_scheme_count(); }
   static const char* tone_scheme_key(int row) { return gui_audio::tone_scheme_key(row); }
   static int tone_scheme_country_text(int row) { return gui_audio::tone_scheme_country_text(row); }
-  str& pending_dtmf_key = keys_.pending_dtmf_key;
 
   // ---- Calls, hold, DND (built with the call handling; gui/calls/call_start.cpp) ---
   void send_action_url(const str& event, const str& text1, const str& text2, int flag);
@@ -1540,38 +1539,11 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_keys keys_{links_.settings, links_,  machine_,           identities_, audio_,   display_,
                  edit_,           calls_,  call_list_screens_, key_glue,    fkey_glue};
   gui_keys_listener keys_listener_{*this, keys_.events};
-  // The component's state that the rest of the GUI reads and sets by name.
-  timeout& keyboard_lock_timer = keys_.keyboard_lock_timer;
-  int& onhook_delivered = keys_.onhook_delivered;
-  int& leds_initialised = keys_.leds_initialised;
-  int& pin_editor_open = keys_.pin_editor_open;
-  timeout& hash_hold_timer = keys_.hash_hold_timer;
-  int (&led_states)[kLeds] = keys_.led_states;
-  int (&led_params)[kLeds] = keys_.led_params;
-  int& pin_tries = keys_.pin_tries;
-  int& call_from_fkey = keys_.call_from_fkey;
-  int& ignore_park_key = keys_.ignore_park_key;
-  timeout& ignore_park_key_timer = keys_.ignore_park_key_timer;
-  str& barge_in_key = keys_.barge_in_key;
-  FkeyDefinition (&fkeys)[kFkeys] = keys_.fkeys;
-  FkeyDefinition (&fixed_fkeys)[kFixedFkeys] = keys_.fixed_fkeys;
-  list<SubscriptionKey>& key_subscriptions = keys_.key_subscriptions;
-  int& expansion_module_count = keys_.expansion_module_count;
   // lid's count of expansion modules, for the keys and the action URLs.
   void set_expansion_module_count(int count) {
-    expansion_module_count = count;
+    keys_.expansion_module_count = count;
     action_urls_.set_expansion_module_count(count);
   }
-  str& expansion_module_type = keys_.expansion_module_type;
-  gui_state& pin_return_state = keys_.pin_return_state;
-  gui_state& return_state = keys_.return_state;
-  fkey_remote_state (&fkey_remote_states)[kRemoteKeys] = keys_.fkey_remote_states;
-  str (&context_key_texts)[4] = keys_.context_key_texts;
-  key_dialog_state (&key_dialog_states)[kFkeys] = keys_.key_dialog_states;
-  key_event_record& last_key = keys_.last_key;
-  key_event_record& previous_key = keys_.previous_key;
-  bool& handling_key = keys_.handling_key;  // set by the device link around a key
-  int& key_is_function_key = keys_.key_is_function_key;
 
   // ---- Members of the call features (transfer, conference, park, completion, redial, redirect, dialog, multicast)
   // The call features and their host on this GUI; the call-completion,

@@ -35,7 +35,7 @@ void gui_phonebook_reactions::dial_uri(const str& number, unsigned identity, boo
                                        str& uri) {
   uri = gui_.make_dial_uri(number, identity, plus, strip_tel, rewrite);
 }
-void gui_phonebook_reactions::last_key(str& key) { key = gui_.last_key.key; }
+void gui_phonebook_reactions::last_key(str& key) { key = gui_.keys_component().last_key.key; }
 void gui_phonebook_reactions::function_key(const str& key, bool& is_function_key) {
   is_function_key = gui_.is_function_key(key);
 }

@@ -54,7 +54,7 @@ void register_status_callbacks(gui_object& gui) {
 bool refresh_due(void* gui_ptr) {
   gui_object& gui = *static_cast<gui_object*>(gui_ptr);
   if (!gui.channels.empty() || gui.audio_.current_synth_mode != synth_mode::silence) return true;
-  for (int state : gui.led_states)
+  for (int state : gui.keys_component().led_states)
     if (state == gui_keys::kLedBlink || state == gui_keys::kLedFastBlink || state == gui_keys::kLedSlowBlink)
       return true;
   return false;
@@ -67,8 +67,8 @@ void start_timers(gui_object& gui) {
   int lock_secs = gui.setting(sid::keyboard_lock_timeout).to_int(0);
   if (lock_secs != 0 && gui.machine_.state != gui_state::connected && gui.machine_.state != gui_state::conference) {
     unsigned secs = timeout_limit_secs(static_cast<unsigned>(lock_secs));
-    TIMEOUT_START(gui.keyboard_lock_timer, static_cast<int>(secs * 1000), gui_keys::keyboard_lock_due, 0, &gui.keys_,
-                  reinterpret_cast<void*>(static_cast<intptr_t>(lock_secs)));
+    TIMEOUT_START(gui.keys_component().keyboard_lock_timer, static_cast<int>(secs * 1000), gui_keys::keyboard_lock_due,
+                  0, &gui.keys_, reinterpret_cast<void*>(static_cast<intptr_t>(lock_secs)));
   }
   const str audio = gui.links().timers.Start("audio_controller", 500, gui_object::audio_controller_timer, -1,
                                              &gui.fkey_actions_, nullptr, true);

@@ -47,12 +47,12 @@ void on_key(phone& ph, const str& message, const str& word2) {
   str key = header(message, "Key");
   bool pressed = word2 == "DOWN";
   gui_object& gui = ph.gui;
-  gui.handling_key = true;
-  gui.key_is_function_key = key == "F1" || key == "F2" || key == "F3" || key == "F4" || key == "F5";
+  gui.keys_component().handling_key = true;
+  gui.keys_component().key_is_function_key = key == "F1" || key == "F2" || key == "F3" || key == "F4" || key == "F5";
   gui.mb_release_key_busy();
   redraw_if(ph, gui.OnKey(key, pressed, true));
-  gui.handling_key = false;
-  gui.key_is_function_key = false;
+  gui.keys_component().handling_key = false;
+  gui.keys_component().key_is_function_key = false;
 }
 
 // Whether a port's texts changed.
@@ -207,7 +207,8 @@ bool dispatch_lpcp_message(phone& ph, const str& message) {
     redraw_if(ph, gui.OnKey(expansion_key_name(header(message, "Keypad"), header(message, "Key")), true, false));
   } else if (word1 == "RODA_EK_VER") {
     str version = header(message, "Version");
-    if (!version.empty() && gui.expansion_module_type.empty()) gui.expansion_module_type = version;
+    if (!version.empty() && gui.keys_component().expansion_module_type.empty())
+      gui.keys_component().expansion_module_type = version;
     str keypads = header(message, "Keypads");
     if (!keypads.empty()) gui.set_expansion_module_count(keypads.to_int(0));
     gui.subscribe_expansion_keys(0);

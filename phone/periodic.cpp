@@ -190,7 +190,7 @@ void phone::check_firmware_update(const str& user_agent, const str& server) {
   uri.AddQueryParameter("device_type", set.get_value(sid::phone_type));
   uri.AddQueryParameter("firmware", set.get_value(sid::firmware_version));
   uri.AddQueryParameter("mac", set.get_value(sid::mac));
-  uri.AddQueryParameter("expansion", str(gui.expansion_module_count, 0));
+  uri.AddQueryParameter("expansion", str(gui.keys_component().expansion_module_count, 0));
   uri.AddQueryParameter("prism", "not_supported");
   uri.AddQueryParameter("user_agent", user_agent);
   uri.AddQueryParameter("server", server);

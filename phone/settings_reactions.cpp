@@ -21,9 +21,9 @@ void keyboard_lock_fired(void* a, void* b) {
 void start_keyboard_lock_timer(settings& set, gui_object& gui) {
   unsigned secs = static_cast<unsigned>(set.get_value(sid::keyboard_lock_timeout).to_int(0));
   unsigned cut = settings_timer_secs(secs);
-  gui.keyboard_lock_timer.start("settings/settings", __LINE__, __func__, static_cast<int>(cut * 1000),
-                                keyboard_lock_fired, 0, nullptr,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(secs)));
+  gui.keys_component().keyboard_lock_timer.start("settings/settings", __LINE__, __func__, static_cast<int>(cut * 1000),
+                                                 keyboard_lock_fired, 0, nullptr,
+                                                 reinterpret_cast<void*>(static_cast<uintptr_t>(secs)));
 }
 
 void on_changes(settings& set, std::initializer_list<int> ids, const settings::change_handler& handler) {
@@ -49,7 +49,7 @@ void watch_gui_settings(phone& ph) {
       start_keyboard_lock_timer(s, g);
     g.DisplayState(false, 0);
   });
-  set.on_change(sid::keyboard_lock_pw, [&g](settings&, int, const str&) { g.pin_tries = 0; });
+  set.on_change(sid::keyboard_lock_pw, [&g](settings&, int, const str&) { g.keys_component().pin_tries = 0; });
   on_changes(set, {sid::language, sid::web_language}, [&g](settings&, int id, const str&) {
     g.setup_language(id == sid::language, id == sid::web_language, false);
   });

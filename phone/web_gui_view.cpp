@@ -90,9 +90,9 @@ str phone_web_gui::dump_contacts(const str& manager_type_name, int identity_numb
 // ---- web_screen -------------------------------------------------------------
 
 void phone_web_gui::on_key(const str& key, bool pressed, bool function_key) {
-  gui_.key_is_function_key = function_key ? 1 : 0;
+  gui_.keys_component().key_is_function_key = function_key ? 1 : 0;
   gui_.OnKey(key, pressed, false);
-  gui_.key_is_function_key = 0;
+  gui_.keys_component().key_is_function_key = 0;
 }
 void phone_web_gui::display_state() { gui_.DisplayState(false, false); }
 void phone_web_gui::goto_best_state(bool force) { gui_.goto_best_state(force); }
@@ -123,8 +123,8 @@ bool phone_web_gui::fkey_store(int index, int group, str& type, str& state, list
 }
 str phone_web_gui::fkey_identity_text(int key) { return gui_.fkey_identity_text(key); }
 fkey_host& phone_web_gui::key_host() { return gui_.fkey_glue; }
-const str& phone_web_gui::expansion_module_type() { return gui_.expansion_module_type; }
-int phone_web_gui::expansion_module_count() { return gui_.expansion_module_count; }
+const str& phone_web_gui::expansion_module_type() { return gui_.keys_component().expansion_module_type; }
+int phone_web_gui::expansion_module_count() { return gui_.keys_component().expansion_module_count; }
 const str& phone_web_gui::lan_port_speed_text() { return gui_.web_status_component().lan_port_speed_text; }
 const str& phone_web_gui::pc_port_speed_text() { return gui_.web_status_component().pc_port_speed_text; }
 const str& phone_web_gui::lan_port_link_text() { return gui_.web_status_component().lan_port_link_text; }

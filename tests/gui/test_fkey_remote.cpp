@@ -14,20 +14,20 @@ TEST_F(fkey_remote, ButtonBodiesFillTheirRecords) {
                                            "n=999\r\n\r\n"
                                            "k=hook\r\nn=777\r\n\r\n"
                                            "k=5\r\no=blue\r\nkey=9\r\n"));
-  const fkey_remote_state& r3 = gui->fkey_remote_states[2];
+  const fkey_remote_state& r3 = gui->keys_component().fkey_remote_states[2];
   EXPECT_EQ(r3.n, str("200"));
   EXPECT_EQ(r3.l, str("Reception"));
   EXPECT_EQ(r3.c, str("on"));
   EXPECT_EQ(r3.colour, 1);
   EXPECT_EQ(r3.sender, str("0"));
-  const fkey_remote_state& dnd = gui->fkey_remote_states[139];
+  const fkey_remote_state& dnd = gui->keys_component().fkey_remote_states[139];
   EXPECT_EQ(dnd.key, str("dnd"));
   EXPECT_EQ(dnd.colour, 2);
   EXPECT_EQ(dnd.action, str("message"));
-  EXPECT_EQ(gui->fkey_remote_states[4].colour, 0);  // "blue" leaves the reset colour
+  EXPECT_EQ(gui->keys_component().fkey_remote_states[4].colour, 0);  // "blue" leaves the reset colour
   for (int i = 0; i < gui_object::kRemoteKeys; ++i) {
-    EXPECT_NE(gui->fkey_remote_states[i].n, str("999"));  // outside a block
-    EXPECT_NE(gui->fkey_remote_states[i].n, str("777"));  // "hook" names no record
+    EXPECT_NE(gui->keys_component().fkey_remote_states[i].n, str("999"));  // outside a block
+    EXPECT_NE(gui->keys_component().fkey_remote_states[i].n, str("777"));  // "hook" names no record
   }
 }
 
@@ -51,11 +51,11 @@ TEST_F(fkey_remote, SharedLineAppearancesCountTheIdentitysMultKeys) {
   set(aid::fkey, 3, str("mult sip:100@example.org"));
   set(aid::fkey_context, 3, str("2"));
   gui->if_shared_line_state(str("2"), str("2"), str("active"));
-  EXPECT_EQ(gui->key_dialog_states[2].state, 0);
-  EXPECT_EQ(gui->key_dialog_states[4].state, 2);
+  EXPECT_EQ(gui->keys_component().key_dialog_states[2].state, 0);
+  EXPECT_EQ(gui->keys_component().key_dialog_states[4].state, 2);
   gui->if_shared_line_state(str("2"), str("*"), str("held-private"));
-  for (int k : {2, 4, 8}) EXPECT_EQ(gui->key_dialog_states[k].state, 3) << k;
-  EXPECT_EQ(gui->key_dialog_states[3].state, 0);  // another identity's key
+  for (int k : {2, 4, 8}) EXPECT_EQ(gui->keys_component().key_dialog_states[k].state, 3) << k;
+  EXPECT_EQ(gui->keys_component().key_dialog_states[3].state, 0);  // another identity's key
 }
 
 TEST_F(fkey_remote, SoftKeyNamesOnTheIdleScreen) {

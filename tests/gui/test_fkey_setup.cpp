@@ -25,20 +25,20 @@ class fkey_setup : public gui_test {
 TEST_F(fkey_setup, KeysWatchingOneTargetShareOneSubscription) {
   write_key(0, "blf 120");
   write_key(1, "blf <sip:120@pbx.example.com;user=phone>");
-  ASSERT_EQ(gui->key_subscriptions.count(), 1);
-  const SubscriptionKey& k = gui->key_subscriptions.front();
+  ASSERT_EQ(gui->keys_component().key_subscriptions.count(), 1);
+  const SubscriptionKey& k = gui->keys_component().key_subscriptions.front();
   EXPECT_EQ(k.event, str("dialog"));
   EXPECT_EQ(k.target, str("<sip:120@pbx.example.com;user=phone>"));
   EXPECT_TRUE(gui->get_fkey(1, 0)->GetSubscriptionKey() == k) << gui->get_fkey(1, 0)->GetSubscriptionKey().target.c_str();
   write_key(0, "blf 120");  // the same text again
-  EXPECT_EQ(gui->key_subscriptions.count(), 1);
+  EXPECT_EQ(gui->keys_component().key_subscriptions.count(), 1);
   write_key(2, "blf 130");
-  EXPECT_EQ(gui->key_subscriptions.count(), 2);
+  EXPECT_EQ(gui->keys_component().key_subscriptions.count(), 2);
   write_key(0, "speed 120");
-  EXPECT_EQ(gui->key_subscriptions.count(), 2);  // key 1 still needs it
+  EXPECT_EQ(gui->keys_component().key_subscriptions.count(), 2);  // key 1 still needs it
   write_key(1, "line");
-  EXPECT_EQ(gui->key_subscriptions.count(), 1);
-  EXPECT_TRUE(gui->key_subscriptions.front().target.starts_with("<sip:130@"));
+  EXPECT_EQ(gui->keys_component().key_subscriptions.count(), 1);
+  EXPECT_TRUE(gui->keys_component().key_subscriptions.front().target.starts_with("<sip:130@"));
 }
 
 TEST_F(fkey_setup, SoftKeysAreStoredAsKeyEvents) {
@@ -55,15 +55,15 @@ TEST_F(fkey_setup, SoftKeysAreStoredAsKeyEvents) {
 }
 
 TEST_F(fkey_setup, ExpansionKeysOnceModulesAndSettingsAreKnown) {
-  gui->expansion_module_type = "EM 1.0";
-  gui->expansion_module_count = 1;
+  gui->keys_component().expansion_module_type = "EM 1.0";
+  gui->keys_component().expansion_module_count = 1;
   gui->subscribe_expansion_keys(0);
   EXPECT_TRUE(gui->get_fkey(12, 0)->IsIdle());  // the settings are not applied yet
   gui->subscribe_expansion_keys(1);
   EXPECT_FALSE(gui->get_fkey(12, 0)->IsIdle());
   EXPECT_FALSE(gui->get_fkey(53, 0)->IsIdle());
   EXPECT_TRUE(gui->get_fkey(54, 0)->IsIdle());
-  gui->expansion_module_count = 3;
+  gui->keys_component().expansion_module_count = 3;
   gui->subscribe_expansion_keys(0);
   EXPECT_TRUE(gui->get_fkey(54, 0)->IsIdle());
 }

@@ -117,7 +117,7 @@ TEST_F(fkey_speed, MultKeyActiveElsewhereAsksBeforeBargingIn) {
   for (const char* answer : {"no", "yes"}) {
     SCOPED_TRACE(answer);
     gui->goto_state(gui_state::idle);
-    gui->key_dialog_states[2].state = 2;
+    gui->keys_component().key_dialog_states[2].state = 2;
     log_clear();
     EXPECT_TRUE(gui->handle_fkey("P3", true));
     EXPECT_TRUE(logged("decision question barge_in"));
@@ -125,6 +125,6 @@ TEST_F(fkey_speed, MultKeyActiveElsewhereAsksBeforeBargingIn) {
     // What the decision screen's answer reaches.
     gui->barge_in_answered(str(answer) == "yes");
     EXPECT_EQ(gui->find_channel(line_status::calling).valid(), str(answer) == "yes");
-    EXPECT_TRUE(gui->barge_in_key.empty());
+    EXPECT_TRUE(gui->keys_component().barge_in_key.empty());
   }
 }

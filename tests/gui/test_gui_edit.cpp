@@ -22,7 +22,7 @@ class edit_test : public rooted_gui_test {
   }
   void type(const char* keys) {
     for (const char* k = keys; *k != '\0'; ++k) {
-      gui->last_key.key = str(k, 1);
+      gui->keys_component().last_key.key = str(k, 1);
       gui->key_on_edit(str(k, 1));
     }
   }

@@ -26,7 +26,7 @@ class key_events : public gui_test {
   void key(int k, const char* text, const char* identity = "1") {
     set(aid::fkey, k, text);
     set(aid::fkey_context, k, identity);
-    gui->fkeys[k].Load(str(text), str(identity).to_int(0), 1, false, gui->fkey_glue);
+    gui->keys_component().fkeys[k].Load(str(text), str(identity).to_int(0), 1, false, gui->fkey_glue);
   }
 };
 
@@ -77,18 +77,19 @@ TEST_F(key_events, PresenceStatesOfTheWatchingKey) {
       {"strange", "", "", "ACTIVE"},
   };
   for (const auto& c : cases) {
-    gui->fkeys[4].SetState(str());
+    gui->keys_component().fkeys[4].SetState(str());
     gui->if_presence(str(c.basic), str("sip:bob@pbx.example.com"), str(c.activity), str(c.user_input));
-    EXPECT_EQ(gui->fkeys[4].GetState(), str(c.state)) << c.basic << " " << c.activity << " " << c.user_input;
+    EXPECT_EQ(gui->keys_component().fkeys[4].GetState(), str(c.state))
+        << c.basic << " " << c.activity << " " << c.user_input;
   }
   // Only the key that watches the entity changes.
-  gui->fkeys[4].SetState(str("ACTIVE"));
+  gui->keys_component().fkeys[4].SetState(str("ACTIVE"));
   gui->if_presence(str("open"), str("sip:carol@pbx.example.com"), str("rp:away"), str());
   gui->if_presence(str("open"), str(), str("rp:away"), str());
-  EXPECT_EQ(gui->fkeys[4].GetState(), str("ACTIVE"));
+  EXPECT_EQ(gui->keys_component().fkeys[4].GetState(), str("ACTIVE"));
   for (int k = 0; k < gui_object::kFkeys; ++k) {
     if (k != 4) {
-      EXPECT_TRUE(gui->fkeys[k].GetState().empty()) << k;
+      EXPECT_TRUE(gui->keys_component().fkeys[k].GetState().empty()) << k;
     }
   }
 }
@@ -105,12 +106,12 @@ TEST_F(key_events, BossAdminKeysOfTheWatchingIdentity) {
   } cases[] = {{1, "IN_A_CALL"}, {2, "HOLDING_BOSSADMIN"}, {0, "UNKNOWN"}, {7, "UNKNOWN"}};
   for (const auto& c : cases) {
     gui->IfOcsBossAdminState(2, c.code);
-    EXPECT_EQ(gui->fkeys[2].GetState(), str(c.state)) << c.code;
+    EXPECT_EQ(gui->keys_component().fkeys[2].GetState(), str(c.state)) << c.code;
   }
   EXPECT_TRUE(logged("GUI: IfOcsBossAdminState: key 2 state UNKNOWN"));
   gui->IfOcsBossAdminState(-1, 1);  // a failed key lookup
   gui->IfOcsBossAdminState(138, 1);
-  EXPECT_EQ(gui->fkeys[2].GetState(), str("UNKNOWN"));
+  EXPECT_EQ(gui->keys_component().fkeys[2].GetState(), str("UNKNOWN"));
 }
 
 TEST_F(key_events, CallProgressTakesARingbackCallBackToCalling) {

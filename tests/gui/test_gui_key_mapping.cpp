@@ -58,7 +58,7 @@ TEST_F(key_mapping, PicturesAndMapTextsReachTheContextKeys) {
   EXPECT_EQ(gui->display_component().context_key_ids[1], 61);
   EXPECT_EQ(gui->display_component().context_key_ids[2], 10);
   EXPECT_EQ(gui->display_component().context_key_ids[3], 63);
-  EXPECT_EQ(gui->context_key_texts[1], str("transfer"));
+  EXPECT_EQ(gui->keys_component().context_key_texts[1], str("transfer"));
   EXPECT_EQ(gui->display_component().softkey_images[1].width, 32);
   EXPECT_EQ(gui->display_component().softkey_images[1].height, 13);
   EXPECT_EQ(gui->display_component().softkey_images[3].width, 30);

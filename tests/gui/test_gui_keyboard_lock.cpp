@@ -44,7 +44,7 @@ TEST_F(keyboard_lock_test, RightPinUnlocksAndClearsTheCount) {
   EXPECT_FALSE(unlock_with("2222"));
   EXPECT_TRUE(unlock_with("4711"));
   EXPECT_FALSE(locked());
-  EXPECT_EQ(gui->pin_tries, 0);
+  EXPECT_EQ(gui->keys_component().pin_tries, 0);
   EXPECT_EQ(file_size("/qeltconfig/pin_tries"), -1);
 }
 
@@ -74,7 +74,7 @@ TEST_F(keyboard_lock_test, WithoutAMaximumWrongPinsMakeThePhoneWait) {
   clock_advance_ms(1000);
   EXPECT_TRUE(gui->check_pin("4711"));
   EXPECT_FALSE(gui->keyboard_permanently_locked());
-  EXPECT_EQ(gui->pin_tries, 0);
+  EXPECT_EQ(gui->keys_component().pin_tries, 0);
 }
 
 TEST_F(keyboard_lock_test, PinIsStoredAsHashAndAClearOneIsConverted) {
@@ -102,7 +102,7 @@ TEST_F(keyboard_lock_test, ResetBySipPasswordClearsTriesAndAsksForANewPin) {
   EXPECT_FALSE(gui->pin_entered(""));
   EXPECT_FALSE(gui->pin_entered("SIP-SECRET"));
   EXPECT_TRUE(gui->pin_entered("sip-secret"));
-  EXPECT_EQ(gui->pin_tries, 0);
+  EXPECT_EQ(gui->keys_component().pin_tries, 0);
   EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_ENTER_NEW_"));
   EXPECT_FALSE(gui->pin_entered("1234"));
   EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_REENTER_NEW_"));

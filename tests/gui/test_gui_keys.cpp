@@ -98,7 +98,7 @@ TEST_F(keys, OnhookIsDebouncedAndOffhookCountsOnce) {
   advance(20);
   EXPECT_EQ(gui->take_keys(), "ONHOOK");
   EXPECT_EQ(gui->handset_off_hook, 0);
-  EXPECT_EQ(gui->onhook_delivered, 0);
+  EXPECT_EQ(gui->keys_component().onhook_delivered, 0);
   EXPECT_TRUE(logged("Hook switch pressed in state Idle (29)"));
 }
 
@@ -172,21 +172,21 @@ TEST_F(keys, TranslatedAndConsumedKeys) {
 TEST_F(keys, KeyTimesFollowTheMonotonicClockAndArmTheLockTimer) {
   set(sid::keyboard_lock_timeout, "10");
   gui->OnKey("1", true);
-  EXPECT_EQ(gui->last_key.key, "1");
-  gui_time pressed = gui->last_key.pressed;
-  EXPECT_TRUE(gui->keyboard_lock_timer.armed());
-  EXPECT_EQ(gui->keyboard_lock_timer.delay(), 10000);
+  EXPECT_EQ(gui->keys_component().last_key.key, "1");
+  gui_time pressed = gui->keys_component().last_key.pressed;
+  EXPECT_TRUE(gui->keys_component().keyboard_lock_timer.armed());
+  EXPECT_EQ(gui->keys_component().keyboard_lock_timer.delay(), 10000);
   advance(250);
   gui->OnKey("1", false);
-  EXPECT_EQ(gui->previous_key.key, "1");
-  EXPECT_EQ(gui->previous_key.event.ms_since(pressed), 250);
-  EXPECT_EQ(gui->previous_key.pressed.ms_since(pressed), 0);
+  EXPECT_EQ(gui->keys_component().previous_key.key, "1");
+  EXPECT_EQ(gui->keys_component().previous_key.event.ms_since(pressed), 250);
+  EXPECT_EQ(gui->keys_component().previous_key.pressed.ms_since(pressed), 0);
 
   // Not in a call.
-  gui->keyboard_lock_timer.stop();
+  gui->keys_component().keyboard_lock_timer.stop();
   gui->state_machine().state = gui_state::connected;
   gui->OnKey("2", true);
-  EXPECT_FALSE(gui->keyboard_lock_timer.armed());
+  EXPECT_FALSE(gui->keys_component().keyboard_lock_timer.armed());
 }
 
 namespace {

@@ -63,7 +63,7 @@ TEST_F(gui_documents, DigitsOfAPredictingDocumentAreCompleted) {
     gui->edit_component().edit_buffer = "123";
     gui->edit_component().edit_cursor = 3;
     gui->dialing_component().dial_text.clear();
-    gui->last_key.key = "4";
+    gui->keys_component().last_key.key = "4";
     host.insert_typed_key(str("4"), predict);
     EXPECT_EQ(gui->edit_component().edit_buffer, "1234") << predict;
     EXPECT_EQ(gui->dialing_component().dial_text, predict ? str("Ann <123456>") : str()) << predict;

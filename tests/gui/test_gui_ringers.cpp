@@ -260,7 +260,7 @@ TEST_F(audio, VolumeKeysOpenTheVolumeScreenForTheDeviceInUse) {
     gui->audio_component().speaker_forced = c.dual ? 1 : 0;
     gui->update_audio_after_key("VOLUME_UP");
     EXPECT_EQ(gui->volume_target, c.target) << gui_state_number(c.state) << " " << c.device;
-    EXPECT_EQ(gui->return_state, c.state) << gui_state_number(c.state);
+    EXPECT_EQ(gui->keys_component().return_state, c.state) << gui_state_number(c.state);
     EXPECT_EQ(gui->state_machine().state, gui_state::change_volume);
   }
   // Idle with the handset lifted: the loudspeaker first, and its idle target.
@@ -279,10 +279,10 @@ TEST_F(audio, VolumeKeysOpenTheVolumeScreenForTheDeviceInUse) {
 // that rings alone gets no ringer, another ringing call does.
 TEST_F(audio, CallAudioControllerKeyToneAndTransferPartner) {
   world->host.audio = true;
-  gui->pending_dtmf_key = "5";
+  gui->keys_component().pending_dtmf_key = "5";
   gui->update_audio_state();
   EXPECT_TRUE(take().contains(str("DOWN 5")));
-  EXPECT_TRUE(gui->pending_dtmf_key.empty());
+  EXPECT_TRUE(gui->keys_component().pending_dtmf_key.empty());
 
   gui_object::channel_iterator partner = call(1, line_status::ringing);
   gui->transfer_source = partner;

@@ -134,14 +134,14 @@ TEST_F(softkeys, BlinkingLabelAlternatesWithBlanks) {
 }
 
 TEST_F(softkeys, RemoteKeyRecordsAreNumberedAndReset) {
-  gui->fkey_remote_states[4].action = "message";
-  gui->fkey_remote_states[4].sender = "sip:boss@pbx";
+  gui->keys_component().fkey_remote_states[4].action = "message";
+  gui->keys_component().fkey_remote_states[4].sender = "sip:boss@pbx";
   gui->reset_fkey_remote_states();
-  EXPECT_EQ(gui->fkey_remote_states[0].key, "1");
-  EXPECT_EQ(gui->fkey_remote_states[149].key, "150");
-  EXPECT_EQ(gui->fkey_remote_states[4].action, "invite");
-  EXPECT_EQ(gui->fkey_remote_states[4].c, "off");
-  EXPECT_EQ(gui->fkey_remote_states[4].e, "push");
-  EXPECT_EQ(gui->fkey_remote_states[4].state, "idle");
-  EXPECT_EQ(gui->fkey_remote_states[4].sender, "sip:boss@pbx");
+  EXPECT_EQ(gui->keys_component().fkey_remote_states[0].key, "1");
+  EXPECT_EQ(gui->keys_component().fkey_remote_states[149].key, "150");
+  EXPECT_EQ(gui->keys_component().fkey_remote_states[4].action, "invite");
+  EXPECT_EQ(gui->keys_component().fkey_remote_states[4].c, "off");
+  EXPECT_EQ(gui->keys_component().fkey_remote_states[4].e, "push");
+  EXPECT_EQ(gui->keys_component().fkey_remote_states[4].state, "idle");
+  EXPECT_EQ(gui->keys_component().fkey_remote_states[4].sender, "sip:boss@pbx");
 }

@@ -17,8 +17,9 @@ TEST_F(startup, FreshObjectIsIdleWithNothingShown) {
     EXPECT_EQ(gui->display_component().shown_softkeys[i], 0);
     EXPECT_EQ(gui->display_component().context_key_ids[i], 10);
   }
-  for (int i = 0; i < gui_object::kLeds; ++i) EXPECT_EQ(gui->led_states[i] + gui->led_params[i], 0);
-  EXPECT_EQ(gui->fkey_remote_states[0].action, "invite");
+  for (int i = 0; i < gui_object::kLeds; ++i)
+    EXPECT_EQ(gui->keys_component().led_states[i] + gui->keys_component().led_params[i], 0);
+  EXPECT_EQ(gui->keys_component().fkey_remote_states[0].action, "invite");
   EXPECT_EQ(gui->cmc_events, 1);
 }
 
@@ -65,7 +66,7 @@ TEST_F(startup, InitChoosesTheFirstStateAndStartsItsTimers) {
   EXPECT_EQ(gui->knocking_call_states, (list<int>{0, 1, 10}));
   EXPECT_TRUE(gui->headset_inactive());
   EXPECT_TRUE(gui->audio_component().headset_ring_timer.armed());
-  EXPECT_FALSE(gui->keyboard_lock_timer.armed());
+  EXPECT_FALSE(gui->keys_component().keyboard_lock_timer.armed());
   // The three periodic timers, numbered from 42 in this order.
   const char* names[] = {"audio_controller42", "led_controller43", "status_polling44"};
   int periods[] = {500, 500, 1000};
@@ -97,9 +98,9 @@ TEST_F(startup, KeyboardLockTimeoutIsLimitedToFourteenDays) {
     set(sid::keyboard_lock_timeout, c.seconds);
     log_clear();
     g.init();
-    EXPECT_EQ(g.keyboard_lock_timer.armed(), c.delay_ms != 0) << c.seconds;
+    EXPECT_EQ(g.keys_component().keyboard_lock_timer.armed(), c.delay_ms != 0) << c.seconds;
     if (c.delay_ms != 0) {
-      EXPECT_EQ(g.keyboard_lock_timer.delay(), c.delay_ms) << c.seconds;
+      EXPECT_EQ(g.keys_component().keyboard_lock_timer.delay(), c.delay_ms) << c.seconds;
     }
     EXPECT_EQ(logged("Time of"), c.delay_ms == 1209600000) << c.seconds;
   }
@@ -229,7 +230,8 @@ TEST_F(startup, TheRefreshesRestUnlessACallAToneOrABlinkingLedIsDue) {
       {"call", [&] { gui->channels.push_back(line_status()); }, [&] { gui->channels.clear(); }},
       {"tone", [&] { gui->audio_component().current_synth_mode = 1; },
        [&] { gui->audio_component().current_synth_mode = 0; }},
-      {"blinking LED", [&] { gui->led_states[3] = gui_keys::kLedSlowBlink; }, [&] { gui->led_states[3] = 0; }},
+      {"blinking LED", [&] { gui->keys_component().led_states[3] = gui_keys::kLedSlowBlink; },
+       [&] { gui->keys_component().led_states[3] = 0; }},
   };
   for (const auto& c : cases) {
     c.make();

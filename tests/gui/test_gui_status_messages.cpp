@@ -209,7 +209,7 @@ TEST_F(status_messages, ForwardingAndMessageWaitingOfTheCurrentIdentity) {
 
   set(sid::redirect_on_busy, "off");
   set(sid::redirect_on_timeout, "off");
-  gui->fkey_remote_states[139].c = "dnd";
+  gui->keys_component().fkey_remote_states[139].c = "dnd";
   gui->collect_status_pass();
   EXPECT_TRUE(status_msg_is_active(SM::CurrentIdentityIsDnd));
   EXPECT_FALSE(status_msg_is_active(SM::CurrentIdentityForewardsWhenBusy));

@@ -36,12 +36,12 @@ class text_entry : public gui_test {
   void type(const str& key, int gap_ms = 100) {
     clock_advance_ms(gap_ms);
     gui_time now = gui_time::now();
-    g->last_key.key = key;
-    g->last_key.pressed = now;
-    g->last_key.event = now;
+    g->keys_component().last_key.key = key;
+    g->keys_component().last_key.pressed = now;
+    g->keys_component().last_key.event = now;
     str identity;
     g->insert_typed_key(false, identity, 0);
-    g->previous_key = g->last_key;
+    g->keys_component().previous_key = g->keys_component().last_key;
   }
   void type_times(const str& key, int times) {
     for (int i = 0; i < times; ++i) type(key);

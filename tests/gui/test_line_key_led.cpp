@@ -22,7 +22,7 @@ class line_activity : public gui_test {
 }  // namespace
 
 TEST_F(line_activity, DialogWhileMonitoredCallsAreListed) {
-  fkey_remote_state& key = gui->fkey_remote_states[0];
+  fkey_remote_state& key = gui->keys_component().fkey_remote_states[0];
   key.i = "Reception";
   key.l = "Anna";
   struct {
@@ -38,7 +38,7 @@ TEST_F(line_activity, DialogWhileMonitoredCallsAreListed) {
   };
   for (const auto& s : steps) {
     set(sid::goto_monitor_state_on_line_activity, s.monitor_setting);
-    gui->leds_initialised = s.leds_initialised;
+    gui->keys_component().leds_initialised = s.leds_initialised;
     bool changed = !s.changed;
     EXPECT_EQ(gui->line_key_led_state(changed), s.state) << s.monitor_setting << s.leds_initialised;
     EXPECT_EQ(changed, s.changed) << s.monitor_setting << s.leds_initialised;
@@ -46,7 +46,7 @@ TEST_F(line_activity, DialogWhileMonitoredCallsAreListed) {
   // The list empties: back to Idle, reported once.
   key.i.clear();
   key.l.clear();
-  gui->leds_initialised = 1;
+  gui->keys_component().leds_initialised = 1;
   bool changed = false;
   EXPECT_EQ(gui->line_key_led_state(changed), gui_state::idle);
   EXPECT_TRUE(changed);

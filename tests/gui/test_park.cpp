@@ -12,12 +12,12 @@ class park : public gui_test {};
 }  // namespace
 
 TEST_F(park, RetrievalIgnoresParkKeysUntilItEnds) {
-  gui->key_dialog_states[4].state = 1;
+  gui->keys_component().key_dialog_states[4].state = 1;
   gui->begin_park_retrieve(str("4"));
-  EXPECT_EQ(gui->key_dialog_states[4].state, 0);
-  EXPECT_EQ(gui->ignore_park_key, 1);
+  EXPECT_EQ(gui->keys_component().key_dialog_states[4].state, 0);
+  EXPECT_EQ(gui->keys_component().ignore_park_key, 1);
   EXPECT_TRUE(gui->end_park_retrieve());
-  EXPECT_EQ(gui->ignore_park_key, 0);
+  EXPECT_EQ(gui->keys_component().ignore_park_key, 0);
   EXPECT_FALSE(gui->end_park_retrieve());
   // A key index out of range only starts the lock.
   gui->begin_park_retrieve(str("500"));
@@ -32,10 +32,10 @@ TEST_F(park, FinishingAParkDeletesClosedCallsOnlyWhileOneRuns) {
   EXPECT_EQ(gui->channels.count(), 1);
 
   gui->start_park();
-  EXPECT_EQ(gui->ignore_park_key, 1);
+  EXPECT_EQ(gui->keys_component().ignore_park_key, 1);
   gui->finish_park();
   EXPECT_TRUE(gui->channels.empty());
-  EXPECT_EQ(gui->ignore_park_key, 0);
+  EXPECT_EQ(gui->keys_component().ignore_park_key, 0);
   EXPECT_EQ(gui->park_pending, 1);  // until the phone turns idle
 }
 
@@ -45,7 +45,7 @@ TEST_F(park, ParkingWithoutACallThatCanBeHeldDoesNothing) {
   c->set_call_state(line_status::connected);
   gui->park_channel_to(c, str("700"));
   EXPECT_EQ(gui->park_pending, 0);
-  EXPECT_EQ(gui->ignore_park_key, 0);
+  EXPECT_EQ(gui->keys_component().ignore_park_key, 0);
 }
 
 TEST_F(park, OrbitAndDestinationKeysDeflectARingingCallWhenRingingCallsMayBeRedirected) {
@@ -58,7 +58,7 @@ TEST_F(park, OrbitAndDestinationKeysDeflectARingingCallWhenRingingCallsMayBeRedi
   for (const auto& [key, redirect] : cases) {
     set(aid::fkey, 0, key);
     gui->channels.clear();
-    gui->ignore_park_key = 0;
+    gui->keys_component().ignore_park_key = 0;
     set(sid::redirect_ringing, redirect);
     list<str> history;
     gui->if_ring("21", 0, "\"Bob\" <sip:300@pbx.example.com>", "sip:100@pbx.example.com", str(), "0", str(), 0,
@@ -83,6 +83,6 @@ TEST_F(park, ServerParkingIdentityAsksTheServer) {
   set(aid::user_server_type, 1, "ocs");
   set(aid::fkey, 0, "orbit 700");
   EXPECT_TRUE(gui->handle_fkey("P1", true));
-  EXPECT_EQ(gui->ignore_park_key, 1);
+  EXPECT_EQ(gui->keys_component().ignore_park_key, 1);
   EXPECT_EQ(gui->park_pending, 0);
 }

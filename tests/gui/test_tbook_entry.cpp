@@ -18,7 +18,7 @@ class tbook_entry_screen : public tbook_phone_test {
   list<tbook_entry>::iterator by_id(int id) { return gui->tbook_find_by_id(id); }
   // A key as the state machine sees it, then the redraw that follows.
   bool press(const char* key) {
-    gui->last_key.key = key;
+    gui->keys_component().last_key.key = key;
     bool handled = gui->gui_object::on_key(key);
     gui->DisplayState(true, true);
     advance(20);

@@ -226,8 +226,8 @@ TEST_F(phone_link, RoutesPortStatusExpansionModulesPagingAndRtpTimeout) {
   EXPECT_EQ(gui.web_status_component().pc_port_link_text, "no link");
   EXPECT_EQ(gui.web_status_component().lan_port_speed_text, "100 half");
   EXPECT_EQ(gui.web_status_component().lan_port_link_text, "linked");
-  EXPECT_EQ(gui.expansion_module_type, "1.7");
-  EXPECT_EQ(gui.expansion_module_count, 2);
+  EXPECT_EQ(gui.keys_component().expansion_module_type, "1.7");
+  EXPECT_EQ(gui.keys_component().expansion_module_count, 2);
   bool logged = false;
   for (int i = 0; i < log_line_count(); ++i)
     if (log_get_line(i).contains("Rtp timeout from lid name: RP17")) logged = true;

@@ -50,7 +50,7 @@ void park_e2e::talking_call_is_parked(const std::function<void(gui_object&, int)
 
   park(gui, id);
   EXPECT_EQ(gui.park_pending, 1);
-  EXPECT_EQ(gui.ignore_park_key, 1);
+  EXPECT_EQ(gui.keys_component().ignore_park_key, 1);
 
   ASSERT_TRUE(spin([&] { return callee_.wait_exit(10); }, 30000)) << diagnostics();
   EXPECT_EQ(sipp_total(callee_.read("stdout"), "Successful call"), 1) << diagnostics();
@@ -70,5 +70,5 @@ void park_e2e::talking_call_is_parked(const std::function<void(gui_object&, int)
   };
   EXPECT_TRUE(spin(over, 10000)) << gui_state_number(gui.state_machine().state) << " " << gui.park_pending << " "
                                  << (gui.find_channel_by_id(id).valid() ? gui.find_channel_by_id(id)->call_state : -1);
-  EXPECT_EQ(gui.ignore_park_key, 0);
+  EXPECT_EQ(gui.keys_component().ignore_park_key, 0);
 }
