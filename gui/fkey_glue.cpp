@@ -83,7 +83,7 @@ bool gui_fkey_host::status_message_shown(int id) {
 
 // ---- The key actions' requests ----
 void gui_fkey_actions_listener::logoff_all_requested() { gui_object::unregister_all_identities(&gui_, nullptr); }
-void gui_fkey_actions_listener::confirm_requested(int action) { gui_.confirm_action = action; }
+void gui_fkey_actions_listener::confirm_requested(int action) { gui_.screens_component().confirm_action = action; }
 void gui_fkey_actions_listener::message_requested(const str& title, const str& text, int ms, int flag) {
   gui_.show_message(title, text, ms, flag);
 }

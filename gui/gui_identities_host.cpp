@@ -33,17 +33,21 @@ void gui_identities_reactions::call_lists_cleared(bool stored) {
   gui_.call_lists.ClearAll();
   if (stored) gui_.call_list_screen().ClearLists();
 }
-void gui_identities_reactions::settings_sync_held(bool held) { gui_.settings_sync_pending = held ? 1 : 0; }
-void gui_identities_reactions::settings_reload_wanted() { gui_.settings_reload_requested = 1; }
+void gui_identities_reactions::settings_sync_held(bool held) {
+  gui_.screens_component().settings_sync_pending = held ? 1 : 0;
+}
+void gui_identities_reactions::settings_reload_wanted() { gui_.screens_component().settings_reload_requested = 1; }
 void gui_identities_reactions::ntp_wait_started(int ms) {
-  TIMEOUT_START(gui_.ntp_wait_timer, ms, gui_object::ntp_wait_timeout, 0, &gui_, nullptr);
+  TIMEOUT_START(gui_.screens_component().ntp_wait_timer, ms, gui_object::ntp_wait_timeout, 0, &gui_, nullptr);
 }
 void gui_identities_reactions::time_event_wanted() {
   constexpr int kTimeSynchronisedEvent = 4;
   gui_.links().events.Subscribe(kTimeSynchronisedEvent, 0, gui_object::ntp_time_set, str());
 }
-void gui_identities_reactions::ntp_wait_ended() { gui_.ntp_wait_timer.stop(); }
-void gui_identities_reactions::ntp_server_unreachable(bool unreachable) { gui_.ntp_unreachable = unreachable ? 1 : 0; }
+void gui_identities_reactions::ntp_wait_ended() { gui_.screens_component().ntp_wait_timer.stop(); }
+void gui_identities_reactions::ntp_server_unreachable(bool unreachable) {
+  gui_.screens_component().ntp_unreachable = unreachable ? 1 : 0;
+}
 void gui_identities_reactions::completion_server_configured(const str& text) {
   gui_.dialing_.proxy_text = text;
   TIMEOUT_START(gui_.dialing_.url_guess_timer, 0, gui_object::completion_request_timeout, 0, &gui_, nullptr);

@@ -46,9 +46,9 @@ void gui_keys_listener::settings_screen_reset() {
 void gui_keys_listener::button_event_requested(int led_index, int identity_index, int flag) {
   gui_.send_button_event(led_index, identity_index, flag);
 }
-void gui_keys_listener::confirm_requested(int action) { gui_.confirm_action = action; }
-void gui_keys_listener::volume_target_chosen(int target) { gui_.volume_target = target; }
-void gui_keys_listener::menu_origin_set(int origin) { gui_.menu_origin = origin; }
+void gui_keys_listener::confirm_requested(int action) { gui_.screens_component().confirm_action = action; }
+void gui_keys_listener::volume_target_chosen(int target) { gui_.screens_component().volume_target = target; }
+void gui_keys_listener::menu_origin_set(int origin) { gui_.screens_component().menu_origin = origin; }
 void gui_keys_listener::conference_mode_set(int mode) { gui_.call_features_component().conference_mode = mode; }
 void gui_keys_listener::idle_screen_coming() {
   if (gui_.minibrowser_owns_screen()) gui_.MbClose(true, true);
@@ -80,5 +80,4 @@ void gui_keys_listener::provisioning_retries_cancelled(bool to_wizard, bool& tak
 }
 void gui_keys_listener::dial_uri(const str& text, int identity, str& uri) { uri = gui_.make_dial_uri(text, identity); }
 void gui_keys_listener::conference_mode(int& mode) { mode = gui_.call_features_component().conference_mode; }
-void gui_keys_listener::menu_origin(int& origin) { origin = gui_.menu_origin; }
-
+void gui_keys_listener::menu_origin(int& origin) { origin = gui_.screens_component().menu_origin; }

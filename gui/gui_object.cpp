@@ -37,7 +37,7 @@ int gui_object::current_identity_number() { return current_identity() + 1; }
 void gui_object::audio_reactions::headset_key(const str& key) { gui_.OnKey(key, true); }
 void gui_object::audio_reactions::headset_toggled_when_idle() { gui_.mwi_indication(); }
 void gui_object::audio_reactions::ringer_preview_started() {
-  gui_.ringtone_preview = 0;
+  gui_.screens_component().ringtone_preview = 0;
   gui_.goto_state(gui_state::ringtone);
 }
 void gui_object::audio_reactions::ringer_preview_ended() { gui_.on_key("CANCEL"); }
@@ -162,7 +162,7 @@ str gui_object::memory_statistics() {
 
 str gui_object::html_state_dump() {
   web_state_extras extras;
-  extras.contrast = contrast;
+  extras.contrast = screens_.contrast;
   for (int led = 0; led < kLeds; ++led) {
     extras.led_modes.push_back(::led_mode_text(keys_.led_states[led]));
     extras.led_colors.push_back(::led_color_text(keys_.led_params[led]));

@@ -1377,8 +1377,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   bool has_calls() const override { return !channels.empty(); }
   int screen_state_number() const override { return gui_state_number(machine_.state); }
   void open_wizard() override;  // gui/screens/wizard_open.cpp
-  bool reload_requested() const override { return settings_reload_requested != 0; }
-  void clear_reload_request() override { settings_reload_requested = 0; }
+  bool reload_requested() const override { return screens_.settings_reload_requested != 0; }
+  void clear_reload_request() override { screens_.settings_reload_requested = 0; }
   void close_provisioning_message() override;
   language_lists languages() override;
   void gui_texts_changed(bool redraw) override;
@@ -1639,53 +1639,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   };
   screens_reactions screens_reactions_{*this};
   event_subscription<screens_events> screens_subscription_{screens_.events, screens_reactions_};
-  // The component's state that the rest of the GUI reads and sets by name.
-  timeout& clock_timer = screens_.clock_timer;
-  timeout& reboot_nr_timer = screens_.reboot_nr_timer;
-  timeout& auto_logoff_timer = screens_.auto_logoff_timer;
-  bool& xml_screen_shown = screens_.xml_screen_shown;
-  callback_map& status_callbacks = screens_.status_callbacks;
-  timeout& mb_loading_timer = screens_.mb_loading_timer;
-  bool& logon_page_shown = screens_.logon_page_shown;
-  str& last_function_key = screens_.last_function_key;
-  gui_state& menu_return_state = screens_.menu_return_state;
-  int& menu_page = screens_.menu_page;
-  int& ringtone_mode = screens_.ringtone_mode;
-  int& selected_identity = screens_.selected_identity;
-  int& account_edit_step = screens_.account_edit_step;
-  int& confirm_action = screens_.confirm_action;
-  int& contrast = screens_.contrast;
-  int& wizard_step = screens_.wizard_step;
-  timeout& wizard_timer = screens_.wizard_timer;
-  int& wizard_first = screens_.wizard_first;
-  int& logon_wizard_enabled = screens_.logon_wizard_enabled;
-  bool& zone_list_reduced = screens_.zone_list_reduced;
-  bool& zone_list_preselect = screens_.zone_list_preselect;
-  int& volume_target = screens_.volume_target;
-  int& ringtone_preview = screens_.ringtone_preview;
-  int& presence_identity = screens_.presence_identity;
-  int& menu_origin = screens_.menu_origin;
-  int& settings_sync_pending = screens_.settings_sync_pending;
-  int& settings_reload_requested = screens_.settings_reload_requested;
-  int& settings_refresh_due = screens_.settings_refresh_due;
-  timeout& settings_refresh_timer = screens_.settings_refresh_timer;
-  int& notify_settings_pending = screens_.notify_settings_pending;
-  list<str>& gui_languages = screens_.gui_languages;
-  list<str>& gui_language_urls = screens_.gui_language_urls;
-  list<str>& web_languages = screens_.web_languages;
-  list<str>& web_language_urls = screens_.web_language_urls;
-  int& gui_language_count = screens_.gui_language_count;
-  int& web_language_count = screens_.web_language_count;
-  int& gui_language_index = screens_.gui_language_index;
-  int& languages_changed = screens_.languages_changed;
-  str& language = screens_.language;
-  str& web_language = screens_.web_language;
-  int64_t& dst_start = screens_.dst_start;
-  int64_t& dst_end = screens_.dst_end;
-  int& dst_offset = screens_.dst_offset;
-  int& utc_offset = screens_.utc_offset;
-  timeout& ntp_wait_timer = screens_.ntp_wait_timer;
-  int& ntp_unreachable = screens_.ntp_unreachable;
 
   // The status texts on the components below them; the status members
   // forward to it, handing in what it shows of the others (gui_object.cpp).

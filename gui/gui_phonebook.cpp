@@ -52,7 +52,7 @@ void gui_phonebook_reactions::off_hook_key(const str& key) {
   KeyHandler& handler = gui_.links().key_handler;
   handler.HandleOnOffKey(handler.ActionByName(key), 1, gui_.key_glue);
 }
-void gui_phonebook_reactions::confirm_requested(int action) { gui_.confirm_action = action; }
+void gui_phonebook_reactions::confirm_requested(int action) { gui_.screens_component().confirm_action = action; }
 void gui_phonebook_reactions::show_message(const str& title, const str& text, int ms) {
   gui_.show_message(title, text, ms, 0);
 }

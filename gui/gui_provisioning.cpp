@@ -12,8 +12,10 @@ void gui_object::open_wizard() { screens_.open_wizard(); }
 void gui_object::close_provisioning_message() { close_message(fetch_.provisioning_message_id); }
 
 language_lists gui_object::languages() {
-  return language_lists{gui_languages, gui_language_urls, gui_language_count, gui_language_index, language,
-                        web_languages, web_language_urls, web_language_count, web_language, languages_changed};
+  return language_lists{screens_.gui_languages,      screens_.gui_language_urls,  screens_.gui_language_count,
+                        screens_.gui_language_index, screens_.language,           screens_.web_languages,
+                        screens_.web_language_urls,  screens_.web_language_count, screens_.web_language,
+                        screens_.languages_changed};
 }
 
 void gui_object::gui_texts_changed(bool redraw) {

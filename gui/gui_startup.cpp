@@ -21,7 +21,8 @@ void add_status_callback(gui_object& gui, int message, std::function<void(var_se
                          const var_set& params = var_set()) {
   CallbackHandler::CallbackObject object(std::move(fn));
   object.params = params;
-  gui.status_callbacks.insert(ComposedId("StatusMessage", StatusMessageId::ToString(message), str()), object);
+  gui.screens_component().status_callbacks.insert(
+      ComposedId("StatusMessage", StatusMessageId::ToString(message), str()), object);
 }
 
 // The actions behind the status messages the GUI shows.

@@ -256,6 +256,6 @@ void gui_key_host::redirect(bool off) { (void)gui_.handle_fkey_redirect(str(), s
 void gui_key_host::park_call() { (void)gui_.park_call(); }
 
 void gui_key_host::open_menu_page(int page) {
-  gui_.menu_page = page;
+  gui_.screens_component().menu_page = page;
   gui_.goto_state(gui_state::menu);
 }

@@ -81,15 +81,16 @@ void phone_settings_host::apply_initially(settings& set) {
   send_lid_request("RTP_KEEPALIVE", sid::rtp_keepalive);
   send_lid_request("HANDSFREE_ROOMTYPE", sid::handsfree_mode);
   ph.media.AllowRtpOnMute(set.get_bool(sid::allow_rtp_on_mute, -1));
-  if (!(v = set.get_value(sid::logon_wizard)).empty()) g.logon_wizard_enabled = parse_bool(v, true);
+  if (!(v = set.get_value(sid::logon_wizard)).empty()) g.screens_component().logon_wizard_enabled = parse_bool(v, true);
   if (!(v = set.get_value(sid::auto_logoff_time)).empty()) {
     int minutes = v.to_int(0);
     if (minutes < 1) {
-      g.auto_logoff_timer.stop();
+      g.screens_component().auto_logoff_timer.stop();
     } else if (g.state_machine().state == gui_state::idle) {
       unsigned secs = settings_timer_secs(static_cast<unsigned>(minutes) * 60u);
-      g.auto_logoff_timer.start("settings/settings", __LINE__, __func__, static_cast<int>(secs * 1000),
-                                auto_logoff_fired, 0, nullptr, nullptr);
+      g.screens_component().auto_logoff_timer.start("settings/settings", __LINE__, __func__,
+                                                    static_cast<int>(secs * 1000), auto_logoff_fired, 0, nullptr,
+                                                    nullptr);
     }
   }
   g.set_settings_refresh(set.get_value(sid::settings_refresh_timer));
@@ -124,7 +125,7 @@ void phone_settings_host::apply_initially(settings& set) {
 }
 
 bool phone_settings_host::file_values_apply_now() {
-  return ph_.tr69_client.tr69_settings_pending || ph_.gui.notify_settings_pending;
+  return ph_.tr69_client.tr69_settings_pending || ph_.gui.screens_component().notify_settings_pending;
 }
 
 bool phone_settings_host::wizard_running() { return ph_.gui.state_machine().state == gui_state::wizard; }
@@ -225,16 +226,16 @@ dialplan_template* phone_settings_host::dialplan_slots() { return ph_.gui.dialin
 void phone_settings_host::clear_dialplan() { ph_.gui.clear_dialplan(); }
 
 list<str>* phone_settings_host::language_names(bool gui) {
-  return gui ? &ph_.gui.gui_languages : &ph_.gui.web_languages;
+  return gui ? &ph_.gui.screens_component().gui_languages : &ph_.gui.screens_component().web_languages;
 }
 list<str>* phone_settings_host::language_urls(bool gui) {
-  return gui ? &ph_.gui.gui_language_urls : &ph_.gui.web_language_urls;
+  return gui ? &ph_.gui.screens_component().gui_language_urls : &ph_.gui.screens_component().web_language_urls;
 }
 void phone_settings_host::set_language_count(bool gui, int count) {
-  (gui ? ph_.gui.gui_language_count : ph_.gui.web_language_count) = count;
+  (gui ? ph_.gui.screens_component().gui_language_count : ph_.gui.screens_component().web_language_count) = count;
 }
-void phone_settings_host::languages_added() { ph_.gui.languages_changed = 1; }
-int phone_settings_host::gui_language_index() { return ph_.gui.gui_language_index; }
+void phone_settings_host::languages_added() { ph_.gui.screens_component().languages_changed = 1; }
+int phone_settings_host::gui_language_index() { return ph_.gui.screens_component().gui_language_index; }
 
 list<presence_activity>* phone_settings_host::presence_activities() { return &ph_.sip.activities; }
 list<presence_role>* phone_settings_host::presence_roles() { return &ph_.sip.roles; }

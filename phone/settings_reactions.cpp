@@ -38,7 +38,9 @@ void on_array_changes(settings& set, std::initializer_list<int> ids, const setti
 void watch_gui_settings(phone& ph) {
   settings& set = ph.set;
   gui_object& g = ph.gui;
-  set.on_change(sid::logon_wizard, [&g](settings&, int, const str& v) { g.logon_wizard_enabled = parse_bool(v, false); });
+  set.on_change(sid::logon_wizard, [&g](settings&, int, const str& v) {
+    g.screens_component().logon_wizard_enabled = parse_bool(v, false);
+  });
   set.on_change(sid::use_backlight, [&g](settings&, int, const str&) { g.set_display_light(0); });
   set.on_change(sid::keyboard_lock_timeout, [&g](settings& s, int, const str& v) {
     if (s.get_bool(sid::enable_keyboard_lock, -1) && v.to_int(0) != 0) start_keyboard_lock_timer(s, g);
@@ -200,9 +202,10 @@ void watch_every_setting(phone& ph) {
   settings& set = ph.set;
   set.on_any_change([&ph](settings& s, int, const str&) {
     gui_object& g = ph.gui;
-    if (g.settings_refresh_due && s.get_bool(sid::auto_reboot_on_setting_change, -1) && s.need_reboot_pending) {
+    if (g.screens_component().settings_refresh_due && s.get_bool(sid::auto_reboot_on_setting_change, -1) &&
+        s.need_reboot_pending) {
       ph.sip.reboot_request(true, false);
-      g.settings_refresh_due = false;
+      g.screens_component().settings_refresh_due = false;
     }
   });
   set.on_any_change([&ph](settings& s, int id, const str&) {

@@ -97,7 +97,7 @@ void phone_web_gui::on_key(const str& key, bool pressed, bool function_key) {
 void phone_web_gui::display_state() { gui_.DisplayState(false, false); }
 void phone_web_gui::goto_best_state(bool force) { gui_.goto_best_state(force); }
 void phone_web_gui::start_logon_wizard() {
-  gui_.wizard_step = 10;
+  gui_.screens_component().wizard_step = 10;
   gui_.goto_state(gui_state::wizard);
 }
 str phone_web_gui::state_name(int number) { return gui_object::state_name(gui_state_of_number(number)); }
@@ -129,8 +129,8 @@ const str& phone_web_gui::lan_port_speed_text() { return gui_.web_status_compone
 const str& phone_web_gui::pc_port_speed_text() { return gui_.web_status_component().pc_port_speed_text; }
 const str& phone_web_gui::lan_port_link_text() { return gui_.web_status_component().lan_port_link_text; }
 const str& phone_web_gui::pc_port_link_text() { return gui_.web_status_component().pc_port_link_text; }
-int phone_web_gui::gui_language_count() { return gui_.gui_languages.count(); }
-int phone_web_gui::web_language_count() { return gui_.web_languages.count(); }
+int phone_web_gui::gui_language_count() { return gui_.screens_component().gui_languages.count(); }
+int phone_web_gui::web_language_count() { return gui_.screens_component().web_languages.count(); }
 bool phone_web_gui::admin_mode() { return gui_.web_commands_component().admin_mode; }
 void phone_web_gui::set_firmware_update_uri(const str& uri) { gui_.fetch_component().firmware_update_uri = uri; }
 void phone_web_gui::software_update() { gui_.SoftwareUpdate(); }

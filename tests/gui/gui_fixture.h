@@ -56,7 +56,7 @@ class gui_test : public ::testing::Test {
     world = std::make_unique<gui_world>();
     if (gui_media != nullptr) world->media = gui_media;
     gui = std::make_unique<recording_gui>(world->services(store.get()));
-    gui->logon_wizard_enabled = 0;
+    gui->screens_component().logon_wizard_enabled = 0;
     Canvas::LoadFonts();
   }
   void TearDown() override {

@@ -22,7 +22,7 @@ class tbook_phone_test : public phone_root {
     the_phone->set.reset_to_defaults(str());
     the_phone->set.set_value(sid::logon_wizard, "off", true);
     gui = &the_phone->gui;
-    gui->logon_wizard_enabled = 0;
+    gui->screens_component().logon_wizard_enabled = 0;
     gui->goto_state(gui_state::idle);
     install_texts(true);
   }

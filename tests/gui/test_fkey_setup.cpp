@@ -132,21 +132,21 @@ TEST_F(fkey_setup, RebootAndLogOffAllAskFirst) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     gui->goto_state(gui_state::idle);
-    gui->confirm_action = -1;
+    gui->screens_component().confirm_action = -1;
     set(sid::logoff_all_no_confirm, str(c.no_confirm));
     set(aid::fkey, 6, str(c.value));
     EXPECT_FALSE(gui->handle_fkey(str("P7"), true));
-    EXPECT_EQ(gui->confirm_action, c.question);
+    EXPECT_EQ(gui->screens_component().confirm_action, c.question);
     EXPECT_EQ(gui->state_machine().state, c.question < 0 ? gui_state::idle : gui_state::confirm);
   }
   // With a call in progress nothing is logged off and nothing asked.
   gui->goto_state(gui_state::idle);
-  gui->confirm_action = -1;
+  gui->screens_component().confirm_action = -1;
   set(sid::logoff_all_no_confirm, str("off"));
   gui_object::channel_iterator talking = gui->allocate_channel(5, false, -1, "", "", 1);
   talking->set_call_state(line_status::connected);
   gui->handle_fkey(str("P7"), true);
-  EXPECT_EQ(gui->confirm_action, -1);
+  EXPECT_EQ(gui->screens_component().confirm_action, -1);
   EXPECT_TRUE(logged("F_LOGOFF_ALL: still connected/hold lines available"));
 }
 

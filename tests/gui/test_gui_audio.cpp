@@ -323,7 +323,7 @@ TEST_F(audio, ContrastOutsideTheDisplaysRangeIsTheMiddleValue) {
   } cases[] = {{32, 11}, {-1, 11}, {31, 31}, {0, 0}, {14, 14}};
   for (const auto& c : cases) {
     gui->set_contrast(c.value);
-    EXPECT_EQ(gui->contrast, c.stored) << c.value;
+    EXPECT_EQ(gui->screens_component().contrast, c.stored) << c.value;
   }
 }
 

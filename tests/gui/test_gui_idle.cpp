@@ -222,7 +222,7 @@ TEST_F(idle, LeavingStopsTheIdleTimersAndTheMessageBeep) {
   ASSERT_TRUE(gui->audio_component().mwi_beep_timer.armed());
   gui->goto_state(gui_state::settings);
   EXPECT_FALSE(gui->audio_component().mwi_beep_timer.armed());
-  EXPECT_FALSE(gui->clock_timer.armed());
+  EXPECT_FALSE(gui->screens_component().clock_timer.armed());
 }
 
 // The idle screen's poll runs in the wake-up of the list's clock redraw,
@@ -233,10 +233,10 @@ TEST_F(idle, TheClockPollKeepsToTheClockRedrawsPhase) {
   gui->draw_idle_screen(true);
   const timeout& redraw = gui->selection_list.redraw_timer;
   ASSERT_TRUE(redraw.armed());
-  ASSERT_TRUE(gui->clock_timer.armed());
-  clock_advance_ms(gui->clock_timer.remainingMs() + 40);
+  ASSERT_TRUE(gui->screens_component().clock_timer.armed());
+  clock_advance_ms(gui->screens_component().clock_timer.remainingMs() + 40);
   timeout::runDue();
-  ASSERT_TRUE(gui->clock_timer.armed());
-  EXPECT_EQ(gui->clock_timer.remainingMs(), redraw.remainingMs());
-  EXPECT_GE(gui->clock_timer.remainingMs(), 500);
+  ASSERT_TRUE(gui->screens_component().clock_timer.armed());
+  EXPECT_EQ(gui->screens_component().clock_timer.remainingMs(), redraw.remainingMs());
+  EXPECT_GE(gui->screens_component().clock_timer.remainingMs(), 500);
 }

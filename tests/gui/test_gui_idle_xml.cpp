@@ -89,13 +89,13 @@ TEST_F(idle_xml, AFailingAddressIsAskedAgainOnlyAfterAGrowingPause) {
   answer(200, "<screen_description><Line><Account><LocationX>2</LocationX><LocationY>20</LocationY>"
               "</Account></Line><SoftKeys>off</SoftKeys></screen_description>");
   redraw();
-  EXPECT_TRUE(gui->xml_screen_shown);
+  EXPECT_TRUE(gui->screens_component().xml_screen_shown);
   EXPECT_EQ(gui->identities_component().identities[0].idle_screen_failures, 0);
   EXPECT_TRUE(screen_is("idle_xml_account"));
   // The document failing later brings the normal screen back.
   answer(404);
   redraw();
-  EXPECT_FALSE(gui->xml_screen_shown);
+  EXPECT_FALSE(gui->screens_component().xml_screen_shown);
 }
 
 TEST_F(idle_xml, DescriptionElementsAndTheirPlaces) {
@@ -108,7 +108,7 @@ TEST_F(idle_xml, DescriptionElementsAndTheirPlaces) {
   // Without a description the screen stays empty.
   answer(200, "<other/>");
   redraw();
-  EXPECT_TRUE(gui->xml_screen_shown);
+  EXPECT_TRUE(gui->screens_component().xml_screen_shown);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 128; ++x) ASSERT_FALSE(pixel(x, y)) << x << "," << y;
 }

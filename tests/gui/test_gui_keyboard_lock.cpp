@@ -136,7 +136,7 @@ TEST_F(keyboard_lock_test, LockedKeysPassOrOpenTheConfirmScreen) {
   EXPECT_EQ(gui->keyboard_lock_filter_key("5", true), 1);
   EXPECT_EQ(gui->state_machine().state, gui_state::confirm);
   // The Confirm screen asks to unlock: ENTER opens the PIN editor, no reboot.
-  EXPECT_EQ(gui->confirm_action, 8);
+  EXPECT_EQ(gui->screens_component().confirm_action, 8);
   EXPECT_FALSE(gui->key_on_confirm("ENTER"));
   EXPECT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_UNLOCK_"));

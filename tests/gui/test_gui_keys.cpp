@@ -163,7 +163,7 @@ TEST_F(keys, TranslatedAndConsumedKeys) {
     EXPECT_EQ(gui->take_keys(), c.delivered) << c.key;
     EXPECT_EQ(gui->state_machine().state, c.state_after) << c.key;
   }
-  EXPECT_EQ(gui->confirm_action, 2);  // the log-off question
+  EXPECT_EQ(gui->screens_component().confirm_action, 2);  // the log-off question
   // A release of a key that is no function key ends there.
   EXPECT_FALSE(gui->OnKey("9", false));
   EXPECT_EQ(gui->take_keys(), "");

@@ -20,7 +20,7 @@ class reg_test : public gui_test {};
 TEST_F(reg_test, CheckSyncReloadsOnceWhenTheLastCallIsGone) {
   gui->if_check_sync();
   EXPECT_EQ(reloads(), 1);
-  EXPECT_EQ(gui->settings_reload_requested, 1);
+  EXPECT_EQ(gui->screens_component().settings_reload_requested, 1);
 
   gui_object::channel_iterator c = gui->allocate_channel(7, false, -1, "", "", 1);
   ASSERT_TRUE(c.valid());
@@ -38,7 +38,7 @@ TEST_F(reg_test, CheckSyncReloadsOnceWhenTheLastCallIsGone) {
   gui->TodosWhenPhoneTurnsIdle();
   gui->TodosWhenPhoneTurnsIdle();
   EXPECT_EQ(reloads(), 2);
-  EXPECT_EQ(gui->settings_sync_pending, 0);
+  EXPECT_EQ(gui->screens_component().settings_sync_pending, 0);
 }
 
 TEST_F(reg_test, LogoffEmptiesTheIdentityAndGivesItsKeysToTheActiveLine) {
@@ -77,7 +77,7 @@ TEST_F(reg_test, LogoffEmptiesTheIdentityAndGivesItsKeysToTheActiveLine) {
 
   // The last identity gone: the logon wizard, unless asked not to.
   set(sid::logon_wizard, "on");
-  gui->logon_wizard_enabled = 1;
+  gui->screens_component().logon_wizard_enabled = 1;
   gui->If_logoff(0, 1);
   EXPECT_NE(gui->state_machine().state, gui_state::wizard);
   set(aid::user_name, 1, "alice");

@@ -22,8 +22,8 @@ TEST_F(RegistrationsState, UserNameThenRegistrarThenIdle) {
     set(sid::sip_proxy, c.sip_proxy);
     set(sid::dns_domain, c.dns_domain);
     gui->goto_state(gui_state::idle);
-    gui->selected_identity = 2;
-    gui->account_edit_step = 0;
+    gui->screens_component().selected_identity = 2;
+    gui->screens_component().account_edit_step = 0;
     gui->edit_component().input_mode = 2;
     gui->goto_state(gui_state::registrations);
     advance(300);
@@ -33,7 +33,7 @@ TEST_F(RegistrationsState, UserNameThenRegistrarThenIdle) {
     EXPECT_EQ(gui->edit_component().edit_cursor, 5);
     EXPECT_EQ(gui->edit_component().edit_choice, 4);
     EXPECT_EQ(gui->edit_component().edit_return_state, gui_state::registrations);
-    EXPECT_EQ(gui->account_edit_step, 1);
+    EXPECT_EQ(gui->screens_component().account_edit_step, 1);
     EXPECT_FALSE(gui->key_on_registrations("ENTER"));
 
     // The editor confirmed: back in Registrations for the registrar.
@@ -43,10 +43,10 @@ TEST_F(RegistrationsState, UserNameThenRegistrarThenIdle) {
     EXPECT_EQ(gui->edit_component().edit_buffer, c.offered) << c.user_host;
     EXPECT_EQ(gui->edit_component().edit_name, "user_host3");
     EXPECT_EQ(gui->edit_component().edit_return_state, gui_state::idle);
-    EXPECT_EQ(gui->account_edit_step, 0);
+    EXPECT_EQ(gui->screens_component().account_edit_step, 0);
     EXPECT_EQ(gui->edit_component().input_mode, 2);  // left as it was
   }
-  gui->account_edit_step = 7;
+  gui->screens_component().account_edit_step = 7;
   gui->goto_state(gui_state::registrations);
   advance(300);
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);

@@ -259,7 +259,7 @@ TEST_F(audio, VolumeKeysOpenTheVolumeScreenForTheDeviceInUse) {
     gui->audio_component().audio_device = c.device;
     gui->audio_component().speaker_forced = c.dual ? 1 : 0;
     gui->update_audio_after_key("VOLUME_UP");
-    EXPECT_EQ(gui->volume_target, c.target) << gui_state_number(c.state) << " " << c.device;
+    EXPECT_EQ(gui->screens_component().volume_target, c.target) << gui_state_number(c.state) << " " << c.device;
     EXPECT_EQ(gui->keys_component().return_state, c.state) << gui_state_number(c.state);
     EXPECT_EQ(gui->state_machine().state, gui_state::change_volume);
   }
@@ -269,7 +269,7 @@ TEST_F(audio, VolumeKeysOpenTheVolumeScreenForTheDeviceInUse) {
   gui->handset_off_hook = 1;
   gui->update_audio_after_key("VOLUME_DOWN");
   EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioSpeaker);
-  EXPECT_EQ(gui->volume_target, 8);
+  EXPECT_EQ(gui->screens_component().volume_target, 8);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class screen_states : public gui_test {
     return used;
   }
   void confirm(int action) {
-    gui->confirm_action = action;
+    gui->screens_component().confirm_action = action;
     gui->goto_state(gui_state::confirm);
     gui->DisplayState(true, true);
   }
@@ -93,9 +93,9 @@ TEST_F(screen_states, ConfirmAnswers) {
   key("CANCEL");
   EXPECT_EQ(store->need_reboot_pending, 0);
   // The conference question stays only while a conference exists.
-  gui->confirm_action = 5;
+  gui->screens_component().confirm_action = 5;
   EXPECT_FALSE(gui->confirm_still_valid());
-  gui->confirm_action = 1;
+  gui->screens_component().confirm_action = 1;
   EXPECT_TRUE(gui->confirm_still_valid());
 }
 
@@ -114,7 +114,7 @@ TEST_F(screen_states, VolumeLevelsAndLimits) {
   };
   for (const auto& c : cases) {
     set(c.setting, c.stored);
-    gui->volume_target = c.target;
+    gui->screens_component().volume_target = c.target;
     gui->goto_state(gui_state::change_volume);
     key(c.key);
     EXPECT_EQ(gui->edit_component().edit_cursor, c.level) << c.target << " " << c.key;
@@ -123,13 +123,13 @@ TEST_F(screen_states, VolumeLevelsAndLimits) {
   }
   // A digit confirms, as does a rest of three seconds.
   set(sid::vol_ringer, "10");
-  gui->volume_target = 8;
+  gui->screens_component().volume_target = 8;
   gui->goto_state(gui_state::change_volume);
   key("VOLUME_DOWN");
   key("5");
   EXPECT_EQ(gui->setting(sid::vol_ringer), "9");
   set(sid::vol_handset, "5");
-  gui->volume_target = 6;
+  gui->screens_component().volume_target = 6;
   gui->goto_state(gui_state::change_volume);
   key("RIGHT");
   EXPECT_TRUE(screen_is("volume_six"));
@@ -140,11 +140,11 @@ TEST_F(screen_states, VolumeLevelsAndLimits) {
 
 TEST_F(screen_states, ContrastIsStoredDoubled) {
   set(sid::contrast, "20");
-  gui->volume_target = 9;
+  gui->screens_component().volume_target = 9;
   gui->goto_state(gui_state::change_volume);
   EXPECT_EQ(gui->edit_component().edit_cursor, 10);
   key("RIGHT");
-  EXPECT_EQ(gui->contrast, 22);
+  EXPECT_EQ(gui->screens_component().contrast, 22);
   key("ENTER");
   EXPECT_EQ(gui->setting(sid::contrast), "22");
   EXPECT_EQ(gui->state_machine().state, gui_state::settings);
@@ -161,24 +161,24 @@ TEST_F(screen_states, InfoCountersAndKeys) {
   EXPECT_EQ(gui_object::net_dev_field("  lo: 1 2 3\n", 1), "");
   gui->goto_state(gui_state::info);
   EXPECT_EQ(gui->selection_list.size(), 3);
-  EXPECT_TRUE(gui->clock_timer.armed());
+  EXPECT_TRUE(gui->screens_component().clock_timer.armed());
   key("CLEAR");
   EXPECT_EQ(gui->state_machine().state, gui_state::settings);
-  EXPECT_FALSE(gui->clock_timer.armed());
+  EXPECT_FALSE(gui->screens_component().clock_timer.armed());
 }
 
 TEST_F(screen_states, PresenceWithoutActivities) {
   // Without offered activities ENTER changes nothing; CANCEL rests in Idle.
   gui->goto_state(gui_state::change_presence);
   EXPECT_EQ(gui->state_machine().home_state, gui_state::change_presence);
-  EXPECT_EQ(gui->presence_identity, 1);
+  EXPECT_EQ(gui->screens_component().presence_identity, 1);
   EXPECT_TRUE(key("ENTER"));
   EXPECT_EQ(gui->state_machine().state, gui_state::change_presence);
   EXPECT_EQ(gui->setting(aid::presence_state, 1), "Available");
   key("CANCEL");
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   EXPECT_EQ(gui->state_machine().home_state, gui_state::idle);
-  EXPECT_EQ(gui->presence_identity, 0);
+  EXPECT_EQ(gui->screens_component().presence_identity, 0);
 }
 
 TEST_F(screen_states, MenuFiguresAndPages) {
@@ -199,8 +199,8 @@ TEST_F(screen_states, MenuFiguresAndPages) {
   set(aid::user_name, 3, "carol");
   set(aid::user_host, 3, "example.com");
   set(sid::active_line, "3");
-  gui->menu_page = 2;
-  gui->menu_return_state = gui_state::idle;
+  gui->screens_component().menu_page = 2;
+  gui->screens_component().menu_return_state = gui_state::idle;
   gui->goto_state(gui_state::menu);
   EXPECT_EQ(gui->selection_list.size(), 2);
   EXPECT_EQ(gui->selection_list.selected_index(), 1);
@@ -213,20 +213,20 @@ TEST_F(screen_states, MenuFiguresAndPages) {
   // without a user by number.
   gui->identities_component().identities[0].registration_state = reg_state::registered;
   gui->identities_component().identities[0].address = "alice@example.com";
-  gui->menu_page = 4;
+  gui->screens_component().menu_page = 4;
   gui->goto_state(gui_state::menu);
   EXPECT_EQ(gui->selection_list.size(), 11);
   EXPECT_EQ(gui->selection_list.items.front(), "2:");
   // A page out of range leaves at once.
-  gui->menu_page = 9;
+  gui->screens_component().menu_page = 9;
   gui->goto_state(gui_state::menu);
   EXPECT_NE(gui->state_machine().state, gui_state::menu);
 }
 
 TEST_F(screen_states, MenuLoginAndLocationPages) {
   // ENTER on the log-in page asks for the chosen identity's user name.
-  gui->menu_page = 4;
-  gui->menu_return_state = gui_state::idle;
+  gui->screens_component().menu_page = 4;
+  gui->screens_component().menu_return_state = gui_state::idle;
   gui->goto_state(gui_state::menu);
   key("F_DOWN");
   key("ENTER");
@@ -244,7 +244,7 @@ TEST_F(screen_states, MenuLoginAndLocationPages) {
                                      "</geopriv></status></tuple></presence>")),
             1);
   set(sid::location_template, "{RD} {HNO}, {A3}");
-  gui->menu_page = 8;
+  gui->screens_component().menu_page = 8;
   gui->goto_state(gui_state::menu);
   ASSERT_EQ(gui->selection_list.size(), 1);
   EXPECT_EQ(gui->selection_list.items.front(), "Hauptstr 5, Berlin");
@@ -258,7 +258,7 @@ TEST_F(screen_states, UnlockQuestionUnlocksWithoutPin) {
   set(sid::enable_keyboard_lock, "on");
   set(sid::keyboard_lock, "on");
   set(sid::keyboard_lock_pw, "");
-  gui->confirm_action = 8;
+  gui->screens_component().confirm_action = 8;
   gui->goto_state(gui_state::confirm);
   gui->key_on_confirm("ENTER");
   EXPECT_FALSE(gui->setting_bool(sid::keyboard_lock));
@@ -287,16 +287,16 @@ TEST_F(screen_states, MenuLogOffOfTheLastIdentityOpensTheLogonPageOnlyWhenItIsOn
   for (const char* logon : {"off", "on"}) {
     SCOPED_TRACE(logon);
     set(sid::logon_wizard, logon);
-    gui->logon_wizard_enabled = str(logon) == "on" ? 1 : 0;
+    gui->screens_component().logon_wizard_enabled = str(logon) == "on" ? 1 : 0;
     gui->goto_state(gui_state::idle);
-    gui->menu_page = 1;
-    gui->menu_return_state = gui_state::idle;
+    gui->screens_component().menu_page = 1;
+    gui->screens_component().menu_return_state = gui_state::idle;
     gui->goto_state(gui_state::menu);
     ASSERT_EQ(gui->selection_list.size(), 1);
     key("ENTER");
-    if (gui->logon_wizard_enabled != 0) {
+    if (gui->screens_component().logon_wizard_enabled != 0) {
       EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
-      EXPECT_EQ(gui->wizard_step, 10);
+      EXPECT_EQ(gui->screens_component().wizard_step, 10);
     } else {
       EXPECT_EQ(gui->state_machine().state, gui_state::idle);
     }
@@ -307,9 +307,9 @@ TEST_F(screen_states, MenuLogOnPageEditsTheAccountAndEndsInIdle) {
   // With the logon wizard on and no account yet, the account typed in
   // ends on the idle screen, not on the logon page.
   set(sid::logon_wizard, "on");
-  gui->logon_wizard_enabled = 1;
-  gui->menu_page = 3;
-  gui->menu_return_state = gui_state::settings;
+  gui->screens_component().logon_wizard_enabled = 1;
+  gui->screens_component().menu_page = 3;
+  gui->screens_component().menu_return_state = gui_state::settings;
   gui->goto_state(gui_state::menu);
   ASSERT_EQ(gui->selection_list.size(), 12);
   EXPECT_EQ(gui->selection_list.items.front(), "1:");

@@ -82,12 +82,12 @@ TEST_F(SettingsState, EnteringAgainKeepsTheRegisteredActions) {
   open();
   int count = mb().current().vars.count();
   EXPECT_GT(count, 40);
-  EXPECT_EQ(gui->confirm_action, -1);
+  EXPECT_EQ(gui->screens_component().confirm_action, -1);
   str dfks;
   EXPECT_TRUE(find_pair_value(mb().current().doc_vars, "dfks", dfks));
   EXPECT_EQ(dfks, "false");
   gui->goto_state(gui_state::confirm);
-  gui->confirm_action = 2;
+  gui->screens_component().confirm_action = 2;
   gui->goto_state(gui_state::settings);
   advance(300);
   EXPECT_EQ(gui->mb_stack_size(), 1);

@@ -77,8 +77,10 @@ TEST_F(startup, InitChoosesTheFirstStateAndStartsItsTimers) {
     EXPECT_LT(t->timer.repeatCount(), 0);
   }
   // The status-message callbacks, and the labels of the soft keys.
-  EXPECT_EQ(gui->status_callbacks.count(), 16);
-  EXPECT_NE(gui->status_callbacks.find(ComposedId("StatusMessage", "Identity12ExtendedRegInfo", "")), nullptr);
+  EXPECT_EQ(gui->screens_component().status_callbacks.count(), 16);
+  EXPECT_NE(
+      gui->screens_component().status_callbacks.find(ComposedId("StatusMessage", "Identity12ExtendedRegInfo", "")),
+      nullptr);
   EXPECT_EQ(gui->softkey_label(1), "F_OK");
   EXPECT_EQ(gui->softkey_label_text(1), "Ok");
 
@@ -259,9 +261,9 @@ TEST_F(startup, TheIdleClockRunsInTheRefreshTimersPasses) {
   for (int late : {0, 0, 0, 70, 0, 0}) {
     SCOPED_TRACE(late);
     ASSERT_TRUE(redraw.armed());
-    ASSERT_TRUE(gui->clock_timer.armed());
+    ASSERT_TRUE(gui->screens_component().clock_timer.armed());
     EXPECT_EQ((redraw.remainingMs() - audio.remainingMs()) % 500, 0);
-    EXPECT_EQ((gui->clock_timer.remainingMs() - audio.remainingMs()) % 500, 0);
+    EXPECT_EQ((gui->screens_component().clock_timer.remainingMs() - audio.remainingMs()) % 500, 0);
     clock_advance_ms(audio.remainingMs() + late);
     timeout::runDue();
   }

@@ -36,7 +36,7 @@ class state_machine : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     g = std::make_unique<watched_gui>(world->services(store.get()));
-    g->logon_wizard_enabled = 0;
+    g->screens_component().logon_wizard_enabled = 0;
     monitor = std::make_unique<monitored_events>(world->events, [this](int event_class, int value, const str& id) {
       g->events.push_back(str(event_class, 0) + "," + str(value, 0) + "@" + id);
     });
@@ -154,7 +154,7 @@ TEST_F(state_machine, BestStateOverlaysTransferAndHome) {
   EXPECT_EQ(g->state_machine().state, gui_state::idle);
   g->mb_clear_contexts();
   g->state_machine().state = gui_state::wizard;
-  g->wizard_step = 10;
+  g->screens_component().wizard_step = 10;
   g->goto_best_state(false);
   EXPECT_EQ(g->state_machine().state, gui_state::ringing);
   // A transfer waiting for its target number opens number entry.
@@ -328,7 +328,7 @@ TEST_F(state_machine, NamesAndPredicates) {
                {gui_state::dialog, true},     {gui_state::idle, false}};
   for (const auto& c : cases)
     EXPECT_EQ(g->is_non_call_state(c.state), c.non_call) << gui_object::state_name(c.state).c_str();
-  g->volume_target = 4;  // a call's headset volume
+  g->screens_component().volume_target = 4;  // a call's headset volume
   EXPECT_FALSE(g->is_non_call_state(gui_state::change_volume));
   g->state_machine().state = gui_state::minibrowser_message;
   g->state_machine().message_return_state = gui_state::terminated;

@@ -293,14 +293,15 @@ TEST_F(status_messages, EnterRunsTheMessagesActionElseShowsThePopUp) {
   pass({{SM::PhoneHasFirmwareUpdate, "Update ready"}});
   const ComposedId action("StatusMessage", StatusMessageId::ToString(SM::PhoneHasFirmwareUpdate), str());
   int runs = 0;
-  gui->status_callbacks.insert(action, CallbackHandler::CallbackObject([&runs](var_set&) { ++runs; }));
+  gui->screens_component().status_callbacks.insert(action,
+                                                   CallbackHandler::CallbackObject([&runs](var_set&) { ++runs; }));
   gui->goto_state(gui_state::status_messages);
   advance(300);
   key("ENTER");
   EXPECT_EQ(runs, 1);
   EXPECT_NE(gui->state_machine().state, gui_state::minibrowser_message);
   // Without an action for the selected message the pop-up says so.
-  gui->status_callbacks.insert(action, CallbackHandler::CallbackObject(), true);
+  gui->screens_component().status_callbacks.insert(action, CallbackHandler::CallbackObject(), true);
   gui->goto_best_state(true);
   gui->mb_clear_contexts();
   gui->goto_state(gui_state::status_messages);

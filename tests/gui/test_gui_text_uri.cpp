@@ -67,23 +67,23 @@ TEST_F(text_uri, AddressForms) {
 
 TEST_F(text_uri, SettingsRefreshTimerIsLimitedAndStoppedByZero) {
   gui->set_settings_refresh("2000000");
-  EXPECT_TRUE(gui->settings_refresh_timer.armed());
-  EXPECT_EQ(gui->settings_refresh_timer.delay(), 1209600000);
+  EXPECT_TRUE(gui->screens_component().settings_refresh_timer.armed());
+  EXPECT_EQ(gui->screens_component().settings_refresh_timer.delay(), 1209600000);
   EXPECT_TRUE(logged("Time of 2000000 is too long"));
   gui->set_settings_refresh("60");
-  EXPECT_EQ(gui->settings_refresh_timer.delay(), 60000);
+  EXPECT_EQ(gui->screens_component().settings_refresh_timer.delay(), 60000);
   for (const char* off : {"0", "-3", "soon", ""}) {
     gui->set_settings_refresh("60");
     gui->set_settings_refresh(off);
-    EXPECT_FALSE(gui->settings_refresh_timer.armed()) << off;
+    EXPECT_FALSE(gui->screens_component().settings_refresh_timer.armed()) << off;
   }
   // When it fires it marks the refresh as due and re-arms itself from the
   // setting.
   set(sid::settings_refresh_timer, "30");
   gui->set_settings_refresh("1");
   advance(1000);
-  EXPECT_EQ(gui->settings_refresh_due, 1);
-  EXPECT_EQ(gui->settings_refresh_timer.delay(), 30000);
+  EXPECT_EQ(gui->screens_component().settings_refresh_due, 1);
+  EXPECT_EQ(gui->screens_component().settings_refresh_timer.delay(), 30000);
   EXPECT_TRUE(logged("Executing timer driven automatic settings refresh"));
 }
 

@@ -187,16 +187,18 @@ TEST_F(TimeZoneHooks, ZoneWritesOffsetAndRuleAndTheClockFollows) {
 
   gui->set_utc_offset(sid::utc_offset, "-18000");
   gui->apply_dst_at(store->get_value(sid::dst), utc(2025, 6, 15));
-  EXPECT_EQ(gui->dst_start, utc(2025, 3, 9, 7));
-  EXPECT_EQ(gui->dst_end, utc(2025, 11, 2, 6));
+  EXPECT_EQ(gui->screens_component().dst_start, utc(2025, 3, 9, 7));
+  EXPECT_EQ(gui->screens_component().dst_end, utc(2025, 11, 2, 6));
   time_zone zone = time_zone_get();
   EXPECT_EQ(zone.tz_offset, -18000);
   EXPECT_EQ(zone.dst_offset, 3600);
   // Local time one second before and at the return to standard time.
-  EXPECT_EQ(local_time_of(gui->dst_end - 1, zone.dst_start, zone.dst_end, zone.dst_offset, zone.tz_offset),
+  EXPECT_EQ(local_time_of(gui->screens_component().dst_end - 1, zone.dst_start, zone.dst_end, zone.dst_offset,
+                          zone.tz_offset),
             utc(2025, 11, 2, 1, 59, 59));
-  EXPECT_EQ(local_time_of(gui->dst_end, zone.dst_start, zone.dst_end, zone.dst_offset, zone.tz_offset),
-            utc(2025, 11, 2, 1));
+  EXPECT_EQ(
+      local_time_of(gui->screens_component().dst_end, zone.dst_start, zone.dst_end, zone.dst_offset, zone.tz_offset),
+      utc(2025, 11, 2, 1));
 
   gui->set_utc_offset(sid::utc_offset, "no digits");
   gui->apply_dst_at("0 03.02.07 02:00:00 11.01.07 02:00:00", utc(2025, 6, 15));

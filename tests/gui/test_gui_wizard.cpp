@@ -18,7 +18,7 @@ class Wizard : public gui_test {
     set(sid::timezone, "GER+1");
     set(sid::tone_scheme, "GER");
     set(sid::logon_wizard, "off");
-    gui->logon_wizard_enabled = 0;  // as the settings hook sets it
+    gui->screens_component().logon_wizard_enabled = 0;  // as the settings hook sets it
   }
   bool key(const char* k) { return gui->key_on_wizard(k); }
   // Empties the language texts of the key, text pairs.
@@ -44,8 +44,8 @@ class Wizard : public gui_test {
   }
   void zone_page(int page) {
     gui->goto_state(gui_state::idle);
-    gui->wizard_first = 0;
-    gui->wizard_step = page;
+    gui->screens_component().wizard_first = 0;
+    gui->screens_component().wizard_step = page;
     gui->goto_state(gui_state::wizard);
   }
 };
@@ -82,10 +82,10 @@ TEST_F(Wizard, NeededPageInOrder) {
   // One GUI language only: no language page.
   set(sid::language, "");
   EXPECT_EQ(gui->wizard_needed_page(), 0);
-  gui->gui_language_count = 2;
+  gui->screens_component().gui_language_count = 2;
   EXPECT_EQ(gui->wizard_needed_page(), 6);
   // A registered identity ends the account page.
-  gui->gui_language_count = 1;
+  gui->screens_component().gui_language_count = 1;
   set(sid::logon_wizard, "on");
   EXPECT_EQ(gui->wizard_needed_page(), 9);
   gui->identities_component().identities[4].registration_state = reg_state::registered;
@@ -103,9 +103,9 @@ TEST_F(Wizard, FirstEntryWaitsASecondThenShowsTheNeededPage) {
   set(sid::timezone, "");
   gui->goto_state(gui_state::wizard);  // a later entry: the checker runs
   EXPECT_EQ(gui->links().timers.GetTimerState("wizard_checker"), 0);
-  gui->wizard_step = gui->wizard_next_page();
-  EXPECT_EQ(gui->wizard_step, 8);
-  EXPECT_TRUE(gui->zone_list_reduced);
+  gui->screens_component().wizard_step = gui->wizard_next_page();
+  EXPECT_EQ(gui->screens_component().wizard_step, 8);
+  EXPECT_TRUE(gui->screens_component().zone_list_reduced);
   set(sid::timezone, "FRA+1");  // chosen on the web: the wizard follows
   advance(600);
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
@@ -163,36 +163,36 @@ TEST_F(Wizard, ZonePageOkWritesTheZoneAndMovesOn) {
   gui->selection_list.get_selected(item, value);
   EXPECT_TRUE(key("ENTER"));
   EXPECT_EQ(store->get_value(sid::timezone), time_zones[value.to_int(0)].key);
-  EXPECT_EQ(gui->wizard_step, 7);  // the country comes next
+  EXPECT_EQ(gui->screens_component().wizard_step, 7);  // the country comes next
   EXPECT_TRUE(key("CANCEL"));      // does nothing there
-  EXPECT_EQ(gui->wizard_step, 7);
+  EXPECT_EQ(gui->screens_component().wizard_step, 7);
 
   // From the settings menu the same page returns to Settings.
   zone_page(13);
-  EXPECT_FALSE(gui->zone_list_reduced);
+  EXPECT_FALSE(gui->screens_component().zone_list_reduced);
   EXPECT_FALSE(key("ENTER"));
   EXPECT_EQ(gui->state_machine().state, gui_state::settings);
 }
 
 TEST_F(Wizard, AddressPagesCheckAndChainTheAddresses) {
   set(sid::netmask, "");
-  gui->wizard_first = 0;
-  gui->wizard_step = 2;
+  gui->screens_component().wizard_first = 0;
+  gui->screens_component().wizard_step = 2;
   gui->edit_component().edit_buffer = gui_object::pad_ip_address("10.0.0");
   gui->goto_state(gui_state::wizard);
   EXPECT_FALSE(key("ENTER"));  // not an address: nothing happens
-  EXPECT_EQ(gui->wizard_step, 2);
+  EXPECT_EQ(gui->screens_component().wizard_step, 2);
   gui->edit_component().edit_buffer = gui_object::pad_ip_address("010.000.000.007");
   EXPECT_TRUE(key("F_OK"));
   EXPECT_EQ(store->get_value(sid::ip_adr), "10.0.0.7");
-  EXPECT_EQ(gui->wizard_step, 3);
+  EXPECT_EQ(gui->screens_component().wizard_step, 3);
   EXPECT_EQ(gui_object::strip_ip_address(gui->edit_component().edit_buffer), "255.255.255.0");
 
   // The DHCP question: CANCEL answers no and opens the address.
-  gui->wizard_step = 1;
+  gui->screens_component().wizard_step = 1;
   EXPECT_TRUE(key("CANCEL"));
   EXPECT_EQ(store->get_value(sid::dhcp), "off");
-  EXPECT_EQ(gui->wizard_step, 2);
+  EXPECT_EQ(gui->screens_component().wizard_step, 2);
   EXPECT_EQ(gui_object::strip_ip_address(gui->edit_component().edit_buffer), "10.0.0.7");
 }
 
@@ -212,8 +212,8 @@ TEST_F(Wizard, AccountTextOfPageNine) {
     set(aid::user_name, 1, "");
     set(aid::user_host, 1, "");
     gui->goto_state(gui_state::idle);
-    gui->wizard_first = 0;
-    gui->wizard_step = 9;
+    gui->screens_component().wizard_first = 0;
+    gui->screens_component().wizard_step = 9;
     gui->edit_component().edit_buffer = c.text;
     gui->goto_state(gui_state::wizard);
     EXPECT_EQ(store->get_array_value(aid::user_name, 1), c.user) << c.text;
@@ -224,32 +224,32 @@ TEST_F(Wizard, AccountTextOfPageNine) {
 
 TEST_F(Wizard, LogonPageLeadsToTheAccountOfIdentityOne) {
   set(sid::logon_wizard, "on");
-  gui->logon_wizard_enabled = 1;
-  gui->wizard_first = 0;
+  gui->screens_component().logon_wizard_enabled = 1;
+  gui->screens_component().wizard_first = 0;
   gui->start_logon_wizard();
   EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
-  EXPECT_EQ(gui->wizard_step, 10);
+  EXPECT_EQ(gui->screens_component().wizard_step, 10);
   set_text(list<str>{"wiz_welcome", "Welcome! Press a key to log on."});
   gui->display_on_wizard(true);
   EXPECT_TRUE(screen_is("wizard_logon"));
-  EXPECT_TRUE(gui->logon_page_shown);
+  EXPECT_TRUE(gui->screens_component().logon_page_shown);
   set_text(list<str>{"wiz_welcome", ""});
   EXPECT_TRUE(key("5"));
   advance(300);
-  EXPECT_EQ(gui->wizard_step, 9);
-  EXPECT_FALSE(gui->logon_page_shown);
-  EXPECT_EQ(gui->selected_identity, 0);
-  EXPECT_EQ(gui->account_edit_step, 1);  // the Registrations state ran its first prompt
+  EXPECT_EQ(gui->screens_component().wizard_step, 9);
+  EXPECT_FALSE(gui->screens_component().logon_page_shown);
+  EXPECT_EQ(gui->screens_component().selected_identity, 0);
+  EXPECT_EQ(gui->screens_component().account_edit_step, 1);  // the Registrations state ran its first prompt
   EXPECT_EQ(gui->state_machine().state, gui_state::edit);
 }
 
 TEST_F(Wizard, IdleWithoutIdentityRestsOnTheLogonPage) {
-  gui->wizard_first = 0;
+  gui->screens_component().wizard_first = 0;
   set(sid::logon_wizard, "on");
-  gui->logon_wizard_enabled = 1;
+  gui->screens_component().logon_wizard_enabled = 1;
   gui->goto_state(gui_state::idle);
   EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
-  EXPECT_EQ(gui->wizard_step, 10);
+  EXPECT_EQ(gui->screens_component().wizard_step, 10);
   EXPECT_TRUE(gui->is_idle_state());
   // The phone's own way back to idle ends there as well.
   gui->goto_best_state(true);
@@ -262,7 +262,7 @@ TEST_F(Wizard, IdleWithoutIdentityRestsOnTheLogonPage) {
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   set(aid::user_name, 1, "");
   set(sid::logon_wizard, "off");
-  gui->logon_wizard_enabled = 0;
+  gui->screens_component().logon_wizard_enabled = 0;
   gui->goto_state(gui_state::idle);
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 }

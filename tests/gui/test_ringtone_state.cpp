@@ -33,8 +33,8 @@ class ringtone_state : public rooted_gui_test {
     rooted_gui_test::TearDown();
   }
   void open(int identity_index) {
-    gui->selected_identity = identity_index;
-    gui->ringtone_mode = 1;
+    gui->screens_component().selected_identity = identity_index;
+    gui->screens_component().ringtone_mode = 1;
     gui->goto_state(gui_state::ringtone);
     advance(20);
   }
@@ -79,7 +79,7 @@ TEST_F(ringtone_state, MovingPreviewsAndCancelKeepsTheStoredRinger) {
   EXPECT_FALSE(gui->key_on_ringtone("5"));
   EXPECT_TRUE(gui->key_on_ringtone("SPEAKER"));
 
-  gui->menu_return_state = gui_state::settings;
+  gui->screens_component().menu_return_state = gui_state::settings;
   key("CANCEL");
   EXPECT_EQ(gui->state_machine().state, gui_state::settings);
   EXPECT_EQ(gui->audio_component().ringer_script, gui->ringer_melody(0));
@@ -98,8 +98,8 @@ TEST_F(ringtone_state, EnterStoresTheRingerAndGoesBackToTheMenu) {
 }
 
 TEST_F(ringtone_state, OtherModesListNothing) {
-  gui->selected_identity = 0;
-  gui->ringtone_mode = 0;
+  gui->screens_component().selected_identity = 0;
+  gui->screens_component().ringtone_mode = 0;
   gui->goto_state(gui_state::ringtone);
   EXPECT_EQ(gui->selection_list.size(), 0);
 }

@@ -162,7 +162,7 @@ TEST_F(tbook_entry_screen, DeleteAsksForConfirmationAndCancelGoesBack) {
   open(by_id(id));
   press("F_DELETE");
   EXPECT_EQ(gui->state_machine().state, gui_state::confirm);
-  EXPECT_EQ(gui->confirm_action, 3);
+  EXPECT_EQ(gui->screens_component().confirm_action, 3);
   open(by_id(id));
   press("CANCEL");
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);

@@ -232,14 +232,14 @@ TEST_F(PhoneTest, RightToLeftLanguages) {
     EXPECT_EQ(language_is_rtl(*set), c.rtl) << c.value;
     EXPECT_EQ(web_language_is_rtl(*set), c.rtl) << c.value;
   }
-  ph->gui.gui_languages.push_back("Deutsch");
+  ph->gui.screens_component().gui_languages.push_back("Deutsch");
   EXPECT_EQ(get_language(*set, 0), str("Deutsch"));
   EXPECT_TRUE(get_language(*set, 1).empty());
   set->read_xml_text("<gui-languages><language name=\"Dansk\" url=\"file:/da.xml\"/>"
                      "<language name=\"Dansk\" url=\"file:/da.xml\"/><language name=\"x\"/></gui-languages>", 0);
-  EXPECT_EQ(ph->gui.gui_languages.count(), 2);
-  EXPECT_EQ(ph->gui.gui_language_count, 2);
-  EXPECT_EQ(ph->gui.languages_changed, 1);
+  EXPECT_EQ(ph->gui.screens_component().gui_languages.count(), 2);
+  EXPECT_EQ(ph->gui.screens_component().gui_language_count, 2);
+  EXPECT_EQ(ph->gui.screens_component().languages_changed, 1);
 }
 
 TEST_F(PhoneTest, CustomTextsOverrideLanguageTexts) {
