@@ -72,7 +72,7 @@ bool gui_fkey_host::has_call_in_states(const list<int>& states) {
   return gui_.find_channel(states, false, false).valid();
 }
 
-bool gui_fkey_host::has_call() { return !gui_.channels.empty(); }
+bool gui_fkey_host::has_call() { return !gui_.calls_component().channels.empty(); }
 
 bool gui_fkey_host::call_is_mute() { return gui_.mute_state(); }
 

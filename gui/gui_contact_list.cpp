@@ -48,14 +48,16 @@ class contact_list_links final : public contact_list_events {
     gui_object::channel_iterator call = gui_.find_channel(line_status::holding);
     if (!call.valid()) call = gui_.find_channel(line_status::ringing);
     if (!call.valid()) return;
-    gui_.transfer_source = call;
+    gui_.calls_component().marks.transfer_source = call;
     gui_.MbClose();
     gui_.dial(gui_.audio_.audio_device, number, gui_.usable_identity_address(), str());
     done = true;
   }
   void delete_offhook_channels() override { gui_.delete_channels(line_status::offhook, 6); }
-  void transfer_target_pending(bool& pending) override { pending = gui_.awaiting_transfer_target; }
-  void set_transfer_target_pending() override { gui_.awaiting_transfer_target = true; }
+  void transfer_target_pending(bool& pending) override {
+    pending = gui_.calls_component().marks.awaiting_transfer_target;
+  }
+  void set_transfer_target_pending() override { gui_.calls_component().marks.awaiting_transfer_target = true; }
 
  private:
   minibrowser::browser& browser() { return gui_.mb_component().browser; }

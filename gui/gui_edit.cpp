@@ -20,7 +20,7 @@ void gui_edit_reactions::pin_editor_left() {
 void gui_edit_reactions::cmc_code_entered(const str& code) { gui_.send_cmc_code(code); }
 void gui_edit_reactions::cmc_entry_ended() {
   gui_.send_cmc_event(false);
-  gui_.pin_entry_active = false;
+  gui_.calls_component().pin_entry_active = false;
 }
 void gui_edit_reactions::number_entry_interrupted() { gui_.dialing_.number_entry_timer.stop(); }
 void gui_edit_reactions::dial_text_changed(const str& text) { gui_.dialing_.dial_text = text; }

@@ -135,7 +135,8 @@ str gui_object::display_light_mode_name() const {
 void gui_identities_reactions::dnd_allowed(int n, bool& allowed) { allowed = gui_.dnd_allowed(n); }
 
 void gui_identities_reactions::ongoing_calls(list<std::pair<int, str>>& calls) {
-  for (const line_status& channel : gui_.channels) calls.push_back({channel.id, channel.call_state_name()});
+  for (const line_status& channel : gui_.calls_component().channels)
+    calls.push_back({channel.id, channel.call_state_name()});
 }
 
 void gui_identities_reactions::config_load_wanted(int& result) { result = provisioning_load_config(gui_); }

@@ -1374,7 +1374,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   dns_resolver& resolver() override { return links_.dns; }
   str page_dir() const override { return links_.host.page_dir(); }
   bool screen_idle() const override { return machine_.state == gui_state::idle; }
-  bool has_calls() const override { return !channels.empty(); }
+  bool has_calls() const override { return !calls_.channels.empty(); }
   int screen_state_number() const override { return gui_state_number(machine_.state); }
   void open_wizard() override;  // gui/screens/wizard_open.cpp
   bool reload_requested() const override { return screens_.settings_reload_requested != 0; }
@@ -1431,44 +1431,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   calls_sip_subscriber calls_sip_{calls_, links_.sip_events};
   // The calls' events for the components above that do not subscribe yet.
   gui_calls_listener calls_listener_{*this, calls_.events};
-  // The component's state that the rest of the GUI reads and sets by name.
-  channel_list& channels = calls_.channels;
-  channel_iterator& connected_call = calls_.connected_call;
-  channel_iterator& holding_call = calls_.holding_call;
-  int& ringing_channel_id = calls_.ringing_channel_id;
-  timeout& ring_timer = calls_.ring_timer;
-  ringer_record& ringer_source = calls_.ringer_source;
-  timeout& ringer_timer = calls_.ringer_timer;
-  int& muted = calls_.muted;
-  int& line_seize_pending = calls_.line_seize_pending;
-  int& shared_line_appearance = calls_.shared_line_appearance;
-  int& conference_id = calls_.conference_id;
-  timeout& auto_answer_timer = calls_.auto_answer_timer;
-  int& cmc_events = calls_.cmc_events;
-  timeout& call_refresh_timer = calls_.call_refresh_timer;
-  timeout& refresh_timer = calls_.call_refresh_timer;
-  timeout& ringer_animation_timer = calls_.ringer_animation_timer;
-  str& call_ticker = calls_.call_ticker;
-  bool& ticker_restart = calls_.ticker_restart;
-  bool& call_details_shown = calls_.call_details_shown;
-  bool& muted_by_early_media = calls_.muted_by_early_media;
-  bool& key_tones_on = calls_.key_tones_on;
-  bool& pin_entry_active = calls_.pin_entry_active;
-  bool& speech_path_open = calls_.speech_path_open;
-  str& call_info_id = calls_.call_info_id;
-  int& answer_after = calls_.answer_after;
-  bool& cwi_allowed = calls_.cwi_allowed;
-  str& alert_info_uri = calls_.alert_info_uri;
-  str& alert_info_param = calls_.alert_info_param;
-  str& alert_info = calls_.alert_info;
-  list<int>& knocking_call_states = calls_.knocking_call_states;
-  bool& multi_call_operation = calls_.multi_call_operation;
-  int& handset_off_hook = calls_.handset_off_hook;
-  int& last_channel_id = calls_.last_channel_id;
-  int& early_media = calls_.early_media;
-  bool& intercom_next_call = calls_.intercom_next_call;
-  int& conference_pending = calls_.conference_pending;
-  str& remote_party = calls_.remote_party;
 
   // ---- Members of the number entry and dialling (gui_dialing) ----
   // The dial plan and number completion with their host on this GUI; the
@@ -1516,8 +1478,10 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
     void connected_call_recording(bool& found, int& recording) override;
     void typed_text(display_typed_text& typed) override;
     void has_dialogs(bool& has) override;
-    void call_completion_offered(bool& offered) override { offered = gui_.cc_available != 0 && gui_.cc_disabled == 0; }
-    void call_count(int& count) override { count = gui_.channels.count(); }
+    void call_completion_offered(bool& offered) override {
+      offered = gui_.calls_component().marks.cc_available != 0 && gui_.calls_component().marks.cc_disabled == 0;
+    }
+    void call_count(int& count) override { count = gui_.calls_component().channels.count(); }
     void redirect_always_active(bool& active) override {
       active = gui_.redirect_always_active(gui_.current_identity_number());
     }
@@ -1559,19 +1523,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   friend class gui_call_features_listener;  // the action URLs, messages and multicast page it hands on
   gui_call_features_listener features_listener_{*this, features_.events};
   call_features_sip_subscriber features_sip_{features_, links_.sip_events};
-  // The component's state that the rest of the GUI reads and sets by name.
-  int& cc_offered = calls_.marks.cc_offered;  // a call-completion offer is pending
-  int& cc_waiting = calls_.marks.cc_waiting;
-  str& cc_uri = calls_.marks.cc_uri;  // the offer the screens show
-  int& cc_available = calls_.marks.cc_available;
-  int& cc_disabled = calls_.marks.cc_disabled;
-  str& cc_subscription_id = calls_.marks.cc_subscription_id;  // empty: no call-completion subscription
-  str& cc_remote = calls_.marks.cc_remote;
-  str& cc_pending_id = calls_.marks.cc_pending_id;
-  int& park_pending = calls_.marks.park_pending;
-  channel_iterator& transfer_source = calls_.marks.transfer_source;
-  channel_iterator& transfer_target = calls_.marks.transfer_target;
-  bool& awaiting_transfer_target = calls_.marks.awaiting_transfer_target;
 
   // ---- Members of the GUI's fetches (gui_fetch) ----
   // The fetches by scheme, the provisioning pop-up and the software

@@ -46,16 +46,16 @@ void gui_object::screens_reactions::message_requested(const str& title, const st
 }
 
 void gui_object::screens_reactions::call_leftovers_cleared() {
-  gui_.alert_info_uri.clear();
-  gui_.alert_info_param.clear();
-  gui_.alert_info.clear();
+  gui_.calls_component().alert_info_uri.clear();
+  gui_.calls_component().alert_info_param.clear();
+  gui_.calls_component().alert_info.clear();
   gui_.call_features_component().conference_mode = 0;
   gui_.edit_component().edit_buffer.clear();
   gui_.edit_component().edit_cursor = 0;
-  gui_.muted = 0;
-  gui_.early_media = 0;
-  gui_.park_pending = 0;
-  gui_.cwi_allowed = true;
+  gui_.calls_component().muted = 0;
+  gui_.calls_component().early_media = 0;
+  gui_.calls_component().marks.park_pending = 0;
+  gui_.calls_component().cwi_allowed = true;
 }
 
 // ---- Idle screen -------------------------------------------------------------

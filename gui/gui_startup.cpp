@@ -54,7 +54,7 @@ void register_status_callbacks(gui_object& gui) {
 // refresh changes nothing until something else has happened.
 bool refresh_due(void* gui_ptr) {
   gui_object& gui = *static_cast<gui_object*>(gui_ptr);
-  if (!gui.channels.empty() || gui.audio_.current_synth_mode != synth_mode::silence) return true;
+  if (!gui.calls_component().channels.empty() || gui.audio_.current_synth_mode != synth_mode::silence) return true;
   for (int state : gui.keys_component().led_states)
     if (state == gui_keys::kLedBlink || state == gui_keys::kLedFastBlink || state == gui_keys::kLedSlowBlink)
       return true;

@@ -45,7 +45,7 @@ const struct {
 
 list<key_host::call> gui_key_host::calls() {
   list<call> out;
-  for (gui_object::channel_iterator c = gui_.channels.begin(); c.valid(); ++c)
+  for (gui_object::channel_iterator c = gui_.calls_component().channels.begin(); c.valid(); ++c)
     out.push_back(call{c->id, c->call_state, c->direction == 0, c->remote});
   return out;
 }
@@ -91,7 +91,7 @@ void gui_key_host::set_setting(const char* name, const str& value) {
 }
 
 void gui_key_host::toggle_mic_mute() {
-  gui_.muted = gui_.muted != 0 ? 0 : 1;
+  gui_.calls_component().muted = gui_.calls_component().muted != 0 ? 0 : 1;
   gui_.update_audio_state();
 }
 
@@ -100,14 +100,14 @@ void gui_key_host::toggle_ringer_mute() {
   gui_.update_audio_state();
 }
 
-void gui_key_host::clear_early_media_mute() { gui_.muted_by_early_media = false; }
+void gui_key_host::clear_early_media_mute() { gui_.calls_component().muted_by_early_media = false; }
 bool gui_key_host::dual_audio() { return gui_.audio_.speaker_forced != 0; }
 void gui_key_host::set_dual_audio(bool on) { gui_.audio_.speaker_forced = on ? 1 : 0; }
 bool gui_key_host::softkey_pressed() { return gui_.keys_component().key_from_softkey; }
-bool gui_key_host::transfer_selection() { return gui_.awaiting_transfer_target; }
-void gui_key_host::set_transfer_selection() { gui_.awaiting_transfer_target = true; }
+bool gui_key_host::transfer_selection() { return gui_.calls_component().marks.awaiting_transfer_target; }
+void gui_key_host::set_transfer_selection() { gui_.calls_component().marks.awaiting_transfer_target = true; }
 int gui_key_host::audio_device() { return gui_.audio_.audio_device; }
-bool gui_key_host::handset_lifted() { return gui_.handset_off_hook != 0; }
+bool gui_key_host::handset_lifted() { return gui_.calls_component().handset_off_hook != 0; }
 bool gui_key_host::mcpa_active() { return gui_.audio_.mcpa_active != 0; }
 bool gui_key_host::headset_inactive() { return gui_.headset_inactive(); }
 void gui_key_host::set_headset_inactive(bool inactive) { gui_.set_headset_inactive(inactive); }
@@ -164,7 +164,7 @@ void gui_key_host::clear_edit_buffer() {
 }
 
 bool gui_key_host::allocate_offhook_call() {
-  const int id = ++gui_.last_channel_id;
+  const int id = ++gui_.calls_component().last_channel_id;
   gui_object::channel_iterator c = gui_.allocate_channel(id, false, -1, str(), str(), gui_.current_identity());
   if (!c.valid()) return false;
   c->set_call_state(line_status::offhook);
@@ -194,10 +194,13 @@ void gui_key_host::blind_transfer(int id, const str& target) {
 
 void gui_key_host::set_transfer_call(int id) {
   gui_object::channel_iterator c = gui_.find_channel_by_id(id);
-  if (c.valid()) gui_.transfer_source = c;
+  if (c.valid()) gui_.calls_component().marks.transfer_source = c;
 }
 
-int gui_key_host::transfer_call() { return gui_.transfer_source.valid() ? gui_.transfer_source->id : no_call; }
+int gui_key_host::transfer_call() {
+  return gui_.calls_component().marks.transfer_source.valid() ? gui_.calls_component().marks.transfer_source->id
+                                                              : no_call;
+}
 
 void gui_key_host::set_safe_transfer(int id) {
   if (!safe_transfers_.contains(id)) safe_transfers_.push_back(id);
@@ -212,7 +215,9 @@ bool gui_key_host::take_safe_transfer(int id) {
   return false;
 }
 
-int gui_key_host::holding_selection() { return gui_.holding_call.valid() ? gui_.holding_call->id : no_call; }
+int gui_key_host::holding_selection() {
+  return gui_.calls_component().holding_call.valid() ? gui_.calls_component().holding_call->id : no_call;
+}
 
 void gui_key_host::attended_transfer(int held, int id) {
   gui_.attended_transfer(gui_.find_channel_by_id(held), gui_.find_channel_by_id(id));

@@ -24,7 +24,7 @@ call_channel channel_of(const line_status& line) {
 
 list<call_channel> phone_call_control_host::calls() const {
   list<call_channel> out;
-  for (const line_status& line : gui_.channels) out.push_back(channel_of(line));
+  for (const line_status& line : gui_.calls_component().channels) out.push_back(channel_of(line));
   return out;
 }
 

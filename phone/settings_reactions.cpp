@@ -74,8 +74,9 @@ void watch_gui_settings(phone& ph) {
                 [](settings&, int, const str& v) { status_msgs_apply_essential(setting_words(v)); });
   set.on_change(sid::display_method, [&g](settings&, int, const str& v) { g.apply_display_method(v); });
   set.on_change(sid::settings_refresh_timer, [&g](settings&, int, const str& v) { g.set_settings_refresh(v); });
-  set.on_change(sid::call_states_when_knocking,
-                [&g](settings&, int, const str& v) { g.knocking_call_states = gui_calls::call_states_from_names(v); });
+  set.on_change(sid::call_states_when_knocking, [&g](settings&, int, const str& v) {
+    g.calls_component().knocking_call_states = gui_calls::call_states_from_names(v);
+  });
   for (int id = sid::gui_fkey1; id <= sid::gui_fkey4; ++id)
     set.on_change(id, [&g](settings&, int i, const str&) { g.SetupKey(i - sid::gui_fkey1, 4); });
   for (int id = sid::idle_ok_key_action; id <= sid::idle_right_key_action; ++id)

@@ -76,7 +76,7 @@ str phone_param_host::line_status(int index) {
 
 str phone_param_host::line_call_state(int identity, int n) {
   int seen = 0;
-  for (auto it = ph_.gui.channels.begin(); it.valid(); ++it) {
+  for (auto it = ph_.gui.calls_component().channels.begin(); it.valid(); ++it) {
     if (it->get_identity() != identity || ++seen != n) continue;
     switch (it->call_state) {
       case line_status::connected:

@@ -57,7 +57,7 @@ TEST_F(auto_redial, OfferArmCountdownAndRedialComingBackArmed) {
   EXPECT_EQ(gui->call_features_component().auto_redial_countdown, 3);
   advance(3100);
   EXPECT_TRUE(gui->find_channel(line_status::calling).valid());
-  EXPECT_FALSE(gui->call_refresh_timer.armed());
+  EXPECT_FALSE(gui->calls_component().call_refresh_timer.armed());
   EXPECT_FALSE(gui->call_features_component().auto_redial_timer.armed());
 }
 
@@ -79,16 +79,16 @@ TEST_F(auto_redial, WaysOutDropTheNumber) {
       {"OFFHOOK", 1, true, 1, gui_state::calling},
   };
   for (const auto& c : cases) {
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     gui->goto_state(gui_state::idle);
-    gui->handset_off_hook = 0;
+    gui->calls_component().handset_off_hook = 0;
     ASSERT_GT(busy_call(), 0) << c.key;
     gui->audio_component().audio_device = 0;
     if (c.armed) gui->key_on_auto_redial("ENTER");
-    gui->handset_off_hook = c.handset;
+    gui->calls_component().handset_off_hook = c.handset;
     gui->key_on_auto_redial(c.key);
     EXPECT_FALSE(waiting().valid()) << c.key;
-    EXPECT_EQ(gui->channels.count(), c.calls_left) << c.key;
+    EXPECT_EQ(gui->calls_component().channels.count(), c.calls_left) << c.key;
     EXPECT_EQ(gui->state_machine().state, c.state) << c.key;
     EXPECT_FALSE(gui->call_features_component().auto_redial_timer.armed()) << c.key;
   }

@@ -23,18 +23,18 @@ class call_completion : public gui_test {
 
 TEST_F(call_completion, CallAttemptsSubscribeOnceWithGrowingIds) {
   dial("200");
-  EXPECT_EQ(gui->cc_subscription_id, "1001");
+  EXPECT_EQ(gui->calls_component().marks.cc_subscription_id, "1001");
   EXPECT_EQ(gui->call_features_component().cc_remote_state, "idle");
-  EXPECT_TRUE(gui->cc_remote.contains("200"));
-  gui->channels.clear();
+  EXPECT_TRUE(gui->calls_component().marks.cc_remote.contains("200"));
+  gui->calls_component().channels.clear();
   dial("201");
-  EXPECT_EQ(gui->cc_subscription_id, "1001");
+  EXPECT_EQ(gui->calls_component().marks.cc_subscription_id, "1001");
   gui->call_completion_unsubscribe();
-  EXPECT_TRUE(gui->cc_subscription_id.empty());
-  EXPECT_TRUE(gui->cc_remote.empty());
-  gui->channels.clear();
+  EXPECT_TRUE(gui->calls_component().marks.cc_subscription_id.empty());
+  EXPECT_TRUE(gui->calls_component().marks.cc_remote.empty());
+  gui->calls_component().channels.clear();
   dial("202");
-  EXPECT_EQ(gui->cc_subscription_id, "1002");
+  EXPECT_EQ(gui->calls_component().marks.cc_subscription_id, "1002");
 }
 
 TEST_F(call_completion, FreePartyIsOfferedAndCalledBack) {
@@ -53,7 +53,7 @@ TEST_F(call_completion, FreePartyIsOfferedAndCalledBack) {
   EXPECT_EQ(gui->state_machine().state, gui_state::call_completion);
   gui->key_on_call_completion("ENTER");
   // The call back is a call attempt of its own: a fresh watch.
-  EXPECT_EQ(gui->cc_subscription_id, "1002");
+  EXPECT_EQ(gui->calls_component().marks.cc_subscription_id, "1002");
   EXPECT_EQ(gui->call_features_component().cc_remote_idle, 0);
   gui_object::channel_iterator call = gui->find_channel(line_status::calling);
   ASSERT_TRUE(call.valid());
@@ -71,7 +71,7 @@ TEST_F(call_completion, PeerToPeerRingingToIdleDoesNotCallBack) {
     gui->goto_state(gui_state::idle);
     gui->call_completion_subscribe("sip:200@pbx.example.com");
     gui->call_features_component().cc_remote_state = c.before;
-    gui->if_dialog(gui->cc_subscription_id, "idle", str());
+    gui->if_dialog(gui->calls_component().marks.cc_subscription_id, "idle", str());
     EXPECT_EQ(gui->call_features_component().cc_remote_idle, c.idle) << c.before;
     EXPECT_EQ(gui->call_features_component().cc_remote_state, "idle") << c.before;
   }
@@ -82,20 +82,20 @@ TEST_F(call_completion, WaitingScreenKeys) {
   gui->goto_state(gui_state::call_completion);
   // ENTER on the waiting text keeps the watch and leaves the screen.
   gui->key_on_call_completion("F_OK");
-  EXPECT_EQ(gui->cc_waiting, 1);
-  EXPECT_EQ(gui->cc_subscription_id, "1001");
+  EXPECT_EQ(gui->calls_component().marks.cc_waiting, 1);
+  EXPECT_EQ(gui->calls_component().marks.cc_subscription_id, "1001");
   // A digit starts a new number and keeps the watch.
   gui->goto_state(gui_state::call_completion);
   gui->key_on_call_completion("4");
   EXPECT_EQ(gui->state_machine().state, gui_state::edit_number);
   EXPECT_EQ(gui->edit_component().edit_buffer, "4");
-  EXPECT_EQ(gui->cc_subscription_id, "1001");
+  EXPECT_EQ(gui->calls_component().marks.cc_subscription_id, "1001");
   // Function keys do nothing; CANCEL ends the watch.
   gui->goto_state(gui_state::call_completion);
   EXPECT_FALSE(gui->key_on_call_completion("P3"));
   gui->key_on_call_completion("CANCEL");
-  EXPECT_TRUE(gui->cc_subscription_id.empty());
-  EXPECT_EQ(gui->cc_waiting, 0);
+  EXPECT_TRUE(gui->calls_component().marks.cc_subscription_id.empty());
+  EXPECT_EQ(gui->calls_component().marks.cc_waiting, 0);
 }
 
 TEST_F(call_completion, EndOfACallEndsTheWatchUnlessTheUserWaitsOnIt) {
@@ -124,48 +124,48 @@ TEST_F(call_completion, EndOfACallEndsTheWatchUnlessTheUserWaitsOnIt) {
   };
   for (const auto& c : cases) {
     gui->call_completion_unsubscribe();
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     dial("200");
     gui_object::channel_iterator call = gui->find_channel(line_status::calling);
     ASSERT_TRUE(call.valid()) << c.what;
-    ASSERT_FALSE(gui->cc_subscription_id.empty()) << c.what;
-    gui->cc_waiting = c.waiting;
-    gui->cc_offered = c.offered;
+    ASSERT_FALSE(gui->calls_component().marks.cc_subscription_id.empty()) << c.what;
+    gui->calls_component().marks.cc_waiting = c.waiting;
+    gui->calls_component().marks.cc_offered = c.offered;
     c.happens(*gui, str(call->id, 0));
-    EXPECT_EQ(gui->cc_subscription_id.empty(), c.ends) << c.what;
-    EXPECT_EQ(gui->cc_remote.empty(), c.ends) << c.what;
+    EXPECT_EQ(gui->calls_component().marks.cc_subscription_id.empty(), c.ends) << c.what;
+    EXPECT_EQ(gui->calls_component().marks.cc_remote.empty(), c.ends) << c.what;
     if (c.ends) {
-      EXPECT_EQ(gui->cc_offered, 0) << c.what;
+      EXPECT_EQ(gui->calls_component().marks.cc_offered, 0) << c.what;
     }
   }
 }
 
 TEST_F(call_completion, WatchOutlivesACallToSomeoneElse) {
   gui->call_completion_subscribe("sip:200@pbx.example.com");
-  gui->cc_waiting = 1;
+  gui->calls_component().marks.cc_waiting = 1;
   dial("201");
   gui_object::channel_iterator other = gui->find_channel(line_status::calling);
   ASSERT_TRUE(other.valid());
   gui->if_connected(str(other->id, 0), 0, 1);
-  EXPECT_EQ(gui->cc_subscription_id, "1001");
-  gui->channels.clear();
+  EXPECT_EQ(gui->calls_component().marks.cc_subscription_id, "1001");
+  gui->calls_component().channels.clear();
   dial("200");
   gui_object::channel_iterator watched = gui->find_channel(line_status::calling);
   ASSERT_TRUE(watched.valid());
   gui->if_connected(str(watched->id, 0), 0, 1);
-  EXPECT_TRUE(gui->cc_subscription_id.empty());
+  EXPECT_TRUE(gui->calls_component().marks.cc_subscription_id.empty());
 }
 
 TEST_F(call_completion, WebHangUpAndForcedIdleEndAnUntakenRequest) {
   for (const char* command : {"HANGUP", "FORCEIDLE"}) {
     gui->call_completion_subscribe("sip:200@pbx.example.com");
-    ASSERT_FALSE(gui->cc_subscription_id.empty());
+    ASSERT_FALSE(gui->calls_component().marks.cc_subscription_id.empty());
     gui->call_completion_wait();  // the user waits on it: it stays
     gui->web_remote_command(command, str(), str(), str());
-    EXPECT_FALSE(gui->cc_subscription_id.empty()) << command;
-    gui->cc_waiting = gui->call_features_component().cc_subscribed = 0;
+    EXPECT_FALSE(gui->calls_component().marks.cc_subscription_id.empty()) << command;
+    gui->calls_component().marks.cc_waiting = gui->call_features_component().cc_subscribed = 0;
     gui->web_remote_command(command, str(), str(), str());
-    EXPECT_TRUE(gui->cc_subscription_id.empty()) << command;
+    EXPECT_TRUE(gui->calls_component().marks.cc_subscription_id.empty()) << command;
   }
 }
 
@@ -176,8 +176,8 @@ TEST_F(call_completion, IdlePhoneKeepsOnlyARequestTakenUpOrFree) {
     g.key_on_call_completion("ENTER");
   };
   const std::function<void(recording_gui&)> party_free = [](recording_gui& g) {
-    g.if_dialog(g.cc_subscription_id, "talking", str());
-    g.if_dialog(g.cc_subscription_id, "idle", str());
+    g.if_dialog(g.calls_component().marks.cc_subscription_id, "talking", str());
+    g.if_dialog(g.calls_component().marks.cc_subscription_id, "idle", str());
   };
   struct {
     const char* what;
@@ -191,11 +191,11 @@ TEST_F(call_completion, IdlePhoneKeepsOnlyARequestTakenUpOrFree) {
   for (const auto& c : cases) {
     gui->call_completion_unsubscribe();
     gui->call_completion_subscribe("sip:200@pbx.example.com");
-    EXPECT_EQ(gui->cc_uri, "sip:200@pbx.example.com") << c.what;
+    EXPECT_EQ(gui->calls_component().marks.cc_uri, "sip:200@pbx.example.com") << c.what;
     c.then(*gui);
     gui->TodosWhenPhoneTurnsIdle();
-    EXPECT_EQ(gui->cc_subscription_id.empty(), !c.kept) << c.what;
-    EXPECT_EQ(gui->cc_uri.empty(), !c.kept) << c.what;
+    EXPECT_EQ(gui->calls_component().marks.cc_subscription_id.empty(), !c.kept) << c.what;
+    EXPECT_EQ(gui->calls_component().marks.cc_uri.empty(), !c.kept) << c.what;
   }
 }
 
@@ -204,8 +204,8 @@ TEST_F(call_completion, CancelOnTheIdleScreenDropsTheRequest) {
   gui->call_completion_subscribe("sip:200@pbx.example.com");
   gui->call_completion_wait();
   EXPECT_TRUE(gui->key_on_idle("F_CANCEL"));
-  EXPECT_TRUE(gui->cc_subscription_id.empty());
-  EXPECT_TRUE(gui->cc_uri.empty());
+  EXPECT_TRUE(gui->calls_component().marks.cc_subscription_id.empty());
+  EXPECT_TRUE(gui->calls_component().marks.cc_uri.empty());
   EXPECT_EQ(gui->call_features_component().cc_subscribed, 0);
   // Nothing left to drop: the key is not the idle screen's.
   EXPECT_FALSE(gui->key_on_idle("F_CANCEL"));
@@ -226,7 +226,7 @@ TEST_F(call_completion, IdleCancelDropsTextAndRequestOnlyWithoutMissedCalls) {
     gui->call_lists.SetMissedCounter(missed);
 
     EXPECT_EQ(gui->key_on_idle("F_CANCEL"), missed == 0) << missed;
-    EXPECT_EQ(gui->cc_uri.empty(), missed == 0) << missed;
+    EXPECT_EQ(gui->calls_component().marks.cc_uri.empty(), missed == 0) << missed;
     gui->OnKey("CANCEL", true, true);
     gui->OnKey("CANCEL", false, true);
     EXPECT_EQ(gui->call_lists.GetMissedCounter(), 0) << missed;
@@ -247,8 +247,8 @@ TEST_F(call_completion, StatusLineFollowsTheRequest) {
   gui->collect_status_pass();
   EXPECT_TRUE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
   EXPECT_FALSE(status_msg_is_active(SM::PhoneKnowsCallCanBeCompleted));
-  gui->if_dialog(gui->cc_subscription_id, "talking", str());
-  gui->if_dialog(gui->cc_subscription_id, "idle", str());
+  gui->if_dialog(gui->calls_component().marks.cc_subscription_id, "talking", str());
+  gui->if_dialog(gui->calls_component().marks.cc_subscription_id, "idle", str());
   gui->collect_status_pass();
   EXPECT_FALSE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
   EXPECT_TRUE(status_msg_is_active(SM::PhoneKnowsCallCanBeCompleted));

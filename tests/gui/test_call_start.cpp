@@ -81,7 +81,7 @@ TEST_F(call_start, HeadsetAnswer) {
   EXPECT_FALSE(gui->headset_inactive());
   EXPECT_EQ(gui->audio_component().audio_device, 1);
   EXPECT_EQ(ringing->call_state, line_status::connected);
-  gui->connect_channel_on_headset(gui->channels.end());
+  gui->connect_channel_on_headset(gui->calls_component().channels.end());
 }
 
 TEST_F(call_start, RingingHeadsetAndSpeakerKeys) {
@@ -96,7 +96,7 @@ TEST_F(call_start, RingingHeadsetAndSpeakerKeys) {
 
   // Without answering by these keys, HEADSET only toggles the headset and
   // SPEAKER does nothing.
-  gui->channels.clear();
+  gui->calls_component().channels.clear();
   set(sid::speaker_receive_call, "off");
   add(6, line_status::ringing);
   gui->key_on_ringing("HEADSET");
@@ -115,11 +115,11 @@ TEST_F(call_start, TakingTheRingingCallBesideAHeldOne) {
     int device_after;
   } cases[] = {{2, "on", 1}, {0, "on", 0}, {2, "off", 2}};
   for (const auto& c : cases) {
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     add(1, line_status::holding);
     add(2, line_status::ringing);
     set(sid::headset_active, c.headset_active);
-    gui->handset_off_hook = 0;
+    gui->calls_component().handset_off_hook = 0;
     gui->set_audio_device_field(c.device);
     gui->connect_ringing_call_audio();
     EXPECT_EQ(gui->find_channel_by_id(2)->call_state, line_status::connected) << c.device << c.headset_active;

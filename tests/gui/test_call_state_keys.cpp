@@ -46,16 +46,16 @@ TEST_F(call_state_keys, CancelInHoldingEndsOnlyWhatItShould) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    gui->channels.clear();
-    gui->holding_call = gui_object::channel_iterator();
+    gui->calls_component().channels.clear();
+    gui->calls_component().holding_call = gui_object::channel_iterator();
     set(sid::cancel_on_hold, c.cancel_on_hold);
     for (int id = 1; id <= c.held; ++id) add(id, line_status::holding);
     if (c.ringing) add(3, line_status::ringing);
     gui->state_machine().state = gui_state::holding;
     gui->enter_on_holding();
-    ASSERT_TRUE(gui->holding_call.valid());
-    const int shown = gui->holding_call->id;
-    gui->holding_call->retrieve_rejected = c.rejected ? 1 : 0;
+    ASSERT_TRUE(gui->calls_component().holding_call.valid());
+    const int shown = gui->calls_component().holding_call->id;
+    gui->calls_component().holding_call->retrieve_rejected = c.rejected ? 1 : 0;
     EXPECT_TRUE(gui->key_on_holding("CANCEL"));
     EXPECT_EQ(live(shown), !c.held_ends);
     for (int id = 1; id <= c.held; ++id) {

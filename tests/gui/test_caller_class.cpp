@@ -72,7 +72,7 @@ TEST_F(caller_class, RingingCallOfADeniedCallerIsRefusedAndAVipRingsThroughDoNot
   };
   EXPECT_FALSE(ring("21", "\"Eve\" <sip:300@192.0.2.9>"));
   EXPECT_TRUE(ring("24", "<sip:600@192.0.2.9>"));
-  gui->channels.clear();
+  gui->calls_component().channels.clear();
   set(aid::dnd_mode, 1, "on");
   EXPECT_FALSE(ring("22", "<sip:500@192.0.2.9>"));  // not in the book: do-not-disturb refuses
   EXPECT_TRUE(ring("23", "\"Ann\" <sip:400@192.0.2.9>"));

@@ -32,13 +32,13 @@ TEST_F(cmc, KeyOpensTheCodeEntryForOneActiveCall) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.calls.size());
-    gui->channels.clear();
-    gui->pin_entry_active = false;
+    gui->calls_component().channels.clear();
+    gui->calls_component().pin_entry_active = false;
     gui->state_machine().state = gui_state::connected;
     for (line_status::call_state_e s : c.calls) add(s);
     gui->edit_component().edit_buffer = "12";
     EXPECT_EQ(gui->cmc_key_action(), c.opens);
-    EXPECT_EQ(gui->pin_entry_active, c.opens);
+    EXPECT_EQ(gui->calls_component().pin_entry_active, c.opens);
     if (!c.opens) continue;
     EXPECT_EQ(gui->state_machine().state, gui_state::edit);
     EXPECT_EQ(gui->edit_component().edit_name, "cmc_code");
@@ -50,13 +50,13 @@ TEST_F(cmc, KeyOpensTheCodeEntryForOneActiveCall) {
 TEST_F(cmc, ConfirmingOrCancellingEndsTheEntry) {
   for (const char* key : {"ENTER", "CANCEL"}) {
     SCOPED_TRACE(key);
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     gui->state_machine().state = gui_state::connected;
     add(line_status::connected);
     ASSERT_TRUE(gui->cmc_key_action());
     gui->edit_component().edit_buffer = "4711";
     gui->key_on_edit(key);
-    EXPECT_FALSE(gui->pin_entry_active);
+    EXPECT_FALSE(gui->calls_component().pin_entry_active);
     EXPECT_EQ(gui->edit_component().edit_buffer, "");
   }
 }

@@ -35,7 +35,7 @@ TEST_F(audio, SpeakerDestinationsCarryTheirVolumeAndGain) {
     EXPECT_EQ(take(), c.sent) << c.route;
   }
   // While muted every destination change sends gain 0.
-  gui->muted = 1;
+  gui->calls_component().muted = 1;
   gui->set_speaker_dest(6);
   EXPECT_EQ(take(), "DEST SPEAKER | VOLUME 7 | GAIN 0");
 }
@@ -55,7 +55,7 @@ TEST_F(audio, DeviceChoiceFollowsHookHeadsetAndDisabledSpeaker) {
   set(sid::headset_active, "on");
   gui->select_default_audio_device();
   EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHeadset);
-  gui->handset_off_hook = 1;
+  gui->calls_component().handset_off_hook = 1;
   gui->select_default_audio_device();
   EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHandset);
   // An intercom call by intercom_connect_type; an unknown type keeps the device.
@@ -71,7 +71,7 @@ TEST_F(audio, DeviceChoiceFollowsHookHeadsetAndDisabledSpeaker) {
 
 TEST_F(audio, SpeakerKeyDuringACallOnTheHandset) {
   call(1, line_status::connected);
-  gui->handset_off_hook = 1;
+  gui->calls_component().handset_off_hook = 1;
   gui->set_audio_device(gui_object::kAudioHandset);
   EXPECT_EQ(take(), "DEFAULT HANDSET | DEST HANDSET | VOLUME 13 | GAIN 5 | MIXER RTP | SYNTH PLAY 0 0 0\n");
   // To the loudspeaker: the call audio moves, then the destination again.
@@ -304,7 +304,7 @@ TEST_F(audio, IdlePhoneBeepsOnceForNewMessages) {
 }
 
 TEST_F(audio, TurningIdleSilencesTheSynthAndChoosesTheDevice) {
-  gui->handset_off_hook = 0;
+  gui->calls_component().handset_off_hook = 0;
   gui->set_synth_mode(1, gui_object::kAudioSpeaker, false);
   take();
   gui->TodosWhenPhoneTurnsIdle();

@@ -70,7 +70,7 @@ TEST_F(call_reports, FailedOutgoingCalls) {
     int failure_kind;
   } cases[] = {{"200", "Not Found", 2}, {"*21", "Not Found", 3}, {"*21", "FORBIDDEN", 2}};
   for (const auto& c : cases) {
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     gui->dial(2, c.dialled, gui->usable_identity_address(), str());
     gui_object::channel_iterator ch = gui->find_channel(line_status::calling);
     ASSERT_TRUE(ch.valid());
@@ -80,13 +80,13 @@ TEST_F(call_reports, FailedOutgoingCalls) {
     EXPECT_EQ(call(id)->call_state, line_status::closed);
   }
   // An incomplete number goes back to number entry with the text.
-  gui->channels.clear();
+  gui->calls_component().channels.clear();
   int id = dial_out();
   gui->if_unreach(str(id, 0), "INCOMPLETE", str());
   EXPECT_EQ(call(id)->call_state, line_status::offhook);
   EXPECT_EQ(gui->edit_component().edit_buffer, "200");
   // Busy without auto redial ends the call.
-  gui->channels.clear();
+  gui->calls_component().channels.clear();
   id = dial_out();
   gui->if_busy(str(id, 0), "BUSY", "486");
   EXPECT_EQ(call(id)->call_state, line_status::closed);
@@ -113,7 +113,7 @@ TEST_F(call_reports, IncomingCallRingsOrIsRefused) {
   }
   // A repeated report adds nothing.
   ring_in("7");
-  EXPECT_EQ(gui->channels.count(), 1);
+  EXPECT_EQ(gui->calls_component().channels.count(), 1);
   // Answered, a second call is a waiting call; with call waiting off it
   // is refused.
   gui->connect_channel(ringing);
@@ -137,12 +137,12 @@ TEST_F(call_reports, AnswerHintsNeedATrustedServer) {
   EXPECT_EQ(call(5)->call_state, line_status::ringing);
   // A trusted hint answers at once (policy always), a delayed one after
   // its delay.
-  gui->channels.clear();
+  gui->calls_component().channels.clear();
   gui->if_incoming_call_info("6", "0", str(), str());
   gui->calls_component().forced_answer_trusted = true;
   ring_in("6");
   EXPECT_EQ(call(6)->call_state, line_status::connected);
-  gui->channels.clear();
+  gui->calls_component().channels.clear();
   gui->if_incoming_call_info("7", "3", str(), str());
   gui->calls_component().forced_answer_trusted = true;
   ring_in("7");
@@ -150,7 +150,7 @@ TEST_F(call_reports, AnswerHintsNeedATrustedServer) {
   advance(3100);
   EXPECT_EQ(call(7)->call_state, line_status::connected);
   // The hints belong to the call they came with.
-  gui->channels.clear();
+  gui->calls_component().channels.clear();
   gui->if_incoming_call_info("8", "0", str(), str());
   gui->calls_component().forced_answer_trusted = true;
   ring_in("9");
@@ -186,17 +186,17 @@ TEST_F(call_reports, HoldStatesOfBothSides) {
   // A refused retrieve keeps the call held and marks it.
   gui->InterfaceRetrieveRejected("3", 500);
   EXPECT_EQ(call(3)->retrieve_rejected, 1);
-  EXPECT_EQ(gui->holding_call, call(3));
+  EXPECT_EQ(gui->calls_component().holding_call, call(3));
 }
 
 // A call that rings while call completion is offered is shown, not the
 // offer.
 TEST_F(call_reports, RingingDuringACallCompletionOffer) {
-  gui->cc_offered = 1;
-  gui->cc_subscription_id = "1001";
+  gui->calls_component().marks.cc_offered = 1;
+  gui->calls_component().marks.cc_subscription_id = "1001";
   gui->state_machine().state = gui_state::call_completion;
   ring_in("40");
-  EXPECT_EQ(gui->cc_waiting, 1);
+  EXPECT_EQ(gui->calls_component().marks.cc_waiting, 1);
   EXPECT_EQ(gui->state_machine().state, gui_state::ringing);
 }
 
@@ -270,7 +270,7 @@ TEST_F(call_reports, ConferenceMemberHeldByItsFarEndRejoins) {
   gui_object::channel_iterator other =
       gui->allocate_channel(51, false, -1, "sip:400@pbx.example.com", "sip:100@pbx.example.com", 1);
   other->set_call_state(line_status::connected);
-  gui->conference_id = 5;
+  gui->calls_component().conference_id = 5;
   gui->call_features_component().conference_active = 1;
   gui->if_hold("50");
   EXPECT_EQ(call(50)->call_state, line_status::on_hold);

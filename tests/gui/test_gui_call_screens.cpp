@@ -31,7 +31,7 @@ TEST_F(call_screens, CallingShowsTheCalledParty) {
   EXPECT_TRUE(screen_is("calling"));
   // CANCEL drops the attempt.
   EXPECT_TRUE(gui->key_on_calling("CANCEL"));
-  EXPECT_TRUE(gui->channels.empty());
+  EXPECT_TRUE(gui->calls_component().channels.empty());
 }
 
 TEST_F(call_screens, RingingShowsTheCaller) {
@@ -53,7 +53,7 @@ TEST_F(call_screens, RingTimeLimits) {
   for (const auto& c : cases) {
     set(sid::ringing_time, c.ringing_time);
     gui->enter_on_ringing();
-    EXPECT_EQ(gui->ring_timer.delay(), c.secs * 1000) << c.ringing_time;
+    EXPECT_EQ(gui->calls_component().ring_timer.delay(), c.secs * 1000) << c.ringing_time;
   }
 }
 
@@ -90,7 +90,7 @@ TEST_F(call_screens, HoldingShowsTheHeldCall) {
   add(7, line_status::holding, "\"Bob\" <sip:300@pbx.example.com>");
   gui->state_machine().state = gui_state::holding;
   gui->enter_on_holding();
-  EXPECT_EQ(gui->holding_call, gui->find_channel_by_id(7));
+  EXPECT_EQ(gui->calls_component().holding_call, gui->find_channel_by_id(7));
   gui->display_on_holding(true);
   EXPECT_TRUE(screen_is("holding"));
   // A digit starts a new call in number entry.
@@ -126,7 +126,7 @@ TEST_F(call_screens, TheEndScreenEndsByItself) {
     EXPECT_EQ(gui->state_machine().state, gui_state::terminated) << c.what;
     advance(200);
     EXPECT_EQ(gui->state_machine().state, gui_state::idle) << c.what;
-    EXPECT_TRUE(gui->channels.empty()) << c.what;
+    EXPECT_TRUE(gui->calls_component().channels.empty()) << c.what;
   }
 }
 
@@ -152,7 +152,7 @@ TEST_F(call_screens, OnhookEndsTheEndScreen) {
   ASSERT_EQ(gui->state_machine().state, gui_state::terminated);
   EXPECT_FALSE(gui->key_on_terminated("ONHOOK"));
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
-  EXPECT_TRUE(gui->channels.empty());
+  EXPECT_TRUE(gui->calls_component().channels.empty());
 }
 
 TEST_F(call_screens, AnsweringDropsTheOutgoingAttempt) {
@@ -160,14 +160,14 @@ TEST_F(call_screens, AnsweringDropsTheOutgoingAttempt) {
   add(10, line_status::calling, "<sip:200@pbx.example.com>");
   gui_object::channel_iterator ringing = add(11, line_status::ringing, "<sip:300@pbx.example.com>", true);
   ringing->set_identity(2);
-  gui->remote_party = "sip:200@pbx.example.com";
-  TIMEOUT_START(gui->auto_answer_timer, 3000, gui_object::auto_answer_timeout, 0, gui.get(), nullptr);
+  gui->calls_component().remote_party = "sip:200@pbx.example.com";
+  TIMEOUT_START(gui->calls_component().auto_answer_timer, 3000, gui_object::auto_answer_timeout, 0, gui.get(), nullptr);
   gui->answer_call(ringing);
   EXPECT_FALSE(gui->find_channel_by_id(10).valid());
   EXPECT_EQ(gui->find_channel_by_id(11)->call_state, line_status::connected);
-  EXPECT_FALSE(gui->auto_answer_timer.armed());
+  EXPECT_FALSE(gui->calls_component().auto_answer_timer.armed());
   EXPECT_EQ(gui->setting(sid::outgoing_identity), "2");
-  EXPECT_TRUE(gui->remote_party.empty());
+  EXPECT_TRUE(gui->calls_component().remote_party.empty());
 }
 
 // New calls let the allocator choose the identity: the current one, not
@@ -182,7 +182,7 @@ TEST_F(call_screens, NewCallsTakeTheCurrentIdentity) {
 
 TEST_F(call_screens, DialMarksARedial) {
   gui->dial(3, "sip:200@pbx.example.com", "sip:100@pbx.example.com", str(), true);
-  gui_object::channel_iterator call = gui->channels.begin();
+  gui_object::channel_iterator call = gui->calls_component().channels.begin();
   ASSERT_TRUE(call.valid());
   EXPECT_EQ(call->auto_redial_active, 1);
 }
@@ -192,7 +192,7 @@ TEST_F(call_screens, DialMarksARedial) {
 TEST_F(call_screens, CallingOffersCallCompletion) {
   add(20, line_status::ringback, "<sip:200@pbx.example.com>");
   gui->state_machine().state = gui_state::calling;
-  gui->cc_offered = 1;
+  gui->calls_component().marks.cc_offered = 1;
   gui->display_on_calling(true);
   EXPECT_EQ(gui->display_component().shown_softkeys[0], gui->softkey_for_key_action(str("F_CALL_COMPLETION")));
   EXPECT_FALSE(gui->key_on_calling("F_CALL_COMPLETION"));

@@ -25,7 +25,7 @@ TEST_F(channels, AllocationKeepsToTheLimits) {
     int allowed;
   } cases[] = {{"off", 12}, {"2", 2}, {"x", 0}};
   for (const auto& c : cases) {
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     set(sid::number_simultaneous_calls, c.limit);
     int made = 0;
     for (int i = 0; i < 13; ++i)
@@ -34,7 +34,7 @@ TEST_F(channels, AllocationKeepsToTheLimits) {
     EXPECT_TRUE(logged("Could not allocate new channel")) << c.limit;
   }
   // A new channel is off hook, with the identity and direction asked for.
-  gui->channels.clear();
+  gui->calls_component().channels.clear();
   set(sid::number_simultaneous_calls, "off");
   gui_object::channel_iterator c = gui->allocate_channel(7, false, -1, "sip:bob@h", "", 3);
   ASSERT_TRUE(c.valid());
@@ -45,8 +45,8 @@ TEST_F(channels, AllocationKeepsToTheLimits) {
   // An outgoing allocation replaces the channel still off hook.
   gui_object::channel_iterator d = gui->allocate_channel(8, false, -1, "", "", -1);
   ASSERT_TRUE(d.valid());
-  EXPECT_EQ(gui->channels.count(), 1);
-  EXPECT_EQ(gui->channels.front().id, 8);
+  EXPECT_EQ(gui->calls_component().channels.count(), 1);
+  EXPECT_EQ(gui->calls_component().channels.front().id, 8);
 }
 
 TEST_F(channels, FailoverIdentityWhenNotRegistered) {
@@ -92,35 +92,35 @@ TEST_F(channels, LookupsByIdTextAndUri) {
 TEST_F(channels, DeletingResetsWhatPointsAtTheChannel) {
   gui_object::channel_iterator a = add(2, line_status::connected);
   gui_object::channel_iterator b = add(3, line_status::holding);
-  gui->transfer_source = a;
-  gui->connected_call = a;
-  gui->holding_call = b;
+  gui->calls_component().marks.transfer_source = a;
+  gui->calls_component().connected_call = a;
+  gui->calls_component().holding_call = b;
   gui->state_machine().blocked_states.push_back(gui_state::menu);
   a->set_emergency(true);
   gui->delete_channel(a, 3);
-  EXPECT_FALSE(gui->transfer_source.valid());
-  EXPECT_FALSE(gui->connected_call.valid());
-  EXPECT_TRUE(gui->holding_call.valid());
+  EXPECT_FALSE(gui->calls_component().marks.transfer_source.valid());
+  EXPECT_FALSE(gui->calls_component().connected_call.valid());
+  EXPECT_TRUE(gui->calls_component().holding_call.valid());
   EXPECT_TRUE(gui->state_machine().blocked_states.empty());
-  EXPECT_EQ(gui->channels.count(), 1);
+  EXPECT_EQ(gui->calls_component().channels.count(), 1);
   EXPECT_TRUE(logged("Deleting transfer_partner"));
   gui->delete_channels(line_status::holding, line_status::closed, 3);
-  EXPECT_TRUE(gui->channels.empty());
-  EXPECT_FALSE(gui->holding_call.valid());
-  gui->delete_channel(gui->channels.end(), 3);  // nothing to delete
+  EXPECT_TRUE(gui->calls_component().channels.empty());
+  EXPECT_FALSE(gui->calls_component().holding_call.valid());
+  gui->delete_channel(gui->calls_component().channels.end(), 3);  // nothing to delete
 }
 
 TEST_F(channels, RingingChannelIsRememberedUntilAnswered) {
   add(4, line_status::ringing);
   add(5, line_status::ringing);
   EXPECT_EQ(gui->ringing_channel()->id, 4);
-  EXPECT_EQ(gui->ringing_channel_id, 4);
+  EXPECT_EQ(gui->calls_component().ringing_channel_id, 4);
   gui->find_channel_by_id(4)->set_call_state(line_status::connected);
   EXPECT_EQ(gui->ringing_channel()->id, 5);
-  EXPECT_EQ(gui->ringing_channel_id, 5);
+  EXPECT_EQ(gui->calls_component().ringing_channel_id, 5);
   gui->find_channel_by_id(5)->set_call_state(line_status::connected);
   EXPECT_FALSE(gui->ringing_channel().valid());
-  EXPECT_EQ(gui->ringing_channel_id, 0);
+  EXPECT_EQ(gui->calls_component().ringing_channel_id, 0);
 }
 
 TEST_F(channels, HeldCallsCountReciprocalHoldOnlyWhenSet) {
@@ -141,8 +141,8 @@ TEST_F(channels, SharedLineWithoutItsKeyIsRefused) {
   recording_gui shared(world->services(store.get()));
   EXPECT_FALSE(shared.allocate_channel(5, false, -1, "", "", -1).valid());
   EXPECT_TRUE(logged("No shared line key available"));
-  EXPECT_TRUE(shared.channels.empty());
-  EXPECT_EQ(shared.shared_line_appearance, 1);
+  EXPECT_TRUE(shared.calls_component().channels.empty());
+  EXPECT_EQ(shared.calls_component().shared_line_appearance, 1);
 }
 
 TEST_F(channels, ConnectedCallIdForTheStack) {

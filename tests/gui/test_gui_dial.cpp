@@ -101,7 +101,7 @@ TEST_F(dial, CallAttemptPreparesTheChannel) {
   EXPECT_EQ(c->call_state, line_status::calling);
   EXPECT_EQ(c->direction, 1);
   EXPECT_EQ(c->local_address, "sip:100@pbx.example.com");
-  gui->call_attempt(gui->channels.end(), "3", "", "");  // nothing happens
+  gui->call_attempt(gui->calls_component().channels.end(), "3", "", "");  // nothing happens
 }
 
 TEST_F(dial, LinkComingBackWithoutGoingDownDoesNothing) {

@@ -173,17 +173,17 @@ TEST_F(idle, OkWhileMonitoredCallsAreActiveTakesAChannel) {
   d.texts[1] = "Bob";
   for (const char* monitor : {"off", "on"}) {
     SCOPED_TRACE(monitor);
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     set(sid::goto_monitor_state_on_line_activity, monitor);
     // The key goes on to the generic handling in both cases.
     EXPECT_FALSE(gui->key_on_idle("F_OK"));
     if (str(monitor) == "off") {
-      EXPECT_EQ(gui->channels.count(), 0);
+      EXPECT_EQ(gui->calls_component().channels.count(), 0);
       continue;
     }
-    ASSERT_EQ(gui->channels.count(), 1);
-    const line_status& c = gui->channels.front();
-    EXPECT_EQ(c.id, gui->last_channel_id);
+    ASSERT_EQ(gui->calls_component().channels.count(), 1);
+    const line_status& c = gui->calls_component().channels.front();
+    EXPECT_EQ(c.id, gui->calls_component().last_channel_id);
     EXPECT_EQ(c.local_address, "sip:alice@example.com");
     EXPECT_EQ(c.line_key, gui->find_line_key(str(), str()));
   }

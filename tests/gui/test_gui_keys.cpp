@@ -83,13 +83,13 @@ TEST_F(keys, OnhookIsDebouncedAndOffhookCountsOnce) {
   // Lifted, put down and lifted within 150 ms: the ONHOOK never arrives,
   // and the second OFFHOOK changes nothing (the handset is still up).
   EXPECT_TRUE(gui->OnKey("OFFHOOK", true));
-  EXPECT_EQ(gui->handset_off_hook, 1);
+  EXPECT_EQ(gui->calls_component().handset_off_hook, 1);
   EXPECT_TRUE(gui->OnKey("ONHOOK", true));
   advance(100);
   EXPECT_TRUE(gui->OnKey("OFFHOOK", true));
   advance(500);
   EXPECT_EQ(gui->take_keys(), "OFFHOOK");
-  EXPECT_EQ(gui->handset_off_hook, 1);
+  EXPECT_EQ(gui->calls_component().handset_off_hook, 1);
 
   // Put down for good: it arrives after 150 ms.
   gui->OnKey("ONHOOK", true);
@@ -97,7 +97,7 @@ TEST_F(keys, OnhookIsDebouncedAndOffhookCountsOnce) {
   EXPECT_EQ(gui->take_keys(), "");
   advance(20);
   EXPECT_EQ(gui->take_keys(), "ONHOOK");
-  EXPECT_EQ(gui->handset_off_hook, 0);
+  EXPECT_EQ(gui->calls_component().handset_off_hook, 0);
   EXPECT_EQ(gui->keys_component().onhook_delivered, 0);
   EXPECT_TRUE(logged("Hook switch pressed in state Idle (29)"));
 }
@@ -225,6 +225,6 @@ TEST_F(keys_link, KeyEventsFromLidPassTheFilter) {
   // The hook switch is no keypad key: it is not filtered.
   send("OFFHOOK", "");
   EXPECT_EQ(delivered(), 3);
-  EXPECT_EQ(the_phone->gui.handset_off_hook, 1);
+  EXPECT_EQ(the_phone->gui.calls_component().handset_off_hook, 1);
   clock_set_manual(false);
 }

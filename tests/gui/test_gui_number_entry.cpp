@@ -134,7 +134,7 @@ TEST_F(number_entry, AutoDialAfterTheLastKey) {
 TEST_F(number_entry, DialKeyWithNothingTypedDialsNothing) {
   gui->enter_on_edit_number();
   EXPECT_TRUE(gui->key_on_edit_number("ENTER"));
-  EXPECT_TRUE(gui->channels.empty());
+  EXPECT_TRUE(gui->calls_component().channels.empty());
 }
 
 TEST_F(number_entry, TestCallCodes) {
@@ -155,7 +155,7 @@ TEST_F(number_entry, TestCallCodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     SCOPED_TRACE(c.codes);
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     gui->edit_component().edit_buffer.clear();
     gui->edit_component().edit_cursor = 0;
     set(sid::test_call_codes, c.codes);
@@ -205,7 +205,7 @@ TEST_F(number_entry, TestCallTurnsIceOffOnlyInMemory) {
   gui->edit_component().edit_cursor = 6;
   EXPECT_FALSE(gui->key_on_edit_number("#"));
   EXPECT_EQ(gui->edit_component().edit_buffer, "10.0.0.9:5060");
-  EXPECT_EQ(gui->channels.count(), 1);
+  EXPECT_EQ(gui->calls_component().channels.count(), 1);
   EXPECT_EQ(str::join(written, " "), "1=off 1=on");
   unchanged();
 }
@@ -216,7 +216,7 @@ TEST_F(number_entry_link, OverlapDialingSendsEveryDigit) {
   connect_and_start();
   gui_object& gui = the_phone->gui;
   gui.identities_component().identities[0].address = "sip:alice@192.0.2.1:5070";
-  gui_object::channel_iterator c = gui.allocate_channel(++gui.last_channel_id, false, -1, "", "", -1);
+  gui_object::channel_iterator c = gui.allocate_channel(++gui.calls_component().last_channel_id, false, -1, "", "", -1);
   ASSERT_TRUE(c.valid());
   gui.state_machine().state = gui_state::edit_number;
   const str id(c->id, 0);
@@ -247,7 +247,7 @@ TEST_F(number_entry, FunctionKeysByTheirType) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.definition);
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     gui->dialing_component().last_fkey.clear();
     set(aid::fkey, 2, str(c.definition));
     gui->allocate_channel(77, false, -1, "", "", 1)->set_call_state(line_status::offhook);

@@ -270,14 +270,14 @@ TEST_F(remote_party, AnAssertedIdentityRenamesTheRingingCaller) {
   gui->if_remote_party("3", "\"Carol Asserted\" <sip:201@pbx.example.com>", "", "", 0, 0, 1, 0xffff);
   EXPECT_EQ(gui->remote_contact_text(*channel), "Carol Asserted");
   EXPECT_EQ(channel->remote, "sip:201@pbx.example.com");
-  EXPECT_EQ(gui->call_ticker.trim(), "Carol Asserted");
+  EXPECT_EQ(gui->calls_component().call_ticker.trim(), "Carol Asserted");
   EXPECT_EQ(gui->state_machine().state, gui_state::ringing);
   gui->display_on_ringing(true);
   EXPECT_TRUE(screen_is("ringing_asserted"));
 
   // A report for a call the GUI does not know changes nothing.
   gui->if_remote_party("99", "\"X\" <sip:9@h>", "", "", 1, 0, 1, 0xffff);
-  EXPECT_EQ(gui->call_ticker.trim(), "Carol Asserted");
+  EXPECT_EQ(gui->calls_component().call_ticker.trim(), "Carol Asserted");
   // A sipfrag To names where the call goes now.
   gui->if_sipfrag_to("3", "\"Dave\" <sip:202@pbx.example.com>");
   EXPECT_EQ(channel->remote_target_text, "Dave");

@@ -30,10 +30,10 @@ TEST_F(audio, RingerChoice) {
   set(sid::alert_external_ring_sound, "Ringer9");
   gui->play_ringer();
   EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(6));
-  gui->alert_info_param = "alert-external";
+  gui->calls_component().alert_info_param = "alert-external";
   gui->play_ringer();
   EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(8));
-  gui->alert_info_param.clear();
+  gui->calls_component().alert_info_param.clear();
   gui->phonebook_component().tbook_entries.clear();
   // Custom without a melody address falls back to the ringer of last resort.
   set(aid::user_ringer, 1, "Custom");
@@ -63,16 +63,16 @@ TEST_F(audio, RingDelayWaitsOncePerChannel) {
 
 TEST_F(audio, BellcoreAlertInfoPlaysTheNamedMelody) {
   call(1, line_status::ringing);
-  gui->alert_info_uri = "http://127.0.0.1/Bellcore-dr3";
+  gui->calls_component().alert_info_uri = "http://127.0.0.1/Bellcore-dr3";
   gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
   EXPECT_TRUE(take().ends_with(str("SYNTH ") + gui_object::bellcore_melody(1)));
   EXPECT_TRUE(fetches.empty());
   // A local name that is no Bellcore entry: the built-in ringer by name.
-  gui->alert_info_uri = "http://localhost/Ringer4";
+  gui->calls_component().alert_info_uri = "http://localhost/Ringer4";
   gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
   EXPECT_TRUE(take().ends_with(str("SYNTH ") + gui->ringer_melody(3)));
   // "Bellcore-dr9" names nothing and plays nothing.
-  gui->alert_info_uri = "http://127.0.0.1/Bellcore-dr9";
+  gui->calls_component().alert_info_uri = "http://127.0.0.1/Bellcore-dr9";
   gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
   EXPECT_FALSE(take().contains("| SYNTH"));
 }
@@ -101,7 +101,7 @@ TEST_F(audio, WavSamplesAreSwappedAndCutToTheFile) {
 TEST_F(audio, AlertInfoMelodyIsFetchedOnlyFromTrustedHosts) {
   call(1, line_status::ringing);
   // An address the call's sender chose, on a host nobody configured.
-  gui->alert_info_uri = "http://melodies.example.org/ring.wav";
+  gui->calls_component().alert_info_uri = "http://melodies.example.org/ring.wav";
   gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
   EXPECT_TRUE(fetches.empty());
   EXPECT_TRUE(take().ends_with("STORE 16000 | SYNTH FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n"));
@@ -131,7 +131,7 @@ TEST_F(audio, MelodyDownloadFallsBackAndCacheKeepsFive) {
   call(1, line_status::ringing);
   set(sid::mb_trusted_hosts, "m.example.org");
   gui->audio_component().ringer_script = gui->ringer_melody(4);
-  gui->alert_info_uri = "http://m.example.org/slow.wav";
+  gui->calls_component().alert_info_uri = "http://m.example.org/slow.wav";
   gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
   take();
   advance(3000);
@@ -162,12 +162,12 @@ TEST_F(audio, ReplayAndPreviewOfConfiguredMelodies) {
   EXPECT_TRUE(take().ends_with("STORE 4 | SYNTH FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n"));
   // The web page's replay of that melody plays it from the cache.
   gui->audio_component().custom_melody_uri = WebUri();
-  gui->ringer_source.custom_melody = WebUri("http://tones.example.net/mine.wav");
+  gui->calls_component().ringer_source.custom_melody = WebUri("http://tones.example.net/mine.wav");
   gui->set_synth_mode(6, gui_object::kAudioSpeaker, false);
   EXPECT_TRUE(take().ends_with("STORE 4 | SYNTH FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n"));
   // Without a melody the replay is the ringer of last resort.
   gui->audio_component().custom_melody_uri = WebUri();
-  gui->ringer_source.custom_melody = WebUri();
+  gui->calls_component().ringer_source.custom_melody = WebUri();
   gui->audio_component().ringer_script = gui->ringer_melody(2);
   gui->set_synth_mode(6, gui_object::kAudioSpeaker, false);
   EXPECT_TRUE(take().ends_with(str("SYNTH ") + gui->ringer_melody(2)));
@@ -176,7 +176,7 @@ TEST_F(audio, ReplayAndPreviewOfConfiguredMelodies) {
 // ---- key tones -------------------------------------------------------------------
 
 TEST_F(audio, LocalKeyToneWaitsForAPlayingTone) {
-  gui->key_tones_on = true;
+  gui->calls_component().key_tones_on = true;
   gui->state_machine().state = gui_state::edit_number;
   gui->audio_component().current_synth_mode = 0;
   gui->key_tone_and_dtmf("5", true);
@@ -266,7 +266,7 @@ TEST_F(audio, VolumeKeysOpenTheVolumeScreenForTheDeviceInUse) {
   // Idle with the handset lifted: the loudspeaker first, and its idle target.
   gui->state_machine().state = gui_state::idle;
   gui->audio_component().audio_device = gui_object::kAudioHandset;
-  gui->handset_off_hook = 1;
+  gui->calls_component().handset_off_hook = 1;
   gui->update_audio_after_key("VOLUME_DOWN");
   EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioSpeaker);
   EXPECT_EQ(gui->screens_component().volume_target, 8);
@@ -285,12 +285,12 @@ TEST_F(audio, CallAudioControllerKeyToneAndTransferPartner) {
   EXPECT_TRUE(gui->keys_component().pending_dtmf_key.empty());
 
   gui_object::channel_iterator partner = call(1, line_status::ringing);
-  gui->transfer_source = partner;
+  gui->calls_component().marks.transfer_source = partner;
   gui->state_machine().state = gui_state::transfer;
   gui->update_audio_state();
   EXPECT_NE(gui->audio_component().current_synth_mode, 5);
   gui->state_machine().state = gui_state::ringing;
-  gui->transfer_source = gui_object::channel_iterator();
+  gui->calls_component().marks.transfer_source = gui_object::channel_iterator();
   gui->update_audio_state();
   EXPECT_EQ(gui->audio_component().current_synth_mode, 5);
 }
@@ -301,7 +301,7 @@ TEST_F(audio, DocumentOnTheScreenChoosesTheKeyTones) {
   world->host.audio = true;
   call(-1, line_status::connected);
   gui->update_audio_state();
-  EXPECT_TRUE(gui->key_tones_on);
+  EXPECT_TRUE(gui->calls_component().key_tones_on);
   struct {
     const char* document;
     bool key_tones;
@@ -314,9 +314,9 @@ TEST_F(audio, DocumentOnTheScreenChoosesTheKeyTones) {
     gui->MbOpenUrl(c.document, true, WebUri());
     ASSERT_TRUE(gui->minibrowser_owns_screen()) << c.document;
     gui->update_audio_state();
-    EXPECT_EQ(gui->key_tones_on, c.key_tones) << c.document;
+    EXPECT_EQ(gui->calls_component().key_tones_on, c.key_tones) << c.document;
     gui->MbClose();
   }
   gui->update_audio_state();
-  EXPECT_TRUE(gui->key_tones_on);
+  EXPECT_TRUE(gui->calls_component().key_tones_on);
 }

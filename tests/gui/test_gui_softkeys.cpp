@@ -91,9 +91,9 @@ TEST_F(softkeys, KeyActionsNameTheirSoftKey) {
   // Redial only while another call fits.
   gui->state_machine().state = gui_state::idle;
   set(sid::number_simultaneous_calls, "1");
-  gui->channels.push_back(line_status());
+  gui->calls_component().channels.push_back(line_status());
   EXPECT_EQ(gui->softkey_for_key_action("F_REDIAL"), 0);
-  gui->cc_available = 1;
+  gui->calls_component().marks.cc_available = 1;
   EXPECT_EQ(gui->softkey_for_key_action("F_CALL_COMPLETION"), fkey_enum::call_completion);
 }
 

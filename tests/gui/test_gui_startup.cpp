@@ -12,7 +12,7 @@ class startup : public gui_test {};
 TEST_F(startup, FreshObjectIsIdleWithNothingShown) {
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   EXPECT_EQ(gui->edit_component().dialog_return_state, gui_state::idle);
-  EXPECT_TRUE(gui->channels.empty());
+  EXPECT_TRUE(gui->calls_component().channels.empty());
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(gui->display_component().shown_softkeys[i], 0);
     EXPECT_EQ(gui->display_component().context_key_ids[i], 10);
@@ -20,7 +20,7 @@ TEST_F(startup, FreshObjectIsIdleWithNothingShown) {
   for (int i = 0; i < gui_object::kLeds; ++i)
     EXPECT_EQ(gui->keys_component().led_states[i] + gui->keys_component().led_params[i], 0);
   EXPECT_EQ(gui->keys_component().fkey_remote_states[0].action, "invite");
-  EXPECT_EQ(gui->cmc_events, 1);
+  EXPECT_EQ(gui->calls_component().cmc_events, 1);
 }
 
 TEST_F(startup, SettingAccessorsKeepToTheStoresRanges) {
@@ -61,9 +61,9 @@ TEST_F(startup, InitChoosesTheFirstStateAndStartsItsTimers) {
   set(sid::call_states_when_knocking, "connected  holding nonsense");
   gui->init();
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
-  EXPECT_EQ(gui->last_channel_id, 1);
+  EXPECT_EQ(gui->calls_component().last_channel_id, 1);
   EXPECT_EQ(store->get_value(sid::firmware_version), "qelt456-SIP 5.2.6.14.3");
-  EXPECT_EQ(gui->knocking_call_states, (list<int>{0, 1, 10}));
+  EXPECT_EQ(gui->calls_component().knocking_call_states, (list<int>{0, 1, 10}));
   EXPECT_TRUE(gui->headset_inactive());
   EXPECT_TRUE(gui->audio_component().headset_ring_timer.armed());
   EXPECT_FALSE(gui->keys_component().keyboard_lock_timer.armed());
@@ -229,7 +229,8 @@ TEST_F(startup, TheRefreshesRestUnlessACallAToneOrABlinkingLedIsDue) {
     const char* what;
     std::function<void()> make, undo;
   } cases[] = {
-      {"call", [&] { gui->channels.push_back(line_status()); }, [&] { gui->channels.clear(); }},
+      {"call", [&] { gui->calls_component().channels.push_back(line_status()); },
+       [&] { gui->calls_component().channels.clear(); }},
       {"tone", [&] { gui->audio_component().current_synth_mode = 1; },
        [&] { gui->audio_component().current_synth_mode = 0; }},
       {"blinking LED", [&] { gui->keys_component().led_states[3] = gui_keys::kLedSlowBlink; },

@@ -49,8 +49,8 @@ class state_machine : public gui_test {
   // A channel of the GUI in a call state, appended like a new call.
   gui_object::channel_iterator add_channel(ls::call_state_e s) {
     line_status fresh(&g->calls_component());
-    fresh.id = ++g->last_channel_id;
-    gui_object::channel_iterator c = g->channels.push_back(fresh);
+    fresh.id = ++g->calls_component().last_channel_id;
+    gui_object::channel_iterator c = g->calls_component().channels.push_back(fresh);
     c->set_call_state(s);
     // An ended call here ended normally, so that it has an end screen.
     if (s == ls::closed) c->end_code = 1;
@@ -136,12 +136,12 @@ TEST_F(state_machine, BestStateByCallPriority) {
       {"nothing left", gui_state::connected, false, {}, gui_state::idle, 0},
   };
   for (const auto& c : cases) {
-    g->channels.clear();
+    g->calls_component().channels.clear();
     g->state_machine().state = c.start;
     for (ls::call_state_e s : c.calls) add_channel(s);
     g->goto_best_state(c.force);
     EXPECT_EQ(g->state_machine().state, c.expected) << c.what;
-    EXPECT_EQ(g->channels.count(), c.channels_left) << c.what;
+    EXPECT_EQ(g->calls_component().channels.count(), c.channels_left) << c.what;
   }
 }
 
@@ -158,33 +158,33 @@ TEST_F(state_machine, BestStateOverlaysTransferAndHome) {
   g->goto_best_state(false);
   EXPECT_EQ(g->state_machine().state, gui_state::ringing);
   // A transfer waiting for its target number opens number entry.
-  g->awaiting_transfer_target = true;
+  g->calls_component().marks.awaiting_transfer_target = true;
   g->goto_best_state(false);
   EXPECT_EQ(g->state_machine().state, gui_state::edit_number);
   // Nothing in progress: the home state, and the transfer partner is
   // forgotten.
-  g->awaiting_transfer_target = false;
-  g->transfer_source = add_channel(ls::holding);
-  g->transfer_source->set_call_state(ls::closed);
-  g->channels.clear();
+  g->calls_component().marks.awaiting_transfer_target = false;
+  g->calls_component().marks.transfer_source = add_channel(ls::holding);
+  g->calls_component().marks.transfer_source->set_call_state(ls::closed);
+  g->calls_component().channels.clear();
   g->state_machine().home_state = gui_state::dialog;
   g->goto_best_state(true);
   EXPECT_EQ(g->state_machine().state, gui_state::dialog);
-  EXPECT_FALSE(g->transfer_source.valid());
+  EXPECT_FALSE(g->calls_component().marks.transfer_source.valid());
 }
 
 TEST_F(state_machine, HandsetLiftedOpensNumberEntry) {
   set(sid::preselection_nr, "0");
-  g->handset_off_hook = 1;
+  g->calls_component().handset_off_hook = 1;
   g->goto_best_state(true);
   EXPECT_EQ(g->state_machine().state, gui_state::edit_number);
-  ASSERT_EQ(g->channels.count(), 1);
-  EXPECT_EQ(g->channels.front().call_state, ls::offhook);
-  EXPECT_EQ(g->channels.front().id, 1);
+  ASSERT_EQ(g->calls_component().channels.count(), 1);
+  EXPECT_EQ(g->calls_component().channels.front().call_state, ls::offhook);
+  EXPECT_EQ(g->calls_component().channels.front().id, 1);
   EXPECT_EQ(g->edit_component().edit_buffer, "0");
   EXPECT_EQ(g->edit_component().edit_cursor, 1);
   // With idle_offhook on the lifted handset leaves the home screen alone.
-  g->channels.clear();
+  g->calls_component().channels.clear();
   set(sid::idle_offhook, "on");
   g->goto_best_state(true);
   EXPECT_EQ(g->state_machine().state, gui_state::idle);
@@ -194,7 +194,7 @@ TEST_F(state_machine, HandsetLiftedOpensNumberEntry) {
   g->state_machine().state = gui_state::connected;
   g->goto_best_state(false);
   EXPECT_EQ(g->state_machine().state, gui_state::idle);
-  EXPECT_TRUE(g->channels.empty());
+  EXPECT_TRUE(g->calls_component().channels.empty());
 }
 
 TEST_F(state_machine, RedrawsCoalesceAndThrottle) {
@@ -275,13 +275,13 @@ TEST_F(state_machine, EndingCalls) {
   EXPECT_EQ(talking->call_state, ls::closed);
   EXPECT_EQ(talking->remote_held, 0);
   // Deleting the remembered calls' channels leaves no position behind.
-  g->connected_call = talking;
-  g->holding_call = ringing;
+  g->calls_component().connected_call = talking;
+  g->calls_component().holding_call = ringing;
   g->delete_channel(talking, 3);
   g->delete_channel(ringing, 3);
-  EXPECT_FALSE(g->connected_call.valid());
-  EXPECT_FALSE(g->holding_call.valid());
-  EXPECT_TRUE(g->channels.empty());
+  EXPECT_FALSE(g->calls_component().connected_call.valid());
+  EXPECT_FALSE(g->calls_component().holding_call.valid());
+  EXPECT_TRUE(g->calls_component().channels.empty());
 }
 
 TEST_F(state_machine, FallbackRemovesForgottenChannels) {
@@ -289,14 +289,14 @@ TEST_F(state_machine, FallbackRemovesForgottenChannels) {
   gui_object::channel_iterator answered = add_channel(ls::offered);
   answered->set_call_state(ls::ringing);
   answered->set_call_state(ls::connected);
-  g->connected_call = offered;
+  g->calls_component().connected_call = offered;
   g->state_machine().state = gui_state::connected;
   advance(line_status::kFallbackMs - 10);
-  EXPECT_EQ(g->channels.count(), 2);
+  EXPECT_EQ(g->calls_component().channels.count(), 2);
   advance(20);
-  ASSERT_EQ(g->channels.count(), 1);
-  EXPECT_EQ(g->channels.front().call_state, ls::connected);
-  EXPECT_FALSE(g->connected_call.valid());
+  ASSERT_EQ(g->calls_component().channels.count(), 1);
+  EXPECT_EQ(g->calls_component().channels.front().call_state, ls::connected);
+  EXPECT_FALSE(g->calls_component().connected_call.valid());
   EXPECT_TRUE(logged("had to remove obsolete connection 1 by fallback-timer!"));
   EXPECT_EQ(g->state_machine().state, gui_state::connected);
 }

@@ -90,11 +90,11 @@ TEST_F(text_uri, SettingsRefreshTimerIsLimitedAndStoppedByZero) {
 TEST_F(text_uri, WebRingerPreviewOnlyWhenIdle) {
   gui->state_machine().state = gui_state::connected;
   gui->play_web_ringer(1, false);
-  EXPECT_FALSE(gui->ring_timer.armed());
+  EXPECT_FALSE(gui->calls_component().ring_timer.armed());
   gui->state_machine().state = gui_state::idle;
   gui->play_web_ringer(1, false);
   EXPECT_EQ(gui->state_machine().state, gui_state::ringtone);
-  EXPECT_TRUE(gui->ring_timer.armed());
+  EXPECT_TRUE(gui->calls_component().ring_timer.armed());
   advance(5000);
   EXPECT_EQ(gui->take_keys(), "CANCEL");
 }

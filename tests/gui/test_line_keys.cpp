@@ -25,7 +25,7 @@ class line_keys : public gui_test {
     line_status c(&gui->calls_component());
     c.id = ++ids_;
     c.line_key = k;
-    gui->channels.push_back(c);
+    gui->calls_component().channels.push_back(c);
   }
   void shared_line() {
     set(aid::user_shared_line, 1, "on");
@@ -73,7 +73,7 @@ TEST_F(line_keys, FreeKeyForANewCall) {
     store->set_array_all(aid::fkey, "none");
     store->set_array_all(aid::fkey_context, "active");
     set(aid::user_shared_line, 1, "off");
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     c.setup();
     EXPECT_EQ(gui->find_line_key(str(), str()), c.key);
   }
@@ -98,7 +98,7 @@ TEST_F(line_keys, FreeLineKeyWantsAnEmptyValue) {
   bind(1);
   key(2, "line");
   EXPECT_EQ(gui->free_line_key(), 2);
-  gui->channels.clear();
+  gui->calls_component().channels.clear();
   EXPECT_EQ(gui->free_line_key(), 1);
 }
 
@@ -117,7 +117,7 @@ TEST_F(line_keys, KeysForACallsAddresses) {
   bind(3);
   EXPECT_EQ(gui->find_line_key("sip:400@pbx.example.com", str()), 1);
   // The remote address is the fallback of the local one.
-  gui->channels.clear();
+  gui->calls_component().channels.clear();
   EXPECT_EQ(gui->find_line_key("sip:400@pbx.example.com", "sip:900@nowhere.example.com"), 3);
   EXPECT_EQ(gui->find_line_key("sip:400@elsewhere.example.com", str()), 1);
 }

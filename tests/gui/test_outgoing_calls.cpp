@@ -16,16 +16,16 @@ TEST_F(gui_test, CancellingOutgoingCallsEndsCallCompletion) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.calling);
     SCOPED_TRACE(c.disabled);
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     if (c.calling) gui->allocate_channel(1, false, -1, "sip:200@pbx", "", 1)->set_call_state(line_status::ringback);
-    gui->cc_uri = "sip:200@pbx";
-    gui->cc_disabled = c.disabled;
-    gui->cc_subscription_id = "1001";
-    gui->cc_pending_id = "1002";
+    gui->calls_component().marks.cc_uri = "sip:200@pbx";
+    gui->calls_component().marks.cc_disabled = c.disabled;
+    gui->calls_component().marks.cc_subscription_id = "1001";
+    gui->calls_component().marks.cc_pending_id = "1002";
     gui->cancel_outgoing_calls(3);
     EXPECT_FALSE(gui->find_channel(line_status::ringback).valid());
-    EXPECT_EQ(gui->cc_subscription_id == "1001", c.subscription_kept);
-    EXPECT_EQ(gui->cc_pending_id == "1002", c.pending_kept);
+    EXPECT_EQ(gui->calls_component().marks.cc_subscription_id == "1001", c.subscription_kept);
+    EXPECT_EQ(gui->calls_component().marks.cc_pending_id == "1002", c.pending_kept);
   }
 }
 
@@ -46,7 +46,7 @@ TEST_F(gui_test, DocumentRingbackFollowsTheOutgoingCall) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     if (c.call_state != line_status::closed) {
       gui_object::channel_iterator ch = gui->allocate_channel(1, false, -1, "sip:200@pbx", "", 1);
       ch->set_call_state(c.call_state);
@@ -54,7 +54,7 @@ TEST_F(gui_test, DocumentRingbackFollowsTheOutgoingCall) {
     }
     EXPECT_EQ(gui->mb_component().host.ringback_state(), c.ringback_state);
   }
-  gui->channels.clear();
+  gui->calls_component().channels.clear();
   gui_object::channel_iterator ch = gui->allocate_channel(1, false, -1, "sip:200@pbx", "", 1);
   ch->set_call_state(line_status::ringback);
   ch->local_tone = 0;

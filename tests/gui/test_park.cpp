@@ -29,14 +29,14 @@ TEST_F(park, FinishingAParkDeletesClosedCallsOnlyWhileOneRuns) {
   ASSERT_TRUE(c.valid());
   c->set_call_state(line_status::closed);
   gui->finish_park();
-  EXPECT_EQ(gui->channels.count(), 1);
+  EXPECT_EQ(gui->calls_component().channels.count(), 1);
 
   gui->start_park();
   EXPECT_EQ(gui->keys_component().ignore_park_key, 1);
   gui->finish_park();
-  EXPECT_TRUE(gui->channels.empty());
+  EXPECT_TRUE(gui->calls_component().channels.empty());
   EXPECT_EQ(gui->keys_component().ignore_park_key, 0);
-  EXPECT_EQ(gui->park_pending, 1);  // until the phone turns idle
+  EXPECT_EQ(gui->calls_component().marks.park_pending, 1);  // until the phone turns idle
 }
 
 TEST_F(park, ParkingWithoutACallThatCanBeHeldDoesNothing) {
@@ -44,7 +44,7 @@ TEST_F(park, ParkingWithoutACallThatCanBeHeldDoesNothing) {
   ASSERT_TRUE(c.valid());
   c->set_call_state(line_status::connected);
   gui->park_channel_to(c, str("700"));
-  EXPECT_EQ(gui->park_pending, 0);
+  EXPECT_EQ(gui->calls_component().marks.park_pending, 0);
   EXPECT_EQ(gui->keys_component().ignore_park_key, 0);
 }
 
@@ -57,7 +57,7 @@ TEST_F(park, OrbitAndDestinationKeysDeflectARingingCallWhenRingingCallsMayBeRedi
   } cases[] = {{"orbit 700", "off"}, {"orbit 700", "on"}, {"dest 700", "off"}, {"dest 700", "on"}};
   for (const auto& [key, redirect] : cases) {
     set(aid::fkey, 0, key);
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     gui->keys_component().ignore_park_key = 0;
     set(sid::redirect_ringing, redirect);
     list<str> history;
@@ -84,5 +84,5 @@ TEST_F(park, ServerParkingIdentityAsksTheServer) {
   set(aid::fkey, 0, "orbit 700");
   EXPECT_TRUE(gui->handle_fkey("P1", true));
   EXPECT_EQ(gui->keys_component().ignore_park_key, 1);
-  EXPECT_EQ(gui->park_pending, 0);
+  EXPECT_EQ(gui->calls_component().marks.park_pending, 0);
 }

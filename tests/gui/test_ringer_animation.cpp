@@ -64,7 +64,7 @@ TEST_F(ringer_animation, NoBellWithTheAnimationOff) {
   uint32_t before[Canvas::kWords];
   std::copy(gui->display_component().canvas.frame, gui->display_component().canvas.frame + Canvas::kWords, before);
   // The timer still runs, and only flushes.
-  EXPECT_TRUE(gui->ringer_animation_timer.running());
+  EXPECT_TRUE(gui->calls_component().ringer_animation_timer.running());
   advance(1000);
   EXPECT_EQ(gui->display_component().ringer_frame, 2);
   EXPECT_TRUE(std::equal(before, before + Canvas::kWords, gui->display_component().canvas.frame));

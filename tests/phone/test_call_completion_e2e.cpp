@@ -20,7 +20,7 @@ TEST_F(sip_e2e, CancelledCallCompletionUnsubscribes) {
 
   gui_object& gui = the_phone->gui;
   gui.call_completion_subscribe(str(("sip:200@127.0.0.1:" + std::to_string(server_port)).c_str()));
-  const str id = gui.cc_subscription_id;
+  const str id = gui.calls_component().marks.cc_subscription_id;
   auto subscribes = [&] {
     std::vector<std::string> out;
     for (const std::string& m : sent())
@@ -41,7 +41,7 @@ TEST_F(sip_e2e, CancelledCallCompletionUnsubscribes) {
   gui.goto_state(gui_state::call_completion);
   gui.OnKey(str("CANCEL"), true);
   gui.OnKey(str("CANCEL"), false);
-  EXPECT_TRUE(gui.cc_subscription_id.empty());
+  EXPECT_TRUE(gui.calls_component().marks.cc_subscription_id.empty());
   auto ended = [&] { return subscribes().size() >= 2; };
   ASSERT_TRUE(spin(ended, 10000)) << diagnostics();
   const std::vector<std::string> all = subscribes();

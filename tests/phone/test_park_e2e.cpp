@@ -49,7 +49,7 @@ void park_e2e::talking_call_is_parked(const std::function<void(gui_object&, int)
   gui_object& gui = the_phone->gui;
 
   park(gui, id);
-  EXPECT_EQ(gui.park_pending, 1);
+  EXPECT_EQ(gui.calls_component().marks.park_pending, 1);
   EXPECT_EQ(gui.keys_component().ignore_park_key, 1);
 
   ASSERT_TRUE(spin([&] { return callee_.wait_exit(10); }, 30000)) << diagnostics();
@@ -66,9 +66,10 @@ void park_e2e::talking_call_is_parked(const std::function<void(gui_object&, int)
   // park-key lock.
   auto over = [&] {
     gui_object::channel_iterator c = gui.find_channel_by_id(id);
-    return (!c.valid() || c->call_state == line_status::closed) && gui.park_pending == 0;
+    return (!c.valid() || c->call_state == line_status::closed) && gui.calls_component().marks.park_pending == 0;
   };
-  EXPECT_TRUE(spin(over, 10000)) << gui_state_number(gui.state_machine().state) << " " << gui.park_pending << " "
+  EXPECT_TRUE(spin(over, 10000)) << gui_state_number(gui.state_machine().state) << " "
+                                 << gui.calls_component().marks.park_pending << " "
                                  << (gui.find_channel_by_id(id).valid() ? gui.find_channel_by_id(id)->call_state : -1);
   EXPECT_EQ(gui.keys_component().ignore_park_key, 0);
 }

@@ -200,7 +200,7 @@ TEST_F(PhoneTest, SideEffectsOnPhoneMembers) {
   set->set_value(sid::admin_mode, "off");
   EXPECT_FALSE(ph->gui.web_commands_component().admin_mode);
   set->set_value(sid::call_states_when_knocking, "connected holding");
-  EXPECT_EQ(ph->gui.knocking_call_states.count(), 2);
+  EXPECT_EQ(ph->gui.calls_component().knocking_call_states.count(), 2);
   set->set_value(sid::log_level, "!$(reboot_after_nr)");  // "0": checked value
   EXPECT_EQ(log_get_level(), 0);
   log_set_level(LOG_DEBUG2);
