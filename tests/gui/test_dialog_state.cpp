@@ -15,7 +15,7 @@ class dialog_screen : public phone_link {
                     "<settings><phone-settings e=\"2\">\n<logon_wizard perm=\"\">off</logon_wizard>\n"
                     "</phone-settings></settings>\n");
     connect_and_start();
-    gui().identities[0].address = "sip:100@192.0.2.1";
+    gui().identities_component().identities[0].address = "sip:100@192.0.2.1";
     the_phone->set.set_value(sid::outgoing_identity, "1", true);
   }
   gui_object& gui() { return the_phone->gui; }
@@ -86,15 +86,15 @@ TEST_F(dialog_screen, ListsRingingFirstHidesIdleOwnAndUnshowable) {
   EXPECT_EQ(items(), expected);
 
   // The call-completion subscription's entity is never listed.
-  gui().cc_subscription_id = "5";
+  gui().calls_component().marks.cc_subscription_id = "5";
   EXPECT_TRUE(items().empty());
 }
 
 TEST_F(dialog_screen, RemoteKeysCutTheirTextsAndRingingPickupKeysComeFirst) {
-  fkey_remote_state& quiet = gui().fkey_remote_states[0];
+  fkey_remote_state& quiet = gui().keys_component().fkey_remote_states[0];
   quiet.i = "Reception desk long";
   quiet.l = "Front office long";
-  fkey_remote_state& ringing = gui().fkey_remote_states[1];
+  fkey_remote_state& ringing = gui().keys_component().fkey_remote_states[1];
   ringing.i = "Sales";
   ringing.l = "Anna";
   ringing.state = "RINGING";
@@ -122,18 +122,18 @@ TEST_F(dialog_screen, PickupThroughTheSubscriptionSendsReplaces) {
   ASSERT_NE(leg, nullptr);
   EXPECT_EQ(leg->remote_target.uri, "sip:bob@192.0.2.1");
   EXPECT_EQ(leg->extra_headers, "Replaces: call-1;to-tag=rt;from-tag=lt\r\n");
-  EXPECT_EQ(gui().park_retrieve_pending, 1);
+  EXPECT_EQ(gui().call_features_component().park_retrieve_pending, 1);
 
   // With pickups of connected calls refused, a confirmed entry does nothing.
   the_phone->sip.connections.legs.clear();
-  gui().channels.clear();
+  gui().calls_component().channels.clear();
   e.dialogs.clear();
   add(e, "2", "confirmed", "recipient", "<sip:201@192.0.2.1>", "<sip:carl@192.0.2.1>");
   the_phone->set.set_value(sid::refuse_call_pickup_of_connected_calls, "on", true);
   gui().goto_state(gui_state::dialog);
   gui().display_on_dialog(true);
   gui().key_on_dialog("F_OK");
-  EXPECT_TRUE(gui().channels.empty());
+  EXPECT_TRUE(gui().calls_component().channels.empty());
 }
 
 TEST_F(dialog_screen, TargetHeadersPassOnlyAllowedNamesWithoutLineBreaks) {
@@ -153,7 +153,7 @@ TEST_F(dialog_screen, TargetHeadersPassOnlyAllowedNamesWithoutLineBreaks) {
   for (const auto& c : cases) EXPECT_EQ(gui_object::pickup_header_lines(c.headers), c.lines) << c.headers;
 
   // A remote key's target: the INVITE goes to the URI without its headers.
-  fkey_remote_state& key = gui().fkey_remote_states[3];
+  fkey_remote_state& key = gui().keys_component().fkey_remote_states[3];
   key.i = "Desk";
   key.l = "Bob";
   key.n = "sip:bob@192.0.2.1?Replaces=abc%3Bto-tag%3D1&X-Evil=1";

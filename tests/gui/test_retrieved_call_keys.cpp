@@ -76,7 +76,7 @@ TEST_F(retrieved_call_keys, RetrievedCallShowsItsOwnPicturesAgain) {
 
   // A second call with a picture for the second key, ended by its far end.
   gui_object::channel_iterator other =
-      gui.allocate_channel(++gui.last_channel_id, false, -1, "<sip:300@127.0.0.1>", "", 1);
+      gui.allocate_channel(++gui.calls_component().last_channel_id, false, -1, "<sip:300@127.0.0.1>", "", 1);
   ASSERT_TRUE(other.valid());
   other->set_call_state(line_status::connected);
   const str other_id(other->id, 0);
@@ -96,7 +96,7 @@ TEST_F(retrieved_call_keys, RetrievedCallShowsItsOwnPicturesAgain) {
   EXPECT_EQ(gui.state_machine().state, gui_state::connected);
   EXPECT_EQ(gui.display_component().softkey_images_on, 1);
   EXPECT_EQ(gui.display_component().context_key_ids[0], 60);
-  EXPECT_EQ(gui.context_key_texts[0], str("park"));
+  EXPECT_EQ(gui.keys_component().context_key_texts[0], str("park"));
   EXPECT_EQ(gui.display_component().context_key_ids[1], 10);
   gui.DisplayState(true, true);
   EXPECT_EQ(gui.display_component().shown_softkeys[0], 60);

@@ -38,7 +38,7 @@ class action_urls_component : public gui_calls_test {
   void SetUp() override {
     gui_calls_test::SetUp();
     set(sid::outgoing_identity, "3");
-    gui->identities[2].address = "sip:id3@pbx";
+    gui->identities_component().identities[2].address = "sip:id3@pbx";
     urls = std::make_unique<gui_action_urls>(view, world->sip, gui->calls_component(), gui->identities_component());
     urls->set_expansion_module_count(2);
     requested.clear();
@@ -77,7 +77,7 @@ TEST_F(action_urls_component, CallValuesComeFromTheNamedOrTheLatestActiveCall) {
       {{line_status::connected}, "7", "r=&c="},                                       // no such call: empty
   };
   for (const auto& c : cases) {
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     int id = 0;
     for (int state : c.states) {
       ++id;

@@ -12,7 +12,7 @@ class gui_calls_test : public gui_test {
     call.id = id;
     call.call_state = state;
     call.remote = remote;
-    gui->channels.push_back(call);
+    gui->calls_component().channels.push_back(call);
     if (with_leg) add_leg(id);
   }
   // The stack's leg of call `id`, made once.

@@ -61,7 +61,8 @@ class web_commands_component : public gui_calls_test {
   void SetUp() override {
     gui_calls_test::SetUp();
     set(sid::outgoing_identity, "5");
-    for (int n = 1; n <= gui_web_commands::kIdentities; ++n) gui->identities[n - 1].address = "sip:id" + str(n - 1, 0) + "@pbx";
+    for (int n = 1; n <= gui_web_commands::kIdentities; ++n)
+      gui->identities_component().identities[n - 1].address = "sip:id" + str(n - 1, 0) + "@pbx";
     add_call(1, line_status::ringing);
     add_call(2, line_status::connected);
     add_call(3, line_status::holding);
@@ -80,14 +81,14 @@ class web_commands_component : public gui_calls_test {
   // The calls placed: "number from local", one a line.
   std::string dialled() const {
     std::string out;
-    for (const line_status& c : gui->channels)
+    for (const line_status& c : gui->calls_component().channels)
       out += std::string(c.remote.c_str()) + " from " + c.local_address.c_str() + "\n";
     return out;
   }
   // The calls as "id:state id:state ...", oldest first.
   std::string calls() const {
     std::string out;
-    for (const line_status& c : gui->channels)
+    for (const line_status& c : gui->calls_component().channels)
       out += (out.empty() ? "" : " ") + std::to_string(c.id) + ":" + c.call_state_name().c_str();
     return out;
   }
@@ -154,7 +155,7 @@ TEST_F(web_commands_component, CtiCommandsActOnTheNamedCall) {
       {6, "3", "", "200", {}, kUntouched},  // a held call is neither transferred nor deflected
   };
   for (const auto& c : cases) {
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     add_call(1, line_status::ringing);
     add_call(2, line_status::connected);
     add_call(3, line_status::holding);
@@ -178,7 +179,7 @@ TEST_F(web_commands_component, CtiMakeCallNeedsNoCallAndEscapesTheHash) {
       {"12#3", "sip:you@pbx", "12#3 from sip:you@pbx\n"},
   };
   for (const auto& c : cases) {
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     EXPECT_EQ(commands->remote_command(7, str(), str(), str(c.target), str(c.calling)), str("Command 200OK"));
     EXPECT_EQ(dialled(), c.placed) << c.target;
   }
@@ -200,7 +201,7 @@ TEST_F(web_commands_component, WebPageDialsOnTheNamedIdentityUnlessRefused) {
       {"DIAL", "66", "", false, false, ""},
   };
   for (const auto& c : cases) {
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     set(sid::outgoing_identity, "5");  // a call placed makes its identity the current one
     view.url_blocked = c.url_blocked;
     host.web_dialing = c.web_dialing;

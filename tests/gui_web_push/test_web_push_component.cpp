@@ -44,7 +44,7 @@ TEST_F(web_push_component, NewClientSeesTheFirstCallThatMatters) {
       {false, false, false, "<body>"},
   };
   for (const auto& c : cases) {
-    gui->channels.clear();
+    gui->calls_component().channels.clear();
     host.pushed.clear();
     if (c.outgoing) add_call(1, line_status::calling, "sip:out@pbx");
     if (c.ringing) add_call(2, line_status::ringing, "sip:in@pbx");

@@ -35,7 +35,7 @@ class web_status_component : public gui_calls_test {
 
 // The statistics report the figures as they stand, in their order.
 TEST_F(web_status_component, MemoryStatisticsReportTheRealFigures) {
-  gui->identities[0].address = "sip:alice@pbx";  // the lists record the identity's calls
+  gui->identities_component().identities[0].address = "sip:alice@pbx";  // the lists record the identity's calls
   world->mwi.AddMessage(0, str("sip:vm@pbx"), str("hello"));
   add_entries(gui->call_lists, 1, 4);
   add_entries(gui->call_lists, 2, 2);
@@ -67,8 +67,8 @@ TEST_F(web_status_component, RegistrationLineOfEachState) {
       {reg_state::failed, "Forbidden", -1},  // the registrar's own text wins
   };
   for (const auto& c : cases) {
-    gui->identities[0].registration_state = c.state;
-    gui->identities[0].status_text = c.status_text;
+    gui->identities_component().identities[0].registration_state = c.state;
+    gui->identities_component().identities[0].status_text = c.status_text;
     str line = "alice@pbx: ";
     if (c.text == -1) line += c.status_text;
     else if (c.state == reg_state::failed) line += "<FONT COLOR=\"#D20000\">" + html_escape(get_text(169), false) + "</FONT>";
@@ -81,8 +81,8 @@ TEST_F(web_status_component, RegistrationLineOfEachState) {
 
 TEST_F(web_status_component, IdentitiesPageMarksTheActiveOneAndListsTheLegs) {
   set(sid::outgoing_identity, "2");
-  gui->identities[1].address = "sip:bob@pbx";
-  gui->identities[1].registration_state = reg_state::registered;
+  gui->identities_component().identities[1].address = "sip:bob@pbx";
+  gui->identities_component().identities[1].registration_state = reg_state::registered;
   add_call(1, line_status::connected, "\"Eve\" <sip:eve@pbx>");
   add_call(2, line_status::ringing, "");
   add_call(3, line_status::calling, "sip:nolegs@pbx");  // no SIP leg: not listed

@@ -278,7 +278,7 @@ TEST_F(provisioning_files_test, LanguagesFromFlashAndFromUrls) {
   set(sid::language, str("Deutsch"));
   gui->setup_language(true, false, true);
   EXPECT_EQ(std::string(get_text_by_key(str("cancel")).c_str()), "Abbrechen");
-  EXPECT_EQ(gui->gui_language_count, 2);
+  EXPECT_EQ(gui->screens_component().gui_language_count, 2);
 
   set(sid::language, str("Klingon"));
   gui->setup_language(true, false, false);
@@ -287,9 +287,9 @@ TEST_F(provisioning_files_test, LanguagesFromFlashAndFromUrls) {
   // A language from a settings file is downloaded, used and stored in
   // place of the one file of its kind... here there are two, so the new
   // one goes beside them.
-  gui->gui_languages.push_back(str("Svenska"));
-  gui->gui_language_urls.push_back(str("http://prov.example/gui_lang_svenska.xml"));
-  gui->languages_changed = 1;
+  gui->screens_component().gui_languages.push_back(str("Svenska"));
+  gui->screens_component().gui_language_urls.push_back(str("http://prov.example/gui_lang_svenska.xml"));
+  gui->screens_component().languages_changed = 1;
   set(sid::language, str("Svenska"));
   gui->setup_language(true, false, false);
   ASSERT_EQ(g_fetches.size(), 1u);
@@ -301,9 +301,9 @@ TEST_F(provisioning_files_test, LanguagesFromFlashAndFromUrls) {
   EXPECT_TRUE(std::ifstream(root_ + "/mnt/qeltlang/gui_lang_svenska.xml").good());
 
   // A name that would leave the language folder is used but not stored.
-  gui->gui_languages.push_back(str("Evil"));
-  gui->gui_language_urls.push_back(str("http://prov.example/x/..%2fgui_lang_evil.xml"));
-  gui->languages_changed = 1;
+  gui->screens_component().gui_languages.push_back(str("Evil"));
+  gui->screens_component().gui_language_urls.push_back(str("http://prov.example/x/..%2fgui_lang_evil.xml"));
+  gui->screens_component().languages_changed = 1;
   set(sid::language, str("Evil"));
   gui->setup_language(true, false, false);
   ASSERT_EQ(g_fetches.size(), 2u);
@@ -343,9 +343,9 @@ TEST_F(provisioning_files_test, LanguageAndImageOverHttpAreTakenInBlocks) {
     return names;
   };
   auto language = [&](const char* name, const std::string& url) {
-    gui->gui_languages.push_back(str(name));
-    gui->gui_language_urls.push_back(str(url.c_str()));
-    gui->languages_changed = 1;
+    gui->screens_component().gui_languages.push_back(str(name));
+    gui->screens_component().gui_language_urls.push_back(str(url.c_str()));
+    gui->screens_component().languages_changed = 1;
     set(sid::language, str(name));
     gui->setup_language(true, false, false);
   };
