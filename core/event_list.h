@@ -34,6 +34,14 @@ class event_list {
     if (--raising_ == 0) compact();
   }
 
+  // Asks `question` of every subscriber: the answer starts as `none`, and
+  // each subscriber may change it (the question's last parameter).
+  template <class Answer, class... Params, class... Args>
+  Answer ask(void (Handler::*question)(Params...), Answer none, Args&&... args) {
+    raise(question, args..., none);
+    return none;
+  }
+
   bool empty() const {
     for (Handler* handler : subscribers_)
       if (handler != nullptr) return false;

@@ -219,13 +219,9 @@ bool gui_audio::handle_audio_key(const str& key) {
 }
 
 audio_calls_state gui_audio::calls_state() {
-  audio_calls_state state;
-  events.raise(&audio_events::calls_state, state);
-  return state;
+  return events.ask(&audio_events::calls_state, audio_calls_state());
 }
 
 audio_ringer_sources gui_audio::ringer_sources() {
-  audio_ringer_sources sources;
-  events.raise(&audio_events::ringer_sources, sources);
-  return sources;
+  return events.ask(&audio_events::ringer_sources, audio_ringer_sources());
 }

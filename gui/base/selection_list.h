@@ -186,9 +186,7 @@ class SelectionListCtx {
 
   template <class Answer>
   Answer ask(void (selection_list_events::*question)(Answer&)) {
-    Answer answer{};
-    events.raise(question, answer);
-    return answer;
+    return events.ask(question, Answer{});
   }
 
   Canvas* canvas_ = nullptr;

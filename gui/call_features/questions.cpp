@@ -6,35 +6,25 @@
 #include "gui/edit/edit.h"
 
 bool gui_call_features::handle_fkey(const str& key) {
-  bool handled = false;
-  events.raise(&call_features_events::function_key_pressed, key, handled);
-  return handled;
+  return events.ask(&call_features_events::function_key_pressed, false, key);
 }
 
 str gui_call_features::format_remote_identity(const str& party) {
-  str text;
-  events.raise(&call_features_events::remote_identity_text, party, text);
-  return text;
+  return events.ask(&call_features_events::remote_identity_text, str(), party);
 }
 
 bool gui_call_features::document_shown() {
-  bool shown = false;
-  events.raise(&call_features_events::document_shown, shown);
-  return shown;
+  return events.ask(&call_features_events::document_shown, false);
 }
 
 str gui_call_features::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) {
-  str uri;
-  events.raise(&call_features_events::dial_uri, text, identity, plus, strip_tel, rewrite, uri);
-  return uri;
+  return events.ask(&call_features_events::dial_uri, str(), text, identity, plus, strip_tel, rewrite);
 }
 
 void gui_call_features::apply_speed_dial(str& number) { events.raise(&call_features_events::speed_dial, number); }
 
 str gui_call_features::dial_text() {
-  str text;
-  events.raise(&call_features_events::dial_text, text);
-  return text;
+  return events.ask(&call_features_events::dial_text, str());
 }
 
 void gui_call_features::begin_number_entry(const str& text) {

@@ -52,14 +52,14 @@ gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, i
   if (log_get_level(LOG_MOD_GUI) >= LOG_INFO)
     log_printf(LOG_INFO, LOG_MOD_GUI, "Allocating channel %d, line %d, current %d", id, current_identity_number() - 1, n);
   line_status fresh(this);
-  const int keys = ask(&calls_events::function_key_count, 0);
-  if (ask(&calls_events::shared_line, false, current_identity_number()) &&
-      (line_key < 0 || line_key >= keys || ask(&calls_events::fkey_type, str(), line_key) != "mult"))
+  const int keys = events.ask(&calls_events::function_key_count, 0);
+  if (events.ask(&calls_events::shared_line, false, current_identity_number()) &&
+      (line_key < 0 || line_key >= keys || events.ask(&calls_events::fkey_type, str(), line_key) != "mult"))
     line_key = -1;
   if (line_key >= 0 && line_key < keys) {
     terminate_channel_on_line_key(line_key);
   } else {
-    line_key = ask(&calls_events::find_line_key, -1, remote_uri, local_uri);
+    line_key = events.ask(&calls_events::find_line_key, -1, remote_uri, local_uri);
   }
   fresh.line_key = line_key;
   fresh.id = id;
@@ -72,7 +72,7 @@ gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, i
     if (line_key <= 0) {
       identity = current_identity_number();
     } else {
-      identity = ask(&calls_events::fkey_identity_text, str(), line_key).to_int(0);
+      identity = events.ask(&calls_events::fkey_identity_text, str(), line_key).to_int(0);
       if (identity <= 0) {
         log_printf(LOG_WARN, LOG_MOD_GUI,
                    "SETTINGS: corruption detected, identity to be used for line-key[%d] is not valid.", line_key);
@@ -84,25 +84,25 @@ gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, i
   fresh.set_identity(identity);
   shared_line_appearance = 1;
   line_seize_pending = 0;
-  if (ask(&calls_events::shared_line, false, identity)) {
+  if (events.ask(&calls_events::shared_line, false, identity)) {
     const char* refusal = nullptr;
     if (line_key < 0) {
       log_printf(LOG_NOTICE, LOG_MOD_GUI, "No shared line key available");
       refusal = "no_shared_key";
-    } else if (ask(&calls_events::fkey_type, str(), line_key) != "mult") {
+    } else if (events.ask(&calls_events::fkey_type, str(), line_key) != "mult") {
       log_printf(LOG_NOTICE, LOG_MOD_GUI, "Selected key is not a shared line key");
       refusal = "not_a_shared_key";
     } else {
-      int appearance_state = ask(&calls_events::line_key_dialog_state, 0, line_key);
+      int appearance_state = events.ask(&calls_events::line_key_dialog_state, 0, line_key);
       if (appearance_state == 0) line_seize_pending = 1;
       if (appearance_state == 1 && services_.sip.has_line_seize_subscription(identity - 1)) {
         log_printf(LOG_NOTICE, LOG_MOD_GUI, "Line seize is still active");
         refusal = "shared_seize_active";
       } else {
-        str owner = ask(&calls_events::fkey_identity_text, str(), line_key);
+        str owner = events.ask(&calls_events::fkey_identity_text, str(), line_key);
         int lower = 0;
         for (int k = 0; k < line_key; ++k)
-          if (ask(&calls_events::fkey_type, str(), k) == "mult" && ask(&calls_events::fkey_identity_text, str(), k) == owner) ++lower;
+          if (events.ask(&calls_events::fkey_type, str(), k) == "mult" && events.ask(&calls_events::fkey_identity_text, str(), k) == owner) ++lower;
         shared_line_appearance = 1 + lower;
         fresh.appearance_index = shared_line_appearance;
       }

@@ -21,7 +21,7 @@ void gui_calls::update_audio_state() {
   if (!services_.host.drives_audio()) return;
   // lid sends the keypad's digits into the calls itself: not while locked.
   services_.sip.connections.hold_keypad_dtmf(settings_.setting_bool(sid::keyboard_lock, -1));
-  const int document_mode = ask(&calls_events::document_key_tone_mode, -1);
+  const int document_mode = events.ask(&calls_events::document_key_tone_mode, -1);
   if (pin_entry_active) key_tones_on = false;
   else if (document_mode != -1) key_tones_on = document_mode == 1;
   else key_tones_on = find_channel(line_status::connected).valid() || calling_has_early_dialog() ||
@@ -92,7 +92,7 @@ void gui_calls::update_audio_state() {
       if (identities_.identities[identities_.current_identity()].registration_state == reg_state::failed) {
         set_tone(synth_mode::congestion);
       } else if (machine_.state != gui_state::ringtone) {
-        const str typed = ask(&calls_events::dial_text, str());
+        const str typed = events.ask(&calls_events::dial_text, str());
         bool dial_tone = typed.empty();
         for (const str& word :
              settings_.setting(aid::secondary_dialtone_when, current_identity_number()).tokenize(str(" "), str(), true))
@@ -105,7 +105,7 @@ void gui_calls::update_audio_state() {
     } else if (machine_.state == gui_state::edit_number || machine_.state == gui_state::transfer) {
       set_tone(dial_keys ? synth_mode::dialling : synth_mode::silence);
     } else if (machine_.state != gui_state::change_volume && machine_.state != gui_state::ringtone && machine_.state != gui_state::multicast) {
-      if (settled && !ask(&calls_events::monitor_screen_due, false)) set_tone(synth_mode::silence);
+      if (settled && !events.ask(&calls_events::monitor_screen_due, false)) set_tone(synth_mode::silence);
     }
   }
   audio_.play_call_progress_tone(0);

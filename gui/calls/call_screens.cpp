@@ -50,15 +50,13 @@ list<str> gui_calls::contact_texts(const ContactId& id, bool no_line_prefix) {
 }
 
 str gui_calls::call_for_text(const line_status& channel) {
-  str text;
-  events.raise(&calls_events::call_for_text, channel, text);
-  return text;
+  return events.ask(&calls_events::call_for_text, str(), channel);
 }
 
-str gui_calls::party_text(const str& party) { return ask(&calls_events::party_text, party, party); }
+str gui_calls::party_text(const str& party) { return events.ask(&calls_events::party_text, party, party); }
 
 bool gui_calls::function_key_taken(const str& key) {
-  return ask(&calls_events::is_function_key, false, key) && ask(&calls_events::function_key_pressed, false, key);
+  return events.ask(&calls_events::is_function_key, false, key) && events.ask(&calls_events::function_key_pressed, false, key);
 }
 
 str gui_calls::remote_contact_text(const line_status& channel) {
@@ -77,13 +75,13 @@ str gui_calls::remote_contact_text(const line_status& channel) {
 // and, in Holding, retrieves the held one.
 bool gui_calls::call_key_fallback(const str& key) {
   str action = key;
-  if (ask(&calls_events::fixed_key_is_configured, false, key)) {
+  if (events.ask(&calls_events::fixed_key_is_configured, false, key)) {
     str type, value;
     events.raise(&calls_events::fixed_key_definition, key, type, value);
     if (type.equals(str("keyevent")) && !value.empty()) action = value;
   }
   if (action.equals(str("ONHOOK"))) {
-    if (machine_.state == gui_state::edit_number) return ask(&calls_events::number_entry_key, false, str("CANCEL"));
+    if (machine_.state == gui_state::edit_number) return events.ask(&calls_events::number_entry_key, false, str("CANCEL"));
     if (find_channel(line_status::calling, line_status::ringback).valid()) {
       cancel_outgoing_calls(3);
       machine_.goto_best_state(false);
@@ -95,10 +93,10 @@ bool gui_calls::call_key_fallback(const str& key) {
     }
     return false;
   }
-  if (key_is_one_of(action, {"TRANSFER", "F_TRANSFER", "TKEY_TRANSFER"})) return ask(&calls_events::transfer_key, false);
-  if (key_is_one_of(action, {"F_CMC"})) return ask(&calls_events::cmc_key, false);
+  if (key_is_one_of(action, {"TRANSFER", "F_TRANSFER", "TKEY_TRANSFER"})) return events.ask(&calls_events::transfer_key, false);
+  if (key_is_one_of(action, {"F_CMC"})) return events.ask(&calls_events::cmc_key, false);
   if (key_is_one_of(action, {"F_CONF_ON", "CONFERENCE", "F_CONFERENCE", "TKEY_CONFERENCE"}))
-    return ask(&calls_events::conference_key, false);
+    return events.ask(&calls_events::conference_key, false);
   if (key_is_one_of(action, {"F_HOLD", "HOLD", "F_RETRIEVE"})) {
     if (machine_.state == gui_state::holding) return key_on_holding(str("F_HOLD"));
     channel_iterator talking = find_channel(line_status::connected);

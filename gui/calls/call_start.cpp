@@ -58,7 +58,7 @@ str gui_calls::strip_key_list(const str& text) {
 
 bool gui_calls::agent_key_action(const str& key) {
   const str name = key;
-  return ask(&calls_events::agent_key, false, name);
+  return events.ask(&calls_events::agent_key, false, name);
 }
 
 bool gui_calls::start_number_entry(const str& key, int identity, bool multitap) {

@@ -521,13 +521,6 @@ class gui_calls {
   str remote_party;  // cleared when a call is answered and on the idle screen
 
  private:
-  // The answer to a question on `events`, `answer` when no subscriber
-  // gives one.
-  template <class Answer, class... Params, class... Args>
-  Answer ask(void (calls_events::*question)(Params...), Answer answer, Args&&... args) {
-    events.raise(question, args..., answer);
-    return answer;
-  }
   // A party as the screens show it (call_screens.cpp).
   str party_text(const str& party);
   // A function key that the key actions took (call_screens.cpp).

@@ -25,7 +25,7 @@ void gui_calls::dial(int kind, const str& number, const str& local_address, cons
     // The partner by its own id text: an incoming call's id is negative.
     const int partner = transfer_source->id;
     // A partner that went is not taken back with the other held calls.
-    if (ask(&calls_events::transfer_call, -1, transfer_source->id_text(), number, true, false) == 0)
+    if (events.ask(&calls_events::transfer_call, -1, transfer_source->id_text(), number, true, false) == 0)
       events.raise(&calls_events::transfer_partner_gone, static_cast<unsigned>(partner));
     conference_pending = 0;
     events.raise(&calls_events::pending_conference_done);
@@ -58,7 +58,7 @@ gui_calls::channel_iterator gui_calls::start_call(const str& target, const str& 
   if (kind == 0) audio_.toggle_speaker();
   else if (kind == 2) audio_.set_audio_device(2);
   else audio_.set_intercom_audio_device(false);
-  channel->from_fkey = ask(&calls_events::call_from_fkey, false);
+  channel->from_fkey = events.ask(&calls_events::call_from_fkey, false);
   if (intercom_next_call) channel->intercom = 1;
   if (channel->seize_pending != 0) {
     channel->remote = uri;

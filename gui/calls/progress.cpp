@@ -49,7 +49,7 @@ bool gui_calls::refused_before_ringing(const incoming_call& call, int identity) 
   bool own = identity >= 1 && identity <= kIdentities;
   str caller_class;
   bool vip = false;
-  if (ask(&calls_events::caller_in_phone_book, false, call.caller, call.other_party, caller_class)) {
+  if (events.ask(&calls_events::caller_in_phone_book, false, call.caller, call.other_party, caller_class)) {
     if (caller_class.equals(str("deny"))) {
       events.raise(&calls_events::offered_call_refused, call.call_id, str("user-busy"), call.other_party, identity);
       return true;
@@ -114,7 +114,7 @@ void gui_calls::if_ring(const incoming_call& call) {
     return;
   }
   channel->contacts.clear();
-  channel->contacts.push_back(ask(&calls_events::incoming_caller_contact, ContactId(), call.caller, call.reply_number, channel->identity));
+  channel->contacts.push_back(events.ask(&calls_events::incoming_caller_contact, ContactId(), call.caller, call.reply_number, channel->identity));
   collect_related_contacts(*channel, call.other_party, call.history_info);
   if (call.redirection != 0xffff) channel->diversion = call.redirection;
   const str channel_id = channel->id_text();

@@ -32,7 +32,7 @@ void gui_calls::collect_related_contacts(line_status& channel, const str& called
     parse_contact(address, display, uri, params, false);
     list<str> numbers;
     numbers.push_back(uri);
-    ContactId id = ask(&calls_events::contact_for_numbers, ContactId(), numbers, channel.identity, true);
+    ContactId id = events.ask(&calls_events::contact_for_numbers, ContactId(), numbers, channel.identity, true);
     if (!id.IsValid()) continue;
     bool known = false;
     for (const ContactId& other : channel.related_contacts) known = known || other == id;

@@ -93,7 +93,7 @@ void gui_calls::enter_on_connected() {
           .equals(gui_text::uri_user_or_host(gui_text::sip_uri_of(marks.cc_remote))))
     events.raise(&calls_events::call_completion_watch_ended);
   if (connected_call.valid()) call_ticker = remote_contact_text(*connected_call);
-  if (!connected_call.valid() && !ask(&calls_events::multicast_active, false)) {
+  if (!connected_call.valid() && !events.ask(&calls_events::multicast_active, false)) {
     machine_.goto_best_state(false);
     return;
   }

@@ -150,6 +150,6 @@ bool gui_calls::key_on_terminated(const str& key) {
     start_number_entry(key, -1, true);
     return false;
   }
-  if (ask(&calls_events::is_function_key, false, key)) return false;
+  if (events.ask(&calls_events::is_function_key, false, key)) return false;
   return call_key_fallback(key);
 }

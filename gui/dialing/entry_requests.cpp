@@ -34,21 +34,15 @@ void gui_dialing::send_abandoned_button_event() {
 // ---- the function keys --------------------------------------------------------
 
 dialing_key gui_dialing::key_named(const str& key) {
-  dialing_key facts;
-  events.raise(&dialing_events::key_named, key, facts);
-  return facts;
+  return events.ask(&dialing_events::key_named, dialing_key(), key);
 }
 
 dialing_key gui_dialing::key_at(int index) {
-  dialing_key facts;
-  events.raise(&dialing_events::key_at, index, facts);
-  return facts;
+  return events.ask(&dialing_events::key_at, dialing_key(), index);
 }
 
 bool gui_dialing::function_key_pressed(const str& key) {
-  bool handled = false;
-  events.raise(&dialing_events::function_key_pressed, key, handled);
-  return handled;
+  return events.ask(&dialing_events::function_key_pressed, false, key);
 }
 
 str gui_dialing::remote_contact_uri_of(const line_status& channel) { return services_.sip.call_on_behalf_of(channel.id); }

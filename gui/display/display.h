@@ -205,9 +205,7 @@ class gui_display {
   // The answer to a question on `events`, from its empty value.
   template <class Answer>
   Answer ask(void (display_events::*question)(Answer&)) {
-    Answer answer{};
-    events.raise(question, answer);
-    return answer;
+    return events.ask(question, Answer{});
   }
 
   gui_settings_view& settings_;

@@ -213,13 +213,6 @@ class gui_edit {
  private:
   // The logon wizard's step as the screens answer it (0 without them).
   int wizard_step() const;
-  // The answer to a question on `events`, asked with `none`.
-  // The question's last parameter takes the answer.
-  template <class T, class... P, class... A>
-  T answer(void (edit_events::*question)(P...), T none, const A&... args) {
-    events.raise(question, args..., none);
-    return none;
-  }
   timeout& inactivity_timer();
   // The failures counted in admin_failures_file (none without the file);
   // a count of 0 removes it.

@@ -256,7 +256,7 @@ void gui_edit::finish_edit() {
   request_flash_store();
 }
 
-timeout& gui_edit::inactivity_timer() { return *answer(&edit_events::inactivity_timer, &own_inactivity_timer_); }
+timeout& gui_edit::inactivity_timer() { return *events.ask(&edit_events::inactivity_timer, &own_inactivity_timer_); }
 
 int gui_edit::admin_failures() const { return file_read(admin_failures_file).trim().to_int(0); }
 
@@ -347,7 +347,7 @@ void gui_edit::edit_fkey_value(const str& text) {
   settings* store = settings_.store();
   const int n = edit_name.substr(4).to_int(-1);
   if (store == nullptr || !store->array_in_range(aid::fkey, n)) return;
-  const str type = answer(&edit_events::fkey_type, str(), n);
+  const str type = events.ask(&edit_events::fkey_type, str(), n);
   str value;
   if (!text.empty()) {
     static const char* const kPlainTypes[] = {"dtmf", "ivr", "url", "keyevent", "speed", "button", "none"};
@@ -356,8 +356,8 @@ void gui_edit::edit_fkey_value(const str& text) {
     if (plain) {
       value = text;
     } else {
-      const int identity = answer(&edit_events::fkey_identity_text, str(), n).to_int(0);
-      value = answer(&edit_events::dial_uri, text, text, static_cast<unsigned>(identity - 1));
+      const int identity = events.ask(&edit_events::fkey_identity_text, str(), n).to_int(0);
+      value = events.ask(&edit_events::dial_uri, text, text, static_cast<unsigned>(identity - 1));
       if (type == "icom" && !value.contains(str("intercom")) && !value.empty() && value[value.length() - 1] == '>')
         value = value.left(value.length() - 1) + ";intercom=true>";
     }
@@ -518,7 +518,7 @@ bool gui_edit::edit_confirm_setting(const str& text) {
     store_edit_setting(edit_name, text);
     if (store != nullptr) store->notify_identities();
   } else if (starts(edit_name, "_PIN_")) {
-    return !answer(&edit_events::pin_check, false, text);
+    return !events.ask(&edit_events::pin_check, false, text);
   } else if (edit_name == "admin_mode_login" || edit_name == "reset_settings") {
     return edit_admin_password(text);
   } else if (redirect_entry_active) {
@@ -671,9 +671,9 @@ bool gui_edit::key_on_edit(const str& key) {
     events.raise(&edit_events::cursor_style_changed, 2);
     return true;
   }
-  if (answer(&edit_events::is_function_key, false, key)) {
+  if (events.ask(&edit_events::is_function_key, false, key)) {
     inactivity_timer().stop();
-    return answer(&edit_events::function_key_pressed, false, key);
+    return events.ask(&edit_events::function_key_pressed, false, key);
   }
   return machine_.screens().unhandled_key(key);
 }
@@ -712,7 +712,7 @@ void gui_edit::display_on_edit(bool full) {
     default: {
       const int keys[4] = {mode_key, kSoftBack, kSoftLeft, kSoftRight};
       display_.draw_plain_call_screen(edit_title, edit_buffer, edit_choice == 4 ? input_mode_name() : edit_hint, keys,
-                                   answer(&edit_events::cursor_style, 2));
+                                   events.ask(&edit_events::cursor_style, 2));
       break;
     }
   }
@@ -734,7 +734,7 @@ void gui_edit::draw_password_field(int mode_key) {
     i += n;
   }
   if (typing) {
-    display_.draw_plain_call_screen(edit_title, stars, edit_message, keys, answer(&edit_events::cursor_style, 2));
+    display_.draw_plain_call_screen(edit_title, stars, edit_message, keys, events.ask(&edit_events::cursor_style, 2));
     return;
   }
   str hint = input_mode_name();

@@ -106,7 +106,7 @@ str gui_edit::multitap_char(const str& key, int press, bool upper_case) {
 
 bool gui_edit::key_is_repeat(int no_repeat) {
   if (input_mode != 1 && input_mode != 2) return false;
-  const edit_key_pair keys = answer(&edit_events::last_keys, edit_key_pair());
+  const edit_key_pair keys = events.ask(&edit_events::last_keys, edit_key_pair());
   if (no_repeat != 0 || keys.key == "*" || keys.key == "#") return false;
   int64_t usecs = (keys.event.secs - keys.previous_event.secs) * 1000000 +
                   (keys.event.usecs - keys.previous_event.usecs);
@@ -120,7 +120,7 @@ bool gui_edit::key_is_repeat(int no_repeat) {
 }
 
 int gui_edit::insert_typed_key(bool guess, str& identity_text, int no_repeat) {
-  const str key = answer(&edit_events::last_keys, edit_key_pair()).key;
+  const str key = events.ask(&edit_events::last_keys, edit_key_pair()).key;
   if (key_is_repeat(no_repeat)) {
     back_by_multitap = 1;
     events.raise(&edit_events::multitap_back);
@@ -154,14 +154,14 @@ int gui_edit::insert_typed_key(bool guess, str& identity_text, int no_repeat) {
       str planned = edit_buffer;
       events.raise(&edit_events::dial_plan, edit_buffer, planned, now, identity_text);
       events.raise(&edit_events::dial_text_changed, planned);
-      if (now || answer(&edit_events::dial_text, str()).empty()) return now ? 1 : 0;
+      if (now || events.ask(&edit_events::dial_text, str()).empty()) return now ? 1 : 0;
     }
   }
-  const str dial_text = answer(&edit_events::dial_text, str());
+  const str dial_text = events.ask(&edit_events::dial_text, str());
   if (!machine_.is_idle_state() &&
       (dial_text == edit_buffer || dial_text == edit_buffer.left(edit_buffer.length() - 1))) {
     const str shown =
-        !guess || input_mode != 0 ? edit_buffer : answer(&edit_events::guessed_number, edit_buffer, edit_buffer);
+        !guess || input_mode != 0 ? edit_buffer : events.ask(&edit_events::guessed_number, edit_buffer, edit_buffer);
     events.raise(&edit_events::dial_text_changed, shown);
   }
   return 0;

@@ -29,43 +29,29 @@ void fkey_actions_events::query_variables_replaced(WebUri&) {}
 // ---- The component's questions ----
 
 str gui_fkey_actions::make_dial_uri(const str& text, int identity) {
-  str uri;
-  events.raise(&fkey_actions_events::dial_uri, text, identity, uri);
-  return uri;
+  return events.ask(&fkey_actions_events::dial_uri, str(), text, identity);
 }
 
 str gui_fkey_actions::redirect_always_target(int identity) {
-  str target;
-  events.raise(&fkey_actions_events::redirect_always_target, identity, target);
-  return target;
+  return events.ask(&fkey_actions_events::redirect_always_target, str(), identity);
 }
 
 bool gui_fkey_actions::redirect_always_active(int identity) {
-  bool active = false;
-  events.raise(&fkey_actions_events::redirect_always_active, identity, active);
-  return active;
+  return events.ask(&fkey_actions_events::redirect_always_active, false, identity);
 }
 
 bool gui_fkey_actions::redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) {
-  bool redirected = false;
-  events.raise(&fkey_actions_events::redirect_call, call_id, reason, local_uri, identity, redirected);
-  return redirected;
+  return events.ask(&fkey_actions_events::redirect_call, false, call_id, reason, local_uri, identity);
 }
 
 bool gui_fkey_actions::key_on_multicast(const str& key) {
-  bool taken = false;
-  events.raise(&fkey_actions_events::key_on_multicast, key, taken);
-  return taken;
+  return events.ask(&fkey_actions_events::key_on_multicast, false, key);
 }
 
 WebUri gui_fkey_actions::replace_query_variables(const WebUri& uri) {
-  WebUri replaced = uri;
-  events.raise(&fkey_actions_events::query_variables_replaced, replaced);
-  return replaced;
+  return events.ask(&fkey_actions_events::query_variables_replaced, WebUri(uri));
 }
 
 bool gui_fkey_actions::blind_transfer_channel(channel_iterator* channel, const str& target) {
-  bool started = false;
-  events.raise(&fkey_actions_events::blind_transfer_channel, channel, target, started);
-  return started;
+  return events.ask(&fkey_actions_events::blind_transfer_channel, false, channel, target);
 }

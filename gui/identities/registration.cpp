@@ -72,9 +72,7 @@ int gui_identities::check_sync() {
 int gui_identities::load_settings_now() {
   events.raise(&identities_events::settings_sync_held, false);
   events.raise(&identities_events::settings_reload_wanted);
-  int result = 0;
-  events.raise(&identities_events::config_load_wanted, result);
-  return result;
+  return events.ask(&identities_events::config_load_wanted, 0);
 }
 
 void gui_identities::set_feature_event_refused(bool refused) { dfks_failed = refused ? 1 : 0; }

@@ -37,9 +37,7 @@ void* seconds_arg(int secs) { return reinterpret_cast<void*>(static_cast<intptr_
 // Provisioning's retries cancelled by the user; true when the attempt ends
 // for the wizard.
 bool retries_cancelled(keys_event_list& events, bool to_wizard) {
-  bool taken = false;
-  events.raise(&keys_events::provisioning_retries_cancelled, to_wizard, taken);
-  return taken;
+  return events.ask(&keys_events::provisioning_retries_cancelled, false, to_wizard);
 }
 
 }  // namespace

@@ -79,21 +79,15 @@ CallListsUtils::~CallListsUtils() { refresh_timer_.stop(); }
 bool CallListsUtils::document_shown(str& file_name, str& url) {
   file_name = str();
   url = str();
-  bool shown = false;
-  events.raise(&call_list_events::document_shown, file_name, url, shown);
-  return shown;
+  return events.ask(&call_list_events::document_shown, false, file_name, url);
 }
 
 str CallListsUtils::selected_item_id() {
-  str id;
-  events.raise(&call_list_events::selected_item_id, id);
-  return id;
+  return events.ask(&call_list_events::selected_item_id, str());
 }
 
 str CallListsUtils::party_text(const str& party) {
-  str text;
-  events.raise(&call_list_events::party_text, party, text);
-  return text;
+  return events.ask(&call_list_events::party_text, str(), party);
 }
 
 bool CallListsUtils::read_contact(const ContactId& id, Contact& out) {
@@ -179,9 +173,7 @@ str CallListsUtils::WebRow(CallLists::iterator it, int type, int, void*) {
 
 str CallListsUtils::EntryName(const call_list_entry& entry) {
   if (!entry.GetContactId().IsValid()) return str();
-  str name;
-  events.raise(&call_list_events::entry_name, entry.GetContactId(), entry.GetRemote(), name);
-  return name;
+  return events.ask(&call_list_events::entry_name, str(), entry.GetContactId(), entry.GetRemote());
 }
 
 void CallListsUtils::RegisterFunctions(int type, bool transfer) {

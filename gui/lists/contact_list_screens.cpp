@@ -108,21 +108,15 @@ void ContactUtils::on_refresh_timer(void* self, void*) {
 }
 
 str ContactUtils::shown_document() {
-  str path;
-  events.raise(&contact_list_events::shown_document, path);
-  return path;
+  return events.ask(&contact_list_events::shown_document, str());
 }
 
 str ContactUtils::input_text() {
-  str text;
-  events.raise(&contact_list_events::input_text, text);
-  return text;
+  return events.ask(&contact_list_events::input_text, str());
 }
 
 bool ContactUtils::transfer_target_pending() {
-  bool pending = false;
-  events.raise(&contact_list_events::transfer_target_pending, pending);
-  return pending;
+  return events.ask(&contact_list_events::transfer_target_pending, false);
 }
 
 int ContactUtils::entry_search_type() {

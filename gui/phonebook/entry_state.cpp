@@ -113,8 +113,6 @@ bool gui_phonebook::key_on_tbook_entry(const str& key) {
     inactivity_timer_.stop();
     return function_key_pressed(key);
   }
-  bool handled = false;
-  events.raise(&phonebook_events::key_left, key, handled);
-  return handled;
+  return events.ask(&phonebook_events::key_left, false, key);
 }
 

@@ -33,27 +33,19 @@ gui_phonebook::~gui_phonebook() = default;
 str gui_phonebook::identity_display_text(int identity) { return identities_.identity_display_text(identity); }
 
 str gui_phonebook::dial_uri(const str& number, unsigned identity, bool plus, bool strip_tel, bool rewrite) {
-  str uri;
-  events.raise(&phonebook_events::dial_uri, number, identity, plus, strip_tel, rewrite, uri);
-  return uri;
+  return events.ask(&phonebook_events::dial_uri, str(), number, identity, plus, strip_tel, rewrite);
 }
 
 bool gui_phonebook::is_function_key(const str& key) {
-  bool function_key = false;
-  events.raise(&phonebook_events::function_key, key, function_key);
-  return function_key;
+  return events.ask(&phonebook_events::function_key, false, key);
 }
 
 bool gui_phonebook::function_key_pressed(const str& key) {
-  bool handled = false;
-  events.raise(&phonebook_events::function_key_pressed, key, handled);
-  return handled;
+  return events.ask(&phonebook_events::function_key_pressed, false, key);
 }
 
 bool gui_phonebook::transfer_pending() {
-  bool pending = false;
-  events.raise(&phonebook_events::transfer_pending, pending);
-  return pending;
+  return events.ask(&phonebook_events::transfer_pending, false);
 }
 
 void gui_phonebook::set_edit_prompt(const tbook_prompt& prompt) {

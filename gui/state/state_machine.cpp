@@ -129,7 +129,7 @@ void gui_state_machine::goto_state(gui_state target) {
       events.raise(&state_machine_events::dtmf_settings_due, true);
       break;
     default: {
-      const bool on = ask(calls().has_channels, false) || answer(&state_machine_events::multicast_active, false) ||
+      const bool on = ask(calls().has_channels, false) || events.ask(&state_machine_events::multicast_active, false) ||
                       state == gui_state::dialog;
       events.raise(&state_machine_events::dtmf_settings_due, on);
       break;
@@ -194,19 +194,19 @@ void gui_state_machine::goto_best_state(bool force) {
     log_printf(LOG_DEBUG1, LOG_MOD_GUI, "Goto Best State from '%s' (%d), force %d\n", state_name(state).c_str(),
                gui_state_number(state), force ? 1 : 0);
   if (!force && !call_driven_state(state) && !is_idle_state() &&
-      (state != gui_state::confirm || answer(&state_machine_events::confirm_still_valid, true)))
+      (state != gui_state::confirm || events.ask(&state_machine_events::confirm_still_valid, true)))
     return;
   if (ask(calls().awaiting_transfer_target, false)) {
     if (state != gui_state::edit_number) goto_state(gui_state::edit_number);
     return;
   }
   if ((ask(calls().cc_offered, 0) != 0 && ask(calls().cc_waiting, 0) == 0 && state != gui_state::calling) ||
-      (state == gui_state::terminated && answer(&state_machine_events::cc_remote_state, str()) == "talking")) {
+      (state == gui_state::terminated && events.ask(&state_machine_events::cc_remote_state, str()) == "talking")) {
     goto_state(gui_state::call_completion);
     return;
   }
   if (goto_call_state()) return;
-  if (ask(calls().handset_off_hook, 0) != 0 && !answer(&state_machine_events::idle_offhook, false)) {
+  if (ask(calls().handset_off_hook, 0) != 0 && !events.ask(&state_machine_events::idle_offhook, false)) {
     goto_fresh_number_entry();
     return;
   }
@@ -290,7 +290,7 @@ void gui_state_machine::DisplayStateCbRepeat(void* machine, void*) {
 }
 
 bool gui_state_machine::is_conference() {
-  return answer(&state_machine_events::conference_active, false) || ask(calls().talking_channels, 0) > 1;
+  return events.ask(&state_machine_events::conference_active, false) || ask(calls().talking_channels, 0) > 1;
 }
 
 bool gui_state_machine::is_idle_state(gui_state s) {

@@ -89,12 +89,6 @@ class gui_state_machine {
   // goto_best_state's channel rules (true when one decided).
   bool goto_call_state();
 
-  // The answer to a question on `events`, asked with `none`.
-  template <class T>
-  T answer(void (state_machine_events::*question)(T&), T none) {
-    events.raise(question, none);
-    return none;
-  }
 
   const gui_screen_stack& screens_;
 };

@@ -72,4 +72,36 @@ TEST(EventList, SubscriptionsEndedWhileRaisingAreSkipped) {
   EXPECT_EQ(log[log.size() - 2], "c:4");
 }
 
+// A question: the answer starts as the caller's default and each
+// subscriber may change it; other out-parameters reach them too.
+class asked_events {
+ public:
+  virtual ~asked_events() = default;
+  virtual void doubled(int value, std::string& note, int& answer) {
+    (void)value;
+    (void)note;
+    (void)answer;
+  }
+};
+
+class doubler : public asked_events {
+ public:
+  void doubled(int value, std::string& note, int& answer) override {
+    note += "d";
+    answer = answer < 0 ? value * 2 : answer + value * 2;
+  }
+};
+
+TEST(EventList, AQuestionKeepsItsDefaultUnlessSubscribersAnswer) {
+  event_list<asked_events> events;
+  std::string note;
+  EXPECT_EQ(events.ask(&asked_events::doubled, -1, 3, note), -1);
+  doubler first, second;
+  event_subscription<asked_events> a{events, first};
+  EXPECT_EQ(events.ask(&asked_events::doubled, -1, 3, note), 6);
+  event_subscription<asked_events> b{events, second};
+  EXPECT_EQ(events.ask(&asked_events::doubled, -1, 3, note), 12);
+  EXPECT_EQ(note, "ddd");
+}
+
 }  // namespace
