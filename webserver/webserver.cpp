@@ -91,6 +91,7 @@ void take_slot(TplSocket* connection) {
   else ++http_count;
   connection->setUserValue(kRegistered);
   connection->setTimeouts(5000, 30000);
+  connection->setLingerOnIdle(1000);
   connection->pauseReading(false);
   webserver::http_connections.push_back(connection);
 }

@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -166,6 +167,7 @@ void TplSocket::closeNow() {
   }
   tx_.release();
   file_waits_ = false;
+  lingering_ = false;
 }
 
 bool TplSocket::listen(const TplAddress& local, int backlog) {
@@ -394,6 +396,7 @@ void TplSocket::updatePollEvents() {
   short events = 0;
   if (state_ == kTplConnecting || !tx_.empty() || file_waits_) events |= POLLOUT;
   if (state_ != kTplConnecting && state_ != kTplDisconnecting && !reading_paused_) events |= POLLIN;
+  if (lingering_) events = POLLIN;
   poll_.setEvents(events);
 }
 
@@ -509,8 +512,56 @@ void TplSocket::restartIdleTimer(bool first) {
 
 void TplSocket::on_idle_timer(void* self, void*) {
   auto* s = static_cast<TplSocket*>(self);
+  if (s->lingering_) {
+    s->endLinger();
+    return;
+  }
+  if (s->lingerInsteadOfClose()) return;
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "TPL: Socket %d idle/connect timeout\n", s->id_);
   s->disconnect(true);
+}
+
+// True when the idle connection was kept (a request waits to be read) or
+// now lingers with its sending side shut.
+bool TplSocket::lingerInsteadOfClose() {
+  if (linger_ms_ <= 0 || state_ != kTplConnected || transport_ != TplAddress::kTcp || tls_ != nullptr ||
+      !tx_.empty() || file_waits_)
+    return false;
+  int pending = 0;
+  if (ioctl(fd_, FIONREAD, &pending) == 0 && pending > 0) {
+    restartIdleTimer(false);
+    return true;
+  }
+  log_printf(LOG_NOTICE, LOG_MOD_PHN, "TPL: Socket %d idle timeout, closing\n", id_);
+  if (::shutdown(fd_, SHUT_WR) != 0) return false;
+  lingering_ = true;
+  Guard guard(this);
+  setState(kTplDisconnecting);
+  if (!guard.alive || !lingering_) return true;
+  updatePollEvents();
+  timeout::start(idle_timer_, __FILE__, __LINE__, __func__, linger_ms_, &on_idle_timer, 0, this, nullptr);
+  return true;
+}
+
+// Reads and drops what arrives after the sending side shut; the peer's
+// close (or an error) ends the connection.
+void TplSocket::drainLinger() {
+  char buf[kReadChunk];
+  for (int i = 0; i < kMaxReadsPerPass; ++i) {
+    ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
+    if (n > 0) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  endLinger();
+}
+
+void TplSocket::endLinger() {
+  closeNow();
+  Guard guard(this);
+  setState(kTplDisconnected);
+  if (guard.alive && delete_after_flush_) SObject::deleteLater();
 }
 
 void TplSocket::on_poll(Pollset* set, void* self) {
@@ -538,6 +589,10 @@ void TplSocket::on_poll(Pollset* set, void* self) {
   }
   if (s->transport_ == TplAddress::kUdp || s->transport_ == TplAddress::kRaw) {
     s->handleDatagrams();
+    return;
+  }
+  if (s->lingering_) {
+    s->drainLinger();
     return;
   }
   Guard guard(s);

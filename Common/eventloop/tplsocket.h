@@ -135,6 +135,11 @@ class TplSocket : public SObject {
   void setIdleTimeout(int ms) { setTimeouts(ms, ms); }
   void setTimeouts(int first_ms, int idle_ms);
   std::pair<int, int> idleTimeouts() const { return {first_idle_ms_, idle_ms_}; }
+  // An idle time-out of a plain TCP connection closes gently: a request
+  // already received is read instead; else the sending side shuts and the
+  // socket reads and drops what still comes for up to ms, until the peer
+  // closes, so that a request crossing the close is not answered by a reset.
+  void setLingerOnIdle(int ms) { linger_ms_ = ms; }
   // Disconnects when the connection is not up within ms.
   void setConnectTimeout(int ms);
 
@@ -168,6 +173,9 @@ class TplSocket : public SObject {
   void applyOptions();
   void setState(int state, const TplAddress* peer = nullptr);
   void closeNow();
+  bool lingerInsteadOfClose();
+  void drainLinger();
+  void endLinger();
   void handleAccept();
   void handleRead();
   void handleDatagrams();
@@ -195,6 +203,8 @@ class TplSocket : public SObject {
   timeout idle_timer_;
   int first_idle_ms_ = 0;
   int idle_ms_ = 0;
+  int linger_ms_ = 0;
+  bool lingering_ = false;  // sending side shut; what arrives is dropped
   bool got_data_ = false;
   bool delete_after_flush_ = false;
   bool queued_for_flush_ = false;  // in the list flushQueued() writes

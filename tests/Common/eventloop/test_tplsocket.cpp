@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
 #include <tuple>
@@ -299,6 +302,61 @@ TEST_F(Loopback, IdleTimeoutClosesSilentConnection) {
   ASSERT_TRUE(spin([&] { return server->state() == kTplDisconnected; }));
   EXPECT_TRUE(logged(str::format("TPL: Socket %d idle/connect timeout", server->id()).c_str()));
   ASSERT_TRUE(spin([&] { return client.state() == kTplDisconnected; }));
+  delete server;
+}
+
+// A plain client socket on the listener's port.
+int raw_client(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The peer's end of the stream: 0 for a close, -errno for a failure, 1
+// while nothing has come.
+int peer_end(int fd) {
+  char c;
+  ssize_t n = recv(fd, &c, 1, MSG_DONTWAIT);
+  if (n == 0) return 0;
+  if (n < 0) return errno == EAGAIN ? 1 : -errno;
+  return 2;
+}
+
+TEST_F(Loopback, LingeringIdleCloseReadsAWaitingRequestAndResetsNoCrossingOne) {
+  TplSocket listener(&Peer::on_data, &Peer::on_event);
+  ASSERT_TRUE(listener.listen(loopback(TplAddress::kTcp)));
+  int fd = raw_client(listener.localAddress().port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(spin([&] { return peer.accepted.count() == 1 && peer.accepted.front()->state() == kTplConnected; }));
+  TplSocket* server = peer.accepted.front();
+  server->setLingerOnIdle(5000);
+  // A request in the socket when the time-out runs is read, not dropped.
+  clock_set_manual(true);
+  server->setIdleTimeout(100);
+  ASSERT_EQ(send(fd, "one", 3, 0), 3);
+  clock_advance_ms(100);
+  EventLoop::pass(0);  // the timer runs before the poll reads the request
+  clock_set_manual(false);
+  ASSERT_TRUE(spin([&] { return peer.received == "one"; }));
+  EXPECT_EQ(server->state(), kTplConnected);
+  // Idle now: the sending side shuts; a request sent after that is dropped
+  // without a reset, and the client's close ends the connection.
+  server->setIdleTimeout(50);
+  ASSERT_TRUE(spin([&] { return peer_end(fd) == 0; }));
+  EXPECT_EQ(server->state(), kTplDisconnecting);
+  ASSERT_EQ(send(fd, "two", 3, MSG_NOSIGNAL), 3);
+  spin([&] { return false; }, 100);
+  EXPECT_EQ(peer_end(fd), 0);  // a reset would read -ECONNRESET
+  close(fd);
+  ASSERT_TRUE(spin([&] { return server->state() == kTplDisconnected; }));
+  EXPECT_EQ(peer.received, "one");
   delete server;
 }
 
