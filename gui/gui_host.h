@@ -8,8 +8,8 @@
 class gui_object;
 
 // The phone's GUI, for the callbacks whose interfaces carry no context:
-// the phone book's presence changes (gui_phonebook_host's
-// presence_callback_fn), the time event (EventMonitor subscriptions) and
+// the phone book's presence changes (the callback it is handed at
+// construction), the time event (EventMonitor subscriptions) and
 // the minibrowser's multicast text function (a plain function pointer).
 // Null while none is registered; the phone registers its GUI for the GUI's
 // lifetime.

@@ -1449,17 +1449,16 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_identities& identities_component() { return identities_; }
 
   // ---- Members of the phone-book editor (gui_phonebook) ----
-  // The phone book with its host on this GUI; the phone-book members above
-  // forward to it (gui_phonebook.cpp).
+  // The phone book, its events answered on this GUI; the phone-book
+  // members above forward to it (gui_phonebook.cpp).
   gui_phonebook& phonebook_component() { return phonebook_; }
   friend class gui_phonebook_reactions;  // the screens hand the keys they leave to unhandled_key
-  gui_phonebook_adapter phonebook_host_{*this};
   // The inactivity timer of the screens that end a while after the last
   // key: the phone book's and the screens' (gui_screens).
   timeout inactivity_timer;
-  gui_phonebook phonebook_{phonebook_host_, links_.settings, links_, machine_, display_, selection_list,
-                           identities_,     edit_,           audio_,  calls_,  contact_list_screens_,
-                           inactivity_timer};
+  gui_phonebook phonebook_{links_.settings, links_, machine_, display_, selection_list,
+                           identities_,     edit_,  audio_,   calls_,   contact_list_screens_,
+                           inactivity_timer, &gui_object::display_state_cb};
   gui_phonebook_reactions phonebook_reactions_{*this};
   phonebook_events_registration phonebook_subscription_{phonebook_.events, phonebook_reactions_};
 

@@ -1,4 +1,4 @@
-// The GUI's phone book: the host gui_phonebook works through and the
+// The GUI's phone book: the answers to its events and the
 // phone-book and remote-party members of gui_object, which forward to the
 // component, and dialling an entry.
 
@@ -11,17 +11,10 @@
 #include "gui/lists/contact_list_screens.h"
 #include "webclient/xcapclient.h"
 
-// ---- The host ----------------------------------------------------------------
-
-void gui_phonebook_adapter::xcap_book_changed() { gui_.links().xcap.TbookChanged(); }
-
-void gui_phonebook_adapter::xcap_entry_deleted(const str& entry_id) { gui_.links().xcap.DeleteEntry(entry_id); }
-
-gui_phonebook_host::presence_callback_fn gui_phonebook_adapter::presence_callback() {
-  return &gui_object::display_state_cb;
-}
-
 // ---- The answers to its events ------------------------------------------------
+
+void gui_phonebook_reactions::book_changed() { gui_.links().xcap.TbookChanged(); }
+void gui_phonebook_reactions::entry_deleted(const str& entry_id) { gui_.links().xcap.DeleteEntry(entry_id); }
 
 void gui_phonebook_reactions::search_typed(const str& text, bool suggest, bool& suggested) {
   suggested = gui_.dialing_component().complete_search(text, suggest);

@@ -1,36 +1,23 @@
 #pragma once
-// The GUI's side of its phone book: the host through which gui_phonebook
-// tells the XCAP client and gets its presence callback, and the answers
-// to its events (the number entry, the function keys, the key actions,
-// the call features, the Confirm screen, the messages). gui_object owns
-// both with the component on them (gui_object::phonebook_component) and
-// its phone-book members forward to it.
+// The GUI's side of its phone book: the answers to its events (the XCAP
+// client, the number entry, the function keys, the key actions, the call
+// features, the Confirm screen, the messages). gui_object owns them with
+// the component (gui_object::phonebook_component) and its phone-book
+// members forward to it.
 
 #include "gui/phonebook/phonebook.h"
 
 class gui_object;
 
-class gui_phonebook_adapter : public gui_phonebook_host {
- public:
-  explicit gui_phonebook_adapter(gui_object& gui) : gui_(gui) {}
-  gui_phonebook_adapter(const gui_phonebook_adapter&) = delete;
-  gui_phonebook_adapter& operator=(const gui_phonebook_adapter&) = delete;
-
-  void xcap_book_changed() override;
-  void xcap_entry_deleted(const str& entry_id) override;
-
-  presence_callback_fn presence_callback() override;
-
- private:
-  gui_object& gui_;
-};
-
-// The answers to the phone book's events, until the number entry, the
-// function keys, the key actions, the call features, the screens and the
-// minibrowser subscribe themselves.
+// The answers to the phone book's events, until the XCAP client, the
+// number entry, the function keys, the key actions, the call features, the
+// screens and the minibrowser subscribe themselves.
 class gui_phonebook_reactions : public phonebook_events {
  public:
   explicit gui_phonebook_reactions(gui_object& gui) : gui_(gui) {}
+
+  void book_changed() override;
+  void entry_deleted(const str& entry_id) override;
 
   void search_typed(const str& text, bool suggest, bool& suggested) override;
   void dial_text_set(const str& text) override;

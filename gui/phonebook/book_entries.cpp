@@ -345,7 +345,7 @@ void gui_phonebook::tbook_changed() {
     set->tbook_changed = 1;
     set->RequestStoreToFlash(false);
   }
-  host_.xcap_book_changed();
+  events.raise(&phonebook_events::book_changed);
 }
 
 void gui_phonebook::tbook_clear_marks() {

@@ -109,10 +109,10 @@ void gui_phonebook::leave_on_addressbook() {
 void gui_phonebook::user_input_on_addressbook() { start_inactivity_timeout(); }
 
 void gui_phonebook::start_inactivity_timeout() {
-  TIMEOUT_START(inactivity_timer_, kInactivityMs, addressbook_timeout, 0, this, nullptr);
+  TIMEOUT_START(inactivity_timer_, kInactivityMs, inactivity_timeout, 0, this, nullptr);
 }
 
-void gui_phonebook::addressbook_timeout(void* book, void*) {
+void gui_phonebook::inactivity_timeout(void* book, void*) {
   gui_phonebook* b = static_cast<gui_phonebook*>(book);
   b->calls_.delete_channels(line_status::closed, line_status::closed, 3);
   b->machine_.goto_best_state(true);

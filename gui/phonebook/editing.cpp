@@ -404,7 +404,7 @@ void gui_phonebook::tbook_remove_entry(entry_it& entry) {
                  "(tbook) tbook_remove_entry detected inconsistent internal adr.book (single desguised as member)\n");
       if (!tbook_syncing) {
         log_printf(LOG_DEBUG2, LOG_MOD_PHN, "TBOOK: Deleting entry %d\n", master->id);
-        host_.xcap_entry_deleted(master->entry_id);
+        events.raise(&phonebook_events::entry_deleted, master->entry_id);
       }
       tbook_entries.erase(master);
     } else if (siblings == 1) {
@@ -427,7 +427,7 @@ void gui_phonebook::tbook_remove_entry(entry_it& entry) {
   if (!entry.valid()) return;
   if (!tbook_syncing && tbook_entry_kind(*entry) != 3) {
     log_printf(LOG_DEBUG2, LOG_MOD_PHN, "TBOOK: Deleting entry %d\n", id);
-    host_.xcap_entry_deleted(entry->entry_id);
+    events.raise(&phonebook_events::entry_deleted, entry->entry_id);
   }
   entry = tbook_entries.erase(entry);
 }
@@ -445,7 +445,7 @@ void gui_phonebook::tbook_delete_all() {
   if (!tbook_syncing) {
     for (const tbook_entry& e : tbook_entries) {
       log_printf(LOG_DEBUG2, LOG_MOD_PHN, "TBOOK: Deleting entry %d\n", e.id);
-      host_.xcap_entry_deleted(e.entry_id);
+      events.raise(&phonebook_events::entry_deleted, e.entry_id);
     }
   }
   tbook_entries.clear();

@@ -3,18 +3,19 @@
 
 #include "gui/phonebook/phonebook.h"
 
+#include <utility>
+
 #include "gui/identities/identities.h"
 
 const tbook_filter kTbookFilterDeny = {4, "deny", 0};
 const tbook_filter kTbookFilterTrue = {20, "true", 1};
 const tbook_filter kTbookFilterMemberAlias = {6, "Member_Alias", 0};
 
-gui_phonebook::gui_phonebook(gui_phonebook_host& host, gui_settings_view& settings, gui_services& services,
-                             gui_state_machine& machine, gui_display& display, SelectionListCtx& selection,
-                             gui_identities& identities, gui_edit& edit, gui_audio& audio, gui_calls& calls,
-                             ContactUtils& contact_lists, timeout& inactivity_timer)
-    : host_(host),
-      settings_(settings),
+gui_phonebook::gui_phonebook(gui_settings_view& settings, gui_services& services, gui_state_machine& machine,
+                             gui_display& display, SelectionListCtx& selection, gui_identities& identities,
+                             gui_edit& edit, gui_audio& audio, gui_calls& calls, ContactUtils& contact_lists,
+                             timeout& inactivity_timer, Presence::change_callback presence_changed)
+    : settings_(settings),
       services_(services),
       machine_(machine),
       display_(display),
@@ -24,7 +25,8 @@ gui_phonebook::gui_phonebook(gui_phonebook_host& host, gui_settings_view& settin
       audio_(audio),
       calls_(calls),
       contact_lists_(contact_lists),
-      inactivity_timer_(inactivity_timer) {
+      inactivity_timer_(inactivity_timer),
+      presence_changed_(std::move(presence_changed)) {
   tbook_reset_filters();
 }
 

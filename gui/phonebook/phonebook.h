@@ -8,8 +8,8 @@
 // It owns the book, its current entry and flags and the pending lookups.
 // It reads the contact store and presence from the services, the
 // identities, text entry and calls it is handed, and fills the list widget
-// it is handed; it tells the XCAP client through the host it is handed,
-// and what it needs of the number entry and the keys it raises as events.
+// it is handed; what the XCAP client, the number entry and the keys need
+// to hear of it, it raises as events.
 //
 // Its operations live in one file per facet:
 //   book_entries.cpp  kinds, ids, lookups, texts, loading and the sort choice
@@ -44,6 +44,7 @@
 #include "gui/phonebook/tbook_filter.h"
 #include "gui/state/gui_state.h"
 #include "gui/state/state_machine.h"
+#include "models/presence.h"
 #include "gui/base/services.h"
 #include "gui/base/selection_list.h"
 #include "gui/base/settings_screen.h"
@@ -76,22 +77,6 @@ struct tbook_prompt {
   int choice_count = 0;
 };
 
-// What the phone book asks of the rest of the GUI. The GUI implements it;
-// tests hand a fake.
-class gui_phonebook_host {
- public:
-  virtual ~gui_phonebook_host() = default;
-
-  // The XCAP client is told of a change and of an entry gone from the book.
-  virtual void xcap_book_changed() = 0;
-  virtual void xcap_entry_deleted(const str& entry_id) = 0;
-
-  // ---- What the remote parties ask ----
-  using presence_callback_fn = void (*)(unsigned identity, const str& address, unsigned state);
-  // The callback that brings presence changes back to the GUI.
-  virtual presence_callback_fn presence_callback() = 0;
-};
-
 class gui_phonebook {
  public:
   using entry_it = list<tbook_entry>::iterator;
@@ -104,11 +89,12 @@ class gui_phonebook {
   // remote parties, the ticker, the calls dialled) and the contact-list
   // screens (the directory's answer to a typed search) and the screens'
   // inactivity timer, which the book's screens run while they show,
-  // outlive the component.
-  gui_phonebook(gui_phonebook_host& host, gui_settings_view& settings, gui_services& services,
-                gui_state_machine& machine, gui_display& display, SelectionListCtx& selection,
-                gui_identities& identities, gui_edit& edit, gui_audio& audio, gui_calls& calls,
-                ContactUtils& contact_lists, timeout& inactivity_timer);
+  // outlive the component. `presence_changed` is handed to presence with
+  // each watch the remote parties start.
+  gui_phonebook(gui_settings_view& settings, gui_services& services, gui_state_machine& machine,
+                gui_display& display, SelectionListCtx& selection, gui_identities& identities, gui_edit& edit,
+                gui_audio& audio, gui_calls& calls, ContactUtils& contact_lists, timeout& inactivity_timer,
+                Presence::change_callback presence_changed);
   gui_phonebook(const gui_phonebook&) = delete;
   gui_phonebook& operator=(const gui_phonebook&) = delete;
   ~gui_phonebook();
@@ -265,10 +251,11 @@ class gui_phonebook {
   // Opens the Addressbook state: view 0 the whole book, 1 the favourites.
   void open_addressbook(int view);
   bool key_on_addressbook(const str& key);
-  // The inactivity timer started again; at its end the closed calls go
-  // and the phone takes its best state.
+  // The inactivity timer started again, for the book's screen and the
+  // screens' menu-like ones; at its end the closed calls go and the phone
+  // takes its best state.
   void start_inactivity_timeout();
-  static void addressbook_timeout(void* book, void*);
+  static void inactivity_timeout(void* book, void*);
   void user_input_on_addressbook();
   void leave_on_addressbook();
   void enter_on_addressbook();
@@ -365,7 +352,6 @@ class gui_phonebook {
   str party_name_from_uri(const str& uri, const str& identity, const str& number, bool exact);
   static str party_number_text(const str& identity);
 
-  gui_phonebook_host& host() { return host_; }
   // What the phone book tells and asks the number entry, the function
   // keys, the call features and the messages (phonebook_events.h).
   phonebook_event_list events;
@@ -441,7 +427,6 @@ class gui_phonebook {
   bool setting_bool(int id, int index = -1) { return settings_.setting_bool(id, index); }
   ContactManagerRegistry& contact_registry() { return services_.contacts; }
 
-  gui_phonebook_host& host_;
   gui_settings_view& settings_;
   gui_services& services_;
   gui_state_machine& machine_;
@@ -453,6 +438,7 @@ class gui_phonebook {
   gui_calls& calls_;
   ContactUtils& contact_lists_;
   timeout& inactivity_timer_;
+  Presence::change_callback presence_changed_;
   std::unique_ptr<tbook_records> xcap_records_;
   // The Edit screen takes the prompt; going to its state opens it.
   void set_edit_prompt(const tbook_prompt& prompt);

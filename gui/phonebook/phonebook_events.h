@@ -1,6 +1,6 @@
 #pragma once
 // What the phone book tells and asks the components beside and above it
-// (the number entry's completion and guesses, the dial URIs, the function
+// (the XCAP client, the number entry's completion and guesses, the dial URIs, the function
 // keys, the key actions, the call features, the Confirm screen, the
 // minibrowser's messages): each subscribes to
 // gui_phonebook::events for its own lifetime. An event does nothing unless
@@ -13,6 +13,12 @@
 class phonebook_events {
  public:
   virtual ~phonebook_events() = default;
+
+  // ---- The XCAP client ----
+  // The book changed (its store is asked to write it), and an entry with
+  // this XCAP id went from it.
+  virtual void book_changed() {}
+  virtual void entry_deleted(const str& /*entry_id*/) {}
 
   // ---- The number entry's completion and guesses ----
   // A search typed on the book's screen: with `suggest` the completion

@@ -369,7 +369,7 @@ list<ContactDetail> gui_phonebook::presence_contact_details(const Contact& conta
     const str canonical = contact_canonical_uri(d.GetValue());
     str known;
     if (presence.Find(presence.MakeKey(static_cast<unsigned>(index), canonical), known) == 0) {
-      presence.Request(static_cast<unsigned>(index), canonical, host_.presence_callback());
+      presence.Request(static_cast<unsigned>(index), canonical, presence_changed_);
       continue;
     }
     ContactId other(known);

@@ -124,7 +124,7 @@ str gui_phonebook::call_for_text(const line_status& channel) {
   }
   const unsigned index = static_cast<unsigned>(channel.identity - 1);
   Presence& presence = services_.presence;
-  presence.Request(index, party, host_.presence_callback());
+  presence.Request(index, party, presence_changed_);
   str known;
   if (presence.Find(presence.MakeKey(index, contact_canonical_uri(party)), known) != 0) {
     Contact c;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kInactivityMs = 60000;
 constexpr int kLastPage = 8;
 
 bool is_key(const str& key, const char* a, const char* b) { return key.equals(str(a)) || key.equals(str(b)); }
@@ -147,15 +146,7 @@ bool gui_screens::key_on_settings(const str&) {
   return false;
 }
 
-void gui_screens::restart_inactivity() {
-  TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
-}
-
-void gui_screens::inactivity_timeout(void* screens, void*) {
-  gui_screens* s = static_cast<gui_screens*>(screens);
-  s->calls_.delete_channels(line_status::closed, line_status::closed, 3);
-  s->machine_.goto_best_state(true);
-}
+void gui_screens::restart_inactivity() { phonebook_.start_inactivity_timeout(); }
 
 str gui_screens::packet_count_text(uint64_t count) {
   static const char* const kUnits[] = {"B", "KB", "MB", "GB"};

@@ -168,7 +168,8 @@ class gui_screens {
     gui_web_push& web_push;
     // The network cable's state, and the guess dropped on Change_volume.
     gui_dialing& dialing;
-    // The remote party's name, and the shown entry a Confirm deletes.
+    // The remote party's name, the shown entry a Confirm deletes, and the
+    // inactivity timer's restart with its end.
     gui_phonebook& phonebook;
     // The call-completion subscription, the monitored keys, the
     // forwardings, DND, the conference and the client matter code.
@@ -246,9 +247,9 @@ class gui_screens {
   // Back to the state before the menu, else settings or the best state.
   void menu_exit();
   bool key_on_settings(const str& key);
-  // Input on a menu-like screen: its inactivity timer starts again.
+  // Input on a menu-like screen: its inactivity timer starts again (the
+  // phone book runs it, as for its own screens).
   void restart_inactivity();
-  static void inactivity_timeout(void* screens, void*);
   static str packet_count_text(uint64_t count);
   static int nominal_memory_mb(uint64_t total_bytes);
 

@@ -30,7 +30,7 @@ namespace {
 
 // A host of one settings store; a bare number dials as "<number>@pbx",
 // and what the book tells it is recorded.
-class fake_host : public gui_phonebook_host, public gui_settings_view, public phonebook_events {
+class fake_host : public gui_settings_view, public phonebook_events {
  public:
   settings* store() override { return nullptr; }
   str setting(sid::setting_name id) override { return db.get_value(id); }
@@ -46,13 +46,12 @@ class fake_host : public gui_phonebook_host, public gui_settings_view, public ph
     uri = number + "@pbx";
   }
 
-  void xcap_book_changed() override { told.push_back("CHANGED"); }
-  void xcap_entry_deleted(const str& entry_id) override { told.push_back("DELETED " + entry_id); }
+  void book_changed() override { told.push_back("CHANGED"); }
+  void entry_deleted(const str& entry_id) override { told.push_back("DELETED " + entry_id); }
 
   bool setting_bool(int id, int index) override {
     return index < 0 ? db.get_bool(id, -1) : db.get_bool(id, index);
   }
-  presence_callback_fn presence_callback() override { return nullptr; }
   void guesses_dropped() override { told.push_back("GUESSES CLEARED"); }
   void show_message(const str& title, const str& text, int) override {
     told.push_back("MESSAGE " + title + ": " + text);
@@ -159,8 +158,8 @@ class phonebook_component : public ::testing::Test {
   CallListsUtils call_list_screens{host, call_lists.lists, world.contacts, world.presence};
   ContactUtils contact_list{host, world.contacts, world.sip, world.presence, world.call_control, call_list_screens,
                             machine};
-  gui_phonebook book{host,       host, services,    machine, display,      host.shown,
-                     identities, edit, below.audio, calls,   contact_list, host.inactivity};
+  gui_phonebook book{host,  services,    machine, display,      host.shown,      identities,
+                     edit,  below.audio, calls,   contact_list, host.inactivity, {}};
   phonebook_events_registration host_subscription{book.events, host};
   // The calls placed, as "DIAL", the number and the caller's address.
   struct placed_calls : calls_events {

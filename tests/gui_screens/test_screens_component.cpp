@@ -206,12 +206,10 @@ class recording_flushes : public canvas_owner {
 
 // The phone book without XCAP or presence; an entry it deletes
 // is recorded in the host's log as "DELETE ENTRY <entry id>".
-class screens_phonebook_host : public gui_phonebook_host {
+class recorded_book_deletions : public phonebook_events {
  public:
-  explicit screens_phonebook_host(fake_host& host) : host_(host) {}
-  void xcap_book_changed() override {}
-  void xcap_entry_deleted(const str& entry_id) override { host_.log.push_back("DELETE ENTRY " + entry_id); }
-  presence_callback_fn presence_callback() override { return nullptr; }
+  explicit recorded_book_deletions(fake_host& host) : host_(host) {}
+  void entry_deleted(const str& entry_id) override { host_.log.push_back("DELETE ENTRY " + entry_id); }
 
  private:
   fake_host& host_;
@@ -459,9 +457,10 @@ class screens_component : public ::testing::Test {
                              audio,         display,    edit,      keys.keys,      host.shown_list};
   // The inactivity timer of the menu-like screens and the phone book's.
   timeout inactivity_timer;
-  screens_phonebook_host book_host{host};
-  gui_phonebook book{book_host,  services.settings, services, machine,    display,      host.shown_list,
-                     identities, edit,              audio,    keys.calls, contact_list, inactivity_timer};
+  gui_phonebook book{services.settings, services,   machine,    display, host.shown_list, identities, edit, audio,
+                     keys.calls,        contact_list, inactivity_timer, {}};
+  recorded_book_deletions book_deletions{host};
+  phonebook_events_registration book_deletions_heard{book.events, book_deletions};
   // The key actions on the keys' calls and function keys.
   fake_fkey_host key_definitions;
   gui_fetch fetch{services.settings};
