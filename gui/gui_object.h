@@ -1577,13 +1577,15 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
                        links_,
                        {display_, selection_list, machine_, identities_, audio_, keys_, call_lists, calls_.ring_timer,
                         calls_, edit_, web_push_, dialing_, phonebook_, features_, fkey_actions_, inactivity_timer}};
-  // What the screens tell this GUI: the provisioning's steps, the pop-ups
-  // and the call's leftovers (gui_screens.cpp).
+  // What the screens tell this GUI: the provisioning's steps, the pop-ups,
+  // the emergency location page and the call's leftovers (gui_screens.cpp).
   struct screens_reactions : screens_events {
     explicit screens_reactions(gui_object& gui) : gui_(gui) {}
     void setup_finished() override;
     void software_update_postponed() override;
     void message_requested(const str& title, const str& text, int ms, int flag) override;
+    void location_must_show(bool& must) override;
+    void location_seen() override;
     void call_leftovers_cleared() override;
     gui_object& gui_;
   };

@@ -23,8 +23,6 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 }  // namespace
 
-bool gui_screens_adapter::location_must_show() { return gui_.links().emergency.must_show_location(); }
-void gui_screens_adapter::dismiss_location() { gui_.links().emergency.set_location_dismissed(true); }
 void gui_screens_adapter::open_document(const str& url) { gui_.MbOpenXml(url); }
 
 void gui_screens_adapter::clear_documents() { gui_.mb_clear_contexts(); }
@@ -44,6 +42,11 @@ void gui_object::screens_reactions::software_update_postponed() { ::postpone_sof
 void gui_object::screens_reactions::message_requested(const str& title, const str& text, int ms, int flag) {
   gui_.show_message(title, text, ms, flag);
 }
+
+void gui_object::screens_reactions::location_must_show(bool& must) {
+  must = gui_.links().emergency.must_show_location();
+}
+void gui_object::screens_reactions::location_seen() { gui_.links().emergency.set_location_dismissed(true); }
 
 void gui_object::screens_reactions::call_leftovers_cleared() {
   gui_.calls_component().alert_info_uri.clear();

@@ -1,6 +1,6 @@
 #pragma once
 // The GUI's side of its resting and setup screens: the host through which
-// gui_screens reaches the emergency location page and the documents.
+// gui_screens reaches the documents.
 // gui_object owns one with the component on it
 // (gui_object::screens_component) and its idle, menu, settings and wizard
 // members forward to it.
@@ -17,8 +17,6 @@ class gui_screens_adapter : public gui_screens_host {
 
   bool minibrowser_owns_screen() override;
   bool document_takes_key() override;
-  bool location_must_show() override;
-  void dismiss_location() override;
   void open_document(const str& url) override;
   void clear_documents() override;
   void clear_document_contexts() override;

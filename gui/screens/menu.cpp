@@ -51,8 +51,8 @@ void gui_screens::menu_exit() {
 
 bool gui_screens::key_on_menu(const str& key) {
   if (is_key(key, "CANCEL", "F_CANCEL")) {
-    if (menu_page == 8 && host_.location_must_show()) {
-      host_.dismiss_location();
+    if (menu_page == 8 && location_must_show()) {
+      events.raise(&screens_events::location_seen);
       machine_.goto_best_state(true);
       return false;
     }
@@ -124,7 +124,7 @@ bool gui_screens::menu_page_action() {
     case 7:
       return !value.empty() && key_on_menu(value);
     case 8:
-      if (host_.location_must_show()) host_.dismiss_location();
+      if (location_must_show()) events.raise(&screens_events::location_seen);
       machine_.goto_best_state(true);
       return false;
     case 4:

@@ -12,9 +12,8 @@
 // ring timer, the calls, the text entry, the web push, the dialling, the
 // phone book and the call features) at construction, and moves and redraws
 // the state machine itself. What the GUI above does for it (the
-// provisioning's steps, the pop-ups, a call's leftovers) it raises on
-// `events`; the function keys' actions, the emergency location page and
-// the documents it asks of its host.
+// provisioning's steps, the pop-ups, the emergency location page, a call's
+// leftovers) it raises on `events`; the documents it asks of its host.
 //
 // Its operations live in one file per screen:
 //   idle.cpp    the idle screen's timers, date and title texts, the clocks
@@ -99,10 +98,6 @@ class gui_screens_host {
   virtual bool minibrowser_owns_screen() = 0;
   virtual bool document_takes_key() = 0;
 
-  // The emergency location page: it must be seen, and it was.
-  virtual bool location_must_show() = 0;
-  virtual void dismiss_location() = 0;
-
   // The documents: one opened (the menu's identity page), all closed (the
   // wizard's settings key, the phone turning idle), the web address shown.
   virtual void open_document(const str& url) = 0;
@@ -116,7 +111,8 @@ class gui_screens_host {
 };
 
 // What the screens tell the GUI that holds what they need done: the
-// provisioning's steps, the pop-up messages and what a call left behind.
+// provisioning's steps, the pop-up messages, the emergency location page
+// and what a call left behind.
 // An event does nothing unless a subscriber overrides it.
 class screens_events {
  public:
@@ -127,6 +123,10 @@ class screens_events {
   virtual void software_update_postponed() {}
   // A pop-up message shown for `ms`.
   virtual void message_requested(const str& /*title*/, const str& /*text*/, int /*ms*/, int /*flag*/) {}
+  // The emergency location page must be seen (left false: it need not),
+  // and it was.
+  virtual void location_must_show(bool& /*must*/) {}
+  virtual void location_seen() {}
   // The phone turned idle: what the last call left behind is cleared
   // (alert info, conference mode, typed text, mute, early media, park,
   // call waiting).
@@ -473,8 +473,8 @@ class gui_screens {
   // when the file cannot be read or names none.
   static str read_language_name(const str& path, bool web);
 
-  // Raised for the provisioning's steps, the pop-ups and the call's
-  // leftovers.
+  // Raised for the provisioning's steps, the pop-ups, the location page
+  // and the call's leftovers.
   event_list<screens_events> events;
 
   // ---- State ----
@@ -594,6 +594,8 @@ class gui_screens {
     menu_return_state = machine_.state;
     machine_.goto_state(to);
   }
+  // The emergency location page must be seen, as the events answer.
+  bool location_must_show() { return events.ask(&screens_events::location_must_show, false); }
   // The Edit state opened as a screen asks for it (confirm.cpp).
   void open_editor(const screen_edit& edit);
   // The phone book's shown entry deleted; none is shown then; the

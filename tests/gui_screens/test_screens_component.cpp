@@ -59,8 +59,8 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
   bool minibrowser_owns_screen() override { return document; }
   void setup_finished() override { log.push_back("SETUP FINISHED"); }
 
-  bool location_must_show() override { return location; }
-  void dismiss_location() override { log.push_back("LOCATION SEEN"); }
+  void location_must_show(bool& must) override { must = location; }
+  void location_seen() override { log.push_back("LOCATION SEEN"); }
   void open_document(const str& url) override { log.push_back("OPEN " + url); }
 
   void clear_documents() override { log.push_back("CLOSE DOCUMENTS"); }
