@@ -54,7 +54,7 @@
 #include "gui/gui_identities_host.h"
 #include "gui/gui_keys.h"
 #include "gui/gui_phonebook.h"
-#include "gui/gui_screens.h"
+#include "gui/screens/screens.h"
 #include "gui/gui_sip_subscriber.h"
 #include "gui/base/settings_screen.h"
 #include "device/canvas.h"
@@ -1569,14 +1569,19 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   web_push_calls_subscriber web_push_calls_{web_push_, calls_.events};
 
   // ---- Members of the idle, menu, settings and wizard screens (gui_screens) ----
-  // The resting and setup screens with their host on this GUI; the idle,
-  // menu, settings and wizard members above forward to it (gui_screens.cpp).
+  // The resting and setup screens on the documents of this GUI's browser;
+  // the idle, menu, settings and wizard members above forward to it
+  // (gui_screens.cpp).
   gui_screens& screens_component() { return screens_; }
-  gui_screens_adapter screens_host_{*this};
-  gui_screens screens_{screens_host_,
-                       links_,
+  // The browser once built, and built on first use (gui_screens.cpp).
+  minibrowser::browser* built_browser();
+  minibrowser::browser& document_browser();
+  screen_documents screen_documents_{[this] { return built_browser(); },
+                                     [this]() -> minibrowser::browser& { return document_browser(); }};
+  gui_screens screens_{links_,
                        {display_, selection_list, machine_, identities_, audio_, keys_, call_lists, calls_.ring_timer,
-                        calls_, edit_, web_push_, dialing_, phonebook_, features_, fkey_actions_, inactivity_timer}};
+                        calls_, edit_, web_push_, dialing_, phonebook_, features_, fkey_actions_, inactivity_timer,
+                        screen_documents_}};
   // What the screens tell this GUI: the provisioning's steps, the pop-ups,
   // the emergency location page and the call's leftovers (gui_screens.cpp).
   struct screens_reactions : screens_events {

@@ -1,8 +1,6 @@
-// The GUI's resting and setup screens: the host gui_screens works through,
-// and the idle, menu, settings and wizard members of gui_object, which
-// forward to the component.
-
-#include "gui/gui_screens.h"
+// The GUI's resting and setup screens: the documents gui_screens works
+// on, the answers to its events, and the idle, menu, settings and wizard
+// members of gui_object, which forward to the component.
 
 #include "emergency/emergency_calls.h"
 #include "gui/base/setting_reads.h"
@@ -13,9 +11,7 @@
 #include "settings/presence_lists.h"
 #include "sip/sip_interface.h"
 
-// ---- The host ----------------------------------------------------------------
-
-bool gui_screens_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
+// ---- The documents -------------------------------------------------------------
 
 namespace {
 
@@ -23,12 +19,8 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 }  // namespace
 
-void gui_screens_adapter::open_document(const str& url) { gui_.MbOpenXml(url); }
-
-void gui_screens_adapter::clear_documents() { gui_.mb_clear_contexts(); }
-void gui_screens_adapter::show_web_address() { gui_.show_web_address(); }
-
-bool gui_screens_adapter::document_takes_key() { return gui_.mb_key_taken(); }
+minibrowser::browser* gui_object::built_browser() { return mb_component_ ? &mb_component_->browser : nullptr; }
+minibrowser::browser& gui_object::document_browser() { return mb_component().browser; }
 
 // ---- What the screens tell the GUI ----------------------------------------------
 
@@ -131,8 +123,6 @@ bool gui_object::key_on_confirm(const str& key) { return screens_.key_on_confirm
 
 // ---- Status messages -------------------------------------------------------------------
 
-minibrowser::browser& gui_screens_adapter::browser() { return gui_.mb_component().browser; }
-void gui_screens_adapter::refresh_document() { gui_.MbRefresh(); }
 
 void gui_object::status_msgs_init() { screens_.status_msgs_init(); }
 
@@ -153,7 +143,6 @@ bool gui_object::key_on_ringtone(const str& key) { return screens_.key_on_ringto
 
 // ---- The XML idle screen ---------------------------------------------------------------
 
-void gui_screens_adapter::clear_document_contexts() { gui_.mb_clear_contexts(); }
 
 void gui_object::mwi_indication() { screens_.mwi_indication(); }
 void gui_object::update_missed_calls_counter(int reset) { screens_.update_missed_calls_counter(reset); }

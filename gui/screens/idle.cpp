@@ -61,9 +61,8 @@ void draw_face(Canvas& canvas, int left, int top) {
 
 }  // namespace
 
-gui_screens::gui_screens(gui_screens_host& host, gui_services& services, const below& parts)
+gui_screens::gui_screens(gui_services& services, const below& parts)
     : inactivity_timer(parts.inactivity_timer),
-      host_(host),
       services_(services),
       settings_(services.settings),
       display_(parts.display),
@@ -81,7 +80,8 @@ gui_screens::gui_screens(gui_screens_host& host, gui_services& services, const b
       dialing_(parts.dialing),
       phonebook_(parts.phonebook),
       features_(parts.features),
-      fkey_actions_(parts.fkey_actions) {}
+      fkey_actions_(parts.fkey_actions),
+      documents_(parts.documents) {}
 
 // ---- State handlers ---------------------------------------------------------
 
@@ -150,7 +150,7 @@ bool gui_screens::key_on_idle(const str& key) {
     return false;
   }
   if (is_dial_key(key)) {
-    if (host_.minibrowser_owns_screen() && host_.document_takes_key()) return false;
+    if (documents_.owns_screen() && documents_.took_key()) return false;
     return features_.new_call_with_key(key);
   }
   if (key == "F_PREV_ID" || key == "F_NEXT_ID") {
@@ -181,7 +181,7 @@ int gui_screens::minutes_setting_ms(const str& text) {
 
 void gui_screens::toggle_seconds(void* screens, void*) {
   gui_screens* s = self(screens);
-  if (s->host_.minibrowser_owns_screen() || s->machine_.state != gui_state::idle) return;
+  if (s->documents_.owns_screen() || s->machine_.state != gui_state::idle) return;
   s->display_idle(false);
   // With the list's clock redraw, in one wake-up.
   timeout::startAlong(s->clock_timer, s->selection_list_.redraw_timer, __FILE__, __LINE__, __func__, kClockMs,

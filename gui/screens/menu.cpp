@@ -104,7 +104,7 @@ bool gui_screens::menu_page_action() {
       return false;
     case 3:
       if (setting(aid::user_server_type, v).equals(str("ocs"))) {
-        host_.open_document(str("xml/login_wizard/login_wizard.xml?index=") + value + "&sub=*[@id=\"uri\"]");
+        documents_.open(str("xml/login_wizard/login_wizard.xml?index=") + value + "&sub=*[@id=\"uri\"]");
         return true;
       }
       account_edit_step = 0;
@@ -137,7 +137,7 @@ bool gui_screens::menu_page_action() {
 }
 
 bool gui_screens::key_on_settings(const str&) {
-  if (!host_.minibrowser_owns_screen()) {
+  if (!documents_.owns_screen()) {
     machine_.goto_best_state(true);
     return false;
   }

@@ -11,9 +11,10 @@
 // identities, the audio, the keys, the call lists' missed counter, the
 // ring timer, the calls, the text entry, the web push, the dialling, the
 // phone book and the call features) at construction, and moves and redraws
-// the state machine itself. What the GUI above does for it (the
+// the state machine itself, and works the documents it is handed (built by
+// their owner on first use). What the GUI above does for it (the
 // provisioning's steps, the pop-ups, the emergency location page, a call's
-// leftovers) it raises on `events`; the documents it asks of its host.
+// leftovers) it raises on `events`.
 //
 // Its operations live in one file per screen:
 //   idle.cpp    the idle screen's timers, date and title texts, the clocks
@@ -57,6 +58,7 @@
 #include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
 #include "gui/phonebook/phonebook.h"
+#include "gui/screens/documents.h"
 #include "gui/state/gui_state.h"
 #include "gui/state/reg_state.h"
 #include "gui/state/state_machine.h"
@@ -68,9 +70,6 @@ class Mwi;
 class ocip_client;
 class WebUri;
 class xml_tree;
-namespace minibrowser {
-class browser;
-}
 class settings;
 struct presence_activity;
 
@@ -85,29 +84,6 @@ struct screen_edit {
   int kind = 0;
   gui_state return_state = gui_state::idle;
   int input_mode = -1;
-};
-
-// What the screens ask of the rest of the GUI. The GUI implements it;
-// tests hand a fake.
-class gui_screens_host {
- public:
-  virtual ~gui_screens_host() = default;
-
-  // A document owns the screen; it took the last key (idle does not dial
-  // with it).
-  virtual bool minibrowser_owns_screen() = 0;
-  virtual bool document_takes_key() = 0;
-
-  // The documents: one opened (the menu's identity page), all closed (the
-  // wizard's settings key, the phone turning idle), the web address shown.
-  virtual void open_document(const str& url) = 0;
-  virtual void clear_documents() = 0;
-  virtual void clear_document_contexts() = 0;
-  virtual void show_web_address() = 0;
-  // The status-message screens: the document browser, its document
-  // evaluated again.
-  virtual minibrowser::browser& browser() = 0;
-  virtual void refresh_document() = 0;
 };
 
 // What the screens tell the GUI that holds what they need done: the
@@ -179,8 +155,13 @@ class gui_screens {
     // Menu-like screens end a while after the last key on it; the GUI's
     // other screens of that kind share it.
     timeout& inactivity_timer;
+    // The documents: whether one owns the screen or took the key; the
+    // menu's identity page opened, all closed (the wizard's settings key,
+    // the phone turning idle), the web address shown; the status-message
+    // and Settings documents worked and evaluated again.
+    screen_documents& documents;
   };
-  gui_screens(gui_screens_host& host, gui_services& services, const below& parts);
+  gui_screens(gui_services& services, const below& parts);
   gui_screens(const gui_screens&) = delete;
   gui_screens& operator=(const gui_screens&) = delete;
   // The GUI starts: one language of each kind, no time-zone or DST offset.
@@ -285,7 +266,6 @@ class gui_screens {
   static int wizard_country_items(const str& current_key, list<str>& items, list<str>& values);
   static str wizard_country_key(int row);
 
-  gui_screens_host& host() { return host_; }
   str setting(sid::setting_name id) { return settings_.setting(id); }
   str setting(aid::array_setting_name id, int index) { return settings_.setting(id, index); }
   bool setting_bool(int id, int index = -1) { return settings_.setting_bool(id, index); }
@@ -563,7 +543,6 @@ class gui_screens {
   int ntp_unreachable = 0;
 
  private:
-  gui_screens_host& host_;
   gui_services& services_;
   gui_settings_view& settings_;
   gui_display& display_;
@@ -582,6 +561,7 @@ class gui_screens {
   gui_phonebook& phonebook_;
   gui_call_features& features_;
   gui_fkey_actions& fkey_actions_;
+  screen_documents& documents_;
   // An idle screen fetched after these screens are gone finds nobody.
   alive_guard<gui_screens> alive_{*this};
 

@@ -73,12 +73,12 @@ void gui_screens::enter_settings() {
   WebUri uri = file_uri_of_path(kSettingsScreen);
   uri.SetTrusted(true);
   uri.SetFragment(str("var:dfks=") + (identities_.dfks_failed != 0 ? "false" : "true"));
-  minibrowser::browser& b = host_.browser();
+  minibrowser::browser& b = documents_.browser();
   if (b.has_context() && b.current().owner_state == gui_state::settings) {
     // Back from a state opened here: the same screen, nothing registered
     // again.
     b.current().shown = 1;
-    host_.refresh_document();
+    documents_.refresh();
     return;
   }
   b.push_context();
@@ -91,7 +91,7 @@ void gui_screens::enter_settings() {
 
 // Into the current context: the records go with the screen's context.
 void gui_screens::add_settings_action(const str& name, settings_action handler, const str& value) {
-  host_.browser().MbAddVar(
+  documents_.browser().MbAddVar(
       "Action", name,
       [this, handler](const str&, const str&, const str&, const str&, str& stored) {
         str copy = stored;  // the handler may close the context that holds it
@@ -189,8 +189,8 @@ str gui_screens::settings_toggle(const str& value) {
       store->set_value(id, next);
     store->RequestStoreToFlash();
   }
-  keep_list_place(host_.browser());
-  host_.refresh_document();
+  keep_list_place(documents_.browser());
+  documents_.refresh();
   return str();
 }
 
@@ -254,8 +254,8 @@ str gui_screens::settings_user_mode(const str&) {
     store->set_bool(sid::admin_mode, false);
     store->RequestStoreToFlash();
   }
-  keep_list_place(host_.browser());
-  host_.refresh_document();
+  keep_list_place(documents_.browser());
+  documents_.refresh();
   return str();
 }
 
@@ -287,8 +287,8 @@ str gui_screens::settings_confirm(const str& value) {
 
 str gui_screens::settings_toggle_dnd(const str&) {
   features_.toggle_dnd(-1);
-  keep_list_place(host_.browser());
-  host_.refresh_document();
+  keep_list_place(documents_.browser());
+  documents_.refresh();
   return str();
 }
 
@@ -322,7 +322,7 @@ str gui_screens::settings_change_pin(const str&) {
 }
 
 str gui_screens::settings_support(const str&) {
-  host_.show_web_address();
+  documents_.show_web_address();
   return str();
 }
 

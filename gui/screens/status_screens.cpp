@@ -176,7 +176,7 @@ str gui_screens::status_message_document_text(const str& empty_text) {
 }
 
 void gui_screens::add_status_message_function() {
-  minibrowser::browser& b = host_.browser();
+  minibrowser::browser& b = documents_.browser();
   if (b.MbHasVar("$", "status_message")) return;
   b.MbAddVar(
       "$", "status_message",
@@ -185,16 +185,16 @@ void gui_screens::add_status_message_function() {
 }
 
 bool gui_screens::status_screen_on_top() {
-  minibrowser::browser& b = host_.browser();
+  minibrowser::browser& b = documents_.browser();
   return b.has_context() && b.current().owner_state == gui_state::status_messages;
 }
 
 void gui_screens::enter_status_messages() {
   restart_inactivity();
-  minibrowser::browser& b = host_.browser();
+  minibrowser::browser& b = documents_.browser();
   if (status_screen_on_top()) {
     b.current().shown = 1;
-    host_.refresh_document();
+    documents_.refresh();
     return;
   }
   minibrowser::mb_context& screen = b.push_context();
@@ -206,11 +206,11 @@ void gui_screens::enter_status_messages() {
 }
 
 void gui_screens::leave_status_messages() {
-  if (status_screen_on_top()) host_.browser().close_quietly();
+  if (status_screen_on_top()) documents_.browser().close_quietly();
   inactivity_timer.stop();
 }
 
-int gui_screens::selected_status_message() { return host_.browser().selected_item_id().to_int(0); }
+int gui_screens::selected_status_message() { return documents_.browser().selected_item_id().to_int(0); }
 
 bool gui_screens::key_on_status_messages(const str& key) {
   if (key == "ENTER" || key == "F_OK" || key == "F_DETAILS") {
@@ -228,13 +228,13 @@ bool gui_screens::key_on_status_messages(const str& key) {
     int id = selected_status_message();
     if (id >= kFirstDismissable && id < kStatusMessageCount) {
       status_msgs_set_dismissed(*status_msgs_entry(id), true);
-      host_.refresh_document();
+      documents_.refresh();
     }
     return false;
   }
   if (key.length() == 1 && key[0] == '*') {
     for (int id = 0; id < kStatusMessageCount; ++id) status_msgs_set_dismissed(*status_msgs_entry(id), false);
-    host_.refresh_document();
+    documents_.refresh();
     return true;
   }
   return false;  // the generic key actions follow
@@ -243,8 +243,8 @@ bool gui_screens::key_on_status_messages(const str& key) {
 // The selection rested on a message: its unread mark goes at once, the
 // order changes at the next evaluation of the document.
 void gui_screens::mark_status_message_read() {
-  if (!host_.minibrowser_owns_screen()) return;
-  minibrowser::browser& b = host_.browser();
+  if (!documents_.owns_screen()) return;
+  minibrowser::browser& b = documents_.browser();
   minibrowser::mb_context& c = b.current();
   int id = selected_status_message();
   int index = selection_list_.selected_index();

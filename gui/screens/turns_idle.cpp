@@ -86,7 +86,7 @@ void gui_screens::when_phone_turns_idle() {
   play_tone_now(kSynthOff);
   if (features_.should_goto_monitor_state()) mwi_indication();
   services_.sip.delete_idle_connections();
-  host_.clear_document_contexts();
+  documents_.clear();
   settings_screen_open = false;
   start_keyboard_lock_timer();
   recover_ocip_directory();

@@ -21,11 +21,11 @@ bool gui_screens::key_on_wizard(const str& key) {
     str type, value;
     fixed_key_definition(key, type, value);
     if (type.equals("keyevent") && value.equals("F_SETTINGS")) {
-      host_.clear_documents();
+      documents_.clear();
       settings_screen_open = false;
       machine_.goto_state(gui_state::settings);
     } else if (type.equals("keyevent") && value.equals("F_SUPPORT")) {
-      host_.show_web_address();
+      documents_.show_web_address();
     } else if (key.equals("F_ABORT")) {
       wizard_abort();
     } else {

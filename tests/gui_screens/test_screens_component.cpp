@@ -1,5 +1,5 @@
-// The resting and setup screens on a host of their own and a world of the
-// GUI's services, without a GUI: the
+// The resting and setup screens on a host of their own, a world of the
+// GUI's services and a real document browser, without a GUI: the
 // idle screen's clock, reboot and log-off timers and its drawing, the
 // inactivity timer of menu-like screens, the menu's keys, pages and page
 // actions, the Info screen, and the wizard's keys, lists and timers with
@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 
 #include "Common/eventloop/timer.h"
 #include "contacts/mwi.h"
@@ -33,6 +38,7 @@
 #include "gui/identities/identities.h"
 #include "gui/lists/contact_list_screens.h"
 #include "gui/phonebook/phonebook.h"
+#include "gui/screens/documents.h"
 #include "gui/screens/screens.h"
 #include "gui/screens/time_zones.h"
 #include "gui/state/state_machine.h"
@@ -43,48 +49,38 @@
 #include "sip/call_events.h"
 #include "sip/subscription.h"
 #include "support/quiet_call_lists.h"
+#include "minibrowser/fake_host.h"
 #include "tests/fkeys/fake_fkey_host.h"
 
 namespace {
 
 // A host of one settings store and a few identity and screen flags; what
 // the screens ask it to do, and the events they raise, are recorded.
-class fake_host : public gui_screens_host, public screens_events, public gui_settings_view {
+class screens_host : public screens_events, public gui_settings_view {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
   str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
   settings* store() override { return &db; }
 
-  bool minibrowser_owns_screen() override { return document; }
   void setup_finished() override { log.push_back("SETUP FINISHED"); }
 
   void location_must_show(bool& must) override { must = location; }
   void location_seen() override { log.push_back("LOCATION SEEN"); }
-  void open_document(const str& url) override { log.push_back("OPEN " + url); }
-
-  void clear_documents() override { log.push_back("CLOSE DOCUMENTS"); }
-  void show_web_address() override { log.push_back("WEB ADDRESS"); }
 
   void software_update_postponed() override { log.push_back("POSTPONE"); }
-  bool document_takes_key() override { return document_key; }
 
   void message_requested(const str& title, const str& text, int ms, int) override {
     log.push_back("MESSAGE " + title + "|" + text + "|" + str(ms, 0));
   }
 
-  minibrowser::browser& browser() override { std::abort(); }
-  void refresh_document() override { log.push_back("REFRESH"); }
-  void clear_document_contexts() override {}
   str setting_or_empty(int id, int index) override {
     return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
   }
   bool flag(const char* name) const { return flags.contains(str(name)); }
 
   settings db;
-  bool document = false;
   bool location = false;
-  bool document_key = false;
   list<str> log;
   SelectionListCtx shown_list;
   list<str> markers;
@@ -98,7 +94,7 @@ class fake_host : public gui_screens_host, public screens_events, public gui_set
 // it is while the host has markers.
 class screens_identity_answers : public identities_events {
  public:
-  explicit screens_identity_answers(fake_host& host) : host_(host) {}
+  explicit screens_identity_answers(screens_host& host) : host_(host) {}
   void dnd_allowed(int, bool& allowed) override {
     host_.log.push_back("ROWS");
     allowed = !host_.markers.empty();
@@ -107,25 +103,25 @@ class screens_identity_answers : public identities_events {
   void config_load_wanted(int&) override { host_.log.push_back("LOAD SETTINGS"); }
 
  private:
-  fake_host& host_;
+  screens_host& host_;
 };
 
 // A function key's action reached the key actions: a "url" key's fetch is
 // recorded in the host's log as "FKEY <address>".
 class recorded_key_fetches : public fkey_actions_events {
  public:
-  explicit recorded_key_fetches(fake_host& host) : host_(host) {}
+  explicit recorded_key_fetches(screens_host& host) : host_(host) {}
   void key_document_fetched(const WebUri& uri, const str&, int, const str&) override {
     host_.log.push_back("FKEY " + uri.ToString());
   }
 
  private:
-  fake_host& host_;
+  screens_host& host_;
 };
 
 class recording_phone : public quiet_gui_host, public DisplayDevice {
  public:
-  explicit recording_phone(fake_host& host) : host_(host) {}
+  explicit recording_phone(screens_host& host) : host_(host) {}
   void request_reboot(bool, bool reset) override { host_.log.push_back(reset ? "RESET" : "REBOOT"); }
   void send_clock_offset() override { host_.log.push_back("CLOCK OFFSET"); }
   DisplayDevice* display() override { return this; }
@@ -143,38 +139,38 @@ class recording_phone : public quiet_gui_host, public DisplayDevice {
   }
 
  private:
-  fake_host& host_;
+  screens_host& host_;
 };
 
 // The calls placed, recorded as "DIAL <audio device> <number> <address>".
 class recorded_dials : public calls_events {
  public:
-  recorded_dials(fake_host& host, gui_audio& audio) : host_(host), audio_(audio) {}
+  recorded_dials(screens_host& host, gui_audio& audio) : host_(host), audio_(audio) {}
   void call_to_place(list<line_status>::iterator, const str& dial_text, const str& local_address,
                      const str&) override {
     host_.log.push_back("DIAL " + str(audio_.audio_device, 0) + " " + dial_text + " " + local_address);
   }
 
  private:
-  fake_host& host_;
+  screens_host& host_;
   gui_audio& audio_;
 };
 
 // The live speaker volume, recorded.
 class recording_media : public unlinked_media {
  public:
-  explicit recording_media(fake_host& host) : host_(host) {}
+  explicit recording_media(screens_host& host) : host_(host) {}
   void SetSpeakerVolume(int level, const str&) override { host_.log.push_back("VOLUME " + str(level, 0)); }
 
  private:
-  fake_host& host_;
+  screens_host& host_;
 };
 
 // The stack's log-offs, recorded: one identity's reads "UNREGISTER <index>",
 // the log-off of them all one "UNREGISTER".
 class recorded_logoffs : public call_events {
  public:
-  explicit recorded_logoffs(fake_host& host) : host_(host) {}
+  explicit recorded_logoffs(screens_host& host) : host_(host) {}
   void send_action_url(const str& event, const str& text1, const str&, int) override {
     if (event == "log_off") host_.log.push_back("UNREGISTER " + text1);
   }
@@ -184,14 +180,14 @@ class recorded_logoffs : public call_events {
   }
 
  private:
-  fake_host& host_;
+  screens_host& host_;
 };
 
 // What the display flushes to, recorded: "FLUSH" with the audio device's
 // icon, "FLUSH PART" without it.
 class recording_flushes : public canvas_owner {
  public:
-  explicit recording_flushes(fake_host& host) : host_(host) {}
+  explicit recording_flushes(screens_host& host) : host_(host) {}
   bool display_disabled() override { return false; }
   void flush_overlay() override { host_.log.push_back("FLUSH PART"); }
   audio_icon audio_device_icon() override {
@@ -201,25 +197,25 @@ class recording_flushes : public canvas_owner {
   DisplayDevice* canvas_display() override { return nullptr; }
 
  private:
-  fake_host& host_;
+  screens_host& host_;
 };
 
 // The phone book without XCAP or presence; an entry it deletes
 // is recorded in the host's log as "DELETE ENTRY <entry id>".
 class recorded_book_deletions : public phonebook_events {
  public:
-  explicit recorded_book_deletions(fake_host& host) : host_(host) {}
+  explicit recorded_book_deletions(screens_host& host) : host_(host) {}
   void entry_deleted(const str& entry_id) override { host_.log.push_back("DELETE ENTRY " + entry_id); }
 
  private:
-  fake_host& host_;
+  screens_host& host_;
 };
 
 // The call features' questions answered on the keys' calls, for a phone
 // without documents.
 class screens_features_host : public gui_call_features_host {
  public:
-  screens_features_host(fake_host& host, keys_world& keys) : host_(host), keys_(keys) {}
+  screens_features_host(screens_host& host, keys_world& keys) : host_(host), keys_(keys) {}
   channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
                                     int identity) override {
     return keys_.calls.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
@@ -232,8 +228,43 @@ class screens_features_host : public gui_call_features_host {
   void restart_media(const str&) override {}
 
  private:
-  fake_host& host_;
+  screens_host& host_;
   keys_world& keys_;
+};
+
+// A page folder of the test's own, the browser's built-in screens read
+// from it while it lives: the message screen of the phone's pages and a
+// login page that stays in the state it is opened in.
+class page_folder {
+ public:
+  page_folder() {
+    namespace fs = std::filesystem;
+    dir_ = fs::path(::testing::TempDir()) / ("screens_pages_" + std::to_string(::getpid()));
+    fs::create_directories(dir_ / "xml/gui");
+    fs::create_directories(dir_ / "xml/login_wizard");
+    fs::copy_file(PHONE_TEST_SOURCE_ROOT "/xml/gui/message.xml", dir_ / "xml/gui/message.xml",
+                  fs::copy_options::overwrite_existing);
+    std::ofstream(dir_ / "xml/login_wizard/login_wizard.xml")
+        << "<QeltIPPhoneText state=\"relevant\"><Text>login</Text></QeltIPPhoneText>";
+    old_ = file_uri_base_dir();
+    set_file_uri_base_dir(str((dir_.string() + "/").c_str()));
+  }
+  ~page_folder() {
+    set_file_uri_base_dir(old_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  page_folder(const page_folder&) = delete;
+  page_folder& operator=(const page_folder&) = delete;
+  // A file address of the folder as its path inside it.
+  static str local_part(const str& uri) {
+    const str prefix("file:///");
+    return uri.starts_with(prefix, true) ? uri.substr(prefix.length()) : uri;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  str old_;
 };
 
 class screens_component : public ::testing::Test {
@@ -275,6 +306,15 @@ class screens_component : public ::testing::Test {
   void advance(int ms) {
     clock_advance_ms(ms);
     timeout::runDue();
+  }
+  // A document shown in the state the machine is in, which took the last
+  // key or not; none open without `shown`.
+  void show_document(bool shown, bool took_key = false) {
+    browser.clear_contexts();
+    if (!shown) return;
+    browser.MbOpenUrl("<QeltIPPhoneText state=\"relevant\"><Text>doc</Text></QeltIPPhoneText>", true,
+                      WebUri("http://apps.test/doc.xml", true, true));
+    browser.current().key_taken = took_key ? 1 : 0;
   }
   // The recorded requests joined by " | "; emptied.
   str take() {
@@ -415,7 +455,7 @@ class screens_component : public ::testing::Test {
     dialog.texts[1] = "sip:200@pbx.test";
   }
 
-  fake_host host;
+  screens_host host;
   gui_world world;
   recording_phone phone{host};
   recording_media media{host};
@@ -470,10 +510,17 @@ class screens_component : public ::testing::Test {
   event_subscription<fkey_actions_events> key_fetches_heard{fkey_actions.events, key_fetches};
   recorded_dials dials{host, keys.audio};
   calls_events_registration dials_heard{keys.calls.events, dials};
-  gui_screens screens{host,
-                      services,
+  // The documents on the real browser, on the browser's own recording
+  // host, which reads its built-in screens from a page folder of the test.
+  page_folder pages;
+  fake_host browser_host;
+  minibrowser::browser browser{browser_host, services.settings, machine, host.shown_list, fetch, audio,
+                               inactivity_timer};
+  screen_documents documents{[this] { return &browser; }, [this]() -> minibrowser::browser& { return browser; }};
+  gui_screens screens{services,
                       {display, host.shown_list, machine, identities, audio, keys.keys, call_lists.lists, ring_timer,
-                       keys.calls, edit, web_push, dialing, book, features, fkey_actions, inactivity_timer}};
+                       keys.calls, edit, web_push, dialing, book, features, fkey_actions, inactivity_timer,
+                       documents}};
   event_subscription<screens_events> screens_heard{screens.events, host};
 };
 
@@ -487,10 +534,10 @@ TEST_F(screens_component, ClockTicksOnlyWhileTheIdleScreenIsShown) {
   advance(1000);
   advance(1000);
   EXPECT_EQ(take(), "ROWS | ROWS");
-  host.document = true;
+  show_document(true);
   advance(1000);
   EXPECT_FALSE(screens.clock_timer.armed());
-  host.document = false;
+  show_document(false);
   advance(5000);
   EXPECT_EQ(take(), "");
 }
@@ -750,10 +797,14 @@ TEST_F(screens_component, MenuPageActionsByPage) {
     select_row(c.row);
     host.location = c.location;
     edit.challenges.clear();
+    show_document(false);
     EXPECT_EQ(screens.menu_page_action(), c.returns) << c.page << " " << c.row;
     // The login prompt: the text entry asks for the context's user name,
     // then its password.
     str log = take();
+    // A document the browser opened: "OPEN <its address in the page folder>".
+    if (browser.has_context())
+      log += (log.empty() ? "OPEN " : " | OPEN ") + pages.local_part(browser.current().get_uri().ToString());
     if (!edit.challenges.empty()) log += (log.empty() ? "LOGIN " : " | LOGIN ") + edit.challenges.front().tag;
     // The stack registers the identities from an index on again: their
     // status is set afresh, "REGISTERED <first>-<last>".
@@ -810,7 +861,7 @@ TEST_F(screens_component, MenuKeysAndTheSettingsScreen) {
   // with it, keys go on to the key actions.
   EXPECT_FALSE(screens.key_on_settings("ENTER"));
   EXPECT_EQ(take(), "Idle");
-  host.document = true;
+  show_document(true);
   EXPECT_FALSE(screens.key_on_settings("ENTER"));
   EXPECT_EQ(take(), "");
 }
@@ -903,13 +954,17 @@ TEST_F(screens_component, WizardKeysByPage) {
       {4, "F_ABORT", false, "Menu | REDRAW", 4},
       {15, "F_ABORT", false, "Settings | REDRAW", 15},
       // The logon page's keys.
-      {10, "SETTINGS", true, "CLOSE DOCUMENTS | Settings | REDRAW", 10},
-      {10, "HELP", true, "WEB ADDRESS", 10},
+      // The settings key closes the documents.
+      {10, "SETTINGS", true, "Settings | REDRAW | DOCUMENTS CLOSED", 10},
+      // The phone's web address on the browser's message screen.
+      {10, "HELP", true, "Minibrowser_Message | REDRAW", 10},
       {10, "F_ABORT", true, "Settings | REDRAW", 10},
   };
   screens.settings_screen_open = true;
   for (const auto& c : cases) {
     machine.state = gui_state::wizard;
+    // A document the logon page's keys may close.
+    show_document(true);
     // An address typed, the cursor on the first digit of its second part.
     edit.edit_buffer = "10 .0  .0  .7  ";
     edit.edit_cursor = 4;
@@ -926,6 +981,7 @@ TEST_F(screens_component, WizardKeysByPage) {
     for (const std::string& action : handler.log)
       log += str(log.empty() ? "" : " | ") + "KEYS " + str(action.c_str());
     handler.log.clear();
+    if (!browser.has_context()) log += str(log.empty() ? "" : " | ") + "DOCUMENTS CLOSED";
     EXPECT_EQ(log, str(c.requests)) << c.page << " " << c.key;
     EXPECT_EQ(screens.wizard_step, c.page_after) << c.page << " " << c.key;
   }
@@ -1014,9 +1070,8 @@ TEST_F(screens_component, IdleKeys) {
     world.sip.subscriptions.clear();
     if (c.completion) watch("7", "sip:bob@x");
     call_lists.lists.SetMissedCounter(c.missed);
-    host.document = c.document;
-    host.document_key = c.document_key;
     machine.state = gui_state::idle;
+    show_document(c.document, c.document_key);
     edit.input_mode = 2;
     // The calls type into a text entry of the keys' world: the mode the
     // screens load into theirs.
@@ -1069,24 +1124,24 @@ TEST_F(screens_component, IdleScreenIsDrawnAgainOnlyWhenItChanges) {
   EXPECT_EQ(take(), "ROWS");
   struct change_case {
     const char* what;
-    std::function<void(fake_host&)> change;
+    std::function<void(screens_host&)> change;
     bool drawn;
     const char* log;
   };
   const change_case cases[] = {
-      {"nothing", [](fake_host&) {}, false, "ROWS"},
-      {"active line", [](fake_host& h) { h.db.set_value(sid::active_line, "2", true); }, true, "ROWS"},
+      {"nothing", [](screens_host&) {}, false, "ROWS"},
+      {"active line", [](screens_host& h) { h.db.set_value(sid::active_line, "2", true); }, true, "ROWS"},
       // The active identity's missed calls, with an entry in the Missed list.
       {"status",
-       [&](fake_host&) {
+       [&](screens_host&) {
          call_lists.lists.AddMissedCall(missed_call);
          identities.identities[1].missed_calls = 3;
        },
        true, "ROWS | LIGHT"},
-      {"status gone", [this](fake_host&) { identities.identities[1].missed_calls = 0; }, true, "ROWS"},
-      {"markers", [](fake_host& h) { h.markers = list<str>{str("*")}; }, true, "ROWS"},
-      {"rows", [](fake_host& h) { h.db.set_array_value(aid::user_idle_text, 1, "1: alice, bob", true); }, true, "ROWS"},
-      {"soft keys", [this](fake_host&) { set_idle_keys({str("F_SETTINGS")}); }, true, "ROWS"},
+      {"status gone", [this](screens_host&) { identities.identities[1].missed_calls = 0; }, true, "ROWS"},
+      {"markers", [](screens_host& h) { h.markers = list<str>{str("*")}; }, true, "ROWS"},
+      {"rows", [](screens_host& h) { h.db.set_array_value(aid::user_idle_text, 1, "1: alice, bob", true); }, true, "ROWS"},
+      {"soft keys", [this](screens_host&) { set_idle_keys({str("F_SETTINGS")}); }, true, "ROWS"},
   };
   for (const change_case& c : cases) {
     SCOPED_TRACE(c.what);
