@@ -1,4 +1,4 @@
-// The GUI's call features: the host gui_call_features works through, and
+// The GUI's call features: what gui_call_features tells and asks, and
 // the call-completion, advice-of-charge, auto-redial, conference, pickup,
 // park and REFER members of gui_object, which forward to the component.
 
@@ -9,33 +9,6 @@
 #include "gui/gui_object.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
-
-// ---- The host ----------------------------------------------------------------
-
-gui_call_features_adapter::channel_iterator gui_call_features_adapter::allocate_channel(
-    int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri, int identity) {
-  return gui_.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
-}
-
-bool gui_call_features_adapter::hold_other_channels(channel_iterator keep) { return gui_.hold_other_channels(keep); }
-
-void gui_call_features_adapter::dial(int kind, const str& number, const str& local_address, const str& tag) {
-  gui_.dial(kind, number, local_address, tag);
-}
-
-gui_call_features_adapter::channel_iterator gui_call_features_adapter::start_call(const str& number,
-                                                                                  const str& local_address, int device,
-                                                                                  const str& extra1,
-                                                                                  const str& extra2) {
-  return gui_.start_call(number, local_address, device, extra1, extra2);
-}
-
-bool gui_call_features_adapter::retrieve_channel(channel_iterator channel, bool hold_others) {
-  return gui_.retrieve_channel(channel, hold_others);
-}
-void gui_call_features_adapter::hold_all_calls() { gui_.hold_all_calls(); }
-void gui_call_features_adapter::restart_media(const str& call_id) { gui_.links().sip.restart_media(call_id); }
-
 
 // ---- What the call features tell ---------------------------------------------------
 
@@ -58,6 +31,18 @@ void gui_call_features_listener::transfer_entry_preset(const str& text) {
 }
 void gui_call_features_listener::transfer_entry_cleared() { gui_.dialing_.guess_offset = 0; }
 
+void gui_call_features_listener::other_calls_hold_due(channel_iterator keep) {
+  gui_.calls_.hold_other_channels(keep);
+}
+void gui_call_features_listener::call_retrieve_due(channel_iterator channel, bool hold_others) {
+  gui_.calls_.retrieve_channel(channel, hold_others);
+}
+void gui_call_features_listener::all_calls_hold_due() { gui_.calls_.hold_all_calls(); }
+void gui_call_features_listener::media_restart_due(const str& call_id) { gui_.links().sip.restart_media(call_id); }
+void gui_call_features_listener::dial_due(int kind, const str& number, const str& local_address, const str& tag) {
+  gui_.calls_.dial(kind, number, local_address, tag, false);
+}
+
 void gui_call_features_listener::function_key_pressed(const str& key, bool& handled) {
   handled = gui_.handle_fkey(key, true);
 }
@@ -71,6 +56,14 @@ void gui_call_features_listener::dial_uri(const str& text, unsigned identity, bo
 }
 void gui_call_features_listener::speed_dial(str& number) { gui_.apply_speed_dial(number); }
 void gui_call_features_listener::dial_text(str& text) { text = gui_.dialing_.dial_text; }
+void gui_call_features_listener::channel_allocation(int id, bool incoming, int line_key, const str& remote_uri,
+                                                    const str& local_uri, int identity, channel_iterator& channel) {
+  channel = gui_.calls_.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
+}
+void gui_call_features_listener::call_start(const str& number, const str& local_address, int device,
+                                            const str& extra1, const str& extra2, channel_iterator& channel) {
+  channel = gui_.calls_.start_call(number, local_address, device, extra1, extra2);
+}
 
 // ---- Call completion ------------------------------------------------------------
 

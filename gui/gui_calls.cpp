@@ -323,9 +323,6 @@ bool gui_object::hold_other_channels(channel_iterator keep) { return calls_.hold
 bool gui_object::hold_first_other_call(const list<unsigned>& keep_ids) {
   return calls_.hold_first_other_call(keep_ids);
 }
-bool gui_object::retrieve_channel(channel_iterator channel, bool hold_others) {
-  return calls_.retrieve_channel(channel, hold_others);
-}
 
 // ---- The call screens' keys and drawing -------------------------------------------
 

@@ -1237,7 +1237,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // Starts the hold of the first active call outside keep_ids: false when
   // it did.
   bool hold_first_other_call(const list<unsigned>& keep_ids);
-  bool retrieve_channel(channel_iterator channel, bool hold_others);
   // Audio devices (built with the GUI's audio).
   void set_audio_device(int device) { audio_.set_audio_device(device); }
   void toggle_speaker() { audio_.toggle_speaker(); }
@@ -1509,17 +1508,15 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   }
 
   // ---- Members of the call features (transfer, conference, park, completion, redial, redirect, dialog, multicast)
-  // The call features and their host on this GUI; the call-completion,
+  // The call features and their listener on this GUI; the call-completion,
   // auto-redial, conference, transfer, pickup and park, REFER, DND and
   // forwarding, Dialog, multicast, charge and client-matter-code members
   // above forward to it (gui_call_features.cpp, gui_multicast.cpp).
   gui_call_features& call_features_component() { return features_; }
-  friend class gui_call_features_adapter;  // the key and number-entry steps it hands on
-  gui_call_features_adapter features_host_{*this};
   // Built after the components below it that it is handed.
-  gui_call_features features_{features_host_, calls_,   links_, machine_, identities_,
-                             audio_,         display_, edit_,  keys_,    selection_list};
-  friend class gui_call_features_listener;  // the action URLs, messages and multicast page it hands on
+  gui_call_features features_{calls_, links_, machine_, identities_, audio_,
+                             display_, edit_, keys_,  selection_list};
+  friend class gui_call_features_listener;  // the calls, action URLs, messages and multicast page it hands on
   gui_call_features_listener features_listener_{*this, features_.events};
   call_features_sip_subscriber features_sip_{features_, links_.sip_events};
 

@@ -143,7 +143,7 @@ void gui_call_features::redial_now(int device) {
   calls_.delete_channel(channel, kReasonRedial);
   if (log_get_level(LOG_MOD_GUI) >= 5)
     log_printf(LOG_INFO, LOG_MOD_GUI, "Auto redial of %s\n", number.c_str());
-  channel_iterator call = host_.start_call(number, local, device, str(), str("hold"));
+  channel_iterator call = start_call(number, local, device, str(), str("hold"));
   if (call.valid()) call->auto_redial_active = 1;
   else machine_.goto_best_state(true);
 }
@@ -151,7 +151,7 @@ void gui_call_features::redial_now(int device) {
 bool gui_call_features::new_call_with_key(const str& key) {
   int& last_channel_id = calls_.last_channel_id;
   ++last_channel_id;
-  if (!host_.allocate_channel(last_channel_id, false, -1, str(), str(), -1).valid()) return false;
+  if (!allocate_channel(last_channel_id, false, -1, str(), str(), -1).valid()) return false;
   begin_number_entry(calls_.typed_char(key));
   machine_.goto_state(gui_state::edit_number);
   return true;

@@ -144,7 +144,7 @@ void gui_call_features::display_on_call_completion() {
 void gui_call_features::call_completion_call(int device) {
   str uri = marks_.cc_remote;
   call_completion_unsubscribe();
-  host_.start_call(uri, identities_.usable_identity_address(), device, str(), str("hold"));
+  start_call(uri, identities_.usable_identity_address(), device, str(), str("hold"));
 }
 
 bool gui_call_features::key_on_call_completion(const str& key) {

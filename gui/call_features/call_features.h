@@ -12,14 +12,14 @@
 // identities, audio and display it is handed, writes the typed number
 // into the text entry, reads and presses the function keys and their
 // monitored dialogs on the keys (gui/keys) it is handed, tells action
-// URLs, messages, the multicast page and the number entry's steps and
-// asks the function-key actions, the dialling, party names and documents
-// as events (call_features_events.h), sends its pickups, park's hold,
-// transfers, redirects, refusals, client matter codes, REFER answers and
-// call-completion watches, places its calls and closes and reopens the
-// multicast listening while it pages on the services' SIP stack, and
-// reaches the rest of the GUI (starting and placing calls, holding the
-// other calls, media restarts) through the host it is handed.
+// URLs, messages, the multicast page, the number entry's steps, the
+// calls to hold, take back and dial and the media restarts and asks the
+// function-key actions, the dialling, party names, documents, new
+// channels and calls started as events (call_features_events.h), sends
+// its pickups, park's hold, transfers, redirects, refusals, client
+// matter codes, REFER answers and call-completion watches, places its
+// calls and closes and reopens the multicast listening while it pages on
+// the services' SIP stack.
 //
 // Its operations live in one file per facet:
 //   call_completion.cpp  the call-completion subscription and its offer
@@ -61,34 +61,6 @@ class SelectionListCtx;
 class gui_edit;
 class settings;
 
-// What the call features ask of the rest of the GUI. The GUI implements
-// it; tests hand a fake.
-class gui_call_features_host {
- public:
-  using channel_iterator = gui_calls::channel_iterator;
-  virtual ~gui_call_features_host() = default;
-
-  // ---- Channels as the GUI keeps them ----
-  // A new channel (end() when none may be had).
-  virtual channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri,
-                                            const str& local_uri, int identity) = 0;
-  // The other calls are held (keep stays); false when one could not be.
-  virtual bool hold_other_channels(channel_iterator keep) = 0;
-
-  // ---- What the phone does ----
-  // Dials as the number entry does (kind 3: no device chosen).
-  virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
-
-  // A call from `device` (as start_call's kind); end() when none started.
-  virtual channel_iterator start_call(const str& number, const str& local_address, int device, const str& extra1,
-                                      const str& extra2) = 0;
-
-  // ---- Calls as the call screens handle them ----
-  virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
-  virtual void hold_all_calls() = 0;
-  virtual void restart_media(const str& call_id) = 0;
-};
-
 class gui_call_features {
  public:
   using channel_iterator = gui_calls::channel_iterator;
@@ -105,9 +77,9 @@ class gui_call_features {
   // editor the text entry's (`edit`), the function keys, their monitored
   // dialogs and the park key's refusal the keys' (`keys`), and the Dialog
   // and Conference screens' list is `list`. Each outlives the features.
-  gui_call_features(gui_call_features_host& host, gui_calls& calls, gui_services& services,
-                    gui_state_machine& machine, gui_identities& identities, gui_audio& audio, gui_display& display,
-                    gui_edit& edit, gui_keys& keys, SelectionListCtx& list);
+  gui_call_features(gui_calls& calls, gui_services& services, gui_state_machine& machine,
+                    gui_identities& identities, gui_audio& audio, gui_display& display, gui_edit& edit,
+                    gui_keys& keys, SelectionListCtx& list);
   gui_call_features(const gui_call_features&) = delete;
   gui_call_features& operator=(const gui_call_features&) = delete;
 
@@ -341,8 +313,6 @@ class gui_call_features {
   // The Multicast screen's text: the running streams' addresses.
   str multicast_page_text();
 
-  gui_call_features_host& host() { return host_; }
-
   // What the call features tell the components above and beside them
   // (call_features_events.h).
   call_features_event_list events;
@@ -394,6 +364,18 @@ class gui_call_features {
   void stop_call_completion(const str& id);
   // The channel whose number waits to be dialled again.
   channel_iterator waiting_redial();
+  // A new channel and a call started, as the subscribers to `events`
+  // give them (invalid: none).
+  channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri,
+                                    const str& local_uri, int identity) {
+    return events.ask(&call_features_events::channel_allocation, channel_iterator(), id, incoming, line_key,
+                      remote_uri, local_uri, identity);
+  }
+  channel_iterator start_call(const str& number, const str& local_address, int device, const str& extra1,
+                              const str& extra2) {
+    return events.ask(&call_features_events::call_start, channel_iterator(), number, local_address, device, extra1,
+                      extra2);
+  }
   // The first channel in state s.
   channel_iterator find(line_status::call_state_e s) { return calls_.find_channel(s, s, s); }
   void select_conference_member(bool right);
@@ -443,7 +425,6 @@ class gui_call_features {
     gui_call_features& features_;
   };
 
-  gui_call_features_host& host_;
   gui_calls& calls_;
   gui_services& services_;
   call_marks& marks_;  // the calls' transfer, park and call-completion marks

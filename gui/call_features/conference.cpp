@@ -39,7 +39,7 @@ void gui_call_features::recall_connection() {
   for (const line_status& c : calls_.channels) {
     if (c.call_state != line_status::connected) continue;
     if (log_get_level(LOG_MOD_GUI) >= 9) log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Recalling connection %d\n", c.id);
-    host_.restart_media(str(c.id, 0));
+    events.raise(&call_features_events::media_restart_due, str(c.id, 0));
     ++restarted;
   }
   conference_active = restarted > 1 ? 1 : 0;
@@ -55,7 +55,7 @@ bool gui_call_features::start_conference() {
   int line = services_.settings.setting(sid::active_line).to_int(0);
   str server = services_.settings.setting(aid::conferencing, line);
   if (!server.empty()) {
-    host_.dial(3, server, identities_.usable_identity_address(), str("CONFERENCE"));
+    events.raise(&call_features_events::dial_due, 3, server, identities_.usable_identity_address(), str("CONFERENCE"));
     return true;
   }
   int n = calls_.count_channels(line_status::connected, false) + calls_.count_held_channels();
@@ -68,11 +68,11 @@ bool gui_call_features::start_conference() {
     bool every = services_.settings.setting_bool(aid::reciprocal_hold, current_identity_number());
     for (channel_iterator it = calls_.channels.begin(); it.valid(); ++it) {
       if (!every && it->is_on_hold()) continue;
-      if (it->call_state == line_status::holding) host_.retrieve_channel(it, false);
+      if (it->call_state == line_status::holding) events.raise(&call_features_events::call_retrieve_due, it, false);
     }
     calls_.conference_pending = 0;
   } else {
-    host_.hold_all_calls();
+    events.raise(&call_features_events::all_calls_hold_due);
   }
   return true;
 }
@@ -81,12 +81,12 @@ bool gui_call_features::conference_key_action() {
   int line = services_.settings.setting(sid::active_line).to_int(0);
   str server = services_.settings.setting(aid::conferencing, line);
   if (!server.empty()) {
-    host_.dial(3, server, identities_.usable_identity_address(), str("CONFERENCE"));
+    events.raise(&call_features_events::dial_due, 3, server, identities_.usable_identity_address(), str("CONFERENCE"));
     return true;
   }
   if (machine_.is_conference()) {
     clear_conference_flag();
-    host_.hold_all_calls();
+    events.raise(&call_features_events::all_calls_hold_due);
     return true;
   }
   if (start_conference()) machine_.goto_best_state(false);
@@ -126,7 +126,7 @@ void gui_call_features::end_or_hold_conference(const str& key) {
     return;
   }
   clear_conference_flag();
-  host_.hold_all_calls();
+  events.raise(&call_features_events::all_calls_hold_due);
 }
 
 bool gui_call_features::cancel_in_conference(const str& key) {

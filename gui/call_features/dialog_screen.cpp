@@ -145,7 +145,7 @@ void gui_call_features::pickup_selected_dialog(int device) {
   }
   int& last_channel_id = calls_.last_channel_id;
   ++last_channel_id;
-  channel_iterator channel = host_.allocate_channel(last_channel_id, false, -1, str(), str(), -1);
+  channel_iterator channel = allocate_channel(last_channel_id, false, -1, str(), str(), -1);
   if (!channel.valid()) return;
   channel->set_identity(identity);
   channel->line_key = keys_.find_line_key(str(), str());

@@ -13,12 +13,10 @@ gui_call_features* self(void* features) { return static_cast<gui_call_features*>
 
 }  // namespace
 
-gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& calls, gui_services& services,
-                                     gui_state_machine& machine, gui_identities& identities, gui_audio& audio,
-                                     gui_display& display, gui_edit& edit, gui_keys& keys,
-                                     SelectionListCtx& list)
-    : host_(host),
-      calls_(calls),
+gui_call_features::gui_call_features(gui_calls& calls, gui_services& services, gui_state_machine& machine,
+                                     gui_identities& identities, gui_audio& audio, gui_display& display,
+                                     gui_edit& edit, gui_keys& keys, SelectionListCtx& list)
+    : calls_(calls),
       services_(services),
       marks_(calls.marks),
       machine_(machine),

@@ -9,7 +9,7 @@
 
 void gui_call_features::pickup_call(channel_iterator channel, const str& key, const str& target) {
   if (!channel.valid()) return;
-  host_.hold_other_channels(channel);
+  events.raise(&call_features_events::other_calls_hold_due, channel);
   if (channel->local_address.empty()) channel->local_address = identities_.identity_address(channel->identity);
   if (channel->line_key < 0) channel->line_key = keys_.find_line_key(str(), channel->local_address);
   channel->direction = 0;

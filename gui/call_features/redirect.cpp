@@ -171,7 +171,7 @@ void gui_call_features::send_feature_code(const str& code, int identity) {
   if (remembered != own) store()->set_value(sid::outgoing_identity, own);
   str uri = make_dial_uri(code, static_cast<unsigned>(identity - 1), false, true, false);
   if (services_.settings.setting_bool(sid::send_starcodes_with_audio, -1)) {
-    host_.dial(3, uri, identities_.usable_identity_address(), str());
+    events.raise(&call_features_events::dial_due, 3, uri, identities_.usable_identity_address(), str());
   } else {
     int& last_channel_id = calls_.last_channel_id;
     ++last_channel_id;

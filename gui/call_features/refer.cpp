@@ -12,7 +12,7 @@ void gui_call_features::if_refer(const str& call_id, const str& local, const str
     if (c.refer_id == call_id) return;
   int& last_channel_id = calls_.last_channel_id;
   channel_iterator channel;
-  if (machine_.is_idle_state()) channel = host_.allocate_channel(last_channel_id + 1, true, -1, local, referrer, -1);
+  if (machine_.is_idle_state()) channel = allocate_channel(last_channel_id + 1, true, -1, local, referrer, -1);
   if (channel.valid()) ++last_channel_id;
   if (!channel.valid()) {
     services_.sip.send_refer_response(call_id, str("486 Busy Here"));
@@ -20,7 +20,7 @@ void gui_call_features::if_refer(const str& call_id, const str& local, const str
   }
   services_.sip.send_refer_response(call_id, str("202 Accepted"));
   channel->refer_id = call_id;
-  host_.hold_other_channels(channel);
+  events.raise(&call_features_events::other_calls_hold_due, channel);
   channel->set_call_state(line_status::offhook);
   calls_.set_typed_text(target);
   audio_.set_intercom_audio_device(false);

@@ -169,7 +169,7 @@ void gui_call_features::enter_on_transfer() {
   for (const line_status& c : calls_.channels)
     if (c.call_state == line_status::connected) transfer_held_calls.push_back(static_cast<unsigned>(c.id));
   if (marks_.transfer_source->call_state != line_status::ringing) {
-    host_.hold_other_channels(channel_iterator());
+    events.raise(&call_features_events::other_calls_hold_due, channel_iterator());
     if (select_transfer_target(true)) return;
   }
   if (!came_back) enter_transfer_number();
@@ -452,7 +452,7 @@ void gui_call_features::if_transfer_failed(const str& call_id, bool retrieve) {
                                                  line_status::connected},
                                        false, false)
                        .valid())
-    host_.retrieve_channel(channel, false);
+    events.raise(&call_features_events::call_retrieve_due, channel, false);
   machine_.goto_best_state(false);
   services_.sip.clear_refer_to(call_id);
   events.raise(&call_features_events::message_shown, get_text(976), get_text(1162), kTransferFailedMs, 0);
@@ -472,9 +472,9 @@ void gui_call_features::call_on_identity(const str& number, const str& local_add
       if (c.call_state != line_status::connected && c.call_state != line_status::on_hold) continue;
       if (services_.sip.is_hold_blocked(str(c.id, 0))) return;
     }
-    host_.hold_other_channels(channel_iterator());
+    events.raise(&call_features_events::other_calls_hold_due, channel_iterator());
     int& last_channel_id = calls_.last_channel_id;
-    channel = host_.allocate_channel(last_channel_id + 1, false, -1, number, local_address, identity);
+    channel = allocate_channel(last_channel_id + 1, false, -1, number, local_address, identity);
     if (!channel.valid()) return;
     ++last_channel_id;
   }

@@ -1,4 +1,4 @@
-// The call features on a host of their own, without a GUI, on real calls,
+// The call features without a GUI, on real calls,
 // keys and a SIP stack whose peer the test plays: the call-completion
 // watch and the pending one it takes over, the offer made on the calling
 // screen, the redial and Dialog timers, the conference numbering, pickup
@@ -73,36 +73,41 @@ class parked_lists_host : public quiet_call_lists {
   }
 };
 
-// A host of one settings store, a screen and the channels of `calls`;
-// what the features ask it to do is recorded.
-class fake_host : public gui_call_features_host {
+// A settings store, a screen and the channels of `calls`; the calls the
+// features start, hold, take back and dial and the media they restart
+// (their events) are recorded.
+class fake_host : public call_features_events {
  public:
-  channel_iterator allocate_channel(int id, bool, int, const str& remote, const str& local, int) override {
-    if (refuse_channels) return calls->channels.end();
-    channel_iterator c = calls->channels.push_back(line_status(calls));
-    c->id = id;
-    c->remote = remote;
-    c->local_address = local;
-    return c;
+  void channel_allocation(int id, bool, int, const str& remote, const str& local, int,
+                          channel_iterator& channel) override {
+    if (refuse_channels) {
+      channel = calls->channels.end();
+      return;
+    }
+    channel = calls->channels.push_back(line_status(calls));
+    channel->id = id;
+    channel->remote = remote;
+    channel->local_address = local;
   }
-  bool hold_other_channels(channel_iterator keep) override {
+  void other_calls_hold_due(channel_iterator keep) override {
     log.push_back("HOLD OTHERS " + str(keep.valid() ? keep->id : 0, 0));
-    return true;
   }
 
-  void dial(int, const str& number, const str&, const str&) override { log.push_back("DIAL " + number); }
+  void dial_due(int, const str& number, const str&, const str&) override { log.push_back("DIAL " + number); }
 
-  bool retrieve_channel(channel_iterator channel, bool) override {
+  void call_retrieve_due(channel_iterator channel, bool) override {
     log.push_back("RETRIEVE " + str(channel->id, 0) + (calls->conference_pending != 0 ? " pending" : ""));
-    return true;
   }
-  void hold_all_calls() override { log.push_back("HOLD ALL"); }
-  void restart_media(const str& call_id) override { log.push_back("MEDIA " + call_id); }
+  void all_calls_hold_due() override { log.push_back("HOLD ALL"); }
+  void media_restart_due(const str& call_id) override { log.push_back("MEDIA " + call_id); }
 
-  channel_iterator start_call(const str& number, const str&, int d, const str&, const str&) override {
+  void call_start(const str& number, const str&, int d, const str&, const str&, channel_iterator& channel) override {
     log.push_back("CALL " + number + " on " + str(d, 0));
-    if (refuse_channels) return calls->channels.end();
-    return allocate_channel(++calls->last_channel_id, false, -1, number, str(), 1);
+    if (refuse_channels) {
+      channel = calls->channels.end();
+      return;
+    }
+    channel_allocation(++calls->last_channel_id, false, -1, number, str(), 1, channel);
   }
 
   settings db;
@@ -364,8 +369,9 @@ class call_features_component : public ::testing::Test {
   gui_keys keys{services.settings, services, machine,           identities,  below.audio, below.display,
                 below.edit,        calls,    key_lists.screens, key_actions, fkey_actions};
   event_subscription<keys_events> keys_heard{keys.events, keys_host};
-  gui_call_features features{host,       calls,      services, machine,          identities, below.audio, below.display,
-                             below.edit, keys,       host.list_widget};
+  gui_call_features features{calls,      services, machine, identities, below.audio, below.display,
+                             below.edit, keys,     host.list_widget};
+  call_features_events_registration host_registration{features.events, host};
   recorded_feature_events feature_events{host.log};
   call_features_events_registration feature_events_registration{features.events, feature_events};
 };

@@ -211,24 +211,17 @@ class recorded_book_deletions : public phonebook_events {
   screens_host& host_;
 };
 
-// The call features' questions answered on the keys' calls, for a phone
-// without documents.
-class screens_features_host : public gui_call_features_host {
+// The call features' new channels allocated on the keys' calls; the rest
+// of what they tell and ask left quiet.
+class screens_features_channels : public call_features_events {
  public:
-  screens_features_host(screens_host& host, keys_world& keys) : host_(host), keys_(keys) {}
-  channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
-                                    int identity) override {
-    return keys_.calls.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
+  explicit screens_features_channels(keys_world& keys) : keys_(keys) {}
+  void channel_allocation(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
+                          int identity, channel_iterator& channel) override {
+    channel = keys_.calls.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
   }
-  bool hold_other_channels(channel_iterator) override { return false; }
-  void dial(int, const str&, const str&, const str&) override {}
-  channel_iterator start_call(const str&, const str&, int, const str&, const str&) override { return channel_iterator(); }
-  bool retrieve_channel(channel_iterator, bool) override { return false; }
-  void hold_all_calls() override {}
-  void restart_media(const str&) override {}
 
  private:
-  screens_host& host_;
   keys_world& keys_;
 };
 
@@ -492,9 +485,10 @@ class screens_component : public ::testing::Test {
   gui_dialing dialing{services.settings, services, host.shown_list, identities,       machine,     display,
                       edit,              audio,    keys.calls,      call_lists.lists, contact_list};
   // The call features on the keys' calls and function keys.
-  screens_features_host features_host{host, keys};
-  gui_call_features features{features_host, keys.calls, services,  machine,        identities,
-                             audio,         display,    edit,      keys.keys,      host.shown_list};
+  gui_call_features features{keys.calls, services, machine,   identities,     audio,
+                             display,    edit,     keys.keys, host.shown_list};
+  screens_features_channels features_channels{keys};
+  call_features_events_registration features_channels_heard{features.events, features_channels};
   // The inactivity timer of the menu-like screens and the phone book's.
   timeout inactivity_timer;
   gui_phonebook book{services.settings, services,   machine,    display, host.shown_list, identities, edit, audio,
