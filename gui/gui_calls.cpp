@@ -62,9 +62,6 @@ void gui_calls_listener::document_key_tone_mode(int& mode) {
 }
 void gui_calls_listener::dial_text(str& text) { text = gui_.dialing_.dial_text; }
 void gui_calls_listener::monitor_screen_due(bool& due) { due = gui_.should_goto_monitor_state(); }
-void gui_calls_listener::multicast_active(bool& active) {
-  active = gui_.call_features_component().multicast_active != 0;
-}
 void gui_calls_listener::shared_line(int identity, bool& shared) { shared = gui_.is_shared_line(identity); }
 void gui_calls_listener::function_key_count(int& count) { count = gui_object::kFkeys; }
 void gui_calls_listener::fkey_type(int key, str& type) { type = gui_.fkey_type(key); }

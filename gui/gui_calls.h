@@ -37,7 +37,6 @@ class gui_calls_listener final : public calls_events {
   void document_key_tone_mode(int& mode) override;
   void dial_text(str& text) override;
   void monitor_screen_due(bool& due) override;
-  void multicast_active(bool& active) override;
   void shared_line(int identity, bool& shared) override;
   void function_key_count(int& count) override;
   void fkey_type(int key, str& type) override;

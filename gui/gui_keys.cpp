@@ -49,7 +49,6 @@ void gui_keys_listener::button_event_requested(int led_index, int identity_index
 void gui_keys_listener::confirm_requested(int action) { gui_.screens_component().confirm_action = action; }
 void gui_keys_listener::volume_target_chosen(int target) { gui_.screens_component().volume_target = target; }
 void gui_keys_listener::menu_origin_set(int origin) { gui_.screens_component().menu_origin = origin; }
-void gui_keys_listener::conference_mode_set(int mode) { gui_.call_features_component().conference_mode = mode; }
 void gui_keys_listener::idle_screen_coming() {
   if (gui_.minibrowser_owns_screen()) gui_.MbClose(true, true);
 }
@@ -64,7 +63,6 @@ void gui_keys_listener::redirect_key_lit(const str& target, int index, bool& lit
 }
 void gui_keys_listener::auto_answer_key_lit(const str& value, bool& lit) { lit = gui_.auto_answer_key_active(value); }
 void gui_keys_listener::call_muted(bool& muted) { muted = gui_.mute_state(); }
-void gui_keys_listener::multicast_port(const str& name, int& port) { port = gui_.find_multicast_port(name); }
 void gui_keys_listener::dialog_list(list<str>& items, list<str>& values) { gui_.build_dialog_list(items, values); }
 void gui_keys_listener::document_shown(bool& shown) { shown = gui_.minibrowser_owns_screen(); }
 void gui_keys_listener::document_key(const str& key, minibrowser::key_route& route) {
@@ -79,5 +77,4 @@ void gui_keys_listener::provisioning_retries_cancelled(bool to_wizard, bool& tak
   taken = gui_.cancel_provisioning_retries(to_wizard);
 }
 void gui_keys_listener::dial_uri(const str& text, int identity, str& uri) { uri = gui_.make_dial_uri(text, identity); }
-void gui_keys_listener::conference_mode(int& mode) { mode = gui_.call_features_component().conference_mode; }
 void gui_keys_listener::menu_origin(int& origin) { origin = gui_.screens_component().menu_origin; }

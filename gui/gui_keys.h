@@ -31,14 +31,12 @@ class gui_keys_listener final : public keys_events {
   void confirm_requested(int action) override;
   void volume_target_chosen(int target) override;
   void menu_origin_set(int origin) override;
-  void conference_mode_set(int mode) override;
   void idle_screen_coming() override;
   void fkey_action_requested(FkeyDefinition& definition, int event) override;
 
   void redirect_key_lit(const str& target, int index, bool& lit) override;
   void auto_answer_key_lit(const str& value, bool& lit) override;
   void call_muted(bool& muted) override;
-  void multicast_port(const str& name, int& port) override;
   void dialog_list(list<str>& items, list<str>& values) override;
   void document_shown(bool& shown) override;
   void document_key(const str& key, minibrowser::key_route& route) override;
@@ -46,7 +44,6 @@ class gui_keys_listener final : public keys_events {
   void screen_key(const str& key, bool& handled) override;
   void provisioning_retries_cancelled(bool to_wizard, bool& taken) override;
   void dial_uri(const str& text, int identity, str& uri) override;
-  void conference_mode(int& mode) override;
   void menu_origin(int& origin) override;
 
  private:

@@ -41,16 +41,7 @@ void gui_state_machine_reactions::typed_texts_cleared() {
 void gui_state_machine_reactions::fresh_channel_allocated() { gui_.apply_preselection(); }
 void gui_state_machine_reactions::idle_todos_due() { gui_.TodosWhenPhoneTurnsIdle(); }
 
-void gui_state_machine_reactions::multicast_active(bool& active) {
-  active = gui_.call_features_component().multicast_active != 0;
-}
-void gui_state_machine_reactions::conference_active(bool& active) {
-  active = gui_.call_features_component().conference_active != 0;
-}
 void gui_state_machine_reactions::confirm_still_valid(bool& valid) { valid = gui_.confirm_still_valid(); }
-void gui_state_machine_reactions::cc_remote_state(str& state) {
-  state = gui_.call_features_component().cc_remote_state;
-}
 void gui_state_machine_reactions::idle_offhook(bool& stays) { stays = gui_.setting_bool(sid::idle_offhook); }
 
 // ---- The forwards on gui_object ----------------------------------------------

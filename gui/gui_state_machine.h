@@ -1,8 +1,9 @@
 #pragma once
 // The GUI's part in the state machine's events: lid's steps, the audio's
-// DTMF mode, the number entry, and the answers of the call features, the
-// screens and the settings (the screens, the minibrowser's document and
-// the answers of the calls, text entry and screens register on the stack).
+// DTMF mode, the number entry, and the answers of the screens and the
+// settings (the screens, the minibrowser's document and the answers of
+// the calls, text entry and screens register on the stack; the call
+// features answer for themselves).
 // gui_object owns one subscribed to its machine (gui_object::state_machine)
 // and its state-machine members forward to the machine.
 
@@ -22,10 +23,7 @@ class gui_state_machine_reactions : public state_machine_events {
   void typed_texts_cleared() override;
   void fresh_channel_allocated() override;
   void idle_todos_due() override;
-  void multicast_active(bool& active) override;
-  void conference_active(bool& active) override;
   void confirm_still_valid(bool& valid) override;
-  void cc_remote_state(str& state) override;
   void idle_offhook(bool& stays) override;
 
  private:

@@ -420,6 +420,7 @@ class gui_call_features {
     void transfer_partner_gone(unsigned channel_id) override;
     void pending_conference_done() override;
     void incoming_call_denied(const str& call_id, const str& local_address, int identity, bool decline) override;
+    void multicast_active(bool& active) override;
 
    private:
     gui_call_features& features_;
@@ -437,6 +438,34 @@ class gui_call_features {
   SelectionListCtx& list_;
   calls_reactions calls_reactions_{*this};
   calls_events_registration calls_subscription_;
+
+  // What the machine and the keys ask that the features' own state
+  // answers: whether a page plays, the conference flag, the watched
+  // party's state; the conference view and the keys' pages (calls_reactions.cpp).
+  class machine_answers final : public state_machine_events {
+   public:
+    explicit machine_answers(gui_call_features& features) : features_(features) {}
+    void multicast_active(bool& active) override;
+    void conference_active(bool& active) override;
+    void cc_remote_state(str& state) override;
+
+   private:
+    gui_call_features& features_;
+  };
+  class keys_answers final : public keys_events {
+   public:
+    explicit keys_answers(gui_call_features& features) : features_(features) {}
+    void conference_mode_set(int mode) override;
+    void multicast_port(const str& name, int& port) override;
+    void conference_mode(int& mode) override;
+
+   private:
+    gui_call_features& features_;
+  };
+  machine_answers machine_answers_{*this};
+  state_machine_events_registration machine_subscription_;
+  keys_answers keys_answers_{*this};
+  event_subscription<keys_events> keys_subscription_;
 };
 
 // Registers the screens of the states this component owns (feature_states.cpp).

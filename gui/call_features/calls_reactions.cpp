@@ -1,7 +1,8 @@
 // What the call features do when the calls tell them of a step: a park
 // sent earlier may be done, a refused or ringing call is forwarded, the
 // call-completion offer waits or goes, and conferences and transfers
-// follow the calls.
+// follow the calls; and what they answer the calls, the machine and the
+// keys from their own state.
 
 #include "gui/call_features/call_features.h"
 
@@ -40,3 +41,19 @@ void gui_call_features::calls_reactions::incoming_call_denied(const str& call_id
                                                              int identity, bool decline) {
   (void)features_.deny_call(call_id, "user-busy", local_address, identity, decline);
 }
+
+void gui_call_features::calls_reactions::multicast_active(bool& active) { active = features_.multicast_active != 0; }
+
+// ---- What the machine and the keys ask ------------------------------------------
+
+void gui_call_features::machine_answers::multicast_active(bool& active) { active = features_.multicast_active != 0; }
+void gui_call_features::machine_answers::conference_active(bool& active) {
+  active = features_.conference_active != 0;
+}
+void gui_call_features::machine_answers::cc_remote_state(str& state) { state = features_.cc_remote_state; }
+
+void gui_call_features::keys_answers::conference_mode_set(int mode) { features_.conference_mode = mode; }
+void gui_call_features::keys_answers::multicast_port(const str& name, int& port) {
+  port = features_.find_multicast_port(name);
+}
+void gui_call_features::keys_answers::conference_mode(int& mode) { mode = features_.conference_mode; }

@@ -26,7 +26,9 @@ gui_call_features::gui_call_features(gui_calls& calls, gui_services& services, g
       edit_(edit),
       keys_(keys),
       list_(list),
-      calls_subscription_(calls.events, calls_reactions_) {}
+      calls_subscription_(calls.events, calls_reactions_),
+      machine_subscription_(machine.events, machine_answers_),
+      keys_subscription_(keys.events, keys_answers_) {}
 
 void gui_call_features::start() {
   marks_.park_pending = park_retrieve_pending = 0;

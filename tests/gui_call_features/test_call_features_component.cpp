@@ -47,15 +47,14 @@ class quiet_features_calls_answers : public calls_events {
 
 // The features' own state machine: the states it enters and the screens it
 // draws at once go into the host's log ("GOTO Idle", "DRAW"); a fresh
-// number entry finds its channel; the conference flag is the test's.
+// number entry finds its channel; the features answer its conference
+// flag themselves.
 class recording_machine_host : public state_machine_events {
  public:
   void state_step(gui_state s, const char* method) override {
     if (str(method) == "enter") log->push_back(goto_text(s));
     else if (str(method) == "display") log->push_back("DRAW");
   }
-  void conference_active(bool& active) override { active = conference; }
-  bool conference = false;
   list<str>* log = nullptr;
 };
 
@@ -589,6 +588,26 @@ TEST_F(call_features_component, MulticastStreamsStopByNameAndTheLastEndsThePage)
   EXPECT_EQ(take(), "STREAMS | GOTO Idle");
 }
 
+// What the machine, the keys and the calls ask of the features' own state
+// is answered by the features: a page plays, which stream a key's page
+// is, the conference flag and view, the watched party's state.
+TEST_F(call_features_component, MachineKeysAndCallsAreAnsweredFromTheFeaturesState) {
+  EXPECT_FALSE(machine.events.ask(&state_machine_events::multicast_active, false));
+  features.start_multicast("P1", "239.1.2.3:5004");
+  features.start_multicast("P2", "239.1.2.4:5004");
+  EXPECT_TRUE(machine.events.ask(&state_machine_events::multicast_active, false));
+  EXPECT_TRUE(calls.events.ask(&calls_events::multicast_active, false));
+  EXPECT_EQ(keys.events.ask(&keys_events::multicast_port, -1, str("P2")), 1);
+  EXPECT_FALSE(machine.is_conference());
+  features.set_conference_flag(true);
+  EXPECT_TRUE(machine.is_conference());
+  keys.events.raise(&keys_events::conference_mode_set, 1);
+  EXPECT_EQ(features.conference_mode, 1);
+  EXPECT_EQ(keys.events.ask(&keys_events::conference_mode, 0), 1);
+  features.cc_remote_state = "talking";
+  EXPECT_EQ(machine.events.ask(&state_machine_events::cc_remote_state, str()), "talking");
+}
+
 // The page lists the running streams, oldest first, and is empty once
 // they stopped.
 TEST_F(call_features_component, MulticastPageListsTheRunningStreams) {
@@ -1052,7 +1071,6 @@ TEST_F(call_features_component, ConferenceKeysSelectMembersAndEndThemAll) {
   add_channel(1, line_status::connected);
   add_channel(2, line_status::holding);
   add_channel(3, line_status::connected);
-  machine_host.conference = true;
   features.enter_on_conference();
   EXPECT_EQ(features.conference_members, 2);
   features.display_on_conference();

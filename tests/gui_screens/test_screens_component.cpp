@@ -458,7 +458,7 @@ class screens_component : public ::testing::Test {
                         world.emergency, world.presence, world.mwi, world.contacts, world.dns, world.ntp,
                         world.events, world.call_control, world.key_handler, world.replacement_plan,
                         world.sip_events, world.provisioning, world.xcap, world.web_services};
-  calls_machine_host machine_host;  // its conference flag is the test's
+  calls_machine_host machine_host;  // the features answer the conference flag after it
   gui_screen_stack screen_stack;
   gui_state_machine machine{screen_stack};
   state_machine_events_registration machine_subscription{machine.events, machine_host};
@@ -1539,8 +1539,9 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
   }
   // The questions of a conference and of an offer stand only while these do.
   screens.confirm_action = 5;
+  features.conference_active = 0;
   EXPECT_FALSE(screens.confirm_still_valid());
-  machine_host.conference = 1;
+  features.conference_active = 1;
   EXPECT_TRUE(screens.confirm_still_valid());
   screens.confirm_action = 6;
   keys.calls.marks.cc_uri = "";
