@@ -68,7 +68,6 @@ void gui_object::request_user_and_password(credentials_callback callback, void* 
 }
 
 void gui_object::load_input_mode() { edit_.load_input_mode(); }
-int gui_object::next_input_mode(int mode) { return gui_edit::next_input_mode(mode); }
 void gui_object::cycle_input_mode() { edit_.cycle_input_mode(); }
 int gui_object::input_mode_softkey() const { return edit_.input_mode_softkey(); }
 void gui_object::edit_mode_timeout() { edit_.edit_mode_timeout(); }

@@ -66,7 +66,7 @@ void gui_keys_listener::call_muted(bool& muted) { muted = gui_.mute_state(); }
 void gui_keys_listener::dialog_list(list<str>& items, list<str>& values) { gui_.build_dialog_list(items, values); }
 void gui_keys_listener::document_shown(bool& shown) { shown = gui_.minibrowser_owns_screen(); }
 void gui_keys_listener::document_key(const str& key, minibrowser::key_route& route) {
-  gui_.mb_component().host.set_last_key(key);
+  gui_.mb_component().browser.set_last_key(key);
   if (gui_.minibrowser_owns_screen()) route = gui_.mb_component().browser.MbDispatchKey(key);
 }
 void gui_keys_listener::function_key(const str& key, bool pressed, bool& handled) {

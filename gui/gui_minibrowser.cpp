@@ -115,8 +115,6 @@ void gui_mb_host::on_list_inform(const str& timer_name, TimerManager* manager) {
 
 // ---- state machine, keys and text entry ------------------------------------------
 
-bool gui_mb_host::on_key(const str& key) { return gui_.on_key(key); }
-
 bool gui_mb_host::execute_key(const str& key) { return gui_.unhandled_key(key); }
 str gui_mb_host::edit_buffer() { return gui_.edit_component().edit_buffer; }
 
@@ -127,7 +125,6 @@ void gui_mb_host::set_edit_buffer(const str& text) {
 
 int gui_mb_host::input_mode() { return gui_.edit_component().input_mode; }
 void gui_mb_host::set_input_mode(int mode) { gui_.edit_component().input_mode = mode; }
-int gui_mb_host::next_input_mode() { return gui_object::next_input_mode(gui_.edit_component().input_mode); }
 
 // Letters, and digits of a document that predicts, go through the text
 // entry (multi-tap, the number the call lists and the phone book suggest);
@@ -196,7 +193,6 @@ void gui_mb_host::dial(int audio_device, const str& number) {
 }
 
 void gui_mb_host::cmc_for_active_call(bool end) { gui_.cmc_for_active_call(end); }
-void gui_mb_host::send_dtmf_settings(bool dtmf) { gui_.send_dtmf_settings(dtmf); }
 int gui_mb_host::ringback_state() { return gui_.outgoing_ringback_state(); }
 
 void gui_mb_host::set_led_by_name(int number, const str& mode, const str& colour) {

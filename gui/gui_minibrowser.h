@@ -19,8 +19,6 @@ class gui_mb_host : public minibrowser::minibrowser_host, public minibrowser::br
   gui_mb_host(const gui_mb_host&) = delete;
   gui_mb_host& operator=(const gui_mb_host&) = delete;
 
-  // The key the GUI is delivering (what ends the Edit state).
-  void set_last_key(const str& key) { last_key_ = key; }
   // The selection list's rested selection, handed to the document's
   // listener (the list's "selectionlist inform" timer).
   static void on_list_inform(const str& timer_name, TimerManager* manager);
@@ -43,14 +41,11 @@ class gui_mb_host : public minibrowser::minibrowser_host, public minibrowser::br
 
   void list_set_listener(int arg, minibrowser::list_listener listener) override;
 
-  bool on_key(const str& key) override;
   bool execute_key(const str& key) override;
-  str last_key() override { return last_key_; }
   str edit_buffer() override;
   void set_edit_buffer(const str& text) override;
   int input_mode() override;
   void set_input_mode(int mode) override;
-  int next_input_mode() override;
   void insert_typed_key(const str& key, bool predict) override;
   bool take_multitap_back() override;
   void open_edit(const minibrowser::edit_request& request) override;
@@ -63,7 +58,6 @@ class gui_mb_host : public minibrowser::minibrowser_host, public minibrowser::br
   void remove_cmd(str& definition) override;
   void dial(int audio_device, const str& number) override;
   void cmc_for_active_call(bool end) override;
-  void send_dtmf_settings(bool dtmf) override;
   int ringback_state() override;
   void set_led_by_name(int number, const str& mode, const str& colour) override;
   void addressbook_list(list<str>& items, list<str>& values) override;
@@ -71,7 +65,6 @@ class gui_mb_host : public minibrowser::minibrowser_host, public minibrowser::br
 
  private:
   gui_object& gui_;
-  str last_key_;
   minibrowser::list_listener listener_;
   int listener_arg_ = 0;
 };

@@ -171,7 +171,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   int softkey_for_key_action(const str& action) { return display_.softkey_for_key_action(action); }
   void reset_fkey_remote_states() { display_.reset_fkey_remote_states(); }
   void load_input_mode();
-  static int next_input_mode(int mode);
   void cycle_input_mode();
   int input_mode_softkey() const;
   void edit_mode_timeout();

@@ -114,6 +114,9 @@ class browser {
 
   // --- display and keys ------------------------------------------------------
   bool MbOnKey(const str& key);
+  // The key the GUI is delivering, whether a document takes it or not:
+  // the last one ended the Edit state.
+  void set_last_key(const str& key) { last_key_ = key; }
   // The dispatcher's rule around MbOnKey for one key press.
   key_route MbDispatchKey(const str& key);
   void MbParseSoftKeys(const xml_tree& object);
@@ -290,6 +293,7 @@ class browser {
   int parse_budget_ = -1;
   bool parse_overflowed_ = false;
   int next_context_id_;
+  str last_key_;
 
   str msg_title_;
   str msg_text_;

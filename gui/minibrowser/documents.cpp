@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "core/text_util.h"
+#include "gui/audio/audio.h"
 #include "gui/base/services.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/private.h"
@@ -216,7 +217,7 @@ void browser::apply_common_attributes(const xml_tree& element) {
   bool on = parse_bool(MbExpand(dtmf), true);
   c->dtmf = on ? 1 : 0;
   events.raise(&browser_events::cmc_for_active_call, on);
-  host_.send_dtmf_settings(on);
+  audio_.send_dtmf_settings(on);
 }
 
 void browser::MbSetTitle(const xml_tree& element) {

@@ -6,6 +6,7 @@
 #include "core/expr.h"
 #include "core/text_util.h"
 #include "gui/base/services.h"
+#include "gui/edit/edit.h"
 #include "gui/fetch/fetch.h"
 #include "gui/identities/identities.h"
 #include "gui/minibrowser/browser.h"
@@ -179,7 +180,7 @@ void browser::MbRegisterFunctions() {
   register_dollar("lastsel", [this](const str&) { return has_context() ? current().last_selected_id : str(); });
   register_dollar("presence_icon", [](const str& arg) { return Presence::MbPresenceIcon(arg); });
   register_dollar("edit_mode", [&h](const str&) { return str(h.input_mode(), 0); });
-  register_dollar("next_edit_mode", [&h](const str&) { return str(h.next_input_mode(), 0); });
+  register_dollar("next_edit_mode", [&h](const str&) { return str(gui_edit::next_input_mode(h.input_mode()), 0); });
   register_dollar("current_input", [this](const str&) { return has_context() ? current().typed : str(); });
   register_dollar("empty", [](const str& arg) { return str(truth(arg.empty())); });
   register_dollar("list_size", [this](const str&) { return has_context() ? str(current().items.count(), 0) : str(); });

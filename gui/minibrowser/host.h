@@ -100,20 +100,15 @@ class minibrowser_host {
   virtual void list_set_listener(int arg, list_listener listener) = 0;
 
   // --- key handling and text entry -------------------------------------------
-  // The key to the current state's own key handler.
-  virtual bool on_key(const str& key) = 0;
   // KeyHandler: a key carried out.
   virtual bool execute_key(const str& key) = 0;
-  // The last key pressed (what ended the Edit state).
-  virtual str last_key() = 0;
-  // Text entry: the edit buffer, the mode (0 123, 1 abc, 2 ABC), the mode
-  // after it, and a typed key put into the buffer (multi-tap in letter
-  // modes, with prediction).
+  // Text entry: the edit buffer, the mode (0 123, 1 abc, 2 ABC), and a
+  // typed key put into the buffer (multi-tap in letter modes, with
+  // prediction).
   virtual str edit_buffer() = 0;
   virtual void set_edit_buffer(const str& text) = 0;
   virtual int input_mode() = 0;
   virtual void set_input_mode(int mode) = 0;
-  virtual int next_input_mode() = 0;
   virtual void insert_typed_key(const str& key, bool predict) = 0;
   // True once after the multi-tap entry itself injected "F_BACK".
   virtual bool take_multitap_back() = 0;
@@ -133,7 +128,6 @@ class minibrowser_host {
   virtual int count_channels(const str& state_name) = 0;
   // Dials with the usable identity address.
   virtual void dial(int audio_device, const str& number) = 0;
-  virtual void send_dtmf_settings(bool dtmf) = 0;
   // The first call that is calling (0) or in ringback played locally (1)
   // or by the far end (2); -1 when none.
   virtual int ringback_state() = 0;

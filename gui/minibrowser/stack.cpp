@@ -118,7 +118,7 @@ void browser::MbClose(bool suspend, bool all) {
   if (!holds(c) || c != &current()) return;
   if (c->relevant != 0) {
     contexts_.pop_back();
-    host_.on_key("F_CANCEL");
+    machine_.on_key("F_CANCEL");
     machine_.DisplayState(true, false);
     return;
   }
@@ -228,7 +228,7 @@ void browser::MbRefresh() {
       if (c.doc_type != mb_doc_input) break;
       {
         // The Edit state has ended; its last key decides.
-        str key = host_.last_key();
+        str key = last_key_;
         if (key == "F_ABORT") {
           MbClose();
           return;

@@ -215,7 +215,7 @@ void mb_test::advance(int ms) {
 }
 
 bool mb_test::press(const char* key) {
-  host.last = key;
+  b->set_last_key(key);
   key_route route = b->MbDispatchKey(key);
   bool handled = route.handled;
   if (route.pass_on) handled = host.on_key(route.key) || handled;

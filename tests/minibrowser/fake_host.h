@@ -46,7 +46,6 @@ class fake_host : public minibrowser::minibrowser_host, public minibrowser::brow
   // Text entry.
   str edit;
   int mode = 2;
-  str last;
   bool multitap_back = false;
   minibrowser::edit_request last_edit;
 
@@ -101,17 +100,14 @@ class fake_host : public minibrowser::minibrowser_host, public minibrowser::brow
   void set_softkey(int id, int position) override;
   void draw_softkeys() override;
   void list_set_listener(int, minibrowser::list_listener) override {}
-  bool on_key(const str& key) override;
   bool execute_key(const str& key) override {
     record("execute_key", key);
     return true;
   }
-  str last_key() override { return last; }
   str edit_buffer() override { return edit; }
   void set_edit_buffer(const str& text) override { edit = text; }
   int input_mode() override { return mode; }
   void set_input_mode(int m) override { mode = m; }
-  int next_input_mode() override { return mode == 2 ? 0 : mode + 1; }
   void insert_typed_key(const str& key, bool) override { edit += key; }
   bool take_multitap_back() override {
     bool was = multitap_back;
@@ -127,7 +123,6 @@ class fake_host : public minibrowser::minibrowser_host, public minibrowser::brow
     record("dial", str(audio_device, 0) + " " + number);
   }
   void cmc_for_active_call(bool end) override { record("cmc", end ? "1" : "0"); }
-  void send_dtmf_settings(bool on) override { record("dtmf", on ? "1" : "0"); }
   int ringback_state() override { return ringback; }
   void set_led_by_name(int number, const str& led_mode, const str& colour) override {
     record("led", str(number, 0) + " " + led_mode + " " + colour);
@@ -139,6 +134,19 @@ class fake_host : public minibrowser::minibrowser_host, public minibrowser::brow
   void run(minibrowser::effect what, const str& value) override;
 
   void record(const char* name, const str& args);
+  // A key the document passed on, to the current state's own handling.
+  bool on_key(const str& key);
+};
+
+// The real audio's media requests go nowhere; the local key tones are
+// recorded on the host as "dtmf 1" or "dtmf 0".
+class dtmf_media : public unlinked_media {
+ public:
+  explicit dtmf_media(fake_host& host) : host_(host) {}
+  void PlayLocalDtmf(int, int, bool on) override { host_.record("dtmf", on ? "1" : "0"); }
+
+ private:
+  fake_host& host_;
 };
 
 // The state machine's steps: each state it enters recorded on the host
@@ -197,8 +205,9 @@ class mb_test : public ::testing::Test {
   gui_screen_stack screens;
   gui_state_machine machine{screens};
   gui_fetch fetch{view};
-  // The real audio on a media interface and headset link that go nowhere.
-  unlinked_media media;
+  // The real audio on a media interface that records the local key tones,
+  // and a headset link that goes nowhere.
+  dtmf_media media{host};
   unlinked_media_parts::dropped_link lid;
   Mwi mwi;
   timeout ring_timer;

@@ -80,11 +80,15 @@ TEST_F(documents, OwnerStateFollowsTheStateAttribute) {
   EXPECT_EQ(top().owner_state, gui_state::idle);
   // A relevant document closed sends F_CANCEL to the state below and
   // redraws it instead of choosing the best state.
+  screens.register_state(gui_state::idle, {.key = [this](const str& key) {
+                           host.record("idle_key", key);
+                           return true;
+                         }});
   host.forget_calls();
   machine.pending_full_redraw = false;
   machine.next_loop_timer.stop();
   b->MbClose();
-  EXPECT_EQ(host.calls_with("on_key"), "on_key F_CANCEL");
+  EXPECT_EQ(host.calls_with("idle_key"), "idle_key F_CANCEL");
   EXPECT_TRUE(machine.pending_full_redraw && machine.next_loop_timer.armed());
   EXPECT_EQ(host.calls_with("enter"), "");
 }
@@ -316,7 +320,7 @@ TEST_F(documents, InputSubmission) {
        "<InputToken>TOK</InputToken></InputItem></QeltIPPhoneInput>");
   ASSERT_EQ(machine.state, gui_state::edit);
   host.edit = "a b/c";
-  host.last = "F_OK";
+  b->set_last_key("F_OK");
   machine.goto_state(gui_state::minibrowser);
   EXPECT_EQ(host.fetched_url(0), "http://apps.example:80/s?a=a%20b%2fc&b=a%20b%2fc#var:t=a b/c");
   EXPECT_STREQ(b->MbExpand("$(var:t)").c_str(), "a b/c");
@@ -326,7 +330,7 @@ TEST_F(documents, InputSubmission) {
   open("<QeltIPPhoneInput><URL>http://apps.example/q</URL><InputItem><QueryStringParam>name</QueryStringParam>"
        "</InputItem></QeltIPPhoneInput>");
   host.edit = "x&y";
-  host.last = "ENTER";
+  b->set_last_key("ENTER");
   machine.goto_state(gui_state::minibrowser);
   EXPECT_EQ(host.fetched_url(0), "http://apps.example:80/q?name=x%26y");
   EXPECT_EQ(host.mode, 2);  // the mode of before the form
@@ -335,7 +339,7 @@ TEST_F(documents, InputSubmission) {
   machine.state = gui_state::idle;
   open("<QeltIPPhoneInput><URL>http://apps.example/q</URL><InputItem/></QeltIPPhoneInput>");
   int before = b->stack_size();
-  host.last = "F_ABORT";
+  b->set_last_key("F_ABORT");
   machine.goto_state(gui_state::minibrowser);
   EXPECT_EQ(b->stack_size(), before - 1);
 }

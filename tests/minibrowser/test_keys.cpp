@@ -153,7 +153,7 @@ TEST_F(keys, SpeedSelect) {
     advance(300);
     for (const char* d = c.digits; *d != 0; ++d) {
       char key[2] = {*d, 0};
-      host.last = key;
+      b->set_last_key(key);
       b->MbDispatchKey(key);
       if (b->is_active()) b->display_on_minibrowser(false, false);
       advance(100);
