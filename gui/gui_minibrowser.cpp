@@ -115,7 +115,7 @@ void gui_mb_host::on_list_inform(const str& timer_name, TimerManager* manager) {
 
 // ---- state machine, keys and text entry ------------------------------------------
 
-bool gui_mb_host::execute_key(const str& key) { return gui_.unhandled_key(key); }
+void gui_mb_host::execute_key(const str& key) { gui_.unhandled_key(key); }
 str gui_mb_host::edit_buffer() { return gui_.edit_component().edit_buffer; }
 
 void gui_mb_host::set_edit_buffer(const str& text) {
@@ -175,10 +175,9 @@ void gui_mb_host::replace_query_variables(WebUri& uri) {
 
 // ---- phone and calls ---------------------------------------------------------------
 
-int gui_mb_host::count_channels(const str& state_name) {
+void gui_mb_host::count_channels(const str& state_name, int& count) {
   int state = line_status::call_state_from_name(state_name);
-  if (state == line_status::own_state) return 0;
-  return gui_.count_channels(channel_state_of(state_name), false);
+  if (state != line_status::own_state) count = gui_.count_channels(channel_state_of(state_name), false);
 }
 
 void gui_mb_host::make_dial_uri(const str& number, str& uri) {
@@ -193,7 +192,7 @@ void gui_mb_host::dial(int audio_device, const str& number) {
 }
 
 void gui_mb_host::cmc_for_active_call(bool end) { gui_.cmc_for_active_call(end); }
-int gui_mb_host::ringback_state() { return gui_.outgoing_ringback_state(); }
+void gui_mb_host::ringback_state(int& state) { state = gui_.outgoing_ringback_state(); }
 
 void gui_mb_host::set_led_by_name(int number, const str& mode, const str& colour) {
   gui_.set_led_by_name(number, mode, colour);

@@ -41,7 +41,7 @@ class gui_mb_host : public minibrowser::minibrowser_host, public minibrowser::br
 
   void list_set_listener(int arg, minibrowser::list_listener listener) override;
 
-  bool execute_key(const str& key) override;
+  void execute_key(const str& key) override;
   str edit_buffer() override;
   void set_edit_buffer(const str& text) override;
   int input_mode() override;
@@ -53,12 +53,12 @@ class gui_mb_host : public minibrowser::minibrowser_host, public minibrowser::br
   void fetch(const WebUri& uri, int option, minibrowser::fetch_done done) override;
   void replace_query_variables(WebUri& uri) override;
 
-  int count_channels(const str& state_name) override;
+  void count_channels(const str& state_name, int& count) override;
   void make_dial_uri(const str& number, str& uri) override;
   void remove_cmd(str& definition) override;
   void dial(int audio_device, const str& number) override;
   void cmc_for_active_call(bool end) override;
-  int ringback_state() override;
+  void ringback_state(int& state) override;
   void set_led_by_name(int number, const str& mode, const str& colour) override;
   void addressbook_list(list<str>& items, list<str>& values) override;
   void run(minibrowser::effect what, const str& value) override;

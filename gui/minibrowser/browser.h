@@ -234,6 +234,7 @@ class browser {
   class parse_budget;
 
   void erase_context(const mb_context* context);
+  void run(effect what, const str& value) { events.raise(&browser_events::run, what, value); }
   void submit_input(mb_context& context);
   void update_history(mb_context& context);
   // The URL as the log shows it: no user, no password.

@@ -116,7 +116,6 @@ void mb_context::forget_selection() {
 }
 
 void mb_context::draw_list(int sort_items) {
-  minibrowser_host& host = mb.host();
   if (saved_index >= 0) restore_selection();
   else save_selection();
   bool search = is_search_list();
@@ -143,7 +142,7 @@ void mb_context::draw_list(int sort_items) {
     changed = true;
   }
   if (changed) mb.replace_list_items(items, item_data);
-  host.list_set_listener(list_inform_arg, list_inform_callback);
+  mb.events.raise(&browser_events::list_set_listener, list_inform_arg, list_inform_callback);
   mb.selection_list().draw();
 }
 

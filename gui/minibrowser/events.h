@@ -1,8 +1,11 @@
 #pragma once
 // What the browser asks of the components beside and above it (the phone
-// book, the keys' LEDs, dialling, the call features, the action URLs):
+// book, the keys' LEDs and dispatch, dialling, the call features, the call
+// and contact lists, the action URLs) and of the calls:
 // each subscribes to browser::events for its own lifetime. A question's
 // answer keeps the value it is raised with unless a subscriber sets it.
+
+#include <functional>
 
 #include "core/event_list.h"
 #include "core/list.h"
@@ -10,6 +13,37 @@
 #include "core/uri.h"
 
 namespace minibrowser {
+
+// What a document's URL fragment or menu action asks the phone to do; the
+// browser decides whether and when, the GUI carries it out.
+enum class effect {
+  call_list_prepare_to_dial,  // value: the entry
+  call_list_dial,
+  call_list_transfer,
+  call_list_clear,  // value: the list type
+  call_list_delete,
+  call_list_save,
+  contact_dial,  // value: contact id text and detail
+  contact_transfer,
+  contact_query,  // value: the back end; the GUI adds the identity
+  collapse_group,
+  notify_identities,       // identities re-apply changed settings
+  reset_swupd_failed,      // phone::reset_swupd_failed
+  clear_swupd_failed_flag, // the phone's failed-update flag
+  check_firmware,
+  software_update,         // start the pending update
+  software_update_start,   // start with the stored URL
+  software_update_cancel,
+  look_up_firmware_via_dns,
+  barge_in,                // the answer to the barge-in question ("yes" barges in)
+  agent_key,               // value: the key name
+  check_sync,              // reload the settings when the calls allow
+  cycle_input_mode,
+};
+
+// Told by the selection list about a change of the selected item, once
+// the selection rested for `arg` milliseconds.
+using list_listener = std::function<void(int arg, const str& selected_value)>;
 
 class browser_events {
  public:
@@ -19,6 +53,15 @@ class browser_events {
   // A function key's LED by its number, mode ("On", "Blink", ...) and colour.
   virtual void set_led_by_name(int /*number*/, const str& /*mode*/, const str& /*colour*/) {}
   virtual void cmc_for_active_call(bool /*end*/) {}
+  // A number to dial with the usable identity's address.
+  virtual void dial(int /*audio_device*/, const str& /*number*/) {}
+  // A key a pop-up does not use, carried out as the phone's keys do.
+  virtual void execute_key(const str& /*key*/) {}
+  // What a document's URL fragment or menu action asks the phone to do.
+  virtual void run(effect /*what*/, const str& /*value*/) {}
+  // The selection list's selection, once it rested for `arg` ms, is to go
+  // to the listener; none (or 0 ms) stops telling.
+  virtual void list_set_listener(int /*arg*/, list_listener /*listener*/) {}
 
   // ---- Questions ----
   // The entries of the local phone book as list texts, with the data of
@@ -32,6 +75,12 @@ class browser_events {
   // The query values beginning with '$' replaced by the phone's values;
   // raised with the address as it is.
   virtual void replace_query_variables(WebUri& /*uri*/) {}
+  // Channels in the call state of that name ("connected", "ringing", ...);
+  // 0 by default.
+  virtual void count_channels(const str& /*state_name*/, int& /*count*/) {}
+  // The first call that is calling (0) or in ringback played locally (1)
+  // or by the far end (2); -1, none, by default.
+  virtual void ringback_state(int& /*state*/) {}
 };
 
 using browser_events_registration = event_subscription<browser_events>;

@@ -63,7 +63,6 @@ void browser::set_setting(const str& name, const str& value) {
 
 void mb_context::run_fragment_commands() {
   browser& owner = mb;
-  minibrowser_host& host = owner.host();
   fragment = split_pairs(uri.GetFragment(), '&', '=', true);
   const int generation = ++fragment_generation;
   // The commands run as the URL is loaded, before anything is fetched from
@@ -99,9 +98,9 @@ void mb_context::run_fragment_commands() {
     } else if (command == "clearcache") {
       setting_cache.clear();
     } else if (command == "reloadset") {
-      host.run(effect::check_sync, str());
+      owner.run(effect::check_sync, str());
     } else if (command == "next_edit_mode") {
-      host.run(effect::cycle_input_mode, str());
+      owner.run(effect::cycle_input_mode, str());
     } else if (owner.MbAction(p.first, p.second, false)) {
       accepted = true;
       if (!owner.holds(this) || fragment_generation != generation) return;
@@ -141,37 +140,37 @@ bool browser::MbAction(const str& name, const str& value, bool deferred) {
   log_printf(LOG_NOTICE, LOG_MOD_GUI, "Minibrowser: action %s: %s\n", action.c_str(), value.c_str());
   const bool yes = value == "yes";
   const bool no = value == "no";
-  if (action == "calllistprepare2dial") host_.run(effect::call_list_prepare_to_dial, value);
-  else if (action == "calllistdial") host_.run(effect::call_list_dial, value);
-  else if (action == "calllisttransfer") host_.run(effect::call_list_transfer, value);
-  else if (action == "contactdial") host_.run(effect::contact_dial, value);
-  else if (action == "contacttransfer") host_.run(effect::contact_transfer, value);
-  else if (action == "numberdial") host_.dial(audio_device_of_key(str()), value);
-  else if (action == "applyline") host_.run(effect::notify_identities, value);
+  if (action == "calllistprepare2dial") run(effect::call_list_prepare_to_dial, value);
+  else if (action == "calllistdial") run(effect::call_list_dial, value);
+  else if (action == "calllisttransfer") run(effect::call_list_transfer, value);
+  else if (action == "contactdial") run(effect::contact_dial, value);
+  else if (action == "contacttransfer") run(effect::contact_transfer, value);
+  else if (action == "numberdial") events.raise(&browser_events::dial, audio_device_of_key(str()), value);
+  else if (action == "applyline") run(effect::notify_identities, value);
   else if (action == "swupdfailed") {
     if (yes) {
-      host_.run(effect::reset_swupd_failed, value);
-      host_.run(effect::check_firmware, value);
+      run(effect::reset_swupd_failed, value);
+      run(effect::check_firmware, value);
     }
-    host_.run(effect::clear_swupd_failed_flag, value);
+    run(effect::clear_swupd_failed_flag, value);
   } else if (action == "swupdavailable") {
-    if (yes) host_.run(effect::software_update, value);
-    else if (no) host_.run(effect::software_update_cancel, value);
+    if (yes) run(effect::software_update, value);
+    else if (no) run(effect::software_update_cancel, value);
   } else if (action == "swupdboot") {
-    if (yes) host_.run(effect::software_update_start, value);
-    else if (no) host_.run(effect::software_update_cancel, value);
+    if (yes) run(effect::software_update_start, value);
+    else if (no) run(effect::software_update_cancel, value);
   } else if (action == "check_for_software_update_and_trigger_it") {
-    host_.run(effect::look_up_firmware_via_dns, value);
-    host_.run(effect::check_firmware, value);
+    run(effect::look_up_firmware_via_dns, value);
+    run(effect::check_firmware, value);
   } else if (action == "barge_in") {
     // Every answer: a refused barge-in frees the appearance it seized.
-    host_.run(effect::barge_in, value);
-  } else if (action == "calllistclear") host_.run(effect::call_list_clear, value);
-  else if (action == "calllistdelete") host_.run(effect::call_list_delete, value);
-  else if (action == "calllistsave") host_.run(effect::call_list_save, value);
-  else if (action == "contactquery") host_.run(effect::contact_query, value);
-  else if (action == "collapsegroup") host_.run(effect::collapse_group, value);
-  else if (action == "xsiacd") host_.run(effect::agent_key, value);
+    run(effect::barge_in, value);
+  } else if (action == "calllistclear") run(effect::call_list_clear, value);
+  else if (action == "calllistdelete") run(effect::call_list_delete, value);
+  else if (action == "calllistsave") run(effect::call_list_save, value);
+  else if (action == "contactquery") run(effect::contact_query, value);
+  else if (action == "collapsegroup") run(effect::collapse_group, value);
+  else if (action == "xsiacd") run(effect::agent_key, value);
   return true;
 }
 

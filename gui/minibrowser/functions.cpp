@@ -143,7 +143,7 @@ void browser::register_dollar(const char* name, std::function<str(const str& arg
 void browser::MbRegisterFunctions() {
   minibrowser_host& h = host_;
   register_dollar("update_available", [this](const str&) { return str(truth(!fetch_.firmware_update_uri.empty())); });
-  register_dollar("lines", [&h](const str& arg) { return str(h.count_channels(arg), 0); });
+  register_dollar("lines", [this](const str& arg) { return str(events.ask(&browser_events::count_channels, 0, arg), 0); });
   gui_settings_view& s = settings_;
   register_dollar("current_line", [&s](const str&) { return str(s.current_identity() + 1, 0); });
   register_dollar("user_displayname", [&s](const str& arg) {

@@ -1,17 +1,15 @@
 #pragma once
-// What the minibrowser needs of the GUI and the phone: the screen, the soft
-// keys, the selection list's rested-selection listener, key handling, the
-// Edit state, fetching, calls and the actions that documents may
-// ask for (texts and settings, by id or by name, come from the settings
-// view, and the list itself is handed to the browser).
+// What the minibrowser needs of the GUI: the screen, the soft keys, the
+// text entry and the Edit state, and fetching (texts and settings, by id or
+// by name, come from the settings view, and the list itself is handed to
+// the browser).
 // The GUI implements it and hands it to the browser at construction; tests
 // hand a recording fake.
-
-#include <functional>
 
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "gui/minibrowser/events.h"
 #include "gui/state/gui_state.h"
 
 class Canvas;
@@ -25,33 +23,6 @@ constexpr int kSoftkeyAbort = 75;
 constexpr int kSoftkeyUpdate = 91;
 constexpr int kSoftkeyDocument = 60;
 
-// What a document's URL fragment or menu action asks the phone to do; the
-// browser decides whether and when, the host carries it out.
-enum class effect {
-  call_list_prepare_to_dial,  // value: the entry
-  call_list_dial,
-  call_list_transfer,
-  call_list_clear,  // value: the list type
-  call_list_delete,
-  call_list_save,
-  contact_dial,  // value: contact id text and detail
-  contact_transfer,
-  contact_query,  // value: the back end; the host adds the identity
-  collapse_group,
-  notify_identities,       // identities re-apply changed settings
-  reset_swupd_failed,      // phone::reset_swupd_failed
-  clear_swupd_failed_flag, // the phone's failed-update flag
-  check_firmware,
-  software_update,         // start the pending update
-  software_update_start,   // start with the stored URL
-  software_update_cancel,
-  look_up_firmware_via_dns,
-  barge_in,                // the answer to the barge-in question ("yes" barges in)
-  agent_key,               // value: the key name
-  check_sync,              // reload the settings when the calls allow
-  cycle_input_mode,
-};
-
 // The Edit state as an Input object starts it.
 struct edit_request {
   int edit_type = 4;   // 0 digits, 13 digits * #, 4/14/15 text, 11 password
@@ -59,10 +30,6 @@ struct edit_request {
   str title;
   str text;  // the buffer, cursor after its last character
 };
-
-// Told by the selection list about a change of the selected item, once
-// the selection rested for `arg` milliseconds.
-using list_listener = std::function<void(int arg, const str& selected_value)>;
 
 // A fetch result: HTTP status (or a client's own code) and the body.
 using fetch_done = std::function<void(int status, const str& body)>;
@@ -96,12 +63,7 @@ class minibrowser_host {
   virtual void set_softkey(int id, int position) = 0;
   virtual void draw_softkeys() = 0;
 
-  // --- the GUI's selection list ----------------------------------------------
-  virtual void list_set_listener(int arg, list_listener listener) = 0;
-
   // --- key handling and text entry -------------------------------------------
-  // KeyHandler: a key carried out.
-  virtual bool execute_key(const str& key) = 0;
   // Text entry: the edit buffer, the mode (0 123, 1 abc, 2 ABC), and a
   // typed key put into the buffer (multi-tap in letter modes, with
   // prediction).
@@ -123,15 +85,6 @@ class minibrowser_host {
   // for a scheme it does not know.
   virtual void fetch(const WebUri& uri, int option, fetch_done done) = 0;
 
-  // --- phone and calls ------------------------------------------------------------
-  // Channels in the call state of that name ("connected", "ringing", ...).
-  virtual int count_channels(const str& state_name) = 0;
-  // Dials with the usable identity address.
-  virtual void dial(int audio_device, const str& number) = 0;
-  // The first call that is calling (0) or in ringback played locally (1)
-  // or by the far end (2); -1 when none.
-  virtual int ringback_state() = 0;
-  virtual void run(effect what, const str& value) = 0;
 };
 
 }  // namespace minibrowser

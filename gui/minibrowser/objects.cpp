@@ -143,7 +143,7 @@ void browser::MbParseText(const xml_tree& object) {
 void browser::MbParseAudio(const xml_tree& object) {
   auto audio = object.FindChild("Audio");
   if (!audio.valid() || !audio->GetInnerXml().contains("Ringback")) return;
-  switch (host_.ringback_state()) {
+  switch (events.ask(&browser_events::ringback_state, -1)) {
     case 0: audio_.set_synth_mode(0, audio_.audio_device, false); break;
     case 1: audio_.set_synth_mode(2, audio_.audio_device, false); break;
     case 2: audio_.set_synth_mode(3, audio_.audio_device, false); break;

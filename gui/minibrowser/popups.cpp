@@ -89,7 +89,7 @@ bool browser::key_on_minibrowser_message(const str& key) {
     MbRefresh();
     return true;
   }
-  host_.execute_key(key);
+  events.raise(&browser_events::execute_key, key);
   return true;
 }
 

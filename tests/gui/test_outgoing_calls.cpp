@@ -52,7 +52,8 @@ TEST_F(gui_test, DocumentRingbackFollowsTheOutgoingCall) {
       ch->set_call_state(c.call_state);
       ch->local_tone = c.local_tone;
     }
-    EXPECT_EQ(gui->mb_component().host.ringback_state(), c.ringback_state);
+    EXPECT_EQ(gui->mb_component().browser.events.ask(&minibrowser::browser_events::ringback_state, -2),
+              c.ringback_state);
   }
   gui->calls_component().channels.clear();
   gui_object::channel_iterator ch = gui->allocate_channel(1, false, -1, "sip:200@pbx", "", 1);

@@ -99,11 +99,7 @@ class fake_host : public minibrowser::minibrowser_host, public minibrowser::brow
   void set_softkey_row(int id) override { record("set_softkey_row", str(id, 0)); }
   void set_softkey(int id, int position) override;
   void draw_softkeys() override;
-  void list_set_listener(int, minibrowser::list_listener) override {}
-  bool execute_key(const str& key) override {
-    record("execute_key", key);
-    return true;
-  }
+  void execute_key(const str& key) override { record("execute_key", key); }
   str edit_buffer() override { return edit; }
   void set_edit_buffer(const str& text) override { edit = text; }
   int input_mode() override { return mode; }
@@ -116,14 +112,16 @@ class fake_host : public minibrowser::minibrowser_host, public minibrowser::brow
   }
   void open_edit(const minibrowser::edit_request& request) override;
   void fetch(const WebUri& uri, int option, minibrowser::fetch_done done) override;
-  int count_channels(const str& name) override { return name == "ringing" ? 2 : 0; }
+  void count_channels(const str& name, int& count) override {
+    if (name == "ringing") count = 2;
+  }
   void make_dial_uri(const str& number, str& uri) override { uri = str("sip:") + number + "@pbx.example"; }
   void remove_cmd(str& definition) override;
   void dial(int audio_device, const str& number) override {
     record("dial", str(audio_device, 0) + " " + number);
   }
   void cmc_for_active_call(bool end) override { record("cmc", end ? "1" : "0"); }
-  int ringback_state() override { return ringback; }
+  void ringback_state(int& state) override { state = ringback; }
   void set_led_by_name(int number, const str& led_mode, const str& colour) override {
     record("led", str(number, 0) + " " + led_mode + " " + colour);
   }
