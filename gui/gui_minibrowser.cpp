@@ -116,14 +116,14 @@ void gui_mb_host::on_list_inform(const str& timer_name, TimerManager* manager) {
 // ---- state machine, keys and text entry ------------------------------------------
 
 void gui_mb_host::execute_key(const str& key) { gui_.unhandled_key(key); }
-str gui_mb_host::edit_buffer() { return gui_.edit_component().edit_buffer; }
+void gui_mb_host::edit_buffer(str& text) { text = gui_.edit_component().edit_buffer; }
 
 void gui_mb_host::set_edit_buffer(const str& text) {
   gui_.edit_component().edit_buffer = text;
   gui_.edit_component().edit_cursor = text.length();
 }
 
-int gui_mb_host::input_mode() { return gui_.edit_component().input_mode; }
+void gui_mb_host::input_mode(int& mode) { mode = gui_.edit_component().input_mode; }
 void gui_mb_host::set_input_mode(int mode) { gui_.edit_component().input_mode = mode; }
 
 // Letters, and digits of a document that predicts, go through the text
@@ -140,10 +140,9 @@ void gui_mb_host::insert_typed_key(const str& key, bool predict) {
   gui_.insert_typed_key(predict, identity_text, 0);
 }
 
-bool gui_mb_host::take_multitap_back() {
-  bool was = gui_.edit_component().back_by_multitap != 0;
+void gui_mb_host::take_multitap_back(bool& was) {
+  was = gui_.edit_component().back_by_multitap != 0;
   gui_.edit_component().back_by_multitap = 0;
-  return was;
 }
 
 void gui_mb_host::open_edit(const minibrowser::edit_request& request) {

@@ -42,12 +42,12 @@ class gui_mb_host : public minibrowser::minibrowser_host, public minibrowser::br
   void list_set_listener(int arg, minibrowser::list_listener listener) override;
 
   void execute_key(const str& key) override;
-  str edit_buffer() override;
+  void edit_buffer(str& text) override;
   void set_edit_buffer(const str& text) override;
-  int input_mode() override;
+  void input_mode(int& mode) override;
   void set_input_mode(int mode) override;
   void insert_typed_key(const str& key, bool predict) override;
-  bool take_multitap_back() override;
+  void take_multitap_back(bool& was) override;
   void open_edit(const minibrowser::edit_request& request) override;
 
   void fetch(const WebUri& uri, int option, minibrowser::fetch_done done) override;

@@ -234,6 +234,10 @@ class browser {
   class parse_budget;
 
   void erase_context(const mb_context* context);
+  str edit_buffer() { return events.ask(&browser_events::edit_buffer, str()); }
+  int input_mode() { return events.ask(&browser_events::input_mode, 0); }
+  void set_edit_buffer(const str& text) { events.raise(&browser_events::set_edit_buffer, text); }
+  void set_input_mode(int mode) { events.raise(&browser_events::set_input_mode, mode); }
   void run(effect what, const str& value) { events.raise(&browser_events::run, what, value); }
   void submit_input(mb_context& context);
   void update_history(mb_context& context);

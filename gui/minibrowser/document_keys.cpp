@@ -84,7 +84,7 @@ bool browser::MbSoftKey(const str& key, bool probe) {
     if (name != key) continue;
     if (!probe && !url.empty() && url != "x") {
       str text = url.replace_all("{index}", str(list_.selected_index(), 0));
-      c->typed = host_.edit_buffer();
+      c->typed = edit_buffer();
       bool trusted = c->is_trusted();
       WebUri target(text, true, true);
       if (!expand_fragment(target)) return true;
@@ -355,15 +355,15 @@ bool browser::MbKeyLists(const str& k) {
     return false;
   }
   if (k == "F_BACK") {
-    str text = without_last_char(host_.edit_buffer());
-    host_.set_edit_buffer(text);
+    str text = without_last_char(edit_buffer());
+    set_edit_buffer(text);
     c->typed = text;
     if (c->is_search_list()) {
       list_.select(0);
       c->save_selection();
     }
     MbRelayoutList();
-    if (host_.take_multitap_back()) return false;
+    if (events.ask(&browser_events::take_multitap_back, false)) return false;
     re_arm_search(*c);
     return false;
   }
@@ -373,8 +373,8 @@ bool browser::MbKeyLists(const str& k) {
       list_.select(0);
       c->save_selection();
     }
-    host_.insert_typed_key(k, c->predict != 0);
-    c->typed = host_.edit_buffer();
+    events.raise(&browser_events::insert_typed_key, k, c->predict != 0);
+    c->typed = edit_buffer();
     MbRelayoutList();
     re_arm_search(*c);
     return false;

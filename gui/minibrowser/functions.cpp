@@ -141,7 +141,6 @@ void browser::register_dollar(const char* name, std::function<str(const str& arg
 }
 
 void browser::MbRegisterFunctions() {
-  minibrowser_host& h = host_;
   register_dollar("update_available", [this](const str&) { return str(truth(!fetch_.firmware_update_uri.empty())); });
   register_dollar("lines", [this](const str& arg) { return str(events.ask(&browser_events::count_channels, 0, arg), 0); });
   gui_settings_view& s = settings_;
@@ -179,8 +178,8 @@ void browser::MbRegisterFunctions() {
   register_dollar("sel", [this](const str&) { return selected_item_id(); });
   register_dollar("lastsel", [this](const str&) { return has_context() ? current().last_selected_id : str(); });
   register_dollar("presence_icon", [](const str& arg) { return Presence::MbPresenceIcon(arg); });
-  register_dollar("edit_mode", [&h](const str&) { return str(h.input_mode(), 0); });
-  register_dollar("next_edit_mode", [&h](const str&) { return str(gui_edit::next_input_mode(h.input_mode()), 0); });
+  register_dollar("edit_mode", [this](const str&) { return str(input_mode(), 0); });
+  register_dollar("next_edit_mode", [this](const str&) { return str(gui_edit::next_input_mode(input_mode()), 0); });
   register_dollar("current_input", [this](const str&) { return has_context() ? current().typed : str(); });
   register_dollar("empty", [](const str& arg) { return str(truth(arg.empty())); });
   register_dollar("list_size", [this](const str&) { return has_context() ? str(current().items.count(), 0) : str(); });

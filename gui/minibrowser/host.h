@@ -1,8 +1,6 @@
 #pragma once
-// What the minibrowser needs of the GUI: the screen, the soft keys, the
-// text entry and the Edit state, and fetching (texts and settings, by id or
-// by name, come from the settings view, and the list itself is handed to
-// the browser).
+// What the minibrowser needs of the GUI's display: the screen and the soft
+// keys.
 // The GUI implements it and hands it to the browser at construction; tests
 // hand a recording fake.
 
@@ -22,17 +20,6 @@ constexpr int kSoftkeyOk = 1;
 constexpr int kSoftkeyAbort = 75;
 constexpr int kSoftkeyUpdate = 91;
 constexpr int kSoftkeyDocument = 60;
-
-// The Edit state as an Input object starts it.
-struct edit_request {
-  int edit_type = 4;   // 0 digits, 13 digits * #, 4/14/15 text, 11 password
-  int input_mode = 2;  // 0 "123", 1 "abc", 2 "ABC"
-  str title;
-  str text;  // the buffer, cursor after its last character
-};
-
-// A fetch result: HTTP status (or a client's own code) and the body.
-using fetch_done = std::function<void(int status, const str& body)>;
 
 class minibrowser_host {
  public:
@@ -62,29 +49,6 @@ class minibrowser_host {
   virtual void set_softkey_row(int id) = 0;
   virtual void set_softkey(int id, int position) = 0;
   virtual void draw_softkeys() = 0;
-
-  // --- key handling and text entry -------------------------------------------
-  // Text entry: the edit buffer, the mode (0 123, 1 abc, 2 ABC), and a
-  // typed key put into the buffer (multi-tap in letter modes, with
-  // prediction).
-  virtual str edit_buffer() = 0;
-  virtual void set_edit_buffer(const str& text) = 0;
-  virtual int input_mode() = 0;
-  virtual void set_input_mode(int mode) = 0;
-  virtual void insert_typed_key(const str& key, bool predict) = 0;
-  // True once after the multi-tap entry itself injected "F_BACK".
-  virtual bool take_multitap_back() = 0;
-  // The Edit state with the request's fields, returning to the current
-  // state; its auxiliary buffer and target name emptied.
-  virtual void open_edit(const edit_request& request) = 0;
-
-  // --- fetching ------------------------------------------------------------------
-  // gui_object::fetch_url: http, https, tftp, file (only below the page
-  // folder) and qelt://mb_exit; its log line leaves user and password
-  // out. `done` may run inside the call (local files) or later, or never
-  // for a scheme it does not know.
-  virtual void fetch(const WebUri& uri, int option, fetch_done done) = 0;
-
 };
 
 }  // namespace minibrowser

@@ -166,7 +166,7 @@ void browser::MbParseInput(const xml_tree& object) {
   c.input_prompt = MbExpand(child_text(*item, "DisplayName"));
   c.input_param = MbExpand(child_text(*item, "QueryStringParam"));
   c.input_token = MbExpand(child_text(*item, "InputToken"));
-  c.input_mode = host_.input_mode();
+  c.input_mode = input_mode();
   edit_request request;
   request.title = c.input_prompt;
   str flags = MbExpand(child_text(*item, "InputFlags")).trim();
@@ -191,7 +191,7 @@ void browser::MbParseInput(const xml_tree& object) {
   }
   request.text = c.input_default;
   c.load_state = mb_shown;
-  host_.open_edit(request);
+  events.raise(&browser_events::open_edit, request);
 }
 
 void browser::MbParseDirectory(const xml_tree& object) {
@@ -248,7 +248,7 @@ void browser::MbParseImageFile(const xml_tree& object) {
   if (!may_follow(target, true)) return;
   std::weak_ptr<int> alive = alive_;
   int id = c.id;
-  host_.fetch(target, 0, [this, alive, id](int status, const str& body) {
+  events.raise(&browser_events::fetch, target, 0, [this, alive, id](int status, const str& body) {
     if (alive.expired() || !is_active() || current().id != id) return;
     MbOnImageFetched(status, body);
   });

@@ -122,7 +122,7 @@ void browser::MbClose(bool suspend, bool all) {
     machine_.DisplayState(true, false);
     return;
   }
-  if (c->typed == host_.edit_buffer()) host_.set_edit_buffer(str());
+  if (c->typed == edit_buffer()) set_edit_buffer(str());
   contexts_.pop_back();
   if (is_active()) {
     MbRefresh();
@@ -191,23 +191,22 @@ bool browser::may_follow(const WebUri& target, bool show_error) {
 // into the object's URL.
 void browser::submit_input(mb_context& c) {
   browser& b = *this;
-  minibrowser_host& host = host_;
-  c.typed = host.edit_buffer();
+  c.typed = edit_buffer();
   c.load_state = mb_load;
   c.doc_type = mb_doc_none;
   if (c.input_token.empty() && !c.input_param.empty()) {
     c.input_uri.AddQueryParameter(c.input_param, c.typed);
     events.raise(&browser_events::replace_query_variables, c.input_uri);
   } else if (!c.input_token.empty()) {
-    uri_replace(c.input_uri, c.input_token, url_encode(host.edit_buffer(), true), WebUri::kWhole);
+    uri_replace(c.input_uri, c.input_token, url_encode(edit_buffer(), true), WebUri::kWhole);
     if (!b.expand_fragment(c.input_uri)) {
-      host.set_input_mode(c.input_mode);
+      set_input_mode(c.input_mode);
       return;
     }
   }
   WebUri target = c.input_uri;
   c.input_uri.Clear();
-  host.set_input_mode(c.input_mode);
+  set_input_mode(c.input_mode);
   if (!b.may_follow(target, true)) return;
   c.load(target, false, false);
   if (!b.holds(&c)) return;

@@ -100,15 +100,14 @@ class fake_host : public minibrowser::minibrowser_host, public minibrowser::brow
   void set_softkey(int id, int position) override;
   void draw_softkeys() override;
   void execute_key(const str& key) override { record("execute_key", key); }
-  str edit_buffer() override { return edit; }
+  void edit_buffer(str& text) override { text = edit; }
   void set_edit_buffer(const str& text) override { edit = text; }
-  int input_mode() override { return mode; }
+  void input_mode(int& m) override { m = mode; }
   void set_input_mode(int m) override { mode = m; }
   void insert_typed_key(const str& key, bool) override { edit += key; }
-  bool take_multitap_back() override {
-    bool was = multitap_back;
+  void take_multitap_back(bool& was) override {
+    was = multitap_back;
     multitap_back = false;
-    return was;
   }
   void open_edit(const minibrowser::edit_request& request) override;
   void fetch(const WebUri& uri, int option, minibrowser::fetch_done done) override;
