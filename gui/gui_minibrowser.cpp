@@ -1,7 +1,8 @@
-// The minibrowser on the GUI: the host that draws documents on the GUI's
-// canvas, tells them of the list's rested selection, hands Input objects to the Edit state,
-// fetches through fetch_url and reaches the settings and the calls; and
-// the gui_object members that forward to the browser.
+// The minibrowser on the GUI: the host that draws documents' pages and
+// soft keys on the display, tells them of the list's rested selection,
+// hands Input objects to the Edit state, fetches through fetch_url and
+// reaches the settings and the calls; and the gui_object members that
+// forward to the browser.
 
 #include <map>
 
@@ -57,7 +58,6 @@ gui_mb_host::~gui_mb_host() {
 
 // ---- screen ------------------------------------------------------------------
 
-Canvas& gui_mb_host::canvas() { return gui_.display_.canvas; }
 void gui_mb_host::flush_display() { gui_.display_.canvas.Flush(gui_, true); }
 void gui_mb_host::draw_title(const str& title) { gui_.draw_title(title); }
 
@@ -67,7 +67,9 @@ void gui_mb_host::draw_text_page(const str& title, const str& text) {
   gui_.display_.canvas.Flush(gui_, true);
 }
 
-str gui_mb_host::wrap_text(const str& text, int width, int font) { return gui_.wrap_text(width, text, font); }
+void gui_mb_host::wrap_text(const str& text, int width, int font, str& wrapped) {
+  wrapped = gui_.wrap_text(width, text, font);
+}
 
 // ---- soft keys ---------------------------------------------------------------
 
@@ -75,12 +77,12 @@ void gui_mb_host::set_document_label(int slot, const str& label) {
   if (slot >= 0 && slot < 4) gui_.display_.softkey_labels[minibrowser::kSoftkeyDocument + slot].label = label;
 }
 
-str gui_mb_host::document_label(int slot) {
-  return slot >= 0 && slot < 4 ? gui_.display_.softkey_labels[minibrowser::kSoftkeyDocument + slot].label : str();
+void gui_mb_host::document_label(int slot, str& label) {
+  if (slot >= 0 && slot < 4) label = gui_.display_.softkey_labels[minibrowser::kSoftkeyDocument + slot].label;
 }
 
-int gui_mb_host::softkey_for_key_action(const str& key) { return gui_.softkey_for_key_action(key); }
-str gui_mb_host::softkey_label(int id) { return gui_.softkey_label_text(id); }
+void gui_mb_host::softkey_for_key_action(const str& key, int& id) { id = gui_.softkey_for_key_action(key); }
+void gui_mb_host::softkey_label(int id, str& label) { label = gui_.softkey_label_text(id); }
 
 void gui_mb_host::set_softkeys(const int ids[4]) { gui_.set_softkeys(list<int>{ids[0], ids[1], ids[2], ids[3]}, true); }
 void gui_mb_host::set_state_softkeys(int id) { gui_.set_softkeys(id, true); }
@@ -285,7 +287,7 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
 gui_minibrowser& gui_object::mb_component() {
   if (!mb_component_) {
     mb_component_ = std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)>(
-        new gui_minibrowser(*this, links_.settings, machine_, selection_list, fetch_, audio_, inactivity_timer),
+        new gui_minibrowser(*this, display_.canvas, links_.settings, machine_, selection_list, fetch_, audio_, inactivity_timer),
         [](gui_minibrowser* p) { delete p; });
     minibrowser::register_browser_states(screen_stack_, mb_component_->browser);
   }

@@ -1,18 +1,17 @@
 #pragma once
-// The GUI's side of the minibrowser: the host through which the browser
-// draws on the GUI's canvas, hears of the selection list's rested
-// selection, reaches the state machine, the Edit state, fetches, settings,
-// texts and calls, and that answers the browser's events (the phone book,
-// LEDs, dial URIs, the CMC, query variables); and the browser itself
-// (handed the GUI's selection list). gui_object owns one
+// The GUI's side of the minibrowser: the host that answers the
+// browser's events (the display and soft keys, the selection list's rested
+// selection, the text entry and Edit state, fetches, calls, dialling, the
+// keys, the phone book, LEDs, dial URIs, the CMC, query variables and the
+// documents' effects); and the browser itself (handed the display's canvas
+// and the GUI's selection list). gui_object owns one
 // (gui_object::mb_component) and its Mb* members forward to it.
 
 #include "gui/minibrowser/browser.h"
-#include "gui/minibrowser/host.h"
 
 class gui_object;
 
-class gui_mb_host : public minibrowser::minibrowser_host, public minibrowser::browser_events {
+class gui_mb_host : public minibrowser::browser_events {
  public:
   explicit gui_mb_host(gui_object& gui) : gui_(gui) {}
   ~gui_mb_host() override;
@@ -23,16 +22,15 @@ class gui_mb_host : public minibrowser::minibrowser_host, public minibrowser::br
   // listener (the list's "selectionlist inform" timer).
   static void on_list_inform(const str& timer_name, TimerManager* manager);
 
-  Canvas& canvas() override;
   void flush_display() override;
   void draw_title(const str& title) override;
   void draw_text_page(const str& title, const str& text) override;
-  str wrap_text(const str& text, int width, int font) override;
+  void wrap_text(const str& text, int width, int font, str& wrapped) override;
 
   void set_document_label(int slot, const str& label) override;
-  str document_label(int slot) override;
-  int softkey_for_key_action(const str& key) override;
-  str softkey_label(int id) override;
+  void document_label(int slot, str& label) override;
+  void softkey_for_key_action(const str& key, int& id) override;
+  void softkey_label(int id, str& label) override;
   void set_softkeys(const int ids[4]) override;
   void set_state_softkeys(int id) override;
   void set_softkey_row(int id) override;
@@ -69,11 +67,12 @@ class gui_mb_host : public minibrowser::minibrowser_host, public minibrowser::br
   int listener_arg_ = 0;
 };
 
-// What gui_object owns of the minibrowser: the host and the browser on it.
+// What gui_object owns of the minibrowser: the browser and the host that
+// answers its events.
 struct gui_minibrowser {
-  gui_minibrowser(gui_object& gui, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list,
+  gui_minibrowser(gui_object& gui, Canvas& canvas, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list,
                   gui_fetch& fetch, gui_audio& audio, timeout& state_timer)
-      : host(gui), browser(host, settings, machine, list, fetch, audio, state_timer) {}
+      : host(gui), browser(canvas, settings, machine, list, fetch, audio, state_timer) {}
   gui_mb_host host;
   minibrowser::browser browser;
   minibrowser::browser_events_registration subscription{browser.events, host};

@@ -12,9 +12,9 @@
 //
 // It reads settings and texts from the settings view it is given, and the
 // GUI's state from the state machine; what else it needs of the GUI and
-// the phone goes through its host; it fills
-// and draws the GUI's selection list it is handed. It owns its
-// contexts, variables and timers.
+// the phone it asks and tells on its events; it draws on the display's
+// canvas it is handed, and fills and draws the GUI's selection list it is
+// handed. It owns its contexts, variables and timers.
 
 #include <bitset>
 #include <memory>
@@ -27,9 +27,9 @@
 #include "gui/minibrowser/context.h"
 #include "gui/minibrowser/document_cache.h"
 #include "gui/minibrowser/events.h"
-#include "gui/minibrowser/host.h"
 #include "xml/xml_tree.h"
 
+class Canvas;
 class gui_audio;
 class gui_fetch;
 class gui_screen_stack;
@@ -70,13 +70,12 @@ class browser {
   // the GUI's state is read and changed on `machine`; `fetch` holds the
   // pending firmware update; `audio` plays a document's ringback;
   // `state_timer` is the screens' inactivity timer, stopped before a dial.
-  browser(minibrowser_host& host, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list,
+  browser(Canvas& canvas, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list,
           gui_fetch& fetch, gui_audio& audio, timeout& state_timer);
   ~browser();
   browser(const browser&) = delete;
   browser& operator=(const browser&) = delete;
 
-  minibrowser_host& host() { return host_; }
   // What the browser asks of and tells the components beside and above it.
   event_list<browser_events> events;
   SelectionListCtx& selection_list() { return list_; }
@@ -238,6 +237,10 @@ class browser {
   int input_mode() { return events.ask(&browser_events::input_mode, 0); }
   void set_edit_buffer(const str& text) { events.raise(&browser_events::set_edit_buffer, text); }
   void set_input_mode(int mode) { events.raise(&browser_events::set_input_mode, mode); }
+  void set_document_label(int slot, const str& label) { events.raise(&browser_events::set_document_label, slot, label); }
+  str document_label(int slot) { return events.ask(&browser_events::document_label, str(), slot); }
+  void flush_display() { events.raise(&browser_events::flush_display); }
+  void draw_softkeys() { events.raise(&browser_events::draw_softkeys); }
   void run(effect what, const str& value) { events.raise(&browser_events::run, what, value); }
   void submit_input(mb_context& context);
   void update_history(mb_context& context);
@@ -267,7 +270,7 @@ class browser {
   // when it hands it on, else read again.
   void open_message_screen();
 
-  minibrowser_host& host_;
+  Canvas& canvas_;
   gui_settings_view& settings_;
   gui_state_machine& machine_;
   SelectionListCtx& list_;

@@ -14,7 +14,7 @@
 #include "core/smap.h"
 #include "core/str.h"
 #include "core/uri.h"
-#include "gui/minibrowser/host.h"
+#include "gui/minibrowser/events.h"
 
 namespace minibrowser {
 

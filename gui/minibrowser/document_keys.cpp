@@ -50,7 +50,7 @@ str without_last_char(const str& text) {
 void browser::MbParseSoftKeys(const xml_tree& object) {
   if (contexts_.empty()) return;
   mb_context& c = current();
-  for (int slot = 0; slot < 4; ++slot) host_.set_document_label(slot, str());
+  for (int slot = 0; slot < 4; ++slot) set_document_label(slot, str());
   c.softkeys.clear();
   for (const xml_tree& item : object.GetChildList()) {
     if (item.GetTagName() != "SoftKeyItem") continue;
@@ -69,7 +69,7 @@ void browser::MbParseSoftKeys(const xml_tree& object) {
       int n = name[1] - '0';
       int slot = n == 0 ? 0 : (n <= 4 ? n - 1 : 3);
       name = str("F_REMOTE_F") + str(slot + 1, 0);
-      if (!label.empty()) host_.set_document_label(slot, MbExpand(label));
+      if (!label.empty()) set_document_label(slot, MbExpand(label));
     }
     c.softkeys.push_back(name + " " + url + " " + key);
   }
@@ -108,25 +108,25 @@ void browser::MbSetSoftKeys(int mode) {
   static const str kRemoteKeys[4] = {str("F_REMOTE_F1"), str("F_REMOTE_F2"), str("F_REMOTE_F3"), str("F_REMOTE_F4")};
   for (int i = 0; i < 4; ++i) {
     if (MbSoftKey(kRemoteKeys[i], true) && !c.mapped_key.empty()) {
-      int id = host_.softkey_for_key_action(c.mapped_key);
+      int id = events.ask(&browser_events::softkey_for_key_action, 0, c.mapped_key);
       if (id != 0) {
         ids[i] = id;
-        host_.set_document_label(i, str());
+        set_document_label(i, str());
       }
     }
-    str label = host_.document_label(i);
+    str label = document_label(i);
     if (!label.empty()) {
       ids[i] = kSoftkeyDocument + i;
-      int id = host_.softkey_for_key_action(label);
-      if (id != 0) host_.set_document_label(i, host_.softkey_label(id));
+      int id = events.ask(&browser_events::softkey_for_key_action, 0, label);
+      if (id != 0) set_document_label(i, events.ask(&browser_events::softkey_label, str(), id));
     }
     if (ids[i] != 0) any = true;
   }
   c.mapped_key.clear();
-  if (any || mode == 0) host_.set_softkeys(ids);
-  else if (mode == 1) host_.set_state_softkeys(kSoftkeyOk);
-  else host_.set_softkey_row(kSoftkeyOk);
-  host_.draw_softkeys();
+  if (any || mode == 0) events.raise(&browser_events::set_softkeys, ids);
+  else if (mode == 1) events.raise(&browser_events::set_state_softkeys, kSoftkeyOk);
+  else events.raise(&browser_events::set_softkey_row, kSoftkeyOk);
+  draw_softkeys();
 }
 
 void browser::MbLayoutList(int selectable, int speedselect, int has_scrollbar, int sort, int select) {
@@ -136,7 +136,7 @@ void browser::MbLayoutList(int selectable, int speedselect, int has_scrollbar, i
   c.speedselect = speedselect;
   // The list clears the canvas it draws on and draws the title there
   // itself; only on another canvas does the title need a drawing of its own.
-  if (c.has_title != 0 && !list_.draws_on(host_.canvas())) host_.draw_title(list_.get_title());
+  if (c.has_title != 0 && !list_.draws_on(canvas_)) events.raise(&browser_events::draw_title, list_.get_title());
   int y = c.has_title != 0 ? 10 : 0;
   int height = c.has_title != 0 ? 44 : 54;
   // The list keeps its title over the new items; the first one selected.
@@ -181,7 +181,7 @@ void browser::replace_list_items(const list<str>& items, const list<str>& values
 
 void browser::MbWrapLines(const str& text, int width, list<str>& lines) {
   lines.clear();
-  str wrapped = host_.wrap_text(text, width, kListFont);
+  str wrapped = events.ask(&browser_events::wrap_text, text, text, width, kListFont);
   int start = 0;
   while (true) {
     int end = wrapped.find('\n', start);

@@ -89,7 +89,7 @@ void browser::MbParseDocument() {
   find_pair_value(c->fragment, "sub", sub);
   if (!sub.empty() && sub[0] != '/') sub = str("/QeltIPPhoneBatch/") + sub;
   c->load_state = mb_parsing;
-  for (int slot = 0; slot < 4; ++slot) host_.set_document_label(slot, str());
+  for (int slot = 0; slot < 4; ++slot) set_document_label(slot, str());
 
   // The kept tree as it stands, or a copy when templates rewrite it.
   std::shared_ptr<const document_cache::document> kept = documents_.shared(c->xml);

@@ -226,14 +226,14 @@ void browser::MbShowErrorAndGoBack(const str& title, const str& text) {
   loading_timer_.stop();
   current().load_state = mb_close;
   current().doc_type = mb_doc_none;
-  host_.draw_text_page(title, text);
+  events.raise(&browser_events::draw_text_page, title, text);
   TIMEOUT_START(error_timer_, kErrorPageMs, &browser::MbGoBack, 0, this, nullptr);
 }
 
 void browser::minibrowser_handle_loading_timeout(void* self, void*) {
   browser* b = static_cast<browser*>(self);
   if (!b->is_active()) return;
-  Canvas& canvas = b->host_.canvas();
+  Canvas& canvas = b->canvas_;
   canvas.Clear();
   canvas.DrawText(5, 53, 9, uri_for_log(b->current().uri), false, false, 0);
   b->MbDrawLoadingImage();
@@ -246,12 +246,12 @@ void browser::MbDrawLoadingImage() {
   if (k == 0 || k == 7) ++current().anim_step;
   MbDrawLoadingFrame(loading_frame(k));
   loading_frame_ = k >= kLoadingFrames - 1 ? 0 : k + 1;
-  host_.flush_display();
+  flush_display();
 }
 
 void browser::MbDrawLoadingFrame(const str& bmp) {
   if (contexts_.empty()) return;
-  Canvas& canvas = host_.canvas();
+  Canvas& canvas = canvas_;
   Image image(bmp);
   canvas.DrawImage(48, 6, image, 0, image.width, false, true);
   mb_context& c = current();

@@ -191,7 +191,7 @@ void browser::MbParseMenu(const xml_tree& menu) {
     }
   }
   if (!any_icon) c.item_icons.clear();
-  host_.canvas().Clear();
+  canvas_.Clear();
   MbSetSoftKeys(1);
   c.speedselect = speedselect_mode(level_copy.GetAttribute("speedselect"));
   c.selectable = flag_or(level_copy.GetAttribute("selectable"), 1);

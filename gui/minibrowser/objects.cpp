@@ -99,7 +99,7 @@ void browser::MbParseText(const xml_tree& object) {
   auto text_child = object.FindChild("Text");
   const xml_tree& text = text_child.valid() ? *text_child : xml_tree::kEmptyTree;
   str state_keys = text.GetAttribute("showStateFkeys");
-  host_.canvas().Clear();
+  canvas_.Clear();
   c.item_data.clear();
   str generated;
   str extra;
@@ -208,7 +208,7 @@ void browser::MbParseDirectory(const xml_tree& object) {
     c.items.push_back(name->GetText());
     c.item_data.push_back(number->GetText());
   }
-  host_.canvas().Clear();
+  canvas_.Clear();
   MbSetSoftKeys(1);
   str speed = object.GetAttribute("speedselect");
   c.speedselect = speed == "select" ? 1 : (speed == "off" ? 0 : 2);
@@ -225,7 +225,7 @@ void browser::MbParseTbook(const xml_tree& object) {
   MbResetListDocument(mb_doc_tbook, object);
   mb_context& c = current();
   events.raise(&browser_events::addressbook_list, c.items, c.item_data);
-  host_.canvas().Clear();
+  canvas_.Clear();
   MbSetSoftKeys(1);
   // Not numbered: digits type, as in texts.
   MbLayoutList(1, 0, c.has_scrollbar, 0, -1);
@@ -297,24 +297,24 @@ void browser::MbOnImageFetched(int status, const str& body) {
 // with the soft-key bar below it or, with fkeys_in_front, over it.
 void browser::draw_image(const str& bmp) {
   mb_context& c = current();
-  Canvas& canvas = host_.canvas();
+  Canvas& canvas = canvas_;
   canvas.ResetClip();
   canvas.Clear();
-  host_.set_softkey(kSoftkeyUpdate, 0);
-  host_.set_softkey(0, 1);
-  host_.set_softkey(0, 2);
-  host_.set_softkey(kSoftkeyAbort, 3);
+  events.raise(&browser_events::set_softkey, kSoftkeyUpdate, 0);
+  events.raise(&browser_events::set_softkey, 0, 1);
+  events.raise(&browser_events::set_softkey, 0, 2);
+  events.raise(&browser_events::set_softkey, kSoftkeyAbort, 3);
   for (int i = 0; i < 4; ++i)
-    if (!host_.document_label(i).empty()) host_.set_softkey(kSoftkeyDocument + i, i);
-  if (c.fkeys_in_front == 0) host_.draw_softkeys();
+    if (!document_label(i).empty()) events.raise(&browser_events::set_softkey, kSoftkeyDocument + i, i);
+  if (c.fkeys_in_front == 0) draw_softkeys();
   canvas.SetClip(c.image_x, c.image_y, 128, 53);
   Image image(bmp);
   canvas.DrawImage(c.image_x, c.image_y, image, 0, image.width, false, true);
   canvas.ResetClip();
-  host_.flush_display();
+  flush_display();
   if (c.fkeys_in_front != 0) {
-    host_.draw_softkeys();
-    host_.flush_display();
+    draw_softkeys();
+    flush_display();
   }
 }
 

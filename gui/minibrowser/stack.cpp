@@ -16,9 +16,9 @@
 
 namespace minibrowser {
 
-browser::browser(minibrowser_host& host, gui_settings_view& settings, gui_state_machine& machine,
+browser::browser(Canvas& canvas, gui_settings_view& settings, gui_state_machine& machine,
                  SelectionListCtx& list, gui_fetch& fetch, gui_audio& audio, timeout& state_timer)
-    : host_(host),
+    : canvas_(canvas),
       settings_(settings),
       machine_(machine),
       list_(list),
@@ -105,7 +105,7 @@ void browser::MbShow() {
 void browser::MbClose(bool suspend, bool all) {
   loading_timer_.stop();
   fetch_timer_.stop();
-  for (int slot = 0; slot < 4; ++slot) host_.set_document_label(slot, str());
+  for (int slot = 0; slot < 4; ++slot) set_document_label(slot, str());
   if (contexts_.empty()) return;
   if (all) {
     clear_contexts();
@@ -143,7 +143,7 @@ void browser::clear_contexts() {
 void browser::close_quietly() {
   loading_timer_.stop();
   fetch_timer_.stop();
-  for (int slot = 0; slot < 4; ++slot) host_.set_document_label(slot, str());
+  for (int slot = 0; slot < 4; ++slot) set_document_label(slot, str());
   if (contexts_.empty()) return;
   mb_context* c = &current();
   c->handler.Release(0);

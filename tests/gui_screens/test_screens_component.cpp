@@ -508,8 +508,9 @@ class screens_component : public ::testing::Test {
   // host, which reads its built-in screens from a page folder of the test.
   page_folder pages;
   fake_host browser_host;
-  minibrowser::browser browser{browser_host, services.settings, machine, host.shown_list, fetch, audio,
+  minibrowser::browser browser{browser_host.screen, services.settings, machine, host.shown_list, fetch, audio,
                                inactivity_timer};
+  minibrowser::browser_events_registration browser_heard{browser.events, browser_host};
   screen_documents documents{[this] { return &browser; }, [this]() -> minibrowser::browser& { return browser; }};
   gui_screens screens{services,
                       {display, host.shown_list, machine, identities, audio, keys.keys, call_lists.lists, ring_timer,

@@ -45,16 +45,15 @@ void fake_host::draw_text_page(const str& page_title, const str& text) {
 
 // Words joined by one blank, lines kept, as the GUI's word wrap gives them
 // for a wide screen.
-str fake_host::wrap_text(const str& text, int, int) {
+void fake_host::wrap_text(const str& text, int, int, str& wrapped) {
   list<str> lines;
   for (const str& line : text.tokenize("\n")) lines.push_back(str::join(line.tokenize(" \t", str(), true), " "));
-  return str::join(lines, "\n").trim();
+  wrapped = str::join(lines, "\n").trim();
 }
 
-int fake_host::softkey_for_key_action(const str& key) {
-  if (key == "F_CANCEL") return 2;
-  if (key == "F_OK") return 1;
-  return 0;
+void fake_host::softkey_for_key_action(const str& key, int& id) {
+  if (key == "F_CANCEL") id = 2;
+  else if (key == "F_OK") id = 1;
 }
 
 void fake_host::set_softkeys(const int ids[4]) {
@@ -190,7 +189,7 @@ void mb_test::SetUp() {
   clock_set_ms(1000000);
   old_base_ = file_uri_base_dir();
   set_file_uri_base_dir(str(PHONE_TEST_SOURCE_ROOT "/"));
-  b = std::make_unique<browser>(host, view, machine, host.selection, fetch, audio, state_timer);
+  b = std::make_unique<browser>(host.screen, view, machine, host.selection, fetch, audio, state_timer);
   host_subscription.emplace(b->events, host);
   register_browser_states(screens, *b);
   host.machine = &machine;

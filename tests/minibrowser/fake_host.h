@@ -1,5 +1,5 @@
 #pragma once
-// A recording host for the minibrowser: keys handed to the real state
+// A recording subscriber to the minibrowser's events: keys handed to the real state
 // machine the fixture builds, the real selection list,
 // settings in a map, fetches kept until a test answers them (file: URLs
 // answered at once from the page folder), and every other call written to
@@ -32,7 +32,7 @@ struct pending_fetch {
   minibrowser::fetch_done done;
 };
 
-class fake_host : public minibrowser::minibrowser_host, public minibrowser::browser_events {
+class fake_host : public minibrowser::browser_events {
  public:
   fake_host();
 
@@ -82,18 +82,19 @@ class fake_host : public minibrowser::minibrowser_host, public minibrowser::brow
   void answer(int status, const str& body);
   std::string fetched_url(size_t i) const { return i < fetches.size() ? fetches[i].uri.ToString().c_str() : ""; }
 
-  // --- minibrowser_host ---------------------------------------------------------
-  Canvas& canvas() override { return screen; }
+  // --- browser_events -----------------------------------------------------------
   void flush_display() override { ++flushes; }
   void draw_title(const str& text) override { record("draw_title", text); }
   void draw_text_page(const str& page_title, const str& text) override;
-  str wrap_text(const str& text, int width, int font) override;
+  void wrap_text(const str& text, int width, int font, str& wrapped) override;
   void set_document_label(int slot, const str& label) override {
     if (slot >= 0 && slot < 4) document_labels[slot] = label;
   }
-  str document_label(int slot) override { return slot >= 0 && slot < 4 ? document_labels[slot] : str(); }
-  int softkey_for_key_action(const str& key) override;
-  str softkey_label(int id) override { return str("key") + str(id, 0); }
+  void document_label(int slot, str& label) override {
+    if (slot >= 0 && slot < 4) label = document_labels[slot];
+  }
+  void softkey_for_key_action(const str& key, int& id) override;
+  void softkey_label(int id, str& label) override { label = str("key") + str(id, 0); }
   void set_softkeys(const int ids[4]) override;
   void set_state_softkeys(int id) override { record("set_state_softkeys", str(id, 0)); }
   void set_softkey_row(int id) override { record("set_softkey_row", str(id, 0)); }
@@ -178,7 +179,7 @@ class fake_settings_view : public gui_settings_view {
   fake_host& host_;
 };
 
-// A browser on a fake host and a real state machine (Idle first, the
+// A browser whose events the fake host answers and a real state machine (Idle first, the
 // browser's screens registered), on the manual clock, with the phone's `$`
 // functions registered and the repository as the page folder (so the
 // built-in screens are xml/gui/... of the source tree).
