@@ -59,7 +59,7 @@ bool gui_fkey_host::connected_call(int& call_id) {
 // The GUI sends the digits on the connected calls.
 int gui_fkey_host::send_digits(const str& digits, const list<int>&) { return gui_.send_dtmf_digits(digits); }
 
-void gui_fkey_host::fetch_action_url(const WebUri& uri) { gui_.post_action_url(uri); }
+void gui_fkey_host::fetch_action_url(const WebUri& uri) { gui_.fkey_actions_component().post_action_url(uri); }
 
 int gui_fkey_host::call_state_of_name(const str& name) { return line_status::call_state_from_name(name); }
 

@@ -30,7 +30,9 @@ void gui_calls_listener::call_ended_over_document() { gui_.MbClose(false, true);
 void gui_calls_listener::message_to_show(const str& title, const str& text, int ms) {
   gui_.show_message(title, text, ms, 0);
 }
-void gui_calls_listener::context_keys_due(const line_status& channel) { gui_.set_context_key_labels(channel); }
+void gui_calls_listener::context_keys_due(const line_status& channel) {
+  gui_.keys_component().set_context_key_labels(channel);
+}
 void gui_calls_listener::dial_text_cleared() { gui_.dialing_.dial_text.clear(); }
 void gui_calls_listener::key_pressed(const str& key, bool down) { gui_.OnKey(key, down, false); }
 void gui_calls_listener::remote_party_named(const str& address, const str& name, const ContactId& id) {
@@ -64,7 +66,7 @@ void gui_calls_listener::dial_text(str& text) { text = gui_.dialing_.dial_text; 
 void gui_calls_listener::monitor_screen_due(bool& due) { due = gui_.should_goto_monitor_state(); }
 void gui_calls_listener::shared_line(int identity, bool& shared) { shared = gui_.is_shared_line(identity); }
 void gui_calls_listener::function_key_count(int& count) { count = gui_object::kFkeys; }
-void gui_calls_listener::fkey_type(int key, str& type) { type = gui_.fkey_type(key); }
+void gui_calls_listener::fkey_type(int key, str& type) { type = gui_.fkey_actions_component().fkey_type(key); }
 void gui_calls_listener::fkey_identity_text(int key, str& text) { text = gui_.fkey_identity_text(key); }
 void gui_calls_listener::line_key_dialog_state(int key, int& state) {
   state = gui_.keys_component().key_dialog_states[key].state;
@@ -75,10 +77,10 @@ void gui_calls_listener::find_line_key(const str& remote_uri, const str& local_u
 void gui_calls_listener::call_from_fkey(bool& from_fkey) { from_fkey = gui_.keys_component().call_from_fkey != 0; }
 void gui_calls_listener::is_function_key(const str& key, bool& is_fkey) { is_fkey = gui_.is_function_key(key); }
 void gui_calls_listener::fixed_key_is_configured(const str& key, bool& configured) {
-  configured = gui_.fixed_key_is_configured(key);
+  configured = gui_.fkey_actions_component().fixed_key_is_configured(key);
 }
 void gui_calls_listener::fixed_key_definition(const str& key, str& type, str& value) {
-  gui_.fixed_key_definition(key, type, value);
+  gui_.fkey_actions_component().fixed_key_definition(key, type, value);
 }
 void gui_calls_listener::function_key_pressed(const str& key, bool& handled) { handled = gui_.handle_fkey(key, true); }
 void gui_calls_listener::agent_key(const str& name, bool& handled) { handled = gui_.handle_agent_key(name); }
@@ -108,21 +110,12 @@ void gui_object::delete_channel(channel_iterator channel, int reason) { calls_.d
 int gui_object::add_missed_call(channel_iterator channel) { return calls_.add_missed_call(channel); }
 int gui_object::add_channel_entry(int type, channel_iterator channel) { return calls_.add_channel_entry(type, channel); }
 
-bool gui_object::channel_in_states(const line_status& channel, const list<int>& states, bool negate) const {
-  return gui_calls::channel_in_states(channel, states, negate);
-}
-bool gui_object::channel_in_ids(const line_status& channel, const list<unsigned>& ids) {
-  return gui_calls::channel_in_ids(channel, ids);
-}
 gui_object::channel_iterator gui_object::find_channel(const list<int>& states, bool reverse, bool negate) {
   return calls_.find_channel(states, reverse, negate);
 }
 gui_object::channel_iterator gui_object::find_channel(call_state_e a) { return calls_.find_channel(a, a, a); }
 gui_object::channel_iterator gui_object::find_channel(call_state_e a, call_state_e b) {
   return calls_.find_channel(a, b, b);
-}
-gui_object::channel_iterator gui_object::find_channel(call_state_e a, call_state_e b, call_state_e c) {
-  return calls_.find_channel(a, b, c);
 }
 list<unsigned> gui_object::channel_ids(const list<int>& states, bool exclude_held, bool negate, int identity) {
   return calls_.channel_ids(states, exclude_held, negate, identity);
@@ -137,13 +130,11 @@ line_status* gui_object::find_channel_by_id(const str& id) {
 }
 str gui_object::connected_channel_call_id(bool holding_too) { return calls_.connected_channel_call_id(holding_too); }
 int gui_object::count_channels(call_state_e state, bool negate) { return calls_.count_channels(state, negate); }
-int gui_object::count_channels(const list<int>& states, bool negate) { return calls_.count_channels(states, negate); }
 int gui_object::count_held_channels() { return calls_.count_held_channels(); }
 void gui_object::terminate_all_channels() { calls_.terminate_all_channels(); }
 void gui_object::delete_channels(call_state_e state, int reason) { calls_.delete_channels(state, state, reason); }
 void gui_object::delete_channels(call_state_e a, call_state_e b, int reason) { calls_.delete_channels(a, b, reason); }
 gui_object::channel_iterator gui_object::ringing_channel() { return calls_.ringing_channel(); }
-bool gui_object::select_ringing_channel(bool backwards) { return calls_.select_ringing_channel(backwards); }
 int gui_object::outgoing_ringback_state() { return calls_.outgoing_ringback_state(); }
 
 // ---- Call control ----------------------------------------------------------------
@@ -162,26 +153,15 @@ gui_object::channel_iterator gui_object::call_number(const str& number, const st
                                                      const str& request_target, const str& extra_headers) {
   return calls_.call_number(number, local_address, request_target, extra_headers);
 }
-gui_object::channel_iterator gui_object::start_channel_call(const str& number, const str& local_address,
-                                                            const str& request_target, const str& extra_headers,
-                                                            channel_iterator channel) {
-  return calls_.start_channel_call(number, local_address, request_target, extra_headers, channel);
-}
 
 // ---- Texts beside the call progress ----------------------------------------------
 
 void gui_object::if_set_channel_text(const str& call_id, const str& text) { calls_.if_set_channel_text(call_id, text); }
 void gui_object::reset_channel_text(const str& call_id) { calls_.reset_channel_text(call_id); }
 void gui_object::drop_first_channel_contact(const str& call_id) { calls_.drop_first_channel_contact(call_id); }
-bool gui_object::is_current_call(channel_iterator channel, const str& sip_call_id) {
-  return calls_.is_current_call(channel, sip_call_id);
-}
 void gui_object::if_desktop_message(const str& identity, const str& content_type, const str& encoding,
                                     const str& body, const from_to_spec& sender, const str& sip_call_id) {
   calls_sip_.if_desktop_message(identity, content_type, encoding, body, sender, sip_call_id);
-}
-void gui_object::if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone) {
-  calls_.if_call_waiting_info(caller, sip_call_id, tone);
 }
 // The two texts that are no call's: a message-waiting summary for an
 // identity, a pushed minibrowser document.
@@ -200,9 +180,6 @@ void gui_object::if_xml_notify(const str& body) { MbOpenUrl(body, true, WebUri()
 
 // ---- The end-of-call screen ------------------------------------------------------
 
-void gui_object::press_cancel_key(void* gui, void*) {
-  gui_calls::press_cancel_key(&static_cast<gui_object*>(gui)->calls_, nullptr);
-}
 void gui_object::display_on_terminated(bool) { calls_.display_on_terminated(); }
 bool gui_object::key_on_terminated(const str& key) { return calls_.key_on_terminated(key); }
 
@@ -212,34 +189,23 @@ void gui_object::update_audio_state() { calls_.update_audio_state(); }
 
 // ---- Call reports ------------------------------------------------------------------
 
-void gui_object::refuse_incoming_call(const str& call_id) { calls_.refuse_incoming_call(call_id); }
 void gui_object::mark_connected_once(line_status& channel) { calls_.mark_connected_once(channel); }
 void gui_object::if_incoming_call_info(const str& call_id, const str& answer_after_text, const str& cwi,
                                        const str&) {
   calls_.if_incoming_call_info(call_id, answer_after_text, cwi);
 }
-void gui_object::if_alert_info(const str& alert_uri, const str& info) { calls_.if_alert_info(alert_uri, info); }
-void gui_object::if_call_failed(const str& call_id, const str& kind) { calls_.if_call_failed(call_id, kind); }
-void gui_object::if_call_changed(const str&) { calls_.if_call_changed(); }
 void gui_object::if_call_finished(const str& call_id) { calls_.if_call_finished(call_id); }
 
 // ---- Hold reports ------------------------------------------------------------------
 
 void gui_object::if_hold(const str& call_id) { calls_.if_hold(call_id); }
-void gui_object::if_talkagain(const str& call_id, int security_flags) {
-  calls_.if_talkagain(call_id, security_flags);
-}
-void gui_object::if_hold_reject(const str& call_id, int code) { calls_.if_hold_reject(call_id, code); }
+void gui_object::if_talkagain(const str& call_id, int security_flags) { calls_.if_talkagain(call_id, security_flags); }
 void gui_object::InterfaceRetrieveRejected(const str& call_id, int code) {
   calls_.InterfaceRetrieveRejected(call_id, code);
-}
-void gui_object::if_talk_hold_event(const str& call_id, const str& event) {
-  calls_.if_talk_hold_event(call_id, event);
 }
 
 // ---- Answering by the INVITE's hint ------------------------------------------------
 
-bool gui_object::auto_connect_allowed(int identity) { return calls_.auto_connect_allowed(identity); }
 void gui_object::reject_ringing_call() { calls_.reject_ringing_call(); }
 
 void gui_object::auto_answer_timeout(void* gui, void* id) {
@@ -255,7 +221,6 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
   calls_sip_.if_ring(call_id, remote_ice, caller, other_party, picture, identity_text, reply_number, security_flags,
                      request_uri, alert_by_url, intercom, redirection, history_info, subject, call_center);
 }
-void gui_object::if_ring_ice_ok(const str& call_id) { calls_.if_ring_ice_ok(call_id); }
 void gui_object::SipReportsEndOfIncomingCall(const str& call_id, const str& status, const str& reason,
                                              const str& taken_by, int code) {
   calls_.SipReportsEndOfIncomingCall(call_id, status, reason, taken_by, code);
@@ -263,7 +228,6 @@ void gui_object::SipReportsEndOfIncomingCall(const str& call_id, const str& stat
 void gui_object::if_ringing(const str& call_id, const str& progress, const str& picture, int security_flags) {
   calls_.if_ringing(call_id, progress, picture, security_flags);
 }
-void gui_object::if_early_media(const str& call_id) { calls_.if_early_media(call_id); }
 void gui_object::if_connected(const str& call_id, int security_flags, int announce) {
   calls_.if_connected(call_id, security_flags, announce);
 }
@@ -276,13 +240,7 @@ void gui_object::if_unreach(const str& call_id, const str& reason, const str& de
 
 // ---- The call screens' steps -----------------------------------------------------
 
-void gui_object::call_refresh_tick(void* gui, void*) {
-  gui_calls::call_refresh_tick(&static_cast<gui_object*>(gui)->calls_, nullptr);
-}
 void gui_object::cancel_outgoing_calls(int reason) { calls_.cancel_outgoing_calls(reason); }
-void gui_object::ringer_animation_tick(void* gui, void*) {
-  gui_calls::ringer_animation_tick(&static_cast<gui_object*>(gui)->calls_, nullptr);
-}
 void gui_object::enter_on_ringing() { calls_.enter_on_ringing(); }
 void gui_object::leave_ringing() { calls_.leave_ringing(); }
 void gui_object::enter_on_connected() { calls_.enter_on_connected(); }
@@ -298,9 +256,6 @@ void gui_object::connect_channel_on_headset(channel_iterator channel) { calls_.c
 bool gui_object::apply_preselection() { return calls_.apply_preselection(); }
 str gui_object::strip_key_list(const str& text) { return gui_calls::strip_key_list(text); }
 bool gui_object::agent_key_action(const str& key) { return calls_.agent_key_action(key); }
-bool gui_object::start_number_entry(const str& key, int identity, bool multitap) {
-  return calls_.start_number_entry(key, identity, multitap);
-}
 
 // ---- Dialling, answering and holding -------------------------------------------------
 
@@ -313,18 +268,13 @@ gui_object::channel_iterator gui_object::start_call(const str& target, const str
 }
 void gui_object::answer_call(channel_iterator channel) { calls_.answer_call(channel); }
 void gui_object::connect_channel(channel_iterator channel) { calls_.connect_channel(channel); }
-void gui_object::connect_channel_with_tone(channel_iterator channel) { calls_.connect_channel_with_tone(channel); }
 void gui_object::connect_ringing_call_audio() { calls_.connect_ringing_call_audio(); }
 bool gui_object::hold_channel(channel_iterator channel, int option) { return calls_.hold_channel(channel, option); }
 bool gui_object::hold_other_channels(channel_iterator keep) { return calls_.hold_other_channels(keep); }
-bool gui_object::hold_first_other_call(const list<unsigned>& keep_ids) {
-  return calls_.hold_first_other_call(keep_ids);
-}
 
 // ---- The call screens' keys and drawing -------------------------------------------
 
 str gui_object::remote_contact_text(const line_status& channel) { return calls_.remote_contact_text(channel); }
-bool gui_object::call_key_fallback(const str& key) { return calls_.call_key_fallback(key); }
 bool gui_object::key_on_calling(const str& key) { return calls_.key_on_calling(key); }
 void gui_object::display_on_calling(bool) { calls_.display_on_calling(); }
 bool gui_object::key_on_ringing(const str& key) { return calls_.key_on_ringing(key); }

@@ -4,7 +4,8 @@
 #include "gui/gui_object.h"
 
 canvas_owner::audio_icon gui_object::audio_device_icon() {
-  return audio_.device_icon(is_non_call_state(), links_.host.drives_audio(), machine_.state == gui_state::idle);
+  return audio_.device_icon(machine_.is_non_call_state(), links_.host.drives_audio(),
+                            machine_.state == gui_state::idle);
 }
 
 DisplayDevice* gui_object::canvas_display() { return links_.host.display(); }

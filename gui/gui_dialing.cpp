@@ -29,16 +29,16 @@ void gui_dialing_reactions::book_guess(const str& typed, const str& shown, bool 
 
 void gui_dialing_reactions::key_named(const str& key, dialing_key& facts) {
   facts.function_key = gui_.is_function_key(key);
-  key_at(gui_object::parse_fkey_index(key), facts);
+  key_at(gui_fkey_actions::parse_fkey_index(key), facts);
 }
 
 void gui_dialing_reactions::key_at(int index, dialing_key& facts) {
   facts.index = index;
   facts.configured = index >= 0 && index < gui_object::kFkeys;
   if (!facts.configured) return;
-  facts.type = gui_.fkey_type(index);
+  facts.type = gui_.fkey_actions_component().fkey_type(index);
   facts.value = gui_.fkey_value(index);
-  facts.identity_number = gui_.fkey_identity_number(index);
+  facts.identity_number = gui_.keys_component().fkey_identity_number(index);
   facts.line_seized = gui_.links().sip.has_line_seize_subscription(facts.identity_number - 1);
   facts.appearance = gui_.keys_component().key_dialog_states[index].state;
 }
@@ -46,10 +46,10 @@ void gui_dialing_reactions::key_at(int index, dialing_key& facts) {
 void gui_dialing_reactions::function_key_pressed(const str& key, bool& handled) {
   handled = gui_.handle_fkey(key, true);
 }
-void gui_dialing_reactions::audio_key(const str& key) { gui_.update_audio_after_key(key); }
+void gui_dialing_reactions::audio_key(const str& key) { gui_.keys_component().update_audio_after_key(key); }
 void gui_dialing_reactions::entry_given_up() { gui_.finish_pending_conference(); }
 void gui_dialing_reactions::button_call_abandoned(int record, int identity_index) {
-  gui_.send_button_event(record, identity_index, 0);
+  gui_.fkey_actions_component().send_button_event(record, identity_index, 0);
 }
 void gui_dialing_reactions::completion_wanted(const str& uri) { gui_.call_completion_subscribe(uri); }
 
@@ -74,10 +74,6 @@ void gui_object::apply_speed_dial(str& text) { dialing_.apply_speed_dial(text); 
 void gui_object::call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
                               const str& display_name) {
   dialing_.call_attempt(channel, dial_text, local_address, display_name);
-}
-void gui_object::place_call(const str& dial_text, channel_iterator channel, const str& number,
-                            const str& display_name) {
-  dialing_.place_call(dial_text, channel, number, display_name);
 }
 void gui_object::on_ethernet_replug(bool link_up) { dialing_.on_ethernet_replug(link_up); }
 

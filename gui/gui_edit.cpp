@@ -8,7 +8,7 @@
 
 // ---- The events ----------------------------------------------------------------
 
-void gui_edit_reactions::multitap_back() { gui_.OnKeyWithoutKeyTracking("F_BACK", true, false); }
+void gui_edit_reactions::multitap_back() { gui_.keys_component().OnKeyWithoutKeyTracking("F_BACK", true, false); }
 void gui_edit_reactions::left_unused() { gui_.delete_channels(line_status::closed, 3); }
 // A PIN entry left any other way than by its own end (cancelled, timed
 // out) ends the code entry the call was told of.
@@ -49,7 +49,7 @@ void gui_edit_reactions::cursor_style(int& style) { style = gui_.dialing_.cursor
 void gui_edit_reactions::pin_check(const str& typed, bool& right) { right = gui_.pin_entered(typed); }
 void gui_edit_reactions::is_function_key(const str& key, bool& is_one) { is_one = gui_.is_function_key(key); }
 void gui_edit_reactions::function_key_pressed(const str& key, bool& used) { used = gui_.handle_fkey(key, true); }
-void gui_edit_reactions::fkey_type(int key, str& type) { type = gui_.fkey_type(key); }
+void gui_edit_reactions::fkey_type(int key, str& type) { type = gui_.fkey_actions_component().fkey_type(key); }
 void gui_edit_reactions::fkey_identity_text(int key, str& text) { text = gui_.fkey_identity_text(key); }
 void gui_edit_reactions::dial_uri(const str& number, unsigned identity, str& uri) {
   uri = gui_.make_dial_uri(number, identity, false, true, false);
@@ -58,9 +58,6 @@ void gui_edit_reactions::dial_uri(const str& number, unsigned identity, str& uri
 // ---- The Edit state and the credential prompts on gui_object ------------------
 
 bool gui_object::key_on_edit(const str& key) { return edit_.key_on_edit(key); }
-void gui_object::prompt_credentials(gui_state return_state, int n, const str& realm) {
-  edit_.prompt_credentials(return_state, n, realm);
-}
 void gui_object::prompt_http_client_user(int mode, const str& text) { edit_.prompt_http_client_user(mode, text); }
 void gui_object::request_user_and_password(credentials_callback callback, void* context, const str& user_default,
                                            const str& password_default, const str& prefix) {

@@ -25,7 +25,9 @@ void gui_identities_reactions::identity_registered() { gui_.update_redirection_s
 void gui_identities_reactions::redraw(bool now) { gui_.DisplayState(false, now); }
 void gui_identities_reactions::best_state_wanted() { gui_.goto_best_state(false); }
 void gui_identities_reactions::logon_wizard_wanted() { gui_.start_logon_wizard(); }
-void gui_identities_reactions::credentials_wanted(int index, const str& realm) { gui_.challenge_user(index, realm); }
+void gui_identities_reactions::credentials_wanted(int index, const str& realm) {
+  gui_.edit_component().challenge_user(index, realm);
+}
 void gui_identities_reactions::message(int title_id, int text_id, int ms) {
   gui_.show_message(get_text(title_id), get_text(text_id), ms, 0);
 }
@@ -99,7 +101,6 @@ void gui_object::If_Registration(const str& kind, const str& state_word, const s
 void gui_object::If_logoff(int index, int no_wizard) { identities_.If_logoff(index, no_wizard); }
 void gui_object::if_check_sync() { check_sync(); }
 int gui_object::check_sync() { return identities_.check_sync(); }
-int gui_object::load_settings_now() { return identities_.load_settings_now(); }
 void gui_object::set_feature_event_refused(bool refused) { identities_.set_feature_event_refused(refused); }
 void gui_object::if_proxy_config(const str& text) { identities_.if_proxy_config(text, dialing_.guess_active != 0); }
 void gui_object::if_completion_failed(const str& text) {

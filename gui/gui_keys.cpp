@@ -31,7 +31,9 @@ void gui_keys_listener::dial_requested(int kind, const str& number, const str& t
   gui_.dial(kind, number, gui_.usable_identity_address(), tag);
 }
 void gui_keys_listener::dial_text_set(const str& text) { gui_.dialing_.dial_text = text; }
-void gui_keys_listener::action_url_posted(const str& url) { gui_.post_action_url(WebUri(url, true, true)); }
+void gui_keys_listener::action_url_posted(const str& url) {
+  gui_.fkey_actions_component().post_action_url(WebUri(url, true, true));
+}
 void gui_keys_listener::action_url_event(const str& event, const str& text1, const str& text2, int flag) {
   gui_.send_action_url(event, text1, text2, flag);
 }
@@ -44,7 +46,7 @@ void gui_keys_listener::settings_screen_reset() {
   gui_.screens_component().settings_screen_open = false;
 }
 void gui_keys_listener::button_event_requested(int led_index, int identity_index, int flag) {
-  gui_.send_button_event(led_index, identity_index, flag);
+  gui_.fkey_actions_component().send_button_event(led_index, identity_index, flag);
 }
 void gui_keys_listener::confirm_requested(int action) { gui_.screens_component().confirm_action = action; }
 void gui_keys_listener::volume_target_chosen(int target) { gui_.screens_component().volume_target = target; }
@@ -53,15 +55,17 @@ void gui_keys_listener::idle_screen_coming() {
   if (gui_.minibrowser_owns_screen()) gui_.MbClose(true, true);
 }
 void gui_keys_listener::fkey_action_requested(FkeyDefinition& definition, int event) {
-  (void)gui_.run_fkey_action_as_identity(definition, event);
+  (void)gui_.fkey_actions_component().run_fkey_action_as_identity(definition, event);
 }
 
 // ---- The keys' questions -----------------------------------------------------
 
 void gui_keys_listener::redirect_key_lit(const str& target, int index, bool& lit) {
-  lit = gui_.redirect_key_active(target, index);
+  lit = gui_.fkey_actions_component().redirect_key_active(target, index);
 }
-void gui_keys_listener::auto_answer_key_lit(const str& value, bool& lit) { lit = gui_.auto_answer_key_active(value); }
+void gui_keys_listener::auto_answer_key_lit(const str& value, bool& lit) {
+  lit = gui_.fkey_actions_component().auto_answer_key_active(value);
+}
 void gui_keys_listener::call_muted(bool& muted) { muted = gui_.mute_state(); }
 void gui_keys_listener::dialog_list(list<str>& items, list<str>& values) { gui_.build_dialog_list(items, values); }
 void gui_keys_listener::document_shown(bool& shown) { shown = gui_.minibrowser_owns_screen(); }

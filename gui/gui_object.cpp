@@ -127,10 +127,6 @@ void gui_object::send_action_url(const str& event, const str& call_id, const str
   action_urls_.send_action_url(event, call_id, parameter);
 }
 
-void gui_object::post_action_url(const WebUri& uri, const str& call_id, const str& parameter) {
-  action_urls_.post_action_url(uri, call_id, parameter);
-}
-
 WebUri gui_object::replace_query_variables(const WebUri& url, const str& call_id, const str& led_text) {
   return action_urls_.replace_query_variables(url, call_id, led_text);
 }
@@ -144,12 +140,6 @@ void gui_object::action_url_answers::action_url_answered(const WebUri& uri, cons
 
 void gui_object::web_push_parties::format_party(const str& party, str& text) {
   text = gui_.format_remote_identity(party);
-}
-
-
-void gui_object::push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
-                                      const str& ring_picture) {
-  web_push_.push_web_call_status(event, call_id, text, free_picture, ring_picture);
 }
 
 void gui_object::push_web_line_state() { web_push_.push_web_line_state(); }

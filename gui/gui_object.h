@@ -125,8 +125,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The identity index 0..11 used for outgoing calls, and its number 1..12.
   int current_identity();
   int current_identity_number();
-  bool headset_inactive() const { return audio_.headset_inactive(); }
-  void set_headset_inactive(bool inactive) { audio_.set_headset_inactive(inactive); }
   void set_audio_device_field(int device) { audio_.audio_device = device; }
   settings* store() const override { return store_; }
   const gui_services& links() const { return links_; }
@@ -138,38 +136,16 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // One key event; true when the screen may have changed. `keypad` marks
   // keys of lid's keypad (filtered for bounces and crossed keys).
   bool OnKey(const str& key, bool pressed, bool keypad = false) { return keys_.on_key(key, pressed, keypad); }
-  bool OnKeyWithoutKeyTracking(const str& key, bool pressed, bool keypad = false) {
-    return keys_.OnKeyWithoutKeyTracking(key, pressed, keypad);
-  }
-  // The key a press of a key without a fixed-key definition stands for;
-  // empty when consumed.
-  str translate_key(const str& key) { return keys_.translate_key(key); }
   // True when the open minibrowser document owns the screen.
   bool minibrowser_owns_screen() const;
-  // The held keys' timers (the component arms them with itself).
-  static void abort_key_timeout(void* gui, void*) {
-    gui_keys::abort_key_timeout(&static_cast<gui_object*>(gui)->keys_, nullptr);
-  }
-  static void dnd_key_timeout(void* gui, void*) {
-    gui_keys::dnd_key_timeout(&static_cast<gui_object*>(gui)->keys_, nullptr);
-  }
-  static void hash_key_timeout(void* gui, void*) {
-    gui_keys::hash_key_timeout(&static_cast<gui_object*>(gui)->keys_, nullptr);
-  }
-  static void onhook_delay_timeout(void* gui, void*) {
-    gui_keys::onhook_delay_timeout(&static_cast<gui_object*>(gui)->keys_, nullptr);
-  }
 
   // ---- Soft keys and text-entry modes (the row and idle keys in gui/display, the modes in gui/edit) ----
-  str softkey_label(int id) const { return display_.softkey_label(id); }
   str softkey_label_text(int id) const { return display_.softkey_label_text(id); }
   void set_softkey(int id, int position) { display_.set_softkey(id, position); }
   void set_softkeys(const list<int>& ids, bool from_start) { display_.set_softkeys(ids, from_start); }
   void set_softkeys(int id, bool from_start) { display_.set_softkeys(id, from_start); }
   void set_softkey_row(int id, bool from_start) { display_.set_softkey_row(id, from_start); }
-  bool has_softkeys() const { return display_.has_softkeys(); }
   int softkey_for_key_action(const str& action) { return display_.softkey_for_key_action(action); }
-  void reset_fkey_remote_states() { display_.reset_fkey_remote_states(); }
   void load_input_mode();
   void cycle_input_mode();
   int input_mode_softkey() const;
@@ -179,34 +155,13 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // ---- Screen drawing (forwards to gui/display) ----------------------------
   void draw_title(const str& title) { display_.draw_title(title); }
   void draw_softkeys() { display_.draw_softkeys(); }
-  int text_width(const str& text, int font) const { return display_.text_width(text, font); }
   str wrap_text(int width, const str& text, int font) const { return display_.wrap_text(width, text, font); }
-  str cut_last_word(int width, const str& text, int font) const { return display_.cut_last_word(width, text, font); }
-  void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) {
-    display_.draw_wrapped_text(x, y, width, height, text, font);
-  }
   // `keys` are four soft-key ids; -1 first leaves the row unchanged.
   void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) {
     display_.draw_text_page(framed, title, text, keys);
   }
-  void draw_number_line(int y, const str& text, int line_mode) { display_.draw_number_line(y, text, line_mode); }
-  void draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4], int line_mode) {
-    display_.draw_plain_call_screen(title, main, right, keys, line_mode);
-  }
-  void draw_message_screen(const str& title, const str& text, const str& bottom, const int keys[4]) {
-    display_.draw_message_screen(title, text, bottom, keys);
-  }
-  void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) {
-    display_.draw_edit_screen(title, text, cursor, keys);
-  }
-  static int utf8_last_char_length(const str& text) { return gui_display::utf8_last_char_length(text); }
 
   // ---- Display light (forwards to gui/display) -----------------------------
-  void set_display_light(int mode) { display_.set_display_light(mode); }
-  void restore_display_light() { display_.restore_display_light(); }
-  void disableDisplay(bool disable = false) { display_.disableDisplay(disable); }
-  void send_backlight(int level) { display_.send_backlight(level); }
-  void send_display_clear_lid() { display_.send_display_clear_lid(); }
   bool display_disabled() override { return display_.display_disabled(); }
 
   // ---- Text, URI forms, settings refresh (gui/screens/date_time.cpp, gui/base/text_forms.cpp,
@@ -219,11 +174,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static str join_uri_parts(const str& user, const str& host, const str& port);
   static str uri_user_or_host(const str& uri);
   void set_settings_refresh(const str& seconds);
-  static void on_settings_refresh_timer(void* gui, void*);
-  // Local DTMF and the web ringer preview (forwards to gui/audio).
+  // Local DTMF (forwards to gui/audio).
   void send_dtmf_settings(bool on) { audio_.send_dtmf_settings(on); }
-  void update_local_dtmf() { audio_.update_local_dtmf(); }
-  void play_web_ringer(int index, bool by_identity) { audio_.play_web_ringer(index, by_identity); }
 
   // ---- Call channels (gui_calls.cpp, gui/calls/) ----------------------------
   using channel_iterator = list<line_status>::iterator;
@@ -232,13 +184,10 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
                                     int identity);
   int failover_identity(int identity);
-  bool channel_in_states(const line_status& channel, const list<int>& states, bool negate) const;
-  static bool channel_in_ids(const line_status& channel, const list<unsigned>& ids);
   // The first (last with reverse) channel in one of the states, by value.
   channel_iterator find_channel(const list<int>& states, bool reverse, bool negate);
   channel_iterator find_channel(call_state_e a);
   channel_iterator find_channel(call_state_e a, call_state_e b);
-  channel_iterator find_channel(call_state_e a, call_state_e b, call_state_e c);
   list<unsigned> channel_ids(const list<int>& states, bool exclude_held, bool negate, int identity);
   channel_iterator find_channel_by_id(int id);
   // "moh", "trnsfrd" and "replace" tags find nothing; "a:b" looks for b.
@@ -246,7 +195,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   channel_iterator find_channel_by_id_text(const str& id);
   channel_iterator find_channel_by_uri(const str& uri);
   int count_channels(call_state_e state, bool negate);
-  int count_channels(const list<int>& states, bool negate);
   int count_held_channels();
   void terminate_all_channels();
   void delete_channel(channel_iterator channel, int reason);
@@ -285,11 +233,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   }
   str dial_uri_for_csta(const str& text, int identity_number, bool strip_angle, bool strip_scheme,
                         bool strip_params);
-  void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
-                    const str& display_name);
-  void place_call(const str& dial_text, channel_iterator channel, const str& number, const str& display_name);
+  void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address, const str& display_name);
   void apply_speed_dial(str& text);
-  static str media_security_suffix(int value) { return gui_calls::media_security_suffix(value); }
   void on_ethernet_replug(bool link_up);
 
   // ---- The state machine (gui/state/, gui_state_machine.cpp) ---------------
@@ -300,45 +245,17 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The state the calls in progress ask for; without `force` a screen the
   // user opened stays.
   void goto_best_state(bool force) { machine_.goto_best_state(force); }
-  bool goto_previous_state() { return machine_.goto_previous_state(); }
   // A deferred redraw (drawn in the next loop pass, throttled), or one now.
   // Deferred `full` requests gather until the next drawing.
   void DisplayState(bool full = false, bool now = false) { machine_.DisplayState(full, now); }
-  static void DisplayStateCbAtNextLoop(void* gui, void* fast);
-  static void DisplayStateCbThrottleEnd(void* gui, void* owed);
-  static void DisplayStateCbRepeat(void* gui, void*);
-  static str state_name(gui_state state) { return gui_state_machine::state_name(state); }
   // Virtual so that tests can watch what reaches the state machine.
   virtual bool on_key(const str& key) { return machine_.on_key(key); }
-  void user_input() { machine_.user_input(); }
-  bool is_idle_state() { return machine_.is_idle_state(); }
-  bool is_idle_state(gui_state s) { return machine_.is_idle_state(s); }
-  bool is_terminated_state() const { return machine_.is_terminated_state(); }
-  bool is_non_call_state() { return machine_.is_non_call_state(); }
-  bool is_non_call_state(gui_state s) const { return machine_.is_non_call_state(s); }
   // Reports a step of the state machine to lid ("STATE"); virtual so that
   // tests can watch the steps.
   virtual void send_state_step(gui_state s, const char* method);
-  static bool is_navigation_key(const str& key) { return gui_state_machine::is_navigation_key(key); }
-  // P1..P12 give 0..11, EK1..EK126 give 12..137; -1 for other names.
-  static int parse_fkey_index(const str& key) { return gui_fkey_actions::parse_fkey_index(key); }
   bool is_function_key(const str& key) { return fkey_actions_.is_function_key(key); }
-  void set_fkey_identity(int index, int group, int identity) {
-    fkey_actions_.set_fkey_identity(index, group, identity);
-  }
-  bool fixed_key_is_configured(const str& key) { return fkey_actions_.fixed_key_is_configured(key); }
-  // The type and value words of a fixed key's definition setting.
-  void fixed_key_definition(const str& key, str& type, str& value) {
-    fkey_actions_.fixed_key_definition(key, type, value);
-  }
-  str fkey_type(int key) { return fkey_actions_.fkey_type(key); }
   str fkey_value(int key) override { return keys_.fkey_value(key); }
   str fkey_identity_text(int key) override { return keys_.fkey_identity_text(key); }
-  int parse_led_key(const str& text) { return fkey_actions_.parse_led_key(text); }
-  // event: 0 press, 1 release, 2 notification
-  bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) {
-    return fkey_actions_.run_fkey_action_as_identity(definition, event);
-  }
   // The recording mark is the canvas's only overlay.
   void flush_overlay() override { display_.draw_recording_dot(); }
   // What the canvas asks at each flush (gui_canvas_owner.cpp; the icon is
@@ -348,7 +265,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // What the state machine asks of the screens and the minibrowser.
   bool confirm_still_valid();
   void TodosWhenPhoneTurnsIdle();
-  void prompt_credentials(gui_state return_state, int identity, const str& realm);
   // The minibrowser's document closed; with `suspend` it stays on the
   // stack (a state change away from it), with `all` every one goes.
   void MbClose(bool suspend = false, bool all = false);
@@ -360,8 +276,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // What ending a call asks of the call handling.
   bool deny_call(const str& call_id, const str& reason, const str& called, int identity, bool decline);
   void recall_connection();
-  // The conference flag is set or more than one call talks.
-  bool is_conference() { return machine_.is_conference(); }
 
   // ---- Idle screen, status line and clock (gui/screens, gui_screens.cpp) ---------
   void draw_idle_screen(bool force);
@@ -426,24 +340,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
                      const str& action) override;
 
   // ---- Text and address entry (forwards to the edit component, gui_edit.cpp) ----
-  str input_mode_name() const { return edit_.input_mode_name(); }
-  str multitap_chars(int digit, bool upper_case) { return edit_.multitap_chars(digit, upper_case); }
-  str multitap_char(const str& key, int press, bool upper_case) { return edit_.multitap_char(key, press, upper_case); }
   int insert_typed_key(bool guess, str& identity_text, int no_repeat) {
     return edit_.insert_typed_key(guess, identity_text, no_repeat);
   }
-  static int utf8_char_length(const str& text) { return gui_edit::utf8_char_length(text); }
-  static int last_char_length(const str& text) { return gui_edit::last_char_length(text); }
-  static bool is_dial_char(const str& text) { return gui_edit::is_dial_char(text); }
-  bool is_valid_ip_address(const str& text) { return edit_.is_valid_ip_address(text); }
-  static bool is_valid_ip_address(const str& text, bool ipv6_network) {
-    return gui_edit::is_valid_ip_address(text, ipv6_network);
-  }
-  bool is_valid_host_address(const str& text) { return edit_.is_valid_host_address(text); }
-  bool is_valid_netmask(const str& text) { return edit_.is_valid_netmask(text); }
-  static str pad_ip_address(const str& text) { return gui_edit::pad_ip_address(text); }
-  static str strip_ip_address(const str& text) { return gui_edit::strip_ip_address(text); }
-  void edit_ip_address_key(const str& key, str& text, int& cursor) { edit_.edit_ip_address_key(key, text, cursor); }
 
   // ---- State screens' handlers kept for the tests and the adapters ----
   // The state machine calls the screens the components register on the
@@ -480,23 +379,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   bool key_on_wizard(const str& key);
   void leave_ringing();
   // ---- Credential prompts (forwards to the edit component, gui_edit.cpp) ----
-  // identity index 0..11
-  void challenge_user(int index, const str& realm) { edit_.challenge_user(index, realm); }
-  // identity number 1..12
-  void apply_realm_credentials(int n) { edit_.apply_realm_credentials(n); }
-  void queue_credential_steps(int input, const str& user_title, const str& user_value, const str& password_title,
-                              const str& password_value, const str& user_tag, const str& password_tag) {
-    edit_.queue_credential_steps(input, user_title, user_value, password_title, password_value, user_tag,
-                                 password_tag);
-  }
 
   // ---- Value editor (forwards to the edit component, gui_edit.cpp) ---------
-  // Opens the Edit screen with the prompt (the phone book's, the PIN
-  // editor's and the credentials' prompts).
-  void open_edit_prompt(const edit_prompt& prompt) { edit_.open_prompt(prompt); }
-  bool edit_choice_is_selection() const { return edit_.edit_choice_is_selection(); }
-  void start_edit_request(const challenge_entry& request) { edit_.start_edit_request(request); }
-  void return_from_edit() { edit_.return_from_edit(); }
   // ---- Dialog state (gui_call_features.cpp, gui/call_features/dialog_screen.cpp) ----
   // Header lines ("Name: value" CR LF) of the allowed fields of a URI's
   // header part; fields with other names or control characters are left out.
@@ -537,30 +421,16 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   bool new_call_with_key(const str& key);
 
   // ---- Function keys and their LEDs (inline forwards to gui/keys and gui/fkey_actions) ----
-  str fkey_setting_text(int index, int group) { return keys_.fkey_setting_text(index, group); }
-  int fkey_identity(int index, int group) { return fkey_actions_.fkey_identity(index, group); }
   FkeyDefinition* get_fkey(int index, int group) { return keys_.get_fkey(index, group); }
-  FkeyDefinition& get_fkey_definition(int index, int group) { return keys_.get_fkey_definition(index, group); }
-  int key_to_fkey_index(const str& key, int& group) { return keys_.key_to_fkey_index(key, group); }
   bool handle_fkey(const str& key, bool pressed) { return fkey_actions_.handle_fkey(key, pressed); }
   void key_tone_and_dtmf(const str& key, bool pressed) { keys_.key_tone_and_dtmf(key, pressed); }
   bool is_shared_line(int identity) override { return keys_.is_shared_line(identity); }
-  void send_button_event(int led_index, int identity_index, int flag) {
-    fkey_actions_.send_button_event(led_index, identity_index, flag);
-  }
-  void send_record_event(const str& call_id, bool on) { fkey_actions_.send_record_event(call_id, on); }
-  void release_key_subscription(const FkeyDefinition& definition, FkeyDefinition* key) {
-    fkey_actions_.release_key_subscription(definition, key);
-  }
-  void SetupKey(int index, int group) { fkey_actions_.SetupKey(index, group); }
-  void subscribe_expansion_keys(int flag) { fkey_actions_.subscribe_expansion_keys(flag); }
   void set_leds(int flag) { keys_.set_leds(flag); }
   static void HeadsetRinging(void* gui, void*) {
     gui_audio::HeadsetRinging(&static_cast<gui_object*>(gui)->audio_, nullptr);
   }
   void set_synth_mode(int mode, int audio, bool force) { audio_.set_synth_mode(mode, audio, force); }
   void update_audio_state();
-  void update_audio_after_key(const str& key) { keys_.update_audio_after_key(key); }
   // The refresh timers; their data is fkey_actions_component().
   static void audio_controller_timer(const str& name, TimerManager* manager) {
     gui_fkey_actions::audio_controller_timer(name, manager);
@@ -570,97 +440,13 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   }
 
   // ---- Function-key records, actions and LEDs (forwards to gui/fkey_actions; records and LED rules in gui/keys/) --
-  // The record standing for a missing key; compare by address.
-  FkeyDefinition* invalid_fkey() { return keys_.invalid_fkey(); }
-  // Key slot 0..178 to index and group (group 7, -1 for other slots).
-  static int fkey_slot_to_index(int slot, int& group) { return gui_keys::fkey_slot_to_index(slot, group); }
-  // The setting that holds a record's text; `element` the array index or
-  // -1 for scalar settings; -1 when the record has none.
-  static int fkey_setting_id(int index, int group, int& element) {
-    return gui_keys::fkey_setting_id(index, group, element);
-  }
-  void set_fkey_setting_text(int index, int group, const str& text) { keys_.set_fkey_setting_text(index, group, text); }
-  bool fkey_setting_has_macro(int index, int group) { return keys_.fkey_setting_has_macro(index, group); }
-  bool handle_fkey_xml(const str& key, bool pressed) { return fkey_actions_.handle_fkey_xml(key, pressed); }
-  bool handle_fkey_url(const str& key, bool pressed) { return fkey_actions_.handle_fkey_url(key, pressed); }
-  bool handle_fkey_dtmf(const str& key) { return fkey_actions_.handle_fkey_dtmf(key); }
-  bool handle_fkey_speed(const str& key) { return fkey_actions_.handle_fkey_speed(key); }
-  bool handle_fkey_keyevent(const str& key) { return fkey_actions_.handle_fkey_keyevent(key); }
-  bool handle_fkey_conference(const str& value) { return fkey_actions_.handle_fkey_conference(value); }
-  bool handle_fkey_transfer(const str& value) { return fkey_actions_.handle_fkey_transfer(value); }
-  bool handle_fkey_redirect(const str& target, const str& identity_text, int index, bool force) {
-    return fkey_actions_.handle_fkey_redirect(target, identity_text, index, force);
-  }
-  bool handle_fkey_auto_answer(const str& value) { return fkey_actions_.handle_fkey_auto_answer(value); }
-  bool redirect_status(const str& target, const str& identity_text, int& state_setting, int& number_setting,
-                       int& identity_index) {
-    return fkey_actions_.redirect_status(target, identity_text, state_setting, number_setting, identity_index);
-  }
-  void redirect_ringing_calls() { fkey_actions_.redirect_ringing_calls(); }
-  // The Edit state for the forwarding target stored under `setting_name`.
-  void open_redirect_target_editor(const str& setting_name) { fkey_actions_.open_redirect_target_editor(setting_name); }
-  bool redirect_key_active(const str& target, int index) { return fkey_actions_.redirect_key_active(target, index); }
-  bool auto_answer_key_active(const str& value) { return fkey_actions_.auto_answer_key_active(value); }
-  bool handle_fkey_button(const str& key) { return fkey_actions_.handle_fkey_button(key); }
-  bool handle_fkey_call_agent(const str& key) { return keys_.handle_fkey_call_agent(key); }
   bool handle_agent_key(const str& name) { return keys_.handle_agent_key(name); }
-  bool handle_fkey_line(const str& key) { return fkey_actions_.handle_fkey_line(key); }
-  bool handle_fkey_dest(const str& key) { return fkey_actions_.handle_fkey_dest(key); }
-  bool dial_fkey_target(int index, const str& type, const str& target, const str& identity_text) {
-    return fkey_actions_.dial_fkey_target(index, type, target, identity_text);
-  }
-  bool handle_fkey_mult(const str& key) { return fkey_actions_.handle_fkey_mult(key); }
   // The user's answer to the barge-in question of a shared-appearance key.
   void barge_in_answered(bool yes) { fkey_actions_.barge_in_answered(yes); }
-  // The channel of a call on a shared line of the identity 1..12; end when
-  // the seized appearance belongs to another identity.
-  channel_iterator shared_line_channel(int identity) { return fkey_actions_.shared_line_channel(identity); }
-  bool handle_fkey_orbit(const str& key) { return fkey_actions_.handle_fkey_orbit(key); }
-  bool park_call() { return fkey_actions_.park_call(); }
-  bool handle_fkey_recorder(const str& key) { return fkey_actions_.handle_fkey_recorder(key); }
-  void handle_line_key_channel(channel_iterator channel) { fkey_actions_.handle_line_key_channel(channel); }
-  void start_dialing_on_channel(channel_iterator channel, const str& number) {
-    fkey_actions_.start_dialing_on_channel(channel, number);
-  }
-  static void park_key_ignore_timeout(void* gui, void*) {
-    gui_keys::park_key_ignore_timeout(&static_cast<gui_object*>(gui)->keys_, nullptr);
-  }
-  // Sends an action URL of a key, a remote key or a notification, its "$"
-  // query values filled in as for the phone's own events.
-  void post_action_url(const WebUri& uri) { fkey_actions_.post_action_url(uri); }
-  // The monitored state word of a function key, 0 outside 0..137.
-  int fkey_monitor_state(int index) const { return keys_.fkey_monitor_state(index); }
-  // Completes a key's subscription for the SIP stack: the target as the
-  // dial URI of the key's identity.
-  void complete_key_subscription(FkeyDefinition& definition) { fkey_actions_.complete_key_subscription(definition); }
-  void unsubscribe_key(const FkeyDefinition& record) { fkey_actions_.unsubscribe_key(record); }
-  void load_event_list_entry(FkeyDefinition& record, int index, const str& text) {
-    fkey_actions_.load_event_list_entry(record, index, text);
-  }
   void set_led(int index, int state, int colour, bool remember) { keys_.set_led(index, state, colour, remember); }
   void set_led_by_name(int index, const str& mode, const str& colour) { keys_.set_led_by_name(index, mode, colour); }
-  // Virtual so that tests can watch the LED requests.
-  // The message LED's mode and colour from the phone's state.
-  void message_led_state(bool ringing, int& state, int& colour) { keys_.message_led_state(ringing, state, colour); }
-  int led_state_of_key(int index, FkeyDefinition& record, int& colour, bool& ringing) {
-    return keys_.led_state_of_key(index, record, colour, ringing);
-  }
-  // The LED rules of the key types that read calls and states.
-  int button_key_led(int index, int& colour, bool& ringing) { return keys_.button_key_led(index, colour, ringing); }
-  int mult_key_led(int index, int& colour, bool& ringing) { return keys_.mult_key_led(index, colour, ringing); }
-  int dest_key_led(int index, int& colour, bool& ringing) { return keys_.dest_key_led(index, colour, ringing); }
-  bool keyevent_key_lit(int index, int& colour) { return keys_.keyevent_key_lit(index, colour); }
-  int call_agent_key_led(const str& value) { return keys_.call_agent_key_led(value); }
-  int line_key_led(int index, int& colour, bool& ringing) { return keys_.line_key_led(index, colour, ringing); }
-  str softkey_key_name(const str& key) { return display_.softkey_key_name(key); }
-  // The header lines a remote key's call takes from its URI's headers
-  // part: allowed names only, values without control characters.
-  static str remote_call_headers(const str& uri_headers) { return gui_fkey_actions::remote_call_headers(uri_headers); }
   // The message keys (RETRIEVE, F_RETRIEVE, F_MESSAGE): true when taken.
   bool message_key(const str& key);
-  // Dialog while the monitored-calls list has entries, else Idle;
-  // `changed` when its number of entries changed.
-  gui_state line_key_led_state(bool& changed) { return keys_.line_key_led_state(changed); }
 
   // ---- Audio devices, tones, ringers, headset link and key DTMF -------------
   // (forwards to the audio component; key DTMF is the keys component's)
@@ -668,20 +454,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static constexpr int kAudioHeadset = gui_audio::kAudioHeadset;
   static constexpr int kAudioHandset = gui_audio::kAudioHandset;
   static constexpr int kAudioIgnore = gui_audio::kAudioIgnore;
-  void select_default_audio_device() { audio_.select_default_audio_device(); }
-  void toggle_headset() { audio_.toggle_headset(); }
-  void route_to_earpiece(bool dual) { audio_.route_to_earpiece(dual); }
-  void route_ringer_audio(bool loudspeaker, bool dual) { audio_.route_ringer_audio(loudspeaker, dual); }
-  // Destination with its volume and microphone gain (routes 0..8).
-  void set_speaker_dest(int route) { audio_.set_speaker_dest(route); }
-  void set_mic_gain(int level) { audio_.set_mic_gain(level); }
-  bool audio_in_use() { return audio_.audio_in_use(); }
-  // The hook and audio keys during a call (SPEAKER, HEADSET, OFFHOOK,
-  // HEADSET_OFFHOOK): true when the key switched the device.
-  bool handle_audio_key(const str& key) { return audio_.handle_audio_key(key); }
-  static void stutter_timeout(void* gui, void*) {
-    gui_audio::stutter_timeout(&static_cast<gui_object*>(gui)->audio_, nullptr);
-  }
   static void mwi_beep_timeout(void* gui, void*) {
     gui_audio::mwi_beep_timeout(&static_cast<gui_object*>(gui)->audio_, nullptr);
   }
@@ -689,25 +461,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void send_wireless_headset(const str& value) { audio_.send_wireless_headset(value); }
   // Ringers.
   void play_ringer() { audio_.play_ringer(); }
-  bool play_ringer_by_name(const str& name) { return audio_.play_ringer_by_name(name); }
-  void play_custom_melody(const WebUri& uri, const WebUri& alternative = WebUri(), int fallback_ms = 10000) {
-    audio_.play_custom_melody(uri, alternative, fallback_ms);
-  }
-  static str bellcore_melody(int index) { return gui_audio::bellcore_melody(index); }
-  static int bellcore_count() { return gui_audio::bellcore_count(); }
-  // The samples of a RIFF/WAVE file, 16-bit words turned big-endian.
-  static str extract_wav_samples(const str& data) { return gui_audio::extract_wav_samples(data); }
-  // Whether a melody may be fetched from the URI's host: a configured
-  // server or melody host of the phone, or one of `mb_trusted_hosts`.
-  bool melody_host_trusted(const WebUri& uri) { return audio_.melody_host_trusted(uri); }
-  void custom_melody_received(const WebUri& uri, int status, const str& body) {
-    audio_.custom_melody_received(uri, status, body);
-  }
-  // The tone scheme of a key of the country table; -1 when none matches.
-  static int tone_scheme_row(const str& key) { return gui_audio::tone_scheme_row(key); }
-  static int tone_scheme_count() { return gui_audio::tone_scheme_count(); }
-  static const char* tone_scheme_key(int row) { return gui_audio::tone_scheme_key(row); }
-  static int tone_scheme_country_text(int row) { return gui_audio::tone_scheme_country_text(row); }
 
   // ---- Calls, hold, DND (built with the call handling; gui/calls/call_start.cpp) ---
   void send_action_url(const str& event, const str& text1, const str& text2, int flag);
@@ -731,54 +484,20 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The line key of a call to or from these addresses, -1 when none
   // (forwards to the keys component, line_keys.cpp).
   int find_line_key(const str& remote_uri, const str& local_uri) { return keys_.find_line_key(remote_uri, local_uri); }
-  int find_function_key_for_uri(const str& uri, const str& fallback, const str& local_uri) {
-    return keys_.find_function_key_for_uri(uri, fallback, local_uri);
-  }
-  int free_line_key() { return keys_.free_line_key(); }
-  int find_fkey_by_type_and_uri(const str& type, const str& uri) { return keys_.find_fkey_by_type_and_uri(type, uri); }
-  int fkey_identity_number(int key) { return keys_.fkey_identity_number(key); }
   // The call-for address the SIP stack keeps for the channel's call.
   bool redirect_always_active(int identity);
   void build_dialog_list(list<str>& dialogs, list<str>& details);
   void call_completion_subscribe(const str& uri);
-  int keyboard_lock_filter_key(const str& key, bool pin_entry) {
-    return keys_.keyboard_lock_filter_key(key, pin_entry);
-  }
   static void keyboard_lock_timeout(void* gui, void* seconds);
 
   // ---- Keyboard lock (gui/keys/lock_keys.cpp) --------------------------------
   // Stored as keyboard_lock_pw once too many wrong PINs were typed; the
   // PIN store forwards to the keys component (keys_component).
   static constexpr const char* kPermanentLockMarker = gui_keys::kPermanentLockMarker;
-  void start_pin_entry() { keys_.start_pin_entry(); }
-  void open_pin_editor() { keys_.open_pin_editor(); }
-  void end_pin_entry(bool press_onhook) { keys_.end_pin_entry(press_onhook); }
   bool pin_entered(const str& typed) { return keys_.pin_entered(typed); }
   bool check_pin(const str& typed) { return keys_.check_pin(typed); }
-  bool keyboard_permanently_locked() { return keys_.keyboard_permanently_locked(); }
-  bool leave_if_permanently_locked() { return keys_.leave_if_permanently_locked(); }
-  bool pin_unlock(const str& typed) { return keys_.pin_unlock(typed); }
-  bool pin_reset(const str& typed) { return keys_.pin_reset(typed); }
-  bool pin_change(const str& typed) { return keys_.pin_change(typed); }
-  bool locked_emergency_dial(const str& key) { return keys_.locked_emergency_dial(key); }
-  static bool is_confirm_or_cancel_key(const str& key) { return gui_keys::is_confirm_or_cancel_key(key); }
-  static bool is_pin_edit_key(const str& key) { return gui_keys::is_pin_edit_key(key); }
-  str lock_mapped_key(const str& key) { return keys_.lock_mapped_key(key); }
-  static str hash_pin(const str& pin) { return gui_keys::hash_pin(pin); }
-  bool pin_matches(const str& typed) { return keys_.pin_matches(typed); }
-  int stored_pin_length() { return keys_.stored_pin_length(); }
-  void store_pin(const str& pin) { keys_.store_pin(pin); }
-  void store_lock(bool on) { keys_.store_lock(on); }
-  void set_lock_off() { keys_.set_lock_off(); }
-  void lock_permanently() { keys_.lock_permanently(); }
-  int pin_retry_limit() { return keys_.pin_retry_limit(); }
-  bool check_pin_with_wait(const str& typed) { return keys_.check_pin_with_wait(typed); }
-  int min_pin_length() { return keys_.min_pin_length(); }
-  str pin_length_hint() { return keys_.pin_length_hint(); }
 
   // ---- Action URLs (gui/action_urls/, forwards in gui_object.cpp) ----
-  // Expands the "$" query values and requests the URL; nothing for an empty one.
-  void post_action_url(const WebUri& uri, const str& call_id, const str& parameter);
   WebUri replace_query_variables(const WebUri& url, const str& call_id, const str& led_text) override;
 
   // ---- Transfer (gui_call_features.cpp, gui/call_features/transfer.cpp) -------
@@ -801,11 +520,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void call_on_identity(const str& number, const str& local_address, const str& request_target,
                         const str& extra_headers, int identity);
   // ---- The end-of-call screen (gui_calls.cpp, gui/calls/terminated.cpp, call_start.cpp) --
-  static void press_cancel_key(void* gui, void*);
-  // A new outgoing channel and number entry that begins with `key` (its
-  // first letter in the letter modes with `multitap`); false when no
-  // channel could be allocated.
-  bool start_number_entry(const str& key, int identity, bool multitap);
   // ---- Local conference (gui/call_features/features.cpp; forwards in gui_call_features.cpp) ----
   void set_conference_flag(bool count);
   void clear_conference_flag();
@@ -849,10 +563,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void show_web_address();
   void update_missed_calls_counter(int reset);
   str ringer_melody(int index) { return audio_.ringer_melody(index); }
-  static int ringer_count() { return gui_audio::ringer_count(); }
-  str ringer_name(int index) { return audio_.ringer_name(index); }
-  // The language item that shows ringer `index` (0 outside the table).
-  int ringer_text_item(int index) { return audio_.ringer_text_item(index); }
   // The padlock of call screens, placed by the state.
   void draw_lock_icon();
   // Clears the frame and draws the start-up picture.
@@ -941,8 +651,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void start_logon_wizard();
   // The tone scheme of a country row.
   str wizard_country_key(int row);
-  // Services of other parts the settings menu calls.
-  void start_new_pin_entry(bool flag) { keys_.start_new_pin_entry(flag); }
   // Client matter codes: the start and end events of a code entry and the
   // code itself, for the talking call.
   void cmc_for_active_call(bool end);
@@ -956,14 +664,12 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
                const str& identity, const str& reply_number, int security_flags, const str& request_uri,
                const str& alert_by_url, int intercom, int redirection, const list<str>& history_info,
                const str& subject, const str& call_center);
-  void if_ring_ice_ok(const str& call_id);
   void if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags);
   void if_connected(const str& call_id, int security_flags, int ice_result);
   void if_talkagain(const str& call_id, int security_flags);
   void if_state(const str& call_id, const str& status_line);
   void if_remote_party(const str& call_id, const str& remote, const str& number, const str& display, int force,
                        int on_behalf_of, int asserted, int alert_class);
-  void if_alert_info(const str& alert_uri, const str& info);
   void if_incoming_call_info(const str& call_id, const str& answer_after, const str& cwi,
                              const str& appearance_index);
   void if_challenge(const str& identity, const str& realm, const str& user);
@@ -973,18 +679,12 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void set_fkey_dialog_state(const str& uri, const str& state);
   void if_busy(const str& call_id, const str& reason, const str& detail);
   void if_unreach(const str& call_id, const str& reason, const str& detail);
-  void if_call_failed(const str& call_id, const str& kind);
   void If_Registration(const str& kind, const str& state, const str& identity, const str& address,
                        const str& status_text);
   void If_logoff(int identity, int arg);
   int if_bossadmin_key(int identity, const str& uri) override { return keys_.if_bossadmin_key(identity, uri); }
-  void IfOcsBossAdminState(int key, int state) { keys_.IfOcsBossAdminState(key, state); }
-  void if_early_media(const str& call_id);
-  void InterfaceCallProgress(const str& id, bool flag) { keys_.InterfaceCallProgress(id, flag); }
   void if_hold(const str& call_id);
-  void if_call_changed(const str& call_id);
   void if_call_finished(const str& call_id);
-  void if_hold_reject(const str& call_id, int code);
   void InterfaceRetrieveRejected(const str& call_id, int code);
   void if_transfer_done(const str& call_id, int flag);
   void if_refer(const str& call_id, const str& request_uri, const str& local_party, const str& target);
@@ -996,39 +696,24 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   str connected_channel_call_id(bool holding_too) override;
   bool take_private_transfer(const str& call_id) override;
   void drop_first_channel_contact(const str& call_id);
-  void if_talk_hold_event(const str& call_id, const str& event);
   void if_desktop_message(const str& identity, const str& content_type, const str& encoding, const str& body,
                           const from_to_spec& from, const str& sip_call_id);
   void if_mwi_account(const str& to, const str& from_uri, const str& body);
   // ---- Subscriptions and event packages (SIP callbacks) ---------------------
-  void if_shared_line_state(const str& uris, const str& appearance, const str& state) {
-    fkey_actions_.if_shared_line_state(uris, appearance, state);
-  }
-  void if_line_seize(const str& call_id, bool active) { fkey_actions_.if_line_seize(call_id, active); }
   void if_check_sync();
   void if_xml_notify(const str& body);
   void if_message_summary(int identity, const str& from, const str& body);
-  void if_x_buttons(const str& identity, const str& from, const str& body) {
-    fkey_actions_.if_x_buttons(identity, from, body);
-  }
   void add_number_guesses(const list<str>& lines, const list<str>& addresses);
   void if_number_guess(const str& guess);
   void if_proxy_config(const str& server);
   void if_dialog(const str& name, const str& state, const str& entity_uri);
   void if_dialog_key_state(const SubscriptionConfig& key, const str& state, const str& entity_uri, const str& caller,
                            const str& callee, const str& replaces, const str& pickup_uri);
-  // Notifications on the keys (forwards to the keys component, key_events.cpp).
-  void if_fkey_notify(const xml_tree& document, const str& part) { keys_.if_fkey_notify(document, part); }
-  static smap<str, str> notify_part_headers(const str& part) { return gui_keys::notify_part_headers(part); }
-  void if_presence(const str& basic, const str& entity, const str& activity, const str& user_input) {
-    keys_.if_presence(basic, entity, activity, user_input);
-  }
   void set_feature_event_refused(bool refused);
   // ---- Registration, log-off, settings reload, completion server (gui_identities_host.cpp) ----
   // A reload now when no channel exists (the result of load_settings_now),
   // else once the phone turns idle (0).
   int check_sync();
-  int load_settings_now();
   // A completion request got no answer; a text not empty is shown as the
   // completion while none is.
   void if_completion_failed(const str& text);
@@ -1043,10 +728,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   bool update_parked_call(const str& sip_call_id, const str& remote, const str& target) override;
   void add_parked_call(int identity, const str& sip_call_id, const str& orbit);
   void if_key_mapping(const str& call_id, const str& body) { keys_.if_key_mapping(call_id, body); }
-  // The channel's context-key pictures on the soft keys; the channel's flag.
-  int set_context_key_labels(const line_status& channel) { return keys_.set_context_key_labels(channel); }
   void if_sipfrag_to(const str& call_id, const str& to);
-  void if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone);
   str shared_line_uris(const str& uri) override { return keys_.shared_line_uris(uri); }
   int identity_for_address(const str& address, bool exact_only) override;
   int redirect_timeout_seconds(int identity_number) override;
@@ -1060,10 +742,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   str party_name_from_uri(const str& uri, const str& identity, const str& number, bool exact);
   static str party_number_text(const str& identity);
   // ---- What the web server reads and calls (gui_object.cpp, gui_phonebook.cpp, gui_minibrowser.cpp) ----
-  // The call view pushed to web clients (with_flash on): "RING",
-  // "INTRUDE", "CONNECTED", "BUSY", "FREE", "FINISHED" or "CLOSED".
-  void push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
-                            const str& ring_picture);
   // Sends the present call state to a new push client.
   void push_web_line_state();
   // The GUI state and the identities as text for the diagnostic pages.
@@ -1135,9 +813,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity);
   // The call-for / on-behalf-of line of a call screen.
   str call_for_text(const line_status& channel);
-  // ---- Call texts and desktop texts (gui_calls.cpp, gui/calls/texts.cpp) ----
-  // True when the channel's SIP call leg has that Call-ID.
-  bool is_current_call(channel_iterator channel, const str& sip_call_id);
   // Phone book: applies an import form (field0, field1, ... column
   // assignments of tbook_upload_rows, or a delete), finds or creates the
   // entry of a number, sets one attribute by kind, makes an entry a member
@@ -1222,46 +897,25 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // (forward to the dialling component, gui_dialing.cpp)
   str format_us_number(const str& number) const;
   static str ip_from_star_notation(const str& text);
-  static int audio_device_of_key(const str& key) { return gui_dialing::audio_device_of_key(key); }
   static void cursor_style_timeout(void* gui, void*);
   // Answering and holding (the far end through the SIP stack).
   void answer_call(channel_iterator channel);
   void connect_channel(channel_iterator channel);
-  void connect_channel_with_tone(channel_iterator channel);
   void connect_ringing_call_audio();
   void reject_ringing_call();
-  bool auto_connect_allowed(int identity);
   bool hold_channel(channel_iterator channel, int option);
   bool hold_other_channels(channel_iterator keep);
-  // Starts the hold of the first active call outside keep_ids: false when
-  // it did.
-  bool hold_first_other_call(const list<unsigned>& keep_ids);
-  // Audio devices (built with the GUI's audio).
-  void set_audio_device(int device) { audio_.set_audio_device(device); }
-  void toggle_speaker() { audio_.toggle_speaker(); }
-  void set_intercom_audio_device(bool intercom = false) { audio_.set_intercom_audio_device(intercom); }
   // The call screens (gui/calls/call_screens.cpp).
   str remote_contact_text(const line_status& channel);
-  bool select_ringing_channel(bool backwards);
   void cancel_outgoing_calls(int reason);
   void end_active_call();
   void hold_all_calls();
-  bool call_key_fallback(const str& key);
   // The first call being set up: 0 calling, 1 ringback played here, 2
   // ringback from the far end; -1 without one.
   int outgoing_ringback_state();
-  static void call_refresh_tick(void* gui, void*);
-  static void ringer_animation_tick(void* gui, void*);
-  // The next bell frame, then a flush (gui/display).
-  void draw_ringer_animation() { display_.draw_ringer_animation(); }
-  // The mark of a recorded call, every second flush (gui/display).
-  void draw_recording_dot() { display_.draw_recording_dot(); }
   // The call events (gui_calls.cpp, gui/calls/progress.cpp).
   static void auto_answer_timeout(void* gui, void* channel_id);
-  void refuse_incoming_call(const str& call_id);
   void mark_connected_once(line_status& channel);
-  // The call audio controller (gui/calls/call_audio.cpp).
-  void play_call_progress_tone(int which) { audio_.play_call_progress_tone(which); }
   // Call-control services (gui_call_control.cpp).
   bool all_calls_exist(const list<unsigned>& ids);
   bool calls_in_states(const list<unsigned>& ids, const list<unsigned>& states, bool exclusive);
@@ -1272,8 +926,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   int send_dtmf_digits(const str& digits);
   channel_iterator call_number(const str& number, const str& local_address, const str& request_target,
                                const str& extra_headers);
-  channel_iterator start_channel_call(const str& number, const str& local_address, const str& request_target,
-                                      const str& extra_headers, channel_iterator channel);
 
  private:
   gui_services links_;
@@ -1317,7 +969,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   struct selection_list_reactions : selection_list_events {
     explicit selection_list_reactions(gui_object& gui) : gui_(gui) {}
     void status_line_text(str& text) override { text = gui_.status_line_text(); }
-    void has_softkeys(bool& shown) override { shown = gui_.has_softkeys(); }
+    void has_softkeys(bool& shown) override { shown = gui_.display_component().has_softkeys(); }
     void softkeys_blinking(bool& blinking) override;
     void date_title_text(str& text) override { text = gui_.date_title_text(); }
     void phone_title_text(str& text) override { text = gui_.phone_title_text(); }

@@ -93,7 +93,7 @@ void start_timers(gui_object& gui) {
 }  // namespace
 
 void gui_object::init() {
-  disableDisplay(false);
+  display_.disableDisplay(false);
   screens_.start();
   calls_.start();
   audio_.start();
@@ -103,13 +103,13 @@ void gui_object::init() {
 
   call_lists.Load();
   set_leds(1);
-  reset_fkey_remote_states();
+  display_.reset_fkey_remote_states();
   setup_language(true, true, true);
   if (store_ != nullptr) {
     store_->set_value(sid::firmware_version, kProductText);
     store_->read_xml_text(file_read("/qeltconfig/dialplan.xml"), 1);
   }
-  send_display_clear_lid();
+  display_.send_display_clear_lid();
   init_softkey_labels();
   calls_.load_knocking_call_states();
 

@@ -32,7 +32,7 @@ void gui_object::register_states() {
 
 void gui_state_machine_reactions::state_step(gui_state s, const char* method) { gui_.send_state_step(s, method); }
 
-void gui_state_machine_reactions::local_dtmf_due() { gui_.update_local_dtmf(); }
+void gui_state_machine_reactions::local_dtmf_due() { gui_.audio_component().update_local_dtmf(); }
 void gui_state_machine_reactions::dtmf_settings_due(bool on) { gui_.send_dtmf_settings(on); }
 void gui_state_machine_reactions::typed_texts_cleared() {
   gui_.edit_component().edit_buffer.clear();
@@ -47,16 +47,3 @@ void gui_state_machine_reactions::idle_offhook(bool& stays) { stays = gui_.setti
 // ---- The forwards on gui_object ----------------------------------------------
 
 void gui_object::send_state_step(gui_state s, const char* method) { links_.host.send_state(s, method); }
-
-
-void gui_object::DisplayStateCbAtNextLoop(void* gui, void* fast) {
-  gui_state_machine::DisplayStateCbAtNextLoop(&self(gui)->state_machine(), fast);
-}
-
-void gui_object::DisplayStateCbThrottleEnd(void* gui, void* owed) {
-  gui_state_machine::DisplayStateCbThrottleEnd(&self(gui)->state_machine(), owed);
-}
-
-void gui_object::DisplayStateCbRepeat(void* gui, void* unused) {
-  gui_state_machine::DisplayStateCbRepeat(&self(gui)->state_machine(), unused);
-}

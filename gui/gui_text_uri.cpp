@@ -25,6 +25,3 @@ str gui_object::normalize_uri(const str& uri) { return gui_text::normalize_uri(u
 str gui_object::uri_user_or_host(const str& uri) { return gui_text::uri_user_or_host(uri); }
 
 void gui_object::set_settings_refresh(const str& seconds) { screens_.set_settings_refresh(seconds); }
-void gui_object::on_settings_refresh_timer(void* gui, void*) {
-  gui_screens::on_settings_refresh_timer(&self(gui)->screens_, nullptr);
-}

@@ -109,16 +109,16 @@ void gui_key_host::set_transfer_selection() { gui_.calls_component().marks.await
 int gui_key_host::audio_device() { return gui_.audio_.audio_device; }
 bool gui_key_host::handset_lifted() { return gui_.calls_component().handset_off_hook != 0; }
 bool gui_key_host::mcpa_active() { return gui_.audio_.mcpa_active != 0; }
-bool gui_key_host::headset_inactive() { return gui_.headset_inactive(); }
-void gui_key_host::set_headset_inactive(bool inactive) { gui_.set_headset_inactive(inactive); }
-bool gui_key_host::audio_in_use() { return gui_.audio_in_use(); }
+bool gui_key_host::headset_inactive() { return gui_.audio_component().headset_inactive(); }
+void gui_key_host::set_headset_inactive(bool inactive) { gui_.audio_component().set_headset_inactive(inactive); }
+bool gui_key_host::audio_in_use() { return gui_.audio_component().audio_in_use(); }
 
-void gui_key_host::toggle_headset() { gui_.toggle_headset(); }
-void gui_key_host::toggle_speaker() { gui_.toggle_speaker(); }
-void gui_key_host::set_audio_device(int device) { gui_.set_audio_device(device); }
-void gui_key_host::set_speaker_dest(int route) { gui_.set_speaker_dest(route); }
-void gui_key_host::route_to_earpiece(bool dual) { gui_.route_to_earpiece(dual); }
-void gui_key_host::replay_call_tone() { gui_.play_call_progress_tone(0); }
+void gui_key_host::toggle_headset() { gui_.audio_component().toggle_headset(); }
+void gui_key_host::toggle_speaker() { gui_.audio_component().toggle_speaker(); }
+void gui_key_host::set_audio_device(int device) { gui_.audio_component().set_audio_device(device); }
+void gui_key_host::set_speaker_dest(int route) { gui_.audio_component().set_speaker_dest(route); }
+void gui_key_host::route_to_earpiece(bool dual) { gui_.audio_component().route_to_earpiece(dual); }
+void gui_key_host::replay_call_tone() { gui_.audio_component().play_call_progress_tone(0); }
 
 void gui_key_host::toggle_dnd_all() { gui_.toggle_dnd(-1); }
 void gui_key_host::reject_ringing_call() { gui_.reject_ringing_call(); }
@@ -136,7 +136,7 @@ void gui_key_host::conference_cancel(const str& key, bool short_cancel) {
 }
 
 void gui_key_host::connected_cancel() { gui_.end_active_call(); }
-bool gui_key_host::is_conference() { return gui_.is_conference(); }
+bool gui_key_host::is_conference() { return gui_.state_machine().is_conference(); }
 void gui_key_host::clear_conference_flag() { gui_.clear_conference_flag(); }
 void gui_key_host::hold_all_calls() { gui_.hold_all_calls(); }
 
@@ -257,8 +257,10 @@ void gui_key_host::open_tbook_entry(const str& name, const str& uri) {
   gui_.goto_state(gui_state::tbook_entry);
 }
 
-void gui_key_host::redirect(bool off) { (void)gui_.handle_fkey_redirect(str(), str(), -1, off); }
-void gui_key_host::park_call() { (void)gui_.park_call(); }
+void gui_key_host::redirect(bool off) {
+  (void)gui_.fkey_actions_component().handle_fkey_redirect(str(), str(), -1, off);
+}
+void gui_key_host::park_call() { (void)gui_.fkey_actions_component().park_call(); }
 
 void gui_key_host::open_menu_page(int page) {
   gui_.screens_component().menu_page = page;

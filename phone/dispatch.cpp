@@ -211,7 +211,7 @@ bool dispatch_lpcp_message(phone& ph, const str& message) {
       gui.keys_component().expansion_module_type = version;
     str keypads = header(message, "Keypads");
     if (!keypads.empty()) gui.set_expansion_module_count(keypads.to_int(0));
-    gui.subscribe_expansion_keys(0);
+    gui.fkey_actions_component().subscribe_expansion_keys(0);
   } else if (word1 == "ETHERNET") {
     // lid repeats the ports' properties every few seconds.
     if (word2 == "PROPERTIES") return on_ethernet_properties(ph, message);

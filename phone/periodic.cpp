@@ -127,7 +127,7 @@ bool phone::ready_for_reboot() {
 void phone::reboot(int delay_ms, bool reset) {
   if (delay_ms < kShortRebootMs || ready_for_reboot()) delay_ms = kShortRebootMs;
   log_printf(LOG_FATAL, LOG_MOD_PHN, "Reboot request(%d, %s)\n", delay_ms, reset ? "reset" : "no reset");
-  gui.set_display_light(0);
+  gui.display_component().set_display_light(0);
   if (!reset) {
     gui.call_list_screen().ClearLists();
     set.RequestStoreToFlash(true);

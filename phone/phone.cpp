@@ -272,8 +272,8 @@ void phone::init() {
   tls::LoadAuthorityCertificates();
   tls::LoadServerCertificates();
   tls::InstallSocketFactory();
-  if (parse_bool(set.get_value(sid::pnp_config), true) && gui.is_valid_ip_address(ip) && set.address_mode != 2 &&
-      set.get_value(sid::provisioning_order).contains("pnp")) {
+  if (parse_bool(set.get_value(sid::pnp_config), true) && gui.edit_component().is_valid_ip_address(ip) &&
+      set.address_mode != 2 && set.get_value(sid::provisioning_order).contains("pnp")) {
     sip.start_pnp();
   } else {
     sip.pnp_pending = 0;

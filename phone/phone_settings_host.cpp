@@ -107,14 +107,19 @@ void phone_settings_host::apply_initially(settings& set) {
   g.setup_language(true, true, true);
   g.update_redirection_state();
   g.update_dnd_state();
-  for (int k = 0; k <= 11; ++k) g.SetupKey(k, 0);
-  g.subscribe_expansion_keys(1);
+  for (int k = 0; k <= 11; ++k) g.fkey_actions_component().SetupKey(k, 0);
+  g.fkey_actions_component().subscribe_expansion_keys(1);
   for (int k = 138; k <= 178; ++k) {
-    if (k <= 141) g.SetupKey(k - 138, 4);
-    else if (k <= 147) g.SetupKey(k - 142, 2);
-    else if (k <= 159) g.SetupKey(k - 148, 3);
-    else if (k <= 166) g.SetupKey(k - 160, 5);
-    else g.SetupKey(k - 167, 6);
+    if (k <= 141)
+      g.fkey_actions_component().SetupKey(k - 138, 4);
+    else if (k <= 147)
+      g.fkey_actions_component().SetupKey(k - 142, 2);
+    else if (k <= 159)
+      g.fkey_actions_component().SetupKey(k - 148, 3);
+    else if (k <= 166)
+      g.fkey_actions_component().SetupKey(k - 160, 5);
+    else
+      g.fkey_actions_component().SetupKey(k - 167, 6);
   }
   g.init_regex_dialplan();
   ph.sip.register_identities(str(), true, set.get_value(sid::retry_after_failed_register).contains(",", true));
@@ -171,11 +176,11 @@ void phone_settings_host::key_setting_written(int id, int index, bool is_array, 
   str text = value;
   int identity = 0;
   if (is_array && (id == aid::fkey_context || id == 123)) {
-    text = gui.fkey_setting_text(key, group);
+    text = gui.keys_component().fkey_setting_text(key, group);
     int n = value.to_int(0);
     identity = n >= 1 && n <= kIdentityCount ? n : 0;
   } else if (group <= 1) {
-    identity = gui.fkey_identity(key, group);
+    identity = gui.fkey_actions_component().fkey_identity(key, group);
   }
   int current = gui.current_identity_number();
   if (identity == 0) identity = current;
@@ -184,7 +189,7 @@ void phone_settings_host::key_setting_written(int id, int index, bool is_array, 
                     !set.get_array_value(aid::user_event_list_uri, identity).empty();
   FkeyDefinition definition(1);
   definition.Load(text, identity, current, event_list, gui.fkey_glue);
-  gui.release_key_subscription(definition, gui.get_fkey(key, group));
+  gui.fkey_actions_component().release_key_subscription(definition, gui.get_fkey(key, group));
 }
 
 void phone_settings_host::system_time_set() {

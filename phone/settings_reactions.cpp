@@ -41,7 +41,7 @@ void watch_gui_settings(phone& ph) {
   set.on_change(sid::logon_wizard, [&g](settings&, int, const str& v) {
     g.screens_component().logon_wizard_enabled = parse_bool(v, false);
   });
-  set.on_change(sid::use_backlight, [&g](settings&, int, const str&) { g.set_display_light(0); });
+  set.on_change(sid::use_backlight, [&g](settings&, int, const str&) { g.display_component().set_display_light(0); });
   set.on_change(sid::keyboard_lock_timeout, [&g](settings& s, int, const str& v) {
     if (s.get_bool(sid::enable_keyboard_lock, -1) && v.to_int(0) != 0) start_keyboard_lock_timer(s, g);
   });
@@ -78,11 +78,15 @@ void watch_gui_settings(phone& ph) {
     g.calls_component().knocking_call_states = gui_calls::call_states_from_names(v);
   });
   for (int id = sid::gui_fkey1; id <= sid::gui_fkey4; ++id)
-    set.on_change(id, [&g](settings&, int i, const str&) { g.SetupKey(i - sid::gui_fkey1, 4); });
+    set.on_change(id,
+                  [&g](settings&, int i, const str&) { g.fkey_actions_component().SetupKey(i - sid::gui_fkey1, 4); });
   for (int id = sid::idle_ok_key_action; id <= sid::idle_right_key_action; ++id)
-    set.on_change(id, [&g](settings&, int i, const str&) { g.SetupKey(i - sid::idle_ok_key_action, 2); });
+    set.on_change(id, [&g](settings&, int i, const str&) {
+      g.fkey_actions_component().SetupKey(i - sid::idle_ok_key_action, 2);
+    });
   for (int id = sid::dkey_record; id <= sid::dkey_dnd; ++id)
-    set.on_change(id, [&g](settings&, int i, const str&) { g.SetupKey(i - sid::dkey_record, 3); });
+    set.on_change(id,
+                  [&g](settings&, int i, const str&) { g.fkey_actions_component().SetupKey(i - sid::dkey_record, 3); });
   on_changes(set,
              {sid::redirect_number, sid::redirect_allways, sid::redirect_busy_number, sid::redirect_on_busy,
               sid::redirect_time, sid::redirect_time_number, sid::redirect_on_timeout},
@@ -94,10 +98,13 @@ void watch_gui_settings(phone& ph) {
   });
   set.on_change(sid::show_clock, [&g](settings&, int, const str&) { g.DisplayState(false, true); });
 
-  set.on_array_change(aid::fkey, [&g](settings&, int, int index, const str&) { g.SetupKey(index, 0); });
+  set.on_array_change(aid::fkey,
+                      [&g](settings&, int, int index, const str&) { g.fkey_actions_component().SetupKey(index, 0); });
   set.on_array_change(aid::general_purpose_xml_descriptions,
-                      [&g](settings&, int, int index, const str&) { g.SetupKey(index, 5); });
-  set.on_array_change(aid::user_event_list_uri, [&g](settings&, int, int index, const str&) { g.SetupKey(index - 1, 6); });
+                      [&g](settings&, int, int index, const str&) { g.fkey_actions_component().SetupKey(index, 5); });
+  set.on_array_change(aid::user_event_list_uri, [&g](settings&, int, int index, const str&) {
+    g.fkey_actions_component().SetupKey(index - 1, 6);
+  });
   set.on_array_change(aid::user_xml_screen_url,
                       [&g](settings&, int, int index, const str& v) { g.set_identity_display_text(index - 1, v); });
   set.on_array_change(aid::user_pic, [&g](settings& s, int, int index, const str& v) {

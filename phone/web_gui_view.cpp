@@ -20,7 +20,9 @@ bool phone_web_gui::outgoing_call_id(int& id) {
   return true;
 }
 void phone_web_gui::terminate_all_channels() { gui_.terminate_all_channels(); }
-void phone_web_gui::play_web_ringer(int index, bool by_identity) { gui_.play_web_ringer(index, by_identity); }
+void phone_web_gui::play_web_ringer(int index, bool by_identity) {
+  gui_.audio_component().play_web_ringer(index, by_identity);
+}
 void phone_web_gui::push_web_line_state() { gui_.push_web_line_state(); }
 CallLists& phone_web_gui::call_lists() { return gui_.call_lists; }
 void phone_web_gui::clear_call_list_screens() { gui_.call_list_screen().ClearLists(); }
@@ -100,7 +102,7 @@ void phone_web_gui::start_logon_wizard() {
   gui_.screens_component().wizard_step = 10;
   gui_.goto_state(gui_state::wizard);
 }
-str phone_web_gui::state_name(int number) { return gui_object::state_name(gui_state_of_number(number)); }
+str phone_web_gui::state_name(int number) { return gui_state_machine::state_name(gui_state_of_number(number)); }
 str phone_web_gui::html_state_dump() { return gui_.html_state_dump(); }
 Canvas& phone_web_gui::canvas() { return gui_.display_component().canvas; }
 TimerManager& phone_web_gui::timers() { return gui_.links().timers; }

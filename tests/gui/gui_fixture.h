@@ -19,7 +19,7 @@
 
 // Failure messages name the GUI states.
 inline void PrintTo(gui_state s, std::ostream* os) {
-  *os << gui_object::state_name(s).c_str() << " (" << gui_state_number(s) << ")";
+  *os << gui_state_machine::state_name(s).c_str() << " (" << gui_state_number(s) << ")";
 }
 
 class recording_gui : public gui_object {

@@ -70,7 +70,8 @@ class abandoned_button_call : public phone_link {
 TEST_F(abandoned_button_call, CancelTellsTheKeysServer) {
   connect_and_start();
   // Records 3 and "dnd" seize the line for the server's users 200 and 201.
-  gui().if_x_buttons(str("0"), str(), str("k=3\r\nn=200\r\na=seize\r\n\r\nk=dnd\r\nn=201\r\na=seize\r\n"));
+  gui().fkey_actions_component().if_x_buttons(str("0"), str(),
+                                              str("k=3\r\nn=200\r\na=seize\r\n\r\nk=dnd\r\nn=201\r\na=seize\r\n"));
   struct {
     const char* definition;
     const char* body;  // of each key event; empty: no key event

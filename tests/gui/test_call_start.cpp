@@ -74,11 +74,11 @@ TEST_F(call_start, CallForADevice) {
 
 TEST_F(call_start, HeadsetAnswer) {
   set(sid::headset_active, "off");
-  gui->set_headset_inactive(true);
+  gui->audio_component().set_headset_inactive(true);
   gui_object::channel_iterator ringing = add(4, line_status::ringing);
   gui->connect_channel_on_headset(ringing);
   EXPECT_EQ(gui->setting(sid::headset_active), "on");
-  EXPECT_FALSE(gui->headset_inactive());
+  EXPECT_FALSE(gui->audio_component().headset_inactive());
   EXPECT_EQ(gui->audio_component().audio_device, 1);
   EXPECT_EQ(ringing->call_state, line_status::connected);
   gui->connect_channel_on_headset(gui->calls_component().channels.end());

@@ -110,7 +110,7 @@ TEST_F(cmc_link, PinEntryDuringACallIsFramedByTheEvents) {
   for (const char* end : {"ENTER", "CANCEL"}) {
     SCOPED_TRACE(end);
     the_phone->set.set_value(sid::keyboard_lock, "on", true);
-    gui.start_pin_entry();
+    gui.keys_component().start_pin_entry();
     ASSERT_EQ(gui.state_machine().state, gui_state::edit);
     EXPECT_FALSE(leg->rtp->dtmf_enabled);
     gui.edit_component().edit_buffer = "1234";

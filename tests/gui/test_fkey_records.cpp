@@ -19,49 +19,49 @@ TEST_F(fkey_records, KeyNamesResolveToTheirGroupAndIndex) {
   };
   for (const auto& c : cases) {
     int group = -1;
-    EXPECT_EQ(gui->key_to_fkey_index(str(c.key), group), c.index) << c.key;
+    EXPECT_EQ(gui->keys_component().key_to_fkey_index(str(c.key), group), c.index) << c.key;
     EXPECT_EQ(group, c.group) << c.key;
   }
   set(sid::key_enter_remapped, str("P5X"));
   int group = -1;
-  EXPECT_EQ(gui->key_to_fkey_index(str("P5X"), group), 0);
+  EXPECT_EQ(gui->keys_component().key_to_fkey_index(str("P5X"), group), 0);
   EXPECT_EQ(group, 2);
-  EXPECT_EQ(gui->key_to_fkey_index(str("ENTER"), group), -1);
+  EXPECT_EQ(gui->keys_component().key_to_fkey_index(str("ENTER"), group), -1);
   EXPECT_EQ(group, 7);
 }
 
 TEST_F(fkey_records, OutOfRangeLookupsGiveTheInvalidRecord) {
-  EXPECT_EQ(gui->get_fkey(4, 4), gui->invalid_fkey());
+  EXPECT_EQ(gui->get_fkey(4, 4), gui->keys_component().invalid_fkey());
   EXPECT_TRUE(logged("Cannot set up key of type 4, cause index is invalid (4)"));
-  EXPECT_EQ(gui->get_fkey(0, 1), gui->invalid_fkey());
-  EXPECT_EQ(gui->get_fkey(0, 7), gui->invalid_fkey());
-  EXPECT_NE(gui->get_fkey(137, 0), gui->invalid_fkey());
+  EXPECT_EQ(gui->get_fkey(0, 1), gui->keys_component().invalid_fkey());
+  EXPECT_EQ(gui->get_fkey(0, 7), gui->keys_component().invalid_fkey());
+  EXPECT_NE(gui->get_fkey(137, 0), gui->keys_component().invalid_fkey());
   EXPECT_NE(gui->get_fkey(3, 4), gui->get_fkey(0, 2));
-  EXPECT_NE(gui->get_fkey(11, 6), gui->invalid_fkey());
+  EXPECT_NE(gui->get_fkey(11, 6), gui->keys_component().invalid_fkey());
 }
 
 TEST_F(fkey_records, SlotsAndSettings) {
   int group = -1;
-  EXPECT_EQ(gui_object::fkey_slot_to_index(178, group), 11);
+  EXPECT_EQ(gui_keys::fkey_slot_to_index(178, group), 11);
   EXPECT_EQ(group, 6);
   int element = 0;
-  EXPECT_EQ(gui_object::fkey_setting_id(11, 6, element), aid::user_event_list_uri);
+  EXPECT_EQ(gui_keys::fkey_setting_id(11, 6, element), aid::user_event_list_uri);
   EXPECT_EQ(element, 12);
-  EXPECT_EQ(gui_object::fkey_slot_to_index(179, group), -1);
+  EXPECT_EQ(gui_keys::fkey_slot_to_index(179, group), -1);
   EXPECT_EQ(group, 7);
-  EXPECT_EQ(gui_object::fkey_slot_to_index(140, group), 2);
+  EXPECT_EQ(gui_keys::fkey_slot_to_index(140, group), 2);
   EXPECT_EQ(group, 4);
-  EXPECT_EQ(gui_object::fkey_setting_id(6, 2, element), -1);
+  EXPECT_EQ(gui_keys::fkey_setting_id(6, 2, element), -1);
 
   set(sid::gui_fkey2, str("keyevent F_MUTE"));
-  EXPECT_EQ(gui->fkey_setting_text(1, 4), str("keyevent F_MUTE"));
-  gui->set_fkey_setting_text(3, 0, str("speed 120"));
+  EXPECT_EQ(gui->keys_component().fkey_setting_text(1, 4), str("keyevent F_MUTE"));
+  gui->keys_component().set_fkey_setting_text(3, 0, str("speed 120"));
   EXPECT_EQ(store->get_array_value(aid::fkey, 3), str("speed 120"));
 }
 
 TEST_F(fkey_records, ValueAndIdentityOfAFunctionKey) {
   set(aid::fkey, 2, str("speed \"<sip:120@example.org>;dtmf=1 2\""));
-  EXPECT_EQ(gui->fkey_type(2), str("speed"));
+  EXPECT_EQ(gui->fkey_actions_component().fkey_type(2), str("speed"));
   EXPECT_EQ(gui->fkey_value(2), str("<sip:120@example.org>;dtmf=1 2"));
   set(sid::outgoing_identity, str("3"));
   EXPECT_EQ(gui->fkey_identity_text(2), str("3"));  // "active"

@@ -8,12 +8,13 @@ namespace {
 using fkey_remote = gui_test;
 
 TEST_F(fkey_remote, ButtonBodiesFillTheirRecords) {
-  gui->reset_fkey_remote_states();
-  gui->if_x_buttons(str("0"), str(), str("k=3\r\nn=200\r\nl=Reception\r\nc=on\r\no=green\r\ns=idle\r\n\r\n"
-                                           "k = dnd\r\no=Orange\r\na=message\r\n\r\n"
-                                           "n=999\r\n\r\n"
-                                           "k=hook\r\nn=777\r\n\r\n"
-                                           "k=5\r\no=blue\r\nkey=9\r\n"));
+  gui->display_component().reset_fkey_remote_states();
+  gui->fkey_actions_component().if_x_buttons(str("0"), str(),
+                                             str("k=3\r\nn=200\r\nl=Reception\r\nc=on\r\no=green\r\ns=idle\r\n\r\n"
+                                                 "k = dnd\r\no=Orange\r\na=message\r\n\r\n"
+                                                 "n=999\r\n\r\n"
+                                                 "k=hook\r\nn=777\r\n\r\n"
+                                                 "k=5\r\no=blue\r\nkey=9\r\n"));
   const fkey_remote_state& r3 = gui->keys_component().fkey_remote_states[2];
   EXPECT_EQ(r3.n, str("200"));
   EXPECT_EQ(r3.l, str("Reception"));
@@ -43,31 +44,31 @@ TEST_F(fkey_remote, RemoteCallsTakeOnlyHarmlessHeaderLines) {
       {"", ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(gui_object::remote_call_headers(str(c.headers)), str(c.lines)) << c.headers;
+    EXPECT_EQ(gui_fkey_actions::remote_call_headers(str(c.headers)), str(c.lines)) << c.headers;
 }
 
 TEST_F(fkey_remote, SharedLineAppearancesCountTheIdentitysMultKeys) {
   for (int k : {2, 4, 8}) set(aid::fkey, k, str("mult sip:100@example.org"));
   set(aid::fkey, 3, str("mult sip:100@example.org"));
   set(aid::fkey_context, 3, str("2"));
-  gui->if_shared_line_state(str("2"), str("2"), str("active"));
+  gui->fkey_actions_component().if_shared_line_state(str("2"), str("2"), str("active"));
   EXPECT_EQ(gui->keys_component().key_dialog_states[2].state, 0);
   EXPECT_EQ(gui->keys_component().key_dialog_states[4].state, 2);
-  gui->if_shared_line_state(str("2"), str("*"), str("held-private"));
+  gui->fkey_actions_component().if_shared_line_state(str("2"), str("*"), str("held-private"));
   for (int k : {2, 4, 8}) EXPECT_EQ(gui->keys_component().key_dialog_states[k].state, 3) << k;
   EXPECT_EQ(gui->keys_component().key_dialog_states[3].state, 0);  // another identity's key
 }
 
 TEST_F(fkey_remote, SoftKeyNamesOnTheIdleScreen) {
   set(sid::dkey_fkey2, str("speed 120"));
-  EXPECT_EQ(gui->softkey_key_name(str("F2")), str("DKEY_F2"));
-  EXPECT_EQ(gui->softkey_key_name(str("ENTER")), str("ENTER"));
+  EXPECT_EQ(gui->display_component().softkey_key_name(str("F2")), str("DKEY_F2"));
+  EXPECT_EQ(gui->display_component().softkey_key_name(str("ENTER")), str("ENTER"));
   set(sid::dkey_fkey2, str(""));
   gui->display_component().shown_softkeys[1] = 10;  // F_NONE2
-  EXPECT_EQ(gui->softkey_key_name(str("F2")), str("F2"));
+  EXPECT_EQ(gui->display_component().softkey_key_name(str("F2")), str("F2"));
   gui->init_softkey_labels();
   gui->display_component().shown_softkeys[1] = 22;
-  EXPECT_EQ(gui->softkey_key_name(str("F2")), str("F_ADR_BOOK"));
+  EXPECT_EQ(gui->display_component().softkey_key_name(str("F2")), str("F_ADR_BOOK"));
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ class fkey_setup : public gui_test {
   void write_key(int index, const char* text) {
     FkeyDefinition replacement(1);
     replacement.Load(str(text), 0, gui->current_identity_number(), false, gui->fkey_glue);
-    gui->release_key_subscription(replacement, gui->get_fkey(index, 0));
+    gui->fkey_actions_component().release_key_subscription(replacement, gui->get_fkey(index, 0));
     set(aid::fkey, index, str(text));
-    gui->SetupKey(index, 0);
+    gui->fkey_actions_component().SetupKey(index, 0);
   }
 };
 
@@ -48,7 +48,7 @@ TEST_F(fkey_setup, SoftKeysAreStoredAsKeyEvents) {
   } cases[] = {{"key_event F_MUTE", "keyevent F_MUTE"}, {"F_MUTE", "keyevent F_MUTE"}, {"keyevent F_DND", "keyevent F_DND"}};
   for (const auto& c : cases) {
     set(sid::gui_fkey2, str(c.text));
-    gui->SetupKey(1, 4);
+    gui->fkey_actions_component().SetupKey(1, 4);
     EXPECT_EQ(store->get_value(sid::gui_fkey2), str(c.stored)) << c.text;
     EXPECT_EQ(gui->get_fkey(1, 4)->GetType(), str("keyevent"));
   }
@@ -57,14 +57,14 @@ TEST_F(fkey_setup, SoftKeysAreStoredAsKeyEvents) {
 TEST_F(fkey_setup, ExpansionKeysOnceModulesAndSettingsAreKnown) {
   gui->keys_component().expansion_module_type = "EM 1.0";
   gui->keys_component().expansion_module_count = 1;
-  gui->subscribe_expansion_keys(0);
+  gui->fkey_actions_component().subscribe_expansion_keys(0);
   EXPECT_TRUE(gui->get_fkey(12, 0)->IsIdle());  // the settings are not applied yet
-  gui->subscribe_expansion_keys(1);
+  gui->fkey_actions_component().subscribe_expansion_keys(1);
   EXPECT_FALSE(gui->get_fkey(12, 0)->IsIdle());
   EXPECT_FALSE(gui->get_fkey(53, 0)->IsIdle());
   EXPECT_TRUE(gui->get_fkey(54, 0)->IsIdle());
   gui->keys_component().expansion_module_count = 3;
-  gui->subscribe_expansion_keys(0);
+  gui->fkey_actions_component().subscribe_expansion_keys(0);
   EXPECT_TRUE(gui->get_fkey(54, 0)->IsIdle());
 }
 
@@ -80,7 +80,7 @@ TEST_F(fkey_setup, RedirectKeyWithTargetSwitchesForwardingWhileRingingCallsAreRe
   EXPECT_TRUE(gui->handle_fkey(str("P1"), true));
   EXPECT_EQ(store->get_value(sid::redirect_allways), str("on"));
   EXPECT_EQ(store->get_value(sid::redirect_number), str("100"));
-  EXPECT_TRUE(gui->redirect_key_active(str("100"), 0));
+  EXPECT_TRUE(gui->fkey_actions_component().redirect_key_active(str("100"), 0));
   EXPECT_TRUE(gui->handle_fkey(str("P1"), true));
   EXPECT_EQ(store->get_value(sid::redirect_allways), str("off"));
 
@@ -99,15 +99,15 @@ TEST_F(fkey_setup, RedirectKeyWithTargetSwitchesForwardingWhileRingingCallsAreRe
 TEST_F(fkey_setup, AutoAnswerKeysFollowIdentityOne) {
   set(aid::user_auto_connect, 3, str("on"));
   set(aid::fkey, 4, str("auto_answer"));
-  EXPECT_FALSE(gui->auto_answer_key_active(str()));
+  EXPECT_FALSE(gui->fkey_actions_component().auto_answer_key_active(str()));
   gui->handle_fkey(str("P5"), true);
-  EXPECT_TRUE(gui->auto_answer_key_active(str()));
+  EXPECT_TRUE(gui->fkey_actions_component().auto_answer_key_active(str()));
   gui->handle_fkey(str("P5"), true);
-  EXPECT_FALSE(gui->auto_answer_key_active(str("3")));
+  EXPECT_FALSE(gui->fkey_actions_component().auto_answer_key_active(str("3")));
   set(aid::fkey, 4, str("auto_answer 3"));
   gui->handle_fkey(str("P5"), true);
-  EXPECT_TRUE(gui->auto_answer_key_active(str("3")));
-  EXPECT_FALSE(gui->auto_answer_key_active(str("4")));
+  EXPECT_TRUE(gui->fkey_actions_component().auto_answer_key_active(str("3")));
+  EXPECT_FALSE(gui->fkey_actions_component().auto_answer_key_active(str("4")));
 }
 
 TEST_F(fkey_setup, KeyEventsReachTheKeyEntryByName) {
@@ -162,7 +162,7 @@ TEST_F(fkey_setup, EventListEntryTakesTheReplacementPlansDefinition) {
   world->replacement_plan.Parse(plan);
   set(aid::user_host, 2, "pbx.example.com");
   set(aid::user_event_list_uri, 2, "sip:list2@pbx.example.com");
-  gui->SetupKey(1, 6);
+  gui->fkey_actions_component().SetupKey(1, 6);
   FkeyDefinition* entry = gui->get_fkey(1, 6);
   ASSERT_TRUE(entry->IsXmlDefinition());
   const str stored = store->get_array_value(aid::user_event_list_uri, 2);
@@ -170,7 +170,7 @@ TEST_F(fkey_setup, EventListEntryTakesTheReplacementPlansDefinition) {
   EXPECT_TRUE(stored.contains(str("sip:list2@pbx.example.com"))) << stored.c_str();
   EXPECT_TRUE(stored.contains(str("setting_index"))) << stored.c_str();
   set(aid::user_event_list_uri, 3, "<general type='speed'/>");
-  gui->SetupKey(2, 6);
+  gui->fkey_actions_component().SetupKey(2, 6);
   EXPECT_TRUE(gui->get_fkey(2, 6)->IsXmlDefinition());
   EXPECT_FALSE(store->get_array_value(aid::user_event_list_uri, 3).contains(str("setting_value")));
 }

@@ -113,7 +113,7 @@ TEST_F(action_url_test, KeyAndNotificationUrlsGetTheirValues) {
   gui->handle_fkey("P1", true);
   EXPECT_TRUE(logged("web.example:80/k?n=desk7&p="));
   set(sid::action_received_subscr_notify_url, "http://web.example/notify?n=$phone_name");
-  gui->if_fkey_notify(xml_tree(str("<dialog-info/>"), true), str());
+  gui->keys_component().if_fkey_notify(xml_tree(str("<dialog-info/>"), true), str());
   EXPECT_TRUE(logged("web.example:80/notify?n=desk7"));
   EXPECT_FALSE(logged("topsecret"));
   EXPECT_FALSE(logged("Fetching URL: http://web.example:80/k?n=$"));

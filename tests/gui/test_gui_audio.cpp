@@ -31,73 +31,73 @@ TEST_F(audio, SpeakerDestinationsCarryTheirVolumeAndGain) {
       {8, "DEST RINGER SPEAKER | VOLUME 9 | GAIN 0"},
   };
   for (const auto& c : cases) {
-    gui->set_speaker_dest(c.route);
+    gui->audio_component().set_speaker_dest(c.route);
     EXPECT_EQ(take(), c.sent) << c.route;
   }
   // While muted every destination change sends gain 0.
   gui->calls_component().muted = 1;
-  gui->set_speaker_dest(6);
+  gui->audio_component().set_speaker_dest(6);
   EXPECT_EQ(take(), "DEST SPEAKER | VOLUME 7 | GAIN 0");
 }
 
 TEST_F(audio, DeviceChoiceFollowsHookHeadsetAndDisabledSpeaker) {
   // No call: the default destination, then silence.
-  gui->set_audio_device(gui_object::kAudioHandset);
+  gui->audio_component().set_audio_device(gui_object::kAudioHandset);
   EXPECT_EQ(take(), "DEFAULT HANDSET");
   // A disabled loudspeaker turns into the handset.
   set(sid::disable_speaker, "on");
-  gui->set_audio_device(gui_object::kAudioSpeaker);
+  gui->audio_component().set_audio_device(gui_object::kAudioSpeaker);
   EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHandset);
   EXPECT_EQ(take(), "DEFAULT HANDSET");
   set(sid::disable_speaker, "off");
   // The default device: headset when active and on hook, else handset
   // when lifted, else loudspeaker.
   set(sid::headset_active, "on");
-  gui->select_default_audio_device();
+  gui->audio_component().select_default_audio_device();
   EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHeadset);
   gui->calls_component().handset_off_hook = 1;
-  gui->select_default_audio_device();
+  gui->audio_component().select_default_audio_device();
   EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHandset);
   // An intercom call by intercom_connect_type; an unknown type keeps the device.
-  gui->set_intercom_audio_device(true);
+  gui->audio_component().set_intercom_audio_device(true);
   EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioSpeaker);
   set(sid::intercom_connect_type, "intercom_connect_type_headset");
-  gui->set_intercom_audio_device(true);
+  gui->audio_component().set_intercom_audio_device(true);
   EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHeadset);
   set(sid::intercom_connect_type, "bogus");
-  gui->set_intercom_audio_device(true);
+  gui->audio_component().set_intercom_audio_device(true);
   EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHeadset);
 }
 
 TEST_F(audio, SpeakerKeyDuringACallOnTheHandset) {
   call(1, line_status::connected);
   gui->calls_component().handset_off_hook = 1;
-  gui->set_audio_device(gui_object::kAudioHandset);
+  gui->audio_component().set_audio_device(gui_object::kAudioHandset);
   EXPECT_EQ(take(), "DEFAULT HANDSET | DEST HANDSET | VOLUME 13 | GAIN 5 | MIXER RTP | SYNTH PLAY 0 0 0\n");
   // To the loudspeaker: the call audio moves, then the destination again.
-  gui->toggle_speaker();
+  gui->audio_component().toggle_speaker();
   EXPECT_EQ(take(),
             "DEFAULT SPEAKER | DEST SPEAKER | VOLUME 8 | GAIN 5 | MIXER RTP | SYNTH PLAY 0 0 0\n"
             " | DEST SPEAKER | VOLUME 8 | GAIN 5");
   // And back; with dual audio set the key goes to the handset as well.
-  gui->toggle_speaker();
+  gui->audio_component().toggle_speaker();
   EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHandset);
   take();
   gui->audio_component().speaker_forced = 1;
-  gui->toggle_speaker();
+  gui->audio_component().toggle_speaker();
   EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHandset);
   EXPECT_EQ(gui->audio_component().speaker_forced, 0);
 }
 
 TEST_F(audio, HeadsetKeyTogglesTheStoredPreference) {
   call(1, line_status::connected);
-  gui->set_audio_device(gui_object::kAudioSpeaker);
+  gui->audio_component().set_audio_device(gui_object::kAudioSpeaker);
   take();
-  gui->toggle_headset();
+  gui->audio_component().toggle_headset();
   EXPECT_EQ(gui->setting(sid::headset_active), "on");
   EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHeadset);
   EXPECT_EQ(take(), "HS Offhook | DEFAULT HEADSET | DEST HEADSET | VOLUME 10 | GAIN 5 | MIXER RTP | SYNTH PLAY 0 0 0\n");
-  gui->toggle_headset();
+  gui->audio_component().toggle_headset();
   EXPECT_EQ(gui->setting(sid::headset_active), "off");
   EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioSpeaker);
   EXPECT_EQ(take(), "HS Onhook | DEFAULT SPEAKER | DEST SPEAKER | VOLUME 8 | GAIN 5 | MIXER RTP | SYNTH PLAY 0 0 0\n");
@@ -112,13 +112,13 @@ TEST_F(audio, RingerRouteByRingerHeadsetDevice) {
       {"headsetloud", "DEST RINGER SPEAKER | VOLUME 10 | GAIN 0"},
       {"headset", "DEST HANDSET | VOLUME 13 | GAIN 5"},  // the headset counts inactive
   };
-  gui->set_headset_inactive(true);
+  gui->audio_component().set_headset_inactive(true);
   for (const auto& c : cases) {
     set(sid::ringer_headset_device, c.device);
-    gui->route_ringer_audio(false, false);
+    gui->audio_component().route_ringer_audio(false, false);
     EXPECT_EQ(take(), c.sent) << c.device;
   }
-  gui->route_ringer_audio(true, false);
+  gui->audio_component().route_ringer_audio(true, false);
   EXPECT_EQ(take(), "DEST RINGER | VOLUME 10");
 }
 
@@ -135,7 +135,7 @@ TEST_F(audio, WirelessHeadsetValuesAreSentOnChangeOnly) {
   EXPECT_EQ(take(), "HS Offhook | HS Ringing | HS Ringing | HS Onhook");
   // Choosing the headset while a call rings tells the headset nothing.
   call(1, line_status::ringing);
-  gui->set_audio_device(gui_object::kAudioHeadset);
+  gui->audio_component().set_audio_device(gui_object::kAudioHeadset);
   EXPECT_FALSE(take().contains("HS "));
 }
 
@@ -225,7 +225,7 @@ TEST_F(audio, StopOnTheHeadsetWithoutCallPutsItOnHook) {
 TEST_F(audio, CallProgressToneByTheCallsFailure) {
   gui->apply_tone_scheme("USA");
   EXPECT_EQ(take(), "");
-  gui->play_call_progress_tone(0);  // no call: nothing
+  gui->audio_component().play_call_progress_tone(0);  // no call: nothing
   EXPECT_EQ(take(), "");
   gui_object::channel_iterator c = call(1, line_status::connected);
   struct {
@@ -239,19 +239,19 @@ TEST_F(audio, CallProgressToneByTheCallsFailure) {
                {0, 3, "PLAY 0 0 0\n"}};
   for (const auto& k : cases) {
     c->failure_kind = k.kind;
-    gui->play_call_progress_tone(0);
+    gui->audio_component().play_call_progress_tone(0);
     EXPECT_EQ(gui->audio_component().current_synth_mode, k.mode) << k.kind;
     EXPECT_TRUE(take().contains(str("SYNTH ") + k.script)) << k.kind;
   }
   // A call held by the far end with a hold stream plays the stream.
   c->set_call_state(line_status::on_hold);
   set(aid::user_stream, 1, "http://moh.example.com/stream");
-  gui->play_call_progress_tone(0);
+  gui->audio_component().play_call_progress_tone(0);
   EXPECT_EQ(gui->audio_component().current_synth_mode, 20);
   EXPECT_EQ(gui->audio_component().hold_stream, "http://moh.example.com/stream");
   EXPECT_TRUE(take().contains("SYNTH FIFO\n"));
   // Call-waiting beeps go over the call audio.
-  gui->play_call_progress_tone(1);
+  gui->audio_component().play_call_progress_tone(1);
   EXPECT_EQ(take(), "DEST SPEAKER | VOLUME 8 | GAIN 5 | KNOCK 440 100 100 2");
 }
 
@@ -436,14 +436,14 @@ const tone_scheme_row kCountryToneSchemes[] = {
 };
 
 TEST_F(audio, CountryToneSchemes) {
-  ASSERT_EQ(gui_object::tone_scheme_count(), 19);
+  ASSERT_EQ(gui_audio::tone_scheme_count(), 19);
   // A name the table does not know has no cycle to count rings by; with no
   // scheme set the first row plays, so its cycle counts.
   EXPECT_EQ(gui->ringback_cycle_ms(str("ATLANTIS")), 0);
   EXPECT_EQ(gui->ringback_cycle_ms(str()), kCountryToneSchemes[0].ring_cycle_ms);
   int index = 0;
   for (const tone_scheme_row& r : kCountryToneSchemes) {
-    EXPECT_EQ(str(gui_object::tone_scheme_key(index)), r.key);
+    EXPECT_EQ(str(gui_audio::tone_scheme_key(index)), r.key);
     ++index;
     // Set through the setting as the web page or provisioning would.
     gui->apply_tone_scheme(str(r.key));

@@ -86,9 +86,9 @@ TEST_F(dial, SpeedDialAndCstaForm) {
   EXPECT_EQ(gui->dial_uri_for_csta("123", 1, true, false, true), "sip:123@pbx.example.com");
   EXPECT_EQ(gui->dial_uri_for_csta("123", 1, false, true, false), "<123@pbx.example.com;user=phone>");
   EXPECT_EQ(gui->dial_uri_for_csta("123", 1, true, true, true), "123@pbx.example.com");
-  EXPECT_EQ(gui_object::media_security_suffix(3), " (SRTP/TLS)");
-  EXPECT_EQ(gui_object::media_security_suffix(0), "");
-  EXPECT_EQ(gui_object::media_security_suffix(4), "");
+  EXPECT_EQ(gui_calls::media_security_suffix(3), " (SRTP/TLS)");
+  EXPECT_EQ(gui_calls::media_security_suffix(0), "");
+  EXPECT_EQ(gui_calls::media_security_suffix(4), "");
 }
 
 TEST_F(dial, CallAttemptPreparesTheChannel) {

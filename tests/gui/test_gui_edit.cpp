@@ -189,7 +189,7 @@ TEST_F(edit_test, RedirectKeyAsksForItsOwnTargetAndSwitchesForwardingOn) {
 // The editor's forwarding flag ends with the editor: a later edit of
 // another setting stores its own value.
 TEST_F(edit_test, ForwardingEntryLeftUnconfirmedDoesNotCaptureTheNextEdit) {
-  gui->handle_fkey_redirect(str(), str(), -1, false);
+  gui->fkey_actions_component().handle_fkey_redirect(str(), str(), -1, false);
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   gui->goto_state(gui_state::idle);
   open(4, "user_realname2", "Bob");

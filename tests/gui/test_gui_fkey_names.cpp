@@ -12,50 +12,50 @@ TEST_F(gui_test, FunctionKeyNamesAndIndexes) {
                {"EK1", 12, true},    {"ek126", 137, true}, {"EK127", 138, false}, {"HELP", -1, true},
                {"DKEY_F1", -1, false}, {"5", -1, false}};
   for (const auto& c : cases) {
-    EXPECT_EQ(gui_object::parse_fkey_index(c.key), c.index) << c.key;
+    EXPECT_EQ(gui_fkey_actions::parse_fkey_index(c.key), c.index) << c.key;
     EXPECT_EQ(gui->is_function_key(c.key), c.function_key) << c.key;
   }
   struct {
     const char* value;
     int led;
   } leds[] = {{"dnd", 139}, {"HOOK", 150}, {"1", 0}, {"150", 149}, {"151", -1}, {"0", -1}, {"x", -1}};
-  for (const auto& l : leds) EXPECT_EQ(gui->parse_led_key(l.value), l.led) << l.value;
+  for (const auto& l : leds) EXPECT_EQ(gui->fkey_actions_component().parse_led_key(l.value), l.led) << l.value;
 }
 
 TEST_F(gui_test, FixedKeyDefinitions) {
   str type, value;
-  gui->fixed_key_definition("settings", type, value);
+  gui->fkey_actions_component().fixed_key_definition("settings", type, value);
   EXPECT_EQ(type, "keyevent");
   EXPECT_EQ(value, "F_SETTINGS");
   // Navigation keys have definitions only in idle states.
-  EXPECT_TRUE(gui->fixed_key_is_configured("ENTER"));
+  EXPECT_TRUE(gui->fkey_actions_component().fixed_key_is_configured("ENTER"));
   gui->state_machine().state = gui_state::connected;
-  EXPECT_FALSE(gui->fixed_key_is_configured("ENTER"));
+  EXPECT_FALSE(gui->fkey_actions_component().fixed_key_is_configured("ENTER"));
   type = "untouched";
-  gui->fixed_key_definition("ENTER", type, value);
+  gui->fkey_actions_component().fixed_key_definition("ENTER", type, value);
   EXPECT_EQ(type, "untouched");
   // An XML definition is taken whole as the type; a quoted value loses its
   // quotes.
   set(sid::dkey_help, "  <function_key><action/></function_key> ");
-  gui->fixed_key_definition("HELP", type, value);
+  gui->fkey_actions_component().fixed_key_definition("HELP", type, value);
   EXPECT_EQ(type, "<function_key><action/></function_key>");
   set(sid::dkey_redial, "speeddial \"12 34\"");
-  gui->fixed_key_definition("REDIAL", type, value);
+  gui->fkey_actions_component().fixed_key_definition("REDIAL", type, value);
   EXPECT_EQ(type, "speeddial");
   EXPECT_EQ(value, "12 34");
   set(aid::fkey, 4, "dest 100");
-  EXPECT_EQ(gui->fkey_type(4), "dest");
+  EXPECT_EQ(gui->fkey_actions_component().fkey_type(4), "dest");
 }
 
 TEST_F(gui_test, FunctionKeyIdentity) {
-  EXPECT_EQ(gui->fkey_identity(3, 0), 0);  // "active"
-  gui->set_fkey_identity(3, 0, 7);
-  EXPECT_EQ(gui->fkey_identity(3, 0), 7);
-  EXPECT_EQ(gui->fkey_identity(3, 1), 0);
-  EXPECT_EQ(gui->fkey_identity(-1, 0), 0);
-  gui->set_fkey_identity(3, 0, 13);
-  EXPECT_EQ(gui->fkey_identity(3, 0), 7);
-  gui->set_fkey_identity(3, 0, 0);
+  EXPECT_EQ(gui->fkey_actions_component().fkey_identity(3, 0), 0);  // "active"
+  gui->fkey_actions_component().set_fkey_identity(3, 0, 7);
+  EXPECT_EQ(gui->fkey_actions_component().fkey_identity(3, 0), 7);
+  EXPECT_EQ(gui->fkey_actions_component().fkey_identity(3, 1), 0);
+  EXPECT_EQ(gui->fkey_actions_component().fkey_identity(-1, 0), 0);
+  gui->fkey_actions_component().set_fkey_identity(3, 0, 13);
+  EXPECT_EQ(gui->fkey_actions_component().fkey_identity(3, 0), 7);
+  gui->fkey_actions_component().set_fkey_identity(3, 0, 0);
   EXPECT_EQ(store->get_array_value(aid::fkey_context, 3), "active");
 }
 

@@ -33,28 +33,28 @@ class key_events : public gui_test {
 }  // namespace
 
 TEST_F(key_events, PartHeadersByNameLaterLinesReplace) {
-  smap<str, str> h = gui_object::notify_part_headers(
+  smap<str, str> h = gui_keys::notify_part_headers(
       str("Content-ID: <x>\r\n\r\ncontent-id: <y>\r\n:no name\r\nno colon\n  Content-Type: application/pidf+xml  "));
   EXPECT_EQ(h.count(), 2);
   ASSERT_NE(h.find(str("CONTENT-ID")), nullptr);
   EXPECT_EQ(*h.find(str("Content-ID")), str(" <y>"));
   ASSERT_NE(h.find(str("content-type")), nullptr);
   EXPECT_EQ(*h.find(str("content-type")), str(" application/pidf+xml"));
-  EXPECT_EQ(gui_object::notify_part_headers(str()).count(), 0);
+  EXPECT_EQ(gui_keys::notify_part_headers(str()).count(), 0);
 }
 
 TEST_F(key_events, ReceivedNotificationsReachTheActionUrl) {
   const xml_tree body(str("<presence entity=\"sip:bob@pbx\"/>"), true);
-  gui->if_fkey_notify(body, str());
+  gui->keys_component().if_fkey_notify(body, str());
   EXPECT_EQ(log_lines_with("Fetching URL"), 0);
   set(sid::action_received_subscr_notify_url, "  http://web.example/notify  ");
-  gui->if_fkey_notify(body, str());
-  gui->if_fkey_notify(body, str("Content-ID: <a>"));
+  gui->keys_component().if_fkey_notify(body, str());
+  gui->keys_component().if_fkey_notify(body, str("Content-ID: <a>"));
   EXPECT_EQ(log_lines_with("Fetching URL: http://web.example:80/notify"), 2);
   // A definition in the setting is kept as the setting's text, not fetched.
   set(sid::action_received_subscr_notify_url,
       " <NotifyParsingRules type='applies'><level1 translates_to='yes'>/presence</level1></NotifyParsingRules> ");
-  gui->if_fkey_notify(body, str());
+  gui->keys_component().if_fkey_notify(body, str());
   EXPECT_EQ(log_lines_with("Fetching URL"), 2);
   EXPECT_TRUE(gui->setting(sid::action_received_subscr_notify_url).starts_with("<NotifyParsingRules type=\"applies\">"));
 }
@@ -78,14 +78,14 @@ TEST_F(key_events, PresenceStatesOfTheWatchingKey) {
   };
   for (const auto& c : cases) {
     gui->keys_component().fkeys[4].SetState(str());
-    gui->if_presence(str(c.basic), str("sip:bob@pbx.example.com"), str(c.activity), str(c.user_input));
+    gui->keys_component().if_presence(str(c.basic), str("sip:bob@pbx.example.com"), str(c.activity), str(c.user_input));
     EXPECT_EQ(gui->keys_component().fkeys[4].GetState(), str(c.state))
         << c.basic << " " << c.activity << " " << c.user_input;
   }
   // Only the key that watches the entity changes.
   gui->keys_component().fkeys[4].SetState(str("ACTIVE"));
-  gui->if_presence(str("open"), str("sip:carol@pbx.example.com"), str("rp:away"), str());
-  gui->if_presence(str("open"), str(), str("rp:away"), str());
+  gui->keys_component().if_presence(str("open"), str("sip:carol@pbx.example.com"), str("rp:away"), str());
+  gui->keys_component().if_presence(str("open"), str(), str("rp:away"), str());
   EXPECT_EQ(gui->keys_component().fkeys[4].GetState(), str("ACTIVE"));
   for (int k = 0; k < gui_object::kFkeys; ++k) {
     if (k != 4) {
@@ -105,12 +105,12 @@ TEST_F(key_events, BossAdminKeysOfTheWatchingIdentity) {
     const char* state;
   } cases[] = {{1, "IN_A_CALL"}, {2, "HOLDING_BOSSADMIN"}, {0, "UNKNOWN"}, {7, "UNKNOWN"}};
   for (const auto& c : cases) {
-    gui->IfOcsBossAdminState(2, c.code);
+    gui->keys_component().IfOcsBossAdminState(2, c.code);
     EXPECT_EQ(gui->keys_component().fkeys[2].GetState(), str(c.state)) << c.code;
   }
   EXPECT_TRUE(logged("GUI: IfOcsBossAdminState: key 2 state UNKNOWN"));
-  gui->IfOcsBossAdminState(-1, 1);  // a failed key lookup
-  gui->IfOcsBossAdminState(138, 1);
+  gui->keys_component().IfOcsBossAdminState(-1, 1);  // a failed key lookup
+  gui->keys_component().IfOcsBossAdminState(138, 1);
   EXPECT_EQ(gui->keys_component().fkeys[2].GetState(), str("UNKNOWN"));
 }
 
@@ -131,14 +131,14 @@ TEST_F(key_events, CallProgressTakesARingbackCallBackToCalling) {
     auto ch = gui->allocate_channel(7, true, -1, "<sip:300@pbx.example.com>", "", 1);
     ASSERT_TRUE(ch.valid());
     ch->set_call_state(c.before);
-    gui->InterfaceCallProgress(str("7"), c.event);
+    gui->keys_component().InterfaceCallProgress(str("7"), c.event);
     EXPECT_EQ(ch->call_state, c.after) << c.before << " " << c.event;
     const str expected = c.message ? gui->remote_contact_text(*ch) + "|" + get_text(1186) + "|5000" : str();
     EXPECT_EQ(str::join(g().messages, ","), expected);
     gui->delete_channel(ch, 6);
   }
   g().messages.clear();
-  gui->InterfaceCallProgress(str("99"), false);
+  gui->keys_component().InterfaceCallProgress(str("99"), false);
   EXPECT_TRUE(g().messages.empty());
   EXPECT_TRUE(logged("gui_object::InterfaceCallProgress: gui id 99 not found; evt=0"));
 }

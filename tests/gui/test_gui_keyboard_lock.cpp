@@ -10,7 +10,7 @@ class keyboard_lock_test : public rooted_gui_test {
  protected:
   void lock_with_pin(const char* pin, const char* max) {
     set(sid::max_pin_retry, max);
-    gui->store_pin(pin);
+    gui->keys_component().store_pin(pin);
     set(sid::keyboard_lock, "on");
   }
   // Types a PIN into the unlock editor and confirms it.
@@ -30,7 +30,7 @@ TEST_F(keyboard_lock_test, WrongPinsLockForGoodAndTheCountOutlivesTheProgram) {
   gui = std::make_unique<recording_gui>(world->services(store.get()));
   // The third wrong PIN closes the editor for good.
   EXPECT_TRUE(unlock_with("3333"));
-  EXPECT_TRUE(gui->keyboard_permanently_locked());
+  EXPECT_TRUE(gui->keys_component().keyboard_permanently_locked());
   EXPECT_TRUE(locked());
   EXPECT_TRUE(logged("GUI: Keyboard permanently locked."));
   // The right PIN no longer helps, nor does typing the marker.
@@ -61,7 +61,7 @@ TEST_F(keyboard_lock_test, PinsAreComparedExactlyAndEmptyNeverMatches) {
 TEST_F(keyboard_lock_test, WithoutAMaximumWrongPinsMakeThePhoneWait) {
   lock_with_pin("4711", "");
   for (int i = 0; i < 10; ++i) EXPECT_FALSE(unlock_with("0000"));
-  EXPECT_FALSE(gui->keyboard_permanently_locked());
+  EXPECT_FALSE(gui->keys_component().keyboard_permanently_locked());
   // 30 s: the right PIN is not even checked meanwhile.
   clock_advance_ms(29000);
   EXPECT_FALSE(gui->check_pin("4711"));
@@ -73,15 +73,15 @@ TEST_F(keyboard_lock_test, WithoutAMaximumWrongPinsMakeThePhoneWait) {
   EXPECT_FALSE(gui->check_pin("4711"));
   clock_advance_ms(1000);
   EXPECT_TRUE(gui->check_pin("4711"));
-  EXPECT_FALSE(gui->keyboard_permanently_locked());
+  EXPECT_FALSE(gui->keys_component().keyboard_permanently_locked());
   EXPECT_EQ(gui->keys_component().pin_tries, 0);
 }
 
 TEST_F(keyboard_lock_test, PinIsStoredAsHashAndAClearOneIsConverted) {
-  gui->store_pin("4711");
+  gui->keys_component().store_pin("4711");
   const str stored = store->get_value(sid::keyboard_lock_pw);
   EXPECT_FALSE(stored.contains(str("4711")));
-  EXPECT_EQ(gui->stored_pin_length(), 4);
+  EXPECT_EQ(gui->keys_component().stored_pin_length(), 4);
   EXPECT_TRUE(gui->check_pin("4711"));
   // A PIN that came in clear (provisioned) is hashed after its first use.
   set(sid::keyboard_lock_pw, "2580");
@@ -96,8 +96,8 @@ TEST_F(keyboard_lock_test, ResetBySipPasswordClearsTriesAndAsksForANewPin) {
   set(aid::user_pass, 1, "sip-secret");
   EXPECT_FALSE(unlock_with("1"));
   EXPECT_TRUE(unlock_with("2"));
-  ASSERT_TRUE(gui->keyboard_permanently_locked());
-  gui->start_pin_entry();
+  ASSERT_TRUE(gui->keys_component().keyboard_permanently_locked());
+  gui->keys_component().start_pin_entry();
   EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_RESET_"));
   EXPECT_FALSE(gui->pin_entered(""));
   EXPECT_FALSE(gui->pin_entered("SIP-SECRET"));
@@ -110,13 +110,13 @@ TEST_F(keyboard_lock_test, ResetBySipPasswordClearsTriesAndAsksForANewPin) {
   EXPECT_FALSE(locked());
   // The first check after the reset counts from zero.
   EXPECT_FALSE(gui->check_pin("9999"));
-  EXPECT_FALSE(gui->keyboard_permanently_locked());
+  EXPECT_FALSE(gui->keys_component().keyboard_permanently_locked());
   EXPECT_TRUE(gui->check_pin("1234"));
 }
 
 TEST_F(keyboard_lock_test, DifferentRepetitionGoesBackToTheNewPin) {
   set(sid::min_pin_length, "4");
-  gui->start_new_pin_entry(false);
+  gui->keys_component().start_new_pin_entry(false);
   EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_ENTER_NEW_"));
   EXPECT_FALSE(gui->pin_entered("123"));  // too short: stays
   EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_ENTER_NEW_"));
@@ -130,10 +130,10 @@ TEST_F(keyboard_lock_test, LockedKeysPassOrOpenTheConfirmScreen) {
   lock_with_pin("4711", "3");
   set(sid::keyboard_lock_emergency, "");
   for (const char* key : {"OFFHOOK", "ONHOOK", "SPEAKER", "HEADSET", "MUTE", "VOLUME_UP"})
-    EXPECT_EQ(gui->keyboard_lock_filter_key(key, true), 0) << key;
-  EXPECT_EQ(gui->keyboard_lock_filter_key("5", false), 1);
+    EXPECT_EQ(gui->keys_component().keyboard_lock_filter_key(key, true), 0) << key;
+  EXPECT_EQ(gui->keys_component().keyboard_lock_filter_key("5", false), 1);
   EXPECT_NE(gui->state_machine().state, gui_state::confirm);
-  EXPECT_EQ(gui->keyboard_lock_filter_key("5", true), 1);
+  EXPECT_EQ(gui->keys_component().keyboard_lock_filter_key("5", true), 1);
   EXPECT_EQ(gui->state_machine().state, gui_state::confirm);
   // The Confirm screen asks to unlock: ENTER opens the PIN editor, no reboot.
   EXPECT_EQ(gui->screens_component().confirm_action, 8);
@@ -142,7 +142,7 @@ TEST_F(keyboard_lock_test, LockedKeysPassOrOpenTheConfirmScreen) {
   EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_UNLOCK_"));
   gui->goto_state(gui_state::idle);
   set(sid::keyboard_lock, "off");
-  EXPECT_EQ(gui->keyboard_lock_filter_key("5", true), 0);
+  EXPECT_EQ(gui->keys_component().keyboard_lock_filter_key("5", true), 0);
 }
 
 TEST_F(keyboard_lock_test, HeldStarUnlocksAtOnceWithoutPin) {

@@ -48,10 +48,10 @@ TEST_F(number_entry, StarNotation) {
 }
 
 TEST_F(number_entry, AudioDeviceOfKey) {
-  EXPECT_EQ(gui_object::audio_device_of_key("SPEAKER"), 0);
-  EXPECT_EQ(gui_object::audio_device_of_key("Headset_Offhook"), 1);
-  EXPECT_EQ(gui_object::audio_device_of_key("OFFHOOK"), 2);
-  EXPECT_EQ(gui_object::audio_device_of_key("5"), 3);
+  EXPECT_EQ(gui_dialing::audio_device_of_key("SPEAKER"), 0);
+  EXPECT_EQ(gui_dialing::audio_device_of_key("Headset_Offhook"), 1);
+  EXPECT_EQ(gui_dialing::audio_device_of_key("OFFHOOK"), 2);
+  EXPECT_EQ(gui_dialing::audio_device_of_key("5"), 3);
 }
 
 TEST_F(number_entry, CompletionFromThePhoneBookAndCancel) {

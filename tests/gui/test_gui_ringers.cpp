@@ -65,7 +65,7 @@ TEST_F(audio, BellcoreAlertInfoPlaysTheNamedMelody) {
   call(1, line_status::ringing);
   gui->calls_component().alert_info_uri = "http://127.0.0.1/Bellcore-dr3";
   gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
-  EXPECT_TRUE(take().ends_with(str("SYNTH ") + gui_object::bellcore_melody(1)));
+  EXPECT_TRUE(take().ends_with(str("SYNTH ") + gui_audio::bellcore_melody(1)));
   EXPECT_TRUE(fetches.empty());
   // A local name that is no Bellcore entry: the built-in ringer by name.
   gui->calls_component().alert_info_uri = "http://localhost/Ringer4";
@@ -92,10 +92,10 @@ str wav(const str& samples, int declared = -1) {
 }
 
 TEST_F(audio, WavSamplesAreSwappedAndCutToTheFile) {
-  EXPECT_EQ(gui_object::extract_wav_samples(wav("abcd")), "badc");
-  EXPECT_EQ(gui_object::extract_wav_samples(wav("abcd", 400)), "badc");
-  EXPECT_EQ(gui_object::extract_wav_samples("RIFX0000WAVEdata"), "");
-  EXPECT_EQ(gui_object::extract_wav_samples("RIFF"), "");
+  EXPECT_EQ(gui_audio::extract_wav_samples(wav("abcd")), "badc");
+  EXPECT_EQ(gui_audio::extract_wav_samples(wav("abcd", 400)), "badc");
+  EXPECT_EQ(gui_audio::extract_wav_samples("RIFX0000WAVEdata"), "");
+  EXPECT_EQ(gui_audio::extract_wav_samples("RIFF"), "");
 }
 
 TEST_F(audio, AlertInfoMelodyIsFetchedOnlyFromTrustedHosts) {
@@ -114,10 +114,10 @@ TEST_F(audio, AlertInfoMelodyIsFetchedOnlyFromTrustedHosts) {
   EXPECT_FALSE(take().contains("| SYNTH"));
   set(aid::user_host, 1, "");
   set(sid::mb_trusted_hosts, "10.1.1.1 melodies.example.org");
-  EXPECT_TRUE(gui->melody_host_trusted(WebUri("http://melodies.example.org/x.wav")));
-  EXPECT_FALSE(gui->melody_host_trusted(WebUri("http://evil.example.org/x.wav")));
+  EXPECT_TRUE(gui->audio_component().melody_host_trusted(WebUri("http://melodies.example.org/x.wav")));
+  EXPECT_FALSE(gui->audio_component().melody_host_trusted(WebUri("http://evil.example.org/x.wav")));
   // The answer is cached, stored as the ringer file and played.
-  gui->custom_melody_received(WebUri("http://melodies.example.org/ring.wav"), 200, wav("abcdef"));
+  gui->audio_component().custom_melody_received(WebUri("http://melodies.example.org/ring.wav"), 200, wav("abcdef"));
   EXPECT_EQ(take(), "STORE 6 | SYNTH FILE RINGER\nPLAY 25 0 0\nLOOP 2 0 0\n");
   EXPECT_FALSE(gui->audio_component().melody_fetch_timer.armed());
   // The next ring plays from the cache without a download.
@@ -137,13 +137,14 @@ TEST_F(audio, MelodyDownloadFallsBackAndCacheKeepsFive) {
   advance(3000);
   EXPECT_EQ(take(), str("STORE 16000 | SYNTH ") + gui->ringer_melody(4));
   // A late answer is still cached but plays nothing.
-  gui->custom_melody_received(WebUri("http://m.example.org/slow.wav"), 200, wav("ab"));
+  gui->audio_component().custom_melody_received(WebUri("http://m.example.org/slow.wav"), 200, wav("ab"));
   EXPECT_EQ(take(), "");
   // An error answer is not cached.
-  gui->custom_melody_received(WebUri("http://m.example.org/err.wav"), 404, "nope");
+  gui->audio_component().custom_melody_received(WebUri("http://m.example.org/err.wav"), 404, "nope");
   EXPECT_FALSE(gui->audio_component().melody_cache[0].uri == WebUri("http://m.example.org/err.wav"));
   for (int i = 0; i < 5; ++i)
-    gui->custom_melody_received(WebUri(str("http://m.example.org/") + str(i, 0) + ".wav"), 200, wav("cd"));
+    gui->audio_component().custom_melody_received(WebUri(str("http://m.example.org/") + str(i, 0) + ".wav"), 200,
+                                                  wav("cd"));
   EXPECT_TRUE(gui->audio_component().melody_cache[0].uri == WebUri("http://m.example.org/4.wav"));
   for (const melody_cache_entry& e : gui->audio_component().melody_cache) EXPECT_FALSE(e.uri == WebUri("http://m.example.org/slow.wav"));
 }
@@ -156,7 +157,7 @@ TEST_F(audio, ReplayAndPreviewOfConfiguredMelodies) {
   gui->set_synth_mode(7, gui_object::kAudioSpeaker, false);
   ASSERT_EQ(fetches.count(), 1);
   EXPECT_FALSE(take().contains("| SYNTH"));
-  gui->custom_melody_received(WebUri("http://tones.example.net/mine.wav"), 200, wav("wxyz"));
+  gui->audio_component().custom_melody_received(WebUri("http://tones.example.net/mine.wav"), 200, wav("wxyz"));
   take();
   gui->set_synth_mode(7, gui_object::kAudioSpeaker, true);
   EXPECT_TRUE(take().ends_with("STORE 4 | SYNTH FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n"));
@@ -258,7 +259,7 @@ TEST_F(audio, VolumeKeysOpenTheVolumeScreenForTheDeviceInUse) {
     gui->state_machine().state = c.state;
     gui->audio_component().audio_device = c.device;
     gui->audio_component().speaker_forced = c.dual ? 1 : 0;
-    gui->update_audio_after_key("VOLUME_UP");
+    gui->keys_component().update_audio_after_key("VOLUME_UP");
     EXPECT_EQ(gui->screens_component().volume_target, c.target) << gui_state_number(c.state) << " " << c.device;
     EXPECT_EQ(gui->keys_component().return_state, c.state) << gui_state_number(c.state);
     EXPECT_EQ(gui->state_machine().state, gui_state::change_volume);
@@ -267,7 +268,7 @@ TEST_F(audio, VolumeKeysOpenTheVolumeScreenForTheDeviceInUse) {
   gui->state_machine().state = gui_state::idle;
   gui->audio_component().audio_device = gui_object::kAudioHandset;
   gui->calls_component().handset_off_hook = 1;
-  gui->update_audio_after_key("VOLUME_DOWN");
+  gui->keys_component().update_audio_after_key("VOLUME_DOWN");
   EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioSpeaker);
   EXPECT_EQ(gui->screens_component().volume_target, 8);
 }

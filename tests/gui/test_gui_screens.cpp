@@ -26,7 +26,7 @@ const int kNoKeys[4] = {-1, 0, 0, 0};
 }  // namespace
 
 TEST_F(screens, WordWrap) {
-  int two = gui->text_width("aaa bbb", 9);
+  int two = gui->display_component().text_width("aaa bbb", 9);
   struct {
     int width;
     const char* text;
@@ -36,14 +36,14 @@ TEST_F(screens, WordWrap) {
       {128, "one\n\ntwo", "one| |two"},
       {128, "  padded   words  ", "padded words"},
       // An address breaks after its last full stop or at sign that fits.
-      {gui->text_width("user@exam", 9), "user@example.com", "user@|example.|com"},
+      {gui->display_component().text_width("user@exam", 9), "user@example.com", "user@|example.|com"},
       // A word without such a character breaks at the width.
-      {gui->text_width("abcd", 9), "abcdefgh", "abcd|efgh"},
+      {gui->display_component().text_width("abcd", 9), "abcdefgh", "abcd|efgh"},
       // What does not fit one character ends the wrapping.
       {1, "abc def", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(wrap(c.width, c.text), c.lines) << c.text;
-  EXPECT_EQ(gui->cut_last_word(0, "abc", 9), "");
+  EXPECT_EQ(gui->display_component().cut_last_word(0, "abc", 9), "");
 }
 
 TEST_F(screens, TitleBarAndTextPages) {
@@ -104,10 +104,10 @@ TEST_F(screens, CallScreens) {
 
 TEST_F(screens, MessageAndEditScreens) {
   const int keys[4] = {fkey_enum::ok, 0, 0, 0};
-  gui->draw_message_screen("Note", "Call forwarded", "to 42", keys);
+  gui->display_component().draw_message_screen("Note", "Call forwarded", "to 42", keys);
   EXPECT_TRUE(screen_is("message"));
   const int edit_keys[4] = {fkey_enum::cancel, fkey_enum::back, 0, fkey_enum::ok};
-  gui->draw_edit_screen("Name", "Alice", 3, edit_keys);
+  gui->display_component().draw_edit_screen("Name", "Alice", 3, edit_keys);
   EXPECT_TRUE(screen_is("edit"));
 }
 
@@ -116,7 +116,7 @@ TEST_F(screens, NumberLineCursors) {
   gui->display_component().canvas.Clear();
   gui->edit_component().edit_cursor = 3;
   gui->dialing_component().dial_text = "12345";
-  gui->draw_number_line(17, "12345", 1);
-  gui->draw_number_line(30, "12345", 2);
+  gui->display_component().draw_number_line(17, "12345", 1);
+  gui->display_component().draw_number_line(30, "12345", 2);
   EXPECT_TRUE(frame_matches_pbm(gui->display_component().canvas.frame, picture_path("number_cursors").c_str(), 0, 17));
 }

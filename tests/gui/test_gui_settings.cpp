@@ -58,7 +58,7 @@ TEST_F(SettingsState, TheSettingsKeyOpensTheMenuAndAgainLeavesIt) {
   gui->MbOpenUrl("<QeltIPPhoneText state=\"relevant\"><Text>x</Text></QeltIPPhoneText>", true, WebUri());
   EXPECT_EQ(gui->mb_stack_size(), 1);
   // The SETTINGS key with its default definition "keyevent F_SETTINGS".
-  EXPECT_TRUE(gui->fixed_key_is_configured("SETTINGS"));
+  EXPECT_TRUE(gui->fkey_actions_component().fixed_key_is_configured("SETTINGS"));
   EXPECT_TRUE(gui->OnKey("SETTINGS", true));  // the document goes
   EXPECT_EQ(gui->state_machine().state, gui_state::settings);
   EXPECT_TRUE(gui->screens_component().settings_screen_open);

@@ -55,10 +55,10 @@ TEST_F(softkeys, RowsArePackedAndPaged) {
   gui->set_softkey(7, 30);
   gui->set_softkey(-1, 2);
   EXPECT_EQ(row(), expect({40, 41}));
-  EXPECT_TRUE(gui->has_softkeys());
+  EXPECT_TRUE(gui->display_component().has_softkeys());
 
   gui->set_softkeys(fkey_enum::ok, false);
-  EXPECT_FALSE(gui->has_softkeys());
+  EXPECT_FALSE(gui->display_component().has_softkeys());
   set(sid::show_redundant_context_keys, "on");
   gui->set_softkeys(fkey_enum::ok, false);
   EXPECT_EQ(row(), expect({2, 6, 5, 1}));
@@ -130,13 +130,13 @@ TEST_F(softkeys, BlinkingLabelAlternatesWithBlanks) {
   advance(1000);
   EXPECT_EQ(gui->softkey_label_text(fkey_enum::ok), "  ");
   EXPECT_EQ(gui->softkey_label_text(0), "");
-  EXPECT_EQ(gui->softkey_label(99), "");
+  EXPECT_EQ(gui->display_component().softkey_label(99), "");
 }
 
 TEST_F(softkeys, RemoteKeyRecordsAreNumberedAndReset) {
   gui->keys_component().fkey_remote_states[4].action = "message";
   gui->keys_component().fkey_remote_states[4].sender = "sip:boss@pbx";
-  gui->reset_fkey_remote_states();
+  gui->display_component().reset_fkey_remote_states();
   EXPECT_EQ(gui->keys_component().fkey_remote_states[0].key, "1");
   EXPECT_EQ(gui->keys_component().fkey_remote_states[149].key, "150");
   EXPECT_EQ(gui->keys_component().fkey_remote_states[4].action, "invite");

@@ -64,7 +64,7 @@ TEST_F(startup, InitChoosesTheFirstStateAndStartsItsTimers) {
   EXPECT_EQ(gui->calls_component().last_channel_id, 1);
   EXPECT_EQ(store->get_value(sid::firmware_version), "qelt456-SIP 5.2.6.14.3");
   EXPECT_EQ(gui->calls_component().knocking_call_states, (list<int>{0, 1, 10}));
-  EXPECT_TRUE(gui->headset_inactive());
+  EXPECT_TRUE(gui->audio_component().headset_inactive());
   EXPECT_TRUE(gui->audio_component().headset_ring_timer.armed());
   EXPECT_FALSE(gui->keys_component().keyboard_lock_timer.armed());
   // The three periodic timers, numbered from 42 in this order.
@@ -81,7 +81,7 @@ TEST_F(startup, InitChoosesTheFirstStateAndStartsItsTimers) {
   EXPECT_NE(
       gui->screens_component().status_callbacks.find(ComposedId("StatusMessage", "Identity12ExtendedRegInfo", "")),
       nullptr);
-  EXPECT_EQ(gui->softkey_label(1), "F_OK");
+  EXPECT_EQ(gui->display_component().softkey_label(1), "F_OK");
   EXPECT_EQ(gui->softkey_label_text(1), "Ok");
 
   recording_gui fresh(world->services(store.get()));
@@ -141,13 +141,13 @@ TEST_F(startup_link, DisplayLightModesSwitchLidsLight) {
                {7, "DISPLAY OFF", 0}};
   for (const auto& c : cases) {
     lid_.clear();
-    gui.set_display_light(c.mode);
+    gui.display_component().set_display_light(c.mode);
     ASSERT_TRUE(until([&] { return lid_.count() >= 1; })) << c.mode;
     EXPECT_TRUE(fake_lid::start_line(lid_.message(0)).starts_with(c.sent)) << c.mode;
     EXPECT_EQ(gui.display_component().backlight_level, c.level);
   }
   // Temporarily on goes off after 20 s.
-  gui.set_display_light(gui_object::temporarily_on);
+  gui.display_component().set_display_light(gui_object::temporarily_on);
   settle_quiet();
   lid_.clear();
   clock_advance_ms(20000);
@@ -161,13 +161,13 @@ TEST_F(startup_link, DisplayLightModesSwitchLidsLight) {
   // With use_backlight off every mode is off.
   the_phone->set.set_value(sid::use_backlight, "off", true);
   lid_.clear();
-  gui.set_display_light(gui_object::constant_on);
+  gui.display_component().set_display_light(gui_object::constant_on);
   // The status line may redraw the screen meanwhile.
   EXPECT_TRUE(until(light_off));
   EXPECT_FALSE(gui.display_component().display_light_timer.armed());
   // The backlight level request.
   lid_.clear();
-  gui.send_backlight(7);
+  gui.display_component().send_backlight(7);
   ASSERT_TRUE(until([&] { return !lid_.find("DISPLAY BACKLIGHT").empty(); }));
   EXPECT_EQ(fake_lid::header(lid_.find("DISPLAY BACKLIGHT"), "Value"), "7");
   EXPECT_EQ(gui.display_component().backlight_level, 7);
@@ -175,7 +175,7 @@ TEST_F(startup_link, DisplayLightModesSwitchLidsLight) {
 }
 
 TEST_F(startup, BlinkingTogglesEverySecondAndDisablingLastsOne) {
-  gui->set_display_light(gui_object::blinking);
+  gui->display_component().set_display_light(gui_object::blinking);
   int before = gui->display_component().backlight_level;
   advance(1000);
   int first = gui->display_component().backlight_level;
@@ -183,10 +183,10 @@ TEST_F(startup, BlinkingTogglesEverySecondAndDisablingLastsOne) {
   EXPECT_NE(first, gui->display_component().backlight_level);
   EXPECT_TRUE(first == 0 || first == 15);
   (void)before;
-  gui->set_display_light(gui_object::constant_on);
+  gui->display_component().set_display_light(gui_object::constant_on);
   EXPECT_FALSE(gui->display_component().display_light_timer.armed());
 
-  gui->disableDisplay(true);
+  gui->display_component().disableDisplay(true);
   EXPECT_TRUE(gui->display_disabled());
   advance(990);
   EXPECT_TRUE(gui->display_disabled());

@@ -78,9 +78,9 @@ TEST_F(state_machine, StateChangeStepsAndSameStateRequests) {
   g->goto_state(gui_state::idle);
   g->goto_state(gui_state::idle);
   EXPECT_EQ(steps(), "19 leave 29 enter 29 leave 29 enter");
-  EXPECT_FALSE(g->goto_previous_state());
+  EXPECT_FALSE(g->state_machine().goto_previous_state());
   g->goto_state(gui_state::settings);
-  EXPECT_TRUE(g->goto_previous_state());
+  EXPECT_TRUE(g->state_machine().goto_previous_state());
   EXPECT_EQ(g->state_machine().state, gui_state::idle);
   // A state the emergency mode blocks is refused.
   steps();
@@ -103,11 +103,11 @@ TEST_F(state_machine, KeysOfStatesWithoutHandler) {
   g->state_machine().state = static_cast<gui_state>(40);  // no state has this number
   EXPECT_FALSE(g->on_key("5"));
   EXPECT_TRUE(logged("State 40 not handled!"));
-  g->user_input();
+  g->state_machine().user_input();
   EXPECT_EQ(steps(), "40 user_input");
-  EXPECT_EQ(gui_object::state_name(gui_state_of_number(25)), "");
-  EXPECT_EQ(gui_object::state_name(gui_state_of_number(32)), "unknown");
-  EXPECT_EQ(gui_object::state_name(gui_state_of_number(-1)), "unknown");
+  EXPECT_EQ(gui_state_machine::state_name(gui_state_of_number(25)), "");
+  EXPECT_EQ(gui_state_machine::state_name(gui_state_of_number(32)), "unknown");
+  EXPECT_EQ(gui_state_machine::state_name(gui_state_of_number(-1)), "unknown");
 }
 
 TEST_F(state_machine, BestStateByCallPriority) {
@@ -327,10 +327,11 @@ TEST_F(state_machine, NamesAndPredicates) {
                {gui_state::connected, false}, {gui_state::edit, true},           {gui_state::change_volume, true},
                {gui_state::dialog, true},     {gui_state::idle, false}};
   for (const auto& c : cases)
-    EXPECT_EQ(g->is_non_call_state(c.state), c.non_call) << gui_object::state_name(c.state).c_str();
+    EXPECT_EQ(g->state_machine().is_non_call_state(c.state), c.non_call)
+        << gui_state_machine::state_name(c.state).c_str();
   g->screens_component().volume_target = 4;  // a call's headset volume
-  EXPECT_FALSE(g->is_non_call_state(gui_state::change_volume));
+  EXPECT_FALSE(g->state_machine().is_non_call_state(gui_state::change_volume));
   g->state_machine().state = gui_state::minibrowser_message;
   g->state_machine().message_return_state = gui_state::terminated;
-  EXPECT_TRUE(g->is_terminated_state());
+  EXPECT_TRUE(g->state_machine().is_terminated_state());
 }

@@ -13,7 +13,7 @@ class editing_gui : public gui_object {
   using gui_object::gui_object;
   bool on_key(const str& key) override {
     if (key != "F_BACK" || edit_component().edit_cursor <= 0) return false;
-    int n = last_char_length(edit_component().edit_buffer.left(edit_component().edit_cursor));
+    int n = gui_edit::last_char_length(edit_component().edit_buffer.left(edit_component().edit_cursor));
     edit_component().edit_buffer = edit_component().edit_buffer.left(edit_component().edit_cursor - n) +
                                    edit_component().edit_buffer.substr(edit_component().edit_cursor);
     edit_component().edit_cursor -= n;
@@ -79,10 +79,10 @@ TEST_F(text_entry, MultiTapCyclesByCharacter) {
   type("3", 1200);
   type("3");
   EXPECT_EQ(g->edit_component().edit_buffer.right(1), "y");
-  EXPECT_EQ(g->multitap_char("#", 3, false), "#");
-  EXPECT_EQ(g->input_mode_name(), "abc");
+  EXPECT_EQ(g->edit_component().multitap_char("#", 3, false), "#");
+  EXPECT_EQ(g->edit_component().input_mode_name(), "abc");
   g->edit_component().input_mode = 7;
-  EXPECT_EQ(g->input_mode_name(), "123");
+  EXPECT_EQ(g->edit_component().input_mode_name(), "123");
 }
 
 TEST_F(text_entry, DigitModeAndHostField) {
@@ -113,40 +113,40 @@ TEST_F(text_entry, Utf8Lengths) {
   } cases[] = {{"", 0, 0}, {"a", 1, 1}, {"aä", 1, 2}, {"€x", 3, 1}, {"x€", 1, 3}, {"\xf0\x9f\x98\x80", 4, 4},
                {"\x80", 1, 1}};
   for (const auto& c : cases) {
-    EXPECT_EQ(gui_object::utf8_char_length(c.text), c.first) << c.text;
-    EXPECT_EQ(gui_object::last_char_length(c.text), c.last) << c.text;
+    EXPECT_EQ(gui_edit::utf8_char_length(c.text), c.first) << c.text;
+    EXPECT_EQ(gui_edit::last_char_length(c.text), c.last) << c.text;
   }
-  for (const char* t : {"0", "#", "*", "."}) EXPECT_TRUE(gui_object::is_dial_char(t)) << t;
-  for (const char* t : {"", "a", "12", "+"}) EXPECT_FALSE(gui_object::is_dial_char(t)) << t;
+  for (const char* t : {"0", "#", "*", "."}) EXPECT_TRUE(gui_edit::is_dial_char(t)) << t;
+  for (const char* t : {"", "a", "12", "+"}) EXPECT_FALSE(gui_edit::is_dial_char(t)) << t;
 }
 
 TEST_F(text_entry, AddressRules) {
   for (const char* ok : {"1.2.3.4", "1.2.3.4.", "255.0.0.0", "10.0.0.10"})
-    EXPECT_TRUE(gui_object::is_valid_ip_address(ok, false)) << ok;
+    EXPECT_TRUE(gui_edit::is_valid_ip_address(ok, false)) << ok;
   for (const char* bad : {"01.2.3.4", "0.1.2.3", "1.2.3", "1.2.3.4.5", "1.2.3.256", "1..3.4", "a.b.c.d", ""})
-    EXPECT_FALSE(gui_object::is_valid_ip_address(bad, false)) << bad;
-  EXPECT_TRUE(gui_object::is_valid_ip_address("2001:db8::1", true));
+    EXPECT_FALSE(gui_edit::is_valid_ip_address(bad, false)) << bad;
+  EXPECT_TRUE(gui_edit::is_valid_ip_address("2001:db8::1", true));
 
   set(sid::netmask, "255.255.255.0");
   for (const char* bad : {"10.0.0.255", "10.0.0.0", "127.0.0.5", "224.0.0.1", "255.255.255.255"})
-    EXPECT_FALSE(g->is_valid_host_address(bad)) << bad;
-  EXPECT_TRUE(g->is_valid_host_address("10.0.0.1"));
+    EXPECT_FALSE(g->edit_component().is_valid_host_address(bad)) << bad;
+  EXPECT_TRUE(g->edit_component().is_valid_host_address("10.0.0.1"));
 
   set(sid::ip_adr, "10.0.0.1");
-  EXPECT_TRUE(g->is_valid_netmask("255.255.255.252"));
-  EXPECT_TRUE(g->is_valid_netmask("255.255.0.0"));
+  EXPECT_TRUE(g->edit_component().is_valid_netmask("255.255.255.252"));
+  EXPECT_TRUE(g->edit_component().is_valid_netmask("255.255.0.0"));
   for (const char* bad : {"255.255.255.254", "255.255.255.255", "0.255.255.0", "255.0.255.0", "255.255.255.9"})
-    EXPECT_FALSE(g->is_valid_netmask(bad)) << bad;
+    EXPECT_FALSE(g->edit_component().is_valid_netmask(bad)) << bad;
   set(sid::ip_adr, "10.0.0.3");
-  EXPECT_FALSE(g->is_valid_netmask("255.255.255.252"));
+  EXPECT_FALSE(g->edit_component().is_valid_netmask("255.255.255.252"));
 }
 
 TEST_F(text_entry, AddressEditField) {
-  EXPECT_EQ(gui_object::pad_ip_address("10.0.0.1"), "10 .0  .0  .1  ");
-  EXPECT_EQ(gui_object::pad_ip_address("192.1."), "192.1  .0  .0  ");
-  EXPECT_EQ(gui_object::strip_ip_address("10 .0  .0  .1  "), "10.0.0.1");
+  EXPECT_EQ(gui_edit::pad_ip_address("10.0.0.1"), "10 .0  .0  .1  ");
+  EXPECT_EQ(gui_edit::pad_ip_address("192.1."), "192.1  .0  .0  ");
+  EXPECT_EQ(gui_edit::strip_ip_address("10 .0  .0  .1  "), "10.0.0.1");
 
-  str text = gui_object::pad_ip_address("10.0.0.1");
+  str text = gui_edit::pad_ip_address("10.0.0.1");
   int cursor = 0;
   struct {
     const char* key;
@@ -161,7 +161,7 @@ TEST_F(text_entry, AddressEditField) {
       {"F_CLEAR", "0  .0  .0  .0  ", 0}, {"x", "0  .0  .0  .0  ", 0},
   };
   for (const auto& s : steps) {
-    g->edit_ip_address_key(s.key, text, cursor);
+    g->edit_component().edit_ip_address_key(s.key, text, cursor);
     EXPECT_EQ(text, s.text) << s.key;
     EXPECT_EQ(cursor, s.cursor) << s.key;
   }
@@ -169,10 +169,10 @@ TEST_F(text_entry, AddressEditField) {
   // is refused.
   text = "10 .7  .0  .1  ";
   cursor = 5;
-  g->edit_ip_address_key("F_BACK", text, cursor);
+  g->edit_component().edit_ip_address_key("F_BACK", text, cursor);
   EXPECT_EQ(text, "10 .0  .0  .1  ");
   cursor = 0;
-  g->edit_ip_address_key("0", text, cursor);
+  g->edit_component().edit_ip_address_key("0", text, cursor);
   EXPECT_EQ(text, "10 .0  .0  .1  ");
   EXPECT_EQ(cursor, 0);
 }

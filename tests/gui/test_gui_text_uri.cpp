@@ -89,10 +89,10 @@ TEST_F(text_uri, SettingsRefreshTimerIsLimitedAndStoppedByZero) {
 
 TEST_F(text_uri, WebRingerPreviewOnlyWhenIdle) {
   gui->state_machine().state = gui_state::connected;
-  gui->play_web_ringer(1, false);
+  gui->audio_component().play_web_ringer(1, false);
   EXPECT_FALSE(gui->calls_component().ring_timer.armed());
   gui->state_machine().state = gui_state::idle;
-  gui->play_web_ringer(1, false);
+  gui->audio_component().play_web_ringer(1, false);
   EXPECT_EQ(gui->state_machine().state, gui_state::ringtone);
   EXPECT_TRUE(gui->calls_component().ring_timer.armed());
   advance(5000);
@@ -122,7 +122,7 @@ TEST_F(local_dtmf, PlaybackFollowsTheToneSchemeAndTheAudioDevice) {
     gui.audio_component().audio_device = c.device;
     settle_quiet();
     lid_.clear();
-    gui.update_local_dtmf();
+    gui.audio_component().update_local_dtmf();
     ASSERT_TRUE(until([&] { return !lid_.find("PLAY_LOCAL_DTMF").empty(); }));
     EXPECT_EQ(fake_lid::header(lid_.find("PLAY_LOCAL_DTMF"), "Value"), c.value) << c.scheme_flag << c.device;
   }

@@ -178,22 +178,22 @@ TEST_F(Wizard, AddressPagesCheckAndChainTheAddresses) {
   set(sid::netmask, "");
   gui->screens_component().wizard_first = 0;
   gui->screens_component().wizard_step = 2;
-  gui->edit_component().edit_buffer = gui_object::pad_ip_address("10.0.0");
+  gui->edit_component().edit_buffer = gui_edit::pad_ip_address("10.0.0");
   gui->goto_state(gui_state::wizard);
   EXPECT_FALSE(key("ENTER"));  // not an address: nothing happens
   EXPECT_EQ(gui->screens_component().wizard_step, 2);
-  gui->edit_component().edit_buffer = gui_object::pad_ip_address("010.000.000.007");
+  gui->edit_component().edit_buffer = gui_edit::pad_ip_address("010.000.000.007");
   EXPECT_TRUE(key("F_OK"));
   EXPECT_EQ(store->get_value(sid::ip_adr), "10.0.0.7");
   EXPECT_EQ(gui->screens_component().wizard_step, 3);
-  EXPECT_EQ(gui_object::strip_ip_address(gui->edit_component().edit_buffer), "255.255.255.0");
+  EXPECT_EQ(gui_edit::strip_ip_address(gui->edit_component().edit_buffer), "255.255.255.0");
 
   // The DHCP question: CANCEL answers no and opens the address.
   gui->screens_component().wizard_step = 1;
   EXPECT_TRUE(key("CANCEL"));
   EXPECT_EQ(store->get_value(sid::dhcp), "off");
   EXPECT_EQ(gui->screens_component().wizard_step, 2);
-  EXPECT_EQ(gui_object::strip_ip_address(gui->edit_component().edit_buffer), "10.0.0.7");
+  EXPECT_EQ(gui_edit::strip_ip_address(gui->edit_component().edit_buffer), "10.0.0.7");
 }
 
 TEST_F(Wizard, AccountTextOfPageNine) {
@@ -250,7 +250,7 @@ TEST_F(Wizard, IdleWithoutIdentityRestsOnTheLogonPage) {
   gui->goto_state(gui_state::idle);
   EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
   EXPECT_EQ(gui->screens_component().wizard_step, 10);
-  EXPECT_TRUE(gui->is_idle_state());
+  EXPECT_TRUE(gui->state_machine().is_idle_state());
   // The phone's own way back to idle ends there as well.
   gui->goto_best_state(true);
   EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
@@ -280,7 +280,7 @@ TEST_F(Wizard, CountryListOfTheToneSchemes) {
   set(sid::timezone, "CHE+1");
   set(sid::tone_scheme, "");
   zone_page(7);
-  EXPECT_EQ(gui->selection_list.size(), gui_object::tone_scheme_count());
+  EXPECT_EQ(gui->selection_list.size(), gui_audio::tone_scheme_count());
   EXPECT_EQ(selected_key(), "SWI");
   str item, value;
   gui->selection_list.get_selected(item, value);
@@ -313,6 +313,6 @@ TEST_F(Wizard, CountryListOfTheToneSchemes) {
   EXPECT_FALSE(key("ENTER"));
   EXPECT_EQ(store->get_value(sid::tone_scheme), "XYZ");
   EXPECT_EQ(gui->wizard_country_key(-1), "");
-  EXPECT_EQ(gui->wizard_country_key(gui_object::tone_scheme_count()), "");
+  EXPECT_EQ(gui->wizard_country_key(gui_audio::tone_scheme_count()), "");
   clear_texts(texts);
 }

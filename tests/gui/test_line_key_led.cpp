@@ -40,7 +40,7 @@ TEST_F(line_activity, DialogWhileMonitoredCallsAreListed) {
     set(sid::goto_monitor_state_on_line_activity, s.monitor_setting);
     gui->keys_component().leds_initialised = s.leds_initialised;
     bool changed = !s.changed;
-    EXPECT_EQ(gui->line_key_led_state(changed), s.state) << s.monitor_setting << s.leds_initialised;
+    EXPECT_EQ(gui->keys_component().line_key_led_state(changed), s.state) << s.monitor_setting << s.leds_initialised;
     EXPECT_EQ(changed, s.changed) << s.monitor_setting << s.leds_initialised;
   }
   // The list empties: back to Idle, reported once.
@@ -48,8 +48,8 @@ TEST_F(line_activity, DialogWhileMonitoredCallsAreListed) {
   key.l.clear();
   gui->keys_component().leds_initialised = 1;
   bool changed = false;
-  EXPECT_EQ(gui->line_key_led_state(changed), gui_state::idle);
+  EXPECT_EQ(gui->keys_component().line_key_led_state(changed), gui_state::idle);
   EXPECT_TRUE(changed);
-  EXPECT_EQ(gui->line_key_led_state(changed), gui_state::idle);
+  EXPECT_EQ(gui->keys_component().line_key_led_state(changed), gui_state::idle);
   EXPECT_FALSE(changed);
 }

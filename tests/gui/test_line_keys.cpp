@@ -97,9 +97,9 @@ TEST_F(line_keys, FreeLineKeyWantsAnEmptyValue) {
   key(1, "line");
   bind(1);
   key(2, "line");
-  EXPECT_EQ(gui->free_line_key(), 2);
+  EXPECT_EQ(gui->keys_component().free_line_key(), 2);
   gui->calls_component().channels.clear();
-  EXPECT_EQ(gui->free_line_key(), 1);
+  EXPECT_EQ(gui->keys_component().free_line_key(), 1);
 }
 
 TEST_F(line_keys, KeysForACallsAddresses) {
@@ -127,10 +127,10 @@ TEST_F(line_keys, KeyByTypeAndUri) {
   key(1, "blf 200");
   key(2, "blf sip:200@other.example.com");
   key(3, "presence sip:300@pbx.example.com");
-  EXPECT_EQ(gui->find_fkey_by_type_and_uri("blf", "sip:200@other.example.com"), 2);
+  EXPECT_EQ(gui->keys_component().find_fkey_by_type_and_uri("blf", "sip:200@other.example.com"), 2);
   // Only the user matches: the last such key.
-  EXPECT_EQ(gui->find_fkey_by_type_and_uri("blf", "sip:200@third.example.com"), 2);
-  EXPECT_EQ(gui->find_fkey_by_type_and_uri("presence", "sip:200@pbx.example.com"), -1);
+  EXPECT_EQ(gui->keys_component().find_fkey_by_type_and_uri("blf", "sip:200@third.example.com"), 2);
+  EXPECT_EQ(gui->keys_component().find_fkey_by_type_and_uri("presence", "sip:200@pbx.example.com"), -1);
 }
 
 TEST_F(line_keys, SharedLineUris) {
