@@ -46,7 +46,7 @@ int gui_fkey_host::make_call_with_options(const str& device, const str& number, 
   parse_contact(to, display, uri, params, true);
   if (uri.empty()) return kEmptyNumber;
   const str target = request_uri.empty() ? uri : request_uri;
-  return gui_.call_number(to, device, target, extra_header).valid() ? kCallMade : kNoCall;
+  return gui_.calls_component().call_number(to, device, target, extra_header).valid() ? kCallMade : kNoCall;
 }
 
 bool gui_fkey_host::connected_call(int& call_id) {
@@ -57,7 +57,9 @@ bool gui_fkey_host::connected_call(int& call_id) {
 }
 
 // The GUI sends the digits on the connected calls.
-int gui_fkey_host::send_digits(const str& digits, const list<int>&) { return gui_.send_dtmf_digits(digits); }
+int gui_fkey_host::send_digits(const str& digits, const list<int>&) {
+  return gui_.calls_component().send_dtmf_digits(digits);
+}
 
 void gui_fkey_host::fetch_action_url(const WebUri& uri) { gui_.fkey_actions_component().post_action_url(uri); }
 
@@ -102,7 +104,7 @@ void gui_fkey_actions_listener::park_requested(list<line_status>::iterator chann
 void gui_fkey_actions_listener::call_completion_unsubscribe_requested() { gui_.call_completion_unsubscribe(); }
 void gui_fkey_actions_listener::call_attempt_requested(list<line_status>::iterator channel, const str& dial_text,
                                                        const str& local_address, const str& display_name) {
-  gui_.call_attempt(channel, dial_text, local_address, display_name);
+  gui_.dialing_component().call_attempt(channel, dial_text, local_address, display_name);
 }
 void gui_fkey_actions_listener::guess_completion_cleared() { gui_.dialing_.guess_completion.clear(); }
 void gui_fkey_actions_listener::key_document_fetched(const WebUri& uri, const str& tag, int status,

@@ -1,6 +1,7 @@
 #include "gui/gui_call_lists.h"
 
 #include "core/sip_text.h"
+#include "gui/base/text_forms.h"
 #include "gui/gui_minibrowser.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
@@ -17,9 +18,11 @@ int gui_call_lists::call_list_identity(const str& local_address) {
   if (uri.empty() || uri == local_address) return n;
   return gui_.identity_for_address(uri, false);
 }
-str gui_call_lists::call_list_identity_address(int index) { return gui_.stored_identity_address(index); }
-str gui_call_lists::call_list_normalize(const str& address) { return gui_object::normalize_uri(address); }
-void gui_call_lists::call_list_now(str& time_text, str& date_text) { gui_.format_date_time(time_text, date_text); }
+str gui_call_lists::call_list_identity_address(int index) {
+  return gui_.identities_component().stored_identity_address(index);
+}
+str gui_call_lists::call_list_normalize(const str& address) { return gui_text::normalize_uri(address); }
+void gui_call_lists::call_list_now(str& time_text, str& date_text) { gui_.screens_component().local_date_time(time_text, date_text); }
 
 str gui_call_lists::call_list_party_name(const ContactId& contact, const str& remote) {
   if (!contact.IsValid()) return str();
@@ -91,7 +94,7 @@ void gui_call_lists::refresh_document() {
 void gui_call_lists::selected_item_id(str& id) { id = gui_.mb_component().browser.selected_item_id(); }
 void gui_call_lists::select_item_by_id(const str& id) { gui_.mb_component().browser.MbSelectItemById(id); }
 void gui_call_lists::show_message(const str& title, const str& text, int ms) { gui_.show_message(title, text, ms, 0); }
-void gui_call_lists::now(str& time_text, str& date_text) { gui_.format_date_time(time_text, date_text); }
+void gui_call_lists::now(str& time_text, str& date_text) { gui_.screens_component().local_date_time(time_text, date_text); }
 
 void gui_call_lists::party_text(const str& party, str& text) {
   text = gui_.format_remote_identity(party, false, str(" "), str(), str());

@@ -24,7 +24,7 @@ void gui_calls_listener::line_key_call_allocated() {
 }
 void gui_calls_listener::call_to_place(list<line_status>::iterator channel, const str& dial_text,
                                        const str& local_address, const str& extra) {
-  gui_.call_attempt(channel, dial_text, local_address, extra);
+  gui_.dialing_component().call_attempt(channel, dial_text, local_address, extra);
 }
 void gui_calls_listener::call_ended_over_document() { gui_.MbClose(false, true); }
 void gui_calls_listener::message_to_show(const str& title, const str& text, int ms) {
@@ -104,8 +104,6 @@ gui_object::channel_iterator gui_object::allocate_channel(int id, bool incoming,
                                                           const str& local_uri, int identity) {
   return calls_.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
 }
-int gui_object::failover_identity(int identity) { return calls_.failover_identity(identity); }
-gui_object::channel_iterator gui_object::find_channel_by_uri(const str& uri) { return calls_.find_channel_by_uri(uri); }
 void gui_object::delete_channel(channel_iterator channel, int reason) { calls_.delete_channel(channel, reason); }
 int gui_object::add_missed_call(channel_iterator channel) { return calls_.add_missed_call(channel); }
 int gui_object::add_channel_entry(int type, channel_iterator channel) { return calls_.add_channel_entry(type, channel); }
@@ -117,48 +115,21 @@ gui_object::channel_iterator gui_object::find_channel(call_state_e a) { return c
 gui_object::channel_iterator gui_object::find_channel(call_state_e a, call_state_e b) {
   return calls_.find_channel(a, b, b);
 }
-list<unsigned> gui_object::channel_ids(const list<int>& states, bool exclude_held, bool negate, int identity) {
-  return calls_.channel_ids(states, exclude_held, negate, identity);
-}
 gui_object::channel_iterator gui_object::find_channel_by_id(int id) { return calls_.find_channel_by_id(id); }
-gui_object::channel_iterator gui_object::find_channel_by_id_text(const str& text) {
-  return calls_.find_channel_by_id_text(text);
-}
 line_status* gui_object::find_channel_by_id(const str& id) {
   channel_iterator it = calls_.find_channel_by_id_text(id);
   return it.valid() ? &*it : nullptr;
 }
 str gui_object::connected_channel_call_id(bool holding_too) { return calls_.connected_channel_call_id(holding_too); }
 int gui_object::count_channels(call_state_e state, bool negate) { return calls_.count_channels(state, negate); }
-int gui_object::count_held_channels() { return calls_.count_held_channels(); }
-void gui_object::terminate_all_channels() { calls_.terminate_all_channels(); }
 void gui_object::delete_channels(call_state_e state, int reason) { calls_.delete_channels(state, state, reason); }
 void gui_object::delete_channels(call_state_e a, call_state_e b, int reason) { calls_.delete_channels(a, b, reason); }
-gui_object::channel_iterator gui_object::ringing_channel() { return calls_.ringing_channel(); }
 int gui_object::outgoing_ringback_state() { return calls_.outgoing_ringback_state(); }
 
 // ---- Call control ----------------------------------------------------------------
 
-bool gui_object::all_calls_exist(const list<unsigned>& ids) { return calls_.all_calls_exist(ids); }
-bool gui_object::calls_in_states(const list<unsigned>& ids, const list<unsigned>& states, bool exclusive) {
-  return calls_.calls_in_states(ids, states, exclusive);
-}
-void gui_object::end_call_by_id(int id) { calls_.end_call_by_id(id); }
-bool gui_object::answer_call_by_id(int id) { return calls_.answer_call_by_id(id); }
-int gui_object::hold_calls(const list<unsigned>& ids, int option) { return calls_.hold_calls(ids, option); }
-int gui_object::retrieve_calls(const list<unsigned>& ids) { return calls_.retrieve_calls(ids); }
-int gui_object::conference_calls(const list<unsigned>& ids) { return calls_.conference_calls(ids); }
-int gui_object::send_dtmf_digits(const str& digits) { return calls_.send_dtmf_digits(digits); }
-gui_object::channel_iterator gui_object::call_number(const str& number, const str& local_address,
-                                                     const str& request_target, const str& extra_headers) {
-  return calls_.call_number(number, local_address, request_target, extra_headers);
-}
-
 // ---- Texts beside the call progress ----------------------------------------------
 
-void gui_object::if_set_channel_text(const str& call_id, const str& text) { calls_.if_set_channel_text(call_id, text); }
-void gui_object::reset_channel_text(const str& call_id) { calls_.reset_channel_text(call_id); }
-void gui_object::drop_first_channel_contact(const str& call_id) { calls_.drop_first_channel_contact(call_id); }
 void gui_object::if_desktop_message(const str& identity, const str& content_type, const str& encoding,
                                     const str& body, const from_to_spec& sender, const str& sip_call_id) {
   calls_sip_.if_desktop_message(identity, content_type, encoding, body, sender, sip_call_id);
@@ -181,32 +152,19 @@ void gui_object::if_xml_notify(const str& body) { MbOpenUrl(body, true, WebUri()
 // ---- The end-of-call screen ------------------------------------------------------
 
 void gui_object::display_on_terminated(bool) { calls_.display_on_terminated(); }
-bool gui_object::key_on_terminated(const str& key) { return calls_.key_on_terminated(key); }
 
 // ---- The call audio controller ------------------------------------------------
 
-void gui_object::update_audio_state() { calls_.update_audio_state(); }
-
 // ---- Call reports ------------------------------------------------------------------
 
-void gui_object::mark_connected_once(line_status& channel) { calls_.mark_connected_once(channel); }
 void gui_object::if_incoming_call_info(const str& call_id, const str& answer_after_text, const str& cwi,
                                        const str&) {
   calls_.if_incoming_call_info(call_id, answer_after_text, cwi);
 }
-void gui_object::if_call_finished(const str& call_id) { calls_.if_call_finished(call_id); }
 
 // ---- Hold reports ------------------------------------------------------------------
 
-void gui_object::if_hold(const str& call_id) { calls_.if_hold(call_id); }
-void gui_object::if_talkagain(const str& call_id, int security_flags) { calls_.if_talkagain(call_id, security_flags); }
-void gui_object::InterfaceRetrieveRejected(const str& call_id, int code) {
-  calls_.InterfaceRetrieveRejected(call_id, code);
-}
-
 // ---- Answering by the INVITE's hint ------------------------------------------------
-
-void gui_object::reject_ringing_call() { calls_.reject_ringing_call(); }
 
 void gui_object::auto_answer_timeout(void* gui, void* id) {
   gui_calls::auto_answer_timeout(&static_cast<gui_object*>(gui)->calls_, id);
@@ -221,41 +179,15 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
   calls_sip_.if_ring(call_id, remote_ice, caller, other_party, picture, identity_text, reply_number, security_flags,
                      request_uri, alert_by_url, intercom, redirection, history_info, subject, call_center);
 }
-void gui_object::SipReportsEndOfIncomingCall(const str& call_id, const str& status, const str& reason,
-                                             const str& taken_by, int code) {
-  calls_.SipReportsEndOfIncomingCall(call_id, status, reason, taken_by, code);
-}
-void gui_object::if_ringing(const str& call_id, const str& progress, const str& picture, int security_flags) {
-  calls_.if_ringing(call_id, progress, picture, security_flags);
-}
 void gui_object::if_connected(const str& call_id, int security_flags, int announce) {
   calls_.if_connected(call_id, security_flags, announce);
-}
-void gui_object::if_busy(const str& call_id, const str& reason, const str& detail) {
-  calls_.if_busy(call_id, reason, detail);
-}
-void gui_object::if_unreach(const str& call_id, const str& reason, const str& detail) {
-  calls_.if_unreach(call_id, reason, detail);
 }
 
 // ---- The call screens' steps -----------------------------------------------------
 
-void gui_object::cancel_outgoing_calls(int reason) { calls_.cancel_outgoing_calls(reason); }
-void gui_object::enter_on_ringing() { calls_.enter_on_ringing(); }
-void gui_object::leave_ringing() { calls_.leave_ringing(); }
-void gui_object::enter_on_connected() { calls_.enter_on_connected(); }
-void gui_object::enter_on_holding() { calls_.enter_on_holding(); }
-
 // ---- Starting and taking calls ------------------------------------------------------
 
-gui_object::channel_iterator gui_object::start_call_from_device(const str& number, const str& local_address,
-                                                                const int* audio_device_choice, const str& kind) {
-  return calls_.start_call_from_device(number, local_address, audio_device_choice, kind);
-}
-void gui_object::connect_channel_on_headset(channel_iterator channel) { calls_.connect_channel_on_headset(channel); }
-bool gui_object::apply_preselection() { return calls_.apply_preselection(); }
 str gui_object::strip_key_list(const str& text) { return gui_calls::strip_key_list(text); }
-bool gui_object::agent_key_action(const str& key) { return calls_.agent_key_action(key); }
 
 // ---- Dialling, answering and holding -------------------------------------------------
 
@@ -266,22 +198,12 @@ gui_object::channel_iterator gui_object::start_call(const str& target, const str
                                                     const str& extra1, const str& extra2) {
   return calls_.start_call(target, local_address, kind, extra1, extra2);
 }
-void gui_object::answer_call(channel_iterator channel) { calls_.answer_call(channel); }
-void gui_object::connect_channel(channel_iterator channel) { calls_.connect_channel(channel); }
-void gui_object::connect_ringing_call_audio() { calls_.connect_ringing_call_audio(); }
-bool gui_object::hold_channel(channel_iterator channel, int option) { return calls_.hold_channel(channel, option); }
 bool gui_object::hold_other_channels(channel_iterator keep) { return calls_.hold_other_channels(keep); }
 
 // ---- The call screens' keys and drawing -------------------------------------------
 
-str gui_object::remote_contact_text(const line_status& channel) { return calls_.remote_contact_text(channel); }
-bool gui_object::key_on_calling(const str& key) { return calls_.key_on_calling(key); }
 void gui_object::display_on_calling(bool) { calls_.display_on_calling(); }
-bool gui_object::key_on_ringing(const str& key) { return calls_.key_on_ringing(key); }
 void gui_object::display_on_ringing(bool) { calls_.display_on_ringing(); }
-void gui_object::end_active_call() { calls_.end_active_call(); }
 void gui_object::hold_all_calls() { calls_.hold_all_calls(); }
-bool gui_object::key_on_connected(const str& key) { return calls_.key_on_connected(key); }
 void gui_object::display_on_connected(bool) { calls_.display_on_connected(); }
-bool gui_object::key_on_holding(const str& key) { return calls_.key_on_holding(key); }
 void gui_object::display_on_holding(bool) { calls_.display_on_holding(); }

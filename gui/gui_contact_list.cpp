@@ -41,7 +41,9 @@ class contact_list_links final : public contact_list_events {
   }
   void text_entry_mode(int& mode) override { mode = gui_.edit_component().input_mode; }
   void set_text_entry_mode(int mode) override { gui_.edit_component().input_mode = mode; }
-  void identity_registered(int n, bool& registered) override { registered = gui_.identity_is_usable(n); }
+  void identity_registered(int n, bool& registered) override {
+    registered = gui_.identities_component().identity_is_usable(n);
+  }
   void usable_identity_address(str& address) override { address = gui_.usable_identity_address(); }
   void show_message(const str& title, const str& text) override { gui_.show_message(title, text, 0, 0); }
   void transfer(const str& number, bool& done) override {

@@ -66,23 +66,9 @@ void gui_dialing_reactions::close_message(int id) { gui_.close_message(id); }
 str gui_object::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) {
   return dialing_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
 }
-str gui_object::dial_uri_for_csta(const str& text, int identity_number, bool strip_angle, bool strip_scheme,
-                                  bool strip_params) {
-  return dialing_.dial_uri_for_csta(text, identity_number, strip_angle, strip_scheme, strip_params);
-}
 void gui_object::apply_speed_dial(str& text) { dialing_.apply_speed_dial(text); }
-void gui_object::call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
-                              const str& display_name) {
-  dialing_.call_attempt(channel, dial_text, local_address, display_name);
-}
-void gui_object::on_ethernet_replug(bool link_up) { dialing_.on_ethernet_replug(link_up); }
 
 // ---- Dial plan -----------------------------------------------------------------
-
-str gui_object::evaluate_dialplan(const str& number, bool& send_now, str& identity) {
-  return dialing_.evaluate_dialplan(number, send_now, identity);
-}
-void gui_object::clear_dialplan() { dialing_.clear_dialplan(); }
 
 // ---- The dialling screen's entry, leaving and timers -------------------------------------------------
 
@@ -97,20 +83,15 @@ void gui_object::completion_request_timeout(void* gui, void*) {
   gui_dialing::completion_request_timeout(&self(gui)->dialing_, nullptr);
 }
 
-void gui_object::completion_answer(int code, const str& body) { dialing_.completion_answer(code, body); }
-void gui_object::add_number_guesses(const list<str>& lines, const list<str>& addresses) { add_guesses(lines, addresses); }
-void gui_object::add_guesses(const list<str>& texts, const list<str>& numbers) { dialing_.add_guesses(texts, numbers); }
+void gui_object::add_number_guesses(const list<str>& lines, const list<str>& addresses) {
+  dialing_.add_guesses(lines, addresses);
+}
 
-bool gui_object::is_dialing() { return dialing_.is_dialing(); }
 bool gui_object::key_on_edit_number(const str& key) { return dialing_.key_on_edit_number(key); }
 void gui_object::display_on_edit_number(bool) { dialing_.display_on_edit_number(); }
-str gui_object::determine_guess_number(const str& prefix, bool guessing, bool next) {
-  return dialing_.determine_guess_number(prefix, guessing, next);
-}
 
 // ---- The typed number as text ------------------------------------------------------
 
-str gui_object::format_us_number(const str& number) const { return dialing_.format_us_number(number); }
 str gui_object::ip_from_star_notation(const str& text) { return gui_dialing::ip_from_star_notation(text); }
 
 // ---- The guess list (gui/dialing/guess_list.cpp) --------------------------------------

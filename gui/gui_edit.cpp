@@ -38,10 +38,10 @@ void gui_edit_reactions::last_keys(edit_key_pair& keys) {
           gui_.keys_component().previous_key.pressed, gui_.keys_component().previous_key.event};
 }
 void gui_edit_reactions::dial_plan(const str& number, str& planned, bool& send_now, str& identity) {
-  planned = gui_.evaluate_dialplan(number, send_now, identity);
+  planned = gui_.dialing_component().evaluate_dialplan(number, send_now, identity);
 }
 void gui_edit_reactions::guessed_number(const str& typed, str& shown) {
-  shown = gui_.determine_guess_number(typed, gui_.dialing_.guess_active != 0);
+  shown = gui_.dialing_component().determine_guess_number(typed, gui_.dialing_.guess_active != 0);
 }
 void gui_edit_reactions::dial_text(str& text) { text = gui_.dialing_.dial_text; }
 void gui_edit_reactions::inactivity_timer(timeout*& timer) { timer = &gui_.inactivity_timer; }
@@ -58,13 +58,5 @@ void gui_edit_reactions::dial_uri(const str& number, unsigned identity, str& uri
 // ---- The Edit state and the credential prompts on gui_object ------------------
 
 bool gui_object::key_on_edit(const str& key) { return edit_.key_on_edit(key); }
-void gui_object::prompt_http_client_user(int mode, const str& text) { edit_.prompt_http_client_user(mode, text); }
-void gui_object::request_user_and_password(credentials_callback callback, void* context, const str& user_default,
-                                           const str& password_default, const str& prefix) {
-  edit_.request_user_and_password(callback, context, user_default, password_default, prefix);
-}
 
-void gui_object::load_input_mode() { edit_.load_input_mode(); }
 void gui_object::cycle_input_mode() { edit_.cycle_input_mode(); }
-int gui_object::input_mode_softkey() const { return edit_.input_mode_softkey(); }
-void gui_object::edit_mode_timeout() { edit_.edit_mode_timeout(); }

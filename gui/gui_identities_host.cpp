@@ -59,49 +59,15 @@ void gui_identities_reactions::dial_text_replaced(const str& text) { gui_.dialin
 
 // ---- The identities ------------------------------------------------------------
 
-bool gui_object::identity_is_configured(int n) { return identities_.identity_is_configured(n); }
-bool gui_object::identity_is_active(int n) { return identities_.identity_is_active(n); }
-bool gui_object::identity_is_selectable(int n) { return identities_.identity_is_selectable(n); }
-bool gui_object::identity_is_usable(int n) { return identities_.identity_is_usable(n); }
-bool gui_object::identity_is_ocs(int n) { return identities_.identity_is_ocs(n); }
-bool gui_object::identity_state_is(int index, reg_state value) const { return identities_.identity_state_is(index, value); }
-bool gui_object::any_identity_usable() const { return identities_.any_identity_usable(); }
 bool gui_object::any_identity_configured() { return identities_.any_identity_configured(); }
-int gui_object::ocs_identity_state(int n) { return identities_.ocs_identity_state(n); }
-str gui_object::limited_function_text(int n) { return identities_.limited_function_text(n); }
-str gui_object::stored_identity_address(int index) const { return identities_.stored_identity_address(index); }
-str gui_object::identity_address(int n) { return identities_.identity_address(n); }
 str gui_object::usable_identity_address() { return identities_.usable_identity_address(); }
-str gui_object::identity_address_of_line(const str& text, int& n) {
-  return identities_.identity_address_of_line(text, n);
-}
 int gui_object::identity_for_address(const str& address, bool strict) {
   return identities_.identity_for_address(address, strict);
-}
-void gui_object::select_identity_for_address(const str& address) {
-  identities_.select_identity_for_address(address);
-}
-void gui_object::set_identity_display_text(int index, const str& text) {
-  identities_.set_identity_display_text(index, text);
-}
-void gui_object::on_registration_state(const str& type, const str& state_word, const str& index_text,
-                                       const str& address, const str& status_text) {
-  identities_.on_registration_state(type, state_word, index_text, address, status_text);
-}
-void gui_object::reset_identity_states(bool keep_no_auto_logoff) {
-  identities_.reset_identity_states(keep_no_auto_logoff);
 }
 
 // ---- Registration reports and settings reloads ----------------------------------
 
-void gui_object::If_Registration(const str& kind, const str& state_word, const str& identity, const str& address,
-                                 const str& status_text) {
-  identities_.If_Registration(kind, state_word, identity, address, status_text);
-}
-void gui_object::If_logoff(int index, int no_wizard) { identities_.If_logoff(index, no_wizard); }
-void gui_object::if_check_sync() { check_sync(); }
-int gui_object::check_sync() { return identities_.check_sync(); }
-void gui_object::set_feature_event_refused(bool refused) { identities_.set_feature_event_refused(refused); }
+void gui_object::if_check_sync() { identities_.check_sync(); }
 void gui_object::if_proxy_config(const str& text) { identities_.if_proxy_config(text, dialing_.guess_active != 0); }
 void gui_object::if_completion_failed(const str& text) {
   identities_.if_completion_failed(text, {dialing_.guess_active != 0, dialing_.dial_text, edit_.edit_buffer});
@@ -110,23 +76,14 @@ void gui_object::if_number_guess(const str& guess) { if_completion_failed(guess)
 
 // ---- Side events ------------------------------------------------------------------
 
-void gui_object::if_challenge(const str& identity, const str& realm, const str& user) {
-  identities_.if_challenge(identity, realm, user);
-}
-bool gui_object::has_channel(const str& call_id) { return find_channel_by_id_text(call_id).valid(); }
-void gui_object::InterfaceWaitingOnNtp() { identities_.InterfaceWaitingOnNtp(); }
+bool gui_object::has_channel(const str& call_id) { return calls_.find_channel_by_id_text(call_id).valid(); }
 void gui_object::ntp_wait_timeout(void* gui, void*) { static_cast<gui_object*>(gui)->identities_.ntp_wait_timeout(); }
 void gui_object::ntp_time_set(int, const str&, const str&) {
-  if (gui_object* gui = running_gui()) gui->ntp_time_arrived();
+  if (gui_object* gui = running_gui()) gui->identities_component().ntp_time_arrived();
 }
-void gui_object::ntp_time_arrived() { identities_.ntp_time_arrived(); }
-void gui_object::set_importing_settings(bool on) { identities_.set_importing_settings(on); }
 
 // ---- The selection screen --------------------------------------------------------
 
-int gui_object::identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) {
-  return identities_.identity_choices(texts, numbers, icons);
-}
 str gui_object::display_light_mode_name() const {
   return gui_identities::display_light_mode_name(static_cast<int>(display_.display_light));
 }

@@ -3,6 +3,7 @@
 
 #include "gui/gui_object.h"
 
+#include "gui/base/text_forms.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/keys/led_names.h"
 #include "gui/lists/contact_list_screens.h"
@@ -44,7 +45,7 @@ void gui_object::audio_reactions::ringer_preview_ended() { gui_.on_key("CANCEL")
 
 void gui_object::audio_reactions::phone_book_caller(const str& remote, audio_phone_book_caller& caller) {
   if (gui_.phonebook_component().tbook_entries.empty()) return;
-  list<tbook_entry>::iterator entry = gui_.tbook_find_by_number(uri_user_or_host(remote), false);
+  list<tbook_entry>::iterator entry = gui_.tbook_find_by_number(gui_text::uri_user_or_host(remote), false);
   if (!entry.valid()) return;
   caller.found = true;
   caller.group = gui_.tbook_get_attribute(*entry, 9, true);

@@ -146,10 +146,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void set_softkeys(int id, bool from_start) { display_.set_softkeys(id, from_start); }
   void set_softkey_row(int id, bool from_start) { display_.set_softkey_row(id, from_start); }
   int softkey_for_key_action(const str& action) { return display_.softkey_for_key_action(action); }
-  void load_input_mode();
   void cycle_input_mode();
-  int input_mode_softkey() const;
-  void edit_mode_timeout();
   void init_softkey_labels() { display_.init_softkey_labels(); }
 
   // ---- Screen drawing (forwards to gui/display) ----------------------------
@@ -164,17 +161,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // ---- Display light (forwards to gui/display) -----------------------------
   bool display_disabled() override { return display_.display_disabled(); }
 
-  // ---- Text, URI forms, settings refresh (gui/screens/date_time.cpp, gui/base/text_forms.cpp,
-  // gui/screens/settings_state.cpp) ----
-  void format_date_time(str& time_text, str& date_text);
-  // The same for a given local time in seconds.
-  void format_date_time(str& time_text, str& date_text, int64_t local_secs);
-  static str ticker_step(const str& text);
-  static str normalize_uri(const str& uri);
-  static str join_uri_parts(const str& user, const str& host, const str& port);
-  static str uri_user_or_host(const str& uri);
-  void set_settings_refresh(const str& seconds);
-  // Local DTMF (forwards to gui/audio).
+  // ---- Local DTMF (forwards to gui/audio) ----------------------------------
   void send_dtmf_settings(bool on) { audio_.send_dtmf_settings(on); }
 
   // ---- Call channels (gui_calls.cpp, gui/calls/) ----------------------------
@@ -183,47 +170,22 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // End on failure (too many calls, a refused shared-line seize).
   channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
                                     int identity);
-  int failover_identity(int identity);
   // The first (last with reverse) channel in one of the states, by value.
   channel_iterator find_channel(const list<int>& states, bool reverse, bool negate);
   channel_iterator find_channel(call_state_e a);
   channel_iterator find_channel(call_state_e a, call_state_e b);
-  list<unsigned> channel_ids(const list<int>& states, bool exclude_held, bool negate, int identity);
   channel_iterator find_channel_by_id(int id);
   // "moh", "trnsfrd" and "replace" tags find nothing; "a:b" looks for b.
   line_status* find_channel_by_id(const str& id) override;
-  channel_iterator find_channel_by_id_text(const str& id);
-  channel_iterator find_channel_by_uri(const str& uri);
   int count_channels(call_state_e state, bool negate);
-  int count_held_channels();
-  void terminate_all_channels();
   void delete_channel(channel_iterator channel, int reason);
   void delete_channels(call_state_e state, int reason);
   void delete_channels(call_state_e a, call_state_e b, int reason);
-  channel_iterator ringing_channel();
   bool has_channel(const str& sip_call_id) override;
 
   // ---- Identities (forwards to gui/identities, gui_identities_host.cpp) -----
-  bool identity_is_configured(int n);
-  bool identity_is_active(int n);
-  bool identity_is_selectable(int n);
-  bool identity_is_usable(int n);
-  bool identity_is_ocs(int n);
-  bool identity_state_is(int index, reg_state value) const;
-  // Some identity has a stored address and is registered.
-  bool any_identity_usable() const;
   bool any_identity_configured() override;
-  int ocs_identity_state(int n);
-  str limited_function_text(int n);
-  str stored_identity_address(int index) const;
-  str identity_address(int n);
   str usable_identity_address();
-  str identity_address_of_line(const str& text, int& n);
-  void select_identity_for_address(const str& address);
-  void set_identity_display_text(int identity_index, const str& text);
-  void on_registration_state(const str& type, const str& state_word, const str& index_text, const str& address,
-                             const str& status_text);
-  void reset_identity_states(bool keep_no_auto_logoff);
 
   // ---- Placing calls and dial URIs (forwards to gui/dialing/placing.cpp) ----
   // identity: index 0..11, anything else the current identity.
@@ -231,11 +193,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   str make_dial_uri(const str& text, int identity) override {
     return make_dial_uri(text, static_cast<unsigned>(identity), false, false, false);
   }
-  str dial_uri_for_csta(const str& text, int identity_number, bool strip_angle, bool strip_scheme,
-                        bool strip_params);
-  void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address, const str& display_name);
   void apply_speed_dial(str& text);
-  void on_ethernet_replug(bool link_up);
 
   // ---- The state machine (gui/state/, gui_state_machine.cpp) ---------------
   // Changes the state: leave, enter, key tones, redraw and audio. A request
@@ -314,10 +272,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static int nominal_memory_mb(uint64_t total_bytes);
 
   // ---- Identity choices (forwards to gui/identities) -------------------------
-  // The texts, numbers and icons of the selectable identities; the position
-  // of the active one (active_line set to a chosen one when it is not
-  // selectable), -1 when none can be chosen.
-  int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons);
   str display_light_mode_name() const;
   bool dnd_allowed(int identity);
   str identity_display_text(int identity);
@@ -356,28 +310,19 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void display_on_ringing(bool full);
   void display_on_terminated(bool full);
   void display_on_wizard(bool full);
-  void enter_on_connected();
   void enter_on_edit_number();
-  void enter_on_holding();
-  void enter_on_ringing();
   bool key_on_addressbook(const str& key);
   bool key_on_auto_redial(const str& key);
   bool key_on_call_completion(const str& key);
-  bool key_on_calling(const str& key);
   bool key_on_confirm(const str& key);
-  bool key_on_connected(const str& key);
   bool key_on_dialog(const str& key);
   bool key_on_edit(const str& key);
   bool key_on_edit_number(const str& key);
-  bool key_on_holding(const str& key);
   bool key_on_idle(const str& key);
   bool key_on_multicast(const str& key);
   bool key_on_registrations(const str& key);
-  bool key_on_ringing(const str& key);
   bool key_on_ringtone(const str& key);
-  bool key_on_terminated(const str& key);
   bool key_on_wizard(const str& key);
-  void leave_ringing();
   // ---- Credential prompts (forwards to the edit component, gui_edit.cpp) ----
 
   // ---- Value editor (forwards to the edit component, gui_edit.cpp) ---------
@@ -430,7 +375,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
     gui_audio::HeadsetRinging(&static_cast<gui_object*>(gui)->audio_, nullptr);
   }
   void set_synth_mode(int mode, int audio, bool force) { audio_.set_synth_mode(mode, audio, force); }
-  void update_audio_state();
   // The refresh timers; their data is fkey_actions_component().
   static void audio_controller_timer(const str& name, TimerManager* manager) {
     gui_fkey_actions::audio_controller_timer(name, manager);
@@ -465,16 +409,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // ---- Calls, hold, DND (built with the call handling; gui/calls/call_start.cpp) ---
   void send_action_url(const str& event, const str& text1, const str& text2, int flag);
   void toggle_dnd(int identity);
-  // Selects the headset (headset_active on) and connects the call.
-  void connect_channel_on_headset(channel_iterator channel);
-  // start_call with the hold-others flag; a null choice counts as 3.
-  channel_iterator start_call_from_device(const str& number, const str& local_address, const int* audio_device_choice,
-                                          const str& kind);
-  // preselection_nr in front of edit_buffer; false when there is none.
-  bool apply_preselection();
   // Trimmed, without blanks and "|".
   static str strip_key_list(const str& text);
-  bool agent_key_action(const str& key);
   channel_iterator start_call(const str& target, const str& local_address, int kind, const str& extra1,
                               const str& extra2);
   // `redial` marks the new call as dialled again by auto redial.
@@ -555,8 +491,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // titles. A confirmed entry goes to the callback (text, step, 1), which
   // returns 0 to stop; a cancel gives (empty, step, 0).
   using credentials_callback = int (*)(void* context, const str& text, const str& step, int confirmed);
-  void request_user_and_password(credentials_callback callback, void* context, const str& first_default,
-                                 const str& second_default, const str& title_prefix);
   // Closes the pop-up `id`; with `stay`, without returning to the state
   // saved before it.
   void close_message(int id, bool stay = false);
@@ -597,15 +531,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static void run_state_filtered_timer(const str& name, TimerManager* manager);
   static str acd_states_function(const str& arguments);
   void load_config();
-  void OnWirelessMessage(const str& value, int) { audio_.OnWirelessMessage(value, is_dialing()); }
-  void end_call_by_id(int id);
+  void OnWirelessMessage(const str& value, int) { audio_.OnWirelessMessage(value, dialing_.is_dialing()); }
   str memory_statistics();
-  void on_identity_settings_changed(int identity);
-  // Moves the outgoing identity to the previous (non-zero) or next usable
-  // one.
-  void switch_identity(int previous);
   WebUri identity_photo_uri(int identity) override;
-  void set_identity_dialplan(int setting_id, int identity, const str& value);
   void apply_tone_scheme(const str& value) { audio_.apply_tone_scheme(value); }
   void apply_timezone(int setting_id, const str& value);
   void set_utc_offset(int setting_id, const str& value);
@@ -613,7 +541,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void set_contrast(int contrast);
   void apply_display_method(const str& value);
   static void unregister_all_identities(void* gui, void*);
-  void init_regex_dialplan();
   // Empties the book and reads it from flash, unless a change is not stored yet.
   void tbook_reload();
   void tbook_delete_all();
@@ -626,11 +553,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void tbook_changed();
   // Resets the change mark of every phone-book entry.
   void tbook_clear_marks();
-  // Opens the Edit state for the web client's credentials: the user name
-  // ("HTTP_CLIENT_USER"), or a phone number ("HTTP_CLIENT_PHONE_NUM") for
-  // mode 1, then the password; the answer goes to webclient::restart_request.
-  void prompt_http_client_user(int prompt_mode, const str& user);
-  void clear_dialplan();  // the dialling component's (gui_dialing.cpp)
 
   // ---- Settings hooks, time zones, settings and wizard screens -------------
   // (forwards in gui_screens.cpp, gui_settings_hooks.cpp, gui_state_wizard.cpp, gui_call_features.cpp)
@@ -664,38 +586,19 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
                const str& identity, const str& reply_number, int security_flags, const str& request_uri,
                const str& alert_by_url, int intercom, int redirection, const list<str>& history_info,
                const str& subject, const str& call_center);
-  void if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags);
   void if_connected(const str& call_id, int security_flags, int ice_result);
-  void if_talkagain(const str& call_id, int security_flags);
   void if_state(const str& call_id, const str& status_line);
   void if_remote_party(const str& call_id, const str& remote, const str& number, const str& display, int force,
                        int on_behalf_of, int asserted, int alert_class);
-  void if_incoming_call_info(const str& call_id, const str& answer_after, const str& cwi,
-                             const str& appearance_index);
-  void if_challenge(const str& identity, const str& realm, const str& user);
-  void reset_channel_text(const str& call_id);
-  void SipReportsEndOfIncomingCall(const str& call_id, const str& code, const str& reason, const str& accepted_by,
-                                   int failure_code);
+  void if_incoming_call_info(const str& call_id, const str& answer_after, const str& cwi, const str& appearance_index);
   void set_fkey_dialog_state(const str& uri, const str& state);
-  void if_busy(const str& call_id, const str& reason, const str& detail);
-  void if_unreach(const str& call_id, const str& reason, const str& detail);
-  void If_Registration(const str& kind, const str& state, const str& identity, const str& address,
-                       const str& status_text);
-  void If_logoff(int identity, int arg);
   int if_bossadmin_key(int identity, const str& uri) override { return keys_.if_bossadmin_key(identity, uri); }
-  void if_hold(const str& call_id);
-  void if_call_finished(const str& call_id);
-  void InterfaceRetrieveRejected(const str& call_id, int code);
   void if_transfer_done(const str& call_id, int flag);
   void if_refer(const str& call_id, const str& request_uri, const str& local_party, const str& target);
-  void if_set_channel_text(const str& call_id, const str& text);
-  void InterfaceWaitingOnNtp();
   static void ntp_wait_timeout(void* gui, void*);
   static void ntp_time_set(int value, const str& argument, const str& key);
-  void ntp_time_arrived();
   str connected_channel_call_id(bool holding_too) override;
   bool take_private_transfer(const str& call_id) override;
-  void drop_first_channel_contact(const str& call_id);
   void if_desktop_message(const str& identity, const str& content_type, const str& encoding, const str& body,
                           const from_to_spec& from, const str& sip_call_id);
   void if_mwi_account(const str& to, const str& from_uri, const str& body);
@@ -709,21 +612,13 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void if_dialog(const str& name, const str& state, const str& entity_uri);
   void if_dialog_key_state(const SubscriptionConfig& key, const str& state, const str& entity_uri, const str& caller,
                            const str& callee, const str& replaces, const str& pickup_uri);
-  void set_feature_event_refused(bool refused);
   // ---- Registration, log-off, settings reload, completion server (gui_identities_host.cpp) ----
-  // A reload now when no channel exists (the result of load_settings_now),
-  // else once the phone turns idle (0).
-  int check_sync();
   // A completion request got no answer; a text not empty is shown as the
   // completion while none is.
   void if_completion_failed(const str& text);
   // The completion service request of the typed text, and its answer
   // (forwards to the dialling component, gui_dialing.cpp).
   static void completion_request_timeout(void* gui, void*);
-  void completion_answer(int code, const str& body);
-  void add_guesses(const list<str>& texts, const list<str>& numbers);
-  // The number-guessing request of the typed text.
-  void set_importing_settings(bool on);
   void set_cmc_events(bool on);
   bool update_parked_call(const str& sip_call_id, const str& remote, const str& target) override;
   void add_parked_call(int identity, const str& sip_call_id, const str& orbit);
@@ -889,43 +784,18 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // ==== Call handling: dial plan, number entry and the call states ==========
   // (gui_dialing.cpp, gui/dialing, gui/calls/call_screens.cpp,
   // gui/calls/connect.cpp)
-  // The dial plan on the typed text: the text to show and dial. `send_now`
-  // is only ever set; `identity` gets the address a template fixes.
-  str evaluate_dialplan(const str& number, bool& send_now, str& identity);
-  bool is_dialing();
-  str determine_guess_number(const str& prefix, bool guessing, bool next = false);
   // (forward to the dialling component, gui_dialing.cpp)
-  str format_us_number(const str& number) const;
   static str ip_from_star_notation(const str& text);
   static void cursor_style_timeout(void* gui, void*);
   // Answering and holding (the far end through the SIP stack).
-  void answer_call(channel_iterator channel);
-  void connect_channel(channel_iterator channel);
-  void connect_ringing_call_audio();
-  void reject_ringing_call();
-  bool hold_channel(channel_iterator channel, int option);
   bool hold_other_channels(channel_iterator keep);
   // The call screens (gui/calls/call_screens.cpp).
-  str remote_contact_text(const line_status& channel);
-  void cancel_outgoing_calls(int reason);
-  void end_active_call();
   void hold_all_calls();
   // The first call being set up: 0 calling, 1 ringback played here, 2
   // ringback from the far end; -1 without one.
   int outgoing_ringback_state();
   // The call events (gui_calls.cpp, gui/calls/progress.cpp).
   static void auto_answer_timeout(void* gui, void* channel_id);
-  void mark_connected_once(line_status& channel);
-  // Call-control services (gui_call_control.cpp).
-  bool all_calls_exist(const list<unsigned>& ids);
-  bool calls_in_states(const list<unsigned>& ids, const list<unsigned>& states, bool exclusive);
-  bool answer_call_by_id(int id);
-  int hold_calls(const list<unsigned>& ids, int option);
-  int retrieve_calls(const list<unsigned>& ids);
-  int conference_calls(const list<unsigned>& ids);
-  int send_dtmf_digits(const str& digits);
-  channel_iterator call_number(const str& number, const str& local_address, const str& request_target,
-                               const str& extra_headers);
 
  private:
   gui_services links_;

@@ -11,24 +11,26 @@ void gui_sip_subscriber::if_remote_party(const str& call_id, const str& remote, 
 }
 void gui_sip_subscriber::if_sipfrag_to(const str& call_id, const str& to) { gui_.if_sipfrag_to(call_id, to); }
 void gui_sip_subscriber::if_challenge(const str& identity, const str& realm, const str& user) {
-  gui_.if_challenge(identity, realm, user);
+  gui_.identities_component().if_challenge(identity, realm, user);
 }
 void gui_sip_subscriber::If_Registration(const str& kind, const str& state, const str& identity, const str& address,
                                          const str& status_text) {
-  gui_.If_Registration(kind, state, identity, address, status_text);
+  gui_.identities_component().If_Registration(kind, state, identity, address, status_text);
 }
-void gui_sip_subscriber::If_logoff(int identity, int arg) { gui_.If_logoff(identity, arg); }
+void gui_sip_subscriber::If_logoff(int identity, int arg) { gui_.identities_component().If_logoff(identity, arg); }
 void gui_sip_subscriber::reset_identity_states(bool keep_no_auto_logoff) {
-  gui_.reset_identity_states(keep_no_auto_logoff);
+  gui_.identities_component().reset_identity_states(keep_no_auto_logoff);
 }
-void gui_sip_subscriber::InterfaceWaitingOnNtp() { gui_.InterfaceWaitingOnNtp(); }
+void gui_sip_subscriber::InterfaceWaitingOnNtp() { gui_.identities_component().InterfaceWaitingOnNtp(); }
 void gui_sip_subscriber::if_proxy_config(const str& server) { gui_.if_proxy_config(server); }
 void gui_sip_subscriber::if_number_guess(const str& guess) { gui_.if_number_guess(guess); }
 void gui_sip_subscriber::add_number_guesses(const list<str>& lines, const list<str>& addresses) {
   gui_.add_number_guesses(lines, addresses);
 }
-void gui_sip_subscriber::set_feature_event_refused(bool refused) { gui_.set_feature_event_refused(refused); }
-void gui_sip_subscriber::set_importing_settings(bool on) { gui_.set_importing_settings(on); }
+void gui_sip_subscriber::set_feature_event_refused(bool refused) {
+  gui_.identities_component().set_feature_event_refused(refused);
+}
+void gui_sip_subscriber::set_importing_settings(bool on) { gui_.identities_component().set_importing_settings(on); }
 void gui_sip_subscriber::if_check_sync() { gui_.if_check_sync(); }
 void gui_sip_subscriber::load_config() { gui_.load_config(); }
 void gui_sip_subscriber::if_mwi_account(const str& to, const str& from_uri, const str& body) {

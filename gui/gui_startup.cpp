@@ -43,7 +43,8 @@ void register_status_callbacks(gui_object& gui) {
         [&gui](var_set& p) {
           const str* id = p.texts.find("ID");
           str number = id != nullptr ? *id : str();
-          gui.show_message(str("ID ") + number, gui.limited_function_text(number.to_int(0)), 15000, 0);
+          gui.show_message(str("ID ") + number, gui.identities_component().limited_function_text(number.to_int(0)),
+                           15000, 0);
         },
         params);
   }

@@ -38,7 +38,7 @@ void gui_state_machine_reactions::typed_texts_cleared() {
   gui_.edit_component().edit_buffer.clear();
   gui_.dialing_.dial_text.clear();
 }
-void gui_state_machine_reactions::fresh_channel_allocated() { gui_.apply_preselection(); }
+void gui_state_machine_reactions::fresh_channel_allocated() { gui_.calls_component().apply_preselection(); }
 void gui_state_machine_reactions::idle_todos_due() { gui_.TodosWhenPhoneTurnsIdle(); }
 
 void gui_state_machine_reactions::confirm_still_valid(bool& valid) { valid = gui_.confirm_still_valid(); }

@@ -51,7 +51,7 @@ list<key_host::call> gui_key_host::calls() {
 }
 
 int gui_key_host::ringing_call() {
-  gui_object::channel_iterator c = gui_.ringing_channel();
+  gui_object::channel_iterator c = gui_.calls_component().ringing_channel();
   return c.valid() ? c->id : no_call;
 }
 
@@ -92,12 +92,12 @@ void gui_key_host::set_setting(const char* name, const str& value) {
 
 void gui_key_host::toggle_mic_mute() {
   gui_.calls_component().muted = gui_.calls_component().muted != 0 ? 0 : 1;
-  gui_.update_audio_state();
+  gui_.calls_component().update_audio_state();
 }
 
 void gui_key_host::toggle_ringer_mute() {
   gui_.audio_.ringer_muted = gui_.audio_.ringer_muted != 0 ? 0 : 1;
-  gui_.update_audio_state();
+  gui_.calls_component().update_audio_state();
 }
 
 void gui_key_host::clear_early_media_mute() { gui_.calls_component().muted_by_early_media = false; }
@@ -121,7 +121,7 @@ void gui_key_host::route_to_earpiece(bool dual) { gui_.audio_component().route_t
 void gui_key_host::replay_call_tone() { gui_.audio_component().play_call_progress_tone(0); }
 
 void gui_key_host::toggle_dnd_all() { gui_.toggle_dnd(-1); }
-void gui_key_host::reject_ringing_call() { gui_.reject_ringing_call(); }
+void gui_key_host::reject_ringing_call() { gui_.calls_component().reject_ringing_call(); }
 
 void gui_key_host::block_number(const str& name, const str& uri) {
   list<tbook_entry>::iterator entry;
@@ -135,13 +135,13 @@ void gui_key_host::conference_cancel(const str& key, bool short_cancel) {
   else gui_.end_or_hold_conference(key);
 }
 
-void gui_key_host::connected_cancel() { gui_.end_active_call(); }
+void gui_key_host::connected_cancel() { gui_.calls_component().end_active_call(); }
 bool gui_key_host::is_conference() { return gui_.state_machine().is_conference(); }
 void gui_key_host::clear_conference_flag() { gui_.clear_conference_flag(); }
 void gui_key_host::hold_all_calls() { gui_.hold_all_calls(); }
 
 void gui_key_host::hold_call(int id, bool private_hold) {
-  (void)gui_.hold_channel(gui_.find_channel_by_id(id), private_hold ? 1 : 0);
+  (void)gui_.calls_component().hold_channel(gui_.find_channel_by_id(id), private_hold ? 1 : 0);
 }
 
 bool gui_key_host::start_conference() { return gui_.start_conference(); }
@@ -152,11 +152,11 @@ void gui_key_host::dial(const str& number, const str& label) {
 
 void gui_key_host::message_key(const str& key) { (void)gui_.message_key(key); }
 
-void gui_key_host::answer_call(int id) { gui_.connect_channel(gui_.find_channel_by_id(id)); }
+void gui_key_host::answer_call(int id) { gui_.calls_component().connect_channel(gui_.find_channel_by_id(id)); }
 
 void gui_key_host::hold_other_calls() { (void)gui_.hold_other_channels(gui_object::channel_iterator()); }
 
-bool gui_key_host::apply_preselection() { return gui_.apply_preselection(); }
+bool gui_key_host::apply_preselection() { return gui_.calls_component().apply_preselection(); }
 
 void gui_key_host::clear_edit_buffer() {
   gui_.edit_component().edit_buffer.clear();
@@ -236,7 +236,9 @@ void gui_key_host::show_contact_list(int manager, const str& input_default, cons
   gui_.contact_list_screen().ShowContactList(manager, input_default, sort, predict, transfer, false);
 }
 
-bool gui_key_host::identity_is_ocs() { return gui_.identity_is_ocs(gui_.current_identity_number()); }
+bool gui_key_host::identity_is_ocs() {
+  return gui_.identities_component().identity_is_ocs(gui_.current_identity_number());
+}
 
 void gui_key_host::show_message(const str& title, const str& text, int ms) { gui_.show_message(title, text, ms, 0); }
 

@@ -174,7 +174,7 @@ void on_rtp_timeout(phone& ph, const str& message) {
   c->end_reason_code = "488";
   c->end_reason_text = "Call terminated on mid-call media failure";
   ph.sip.set_call_direction_tag(call_id, 0);
-  ph.gui.end_call_by_id(call_id.to_int(0));
+  ph.gui.calls_component().end_call_by_id(call_id.to_int(0));
   ph.gui.show_message(get_text_by_key("title_error"), get_text_by_key("call_failed_network_issue"), 3000, 0);
 }
 
@@ -215,7 +215,7 @@ bool dispatch_lpcp_message(phone& ph, const str& message) {
   } else if (word1 == "ETHERNET") {
     // lid repeats the ports' properties every few seconds.
     if (word2 == "PROPERTIES") return on_ethernet_properties(ph, message);
-    gui.on_ethernet_replug(parse_bool(word2, true));
+    gui.dialing_component().on_ethernet_replug(parse_bool(word2, true));
     // lid repeats the notification until it sees it come back.
     ph.send_lpcp(message);
   } else if (word1 == "LLDP") {

@@ -113,7 +113,7 @@ void phone::send_syslog(const str& host, const str& text) {
 
 bool phone::ready_for_reboot() {
   log_printf(LOG_DEBUG0, LOG_MOD_PHN, "Ready for reboot?\n");
-  bool unregistered = !gui.any_identity_usable();
+  bool unregistered = !gui.identities_component().any_identity_usable();
   log_printf(LOG_DEBUG0, LOG_MOD_PHN, "All accounts Unregistered [%d]\n", unregistered ? 1 : 0);
   int uploads = upload_list_length();
   bool uploaded = uploads == 0;

@@ -45,7 +45,7 @@ Presence::links phone::presence_links() {
   // Presence requests start nothing yet: they are collected and dropped.
   l.on_request = [](unsigned, const list<str>&) {};
   l.on_agent_state = [this](const str& state) { sip.set_agent_state_csta(state); };
-  l.ocs_state = [this](int identity_number) { return gui.ocs_identity_state(identity_number); };
+  l.ocs_state = [this](int identity_number) { return gui.identities_component().ocs_identity_state(identity_number); };
   l.canonical_uri = contact_canonical_uri;
   // A presence entry's directory contact (ContactId text form) is deleted
   // by the manager that owns it.

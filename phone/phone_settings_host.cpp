@@ -74,7 +74,7 @@ void phone_settings_host::apply_initially(settings& set) {
   status_msgs_apply_blocked(setting_words(set.get_value(sid::status_msgs_that_are_blocked)));
   g.audio_component().ringer_script = g.ringer_melody(0);
   int current = g.current_identity_number();
-  if (current >= 1 && current <= kIdentityCount && g.identity_is_usable(current))
+  if (current >= 1 && current <= kIdentityCount && g.identities_component().identity_is_usable(current))
     g.send_action_url(set.get_bool(aid::dnd_mode, current) ? "dnd_on" : "dnd_off", str(), str(), 0);
   send_lid_request("WIRELESS_HS_IDLE_TIMER", sid::headset_cmd_pause);
   send_lid_request("RTCP", sid::support_rtcp);
@@ -93,7 +93,7 @@ void phone_settings_host::apply_initially(settings& set) {
                                                     nullptr);
     }
   }
-  g.set_settings_refresh(set.get_value(sid::settings_refresh_timer));
+  g.screens_component().set_settings_refresh(set.get_value(sid::settings_refresh_timer));
   if (!(v = set.get_value(sid::sip_tracing)).empty()) ph.sip.sip_tracing = parse_bool(v, true);
   if (!(v = set.get_value(sid::flood_tracing)).empty()) ph.sip.flood_tracing = parse_bool(v, true);
   ph.web.init();
@@ -121,7 +121,7 @@ void phone_settings_host::apply_initially(settings& set) {
     else
       g.fkey_actions_component().SetupKey(k - 167, 6);
   }
-  g.init_regex_dialplan();
+  g.identities_component().init_regex_dialplan();
   ph.sip.register_identities(str(), true, set.get_value(sid::retry_after_failed_register).contains(",", true));
   g.set_synth_mode(20, 0, false);
   for (int n = 1; n <= kIdentityCount; ++n)
@@ -137,9 +137,11 @@ bool phone_settings_host::wizard_running() { return ph_.gui.state_machine().stat
 
 int phone_settings_host::current_identity() { return ph_.gui.current_identity_number(); }
 
-void phone_settings_host::switch_identity(int direction) { ph_.gui.switch_identity(direction); }
+void phone_settings_host::switch_identity(int direction) { ph_.gui.identities_component().switch_identity(direction); }
 
-void phone_settings_host::identity_settings_changed(int identity) { ph_.gui.on_identity_settings_changed(identity); }
+void phone_settings_host::identity_settings_changed(int identity) {
+  ph_.gui.identities_component().on_identity_settings_changed(identity);
+}
 
 // Before a key setting changes, the event subscription of the key's old
 // definition may have to end.
@@ -228,7 +230,7 @@ list<tbook_entry>::iterator phone_settings_host::tbook_find_by_id(int id) { retu
 void phone_settings_host::tbook_normalize_group(str& type, str& group) { ph_.gui.tbook_normalize_group(type, group); }
 
 dialplan_template* phone_settings_host::dialplan_slots() { return ph_.gui.dialing_component().dialplan; }
-void phone_settings_host::clear_dialplan() { ph_.gui.clear_dialplan(); }
+void phone_settings_host::clear_dialplan() { ph_.gui.dialing_component().clear_dialplan(); }
 
 list<str>* phone_settings_host::language_names(bool gui) {
   return gui ? &ph_.gui.screens_component().gui_languages : &ph_.gui.screens_component().web_languages;

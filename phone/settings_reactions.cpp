@@ -73,7 +73,8 @@ void watch_gui_settings(phone& ph) {
   set.on_change(sid::status_msgs_that_are_essential,
                 [](settings&, int, const str& v) { status_msgs_apply_essential(setting_words(v)); });
   set.on_change(sid::display_method, [&g](settings&, int, const str& v) { g.apply_display_method(v); });
-  set.on_change(sid::settings_refresh_timer, [&g](settings&, int, const str& v) { g.set_settings_refresh(v); });
+  set.on_change(sid::settings_refresh_timer,
+                [&g](settings&, int, const str& v) { g.screens_component().set_settings_refresh(v); });
   set.on_change(sid::call_states_when_knocking, [&g](settings&, int, const str& v) {
     g.calls_component().knocking_call_states = gui_calls::call_states_from_names(v);
   });
@@ -105,18 +106,21 @@ void watch_gui_settings(phone& ph) {
   set.on_array_change(aid::user_event_list_uri, [&g](settings&, int, int index, const str&) {
     g.fkey_actions_component().SetupKey(index - 1, 6);
   });
-  set.on_array_change(aid::user_xml_screen_url,
-                      [&g](settings&, int, int index, const str& v) { g.set_identity_display_text(index - 1, v); });
+  set.on_array_change(aid::user_xml_screen_url, [&g](settings&, int, int index, const str& v) {
+    g.identities_component().set_identity_display_text(index - 1, v);
+  });
   set.on_array_change(aid::user_pic, [&g](settings& s, int, int index, const str& v) {
     WebUri own = g.identity_photo_uri(index);
     bool tie = own.IsSet() && own == WebUri(v, true, true);
     s.set_array_value(aid::user_pic_tie_to_tbook, index, tie ? "on" : "off");
   });
-  on_array_changes(set, {aid::user_dp_str, aid::user_dp_exp},
-                   [&g](settings&, int id, int index, const str& v) { g.set_identity_dialplan(id, index, v); });
+  on_array_changes(set, {aid::user_dp_str, aid::user_dp_exp}, [&g](settings&, int id, int index, const str& v) {
+    g.identities_component().set_identity_dialplan(id, index, v);
+  });
   set.on_array_change(aid::dnd_mode, [&ph](settings& s, int, int index, const str& v) {
     ph.gui.update_dnd_state();
-    if (ph.gui.identity_is_usable(index) && s.get_bool(aid::dfks, index) && !ph.sip.applying_server_state)
+    if (ph.gui.identities_component().identity_is_usable(index) && s.get_bool(aid::dfks, index) &&
+        !ph.sip.applying_server_state)
       ph.sip.set_do_not_disturb_csta(parse_bool(v, false), index - 1);
   });
   set.on_array_change(aid::user_no_auto_logoff, [&g](settings&, int, int index, const str& v) {

@@ -46,7 +46,7 @@ void phone_cwmp_host::software_update(const str& url) {
     provisioning_software_update_step(ph_.gui, nullptr);
 }
 
-void phone_cwmp_host::reregister(int line) { ph_.gui.on_identity_settings_changed(line); }
+void phone_cwmp_host::reregister(int line) { ph_.gui.identities_component().on_identity_settings_changed(line); }
 
 void phone_cwmp_host::show_xml(const str& text) { ph_.gui.if_xml_notify(text); }
 

@@ -1,5 +1,6 @@
 #include "phone/web_gui_view.h"
 
+#include "gui/base/text_forms.h"
 #include "gui/gui_object.h"
 #include "gui/lists/contact_list_screens.h"
 
@@ -19,7 +20,7 @@ bool phone_web_gui::outgoing_call_id(int& id) {
   id = channel->id;
   return true;
 }
-void phone_web_gui::terminate_all_channels() { gui_.terminate_all_channels(); }
+void phone_web_gui::terminate_all_channels() { gui_.calls_component().terminate_all_channels(); }
 void phone_web_gui::play_web_ringer(int index, bool by_identity) {
   gui_.audio_component().play_web_ringer(index, by_identity);
 }
@@ -30,21 +31,25 @@ list<str> phone_web_gui::contact_display_texts(const str& party) { return gui_.c
 
 // ---- web_identities ---------------------------------------------------------
 
-str phone_web_gui::identity_address(int n) { return gui_.identity_address(n); }
+str phone_web_gui::identity_address(int n) { return gui_.identities_component().identity_address(n); }
 int phone_web_gui::identity_for_address(const str& address, bool exact_only) {
   return gui_.identity_for_address(address, exact_only);
 }
-void phone_web_gui::select_identity_for_address(const str& address) { gui_.select_identity_for_address(address); }
+void phone_web_gui::select_identity_for_address(const str& address) {
+  gui_.identities_component().select_identity_for_address(address);
+}
 str phone_web_gui::usable_identity_address() { return gui_.usable_identity_address(); }
-bool phone_web_gui::any_identity_usable() { return gui_.any_identity_usable(); }
-void phone_web_gui::switch_identity(int previous) { gui_.switch_identity(previous); }
-str phone_web_gui::identity_address_of_line(const str& text, int& n) { return gui_.identity_address_of_line(text, n); }
+bool phone_web_gui::any_identity_usable() { return gui_.identities_component().any_identity_usable(); }
+void phone_web_gui::switch_identity(int previous) { gui_.identities_component().switch_identity(previous); }
+str phone_web_gui::identity_address_of_line(const str& text, int& n) {
+  return gui_.identities_component().identity_address_of_line(text, n);
+}
 WebUri phone_web_gui::identity_photo_uri(int identity) { return gui_.identity_photo_uri(identity); }
 bool phone_web_gui::identity_registered(int identity) {
   return gui_.identities_component().identities[identity - 1].registration_state == reg_state::registered;
 }
 str phone_web_gui::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
-str phone_web_gui::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
+str phone_web_gui::normalize_uri(const str& uri) { return gui_text::normalize_uri(uri); }
 str phone_web_gui::registrations_html(int index, int flag) { return gui_.registrations_html(index, flag); }
 str phone_web_gui::html_identities_dump() { return gui_.html_identities_dump(); }
 

@@ -6,7 +6,7 @@
 namespace {
 
 void prompt_user(int prompt_mode, const str& user) {
-  if (the_phone != nullptr) the_phone->gui.prompt_http_client_user(prompt_mode, user);
+  if (the_phone != nullptr) the_phone->gui.edit_component().prompt_http_client_user(prompt_mode, user);
 }
 
 void send_lpcp(const str& message) {
@@ -27,7 +27,9 @@ void phone_book_changed() {
   if (the_phone != nullptr) the_phone->gui.tbook_changed();
 }
 
-bool identity_registered(int identity) { return the_phone != nullptr && the_phone->gui.identity_is_usable(identity + 1); }
+bool identity_registered(int identity) {
+  return the_phone != nullptr && the_phone->gui.identities_component().identity_is_usable(identity + 1);
+}
 
 void watchdog_pause(int seconds) { phone::WatchdogPause(seconds); }
 

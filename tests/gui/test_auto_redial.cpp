@@ -20,7 +20,7 @@ class auto_redial : public gui_test {
     gui_object::channel_iterator c = gui->find_channel(line_status::calling);
     if (!c.valid()) return -1;
     int id = c->id;
-    gui->if_busy(str(id, 0), "BUSY", "486");
+    gui->calls_component().if_busy(str(id, 0), "BUSY", "486");
     return id;
   }
   gui_object::channel_iterator waiting() { return gui->find_channel(line_status::auto_redial); }
@@ -52,7 +52,7 @@ TEST_F(auto_redial, OfferArmCountdownAndRedialComingBackArmed) {
   EXPECT_EQ(gui->state_machine().state, gui_state::calling);
 
   // Busy again: the countdown runs at once, without a key.
-  gui->if_busy(str(again->id, 0), "BUSY", "486");
+  gui->calls_component().if_busy(str(again->id, 0), "BUSY", "486");
   EXPECT_EQ(gui->state_machine().state, gui_state::auto_redial);
   EXPECT_EQ(gui->call_features_component().auto_redial_countdown, 3);
   advance(3100);

@@ -101,11 +101,13 @@ TEST_F(call_completion, WaitingScreenKeys) {
 TEST_F(call_completion, EndOfACallEndsTheWatchUnlessTheUserWaitsOnIt) {
   using event = std::function<void(recording_gui&, const str&)>;
   const event hung_up = [](recording_gui& g, const str& id) {
-    g.SipReportsEndOfIncomingCall(id, "200", "Bye", str(), -1);
+    g.calls_component().SipReportsEndOfIncomingCall(id, "200", "Bye", str(), -1);
   };
   const event answered = [](recording_gui& g, const str& id) { g.if_connected(id, 0, 1); };
-  const event unreachable = [](recording_gui& g, const str& id) { g.if_unreach(id, "Not Found", str()); };
-  const event cancel = [](recording_gui& g, const str&) { g.key_on_terminated("CANCEL"); };
+  const event unreachable = [](recording_gui& g, const str& id) {
+    g.calls_component().if_unreach(id, "Not Found", str());
+  };
+  const event cancel = [](recording_gui& g, const str&) { g.calls_component().key_on_terminated("CANCEL"); };
   struct {
     const char* what;
     int waiting;

@@ -33,7 +33,7 @@ TEST_F(call_start, PreselectionGoesInFront) {
     set(sid::preselection_nr, c.preselection);
     gui->edit_component().edit_buffer = c.buffer;
     gui->edit_component().edit_cursor = c.cursor;
-    EXPECT_EQ(gui->apply_preselection(), c.applied) << c.preselection << "|" << c.buffer;
+    EXPECT_EQ(gui->calls_component().apply_preselection(), c.applied) << c.preselection << "|" << c.buffer;
     EXPECT_EQ(gui->edit_component().edit_buffer, str(c.after));
     EXPECT_EQ(gui->edit_component().edit_cursor, c.cursor_after);
   }
@@ -62,26 +62,26 @@ TEST_F(call_start, KeyListsLoseBlanksAndBars) {
 
 TEST_F(call_start, CallForADevice) {
   const int handset = 2;
-  gui_object::channel_iterator call =
-      gui->start_call_from_device("\"Carol\" <sip:200@pbx.example.com>;user=phone", "sip:100@pbx", &handset, str());
+  gui_object::channel_iterator call = gui->calls_component().start_call_from_device(
+      "\"Carol\" <sip:200@pbx.example.com>;user=phone", "sip:100@pbx", &handset, str());
   ASSERT_TRUE(call.valid());
   EXPECT_EQ(gui->audio_component().audio_device, 2);
   EXPECT_TRUE(call->remote.starts_with("sip:200@pbx.example.com;user=phone")) << call->remote.c_str();
   // Only one outgoing call at a time.
   call->set_call_state(line_status::calling);
-  EXPECT_FALSE(gui->start_call_from_device("sip:300@pbx", "sip:100@pbx", nullptr, str()).valid());
+  EXPECT_FALSE(gui->calls_component().start_call_from_device("sip:300@pbx", "sip:100@pbx", nullptr, str()).valid());
 }
 
 TEST_F(call_start, HeadsetAnswer) {
   set(sid::headset_active, "off");
   gui->audio_component().set_headset_inactive(true);
   gui_object::channel_iterator ringing = add(4, line_status::ringing);
-  gui->connect_channel_on_headset(ringing);
+  gui->calls_component().connect_channel_on_headset(ringing);
   EXPECT_EQ(gui->setting(sid::headset_active), "on");
   EXPECT_FALSE(gui->audio_component().headset_inactive());
   EXPECT_EQ(gui->audio_component().audio_device, 1);
   EXPECT_EQ(ringing->call_state, line_status::connected);
-  gui->connect_channel_on_headset(gui->calls_component().channels.end());
+  gui->calls_component().connect_channel_on_headset(gui->calls_component().channels.end());
 }
 
 TEST_F(call_start, RingingHeadsetAndSpeakerKeys) {
@@ -89,7 +89,7 @@ TEST_F(call_start, RingingHeadsetAndSpeakerKeys) {
   set(sid::headset_active, "off");
   add(5, line_status::ringing);
   gui->state_machine().state = gui_state::ringing;
-  gui->key_on_ringing("HEADSET");
+  gui->calls_component().key_on_ringing("HEADSET");
   EXPECT_EQ(gui->find_channel_by_id(5)->call_state, line_status::connected);
   EXPECT_EQ(gui->audio_component().audio_device, 1);
   EXPECT_EQ(gui->setting(sid::headset_active), "on");
@@ -99,14 +99,14 @@ TEST_F(call_start, RingingHeadsetAndSpeakerKeys) {
   gui->calls_component().channels.clear();
   set(sid::speaker_receive_call, "off");
   add(6, line_status::ringing);
-  gui->key_on_ringing("HEADSET");
+  gui->calls_component().key_on_ringing("HEADSET");
   EXPECT_EQ(gui->setting(sid::headset_active), "off");
-  gui->key_on_ringing("SPEAKER");
+  gui->calls_component().key_on_ringing("SPEAKER");
   EXPECT_EQ(gui->find_channel_by_id(6)->call_state, line_status::ringing);
   EXPECT_EQ(gui->setting(sid::headset_active), "off");
 }
 
-TEST_F(call_start, AgentKeyOutsideAPhone) { EXPECT_FALSE(gui->agent_key_action("available")); }
+TEST_F(call_start, AgentKeyOutsideAPhone) { EXPECT_FALSE(gui->calls_component().agent_key_action("available")); }
 
 TEST_F(call_start, TakingTheRingingCallBesideAHeldOne) {
   struct {
@@ -121,7 +121,7 @@ TEST_F(call_start, TakingTheRingingCallBesideAHeldOne) {
     set(sid::headset_active, c.headset_active);
     gui->calls_component().handset_off_hook = 0;
     gui->set_audio_device_field(c.device);
-    gui->connect_ringing_call_audio();
+    gui->calls_component().connect_ringing_call_audio();
     EXPECT_EQ(gui->find_channel_by_id(2)->call_state, line_status::connected) << c.device << c.headset_active;
     EXPECT_EQ(gui->audio_component().audio_device, c.device_after) << c.device << c.headset_active;
   }

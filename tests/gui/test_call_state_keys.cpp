@@ -52,11 +52,11 @@ TEST_F(call_state_keys, CancelInHoldingEndsOnlyWhatItShould) {
     for (int id = 1; id <= c.held; ++id) add(id, line_status::holding);
     if (c.ringing) add(3, line_status::ringing);
     gui->state_machine().state = gui_state::holding;
-    gui->enter_on_holding();
+    gui->calls_component().enter_on_holding();
     ASSERT_TRUE(gui->calls_component().holding_call.valid());
     const int shown = gui->calls_component().holding_call->id;
     gui->calls_component().holding_call->retrieve_rejected = c.rejected ? 1 : 0;
-    EXPECT_TRUE(gui->key_on_holding("CANCEL"));
+    EXPECT_TRUE(gui->calls_component().key_on_holding("CANCEL"));
     EXPECT_EQ(live(shown), !c.held_ends);
     for (int id = 1; id <= c.held; ++id) {
       if (id != shown) {
@@ -72,10 +72,10 @@ TEST_F(call_state_keys, CancelInHoldingEndsOnlyWhatItShould) {
 TEST_F(call_state_keys, EnterTakesTheCallThatRingsMeanwhile) {
   add(1, line_status::calling, true);
   gui->state_machine().state = gui_state::calling;
-  EXPECT_FALSE(gui->key_on_calling("ENTER"));  // nothing rings
+  EXPECT_FALSE(gui->calls_component().key_on_calling("ENTER"));  // nothing rings
   EXPECT_TRUE(live(1));
   add(2, line_status::ringing, false);
-  EXPECT_TRUE(gui->key_on_calling("ENTER"));
+  EXPECT_TRUE(gui->calls_component().key_on_calling("ENTER"));
   EXPECT_FALSE(live(1));
   EXPECT_EQ(gui->find_channel_by_id(2)->call_state, line_status::connected);
   EXPECT_EQ(gui->state_machine().state, gui_state::connected);
@@ -85,7 +85,7 @@ TEST_F(call_state_keys, CancelHandsBackToTheHeldCall) {
   add(1, line_status::holding, false);
   add(2, line_status::calling, true);
   gui->state_machine().state = gui_state::calling;
-  EXPECT_TRUE(gui->key_on_calling("CANCEL"));
+  EXPECT_TRUE(gui->calls_component().key_on_calling("CANCEL"));
   EXPECT_FALSE(live(2));
   EXPECT_TRUE(live(1));
   EXPECT_EQ(gui->state_machine().state, gui_state::holding);

@@ -82,7 +82,7 @@ TEST_F(fkey_speed, KeyPressedWhileACallRingsDeflectsIt) {
     EXPECT_EQ(logged("deflected incoming call."), str(disabled) == "off");
     EXPECT_EQ(logged("rejected deflecting incoming call"), str(disabled) == "on");
     EXPECT_FALSE(gui->find_channel(line_status::calling).valid());  // nothing dialled
-    EXPECT_FALSE(gui->ringing_channel().valid());
+    EXPECT_FALSE(gui->calls_component().ringing_channel().valid());
     gui->delete_channels(line_status::closed, 3);
   }
 }

@@ -35,14 +35,14 @@ TEST_F(call_reports, OutgoingCallProgress) {
   str cid(id, 0);
   // TRYING keeps the state; LOCAL and REMOTE ring back with and without
   // the phone's own tone.
-  gui->if_ringing(cid, "TRYING:100 Trying", str(), 0);
+  gui->calls_component().if_ringing(cid, "TRYING:100 Trying", str(), 0);
   EXPECT_EQ(call(id)->call_state, line_status::calling);
   EXPECT_EQ(call(id)->local_tone, 0);
-  gui->if_ringing(cid, "LOCAL:180 Ringing", str(), 0);
+  gui->calls_component().if_ringing(cid, "LOCAL:180 Ringing", str(), 0);
   EXPECT_EQ(call(id)->call_state, line_status::ringback);
   EXPECT_EQ(call(id)->local_tone, 1);
   EXPECT_EQ(call(id)->call_status_text, "180 Ringing");
-  gui->if_ringing(cid, "REMOTE:183 Session Progress", str(), 0);
+  gui->calls_component().if_ringing(cid, "REMOTE:183 Session Progress", str(), 0);
   EXPECT_EQ(call(id)->local_tone, 0);
   // The answer starts the duration once; a repeated report does not.
   advance(2000);
@@ -55,7 +55,7 @@ TEST_F(call_reports, OutgoingCallProgress) {
   gui->if_connected(cid, 3, 1);
   EXPECT_EQ(call(id)->start_secs, started);
   // The far end hangs up.
-  gui->SipReportsEndOfIncomingCall(cid, "200", "Bye", str(), -1);
+  gui->calls_component().SipReportsEndOfIncomingCall(cid, "200", "Bye", str(), -1);
   EXPECT_EQ(call(id)->call_state, line_status::closed);
   EXPECT_EQ(call(id)->end_text, "Bye");
   // Reports for unknown ids change nothing.
@@ -75,20 +75,20 @@ TEST_F(call_reports, FailedOutgoingCalls) {
     gui_object::channel_iterator ch = gui->find_channel(line_status::calling);
     ASSERT_TRUE(ch.valid());
     int id = ch->id;
-    gui->if_unreach(str(id, 0), c.reason, "detail");
+    gui->calls_component().if_unreach(str(id, 0), c.reason, "detail");
     EXPECT_EQ(call(id)->failure_kind, c.failure_kind) << c.dialled << " " << c.reason;
     EXPECT_EQ(call(id)->call_state, line_status::closed);
   }
   // An incomplete number goes back to number entry with the text.
   gui->calls_component().channels.clear();
   int id = dial_out();
-  gui->if_unreach(str(id, 0), "INCOMPLETE", str());
+  gui->calls_component().if_unreach(str(id, 0), "INCOMPLETE", str());
   EXPECT_EQ(call(id)->call_state, line_status::offhook);
   EXPECT_EQ(gui->edit_component().edit_buffer, "200");
   // Busy without auto redial ends the call.
   gui->calls_component().channels.clear();
   id = dial_out();
-  gui->if_busy(str(id, 0), "BUSY", "486");
+  gui->calls_component().if_busy(str(id, 0), "BUSY", "486");
   EXPECT_EQ(call(id)->call_state, line_status::closed);
   EXPECT_EQ(call(id)->failure_detail, "486");
 }
@@ -109,19 +109,19 @@ TEST_F(call_reports, IncomingCallRingsOrIsRefused) {
   for (const auto& m : methods) {
     set(sid::display_method, m.method);
     gui->apply_display_method(m.method);  // the phone's settings hook does this
-    EXPECT_EQ(gui->remote_contact_text(*ringing), m.shown) << m.method;
+    EXPECT_EQ(gui->calls_component().remote_contact_text(*ringing), m.shown) << m.method;
   }
   // A repeated report adds nothing.
   ring_in("7");
   EXPECT_EQ(gui->calls_component().channels.count(), 1);
   // Answered, a second call is a waiting call; with call waiting off it
   // is refused.
-  gui->connect_channel(ringing);
+  gui->calls_component().connect_channel(ringing);
   EXPECT_EQ(call(7)->call_state, line_status::connected);
   ring_in("8");
   ASSERT_TRUE(call(8).valid());
   EXPECT_EQ(call(8)->call_state, line_status::ringing);
-  gui->SipReportsEndOfIncomingCall("8", "487", "Request Terminated", str(), -1);
+  gui->calls_component().SipReportsEndOfIncomingCall("8", "487", "Request Terminated", str(), -1);
   set(sid::call_waiting, "off");
   ring_in("9");
   EXPECT_FALSE(call(9).valid());
@@ -168,23 +168,23 @@ TEST_F(call_reports, AutoConnectIdentity) {
 
 TEST_F(call_reports, HoldStatesOfBothSides) {
   ring_in("3");
-  gui->connect_channel(call(3));
+  gui->calls_component().connect_channel(call(3));
   // The far end holds and resumes.
-  gui->if_hold("3");
+  gui->calls_component().if_hold("3");
   EXPECT_EQ(call(3)->call_state, line_status::on_hold);
-  gui->if_talkagain("3", 0);
+  gui->calls_component().if_talkagain("3", 0);
   EXPECT_EQ(call(3)->call_state, line_status::connected);
   // The phone holds (its re-INVITE is the stack's); the far end holds
   // and resumes too: the phone's hold stays.
   call(3)->set_call_state(line_status::holding);
-  gui->if_hold("3");
+  gui->calls_component().if_hold("3");
   EXPECT_EQ(call(3)->call_state, line_status::holding);
   EXPECT_EQ(call(3)->remote_held, 1);
-  gui->if_talkagain("3", 0);
+  gui->calls_component().if_talkagain("3", 0);
   EXPECT_EQ(call(3)->call_state, line_status::holding);
   EXPECT_EQ(call(3)->remote_held, 0);
   // A refused retrieve keeps the call held and marks it.
-  gui->InterfaceRetrieveRejected("3", 500);
+  gui->calls_component().InterfaceRetrieveRejected("3", 500);
   EXPECT_EQ(call(3)->retrieve_rejected, 1);
   EXPECT_EQ(gui->calls_component().holding_call, call(3));
 }
@@ -251,13 +251,13 @@ TEST_F(call_reports, CalledAddressOfThePhonesOwnIsNoOtherParty) {
 // call.
 TEST_F(call_reports, RecorderCallEndsWithTheRecordedCall) {
   ring_in("42");
-  gui->connect_channel(call(42));
+  gui->calls_component().connect_channel(call(42));
   call(42)->recording = 1;
   gui_object::channel_iterator recorder =
       gui->allocate_channel(43, false, -1, "sip:rec@pbx.example.com", "sip:100@pbx.example.com", 1);
   recorder->set_call_state(line_status::connected);
   recorder->recording = 1;
-  gui->SipReportsEndOfIncomingCall("42", "200", "Bye", str(), -1);
+  gui->calls_component().SipReportsEndOfIncomingCall("42", "200", "Bye", str(), -1);
   EXPECT_EQ(call(42)->call_state, line_status::closed);
   // Ended without an end screen of its own, the recorder's channel is gone.
   EXPECT_FALSE(call(43).valid());
@@ -266,17 +266,17 @@ TEST_F(call_reports, RecorderCallEndsWithTheRecordedCall) {
 // A conference member that its far end holds and resumes rejoins.
 TEST_F(call_reports, ConferenceMemberHeldByItsFarEndRejoins) {
   ring_in("50");
-  gui->connect_channel(call(50));
+  gui->calls_component().connect_channel(call(50));
   gui_object::channel_iterator other =
       gui->allocate_channel(51, false, -1, "sip:400@pbx.example.com", "sip:100@pbx.example.com", 1);
   other->set_call_state(line_status::connected);
   gui->calls_component().conference_id = 5;
   gui->call_features_component().conference_active = 1;
-  gui->if_hold("50");
+  gui->calls_component().if_hold("50");
   EXPECT_EQ(call(50)->call_state, line_status::on_hold);
   EXPECT_EQ(call(50)->conference_id, 5);
   EXPECT_EQ(call(51)->conference_id, 5);
-  gui->if_talkagain("50", 0);
+  gui->calls_component().if_talkagain("50", 0);
   EXPECT_EQ(call(50)->call_state, line_status::connected);
   EXPECT_EQ(gui->call_features_component().conference_active, 1);
 }

@@ -30,18 +30,18 @@ TEST_F(call_screens, CallingShowsTheCalledParty) {
   gui->display_on_calling(true);
   EXPECT_TRUE(screen_is("calling"));
   // CANCEL drops the attempt.
-  EXPECT_TRUE(gui->key_on_calling("CANCEL"));
+  EXPECT_TRUE(gui->calls_component().key_on_calling("CANCEL"));
   EXPECT_TRUE(gui->calls_component().channels.empty());
 }
 
 TEST_F(call_screens, RingingShowsTheCaller) {
   add(2, line_status::ringing, "\"Bob\" <sip:300@pbx.example.com>");
   gui->state_machine().state = gui_state::ringing;
-  gui->enter_on_ringing();
+  gui->calls_component().enter_on_ringing();
   gui->display_on_ringing(true);
   EXPECT_TRUE(screen_is("ringing"));
   // ENTER answers.
-  gui->key_on_ringing("ENTER");
+  gui->calls_component().key_on_ringing("ENTER");
   EXPECT_EQ(gui->find_channel_by_id(2)->call_state, line_status::connected);
 }
 
@@ -52,23 +52,23 @@ TEST_F(call_screens, RingTimeLimits) {
   } cases[] = {{"120", 120}, {"0", 60}, {"abc", 60}, {"86400", 60}, {"5", 5}};
   for (const auto& c : cases) {
     set(sid::ringing_time, c.ringing_time);
-    gui->enter_on_ringing();
+    gui->calls_component().enter_on_ringing();
     EXPECT_EQ(gui->calls_component().ring_timer.delay(), c.secs * 1000) << c.ringing_time;
   }
 }
 
 TEST_F(call_screens, ConnectedShowsTheDuration) {
   gui_object::channel_iterator c = add(3, line_status::connected, "\"Bob\" <sip:300@pbx.example.com>");
-  gui->mark_connected_once(*c);
+  gui->calls_component().mark_connected_once(*c);
   gui->state_machine().state = gui_state::connected;
-  gui->enter_on_connected();
+  gui->calls_component().enter_on_connected();
   advance(307000);
   gui->display_on_connected(true);
   EXPECT_TRUE(screen_is("connected"));
   // Digits are collected; CANCEL ends the call.
-  EXPECT_TRUE(gui->key_on_connected("5"));
+  EXPECT_TRUE(gui->calls_component().key_on_connected("5"));
   EXPECT_EQ(gui->edit_component().edit_buffer, "5");
-  gui->key_on_connected("CANCEL");
+  gui->calls_component().key_on_connected("CANCEL");
   EXPECT_FALSE(gui->find_channel_by_id(3).valid());
 }
 
@@ -77,11 +77,11 @@ TEST_F(call_screens, CancelInACallWithAWaitingCall) {
   add(5, line_status::ringing, "<sip:301@pbx.example.com>");
   gui->state_machine().state = gui_state::connected;
   // CANCEL rejects the waiting call; F_ABORT ends the talking one.
-  EXPECT_TRUE(gui->key_on_connected("CANCEL"));
+  EXPECT_TRUE(gui->calls_component().key_on_connected("CANCEL"));
   EXPECT_FALSE(gui->find_channel_by_id(5).valid());
   EXPECT_TRUE(gui->find_channel_by_id(4).valid());
   add(6, line_status::ringing, "<sip:302@pbx.example.com>");
-  EXPECT_FALSE(gui->key_on_connected("F_ABORT"));
+  EXPECT_FALSE(gui->calls_component().key_on_connected("F_ABORT"));
   EXPECT_FALSE(gui->find_channel_by_id(4).valid());
   EXPECT_TRUE(gui->find_channel_by_id(6).valid());
 }
@@ -89,12 +89,12 @@ TEST_F(call_screens, CancelInACallWithAWaitingCall) {
 TEST_F(call_screens, HoldingShowsTheHeldCall) {
   add(7, line_status::holding, "\"Bob\" <sip:300@pbx.example.com>");
   gui->state_machine().state = gui_state::holding;
-  gui->enter_on_holding();
+  gui->calls_component().enter_on_holding();
   EXPECT_EQ(gui->calls_component().holding_call, gui->find_channel_by_id(7));
   gui->display_on_holding(true);
   EXPECT_TRUE(screen_is("holding"));
   // A digit starts a new call in number entry.
-  gui->key_on_holding("4");
+  gui->calls_component().key_on_holding("4");
   EXPECT_EQ(gui->edit_component().edit_buffer, "4");
   EXPECT_TRUE(gui->find_channel(line_status::offhook).valid());
 }
@@ -150,7 +150,7 @@ TEST_F(call_screens, OnhookEndsTheEndScreen) {
   call->close(1);
   gui->goto_best_state(true);
   ASSERT_EQ(gui->state_machine().state, gui_state::terminated);
-  EXPECT_FALSE(gui->key_on_terminated("ONHOOK"));
+  EXPECT_FALSE(gui->calls_component().key_on_terminated("ONHOOK"));
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   EXPECT_TRUE(gui->calls_component().channels.empty());
 }
@@ -162,7 +162,7 @@ TEST_F(call_screens, AnsweringDropsTheOutgoingAttempt) {
   ringing->set_identity(2);
   gui->calls_component().remote_party = "sip:200@pbx.example.com";
   TIMEOUT_START(gui->calls_component().auto_answer_timer, 3000, gui_object::auto_answer_timeout, 0, gui.get(), nullptr);
-  gui->answer_call(ringing);
+  gui->calls_component().answer_call(ringing);
   EXPECT_FALSE(gui->find_channel_by_id(10).valid());
   EXPECT_EQ(gui->find_channel_by_id(11)->call_state, line_status::connected);
   EXPECT_FALSE(gui->calls_component().auto_answer_timer.armed());
@@ -195,7 +195,7 @@ TEST_F(call_screens, CallingOffersCallCompletion) {
   gui->calls_component().marks.cc_offered = 1;
   gui->display_on_calling(true);
   EXPECT_EQ(gui->display_component().shown_softkeys[0], gui->softkey_for_key_action(str("F_CALL_COMPLETION")));
-  EXPECT_FALSE(gui->key_on_calling("F_CALL_COMPLETION"));
+  EXPECT_FALSE(gui->calls_component().key_on_calling("F_CALL_COMPLETION"));
   EXPECT_FALSE(gui->find_channel_by_id(20).valid());
   EXPECT_EQ(gui->state_machine().state, gui_state::call_completion);
 }

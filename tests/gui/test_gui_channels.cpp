@@ -51,11 +51,11 @@ TEST_F(channels, AllocationKeepsToTheLimits) {
 
 TEST_F(channels, FailoverIdentityWhenNotRegistered) {
   set(aid::user_failover_identity, 2, "5");
-  EXPECT_EQ(gui->failover_identity(2), 5);
+  EXPECT_EQ(gui->calls_component().failover_identity(2), 5);
   EXPECT_EQ(store->get_value(sid::outgoing_identity), "5");
   gui->identities_component().identities[1].registration_state = reg_state::registered;
-  EXPECT_EQ(gui->failover_identity(2), 2);
-  EXPECT_EQ(gui->failover_identity(4), 4);  // "none"
+  EXPECT_EQ(gui->calls_component().failover_identity(2), 2);
+  EXPECT_EQ(gui->calls_component().failover_identity(4), 4);  // "none"
 }
 
 TEST_F(channels, LookupsByIdTextAndUri) {
@@ -66,7 +66,7 @@ TEST_F(channels, LookupsByIdTextAndUri) {
     int id;  // 0: none
   } by_text[] = {{"7", 7}, {"12:7", 7}, {"x:7", 7}, {"trnsfrd:7", 0}, {"MOH:7", 0}, {":7", 0}, {"-3", -3}, {"9", 0}};
   for (const auto& c : by_text) {
-    gui_object::channel_iterator it = gui->find_channel_by_id_text(c.text);
+    gui_object::channel_iterator it = gui->calls_component().find_channel_by_id_text(c.text);
     EXPECT_EQ(it.valid() ? it->id : 0, c.id) << c.text;
   }
   EXPECT_EQ(gui->find_channel_by_id(str("7"))->id, 7);
@@ -79,14 +79,15 @@ TEST_F(channels, LookupsByIdTextAndUri) {
                 {"sip:bob@example.com", 0},  // the port is part of the address
                 {"", 0}};
   for (const auto& c : by_uri) {
-    gui_object::channel_iterator it = gui->find_channel_by_uri(c.uri);
+    gui_object::channel_iterator it = gui->calls_component().find_channel_by_uri(c.uri);
     EXPECT_EQ(it.valid() ? it->id : 0, c.id) << c.uri;
   }
   EXPECT_EQ(gui->find_channel(line_status::connected)->id, -3);
   EXPECT_EQ(gui->find_channel(list<int>(line_status::connected), false, true)->id, 7);
   EXPECT_EQ(gui->count_channels(line_status::ringing, false), 1);
-  EXPECT_EQ(gui->channel_ids(list<int>{line_status::ringing, line_status::connected}, false, false, -1),
-            (list<unsigned>{7u, static_cast<unsigned>(-3)}));
+  EXPECT_EQ(
+      gui->calls_component().channel_ids(list<int>{line_status::ringing, line_status::connected}, false, false, -1),
+      (list<unsigned>{7u, static_cast<unsigned>(-3)}));
 }
 
 TEST_F(channels, DeletingResetsWhatPointsAtTheChannel) {
@@ -113,13 +114,13 @@ TEST_F(channels, DeletingResetsWhatPointsAtTheChannel) {
 TEST_F(channels, RingingChannelIsRememberedUntilAnswered) {
   add(4, line_status::ringing);
   add(5, line_status::ringing);
-  EXPECT_EQ(gui->ringing_channel()->id, 4);
+  EXPECT_EQ(gui->calls_component().ringing_channel()->id, 4);
   EXPECT_EQ(gui->calls_component().ringing_channel_id, 4);
   gui->find_channel_by_id(4)->set_call_state(line_status::connected);
-  EXPECT_EQ(gui->ringing_channel()->id, 5);
+  EXPECT_EQ(gui->calls_component().ringing_channel()->id, 5);
   EXPECT_EQ(gui->calls_component().ringing_channel_id, 5);
   gui->find_channel_by_id(5)->set_call_state(line_status::connected);
-  EXPECT_FALSE(gui->ringing_channel().valid());
+  EXPECT_FALSE(gui->calls_component().ringing_channel().valid());
   EXPECT_EQ(gui->calls_component().ringing_channel_id, 0);
 }
 
@@ -127,9 +128,9 @@ TEST_F(channels, HeldCallsCountReciprocalHoldOnlyWhenSet) {
   add(1, line_status::on_hold);
   gui->find_channel_by_id(1)->set_call_state(line_status::holding);  // held by both sides
   add(2, line_status::holding);
-  EXPECT_EQ(gui->count_held_channels(), 1);
+  EXPECT_EQ(gui->calls_component().count_held_channels(), 1);
   set(aid::reciprocal_hold, 1, "on");
-  EXPECT_EQ(gui->count_held_channels(), 2);
+  EXPECT_EQ(gui->calls_component().count_held_channels(), 2);
 }
 
 TEST_F(channels, SharedLineWithoutItsKeyIsRefused) {

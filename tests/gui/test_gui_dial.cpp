@@ -83,9 +83,10 @@ TEST_F(dial, SpeedDialAndCstaForm) {
     gui->apply_speed_dial(t);
     EXPECT_EQ(t, c.result) << c.text;
   }
-  EXPECT_EQ(gui->dial_uri_for_csta("123", 1, true, false, true), "sip:123@pbx.example.com");
-  EXPECT_EQ(gui->dial_uri_for_csta("123", 1, false, true, false), "<123@pbx.example.com;user=phone>");
-  EXPECT_EQ(gui->dial_uri_for_csta("123", 1, true, true, true), "123@pbx.example.com");
+  EXPECT_EQ(gui->dialing_component().dial_uri_for_csta("123", 1, true, false, true), "sip:123@pbx.example.com");
+  EXPECT_EQ(gui->dialing_component().dial_uri_for_csta("123", 1, false, true, false),
+            "<123@pbx.example.com;user=phone>");
+  EXPECT_EQ(gui->dialing_component().dial_uri_for_csta("123", 1, true, true, true), "123@pbx.example.com");
   EXPECT_EQ(gui_calls::media_security_suffix(3), " (SRTP/TLS)");
   EXPECT_EQ(gui_calls::media_security_suffix(0), "");
   EXPECT_EQ(gui_calls::media_security_suffix(4), "");
@@ -96,20 +97,20 @@ TEST_F(dial, CallAttemptPreparesTheChannel) {
   set(aid::speed, 2, "sip:info@b\xc3\xbc" "cher.example");
   gui_object::channel_iterator c = gui->allocate_channel(2, false, -1, "", "", -1);
   ASSERT_TRUE(c.valid());
-  gui->call_attempt(c, "2", "sip:100@pbx.example.com", "");
+  gui->dialing_component().call_attempt(c, "2", "sip:100@pbx.example.com", "");
   EXPECT_EQ(c->remote, "info@xn--bcher-kva.example");
   EXPECT_EQ(c->call_state, line_status::calling);
   EXPECT_EQ(c->direction, 1);
   EXPECT_EQ(c->local_address, "sip:100@pbx.example.com");
-  gui->call_attempt(gui->calls_component().channels.end(), "3", "", "");  // nothing happens
+  gui->dialing_component().call_attempt(gui->calls_component().channels.end(), "3", "", "");  // nothing happens
 }
 
 TEST_F(dial, LinkComingBackWithoutGoingDownDoesNothing) {
-  gui->on_ethernet_replug(true);
+  gui->dialing_component().on_ethernet_replug(true);
   EXPECT_EQ(gui->dialing_component().ethernet_connected, 1);
-  gui->on_ethernet_replug(false);
+  gui->dialing_component().on_ethernet_replug(false);
   EXPECT_EQ(gui->dialing_component().ethernet_connected, 0);
-  gui->on_ethernet_replug(true);
+  gui->dialing_component().on_ethernet_replug(true);
   EXPECT_EQ(gui->dialing_component().ethernet_connected, 1);
 }
 
@@ -122,7 +123,7 @@ TEST_F(dial_link, PlacedCallReachesTheStackAsItsLeg) {
   gui_object::channel_iterator c = gui.allocate_channel(2, false, -1, "", "", -1);
   ASSERT_TRUE(c.valid());
   // A display name is not handed on as header lines; the intercom kind is.
-  gui.call_attempt(c, "123", "", "Bob\r\nX-Injected: 1");
+  gui.dialing_component().call_attempt(c, "123", "", "Bob\r\nX-Injected: 1");
   connection* leg = the_phone->sip.connections.find_by_call_id("2");
   ASSERT_NE(leg, nullptr);
   EXPECT_EQ(leg->remote_target.uri, "sip:123@192.0.2.1:5070;user=phone");
@@ -132,7 +133,7 @@ TEST_F(dial_link, PlacedCallReachesTheStackAsItsLeg) {
   gui_object::channel_iterator d = gui.allocate_channel(3, false, -1, "", "", -1);
   ASSERT_TRUE(d.valid());
   d->intercom = 1;
-  gui.call_attempt(d, "124", "", "");
+  gui.dialing_component().call_attempt(d, "124", "", "");
   connection* icom = the_phone->sip.connections.find_by_call_id("3");
   ASSERT_NE(icom, nullptr);
   EXPECT_EQ(icom->intercom, 1);

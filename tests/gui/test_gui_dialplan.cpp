@@ -18,7 +18,7 @@ class dialplan : public gui_test {
   str eval(const char* typed, bool& send_now, int& timer_s, str* identity = nullptr) {
     send_now = false;
     str fixed;
-    str result = gui->evaluate_dialplan(typed, send_now, fixed);
+    str result = gui->dialing_component().evaluate_dialplan(typed, send_now, fixed);
     timer_s =
         gui->dialing_component().auto_dial_timer.armed() ? gui->dialing_component().auto_dial_timer.delay() / 1000 : -1;
     if (identity != nullptr) *identity = fixed;

@@ -70,15 +70,15 @@ TEST_F(gui_test, IdentityChoices) {
   gui->identities_component().identities[1].registration_state = reg_state::registering;
   set(sid::active_line, "1");
   list<str> texts, numbers, icons;
-  EXPECT_EQ(gui->identity_choices(texts, numbers, icons), 1);
+  EXPECT_EQ(gui->identities_component().identity_choices(texts, numbers, icons), 1);
   EXPECT_EQ(str::join(numbers, ","), "2,4");
   EXPECT_EQ(str::join(icons, ","), "\xe2\x98\x90,\xe2\x98\x8f");
   EXPECT_EQ(store->get_value(sid::active_line), "4");
   // Now 4 is active: its sign is the filled telephone.
-  EXPECT_EQ(gui->identity_choices(texts, numbers, icons), 1);
+  EXPECT_EQ(gui->identities_component().identity_choices(texts, numbers, icons), 1);
   EXPECT_EQ(icons.back(), "\xe2\x98\x8e");
   for (int n : {2, 4}) set(aid::user_active, n, "off");
-  EXPECT_EQ(gui->identity_choices(texts, numbers, icons), -1);
+  EXPECT_EQ(gui->identities_component().identity_choices(texts, numbers, icons), -1);
   EXPECT_TRUE(numbers.empty());
   EXPECT_EQ(store->get_value(sid::active_line), "4");
   gui->display_component().display_light = gui_object::blinking;

@@ -36,9 +36,9 @@ TEST_F(identities, AddressBelongsToAnIdentity) {
   gui->identities_component().identities[2].registration_state = reg_state::registered;
   EXPECT_EQ(gui->identity_for_address("3", true), 3);
 
-  gui->select_identity_for_address("bob@pbx.local:5070");
+  gui->identities_component().select_identity_for_address("bob@pbx.local:5070");
   EXPECT_EQ(store->get_value(sid::outgoing_identity), "4");
-  gui->select_identity_for_address("nobody@nowhere");
+  gui->identities_component().select_identity_for_address("nobody@nowhere");
   EXPECT_EQ(store->get_value(sid::outgoing_identity), "4");
 }
 
@@ -68,31 +68,31 @@ TEST_F(identities, AddressesAndPredicates) {
   set(aid::user_name, 12, "dave");
   set(aid::user_host, 12, "example.net");
   int n = 0;
-  EXPECT_EQ(gui->identity_address_of_line("line2", n), "carol@example.org:5061");
+  EXPECT_EQ(gui->identities_component().identity_address_of_line("line2", n), "carol@example.org:5061");
   EXPECT_EQ(n, 2);
-  EXPECT_EQ(gui->identity_address_of_line("Line12", n), "dave@example.net");
+  EXPECT_EQ(gui->identities_component().identity_address_of_line("Line12", n), "dave@example.net");
   EXPECT_EQ(n, 12);
-  EXPECT_EQ(gui->identity_address_of_line("phone2", n), "");
+  EXPECT_EQ(gui->identities_component().identity_address_of_line("phone2", n), "");
   EXPECT_EQ(n, -1);
-  EXPECT_EQ(gui->identity_address(3), "");  // no user name
-  EXPECT_EQ(gui->identity_address(13), "");
+  EXPECT_EQ(gui->identities_component().identity_address(3), "");  // no user name
+  EXPECT_EQ(gui->identities_component().identity_address(13), "");
 
-  EXPECT_TRUE(gui->identity_is_configured(2));
-  EXPECT_FALSE(gui->identity_is_configured(3));
-  EXPECT_TRUE(gui->identity_is_active(2));
+  EXPECT_TRUE(gui->identities_component().identity_is_configured(2));
+  EXPECT_FALSE(gui->identities_component().identity_is_configured(3));
+  EXPECT_TRUE(gui->identities_component().identity_is_active(2));
   set(aid::hide_identity, 2, "on");
-  EXPECT_FALSE(gui->identity_is_selectable(2));
+  EXPECT_FALSE(gui->identities_component().identity_is_selectable(2));
   EXPECT_TRUE(gui->any_identity_configured());
-  EXPECT_FALSE(gui->any_identity_usable());
+  EXPECT_FALSE(gui->identities_component().any_identity_usable());
   EXPECT_EQ(gui->usable_identity_address(), "");
   gui->identities_component().identities[11].address = "sip:dave@example.net";
   gui->identities_component().identities[11].registration_state = reg_state::registered;
-  EXPECT_TRUE(gui->any_identity_usable());
+  EXPECT_TRUE(gui->identities_component().any_identity_usable());
   EXPECT_EQ(gui->usable_identity_address(), "sip:dave@example.net");
-  EXPECT_TRUE(gui->identity_is_usable(12));
-  EXPECT_TRUE(gui->identity_state_is(11, reg_state::registered));
-  EXPECT_FALSE(gui->identity_state_is(12, reg_state::registered));
-  EXPECT_EQ(gui->ocs_identity_state(1), 1);
+  EXPECT_TRUE(gui->identities_component().identity_is_usable(12));
+  EXPECT_TRUE(gui->identities_component().identity_state_is(11, reg_state::registered));
+  EXPECT_FALSE(gui->identities_component().identity_state_is(12, reg_state::registered));
+  EXPECT_EQ(gui->identities_component().ocs_identity_state(1), 1);
 }
 
 TEST_F(identities, RegistrationEvents) {
@@ -107,7 +107,7 @@ TEST_F(identities, RegistrationEvents) {
   };
   for (const auto& c : cases) {
     gui->identities_component().registration_pending = 1;
-    gui->on_registration_state(c.type, c.word, "2", "sip:eve@example.com", "Forbidden");
+    gui->identities_component().on_registration_state(c.type, c.word, "2", "sip:eve@example.com", "Forbidden");
     EXPECT_EQ(gui->identities_component().identities[2].registration_state, c.state) << c.type << " " << c.word;
     EXPECT_EQ(gui->identities_component().identities[2].address, "sip:eve@example.com");  // kept even when closed
     EXPECT_EQ(gui->identities_component().registration_pending, 0);
@@ -115,13 +115,13 @@ TEST_F(identities, RegistrationEvents) {
   // A confirmation empties the pending credentials of the identity.
   set(aid::auth_tmp_realm, 3, "pbx");
   set(aid::auth_tmp_pass, 3, "secret");
-  gui->on_registration_state("REGISTRAR", "CONFIRMED", "2", "sip:eve@example.com", "OK");
+  gui->identities_component().on_registration_state("REGISTRAR", "CONFIRMED", "2", "sip:eve@example.com", "OK");
   EXPECT_EQ(store->get_array_value(aid::auth_tmp_realm, 3), "");
   EXPECT_EQ(store->get_array_value(aid::auth_tmp_pass, 3), "");
   EXPECT_EQ(gui->identities_component().identities[2].status_text, "OK");
 
   log_clear();
-  gui->on_registration_state("REGISTRAR", "CONFIRMED", "12", "sip:x@y", "");
+  gui->identities_component().on_registration_state("REGISTRAR", "CONFIRMED", "12", "sip:x@y", "");
   EXPECT_TRUE(logged("Illegal line"));
 }
 
@@ -132,19 +132,19 @@ TEST_F(identities, ResetKeepsTheExemptIdentities) {
     s.display_text = "shown";
   }
   gui->identities_component().identities[4].no_auto_logoff = true;
-  gui->reset_identity_states(true);
+  gui->identities_component().reset_identity_states(true);
   EXPECT_EQ(gui->identities_component().identities[0].registration_state, reg_state::empty);
   EXPECT_EQ(gui->identities_component().identities[0].missed_calls, 0);
   EXPECT_EQ(gui->identities_component().identities[0].display_text, "shown");
   EXPECT_EQ(gui->identities_component().identities[4].registration_state, reg_state::registered);
-  gui->reset_identity_states(false);
+  gui->identities_component().reset_identity_states(false);
   EXPECT_EQ(gui->identities_component().identities[4].registration_state, reg_state::empty);
 
   gui->identities_component().identities[1].fetched_text = "fetched";
-  gui->set_identity_display_text(1, "Reception");
+  gui->identities_component().set_identity_display_text(1, "Reception");
   EXPECT_EQ(gui->identities_component().identities[1].display_text, "Reception");
   EXPECT_EQ(gui->identities_component().identities[1].fetched_text, "");
-  gui->set_identity_display_text(12, "nowhere");  // outside: nothing
+  gui->identities_component().set_identity_display_text(12, "nowhere");  // outside: nothing
 }
 
 class identities_link : public phone_link {};
@@ -157,7 +157,7 @@ TEST_F(identities_link, LastIdentityLeavingMakesAWaitingRebootHappenAtOnce) {
   // A reboot that waits for the identities to unregister.
   TIMEOUT_START(the_phone->reboot_timer, 1000, phone::reboot_proc, 60, nullptr, nullptr);
   lid_.clear();
-  gui.on_registration_state("REGISTRAR", "REFUSED", "0", "sip:alice@example.com", "Forbidden");
+  gui.identities_component().on_registration_state("REGISTRAR", "REFUSED", "0", "sip:alice@example.com", "Forbidden");
   ASSERT_TRUE(until([&] { return !lid_.find("QUIT").empty(); }));
   EXPECT_FALSE(the_phone->reboot_timer.armed());
 }

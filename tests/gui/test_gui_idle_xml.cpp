@@ -35,7 +35,7 @@ class idle_xml : public gui_test {
     set(sid::active_line, "1");
     set(aid::user_xml_screen_url, 1, kUrl);
     set(aid::user_idle_text, 1, "Front desk");
-    gui->set_identity_display_text(0, kUrl);
+    gui->identities_component().set_identity_display_text(0, kUrl);
   }
   void TearDown() override {
     set_url_fetcher(nullptr);
@@ -83,7 +83,7 @@ TEST_F(idle_xml, AFailingAddressIsAskedAgainOnlyAfterAGrowingPause) {
 
   // A new address is asked at once, and an answer ends the pauses.
   answer(503);
-  gui->set_identity_display_text(0, str(kUrl) + "?2");
+  gui->identities_component().set_identity_display_text(0, str(kUrl) + "?2");
   redraw();
   EXPECT_EQ(requests().count(), 4);
   answer(200, "<screen_description><Line><Account><LocationX>2</LocationX><LocationY>20</LocationY>"

@@ -133,7 +133,8 @@ TEST_F(key_events, CallProgressTakesARingbackCallBackToCalling) {
     ch->set_call_state(c.before);
     gui->keys_component().InterfaceCallProgress(str("7"), c.event);
     EXPECT_EQ(ch->call_state, c.after) << c.before << " " << c.event;
-    const str expected = c.message ? gui->remote_contact_text(*ch) + "|" + get_text(1186) + "|5000" : str();
+    const str expected =
+        c.message ? gui->calls_component().remote_contact_text(*ch) + "|" + get_text(1186) + "|5000" : str();
     EXPECT_EQ(str::join(g().messages, ","), expected);
     gui->delete_channel(ch, 6);
   }

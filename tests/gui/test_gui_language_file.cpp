@@ -57,7 +57,7 @@ TEST_F(language_file, ClearingTheDialPlanKeepsIdentities) {
   gui->dialing_component().dialplan[0].match = "0[1-9]";
   gui->dialing_component().dialplan[0].identity = 3;
   gui->dialing_component().dialplan[99].rewrite = "x";
-  gui->clear_dialplan();
+  gui->dialing_component().clear_dialplan();
   EXPECT_TRUE(gui->dialing_component().dialplan[0].match.empty());
   EXPECT_TRUE(gui->dialing_component().dialplan[99].rewrite.empty());
   EXPECT_EQ(gui->dialing_component().dialplan[0].identity, 3);

@@ -29,9 +29,9 @@ TEST_F(number_entry, UsNumberFormat) {
       {"2125551234", "(212)555-1234"}, {"5551234", "(555)-1234"}, {"01149301234", "011-49-301234"},
       {"0111234", "011-1-234"},        {"123", "123"},            {"12345", "(123)45"},
   };
-  for (const auto& c : cases) EXPECT_EQ(gui->format_us_number(c.number), c.shown) << c.number;
+  for (const auto& c : cases) EXPECT_EQ(gui->dialing_component().format_us_number(c.number), c.shown) << c.number;
   gui->dialing_component().us_number_format = false;
-  EXPECT_EQ(gui->format_us_number("2125551234"), "2125551234");
+  EXPECT_EQ(gui->dialing_component().format_us_number("2125551234"), "2125551234");
 }
 
 TEST_F(number_entry, StarNotation) {

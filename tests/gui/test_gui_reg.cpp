@@ -64,7 +64,7 @@ TEST_F(reg_test, LogoffEmptiesTheIdentityAndGivesItsKeysToTheActiveLine) {
     set(aid::fkey_context, k.key, k.context);
     set(aid::fkey, k.key, k.type);
   }
-  gui->If_logoff(2, 1);
+  gui->identities_component().If_logoff(2, 1);
   for (const key_row& k : keys) {
     EXPECT_EQ(store->get_array_value(aid::fkey_context, k.key), str(k.context_after)) << k.key;
     EXPECT_EQ(store->get_array_value(aid::fkey, k.key), str(k.type_after)) << k.key;
@@ -78,18 +78,18 @@ TEST_F(reg_test, LogoffEmptiesTheIdentityAndGivesItsKeysToTheActiveLine) {
   // The last identity gone: the logon wizard, unless asked not to.
   set(sid::logon_wizard, "on");
   gui->screens_component().logon_wizard_enabled = 1;
-  gui->If_logoff(0, 1);
+  gui->identities_component().If_logoff(0, 1);
   EXPECT_NE(gui->state_machine().state, gui_state::wizard);
   set(aid::user_name, 1, "alice");
   set(aid::user_host, 1, "pbx.example");
-  gui->If_logoff(0, 0);
+  gui->identities_component().If_logoff(0, 0);
   EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
 }
 
 TEST_F(reg_test, FeatureEventAnswerSetsTheRefusal) {
-  gui->set_feature_event_refused(true);
+  gui->identities_component().set_feature_event_refused(true);
   EXPECT_EQ(gui->identities_component().dfks_failed, 1);
-  gui->set_feature_event_refused(false);
+  gui->identities_component().set_feature_event_refused(false);
   EXPECT_EQ(gui->identities_component().dfks_failed, 0);
 }
 
@@ -139,7 +139,8 @@ TEST_F(completion_test, FailureShowsItsTextOnlyWithoutACompletion) {
 }
 
 TEST_F(completion_test, AnswerKeepsItsTagAndListsItsResults) {
-  gui->completion_answer(200, "tag: t-17\r\nheader\r\n12345 Bob\r\n12346 Carol\r\n\r\nafter the end\r\n");
+  gui->dialing_component().completion_answer(
+      200, "tag: t-17\r\nheader\r\n12345 Bob\r\n12346 Carol\r\n\r\nafter the end\r\n");
   EXPECT_FALSE(gui->dialing_component().guess_request_pending);
   EXPECT_EQ(gui->dialing_component().guess_tag, str("t-17"));
   EXPECT_EQ(str::join(gui->dialing_component().guess_names, "|"), str("12345 Bob|12346 Carol"));
@@ -155,7 +156,7 @@ TEST_F(completion_test, AnswerKeepsItsTagAndListsItsResults) {
   gui->dialing_component().guess_names.clear();
   gui->dialing_component().guess_numbers.clear();
   gui->dialing_component().guess_request_pending = true;
-  gui->completion_answer(404, "tag: other\r\n\r\n9 Nobody\r\n");
+  gui->dialing_component().completion_answer(404, "tag: other\r\n\r\n9 Nobody\r\n");
   EXPECT_FALSE(gui->dialing_component().guess_request_pending);
   EXPECT_EQ(gui->dialing_component().guess_tag, str("t-17"));
   EXPECT_TRUE(gui->dialing_component().guess_names.empty());
@@ -164,12 +165,12 @@ TEST_F(completion_test, AnswerKeepsItsTagAndListsItsResults) {
 TEST_F(completion_test, GuessesAreSortedWhenAskedFor) {
   const list<str> names{str("12347 dora"), str("12345 Bob"), str("12346 carol")};
   const list<str> numbers{str("12347"), str("12345"), str("12346")};
-  gui->add_guesses(names, numbers);
+  gui->dialing_component().add_guesses(names, numbers);
   EXPECT_EQ(str::join(gui->dialing_component().guess_numbers, "|"), str("12347|12345|12346"));
   gui->dialing_component().guess_names.clear();
   gui->dialing_component().guess_numbers.clear();
   set(sid::ldap_sort_results, "on");
-  gui->add_guesses(names, numbers);
+  gui->dialing_component().add_guesses(names, numbers);
   EXPECT_EQ(str::join(gui->dialing_component().guess_names, "|"), str("12345 Bob|12346 carol|12347 dora"));
   EXPECT_EQ(str::join(gui->dialing_component().guess_numbers, "|"), str("12345|12346|12347"));
 }
@@ -177,7 +178,7 @@ TEST_F(completion_test, GuessesAreSortedWhenAskedFor) {
 TEST_F(completion_test, GuessesForTooShortATextAreDropped) {
   gui->edit_component().edit_buffer = "12";
   gui->dialing_component().dial_text = "12";
-  gui->add_guesses(list<str>{str("1200 Dan")}, list<str>{str("1200")});
+  gui->dialing_component().add_guesses(list<str>{str("1200 Dan")}, list<str>{str("1200")});
   EXPECT_TRUE(gui->dialing_component().guess_names.empty());
   EXPECT_FALSE(gui->dialing_component().guess_request_pending);
 }

@@ -241,7 +241,7 @@ TEST_F(remote_party, DirectoryResultsCompleteTheCallersContact) {
   gui->phonebook_component().pending_requests.insert(1u, for_call);
   gui->lookup_result(results, 1);
   EXPECT_TRUE(gui->phonebook_component().pending_requests.empty());
-  EXPECT_EQ(gui->remote_contact_text(*channel), "Bob Directory");
+  EXPECT_EQ(gui->calls_component().remote_contact_text(*channel), "Bob Directory");
 
   // Results for a call that has ended meanwhile still end the lookup, so
   // that the next one can start.
@@ -266,9 +266,9 @@ TEST_F(remote_party, AFailedDirectorySearchLeavesNothingPending) {
 TEST_F(remote_party, AnAssertedIdentityRenamesTheRingingCaller) {
   auto channel = ring(3, "\"Front Desk\" <sip:200@pbx.example.com>");
   ASSERT_TRUE(channel.valid());
-  EXPECT_EQ(gui->remote_contact_text(*channel), "Front Desk");
+  EXPECT_EQ(gui->calls_component().remote_contact_text(*channel), "Front Desk");
   gui->if_remote_party("3", "\"Carol Asserted\" <sip:201@pbx.example.com>", "", "", 0, 0, 1, 0xffff);
-  EXPECT_EQ(gui->remote_contact_text(*channel), "Carol Asserted");
+  EXPECT_EQ(gui->calls_component().remote_contact_text(*channel), "Carol Asserted");
   EXPECT_EQ(channel->remote, "sip:201@pbx.example.com");
   EXPECT_EQ(gui->calls_component().call_ticker.trim(), "Carol Asserted");
   EXPECT_EQ(gui->state_machine().state, gui_state::ringing);
@@ -312,9 +312,9 @@ TEST_F(remote_party, CallForLineByDiversionKind) {
 TEST_F(remote_party, TextsForTheCallAndTheIdleScreen) {
   auto channel = ring(5, "<sip:200@pbx.example.com>");
   ASSERT_TRUE(channel.valid());
-  gui->if_set_channel_text("5", "G.722");
+  gui->calls_component().if_set_channel_text("5", "G.722");
   EXPECT_EQ(channel->codec_name, "G.722");
-  gui->if_set_channel_text("6", "PCMU");  // no such call
+  gui->calls_component().if_set_channel_text("6", "PCMU");  // no such call
 
   from_to_spec sender("\"Ops\" <sip:ops@pbx.example.com>");
   // The identity index is checked: only 0 to 11 written as digits.
@@ -331,7 +331,7 @@ TEST_F(remote_party, TextsForTheCallAndTheIdleScreen) {
   EXPECT_EQ(gui->identities_component().identities[2].desktop_from, "Ops sip:ops@pbx.example.com");
 
   channel->refer_id = "-2";
-  gui->reset_channel_text("5");
+  gui->calls_component().reset_channel_text("5");
   EXPECT_TRUE(channel->refer_id.empty());
 }
 
@@ -339,11 +339,11 @@ TEST_F(remote_party, AFailedReferCallDropsOnlyAnExtraContact) {
   auto channel = ring(6, "<sip:200@pbx.example.com>");
   ASSERT_TRUE(channel.valid());
   ContactId only = channel->first_contact();
-  gui->drop_first_channel_contact("6");
+  gui->calls_component().drop_first_channel_contact("6");
   EXPECT_EQ(channel->contacts.count(), 1);
   ContactId extra = fresh();
   channel->contacts.push_front(extra);
-  gui->drop_first_channel_contact("6");
+  gui->calls_component().drop_first_channel_contact("6");
   EXPECT_EQ(channel->contacts.count(), 1);
   EXPECT_TRUE(channel->first_contact() == only);
   Contact gone;

@@ -281,18 +281,18 @@ TEST_F(audio, VolumeKeysOpenTheVolumeScreenForTheDeviceInUse) {
 TEST_F(audio, CallAudioControllerKeyToneAndTransferPartner) {
   world->host.audio = true;
   gui->keys_component().pending_dtmf_key = "5";
-  gui->update_audio_state();
+  gui->calls_component().update_audio_state();
   EXPECT_TRUE(take().contains(str("DOWN 5")));
   EXPECT_TRUE(gui->keys_component().pending_dtmf_key.empty());
 
   gui_object::channel_iterator partner = call(1, line_status::ringing);
   gui->calls_component().marks.transfer_source = partner;
   gui->state_machine().state = gui_state::transfer;
-  gui->update_audio_state();
+  gui->calls_component().update_audio_state();
   EXPECT_NE(gui->audio_component().current_synth_mode, 5);
   gui->state_machine().state = gui_state::ringing;
   gui->calls_component().marks.transfer_source = gui_object::channel_iterator();
-  gui->update_audio_state();
+  gui->calls_component().update_audio_state();
   EXPECT_EQ(gui->audio_component().current_synth_mode, 5);
 }
 
@@ -301,7 +301,7 @@ TEST_F(audio, CallAudioControllerKeyToneAndTransferPartner) {
 TEST_F(audio, DocumentOnTheScreenChoosesTheKeyTones) {
   world->host.audio = true;
   call(-1, line_status::connected);
-  gui->update_audio_state();
+  gui->calls_component().update_audio_state();
   EXPECT_TRUE(gui->calls_component().key_tones_on);
   struct {
     const char* document;
@@ -314,10 +314,10 @@ TEST_F(audio, DocumentOnTheScreenChoosesTheKeyTones) {
   for (const auto& c : cases) {
     gui->MbOpenUrl(c.document, true, WebUri());
     ASSERT_TRUE(gui->minibrowser_owns_screen()) << c.document;
-    gui->update_audio_state();
+    gui->calls_component().update_audio_state();
     EXPECT_EQ(gui->calls_component().key_tones_on, c.key_tones) << c.document;
     gui->MbClose();
   }
-  gui->update_audio_state();
+  gui->calls_component().update_audio_state();
   EXPECT_TRUE(gui->calls_component().key_tones_on);
 }

@@ -36,23 +36,23 @@ TEST_F(SettingsHooks, DialPlanRulesSplitAtBlanksAndEndAtEmptyQuotes) {
       {"", ""},
   };
   for (const rule_case& c : cases) {
-    gui->set_identity_dialplan(aid::user_dp_str, 3, c.value);
+    gui->identities_component().set_identity_dialplan(aid::user_dp_str, 3, c.value);
     EXPECT_EQ(str::join(gui->identities_component().identities[2].number_rules, "|"), c.rules) << c.value;
   }
-  gui->set_identity_dialplan(aid::user_dp_exp, 3, "[0-9]+");
+  gui->identities_component().set_identity_dialplan(aid::user_dp_exp, 3, "[0-9]+");
   EXPECT_EQ(gui->identities_component().identities[2].dialplan_expression, "[0-9]+");
   // Outside 1..12 and other settings are ignored.
-  gui->set_identity_dialplan(aid::user_dp_str, 13, "a");
-  gui->set_identity_dialplan(aid::user_dp_str, 0, "a");
-  gui->set_identity_dialplan(aid::user_name, 3, "a");
+  gui->identities_component().set_identity_dialplan(aid::user_dp_str, 13, "a");
+  gui->identities_component().set_identity_dialplan(aid::user_dp_str, 0, "a");
+  gui->identities_component().set_identity_dialplan(aid::user_name, 3, "a");
   EXPECT_TRUE(gui->identities_component().identities[2].number_rules.empty());
 
   set(aid::user_dp_str, 1, "r1 r2");
   set(aid::user_dp_exp, 12, "e");
-  gui->init_regex_dialplan();
+  gui->identities_component().init_regex_dialplan();
   EXPECT_EQ(str::join(gui->identities_component().identities[0].number_rules, "|"), "r1|r2");
   EXPECT_EQ(gui->identities_component().identities[11].dialplan_expression, "e");
-  gui->reset_identity_states(false);
+  gui->identities_component().reset_identity_states(false);
   EXPECT_TRUE(gui->identities_component().identities[0].number_rules.empty());
   EXPECT_TRUE(gui->identities_component().identities[11].dialplan_expression.empty());
 }
@@ -75,7 +75,7 @@ TEST_F(SettingsHooks, SwitchIdentityTakesTheNextUsableOneRoundTheList) {
   };
   for (const switch_case& c : cases) {
     set(sid::active_line, c.active);
-    gui->switch_identity(c.previous);
+    gui->identities_component().switch_identity(c.previous);
     EXPECT_EQ(store->get_value(sid::active_line).to_int(0), c.chosen) << c.active << " " << c.previous;
     EXPECT_EQ(store->get_value(sid::outgoing_identity).to_int(0), c.chosen);
   }
@@ -83,16 +83,16 @@ TEST_F(SettingsHooks, SwitchIdentityTakesTheNextUsableOneRoundTheList) {
   // counts last.
   gui->identities_component().identities[10].registration_state = reg_state::failed;
   set(sid::active_line, "2");
-  gui->switch_identity(0);
+  gui->identities_component().switch_identity(0);
   EXPECT_EQ(store->get_value(sid::active_line), "2");
   gui->identities_component().identities[1].registration_state = reg_state::failed;
-  gui->switch_identity(0);
+  gui->identities_component().switch_identity(0);
   EXPECT_EQ(store->get_value(sid::active_line), "1");
   // Without scrolling nothing moves.
   gui->identities_component().identities[1].registration_state = reg_state::registered;
   set(sid::scroll_outgoing, "off");
   set(sid::active_line, "11");
-  gui->switch_identity(0);
+  gui->identities_component().switch_identity(0);
   EXPECT_EQ(store->get_value(sid::active_line), "11");
 }
 

@@ -49,7 +49,7 @@ TEST_F(side_events, ChallengePromptsOnlyFromQuietScreens) {
     for (int n = 1; n <= 12; ++n) set(aid::auth_tmp_realm, n, "");
     set(sid::challenge_response, c.challenge_response);
     gui->state_machine().state = c.state;
-    gui->if_challenge(str(c.identity), str("pbx.example.com"), str("alice"));
+    gui->identities_component().if_challenge(str(c.identity), str("pbx.example.com"), str("alice"));
     int prompted = 0;
     for (int n = 1; n <= 12; ++n)
       if (gui->setting(aid::auth_tmp_realm, n) == "pbx.example.com") prompted = n;
@@ -70,23 +70,23 @@ TEST_F(side_events, HasChannelByCallId) {
 }
 
 TEST_F(side_events, TimeArrivingBeforeTheWaitEndsShowsNothing) {
-  gui->InterfaceWaitingOnNtp();
+  gui->identities_component().InterfaceWaitingOnNtp();
   EXPECT_TRUE(ntp_messages(true, false));
   advance(119000);
-  gui->ntp_time_arrived();
+  gui->identities_component().ntp_time_arrived();
   advance(5000);
   EXPECT_TRUE(g().messages.empty());
   EXPECT_TRUE(ntp_messages(false, false));
 }
 
 TEST_F(side_events, TimeMissingAfterTheWaitShowsItUntilItComes) {
-  gui->InterfaceWaitingOnNtp();
+  gui->identities_component().InterfaceWaitingOnNtp();
   advance(121000);
   EXPECT_EQ(str::join(g().messages, ","), get_text(976) + "|" + get_text(1184) + "|15000");
   EXPECT_TRUE(ntp_messages(false, true));
   advance(600000);
   EXPECT_EQ(g().messages.count(), 1);  // one message, no repeat
   EXPECT_TRUE(ntp_messages(false, true));
-  gui->ntp_time_arrived();
+  gui->identities_component().ntp_time_arrived();
   EXPECT_TRUE(ntp_messages(false, false));
 }

@@ -104,21 +104,21 @@ TEST_F(softkeys, TextModesLoadCycleAndStore) {
   } cases[] = {{"false", 0}, {"abc", 1}, {"Abc", 0}, {"ABC", 2}, {"cyr", 2}, {"heb", 2}};
   for (const auto& c : cases) {
     set(sid::edit_alpha_mode, c.stored);
-    gui->load_input_mode();
+    gui->edit_component().load_input_mode();
     EXPECT_EQ(gui->edit_component().input_mode, c.mode) << c.stored;
   }
-  EXPECT_EQ(gui->input_mode_softkey(), fkey_enum::digits_mode);
+  EXPECT_EQ(gui->edit_component().input_mode_softkey(), fkey_enum::digits_mode);
   gui->state_machine().state = gui_state::edit_number;
   gui->cycle_input_mode();
   EXPECT_EQ(gui->edit_component().input_mode, 0);
   EXPECT_EQ(store->get_value(sid::edit_alpha_mode), "123");
-  EXPECT_EQ(gui->input_mode_softkey(), fkey_enum::lower_mode);
+  EXPECT_EQ(gui->edit_component().input_mode_softkey(), fkey_enum::lower_mode);
 
   // Dialling by name is blocked: the mode stays digits, the screen still
   // redraws.
   set(sid::block_url_dialing, "on");
-  gui->load_input_mode();
-  gui->edit_mode_timeout();
+  gui->edit_component().load_input_mode();
+  gui->edit_component().edit_mode_timeout();
   EXPECT_EQ(gui->edit_component().input_mode, 0);
   EXPECT_TRUE(gui->state_machine().next_loop_timer.armed());
 }

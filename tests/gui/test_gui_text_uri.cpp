@@ -1,6 +1,7 @@
 // Date and time texts, the ticker, the address forms and the settings
 // refresh timer.
 
+#include "gui/base/text_forms.h"
 #include "gui_fixture.h"
 
 namespace {
@@ -32,16 +33,16 @@ TEST_F(text_uri, DateAndTimeTexts) {
     set(sid::date_us_format, c.us ? "on" : "off");
     set(sid::time_24_format, c.h24 ? "on" : "off");
     str time_text, date_text;
-    gui->format_date_time(time_text, date_text, march_5_2014(c.hour, c.minute));
+    gui->screens_component().format_date_time(time_text, date_text, march_5_2014(c.hour, c.minute));
     EXPECT_EQ(time_text, c.time);
     EXPECT_EQ(date_text, c.date);
   }
 }
 
 TEST_F(text_uri, TickerMovesWholeCharacters) {
-  EXPECT_EQ(gui_object::ticker_step("abc"), "bca");
-  EXPECT_EQ(gui_object::ticker_step("\xc3\xbc" "ber"), "ber\xc3\xbc");
-  EXPECT_EQ(gui_object::ticker_step(""), "");
+  EXPECT_EQ(gui_text::ticker_step("abc"), "bca");
+  EXPECT_EQ(gui_text::ticker_step("\xc3\xbc" "ber"), "ber\xc3\xbc");
+  EXPECT_EQ(gui_text::ticker_step(""), "");
 }
 
 TEST_F(text_uri, AddressForms) {
@@ -57,30 +58,30 @@ TEST_F(text_uri, AddressForms) {
       {"", "", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(gui_object::normalize_uri(c.uri), c.normal) << c.uri;
-    EXPECT_EQ(gui_object::uri_user_or_host(c.uri), c.user_or_host) << c.uri;
+    EXPECT_EQ(gui_text::normalize_uri(c.uri), c.normal) << c.uri;
+    EXPECT_EQ(gui_text::uri_user_or_host(c.uri), c.user_or_host) << c.uri;
   }
-  EXPECT_EQ(gui_object::join_uri_parts("user", "", "5060"), "user@5060");
-  EXPECT_EQ(gui_object::join_uri_parts("", "host", ""), "host");
-  EXPECT_EQ(gui_object::join_uri_parts("user", "", ""), "user");
+  EXPECT_EQ(gui_text::join_uri_parts("user", "", "5060"), "user@5060");
+  EXPECT_EQ(gui_text::join_uri_parts("", "host", ""), "host");
+  EXPECT_EQ(gui_text::join_uri_parts("user", "", ""), "user");
 }
 
 TEST_F(text_uri, SettingsRefreshTimerIsLimitedAndStoppedByZero) {
-  gui->set_settings_refresh("2000000");
+  gui->screens_component().set_settings_refresh("2000000");
   EXPECT_TRUE(gui->screens_component().settings_refresh_timer.armed());
   EXPECT_EQ(gui->screens_component().settings_refresh_timer.delay(), 1209600000);
   EXPECT_TRUE(logged("Time of 2000000 is too long"));
-  gui->set_settings_refresh("60");
+  gui->screens_component().set_settings_refresh("60");
   EXPECT_EQ(gui->screens_component().settings_refresh_timer.delay(), 60000);
   for (const char* off : {"0", "-3", "soon", ""}) {
-    gui->set_settings_refresh("60");
-    gui->set_settings_refresh(off);
+    gui->screens_component().set_settings_refresh("60");
+    gui->screens_component().set_settings_refresh(off);
     EXPECT_FALSE(gui->screens_component().settings_refresh_timer.armed()) << off;
   }
   // When it fires it marks the refresh as due and re-arms itself from the
   // setting.
   set(sid::settings_refresh_timer, "30");
-  gui->set_settings_refresh("1");
+  gui->screens_component().set_settings_refresh("1");
   advance(1000);
   EXPECT_EQ(gui->screens_component().settings_refresh_due, 1);
   EXPECT_EQ(gui->screens_component().settings_refresh_timer.delay(), 30000);

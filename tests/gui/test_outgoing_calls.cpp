@@ -22,7 +22,7 @@ TEST_F(gui_test, CancellingOutgoingCallsEndsCallCompletion) {
     gui->calls_component().marks.cc_disabled = c.disabled;
     gui->calls_component().marks.cc_subscription_id = "1001";
     gui->calls_component().marks.cc_pending_id = "1002";
-    gui->cancel_outgoing_calls(3);
+    gui->calls_component().cancel_outgoing_calls(3);
     EXPECT_FALSE(gui->find_channel(line_status::ringback).valid());
     EXPECT_EQ(gui->calls_component().marks.cc_subscription_id == "1001", c.subscription_kept);
     EXPECT_EQ(gui->calls_component().marks.cc_pending_id == "1002", c.pending_kept);

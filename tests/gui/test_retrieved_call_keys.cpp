@@ -82,7 +82,7 @@ TEST_F(retrieved_call_keys, RetrievedCallShowsItsOwnPicturesAgain) {
   const str other_id(other->id, 0);
   gui.if_key_mapping(other_id, mapping("F2", "transfer", picture(16)));
   EXPECT_EQ(gui.display_component().context_key_ids[1], 61);
-  gui.SipReportsEndOfIncomingCall(other_id, "200", "Bye", str(), -1);
+  gui.calls_component().SipReportsEndOfIncomingCall(other_id, "200", "Bye", str(), -1);
   EXPECT_EQ(gui.display_component().softkey_images_on, 0);
 
   // Retrieved from the Holding screen (the other call's end screen put

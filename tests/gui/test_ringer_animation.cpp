@@ -32,7 +32,7 @@ class ringer_animation : public gui_test {
 TEST_F(ringer_animation, BellFramesTurnEveryHalfSecond) {
   add(2, line_status::ringing);
   gui->state_machine().state = gui_state::ringing;
-  gui->enter_on_ringing();
+  gui->calls_component().enter_on_ringing();
   EXPECT_EQ(gui->display_component().ringer_frame, 0);
   gui->display_on_ringing(true);
   EXPECT_TRUE(bell_is("ringer_bell_0"));
@@ -46,7 +46,7 @@ TEST_F(ringer_animation, BellFramesTurnEveryHalfSecond) {
   advance(500);
   EXPECT_TRUE(screen_is("ringing"));
   // Leaving stops the animation.
-  gui->leave_ringing();
+  gui->calls_component().leave_ringing();
   gui->display_component().canvas.Clear();
   advance(1000);
   EXPECT_EQ(gui->display_component().ringer_frame, 1);
@@ -58,7 +58,7 @@ TEST_F(ringer_animation, NoBellWithTheAnimationOff) {
   add(2, line_status::ringing);
   gui->state_machine().state = gui_state::ringing;
   gui->display_component().ringer_frame = 2;
-  gui->enter_on_ringing();
+  gui->calls_component().enter_on_ringing();
   gui->display_on_ringing(true);
   EXPECT_FALSE(gui->display_component().canvas.GetPixel(62, 18));
   uint32_t before[Canvas::kWords];

@@ -96,14 +96,19 @@ TEST_F(web_push, EachCallReportPushesItsView) {
        },
        {"src=\"http://pics/eve.png\"", "<a href=\"index?accept=41\">", "&#62;Eve&#60;"}},
       {"far end rings",
-       [&] { gui.if_ringing("7", "LOCAL:180 Ringing", "http://pics/bob.png", 0); },
+       [&] { gui.calls_component().if_ringing("7", "LOCAL:180 Ringing", "http://pics/bob.png", 0); },
        {"src=\"http://pics/bob.png\"", "<a href=\"index?hangup="}},
-      {"answered, the picture stays", [&] { gui.if_connected("7", 0, 1); },
+      {"answered, the picture stays",
+       [&] { gui.if_connected("7", 0, 1); },
        {"/bob.png\"></img>", "<a href=\"index?hangup=Bob\">Bob</a>"}},
-      {"busy", [&] { gui.if_busy("9", "Busy <Here>", "busy"); },
+      {"busy",
+       [&] { gui.calls_component().if_busy("9", "Busy <Here>", "busy"); },
        {" Busy&#32;&#60;Here&#62;<br>\n", "<a href=\"index?number=Bob\">"}},
-      {"call record finished", [&] { gui.if_call_finished("7"); }, {"<p class='section'>", "</body></html>\r\n"}},
-      {"call ended", [&] { gui.SipReportsEndOfIncomingCall("7", "200", "Bye", str(), -1); },
+      {"call record finished",
+       [&] { gui.calls_component().if_call_finished("7"); },
+       {"<p class='section'>", "</body></html>\r\n"}},
+      {"call ended",
+       [&] { gui.calls_component().SipReportsEndOfIncomingCall("7", "200", "Bye", str(), -1); },
        {"<p class='section'>", "</body></html>\r\n"}},
   };
   for (const auto& c : cases) {
@@ -119,7 +124,7 @@ TEST_F(web_push, EachCallReportPushesItsView) {
   // Off: the open connection hears nothing more.
   the_phone->set.set_value(sid::with_flash, str("off"), true);
   gui.if_connected("9", 0, 1);
-  gui.if_call_finished("9");
+  gui.calls_component().if_call_finished("9");
   EXPECT_EQ(next_push(300), "");
 }
 
