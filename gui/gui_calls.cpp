@@ -105,8 +105,6 @@ gui_object::channel_iterator gui_object::allocate_channel(int id, bool incoming,
   return calls_.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
 }
 void gui_object::delete_channel(channel_iterator channel, int reason) { calls_.delete_channel(channel, reason); }
-int gui_object::add_missed_call(channel_iterator channel) { return calls_.add_missed_call(channel); }
-int gui_object::add_channel_entry(int type, channel_iterator channel) { return calls_.add_channel_entry(type, channel); }
 
 gui_object::channel_iterator gui_object::find_channel(const list<int>& states, bool reverse, bool negate) {
   return calls_.find_channel(states, reverse, negate);

@@ -83,16 +83,8 @@ void gui_object::completion_request_timeout(void* gui, void*) {
   gui_dialing::completion_request_timeout(&self(gui)->dialing_, nullptr);
 }
 
-void gui_object::add_number_guesses(const list<str>& lines, const list<str>& addresses) {
-  dialing_.add_guesses(lines, addresses);
-}
-
 bool gui_object::key_on_edit_number(const str& key) { return dialing_.key_on_edit_number(key); }
 void gui_object::display_on_edit_number(bool) { dialing_.display_on_edit_number(); }
-
-// ---- The typed number as text ------------------------------------------------------
-
-str gui_object::ip_from_star_notation(const str& text) { return gui_dialing::ip_from_star_notation(text); }
 
 // ---- The guess list (gui/dialing/guess_list.cpp) --------------------------------------
 

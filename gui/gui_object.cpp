@@ -165,7 +165,9 @@ str gui_object::registrations_html(int index, int) { return web_status_.registra
 
 using commands_steps = gui_object::web_command_steps;
 
-void commands_steps::channel_entry(int type, channel_iterator channel) { gui_.add_channel_entry(type, channel); }
+void commands_steps::channel_entry(int type, channel_iterator channel) {
+  gui_.calls_component().add_channel_entry(type, channel);
+}
 void commands_steps::attended_transfer(channel_iterator held, channel_iterator active) {
   gui_.attended_transfer(held, active);
 }

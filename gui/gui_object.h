@@ -606,7 +606,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void if_check_sync();
   void if_xml_notify(const str& body);
   void if_message_summary(int identity, const str& from, const str& body);
-  void add_number_guesses(const list<str>& lines, const list<str>& addresses);
   void if_number_guess(const str& guess);
   void if_proxy_config(const str& server);
   void if_dialog(const str& name, const str& state, const str& entity_uri);
@@ -784,8 +783,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // ==== Call handling: dial plan, number entry and the call states ==========
   // (gui_dialing.cpp, gui/dialing, gui/calls/call_screens.cpp,
   // gui/calls/connect.cpp)
-  // (forward to the dialling component, gui_dialing.cpp)
-  static str ip_from_star_notation(const str& text);
   static void cursor_style_timeout(void* gui, void*);
   // Answering and holding (the far end through the SIP stack).
   bool hold_other_channels(channel_iterator keep);
@@ -877,16 +874,11 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   std::unique_ptr<contact_list_events> contact_list_links_;
   CallListsUtils& call_list_screen() { return call_list_screens_; }
   friend class gui_call_lists;
-  int add_missed_call(channel_iterator channel);
-  int add_channel_entry(int type, channel_iterator channel);
   // What the key definitions and the message LED ask of the phone.
   gui_fkey_host fkey_glue{*this};
   // ---- Key actions of the keys the states leave (gui/key_glue.cpp) ----
   // What KeyHandler's key actions ask of the GUI.
   gui_key_host key_glue{*this};
-  // The message LED's conditions, for the keys; none until the phone hands
-  // them in.
-  void set_message_led_conditions(PhoneStateConditions* conditions) { keys_.message_led_conditions = conditions; }
 
   // ---- Provisioning ------------------------------------------------------------
   // What provisioning asks of the GUI (gui_provisioning.cpp).

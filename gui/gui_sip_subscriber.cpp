@@ -25,7 +25,7 @@ void gui_sip_subscriber::InterfaceWaitingOnNtp() { gui_.identities_component().I
 void gui_sip_subscriber::if_proxy_config(const str& server) { gui_.if_proxy_config(server); }
 void gui_sip_subscriber::if_number_guess(const str& guess) { gui_.if_number_guess(guess); }
 void gui_sip_subscriber::add_number_guesses(const list<str>& lines, const list<str>& addresses) {
-  gui_.add_number_guesses(lines, addresses);
+  gui_.dialing_component().add_guesses(lines, addresses);
 }
 void gui_sip_subscriber::set_feature_event_refused(bool refused) {
   gui_.identities_component().set_feature_event_refused(refused);

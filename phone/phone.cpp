@@ -222,7 +222,7 @@ void phone::init() {
   TIMEOUT_START(daily_timer, 86400000, daily_proc, 0, nullptr, nullptr);
   display.reset(create_display_device(*this));
   reset_mac_table(nullptr, nullptr);
-  gui.set_message_led_conditions(&phone_state_conditions);
+  gui.keys_component().message_led_conditions = &phone_state_conditions;
   gui.init();
   sip.init();
   gui.MbAddVar("broadsoft_acd_states", "$", gui_object::acd_states_function, str(), true);

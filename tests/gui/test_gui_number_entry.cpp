@@ -44,7 +44,7 @@ TEST_F(number_entry, StarNotation) {
       {"192*168*000*001*5060", "192.168.0.1"}, {"192*168*001*20", "192.168.1.20"},
       {"12*34", "12*34"},         {"1**2*3", "1**2*3"},
   };
-  for (const auto& c : cases) EXPECT_EQ(gui_object::ip_from_star_notation(c.typed), c.dialled) << c.typed;
+  for (const auto& c : cases) EXPECT_EQ(gui_dialing::ip_from_star_notation(c.typed), c.dialled) << c.typed;
 }
 
 TEST_F(number_entry, AudioDeviceOfKey) {

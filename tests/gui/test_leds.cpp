@@ -41,7 +41,7 @@ class leds : public gui_test {
     g = std::make_unique<led_gui>(world->services(store.get()), requests);
     conditions = std::make_unique<PhoneStateConditions>(*store, g->fkey_glue);
     conditions->Reload();
-    g->set_message_led_conditions(conditions.get());
+    g->keys_component().message_led_conditions = conditions.get();
     for (int i = 0; i < gui_object::kFkeys; ++i) g->get_fkey(i, 0)->Load(str(""), 0, 1, false, g->fkey_glue);
     g->set_leds(1);
     g->take();
