@@ -7,12 +7,6 @@
 #include "gui/gui_object.h"
 #include "settings/settings.h"
 
-namespace {
-
-gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
-
-}  // namespace
-
 // The watchers run in this order: the selection list's, the display's,
 // then the calls' (the audio follows the new state). The minibrowser registers its own when it is first built
 // (mb_component).
