@@ -154,7 +154,7 @@ void settings::mark_array_default(int id, int index) {
 void settings::set_array_all(int id, const str& value) {
   if (id < 0 || id >= kArraySettingCount) return;
   array_setting& a = arrays_[id];
-  for (int i = a.first; i < a.end; ++i) a.elements[i - a.first].value = value;
+  for (int i = a.first; i < a.end; ++i) write_record(a.elements[i - a.first], value);
 }
 
 void settings::reset_to_defaults(const str& groups) {
@@ -166,7 +166,7 @@ void settings::reset_to_defaults(const str& groups) {
     if (!all && !(g_main && d.main) && !(g_net && d.net) && !(g_stack && d.stack)) continue;
     setting_value& r = scalars_[d.id];
     r.name = d.name;
-    r.value = d.def;
+    write_record(r, d.def);
     r.readable = 1;
     r.writable = 1;
     r.is_default = 1;
@@ -186,7 +186,7 @@ void settings::reset_to_defaults(const str& groups) {
     for (int i = a.first; i < a.end; ++i) {
       setting_value& e = a.elements[i - a.first];
       e.name = base + str(i, 0);
-      e.value = def;
+      write_record(e, def);
       e.writable = 1;
       e.readable = 1;
       e.is_default = 1;

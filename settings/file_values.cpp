@@ -93,7 +93,7 @@ bool settings::read_one_setting(setting_value& record, const str& value_in, cons
       file_flag = 0;
       record_flag = 1;
     }
-    record.value = str();
+    write_record(record, str());
     return true;
   }
   int check = check_file_value(record, value, perm, name, file_flag, record_flag);
@@ -107,7 +107,7 @@ bool settings::read_one_setting(setting_value& record, const str& value_in, cons
   file_flag = 0;
   record_flag = 1;
   record.is_default = 0;
-  record.value = value;
+  write_record(record, value);
   if (apply_now(*this)) {
     apply_value(id, value);
   } else {
@@ -145,7 +145,7 @@ bool settings::read_one_array_setting(setting_value& element, const str& value_i
   file_flag = 0;
   record_flag = 1;
   element.is_default = 0;
-  element.value = value;
+  write_record(element, value);
   if (apply_now(*this)) {
     apply_array_value(id, index, value);
   } else {

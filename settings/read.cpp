@@ -143,18 +143,41 @@ inline void mark_read(setting_value& r, const str& value) {
   if (r.last_value.data() != value.data() || r.last_value.length() != value.length()) r.last_value = value;
 }
 
+// A read at `at` writes, kept for the reads that follow unless it ran
+// inside another macro's expansion: that one may have stopped at the depth
+// limit, which a read of its own would not reach.
+inline void keep_read(setting_value& r, uint64_t at, bool kept) {
+  r.read_word = bool_word(r.last_value);
+  r.read_at = kept ? at : 0;
+}
+
 }  // namespace
 
-str settings::get_value(int id) {
-  if (id < 0 || id >= kScalarSettingCount) return str();
+// A kept read answers again, but not a macro's inside another expansion:
+// there the expansion runs with the depth that is left, as it always has.
+inline bool settings::answers_again(const setting_value& r) const {
+  return expand_depth_ == 0 || !setting_has_macro(r.value);
+}
+
+const setting_value& settings::read_scalar(int id) {
   setting_value& r = scalars_[id];
+  if (r.read_at == writes_ && answers_again(r)) return r;
+  const uint64_t at = writes_;
   if (!setting_has_macro(r.value)) {
     mark_read(r, r.value);
-    return r.value;
+    keep_read(r, at, true);
+    return r;
   }
+  const bool outermost = expand_depth_ == 0;
   str result = validate_value(id, expand(r.value, r.name, -1));
   r.last_value = result;
-  return result;
+  keep_read(r, at, outermost);
+  return r;
+}
+
+str settings::get_value(int id) {
+  if (static_cast<unsigned>(id) >= static_cast<unsigned>(kScalarSettingCount)) return str();
+  return read_scalar(id).last_value;
 }
 
 // The stored value normalized as normalize_ip_value does; parsed again
@@ -171,13 +194,26 @@ const str& settings::normalized_address_value(array_setting& a, int index) {
   return n.normal;
 }
 
-str settings::get_array_value(int id, int index) {
-  if (!array_in_range(id, index)) return str();
+const setting_value& settings::read_element(int id, int index) {
   array_setting& a = arrays_[id];
   setting_value& e = *a.element(index);
+  if (e.read_at == writes_ && answers_again(e)) return e;
+  const uint64_t at = writes_;
+  const bool outermost = expand_depth_ == 0;
   mark_read(e, is_ip_array_setting(id) ? normalized_address_value(a, index) : e.value);
-  if (setting_has_macro(e.last_value)) e.last_value = expand(e.last_value, a.name, index);
-  return e.last_value;
+  bool kept = true;
+  if (setting_has_macro(e.last_value)) {
+    str result = expand(e.last_value, a.name, index);
+    e.last_value = result;
+    kept = outermost;
+  }
+  keep_read(e, at, kept);
+  return e;
+}
+
+str settings::get_array_value(int id, int index) {
+  if (!array_in_range(id, index)) return str();
+  return read_element(id, index).last_value;
 }
 
 bool settings::get_any_value(int id, int index, str& out) {
@@ -191,43 +227,29 @@ bool settings::get_any_value(int id, int index, str& out) {
   return true;
 }
 
-// A plain scalar is read in place, as get_value reads it.
-const str* settings::plain_scalar(int id) {
-  if (id < 0 || id >= kScalarSettingCount || setting_has_macro(scalars_[id].value)) return nullptr;
-  setting_value& r = scalars_[id];
-  mark_read(r, r.value);
-  return &r.value;
-}
-
-// A plain element that is no address is read in place too.
-[[gnu::always_inline]] inline const str* settings::plain_element(int id, int index) {
-  if (!array_in_range(id, index) || is_ip_array_setting(id)) return nullptr;
-  setting_value& e = *arrays_[id].element(index);
-  if (setting_has_macro(e.value)) return nullptr;
-  mark_read(e, e.value);
-  return &e.value;
-}
-
 bool settings::get_bool(int id, int index) {
-  if (const str* plain = index < 0 ? plain_scalar(id) : plain_element(id, index)) return parse_bool(*plain, true);
-  str text;
-  get_any_value(id, index, text);
-  return parse_bool(text, true);
+  const setting_value* r = nullptr;
+  if (index < 0) {
+    if (static_cast<unsigned>(id) < static_cast<unsigned>(kScalarSettingCount)) r = &read_scalar(id);
+  } else if (array_in_range(id, index)) {
+    r = &read_element(id, index);
+  }
+  if (r == nullptr) return false;
+  if (r->read_word >= 0) return r->read_word == 1;
+  return !r->last_value.empty() && is_language_yes(r->last_value);
 }
 
 int settings::get_int(int id, int def) {
-  if (const str* plain = plain_scalar(id)) return plain->to_int(def);
-  return get_value(id).to_int(def);
+  if (static_cast<unsigned>(id) >= static_cast<unsigned>(kScalarSettingCount)) return def;
+  return read_scalar(id).last_value.to_int(def);
 }
 
 bool settings::get_on(int id) {
-  if (const str* plain = plain_scalar(id)) return parse_bool(*plain, false);
-  return parse_bool(get_value(id), false);
+  return static_cast<unsigned>(id) < static_cast<unsigned>(kScalarSettingCount) && read_scalar(id).read_word == 1;
 }
 
 bool settings::get_array_on(int id, int index) {
-  if (const str* plain = plain_element(id, index)) return parse_bool(*plain, false);
-  return parse_bool(get_array_value(id, index), false);
+  return array_in_range(id, index) && read_element(id, index).read_word == 1;
 }
 
 str settings::get_raw_any(int id, int index) const {

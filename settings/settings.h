@@ -5,6 +5,7 @@
 // Other subsystems hear of changed values through on_change; what the
 // store's own rules need of the phone goes through its settings_host.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,6 +27,11 @@ struct setting_value {
   str value;       // as written; may be a macro
   str last_value;  // result of the last read
   str perm;        // permission text of the last settings file
+  // The store's write count last_value was read at (0: none); a read at
+  // the same count answers from last_value.
+  uint64_t read_at = 0;
+  // last_value as a fixed boolean word: 1 true, 0 false, -1 none.
+  int read_word = -1;
   int changed = 0;
   int writable = 0;
   int readable = 0;
@@ -280,11 +286,15 @@ class settings {
   friend struct settings_access;
   str expand(const str& stored, const str& name, int index);
   const str& normalized_address_value(array_setting& a, int index);
-  // A plain scalar's stored text, marked as read as get_value marks it;
-  // nullptr for an id out of range or a value with a macro.
-  const str* plain_scalar(int id);
-  // The same of an array element that is no address.
-  const str* plain_element(int id, int index);
+  // The record read as get_value and get_array_value read it, its result
+  // in last_value; worked out again only after a write. The id and index
+  // are in range.
+  const setting_value& read_scalar(int id);
+  const setting_value& read_element(int id, int index);
+  bool answers_again(const setting_value& record) const;
+  // Every write of a stored value goes through here: it counts the write,
+  // so that no earlier read is answered again.
+  void write_record(setting_value& record, const str& value);
   void key_definition_hook(int id, int index, bool is_array, const str& value);
   void lock_uboot(const str& value);
   str check_array_value(int id, int index, const str& value);
@@ -309,6 +319,8 @@ class settings {
   std::vector<change_handler> any_scalar_handlers_;
   std::vector<array_change_handler> any_array_handlers_;
   int expand_depth_ = 0;
+  // Writes of stored values so far (see write_record).
+  uint64_t writes_ = 1;
   // The password before the last change, until a confirmation arrives.
   str previous_admin_password_;
   int previous_admin_password_default_ = 1;

@@ -94,6 +94,11 @@ bool settings::is_masked_name(const str& name) {
   return false;
 }
 
+void settings::write_record(setting_value& record, const str& value) {
+  record.value = value;
+  ++writes_;
+}
+
 void settings::set_value(int id, const str& value_in, bool force, bool defer, bool no_store) {
   if (id < 0 || id >= kScalarSettingCount) return;
   setting_value& r = scalars_[id];
@@ -117,7 +122,7 @@ void settings::set_value(int id, const str& value_in, bool force, bool defer, bo
       if (value.equals(get_value(sid::admin_mode_password), true) &&
           !parse_bool(get_value(sid::admin_mode), false))
         set_bool(sid::admin_mode, true);
-      r.value = str();
+      write_record(r, str());
       r.is_default = 0;
     }
     return;
@@ -129,7 +134,7 @@ void settings::set_value(int id, const str& value_in, bool force, bool defer, bo
       SET_LOG(LOG_ERROR, "admin_mode_password_confirm: confirmation does not match, password unchanged\n");
       if (admin_password_unconfirmed_) {
         setting_value& p = scalars_[sid::admin_mode_password];
-        p.value = previous_admin_password_;
+        write_record(p, previous_admin_password_);
         p.last_value = previous_admin_password_;
         p.is_default = previous_admin_password_default_;
       }
@@ -139,7 +144,7 @@ void settings::set_value(int id, const str& value_in, bool force, bool defer, bo
   }
   if (id == sid::uboot_lock) {
     if (!value.empty()) lock_uboot(value);
-    r.value = str();
+    write_record(r, str());
     return;
   }
   if (value.equals(r.value, true)) return;
@@ -150,7 +155,7 @@ void settings::set_value(int id, const str& value_in, bool force, bool defer, bo
     previous_admin_password_default_ = r.is_default;
     admin_password_unconfirmed_ = true;
   }
-  r.value = value;
+  write_record(r, value);
   r.is_default = 0;
   if (!loading && !no_store && !is_never_stored(id)) {
     config_stored = 0;
@@ -197,7 +202,7 @@ void settings::set_array_value(int id, int index, const str& value_in, bool forc
       (setting_has_macro(e->value) && value.equals(e->last_value, true)))
     return;
   key_definition_hook(id, index, true, value);
-  e->value = value;
+  write_record(*e, value);
   e->is_default = 0;
   if (!loading && !no_store) {
     if (is_fkey_file_array(id))

@@ -662,3 +662,121 @@ TEST_F(FlashTest, StaleTemporaryFilesGoAtStart) {
   for (int i = 2; i < 5; ++i) EXPECT_TRUE(exists(("/qeltconfig/" + names[i]).c_str())) << names[i];
   EXPECT_TRUE(exists("/qeltconfig/config.xml"));
 }
+
+// Reads are answered from the last read until a write: every way a value
+// is written makes the next read see it, also through a macro naming it.
+TEST_F(FlashTest, EveryWriteReachesTheNextRead) {
+  using write_fn = void (*)(settings&);
+  struct {
+    const char* path;
+    int id;
+    int index;  // -1: a scalar
+    const char* before;
+    write_fn write;
+    const char* after;
+  } cases[] = {
+      {"set_value", sid::phone_name, -1, "old", [](settings& s) { s.set_value(sid::phone_name, "on"); }, "on"},
+      {"set_bool", sid::phone_name, -1, "old", [](settings& s) { s.set_bool(sid::phone_name, true); }, "on"},
+      {"set_any_value", sid::phone_name, -1, "old",
+       [](settings& s) { s.set_any_value("on", sid::phone_name, -1); }, "on"},
+      {"set_by_name", sid::phone_name, -1, "old", [](settings& s) { s.set_by_name("phone_name", "on", -1); }, "on"},
+      {"toggle_by_name", sid::phone_name, -1, "old", [](settings& s) { s.toggle_by_name("phone_name"); }, "on"},
+      {"set_value_with_perm", sid::phone_name, -1, "old",
+       [](settings& s) { s.set_value_with_perm(sid::phone_name, "on", "RW", false); }, "on"},
+      {"set_by_name_with_perm", sid::phone_name, -1, "old",
+       [](settings& s) { s.set_by_name_with_perm("phone_name", "on", "RW", true); }, "on"},
+      {"settings document", sid::phone_name, -1, "old",
+       [](settings& s) { s.read_xml_text("<phone-settings><phone_name perm=\"RW\">on</phone_name></phone-settings>", 0); },
+       "on"},
+      {"stored file", sid::phone_name, -1, "old",
+       [](settings& s) {
+         ASSERT_TRUE(write_file(str("/qeltconfig/config.xml"),
+                                str("<phone-settings><phone_name perm=\"\">on</phone_name></phone-settings>")));
+         ASSERT_TRUE(read_stored_settings_file(s, "/qeltconfig/config.xml", 1));
+       },
+       "on"},
+      {"reset of its group", sid::phone_name, -1, "old", [](settings& s) { s.reset_to_defaults("net"); }, ""},
+      {"reset of all", sid::phone_name, -1, "old", [](settings& s) { s.reset_to_defaults(str()); }, ""},
+      {"factory reset", sid::phone_name, -1, "old", [](settings& s) { s.factory_reset(false); }, ""},
+      {"refused password confirmation", sid::admin_mode_password, -1, "1234",
+       [](settings& s) { s.set_value(sid::admin_mode_password_confirm, "nope"); }, "7391"},
+      {"set_array_value", aid::user_name, 2, "old", [](settings& s) { s.set_array_value(aid::user_name, 2, "on"); },
+       "on"},
+      {"set_array_bool", aid::user_name, 2, "old", [](settings& s) { s.set_array_bool(aid::user_name, 2, true); },
+       "on"},
+      {"set_any_value element", aid::user_name, 2, "old",
+       [](settings& s) { s.set_any_value("on", aid::user_name, 2); }, "on"},
+      {"set_by_name element", aid::user_name, 2, "old", [](settings& s) { s.set_by_name("user_name2", "on", -1); },
+       "on"},
+      {"set_array_value_with_perm", aid::user_name, 2, "old",
+       [](settings& s) { s.set_array_value_with_perm(aid::user_name, 2, "on", "RW", false); }, "on"},
+      {"set_by_name_with_perm element", aid::user_name, 2, "old",
+       [](settings& s) { s.set_by_name_with_perm("user_name2", "on", "RW", false); }, "on"},
+      {"settings document element", aid::user_name, 2, "old",
+       [](settings& s) {
+         s.read_xml_text("<phone-settings><user_name idx=\"2\" perm=\"RW\">on</user_name></phone-settings>", 0);
+       },
+       "on"},
+      {"set_array_all", aid::user_name, 2, "old", [](settings& s) { s.set_array_all(aid::user_name, "on"); }, "on"},
+      {"reset of the identities", aid::user_name, 2, "old", [](settings& s) { s.reset_to_defaults("user"); }, ""},
+      {"factory reset element", aid::user_name, 2, "old", [](settings& s) { s.factory_reset(false); }, ""},
+  };
+  std::ofstream(path("/qeltconfig/defaults.xml")) << "<phone-settings/>";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    settings s;
+    s.reset_to_defaults(str());
+    const bool scalar = c.index < 0;
+    // A macro that reads the value: dns_domain for a scalar, an identity's
+    // real name for an element of the same identity.
+    const int reader = scalar ? static_cast<int>(sid::dns_domain) : static_cast<int>(aid::user_realname);
+    const bool through_macro = c.id != sid::admin_mode_password;
+    auto read = [&](int id) { return scalar ? s.get_value(id) : s.get_array_value(id, c.index); };
+    auto read_on = [&](int id) { return scalar ? s.get_on(id) : s.get_array_on(id, c.index); };
+    if (scalar) {
+      s.set_value(c.id, c.before);
+      s.set_value(sid::dns_domain, str("!$(") + s.record(c.id).name + ")");
+    } else {
+      s.set_array_value(c.id, c.index, c.before);
+      s.set_array_value(aid::user_realname, c.index, "!$(user_name)");
+    }
+    EXPECT_EQ(read(c.id), str(c.before));
+    EXPECT_FALSE(read_on(c.id));
+    EXPECT_FALSE(s.get_bool(c.id, c.index));
+    if (through_macro) {
+      EXPECT_EQ(read(reader), str(c.before));
+    }
+
+    c.write(s);
+    const str after(c.after);
+    EXPECT_EQ(read(c.id), after);
+    EXPECT_EQ(read_on(c.id), after == "on");
+    EXPECT_EQ(s.get_bool(c.id, c.index), after == "on");
+    if (scalar) {
+      EXPECT_EQ(s.get_int(c.id, -1), after.to_int(-1));
+    }
+    if (through_macro) {
+      EXPECT_EQ(read(reader), after);
+      EXPECT_EQ(read_on(reader), after == "on");
+    }
+    s.store_timer.stop();
+  }
+}
+
+// Macros that name each other in a ring stop at the depth limit; which one
+// is read first changes nothing of what either reads.
+TEST_F(SettingsTest, MacroRingReadsTheSameInEitherOrder) {
+  auto ring = [](settings& s) {
+    s.set_value(sid::dns_domain, "!$(phone_name)");
+    s.set_value(sid::phone_name, "!$(dns_domain)");
+  };
+  settings alone;
+  alone.reset_to_defaults(str());
+  ring(alone);
+  const str phone_name = alone.get_value(sid::phone_name);
+  set->reset_to_defaults(str());
+  ring(*set);
+  const str dns_domain = set->get_value(sid::dns_domain);  // reads phone_name inside its expansion
+  EXPECT_EQ(set->get_value(sid::phone_name), phone_name);
+  EXPECT_EQ(set->get_value(sid::dns_domain), dns_domain);
+}
