@@ -123,11 +123,6 @@ int settings::find_array_setting(const str& name) const {
   return name_index::lookup(index().arrays, name, aid::no_array_setting);
 }
 
-bool settings::array_in_range(int id, int index) const {
-  if (id < 0 || id >= kArraySettingCount) return false;
-  return index >= arrays_[id].first && index < arrays_[id].end;
-}
-
 bool settings::is_default(int id) const {
   return id >= 0 && id < kScalarSettingCount && scalars_[id].is_default != 0;
 }

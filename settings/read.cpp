@@ -156,12 +156,16 @@ inline void keep_read(setting_value& r, uint64_t at, bool kept) {
 // A kept read answers again, but not a macro's inside another expansion:
 // there the expansion runs with the depth that is left, as it always has.
 inline bool settings::answers_again(const setting_value& r) const {
-  return expand_depth_ == 0 || !setting_has_macro(r.value);
+  return r.read_at == writes_ && (expand_depth_ == 0 || !setting_has_macro(r.value));
 }
 
-const setting_value& settings::read_scalar(int id) {
+[[gnu::always_inline]] inline const setting_value& settings::read_scalar(int id) {
+  const setting_value& r = scalars_[id];
+  return answers_again(r) ? r : reread_scalar(id);
+}
+
+const setting_value& settings::reread_scalar(int id) {
   setting_value& r = scalars_[id];
-  if (r.read_at == writes_ && answers_again(r)) return r;
   const uint64_t at = writes_;
   if (!setting_has_macro(r.value)) {
     mark_read(r, r.value);
@@ -194,10 +198,15 @@ const str& settings::normalized_address_value(array_setting& a, int index) {
   return n.normal;
 }
 
-const setting_value& settings::read_element(int id, int index) {
+[[gnu::always_inline]] inline const setting_value& settings::read_element(int id, int index) {
+  const array_setting& a = arrays_[id];
+  const setting_value& e = a.elements[index - a.first];
+  return answers_again(e) ? e : reread_element(id, index);
+}
+
+const setting_value& settings::reread_element(int id, int index) {
   array_setting& a = arrays_[id];
   setting_value& e = *a.element(index);
-  if (e.read_at == writes_ && answers_again(e)) return e;
   const uint64_t at = writes_;
   const bool outermost = expand_depth_ == 0;
   mark_read(e, is_ip_array_setting(id) ? normalized_address_value(a, index) : e.value);

@@ -97,7 +97,10 @@ class settings {
   // --- catalogue ------------------------------------------------------------
   int find_setting(const str& name) const;        // 551 when unknown
   int find_array_setting(const str& name) const;  // 141 when unknown
-  bool array_in_range(int id, int index) const;
+  bool array_in_range(int id, int index) const {
+    return static_cast<unsigned>(id) < static_cast<unsigned>(kArraySettingCount) && index >= arrays_[id].first &&
+           index < arrays_[id].end;
+  }
   bool is_default(int id) const;
   bool is_writable(int id) const;
   bool array_is_default(int id, int index) const;
@@ -292,6 +295,8 @@ class settings {
   const setting_value& read_scalar(int id);
   const setting_value& read_element(int id, int index);
   bool answers_again(const setting_value& record) const;
+  [[gnu::noinline]] const setting_value& reread_scalar(int id);
+  [[gnu::noinline]] const setting_value& reread_element(int id, int index);
   // Every write of a stored value goes through here: it counts the write,
   // so that no earlier read is answered again.
   void write_record(setting_value& record, const str& value);
