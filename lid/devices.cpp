@@ -80,16 +80,38 @@ void mark_all_dirty() {
 }
 
 // Draws the w x h block of `bits` (rows starting on new bytes, most
-// significant bit first) without flushing.
+// significant bit first; bytes past n read as 0) without flushing; what
+// falls outside the display is left out. Byte by byte where the block's
+// bytes meet the frame's.
 void put_block(int x, int y, int w, int h, const char* bits, int n) {
-  int row_bytes = (w + 7) / 8;
-  for (int r = 0; r < h; ++r) {
-    for (int c = 0; c < w; ++c) {
-      int index = r * row_bytes + c / 8;
-      uint8_t b = index < n ? static_cast<uint8_t>(bits[index]) : 0;
-      set_pixel(x + c, y + r, (b & (0x80 >> (c % 8))) != 0);
+  const int c0 = x < 0 ? -x : 0, c1 = w < kWidth - x ? w : kWidth - x;
+  const int r0 = y < 0 ? -y : 0, r1 = h < kHeight - y ? h : kHeight - y;
+  if (c0 >= c1 || r0 >= r1) return;
+  host_lcd& d = display();
+  const int row_bytes = (w + 7) / 8;
+  const bool aligned = (x & 7) == 0;
+  for (int r = r0; r < r1; ++r) {
+    uint8_t* line = d.pixels + (y + r) * 16;
+    const int base = r * row_bytes;
+    for (int c = c0; c < c1;) {
+      const int index = base + c / 8;
+      const uint8_t b = index < n ? static_cast<uint8_t>(bits[index]) : 0;
+      const int px = x + c;
+      if (aligned && (c & 7) == 0 && c + 8 <= c1) {
+        line[px / 8] = b;
+        c += 8;
+        continue;
+      }
+      const uint8_t mask = static_cast<uint8_t>(0x80 >> (px % 8));
+      if (b & (0x80 >> (c % 8)))
+        line[px / 8] |= mask;
+      else
+        line[px / 8] &= static_cast<uint8_t>(~mask);
+      ++c;
     }
+    for (int t = (x + c0) / 32; t <= (x + c1 - 1) / 32; ++t) d.dirty[(y + r) / 8][t] = true;
   }
+  d.any_dirty = true;
 }
 
 void draw_cell(int x, int y, int code, bool inverse) {

@@ -52,6 +52,45 @@ TEST_F(DisplayTest, PhoneappBlocksLandInThePictureByteForByte) {
   expect_picture_is_frame();
 }
 
+// Blocks at any offset and width, over a frame that is partly lit: each
+// pixel of the block takes its bit (bytes past the body read as 0), every
+// other pixel stays, and the picture shows the frame.
+TEST_F(DisplayTest, BlocksSetAndClearExactlyTheirPixels) {
+  auto background = [](int x, int y) { return (x * 7 + y * 3) % 5 < 2; };
+  auto bits_of = [](const std::string& bytes, int w, int c, int r) {
+    const size_t index = static_cast<size_t>(r * ((w + 7) / 8) + c / 8);
+    return index < bytes.size() && (static_cast<unsigned char>(bytes[index]) & (0x80 >> (c % 8))) != 0;
+  };
+  std::string frame(64 * 16, '\0');
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 128; ++x)
+      if (background(x, y)) frame[static_cast<size_t>(y * 16 + x / 8)] |= static_cast<char>(0x80 >> (x % 8));
+  struct {
+    int x, y, w, h;
+    int bytes;  // of the body; fewer than the block needs leave the rest dark
+  } cases[] = {
+      {0, 0, 128, 64, 1024}, {8, 3, 16, 5, 10}, {16, 8, 33, 9, 45}, {3, 1, 13, 7, 14},  {31, 30, 2, 3, 3},
+      {120, 56, 8, 8, 8},    {121, 60, 7, 4, 4}, {0, 63, 128, 1, 16}, {40, 20, 24, 10, 12}, {5, 5, 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
+    lcd_draw_bitmap(0, 0, 128, 64, str(frame.data(), static_cast<int>(frame.size())));
+    std::string body;
+    for (int i = 0; i < c.bytes; ++i) body += static_cast<char>((i * 89 + c.x * 13 + 0x5a) & 0xff);
+    lcd_draw_bitmap(c.x, c.y, c.w, c.h, str(body.data(), static_cast<int>(body.size())));
+    int wrong = 0;
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 128; ++x) {
+        const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+        const bool want = inside ? bits_of(body, c.w, x - c.x, y - c.y) : background(x, y);
+        if (lcd_pixel(x, y) != want) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    expect_picture_is_frame();
+  }
+}
+
 TEST_F(DisplayTest, TextIsDrawnInSixByNineCells) {
   lcd_draw_text(1, 2, "A");
   lcd_flush();
