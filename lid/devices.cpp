@@ -114,6 +114,18 @@ void put_block(int x, int y, int w, int h, const char* bits, int n) {
   d.any_dirty = true;
 }
 
+// The 8 x 8 bit matrix of a word (byte i, bit k) mirrored at its diagonal:
+// bit k of byte i goes to bit i of byte k.
+uint64_t transpose_bits(uint64_t x) {
+  uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL;
+  x ^= t ^ (t << 28);
+  return x;
+}
+
 void draw_cell(int x, int y, int code, bool inverse) {
   const uint8_t* glyph = lcd_glyph(code);
   for (int c = 0; c < 6; ++c) {
@@ -376,12 +388,14 @@ void lcd_flush() {
       record[0] = static_cast<uint8_t>(t * 32);
       record[1] = static_cast<uint8_t>(page);
       record[2] = 32;
-      for (int c = 0; c < 32; ++c) {
-        int x = t * 32 + c;
-        uint8_t column = 0;
+      for (int k = 0; k < 4; ++k) {
+        // Eight rows of one frame byte, row `bit` in byte `bit`: transposed,
+        // byte 7 - j holds column j with row `bit` in bit `bit`.
+        uint64_t block = 0;
         for (int bit = 0; bit < 8; ++bit)
-          if (d.pixels[(page * 8 + bit) * 16 + x / 8] & (0x80 >> (x % 8))) column |= static_cast<uint8_t>(1 << bit);
-        record[3 + c] = column;
+          block |= static_cast<uint64_t>(d.pixels[(page * 8 + bit) * 16 + t * 4 + k]) << (8 * bit);
+        block = transpose_bits(block);
+        for (int j = 0; j < 8; ++j) record[3 + k * 8 + j] = static_cast<uint8_t>(block >> (8 * (7 - j)));
       }
       platform::display_write_tile(record);
       d.dirty[page][t] = false;
