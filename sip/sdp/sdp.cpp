@@ -28,20 +28,17 @@ str attribute_name(const str& attribute) {
   return colon < 0 ? attribute : attribute.left(colon);
 }
 
-bool all_digits(const str& text) {
-  if (text.empty()) return false;
-  for (int i = 0; i < text.length(); ++i)
-    if (text[i] < '0' || text[i] > '9') return false;
-  return true;
-}
-
 // Decimal digits only, up to 2^64 - 1.
 bool parse_u64(const str& text, uint64_t& out) {
-  if (!all_digits(text) || text.length() > 20) return false;
+  const int n = text.length();
+  if (n == 0 || n > 20) return false;
+  const char* d = text.data();
+  constexpr uint64_t kTenth = UINT64_MAX / 10;  // 1844674407370955161, remainder 5
   uint64_t value = 0;
-  for (int i = 0; i < text.length(); ++i) {
-    uint64_t digit = static_cast<uint64_t>(text[i] - '0');
-    if (value > (UINT64_MAX - digit) / 10) return false;
+  for (int i = 0; i < n; ++i) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(d[i])) - '0';
+    if (digit > 9) return false;
+    if (value > kTenth || (value == kTenth && digit > UINT64_MAX % 10)) return false;
     value = value * 10 + digit;
   }
   out = value;

@@ -195,6 +195,21 @@ TEST_F(SdpTest, BrokenDescriptionsAreRefused) {
   }
 }
 
+// Origin numbers take the whole 64 bits, and not one more.
+TEST_F(SdpTest, OriginNumbersReachSixtyFourBits) {
+  sdp d;
+  ASSERT_EQ(d.parse("v=0\r\no=- 18446744073709551615 18446744073709551615 IN IP4 1.2.3.4\r\ns=-\r\nt=0 0\r\n"),
+            sdp_status::ok);
+  EXPECT_EQ(d.session_id, UINT64_MAX);
+  EXPECT_EQ(d.version, UINT64_MAX);
+  for (const char* id : {"18446744073709551616", "18446744073709551620", "99999999999999999999", "12a"}) {
+    SCOPED_TRACE(id);
+    sdp refused;
+    EXPECT_EQ(refused.parse(str("v=0\r\no=- ") + id + " 1 IN IP4 1.2.3.4\r\ns=-\r\nt=0 0\r\n"),
+              sdp_status::bad_origin);
+  }
+}
+
 TEST_F(SdpTest, FailedParseKeepsTheDescription) {
   sdp d(str(kRoundTrips[1].text));
   ASSERT_FALSE(d.absent);
