@@ -35,6 +35,7 @@ int https_count = 0;
 constexpr intptr_t kRegistered = 1;
 constexpr intptr_t kKeepAlive = 2;
 constexpr intptr_t kWaiting = 4;  // accepted, waits for a slot of its source
+constexpr intptr_t kLingering = 8;  // idle, shut, listed until its peer closes; holds no slot
 constexpr int kBufferBytes = 65535;
 constexpr int kPushPort = 1800;
 // Open connections at most: web_slots::kMaxConnections (further peers
@@ -165,15 +166,28 @@ int on_http_event(TplSocket* connection, const TplAddress* peer) {
       serve_waiting();
       return 1;
     }
+    case kTplDisconnecting:
+      WEB_LOG(LOG_DEBUG2, "WEB: HTTP %d/%d disconnecting\n", id, port);
+      // An idle connection that waits for its peer to close gives its slot up now.
+      if (connection->lingering() && (connection->userValue() & kRegistered) != 0) {
+        web_slots::release(connection);
+        --http_count;
+        connection->setUserValue(kLingering);
+        serve_waiting();
+      }
+      return 1;
     case kTplDisconnected:
       WEB_LOG(LOG_DEBUG2, "WEB: HTTP %d/%d disconnected\n", id, port);
-      if (connection->userValue() & (kRegistered | kWaiting)) {
-        const bool registered = (connection->userValue() & kRegistered) != 0;
+      if (connection->userValue() & (kRegistered | kWaiting | kLingering)) {
+        const bool counted = (connection->userValue() & kRegistered) != 0;
+        const bool listed = (connection->userValue() & (kRegistered | kLingering)) != 0;
         web_slots::release(connection);
         connection->setUserValue(0);
-        if (registered) {
+        if (counted) {
           if (connection->isTls()) --https_count;
           else --http_count;
+        }
+        if (listed) {
           webserver::remove_connection(connection, webserver::http_connections);
           if (the_server != nullptr) the_server->forget_connection(connection);
         }

@@ -140,6 +140,8 @@ class TplSocket : public SObject {
   // socket reads and drops what still comes for up to ms, until the peer
   // closes, so that a request crossing the close is not answered by a reset.
   void setLingerOnIdle(int ms) { linger_ms_ = ms; }
+  // Shut for sending after an idle time-out, waiting for the peer's close.
+  bool lingering() const { return lingering_; }
   // Disconnects when the connection is not up within ms.
   void setConnectTimeout(int ms);
 
