@@ -179,25 +179,7 @@ class wav_samples {
   str out_;
 };
 
-// Melodies fetched in blocks, each taken into samples as it arrives.
-struct melody_download {
-  WebUri uri;
-  std::shared_ptr<wav_samples> wav;
-};
-list<melody_download> melody_downloads;
-
 void melody_arrived(gui_audio& g, const WebUri& uri, bool whole, const str& samples);
-
-// The download of `uri`, taken from the list (null: fetched whole).
-std::shared_ptr<wav_samples> take_download(const WebUri& uri) {
-  for (auto it = melody_downloads.begin(); it != melody_downloads.end(); ++it) {
-    if (!(it->uri == uri)) continue;
-    std::shared_ptr<wav_samples> wav = it->wav;
-    melody_downloads.erase(it);
-    return wav;
-  }
-  return nullptr;
-}
 
 void melody_fetched(gui_audio& g, const WebUri& uri, int code, const str& body,
                     const std::shared_ptr<wav_samples>& wav) {
@@ -410,23 +392,19 @@ void gui_audio::play_custom_melody(const WebUri& uri, const WebUri& alternative,
   }
   // Refused as it arrives once it is too large to be kept; taken into
   // samples block by block, never held whole.
+  // The samples ride with the fetch and go with it (null: fetched whole).
   auto wav = std::make_shared<wav_samples>(kMaxMelodyBytes);
-  // A download the client dropped without an answer goes with the oldest.
-  while (melody_downloads.count() >= kMelodyCacheSize) melody_downloads.pop_front();
-  auto added = melody_downloads.push_back(melody_download{melody, wav});
   auto sink = [wav](const char* bytes, int n) {
     if (bytes == nullptr) *wav = wav_samples(kMaxMelodyBytes);
     else wav->feed(bytes, n);
     return true;
   };
-  fetch_callback answered = [deliver = alive_.wrap(melody_fetched)](const WebUri& uri, const str&, int code,
-                                                                      const str& body) {
-    deliver(uri, code, body, take_download(uri));
+  auto answered = [this](std::shared_ptr<wav_samples> samples) -> fetch_callback {
+    return [deliver = alive_.wrap(melody_fetched), samples](const WebUri& uri, const str&, int code,
+                                                            const str& body) { deliver(uri, code, body, samples); };
   };
-  if (!url_fetch_in_blocks(melody, sink, answered, str("ringer"), kMaxMelodyBytes - 1)) {
-    melody_downloads.erase(added);
-    url_fetch_capped(melody, answered, str("ringer"), kMaxMelodyBytes - 1);
-  }
+  if (!url_fetch_in_blocks(melody, sink, answered(wav), str("ringer"), kMaxMelodyBytes - 1))
+    url_fetch_capped(melody, answered(nullptr), str("ringer"), kMaxMelodyBytes - 1);
   TIMEOUT_START(melody_fetch_timer, fallback_ms, custom_melody_timeout, 0, this, nullptr);
   melody_fetch_pending = true;
 }
