@@ -56,8 +56,8 @@ Presence::links phone::presence_links() {
   return l;
 }
 
-phone::phone(TplSocket* socket)
-    : lpcp(socket), ntp(&dns) {
+phone::phone(TplSocket* socket, const route_watch* route_changes)
+    : lpcp(socket), routes(route_changes), ntp(&dns) {
   SetMaxAllowedConferenceMembers();
   set.set_host(&settings_glue);
   watch_settings(*this);

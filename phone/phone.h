@@ -48,11 +48,14 @@
 #include "tls/tls_session.h"
 
 class TplSocket;
+class route_watch;
 
 class phone : public lpcp_link {
  public:
-  // Takes ownership of the accepted LPCP connection.
-  explicit phone(TplSocket* lpcp);
+  // Takes ownership of the accepted LPCP connection. The SIP stack's
+  // source addresses hold until `routes` sees a change (null: for a
+  // second); the watch outlives the phone.
+  explicit phone(TplSocket* lpcp, const route_watch* routes = nullptr);
   ~phone() override;
   phone(const phone&) = delete;
   phone& operator=(const phone&) = delete;
@@ -132,6 +135,7 @@ class phone : public lpcp_link {
 
   // --- members, in order of construction ------------------------------------
   TplSocket* lpcp = nullptr;         // owned
+  const route_watch* routes = nullptr;  // not owned
   // Made by init; declared first so that it goes after every other member.
   std::unique_ptr<DisplayDevice> display;
   settings set;

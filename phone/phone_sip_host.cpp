@@ -45,6 +45,8 @@ void phone_sip_host::call_on_network_time(time_callback callback, void* object, 
 
 void phone_sip_host::set_agent_state(int state) { ph_.presence.SetAgentState(state, false); }
 
+const route_watch* phone_sip_host::routes() const { return ph_.routes; }
+
 str phone_sip_host::csta_request(const str& body, int leg_id, bool trusted) {
   return ph_.csta.handle_request(body, this, str(leg_id, 0), trusted ? csta_trust::trusted : csta_trust::untrusted);
 }

@@ -40,6 +40,10 @@ constexpr int kSyslogActionSizeUnread = 9;
 // second peer is refused meanwhile as well.
 TplSocket* lpcp_pending = nullptr;
 
+// Changes of the routes, watched while the loop runs; each phone's SIP
+// stack is handed the watch.
+route_watch routes;
+
 // A phone whose connection dropped, deleted from the
 // next loop pass.
 phone* doomed_phone = nullptr;
@@ -171,7 +175,7 @@ int on_lpcp_socket_event(TplSocket* socket, const TplAddress* peer) {
         socket->disconnect(true);
         return 1;
       }
-      the_phone = new phone(socket);
+      the_phone = new phone(socket, &routes);
       the_phone->init();
       return 1;
     case kTplDisconnected:
@@ -304,10 +308,10 @@ int phoneapp_main(int argc, char** argv) {
         },
         0, &quiet_check, nullptr);
     // The SIP stack's source addresses hold until the routes change.
-    route_watch::start();
+    routes.start();
     int stop = 0;
     EventLoop::run(&stop);
-    route_watch::stop();
+    routes.stop();
     log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 4\n");
     listen_retry_timer.stop();
     if (lpcp_listener != nullptr) lpcp_listener->disconnect(true);

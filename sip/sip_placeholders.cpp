@@ -20,6 +20,7 @@
 #include "sip/base/sip_tools.h"
 #include "sip/message/url.h"
 #include "sip/sip.h"
+#include "sip/sip_host.h"
 
 namespace {
 
@@ -271,10 +272,10 @@ struct source_address_cache {
   entry entries[kSize];
   int next = 0;
 
-  str lookup(const str& host) {
+  str lookup(const str& host, const route_watch* routes) {
     const int64_t now = clock_now_ms();
     for (entry& e : entries)
-      if (e.used && route_watch::unchanged_since(e.at, now) && e.host.equals(host, true)) return e.address;
+      if (e.used && route_watch::unchanged_since(routes, e.at, now) && e.host.equals(host, true)) return e.address;
     entry& e = entries[next];
     next = (next + 1) % kSize;
     e.host = host;
@@ -292,7 +293,7 @@ source_address_cache source_addresses;
 str sip::local_address_for(const str& host, const host_port& public_address) {
   if (!public_address.address.empty()) return str("0.0.0.0");
   if (ipv6_network_mode()) return sip_setting(sid::ip_adr);
-  str result = source_addresses.lookup(host);
+  str result = source_addresses.lookup(host, host_.routes());
   if (result == "0.0.0.0" && public_address.port == 0)
     SIP_LOG(9, "SIP: using default route: %s\n", result.c_str());
   return result;

@@ -19,16 +19,16 @@ namespace {
 constexpr unsigned kGroups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV4_RULE |
                              RTMGRP_IPV6_IFADDR | RTMGRP_IPV6_ROUTE;
 
-struct watch {
+}  // namespace
+
+struct route_watch::watch {
   int fd = -1;
   Pollset poll;
   bool changed = false;  // a change was read since start
   int64_t last_change_ms = 0;
 };
 
-watch* the_watch = nullptr;
-
-void on_readable(Pollset*, void* arg) {
+void route_watch::on_readable(Pollset*, void* arg) {
   watch& w = *static_cast<watch*>(arg);
   char buf[8192];
   for (;;) {
@@ -44,12 +44,12 @@ void on_readable(Pollset*, void* arg) {
   }
 }
 
-}  // namespace
+route_watch::route_watch() = default;
 
-namespace route_watch {
+route_watch::~route_watch() { stop(); }
 
-bool start() {
-  if (the_watch != nullptr) return true;
+bool route_watch::start() {
+  if (watch_ != nullptr) return true;
   int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
   if (fd < 0) {
     log_printf(LOG_WARN, LOG_MOD_PHN, "RouteWatch: no netlink socket: %s\n", strerror(errno));
@@ -63,31 +63,31 @@ bool start() {
     close(fd);
     return false;
   }
-  the_watch = new watch;
-  the_watch->fd = fd;
-  the_watch->poll.setLabel(str("route watch"));
-  the_watch->poll.setCallback(&on_readable, the_watch);
-  the_watch->poll.setEvents(POLLIN);
-  the_watch->poll.setFd(fd);
-  the_watch->poll.enable(true);
+  watch_ = std::make_unique<watch>();
+  watch_->fd = fd;
+  watch_->poll.setLabel(str("route watch"));
+  watch_->poll.setCallback(&on_readable, watch_.get());
+  watch_->poll.setEvents(POLLIN);
+  watch_->poll.setFd(fd);
+  watch_->poll.enable(true);
   return true;
 }
 
-void stop() {
-  if (the_watch == nullptr) return;
-  const int fd = the_watch->fd;
-  delete the_watch;  // leaves the loop's set first
-  the_watch = nullptr;
+void route_watch::stop() {
+  if (watch_ == nullptr) return;
+  const int fd = watch_->fd;
+  watch_.reset();  // leaves the loop's set first
   close(fd);
 }
 
-bool running() { return the_watch != nullptr; }
-
-bool unchanged_since(int64_t at_ms, int64_t now_ms) {
+bool route_watch::unchanged_since(int64_t at_ms, int64_t now_ms) const {
   if (now_ms - at_ms < 0) return false;
-  if (the_watch == nullptr) return now_ms - at_ms < kFallbackMs;
+  if (watch_ == nullptr) return now_ms - at_ms < kFallbackMs;
   // A change read in the same millisecond may have come after the answer.
-  return !the_watch->changed || the_watch->last_change_ms < at_ms;
+  return !watch_->changed || watch_->last_change_ms < at_ms;
 }
 
-}  // namespace route_watch
+bool route_watch::unchanged_since(const route_watch* watch, int64_t at_ms, int64_t now_ms) {
+  if (watch != nullptr) return watch->unchanged_since(at_ms, now_ms);
+  return now_ms - at_ms >= 0 && now_ms - at_ms < kFallbackMs;
+}

@@ -5,19 +5,34 @@
 // next change; without the watch, for kFallbackMs.
 
 #include <cstdint>
+#include <memory>
 
-namespace route_watch {
+class Pollset;
 
-constexpr int64_t kFallbackMs = 1000;
+class route_watch {
+ public:
+  static constexpr int64_t kFallbackMs = 1000;
 
-// Opens the socket and watches it (once); false when netlink cannot be
-// opened, and the fallback stays.
-bool start();
-void stop();
-bool running();
+  route_watch();
+  // Stops watching.
+  ~route_watch();
+  route_watch(const route_watch&) = delete;
+  route_watch& operator=(const route_watch&) = delete;
 
-// True when an answer taken from the routes at `at_ms` still holds at
-// `now_ms` (clock_now_ms readings).
-bool unchanged_since(int64_t at_ms, int64_t now_ms);
+  // Opens the socket and watches it (once); false when netlink cannot be
+  // opened, and the fallback stays.
+  bool start();
+  void stop();
+  bool running() const { return watch_ != nullptr; }
 
-}  // namespace route_watch
+  // True when an answer taken from the routes at `at_ms` still holds at
+  // `now_ms` (clock_now_ms readings).
+  bool unchanged_since(int64_t at_ms, int64_t now_ms) const;
+  // The same for a watch that may be absent (null: the fallback).
+  static bool unchanged_since(const route_watch* watch, int64_t at_ms, int64_t now_ms);
+
+ private:
+  struct watch;
+  static void on_readable(Pollset* set, void* arg);
+  std::unique_ptr<watch> watch_;
+};

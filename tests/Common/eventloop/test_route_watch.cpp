@@ -52,7 +52,7 @@ class RouteWatchTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    route_watch::stop();
+    watch_.stop();
     if (entered_) setns(home_, CLONE_NEWNET);
     if (home_ >= 0) close(home_);
     if (!ns_.empty()) shell("ip netns del " + ns_);
@@ -60,45 +60,50 @@ class RouteWatchTest : public ::testing::Test {
 
   // Waits until an answer taken now holds (the messages of the last change
   // are read) and returns the time it was taken.
-  static int64_t settled() {
+  int64_t settled() {
     int64_t at = 0;
     within_10s([&] {
       at = clock_now_ms();
-      return route_watch::unchanged_since(at, at);
+      return watch_.unchanged_since(at, at);
     });
     return at;
   }
 
+  route_watch watch_;
   std::string ns_;
   int home_ = -1;
   bool entered_ = false;
 };
 
 TEST_F(RouteWatchTest, AnAnswerHoldsUntilTheRoutesChange) {
-  ASSERT_TRUE(route_watch::start());
-  ASSERT_TRUE(route_watch::running());
+  ASSERT_TRUE(watch_.start());
+  ASSERT_TRUE(watch_.running());
   int64_t at = settled();
   // Longer than the second an answer holds without the watch.
-  EXPECT_TRUE(route_watch::unchanged_since(at, at + 5000));
+  EXPECT_TRUE(watch_.unchanged_since(at, at + 5000));
 
   ASSERT_EQ(shell("ip -n " + ns_ + " link set lo up"), 0);
-  EXPECT_TRUE(within_10s([&] { return !route_watch::unchanged_since(at, clock_now_ms()); }));
+  EXPECT_TRUE(within_10s([&] { return !watch_.unchanged_since(at, clock_now_ms()); }));
 
   at = settled();
-  EXPECT_TRUE(route_watch::unchanged_since(at, at + 5000));
+  EXPECT_TRUE(watch_.unchanged_since(at, at + 5000));
   ASSERT_EQ(shell("ip -n " + ns_ + " addr add 10.77.0.1/32 dev lo"), 0);
-  EXPECT_TRUE(within_10s([&] { return !route_watch::unchanged_since(at, clock_now_ms()); }));
+  EXPECT_TRUE(within_10s([&] { return !watch_.unchanged_since(at, clock_now_ms()); }));
 }
 
-// Without the watch an answer holds for a second, and never backwards.
+// Without the watch (one not started, or none at all) an answer holds for
+// a second, and never backwards.
 TEST(RouteWatchFallback, AnAnswerHoldsForASecond) {
-  route_watch::stop();
+  route_watch stopped;
   struct row {
     int64_t at, now;
     bool holds;
   };
   const row rows[] = {{5000, 5000, true}, {5000, 5999, true}, {5000, 6000, false}, {5000, 4999, false}};
-  for (const row& r : rows) EXPECT_EQ(route_watch::unchanged_since(r.at, r.now), r.holds) << r.at << " " << r.now;
+  for (const row& r : rows) {
+    EXPECT_EQ(stopped.unchanged_since(r.at, r.now), r.holds) << r.at << " " << r.now;
+    EXPECT_EQ(route_watch::unchanged_since(nullptr, r.at, r.now), r.holds) << r.at << " " << r.now;
+  }
 }
 
 }  // namespace
