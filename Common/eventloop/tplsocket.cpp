@@ -633,6 +633,7 @@ void TplSocket::handleAccept() {
       return;
     }
     auto* child = new TplSocket(on_data_, on_event_);
+    child->context_ = context_;
     child->fd_ = fd;
     ++open_sockets;
     child->transport_ = transport_;

@@ -147,6 +147,10 @@ class TplSocket : public SObject {
 
   void setUserValue(intptr_t value) { user_value_ = value; }
   intptr_t userValue() const { return user_value_; }
+  // The object the callbacks work for (not owned; null: none). An
+  // accepted socket starts with its listener's.
+  void setContext(void* context) { context_ = context; }
+  void* context() const { return context_; }
 
   int state() const { return state_; }
   const char* stateName() const { return stateName(state_); }
@@ -200,6 +204,7 @@ class TplSocket : public SObject {
   str rx_;
   str tx_;
   intptr_t user_value_ = 0;
+  void* context_ = nullptr;
   TplTlsSession* tls_ = nullptr;
   Pollset poll_;
   timeout idle_timer_;
