@@ -295,14 +295,31 @@ void dns_resolver::request_dns(const str& requester, const str& name, int type, 
   in_request_ = false;
 }
 
+void dns_resolver::forget(callback cb, void* first) {
+  auto matches = [&](const waiter& w) { return w.cb == cb && w.first == first; };
+  for (waiter* w : ready_)
+    if (matches(*w)) w->cb = nullptr;
+  if (ready_batch_ != nullptr)
+    for (waiter* w : *ready_batch_)
+      if (matches(*w)) w->cb = nullptr;
+  if (finish_batch_ != nullptr)
+    for (waiter& w : *finish_batch_)
+      if (matches(w)) w.cb = nullptr;
+  for (query* q : pending_)
+    for (waiter& w : q->waiters)
+      if (matches(w)) w.cb = nullptr;
+}
+
 void dns_resolver::on_ready(void* self, void*) {
   auto* r = static_cast<dns_resolver*>(self);
   list<waiter*> batch;
   batch.splice(batch.end(), r->ready_);
-  for (waiter* w : batch) {
+  list<waiter*>* outer = r->ready_batch_;
+  r->ready_batch_ = &batch;
+  for (waiter* w : batch)
     if (w->cb != nullptr) w->cb(w->first, w->second);
-    delete w;
-  }
+  r->ready_batch_ = outer;
+  for (waiter* w : batch) delete w;
 }
 
 // Sends (or resends) the query to its current server; moves on to the next
@@ -361,8 +378,11 @@ void dns_resolver::finish(query* q, bool store_empty) {
     if (!ready_timer_.armed()) timeout::start(ready_timer_, __FILE__, __LINE__, __func__, 0, &on_ready, 0, this, nullptr);
     return;
   }
+  list<waiter>* outer = finish_batch_;
+  finish_batch_ = &waiters;
   for (const waiter& w : waiters)
     if (w.cb != nullptr) w.cb(w.first, w.second);
+  finish_batch_ = outer;
 }
 
 void dns_resolver::on_response(const str& packet, const str& host, int port) {

@@ -65,6 +65,9 @@ class dns_resolver {
   // out, cb(first, second) runs from the event loop. An equal pending
   // request is joined; a cached answer sends no query.
   void request_dns(const str& requester, const str& name, int type, callback cb, void* first, void* second);
+  // The requests of cb with `first` are called back no more (a requester
+  // that goes calls this before it does).
+  void forget(callback cb, void* first);
   // Empties `out`; false when nothing is cached for the name and type,
   // else true with the records (see above). Never sends a query.
   bool lookup_cache(const str& name, int type, str& out);
@@ -138,6 +141,9 @@ class dns_resolver {
   int queries_sent_ = 0;
   list<query*> pending_;
   list<waiter*> ready_;  // cache hits waiting for the loop
+  // The waiters being called back now, which forget reaches as well.
+  list<waiter*>* ready_batch_ = nullptr;
+  list<waiter>* finish_batch_ = nullptr;
   timeout ready_timer_;
   timeout clear_timer_;
   smap<str, entry*> cache_;

@@ -132,6 +132,21 @@ TEST_F(Dnsmasq, RecordsOfEachTypeReachTheCache) {
   EXPECT_TRUE(resolver.status_html().contains("<tr><td>host1.test</td><td>A</td><td>192.0.2.10</td>"));
 }
 
+// A requester forgotten is not called back, whether its answer was on its
+// way from a server or already in the cache; the others still are.
+TEST_F(Dnsmasq, ForgottenRequestersAreNotCalledBack) {
+  for (bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached" : "asked");
+    Done gone, staying;
+    resolver.request_dns("test", "host2.test", kDnsA, &Done::on_done, &gone, nullptr);
+    resolver.request_dns("test", "host2.test", kDnsA, &Done::on_done, &staying, nullptr);
+    EXPECT_EQ(resolver.pending_count(), cached ? 0 : 1);
+    resolver.forget(&Done::on_done, &gone);
+    ASSERT_TRUE(spin([&] { return staying.calls == 1; }));
+    EXPECT_EQ(gone.calls, 0);
+  }
+}
+
 TEST_F(Dnsmasq, CnameChainsResolve) {
   ASSERT_TRUE(resolve("alias2.test", kDnsA));
   EXPECT_EQ(cached("alias2.test", kDnsA), "192.0.2.10\r\n");
