@@ -232,7 +232,7 @@ bool has_extension(const str& name, const char* extension) {
 // streamed; one that arrived meanwhile is not read again, so the
 // connection is closed and the client asks again.
 void finish_stream(TplSocket& connection) {
-  webserver* ws = web_running_server();
+  auto* ws = static_cast<webserver*>(connection.context());
   if (ws != nullptr && connection.receiveBufferLength() == 0) return ws->finish_response(connection);
   connection.disconnect(false);
   connection.deleteLater();

@@ -32,8 +32,8 @@ str webserver::pcap_buffer::file_text() const {
   return out;
 }
 
-void webserver::on_pcap_data(TplSocket*, str* received) {
-  webserver* ws = web_running_server();
+void webserver::on_pcap_data(TplSocket* socket, str* received) {
+  auto* ws = static_cast<webserver*>(socket->context());
   if (received->empty()) return;
   if (ws != nullptr) {
     struct timeval now {};

@@ -18,9 +18,6 @@ bool web_secret_equal(const str& a, const str& b);
 // Installs the web texts of the page directory's language when nothing
 // else has installed web texts yet.
 void web_texts_ensure(const webserver& ws);
-// The web server whose listeners are open (the last one made); null while
-// there is none. Only for the socket callbacks, which get no context.
-webserver* web_running_server();
 
 // Log lines of the web server (module 0).
 #define WEB_LOG(level, ...)                                                  \

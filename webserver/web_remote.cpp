@@ -37,9 +37,10 @@ void key_event(web_screen& screen, const str& key, bool pressed) {
     screen.on_key(key, pressed, is_function_key(key));
 }
 
-// Starts the next step of a sequence under a new name with the list.
-void start_key_step(TimerManager& timers, int ms, const key_events& events) {
-  const str name = timers.Start(str(kKeyTimer), ms, webserver::play_key_events, 0, nullptr, nullptr, true);
+// Starts the next step of a sequence under a new name with the list; the
+// step finds the server in the timer's first value.
+void start_key_step(TimerManager& timers, int ms, const key_events& events, webserver& ws) {
+  const str name = timers.Start(str(kKeyTimer), ms, webserver::play_key_events, 0, &ws, nullptr, true);
   var_set* data = timers.GetData(name);
   if (data == nullptr) return;
   data->lists[str("key_events")] = events;
@@ -64,7 +65,7 @@ str masked_form(const str& fields) {
 
 // --- command.htm -------------------------------------------------------------------
 
-void queue_keys(web_screen& screen, const str& value) {
+void queue_keys(webserver& ws, web_screen& screen, const str& value) {
   key_events events;
   events.push_back(pair<str, str>(str(), str()));
   for (const str& item : value.tokenize(str(";"), str(), true)) {
@@ -76,7 +77,7 @@ void queue_keys(web_screen& screen, const str& value) {
     events.push_back(pair<str, str>(name, hold));
     if (!pause.empty()) events.push_back(pair<str, str>(str(), pause));
   }
-  start_key_step(screen.timers(), 0, events);
+  start_key_step(screen.timers(), 0, events, ws);
 }
 
 void simulate_dtmf(web_screen& screen, MediaInterface& media, const str& value) {
@@ -102,7 +103,7 @@ void command_page(form_call& f) {
     acted = true;
   }
   if (f.set("KEY")) {
-    queue_keys(f.ws.screen(), f.field("KEY"));
+    queue_keys(f.ws, f.ws.screen(), f.field("KEY"));
     acted = true;
   }
   if (f.set("KEY_DTMF")) {
@@ -245,11 +246,12 @@ bool remote_page_rows(form_call& f) {
 }
 
 void webserver::play_key_events(const str& name, TimerManager* manager) {
-  webserver* ws = web_running_server();
-  if (manager == nullptr || ws == nullptr) return;
-  key_events events;
+  if (manager == nullptr) return;
   TimerManager::ManagerTimer* timer = manager->Find(name);
-  if (timer != nullptr && timer->data != nullptr) {
+  auto* ws = timer != nullptr ? static_cast<webserver*>(timer->data1) : nullptr;
+  if (ws == nullptr) return;
+  key_events events;
+  if (timer->data != nullptr) {
     const key_events* found = timer->data->lists.find(str("key_events"));
     if (found != nullptr) events = *found;
   }
@@ -265,6 +267,6 @@ void webserver::play_key_events(const str& name, TimerManager* manager) {
   }
   const pair<str, str>& next = *events.begin();
   key_event(screen, next.first, true);
-  start_key_step(*manager, static_cast<int>(next.second.to_unsigned()), events);
+  start_key_step(*manager, static_cast<int>(next.second.to_unsigned()), events, *ws);
   screen.display_state();
 }

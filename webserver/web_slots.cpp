@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Common/eventloop/timer.h"
 #include "Common/eventloop/tplsocket.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -41,8 +40,6 @@ struct slot {
   int body_base = 0;
   bool taken_over = false;  // a waiting peer has its slot: no longer counted
 };
-
-void (*after_sweep)() = nullptr;
 
 // How far the bytes of a slot lag behind the least rate, in ms.
 int64_t lag_ms(const slot& s, int64_t now) {
@@ -126,17 +123,17 @@ std::unordered_map<TplSocket*, slot>& slots() {
   return all;
 }
 
-timeout sweep_timer;
-constexpr int kSweepMs = 1000;
+}  // namespace
 
-void sweep(void*, void*);
+bool any() { return !slots().empty(); }
 
-void keep_sweeping() {
-  if (!slots().empty() && !sweep_timer.armed())
-    TIMEOUT_START(sweep_timer, kSweepMs, sweep, 0, nullptr, nullptr);
+std::vector<TplSocket*> connections() {
+  std::vector<TplSocket*> all;
+  for (auto& [connection, s] : slots()) all.push_back(connection);
+  return all;
 }
 
-void sweep(void*, void*) {
+void sweep() {
   const int64_t now = clock_now_ms();
   // The disconnect event releases a slot: the overdue ones are gathered
   // first.
@@ -151,11 +148,7 @@ void sweep(void*, void*) {
     it->second.deadline_ms = 0;
     connection->disconnect(true);
   }
-  keep_sweeping();
-  if (after_sweep != nullptr) after_sweep();
 }
-
-}  // namespace
 
 int count_of_source(const TplSocket* connection) { return held_by(source_of(connection)); }
 
@@ -203,12 +196,10 @@ admission admit(TplSocket* connection) {
     ++waiting_connections;
     ++count_for(s.source).waiting;
     slots()[connection] = s;
-    keep_sweeping();
     return admission::waiting;
   }
   start_slot(connection, s);
   slots()[connection] = s;
-  keep_sweeping();
   return admission::admitted;
 }
 
@@ -300,8 +291,6 @@ TplSocket* next_waiting(TplSocket** slow) {
   return next;
 }
 
-void set_after_sweep(void (*hook)()) { after_sweep = hook; }
-
 void release(TplSocket* connection) {
   auto it = slots().find(connection);
   if (it == slots().end()) return;
@@ -316,7 +305,6 @@ void release(TplSocket* connection) {
     --active_connections;
   }
   forget_if_unused(s.source);
-  if (slots().empty()) sweep_timer.stop();
 }
 
 }  // namespace web_slots

@@ -19,6 +19,8 @@
 // waiting peer while every slot is taken, so that a request sent whole is
 // served while slow ones hold every slot.
 
+#include <vector>
+
 #include "core/str.h"
 
 class TplSocket;
@@ -89,8 +91,14 @@ constexpr int kYieldRequests = 100;
 // Counts a request of the connection; true when it is to be the last on
 // this connection, so that a waiting peer gets the slot.
 [[nodiscard]] bool request_yields(TplSocket* connection);
-// Runs after each sweep of the deadlines (waiting peers are looked at
-// again: a peer may trickle by now).
-void set_after_sweep(void (*hook)());
+// True while a connection is admitted or waiting: the deadlines are then
+// swept every kSweepMs by the server, which looks at the waiting peers
+// again after each sweep (a peer may trickle by now).
+bool any();
+constexpr int kSweepMs = 1000;
+// Closes the connections whose deadline has passed.
+void sweep();
+// The connections admitted or waiting.
+std::vector<TplSocket*> connections();
 
 }  // namespace web_slots

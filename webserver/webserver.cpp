@@ -24,10 +24,6 @@ webserver::query_values webserver::request_query;
 
 namespace {
 
-// The web server of the phone; null while none exists. The one pointer
-// stays because the socket, drain and TimerManager callbacks it serves
-// (TplSocket's, web_files', the key-event timer's) carry no context.
-webserver* the_server = nullptr;
 int http_count = 0;
 int https_count = 0;
 
@@ -43,6 +39,10 @@ constexpr int kPushPort = 1800;
 // a cap of their own.
 constexpr int kMaxPushConnections = 8;
 
+// The server a connection belongs to (its listener's context); null once
+// the server has gone.
+webserver* server_of(const TplSocket* connection) { return static_cast<webserver*>(connection->context()); }
+
 void refuse(TplSocket* connection, const char* message) {
   webserver::send_response(*connection, webserver::error_page("HTTP/1.1 403 Forbidden\r\n", message), true);
   connection->disconnect(false);
@@ -53,18 +53,19 @@ void refuse(TplSocket* connection, const char* message) {
 // ends at its blank line, so pipelined requests are each answered. Stops
 // once a response closes the connection or streams a file.
 void serve_requests(TplSocket* connection, str* received) {
-  while (the_server != nullptr && connection->state() == kTplConnected && !received->empty() &&
+  while (server_of(connection) != nullptr && connection->state() == kTplConnected && !received->empty() &&
          !web_files::streaming(connection)) {
     int before = received->length();
-    the_server->onRequest(*connection, *received);
+    server_of(connection)->onRequest(*connection, *received);
     if (received->length() == before) return;  // incomplete: wait for more
   }
 }
 
 void on_http_data(TplSocket* connection, str* received) {
-  if (the_server == nullptr) return;
+  webserver* ws = server_of(connection);
+  if (ws == nullptr) return;
   const bool tls = connection->isTls();
-  switch (the_server->access_mode) {
+  switch (ws->access_mode) {
     case 0:
       if (tls) return refuse(connection, "Invalid request");
       break;
@@ -100,9 +101,9 @@ void take_slot(TplSocket* connection) {
 // Waiting peers take the slots that are free, or those of peers that
 // trickle while every slot is taken. While the waiting room is full the
 // listeners accept nobody: further peers wait in the listen backlog.
-void serve_waiting() {
+void serve_waiting(webserver& ws) {
   static bool serving = false;
-  if (the_server == nullptr || serving) return;
+  if (serving) return;
   serving = true;
   TplSocket* slow = nullptr;
   while (TplSocket* next = web_slots::next_waiting(&slow)) {
@@ -116,8 +117,8 @@ void serve_waiting() {
   }
   serving = false;
   const bool full = web_slots::waiting_count() >= web_slots::kMaxWaiting;
-  the_server->http_listener.pauseReading(full);
-  the_server->https_listener.pauseReading(full);
+  ws.http_listener.pauseReading(full);
+  ws.https_listener.pauseReading(full);
 }
 
 // A peer waits: a keep-alive connection that idles between requests and
@@ -133,6 +134,7 @@ void yield_idle_slot(const TplSocket* waiting) {
 }
 
 int on_http_event(TplSocket* connection, const TplAddress* peer) {
+  webserver* ws = server_of(connection);
   const int id = connection->id();
   const int port = connection->localAddress().port();
   switch (connection->state()) {
@@ -163,7 +165,10 @@ int on_http_event(TplSocket* connection, const TplAddress* peer) {
           take_slot(connection);
           break;
       }
-      serve_waiting();
+      if (ws != nullptr) {
+        ws->keep_sweeping();
+        serve_waiting(*ws);
+      }
       return 1;
     }
     case kTplDisconnecting:
@@ -173,7 +178,7 @@ int on_http_event(TplSocket* connection, const TplAddress* peer) {
         web_slots::release(connection);
         --http_count;
         connection->setUserValue(kLingering);
-        serve_waiting();
+        if (ws != nullptr) serve_waiting(*ws);
       }
       return 1;
     case kTplDisconnected:
@@ -189,10 +194,13 @@ int on_http_event(TplSocket* connection, const TplAddress* peer) {
         }
         if (listed) {
           webserver::remove_connection(connection, webserver::http_connections);
-          if (the_server != nullptr) the_server->forget_connection(connection);
+          if (ws != nullptr) ws->forget_connection(connection);
         }
         connection->deleteLater();
-        serve_waiting();
+        if (ws != nullptr) {
+          if (!web_slots::any()) ws->sweep_timer.stop();
+          serve_waiting(*ws);
+        }
       }
       return 1;
     default:
@@ -226,8 +234,8 @@ int on_push_event(TplSocket* connection, const TplAddress* peer) {
       return 1;
     case kTplConnected:
       // Sends work from here on: the new client hears of the calls there are.
-      if ((connection->userValue() & kRegistered) != 0 && the_server != nullptr)
-        the_server->calls().push_web_line_state();
+      if ((connection->userValue() & kRegistered) != 0 && server_of(connection) != nullptr)
+        server_of(connection)->calls().push_web_line_state();
       return 1;
     case kTplDisconnected:
       WEB_LOG(LOG_DEBUG2, "WEB: Flash %d disconnected %s\n", id, connection->remoteAddress().key().c_str());
@@ -254,8 +262,10 @@ webserver::webserver(const webserver_links& links)
       http_listener(on_http_data, on_http_event),
       https_listener(on_http_data, on_http_event),
       links_(links) {
-  the_server = this;
-  web_slots::set_after_sweep(&serve_waiting);
+  pcap_socket.setContext(this);
+  push_listener.setContext(this);
+  http_listener.setContext(this);
+  https_listener.setContext(this);
   static const char* const kKeyNames[] = {"f1_softkey", "f2_softkey", "f3_softkey", "f4_softkey", "upkey",
                                           "leftkey",    "rightkey",   "okkey",      "cancelkey",  "downkey"};
   for (const char* name : kKeyNames) key_names.push_back(str(name));
@@ -271,12 +281,15 @@ webserver::~webserver() {
   push_listener.disconnect(false);
   http_listener.disconnect(false);
   https_listener.disconnect(false);
+  // Peers still waiting for a slot go with the server.
+  for (TplSocket* c : web_slots::connections()) {
+    if (server_of(c) != this) continue;
+    c->setContext(nullptr);
+    c->disconnect(true);
+  }
+  sweep_timer.stop();
   forget_connection(nullptr);
   clear_auth_state();
-  if (the_server == this) {
-    the_server = nullptr;
-    web_slots::set_after_sweep(nullptr);
-  }
 }
 
 void webserver::init() {
@@ -307,7 +320,7 @@ void webserver::listen_on(TplSocket& listener, uint16_t& port_member, const str&
   local.setAny();
   local.setPort(port_member);
   if (!listener.listen(local, web_slots::kBacklog)) WEB_LOG(LOG_FATAL, "Could not listen on %s\n", local.key().c_str());
-  serve_waiting();
+  serve_waiting(*this);
 }
 
 void webserver::listen_http(const str& port) { listen_on(http_listener, http_listen_port, port, TplAddress::kTcp); }
@@ -412,7 +425,17 @@ void webserver::on_session_timeout(void* self, void*) {
   ws->tag_key = random_alnum(16);
 }
 
-webserver* web_running_server() { return the_server; }
+void webserver::keep_sweeping() {
+  if (web_slots::any() && !sweep_timer.armed())
+    TIMEOUT_START(sweep_timer, web_slots::kSweepMs, &webserver::on_sweep, 0, this, nullptr);
+}
+
+void webserver::on_sweep(void* self, void*) {
+  auto* ws = static_cast<webserver*>(self);
+  web_slots::sweep();
+  ws->keep_sweeping();
+  serve_waiting(*ws);
+}
 
 // --- the phone around the web server ---------------------------------------------
 

@@ -249,6 +249,12 @@ class webserver {
   static void remove_connection(TplSocket* connection, list<TplSocket*>& connections);
   static void disconnect_all(list<TplSocket*>& connections);
   static void on_session_timeout(void* self, void*);
+  // The connection slots' deadlines are swept while a slot is held or
+  // waited for (web_slots.h); after each sweep the waiting peers are
+  // looked at again.
+  void keep_sweeping();
+  static void on_sweep(void* self, void*);
+  timeout sweep_timer;
 
  private:
   friend struct web_access;
