@@ -229,7 +229,7 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
       software_update_cancel(gui_);
       return;
     case effect::look_up_firmware_via_dns:
-      ProvUtils::UcLookUpFirmwareUpdateViaDNS(gui_, true);
+      ProvUtils::UcLookUpFirmwareUpdateViaDNS(gui_, gui_.links().web_client, true);
       return;
     case effect::agent_key:
       gui_.handle_agent_key(value);

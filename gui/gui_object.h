@@ -1038,7 +1038,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // update; fetch_url, show_provisioning_message and SoftwareUpdate
   // forward to them (gui_object.cpp).
   gui_fetch& fetch_component() { return fetch_; }
-  gui_fetch fetch_{links_.settings};
+  gui_fetch fetch_{links_.settings, links_.web_client, links_.tftp};
   // Provisioning notes TFTP fetches; qelt://mb_exit closes the document
   // the minibrowser shows; the pop-ups show on the screens; provisioning
   // runs the software update.

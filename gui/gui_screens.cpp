@@ -26,7 +26,7 @@ minibrowser::browser& gui_object::document_browser() { return mb_component().bro
 
 void gui_object::screens_reactions::setup_finished() {
   gui_.send_action_url("setup_finished", str(), str(), 0);
-  ProvUtils::UcLookUpFirmwareUpdateViaDNS(gui_, false);
+  ProvUtils::UcLookUpFirmwareUpdateViaDNS(gui_, gui_.links().web_client, false);
 }
 
 void gui_object::screens_reactions::software_update_postponed() { ::postpone_software_update(gui_); }

@@ -49,6 +49,7 @@ class phone_sip_host final : public sip_host, public csta_reply_sink {
   bool network_time_known() override;
   void call_on_network_time(time_callback callback, void* object, const str& key) override;
   void set_agent_state(int state) override;
+  webclient* web_client() override;
   const route_watch* routes() const override;
   str csta_request(const str& body, int leg_id, bool trusted) override;
   void dialog_state_changed(int leg_id, int state) override;

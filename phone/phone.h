@@ -159,7 +159,7 @@ class phone : public lpcp_link {
   call_event_list sip_call_events;
   gui_object gui{gui_services{gui_settings_view{&set}, gui_glue, *this, gui_timers, media, sip, emergency, presence,
                               mwi, contacts, dns, ntp, event_monitor, call_control, key_handler, replacement_plan,
-                              sip_call_events, provisioning, xcap, web_services, &web_client}};
+                              sip_call_events, provisioning, xcap, web_services, &web_client, &tftp}};
   // The GUI that callbacks without a context reach while this phone lives.
   running_gui_registration running_gui{&gui};
   // The TLS engine reads this store and alerts through the GUI.
@@ -172,6 +172,8 @@ class phone : public lpcp_link {
   webclient web_client;
   XcapClient xcap;
   tftpclient tftp;
+  // The process's URL fetches go through this phone's clients while it lives.
+  url_fetch_registration url_fetches{web_client};
   TickTime start_time;
   phone_ocip_prompts ocip_prompts{gui};
   ocip_client ocip{*this, set, dns, ocip_prompts};

@@ -45,6 +45,8 @@ void phone_sip_host::call_on_network_time(time_callback callback, void* object, 
 
 void phone_sip_host::set_agent_state(int state) { ph_.presence.SetAgentState(state, false); }
 
+webclient* phone_sip_host::web_client() { return &ph_.web_client; }
+
 const route_watch* phone_sip_host::routes() const { return ph_.routes; }
 
 str phone_sip_host::csta_request(const str& body, int leg_id, bool trusted) {

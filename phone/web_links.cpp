@@ -42,6 +42,7 @@ void link_web_clients(phone& ph) {
   web.retry = &ph.retry;
   web.prompt_user = &prompt_user;
   web.tls_verified = &tls::SocketPeerVerified;
+  web.tftp = &ph.tftp;
   ph.web_client.set_links(web);
 
   tftp_links tftp;

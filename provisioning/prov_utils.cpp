@@ -53,16 +53,16 @@ str update_available_request_text(const provisioning_host& h, const str& user_id
 
 namespace ProvUtils {
 
-int UcLookUpFirmwareUpdateViaDNS(provisioning_host& h, bool show_result) {
+int UcLookUpFirmwareUpdateViaDNS(provisioning_host& h, webclient* client, bool show_result) {
   str domain = host_setting(h, sid::dns_domain);
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "ProvUtils::UcLookUpFirmwareUpdateViaDNS: domain: >%s<\n", domain.c_str());
   if (domain.empty()) return 0;
   str url = str("https://") + kServiceLabel + "." + domain + kServicePath;
-  return UcSendFirmwareUpdateAvailableRequest(h, url, str(), str(), str(), 1, 1, show_result ? 1 : 0);
+  return UcSendFirmwareUpdateAvailableRequest(h, client, url, str(), str(), str(), 1, 1, show_result ? 1 : 0);
 }
 
-int UcSendFirmwareUpdateAvailableRequest(provisioning_host& h, const str& url_text, const str& user_id,
-                                         const str& user, const str& password, int internal,
+int UcSendFirmwareUpdateAvailableRequest(provisioning_host& h, webclient* client, const str& url_text,
+                                         const str& user_id, const str& user, const str& password, int internal,
                                          int do_not_check_gui_state, int show_result) {
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "ProvUtils::UcSendFirmwareUpdateAvailableRequest: enabled: %d; url: >%s<; id: >%s<\n",
              1, url_text.c_str(), user_id.c_str());
@@ -79,7 +79,6 @@ int UcSendFirmwareUpdateAvailableRequest(provisioning_host& h, const str& url_te
   }
   str body = update_available_request_text(h, user_id);
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "ProvUtils::UcSendFirmwareUpdateAvailableRequest: request: >%s<\n", body.c_str());
-  webclient* client = webclient::instance();
   if (client == nullptr) return 0;
   str tag = str::format("%d:%d:%d", internal, do_not_check_gui_state, show_result);
   auto answered = [&h](const WebUri& uri, const str& answer_tag, int code, const str& answer) {

@@ -158,7 +158,7 @@ void fetch_language(provisioning_host& h, const language_kind& k, const WebUri& 
   auto to_file = [&h](const WebUri& fetched, const str& fetched_tag, int code, const str& body) {
     language_downloaded(h, fetched, fetched_tag, code, body, true);
   };
-  if (webclient::fetch_url_to_file(url, download, to_file, tag, webclient::kMaxUnframedBody)) return;
+  if (url_fetch_to_file(url, download, to_file, tag, webclient::kMaxUnframedBody)) return;
   url_fetch(
       url,
       [&h](const WebUri& fetched, const str& fetched_tag, int code, const str& body) {

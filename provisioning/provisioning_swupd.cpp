@@ -13,7 +13,6 @@
 #include "provisioning/provisioning_lists.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "webclient/webclient.h"
 
 namespace {
 
@@ -114,7 +113,7 @@ void fetch_image_to_check(provisioning_host& h, const WebUri& url, const str& ta
   auto fetched = [&h](const WebUri& image, const str& image_tag, int code, const str& body) {
     on_image_fetched(h, image, image_tag, code, body);
   };
-  if (webclient::fetch_url_in_blocks(url, sink, fetched, tag)) return;
+  if (url_fetch_in_blocks(url, sink, fetched, tag, 0)) return;
   p.image_digest.reset();
   url_fetch(url, fetched, tag, 0);
 }

@@ -9,7 +9,6 @@
 #include "provisioning/provisioning_lists.h"
 #include "settings/settings.h"
 #include "tls/certificates.h"
-#include "webclient/webclient.h"
 
 namespace {
 
@@ -209,7 +208,7 @@ void start_upload_fetch(provisioning_host& h, UploadType type, const WebUri& res
     auto fetched = [&h](const WebUri&, const str& fetched_tag, int code, const str&) {
       OnFileFetched(h, fetched_tag, code);
     };
-    if (webclient::fetch_url_to_file(resolved, path, fetched, tag, cap)) return;
+    if (url_fetch_to_file(resolved, path, fetched, tag, cap)) return;
   }
   url_fetch(
       resolved,

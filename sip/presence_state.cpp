@@ -139,10 +139,9 @@ void sip::publish_presence(const str& status, int identity, const str& method) {
 
   if (sip_array_setting(aid::user_server_type, idx) == "telepo") {
     const str target = presence_post_target(sip_array_setting(aid::user_presence_host, idx), r.outbound_proxies, host);
-    webclient* client = webclient::instance();
-    if (client == nullptr) return;
-    client->request(WebUri(target, true, true), str("POST"), document, str("Accept: */*\r\nContent-Type: text/xml\r\n"),
-                    on_presence_post_done, str(), 30000, true);
+    if (web_client == nullptr) return;
+    web_client->request(WebUri(target, true, true), str("POST"), document,
+                        str("Accept: */*\r\nContent-Type: text/xml\r\n"), on_presence_post_done, str(), 30000, true);
     return;
   }
 

@@ -34,6 +34,7 @@ class sip_host;
 class xml_tree;
 class WebUri;
 class sip_interface;
+class webclient;
 
 // Call legs and their list: sip/connection_list.h; an identity's
 // registration record: sip/registrar.h; the sent packets: sip/packets/sent_packets.h.
@@ -66,6 +67,9 @@ class sip {
   connection_list connections{*this};
   // Set while plug-and-play provisioning is still to run.
   int pnp_pending = 1;
+  // The HTTP client the presence of a hosted PBX is posted through: the
+  // host's, unless a test puts its own; null: nothing is posted.
+  webclient* web_client = nullptr;
 
   // --- transaction layer ----------------------------------------------------
   sent_packets pending_packets;

@@ -82,4 +82,4 @@ sip::sip(MediaInterface* media, call_event_list& events, call_queries& queries)
     : host_(quiet_sip_host()), media_(media), events_(events), queries_(queries) {}
 
 sip::sip(sip_host& host, MediaInterface& media, call_event_list& events, call_queries& queries)
-    : host_(host), media_(&media), events_(events), queries_(queries) {}
+    : web_client(host.web_client()), host_(host), media_(&media), events_(events), queries_(queries) {}

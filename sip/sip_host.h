@@ -18,6 +18,7 @@
 
 class MediaInterface;
 class route_watch;
+class webclient;
 
 // The media TOS and CSeqs are what its ports ask (media_port_host).
 class sip_host : public sip_lpcp_port, public media_port_host {
@@ -50,6 +51,9 @@ class sip_host : public sip_lpcp_port, public media_port_host {
   virtual void call_on_network_time(time_callback callback, void* object, const str& key) = 0;
   // An agent state (call-centre feature event) for the presence model.
   virtual void set_agent_state(int state) = 0;
+  // The HTTP client the presence of a hosted PBX is posted through; null:
+  // none (nothing is posted).
+  virtual webclient* web_client() { return nullptr; }
   // The watch of the routes, until whose next change a source address
   // worked out from them holds; null: none (it holds for a second).
   virtual const route_watch* routes() const { return nullptr; }

@@ -5,8 +5,6 @@
 #include "core/log.h"
 #include "core/lpcp.h"
 
-tftpclient* tftpclient::instance_ = nullptr;
-
 namespace {
 
 constexpr char kOpRrq = 1;
@@ -24,15 +22,13 @@ str remote_text(const WebUri& uri) { return uri.GetHostPort(); }
 
 }  // namespace
 
-tftpclient::tftpclient() {
-  if (instance_ == nullptr) instance_ = this;
-}
+tftpclient::tftpclient() = default;
 
 tftpclient::~tftpclient() {
   retry_timer.stop();
   if (state_ == state_t::Reading) close_udp();
   queue.clear();
-  if (instance_ == this) instance_ = nullptr;
+  if (links_.dns != nullptr) links_.dns->forget(&tftpclient::on_dns_answer, this);
 }
 
 int tftpclient::fetch(const WebUri& url, fetch_callback callback_, const str& tag_) {
@@ -81,7 +77,7 @@ bool tftpclient::prepare(const WebUri& url) {
 
 void tftpclient::on_dns_answer(void* self_ptr, void*) {
   tftpclient* self = static_cast<tftpclient*>(self_ptr);
-  if (self != instance_ || !self->waiting_for_dns || self->links_.dns == nullptr) return;
+  if (!self->waiting_for_dns || self->links_.dns == nullptr) return;
   str name = self->uri.GetHost();
   self->links_.dns->resolve_cname_chain(name);
   str answers;

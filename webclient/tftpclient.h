@@ -50,8 +50,6 @@ class tftpclient {
   tftpclient& operator=(const tftpclient&) = delete;
 
   void set_links(const tftp_links& links) { links_ = links; }
-  // The phone's client: the first one constructed.
-  static tftpclient* instance() { return instance_; }
 
   // Starts the download of a tftp URL (port 69 when it names none), or
   // queues it while another runs. 0 started, 1 waiting for DNS (or ended
@@ -98,6 +96,4 @@ class tftpclient {
   str tag;
   list<tftp_request> queue;
   tftp_links links_;
-
-  static tftpclient* instance_;
 };

@@ -16,7 +16,6 @@
 #include "settings/settings.h"
 #include "webclient/tftpclient.h"
 
-webclient* webclient::instance_ = nullptr;
 
 
 namespace {
@@ -115,14 +114,7 @@ int webclient_request::next_timeout(const retry_schedules* retry) const {
 
 // --- the client ------------------------------------------------------------------
 
-webclient::webclient() {
-  if (instance_ == nullptr) {
-    instance_ = this;
-    set_url_fetcher(&webclient::fetch_url);
-    set_capped_url_fetcher(&webclient::fetch_url_capped);
-    set_blocks_url_fetcher(&webclient::fetch_url_in_blocks);
-  }
-}
+webclient::webclient() = default;
 
 webclient::~webclient() {
   for (webclient_request& r : requests) {
@@ -131,12 +123,31 @@ webclient::~webclient() {
   }
   requests.clear();
   sessions.clear();
-  if (instance_ == this) {
-    instance_ = nullptr;
-    set_url_fetcher(nullptr);
-    set_capped_url_fetcher(nullptr);
-    set_blocks_url_fetcher(nullptr);
-  }
+  if (links_.dns != nullptr) links_.dns->forget(&webclient::dns_available, this);
+}
+
+url_fetch_registration::url_fetch_registration(webclient& client) {
+  set_url_fetcher([&client](const WebUri& uri, fetch_callback callback, const str& tag, int prompt_mode) {
+    client.fetch_url(uri, std::move(callback), tag, prompt_mode);
+  });
+  set_capped_url_fetcher([&client](const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes) {
+    client.fetch_url_capped(uri, std::move(callback), tag, max_body_bytes);
+  });
+  set_blocks_url_fetcher([&client](const WebUri& uri, url_body_sink sink, fetch_callback callback, const str& tag,
+                                   int max_body_bytes) {
+    return client.fetch_url_in_blocks(uri, std::move(sink), std::move(callback), tag, max_body_bytes);
+  });
+  set_file_url_fetcher([&client](const WebUri& uri, const str& path, fetch_callback callback, const str& tag,
+                                 int max_body_bytes) {
+    return client.fetch_url_to_file(uri, path, std::move(callback), tag, max_body_bytes);
+  });
+}
+
+url_fetch_registration::~url_fetch_registration() {
+  set_url_fetcher(nullptr);
+  set_capped_url_fetcher(nullptr);
+  set_blocks_url_fetcher(nullptr);
+  set_file_url_fetcher(nullptr);
 }
 
 str webclient::uri_for_log(const WebUri& uri) {
@@ -271,7 +282,7 @@ int webclient::start(const start_options& o) {
 
 void webclient::dns_available(void* client, void* proceed) {
   webclient* self = static_cast<webclient*>(client);
-  if (self == nullptr || self != instance_) return;
+  if (self == nullptr) return;
   if (proceed == nullptr && self->waiting_for_user) return;
   for (auto it = self->requests.begin(); it.valid(); ++it) {
     if (!it->waiting_for_dns) continue;
@@ -317,6 +328,7 @@ void webclient::stop_timers(webclient_request& r) {
 void webclient::give_socket(webclient_request& r) {
   TplSocket* s = new TplSocket(&webclient::on_socket_data, &webclient::on_socket_event);
   s->setUserValue(r.id);
+  s->setContext(this);
   r.socket = s;
 }
 
@@ -325,6 +337,7 @@ void webclient::close_connection(webclient_request& r) {
   TplSocket* s = r.socket;
   r.socket = nullptr;
   s->setUserValue(0);
+  s->setContext(nullptr);
   s->disconnect(false);
   s->deleteLater();
 }
@@ -408,10 +421,11 @@ void webclient::on_socket_data(TplSocket* socket, str* data) {
   if (data == nullptr || data->empty()) return;
   str bytes = *data;
   data->clear();
-  if (instance_ == nullptr) return;
-  instance_->on_tcp_packet(bytes, static_cast<int>(socket->userValue()));
+  webclient* self = static_cast<webclient*>(socket->context());
+  if (self == nullptr) return;
+  self->on_tcp_packet(bytes, static_cast<int>(socket->userValue()));
   bytes = str();
-  instance_->release_heap_if_due();
+  self->release_heap_if_due();
 }
 
 int webclient::on_socket_event(TplSocket* socket, const TplAddress*) {
@@ -421,21 +435,24 @@ int webclient::on_socket_event(TplSocket* socket, const TplAddress*) {
   if (socket->state() == kTplConnected) {
     socket->setSendBuffer(65535);
     socket->setReceiveBuffer(65535);
-    if (instance_ != nullptr) instance_->on_connected(socket);
+    auto* self = static_cast<webclient*>(socket->context());
+    if (self != nullptr) self->on_connected(socket);
   } else if (socket->state() == kTplDisconnected) {
     int id = static_cast<int>(socket->userValue());
     if (log_get_level() >= LOG_DEBUG2)
       log_printf(LOG_DEBUG2, LOG_MOD_PHN, "WEBCLIENT: socket:%d conn_id:%d disconnected %s\n", socket->id(), id,
                  socket->remoteAddress().key().c_str());
+    auto* self = static_cast<webclient*>(socket->context());
     socket->setUserValue(0);
+    socket->setContext(nullptr);
     socket->deleteLater();
-    if (id != 0 && instance_ != nullptr) {
-      auto it = instance_->find_by_id(id);
+    if (id != 0 && self != nullptr) {
+      auto it = self->find_by_id(id);
       if (it.valid() && it->socket == socket) {
         it->socket = nullptr;
         // Never end a request from inside a connect or send of our own:
         // the connection loss is taken up from the loop.
-        TIMEOUT_START(it->timer, 0, &webclient::request_timeout, 0, instance_,
+        TIMEOUT_START(it->timer, 0, &webclient::request_timeout, 0, self,
                       reinterpret_cast<void*>(static_cast<intptr_t>(-id)));
       }
     }
@@ -537,37 +554,35 @@ void webclient::start_get(const WebUri& uri, fetch_callback callback, const str&
 }
 
 void webclient::fetch_url_capped(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes) {
-  if (instance_ == nullptr || !(uri.HasScheme("http") || uri.HasScheme("https"))) {
+  if (!(uri.HasScheme("http") || uri.HasScheme("https"))) {
     fetch_url(uri, callback, tag, 0);
     return;
   }
-  instance_->start_get(uri, callback, tag, max_body_bytes, str());
+  start_get(uri, callback, tag, max_body_bytes, str());
 }
 
 bool webclient::fetch_url_to_file(const WebUri& uri, const str& path, fetch_callback callback, const str& tag,
                                   int max_body_bytes) {
-  if (instance_ == nullptr || path.empty() || !(uri.HasScheme("http") || uri.HasScheme("https"))) return false;
-  instance_->start_get(uri, callback, tag, max_body_bytes, path);
+  if (path.empty() || !(uri.HasScheme("http") || uri.HasScheme("https"))) return false;
+  start_get(uri, callback, tag, max_body_bytes, path);
   return true;
 }
 
 bool webclient::fetch_url_in_blocks(const WebUri& uri, body_block_sink sink, fetch_callback callback, const str& tag,
                                     int max_body_bytes) {
-  if (instance_ == nullptr || !sink || !(uri.HasScheme("http") || uri.HasScheme("https"))) return false;
-  instance_->start_get(uri, callback, tag, max_body_bytes, str(), std::move(sink));
+  if (!sink || !(uri.HasScheme("http") || uri.HasScheme("https"))) return false;
+  start_get(uri, callback, tag, max_body_bytes, str(), std::move(sink));
   return true;
 }
 
 void webclient::fetch_url(const WebUri& uri, fetch_callback callback, const str& tag, int prompt_mode) {
   if (uri.HasScheme("http") || uri.HasScheme("https")) {
-    if (instance_ != nullptr) {
-      instance_->request(uri, "GET", str(), "Accept: */*\r\n", callback, tag, 30000, false, false, false,
-                         prompt_mode);
-      return;
-    }
-  } else if (uri.HasScheme("tftp")) {
-    if (tftpclient::instance() != nullptr) {
-      tftpclient::instance()->fetch(uri, callback, tag);
+    request(uri, "GET", str(), "Accept: */*\r\n", callback, tag, 30000, false, false, false, prompt_mode);
+    return;
+  }
+  if (uri.HasScheme("tftp")) {
+    if (links_.tftp != nullptr) {
+      links_.tftp->fetch(uri, callback, tag);
       return;
     }
   } else if (uri.HasScheme("file")) {

@@ -41,12 +41,14 @@ class dns_resolver;
 class file_replacement;
 class retry_schedules;
 class settings;
+class tftpclient;
 
 // What the client needs of the phone. The phone fills it with its own
 // objects; tests with theirs. A null member means "not available": no
 // settings (all read empty, nothing saved), no resolver (names fail with
 // 400), no retry schedules, no prompt (a challenge without credentials ends
-// with 401 or 407), no TLS verification report (Basic is never answered).
+// with 401 or 407), no TLS verification report (Basic is never answered),
+// no TFTP client (fetch_url answers a tftp URL with 503).
 // Takes a 2xx body block by block as it arrives: a call without bytes
 // (null, 0) starts a body; false ends the fetch with 500.
 using body_block_sink = url_body_sink;
@@ -63,6 +65,8 @@ struct webclient_links {
   // True when the TLS session of this connection has verified the
   // server's certificate for `host`.
   bool (*tls_verified)(TplSocket* socket, const str& host) = nullptr;
+  // The client fetch_url hands tftp URLs to.
+  tftpclient* tftp = nullptr;
 };
 
 struct HttpSessionData {
@@ -160,10 +164,6 @@ class webclient {
   void set_links(const webclient_links& links) { links_ = links; }
   const webclient_links& links() const { return links_; }
 
-  // The phone's client, which receives the socket, timer and resolver
-  // callbacks: the first one constructed (tests: the one they made).
-  static webclient* instance() { return instance_; }
-
   // Queues a request. timeout > 0: the idle time-out in ms; 0 or -n: retry
   // schedule n, whose first delay is the time-out and whose later delays
   // drive the resends (such a request never ends by time-out). Returns the
@@ -178,13 +178,13 @@ class webclient {
               const str& session = str(), int max_body = 0);
 
   // The fetch every subsystem uses (core/url_fetch.h): http and https as a
-  // GET with "Accept: */*" and 30 s time-out through the phone's client,
-  // tftp through the phone's TFTP client, file from the local files (404
-  // when unreadable), any other scheme 400.
-  static void fetch_url(const WebUri& uri, fetch_callback callback, const str& tag, int prompt_mode);
+  // GET with "Accept: */*" and 30 s time-out through this client, tftp
+  // through the linked TFTP client (503 without one), file from the local
+  // files (404 when unreadable), any other scheme 400.
+  void fetch_url(const WebUri& uri, fetch_callback callback, const str& tag, int prompt_mode);
   // The same with a cap on the body (core/url_fetch.h's url_fetch_capped);
   // tftp and file fetches are not capped.
-  static void fetch_url_capped(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes);
+  void fetch_url_capped(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes);
 
   // A GET over http or https whose body is written to the file at `path`
   // as it arrives, never held whole: a temporary file in the same directory
@@ -194,17 +194,16 @@ class webclient {
   // statuses: their body, as a plain fetch); with a 2xx the file is in
   // place. A body over max_body_bytes (0: no cap) ends with 4242; a file
   // that cannot be written with 500. False, with nothing started, for any
-  // other scheme or without a client: the caller fetches in memory then.
-  static bool fetch_url_to_file(const WebUri& uri, const str& path, fetch_callback callback, const str& tag,
+  // other scheme: the caller fetches in memory then.
+  bool fetch_url_to_file(const WebUri& uri, const str& path, fetch_callback callback, const str& tag,
                                 int max_body_bytes = 0);
 
   // A GET over http or https whose 2xx body goes to `sink` block by block,
   // never held whole; the callback then gets the status and an empty body,
   // a 2xx only once the body is complete and its framing checked (other
   // statuses: their body, as a plain fetch). Cap and the client's own codes
-  // as fetch_url_to_file. False, with nothing started, for any other scheme
-  // or without a client.
-  static bool fetch_url_in_blocks(const WebUri& uri, body_block_sink sink, fetch_callback callback, const str& tag,
+  // as fetch_url_to_file. False, with nothing started, for any other scheme.
+  bool fetch_url_in_blocks(const WebUri& uri, body_block_sink sink, fetch_callback callback, const str& tag,
                                   int max_body_bytes = 0);
 
   // The next piece of a chunked body: 2 for another piece, 3 for the last.
@@ -334,6 +333,15 @@ class webclient {
   str waiting_key;
   timeout prompt_timer;
   webclient_links links_;
+};
 
-  static webclient* instance_;
+// Makes the client's fetches the process's URL fetch functions
+// (core/url_fetch.h) while it lives, and removes them when it goes. The
+// client outlives it.
+class url_fetch_registration {
+ public:
+  explicit url_fetch_registration(webclient& client);
+  ~url_fetch_registration();
+  url_fetch_registration(const url_fetch_registration&) = delete;
+  url_fetch_registration& operator=(const url_fetch_registration&) = delete;
 };

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     const bool to_file = std::string(mode) == "file";
     for (int round = 1; round <= 6; ++round) {
       done_code = 0;
-      if (to_file) webclient::fetch_url_to_file(uri, target, on_done, str("bench"));
+      if (to_file) client.fetch_url_to_file(uri, target, on_done, str("bench"));
       else client.request(uri, "GET", str(), "Accept: */*\r\n", on_done, str("bench"), 30000);
       const int64_t end = clock_now_ms() + 60000;
       while (done_code == 0 && clock_now_ms() < end) EventLoop::pass(10);

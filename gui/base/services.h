@@ -30,6 +30,7 @@ class dns_resolver;
 class ntp_client;
 class settings;
 class sip_interface;
+class tftpclient;
 class webclient;
 struct provisioning_data;
 
@@ -170,4 +171,6 @@ struct gui_services {
   Dispatcher& web_services;
   // The phone's HTTP client (null: none).
   webclient* web_client = nullptr;
+  // The phone's TFTP client (null: none).
+  tftpclient* tftp = nullptr;
 };

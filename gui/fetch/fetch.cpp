@@ -14,8 +14,7 @@ constexpr int kHttpTimeoutMs = 30000;
 constexpr unsigned kMemoryMargin = 100;
 constexpr int kNoClient = 503;
 
-void fetch_http(const WebUri& uri, fetch_callback callback, const str& context, int option) {
-  webclient* client = webclient::instance();
+void fetch_http(webclient* client, const WebUri& uri, fetch_callback callback, const str& context, int option) {
   if (client == nullptr) {
     if (callback != nullptr) callback(uri, context, kNoClient, str());
     return;
@@ -46,13 +45,12 @@ void gui_fetch::fetch_url(const WebUri& uri, fetch_callback callback, const str&
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "Fetching URL: %s using proxy %s\n", shown.c_str(), proxy.c_str());
   str scheme = uri.GetScheme().to_lower();
   if (scheme == "http" || scheme == "https") {
-    fetch_http(uri, callback, context, option);
+    fetch_http(web_, uri, callback, context, option);
   } else if (scheme == "file") {
     fetch_file(uri, callback, context);
   } else if (scheme == "tftp") {
     events.raise(&fetch_events::tftp_fetch_made);
-    tftpclient* client = tftpclient::instance();
-    if (client != nullptr) client->fetch(uri, callback, context);
+    if (tftp_ != nullptr) tftp_->fetch(uri, callback, context);
     else if (callback != nullptr) callback(uri, context, kNoClient, str());
   } else if (scheme == "qelt") {
     if (uri.GetHost().starts_with(str("mb_exit"), true)) events.raise(&fetch_events::minibrowser_exit);

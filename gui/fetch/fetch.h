@@ -3,8 +3,9 @@
 // the web client, local files below the page folder, the TFTP client, the
 // phone's own qelt scheme), the one provisioning pop-up and the software
 // update of the pending firmware address. It owns the pop-up's id and
-// that address; it reads the settings view it is handed at construction,
-// and what it asks of the parts above it goes out as events.
+// that address; it reads the settings view and fetches through the
+// clients it is handed at construction, and what it asks of the parts
+// above it goes out as events.
 
 #include "core/event_list.h"
 #include "core/str.h"
@@ -12,6 +13,9 @@
 #include "core/url_fetch.h"
 #include "gui/base/services.h"
 #include "settings/setting_ids.h"
+
+class tftpclient;
+class webclient;
 
 // What the fetches tell the parts above them.
 class fetch_events {
@@ -31,7 +35,9 @@ class fetch_events {
 
 class gui_fetch {
  public:
-  explicit gui_fetch(gui_settings_view& settings) : settings_(settings) {}
+  // Null clients: their schemes answer 503.
+  explicit gui_fetch(gui_settings_view& settings, webclient* web = nullptr, tftpclient* tftp = nullptr)
+      : settings_(settings), web_(web), tftp_(tftp) {}
   gui_fetch(const gui_fetch&) = delete;
   gui_fetch& operator=(const gui_fetch&) = delete;
 
@@ -64,4 +70,6 @@ class gui_fetch {
 
  private:
   gui_settings_view& settings_;
+  webclient* web_;
+  tftpclient* tftp_;
 };

@@ -221,11 +221,13 @@ class melody_from_a_server : public audio_component {
     client = std::make_unique<webclient>();
     links.store = &store;
     client->set_links(links);
+    fetches = std::make_unique<url_fetch_registration>(*client);
     port = http_peer::get().port();
     ASSERT_NE(port, 0) << "the Python HTTP peer did not start";
     host.ringing = true;
   }
   void TearDown() override {
+    fetches.reset();
     client.reset();
     audio_component::TearDown();
   }
@@ -240,6 +242,7 @@ class melody_from_a_server : public audio_component {
 
   settings store;
   std::unique_ptr<webclient> client;
+  std::unique_ptr<url_fetch_registration> fetches;
   webclient_links links;
   int port = 0;
 };

@@ -32,7 +32,7 @@ TEST_F(prov_utils_test, RequestCarriesMacPairsAndVersionParts) {
   EXPECT_NE(text.find("<MacAddress>00-90-AB-12-34-56</MacAddress>"), std::string::npos);
   EXPECT_NE(text.find("<IP>10.1.2.3</IP><UserID>bob&lt;x></UserID>"), std::string::npos);
   EXPECT_NE(text.find("<Major>5</Major><Minor>2</Minor><Build>6</Build><QFE>14.3</QFE>"), std::string::npos);
-  EXPECT_EQ(ProvUtils::UcLookUpFirmwareUpdateViaDNS(*gui, false), 0);  // no DNS domain
+  EXPECT_EQ(ProvUtils::UcLookUpFirmwareUpdateViaDNS(*gui, nullptr, false), 0);  // no DNS domain
 }
 
 TEST_F(prov_utils_test, AnswersSetThePendingUpdate) {

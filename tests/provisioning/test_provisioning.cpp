@@ -304,6 +304,7 @@ TEST_F(upload_test, FilesOverHttpAreFetchedIntoTheirPlace) {
   peer_process server({"python3", "-m", "http.server", "--bind", "127.0.0.1", "-d", served, std::to_string(port)});
   ASSERT_TRUE(spin([&] { return tcp_port_open(port); }, 10000));
   webclient client;
+  url_fetch_registration fetches{client};
   const int before = upload_list_length();
   const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
   AddToUploadList(WebUri(str((base + "notes.txt").c_str())), UploadType::tmp);

@@ -331,6 +331,7 @@ TEST_F(provisioning_files_test, LanguageAndImageOverHttpAreTakenInBlocks) {
   peer_process server({"python3", "-m", "http.server", "--bind", "127.0.0.1", "-d", served, std::to_string(port)});
   ASSERT_TRUE(spin([&] { return tcp_port_open(port); }, 10000));
   webclient client;
+  url_fetch_registration fetches{client};
   const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
   auto folder = [&] {
     std::vector<std::string> names;

@@ -17,7 +17,7 @@ TEST_F(PeerStackTest, PresencePostedToTheHostedPbx) {
   webclient_links links;
   links.store = store.get();
   client.set_links(links);
-  ASSERT_EQ(webclient::instance(), &client);
+  stack->web_client = &client;
 
   peer_process server;
   const std::string out = server.file("request.txt");

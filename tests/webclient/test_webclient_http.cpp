@@ -34,6 +34,21 @@ TEST_F(WebClientTest, GetAndPostReachTheServerAndComeBackOnce) {
   EXPECT_EQ(client->queued_requests(), 0);
 }
 
+// Two clients at once: each one's connections answer to it alone.
+TEST_F(WebClientTest, EachClientGetsTheAnswersOfItsOwnRequests) {
+  webclient other;
+  other.set_links(links);
+  get(peer_uri("/plain"), "first");
+  other.request(peer_uri("/echo"), "GET", str(), "Accept: */*\r\n", record_result, "second", 5000);
+  ASSERT_TRUE(wait_results(2));
+  for (const fetch_result& r : results()) {
+    EXPECT_EQ(r.code, 200) << r.tag.c_str();
+    EXPECT_EQ(r.tag == "first", r.body == "hello world") << r.tag.c_str();
+  }
+  EXPECT_EQ(client->queued_requests(), 0);
+  EXPECT_EQ(other.queued_requests(), 0);
+}
+
 TEST_F(WebClientTest, ChunkedAndUnframedBodiesAreDeliveredWhole) {
   get(peer_uri("/chunked"), "chunked");
   get(peer_uri("/noclen"), "noclen");

@@ -84,6 +84,23 @@ TEST_F(WebClientDns, SixtyFifthPendingRequestIsRejected) {
   close(silent);
 }
 
+// A client that goes while its name is being resolved is not called back
+// when the answer comes; a client that stays gets its own.
+TEST_F(WebClientDns, ClientGoneBeforeTheAnswerIsNotCalledBack) {
+  webclient staying;
+  staying.set_links(links);
+  get(named("pbx.test", "/plain"), "gone");
+  staying.request(named("pbx.test", "/plain"), "GET", str(), "Accept: */*\r\n", record_result, "stays", 5000);
+  ASSERT_GT(resolver.pending_count(), 0) << "the name was cached already";
+  client.reset();
+  ASSERT_TRUE(wait_results(1));
+  EXPECT_EQ(results()[0].tag.view(), "stays");
+  EXPECT_EQ(results()[0].code, 200);
+  EXPECT_EQ(resolver.pending_count(), 0);
+  settle();
+  EXPECT_EQ(results().size(), 1u);
+}
+
 class WebClientProxy : public WebClientTest {
  protected:
   void SetUp() override {

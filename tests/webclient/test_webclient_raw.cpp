@@ -116,8 +116,8 @@ TEST_F(WebClientTest, FetchToFileReplacesTheFileOnlyWhenTheBodyIsWhole) {
     results().clear();
     std::ofstream(path) << "old";
     canned_peer peer(c.bytes);
-    ASSERT_TRUE(webclient::fetch_url_to_file(WebUri(str::format("http://127.0.0.1:%d/x", peer.port()), true, true),
-                                             str(path.c_str()), record_result, str(c.what), c.max_body));
+    ASSERT_TRUE(client->fetch_url_to_file(WebUri(str::format("http://127.0.0.1:%d/x", peer.port()), true, true),
+                                          str(path.c_str()), record_result, str(c.what), c.max_body));
     ASSERT_TRUE(wait_results(1)) << c.what;
     EXPECT_EQ(results()[0].code, c.code) << c.what;
     if (c.code == 200) {
@@ -135,8 +135,8 @@ TEST_F(WebClientTest, FetchToFileReplacesTheFileOnlyWhenTheBodyIsWhole) {
     }
     EXPECT_EQ(names, std::vector<std::string>{"ring.wav"}) << c.what;
   }
-  EXPECT_FALSE(webclient::fetch_url_to_file(WebUri(str("tftp://127.0.0.1/x"), true, true), str(path.c_str()),
-                                            record_result, str("t")));
+  EXPECT_FALSE(client->fetch_url_to_file(WebUri(str("tftp://127.0.0.1/x"), true, true), str(path.c_str()),
+                                         record_result, str("t")));
   (void)system(("rm -rf " + dir).c_str());
 }
 
@@ -159,8 +159,8 @@ TEST_F(WebClientTest, FetchInBlocksEndsWithSuccessOnlyForAWholeBody) {
       return true;
     };
     canned_peer peer(c.bytes);
-    ASSERT_TRUE(webclient::fetch_url_in_blocks(WebUri(str::format("http://127.0.0.1:%d/x", peer.port()), true, true),
-                                               sink, record_result, str(c.what), c.max_body));
+    ASSERT_TRUE(client->fetch_url_in_blocks(WebUri(str::format("http://127.0.0.1:%d/x", peer.port()), true, true),
+                                            sink, record_result, str(c.what), c.max_body));
     ASSERT_TRUE(wait_results(1)) << c.what;
     EXPECT_EQ(results()[0].code, c.code) << c.what;
     if (c.code == 200) {
@@ -171,13 +171,13 @@ TEST_F(WebClientTest, FetchInBlocksEndsWithSuccessOnlyForAWholeBody) {
   }
   results().clear();
   canned_peer refusing("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfresh");
-  ASSERT_TRUE(webclient::fetch_url_in_blocks(WebUri(str::format("http://127.0.0.1:%d/x", refusing.port()), true, true),
-                                             [](const char* bytes, int) { return bytes == nullptr; }, record_result,
-                                             str("refused")));
+  ASSERT_TRUE(client->fetch_url_in_blocks(WebUri(str::format("http://127.0.0.1:%d/x", refusing.port()), true, true),
+                                          [](const char* bytes, int) { return bytes == nullptr; }, record_result,
+                                          str("refused")));
   ASSERT_TRUE(wait_results(1));
   EXPECT_EQ(results()[0].code, 500);
-  EXPECT_FALSE(webclient::fetch_url_in_blocks(WebUri(str("tftp://127.0.0.1/x"), true, true),
-                                              [](const char*, int) { return true; }, record_result, str("t")));
+  EXPECT_FALSE(client->fetch_url_in_blocks(WebUri(str("tftp://127.0.0.1/x"), true, true),
+                                           [](const char*, int) { return true; }, record_result, str("t")));
 }
 
 }  // namespace
