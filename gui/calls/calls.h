@@ -22,7 +22,7 @@
 //   allocation.cpp a fresh channel with its limits and shared-line checks,
 //                  the identity a call falls over to, the look-up by
 //                  address, deleting a channel
-//   events.cpp     the SIP stack's call reports the calls handle alone
+//   sip_reports.cpp the SIP stack's call reports the calls handle alone
 //   hold_events.cpp the hold reports of both sides of a call
 //   progress.cpp   the reports that drive the call screens: an incoming
 //                  call offered and ringing, outgoing calls' progress and
@@ -284,7 +284,7 @@ class gui_calls {
   // holding or transfer call, and removes it.
   void delete_channel(channel_iterator channel, int reason);
 
-  // ---- Call reports (events.cpp) ----
+  // ---- Call reports (sip_reports.cpp) ----
   // Refuses an offered call with "486 Busy Here" (a missed call).
   void refuse_incoming_call(const str& call_id);
   // The call talked for the first time: its start time, the action URL.
@@ -544,5 +544,5 @@ class gui_calls {
 // Registers the screens of the states this component owns (call_states.cpp).
 class gui_screen_stack;
 void register_call_states(gui_screen_stack& stack, gui_calls& calls);
-// The calls' answers to the state machine's questions (machine_answers.cpp).
+// The calls' answers to the state machine's questions (call_machine_answers.cpp).
 void register_call_answers(gui_screen_stack& stack, gui_calls& calls);

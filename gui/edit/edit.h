@@ -232,6 +232,6 @@ class gui_edit {
 // Registers the screens of the states this component owns (edit_states.cpp).
 class gui_screen_stack;
 void register_edit_states(gui_screen_stack& stack, gui_edit& edit);
-// The text entry's answers to the state machine (machine_answers.cpp),
+// The text entry's answers to the state machine (edit_machine_answers.cpp),
 // read from `settings`, the entry's own.
 void register_edit_answers(gui_screen_stack& stack, gui_edit& edit, gui_settings_view& settings);

@@ -26,7 +26,7 @@
 #include "gui/base/selection_list.h"
 #include "gui/minibrowser/context.h"
 #include "gui/minibrowser/document_cache.h"
-#include "gui/minibrowser/events.h"
+#include "gui/minibrowser/browser_events.h"
 #include "xml/xml_tree.h"
 
 class Canvas;

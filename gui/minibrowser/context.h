@@ -14,7 +14,7 @@
 #include "core/smap.h"
 #include "core/str.h"
 #include "core/uri.h"
-#include "gui/minibrowser/events.h"
+#include "gui/minibrowser/browser_events.h"
 
 namespace minibrowser {
 

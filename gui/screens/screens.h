@@ -58,7 +58,7 @@
 #include "gui/keys/key_names.h"
 #include "gui/keys/keys.h"
 #include "gui/phonebook/phonebook.h"
-#include "gui/screens/documents.h"
+#include "gui/screens/screen_documents.h"
 #include "gui/state/gui_state.h"
 #include "gui/state/reg_state.h"
 #include "gui/state/state_machine.h"
@@ -616,5 +616,5 @@ class gui_screens {
 // Registers the screens of the states this component owns (screen_states.cpp).
 class gui_screen_stack;
 void register_screen_states(gui_screen_stack& stack, gui_screens& screens);
-// The screens' answers to the state machine (machine_answers.cpp).
+// The screens' answers to the state machine (screen_machine_answers.cpp).
 void register_screen_answers(gui_screen_stack& stack, gui_screens& screens);

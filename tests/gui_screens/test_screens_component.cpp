@@ -38,7 +38,7 @@
 #include "gui/identities/identities.h"
 #include "gui/lists/contact_list_screens.h"
 #include "gui/phonebook/phonebook.h"
-#include "gui/screens/documents.h"
+#include "gui/screens/screen_documents.h"
 #include "gui/screens/screens.h"
 #include "gui/screens/time_zones.h"
 #include "gui/state/state_machine.h"

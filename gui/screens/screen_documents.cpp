@@ -1,4 +1,4 @@
-#include "gui/screens/documents.h"
+#include "gui/screens/screen_documents.h"
 
 #include <utility>
 
