@@ -121,7 +121,6 @@ void gui_object::call_on_identity(const str& number, const str& local_address, c
 void gui_object::set_cmc_events(bool on) { features_.set_cmc_events(on); }
 void gui_object::send_cmc_event(bool start) { features_.send_cmc_event(start); }
 void gui_object::cmc_for_active_call(bool end) { features_.cmc_for_active_call(end); }
-void gui_object::send_cmc_code(const str& code) { features_.send_cmc_code(code); }
 bool gui_object::cmc_key_action() { return features_.cmc_key_action(); }
 
 // ---- Auto redial, conference and park ----------------------------------------------

@@ -73,9 +73,6 @@ void gui_object::apply_speed_dial(str& text) { dialing_.apply_speed_dial(text); 
 // ---- The dialling screen's entry, leaving and timers -------------------------------------------------
 
 void gui_object::enter_on_edit_number() { dialing_.enter_on_edit_number(); }
-void gui_object::cursor_style_timeout(void* gui, void*) {
-  gui_dialing::cursor_style_timeout(&self(gui)->dialing_, nullptr);
-}
 
 // ---- Number completion -----------------------------------------------------------
 

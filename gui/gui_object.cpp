@@ -33,72 +33,6 @@ int gui_object::current_identity() { return identities_.current_identity(); }
 
 int gui_object::current_identity_number() { return current_identity() + 1; }
 
-// ---- The audio's questions and events ---------------------------------------
-
-void gui_object::audio_reactions::headset_key(const str& key) { gui_.OnKey(key, true); }
-void gui_object::audio_reactions::headset_toggled_when_idle() { gui_.mwi_indication(); }
-void gui_object::audio_reactions::ringer_preview_started() {
-  gui_.screens_component().ringtone_preview = 0;
-  gui_.goto_state(gui_state::ringtone);
-}
-void gui_object::audio_reactions::ringer_preview_ended() { gui_.on_key("CANCEL"); }
-
-void gui_object::audio_reactions::phone_book_caller(const str& remote, audio_phone_book_caller& caller) {
-  if (gui_.phonebook_component().tbook_entries.empty()) return;
-  list<tbook_entry>::iterator entry = gui_.tbook_find_by_number(gui_text::uri_user_or_host(remote), false);
-  if (!entry.valid()) return;
-  caller.found = true;
-  caller.group = gui_.tbook_get_attribute(*entry, 9, true);
-  caller.category = gui_.tbook_get_attribute(*entry, 4, false);
-}
-
-// ---- The list widget's parts around it --------------------------------------
-
-void gui_object::selection_list_reactions::softkeys_blinking(bool& blinking) {
-  for (int k = 0; k < 4; ++k) {
-    int id = gui_.display_.shown_softkeys[k];
-    if (id > 0 && id < kSoftkeyIds)
-      blinking =
-          blinking || gui_.display_.softkey_labels[id].blink != 0 || gui_.display_.softkey_labels[id].redraw != 0;
-  }
-}
-
-void gui_object::selection_list_reactions::redraw_anchor(const timeout*& anchor) {
-  const TimerManager::ManagerTimer* refresh =
-      gui_.links().timers.Find(gui_.fkey_actions_component().refresh_timer_name());
-  anchor = refresh != nullptr ? &refresh->timer : nullptr;
-}
-
-// ---- The display's questions -------------------------------------------------
-
-void gui_object::display_reactions::remote_keys_reset() {
-  for (int k = 0; k < kRemoteKeys; ++k) {
-    fkey_remote_state& remote = gui_.keys_component().fkey_remote_states[k];
-    remote.key = str(k + 1, 0);
-    remote.reset();
-  }
-}
-
-void gui_object::display_reactions::connected_call_recording(bool& found, int& recording) {
-  channel_iterator talking = gui_.find_channel(line_status::connected);
-  if (!talking.valid()) return;
-  found = true;
-  recording = talking->recording;
-}
-
-void gui_object::display_reactions::typed_text(display_typed_text& typed) {
-  typed.edit_text = gui_.edit_component().edit_buffer;
-  typed.edit_cursor = gui_.edit_component().edit_cursor;
-  typed.dial_text = gui_.dialing_.dial_text;
-  typed.guess_offset = gui_.dialing_.guess_offset;
-}
-
-void gui_object::display_reactions::has_dialogs(bool& has) {
-  list<str> dialogs, details;
-  gui_.build_dialog_list(dialogs, details);
-  has = !dialogs.empty();
-}
-
 // ---- The fetches -------------------------------------------------------------
 
 void gui_object::fetch_url(const WebUri& uri, fetch_callback callback, const str& context, int option) {
@@ -111,19 +45,6 @@ void gui_object::show_provisioning_message(const str& title_key, const str& text
 
 void gui_object::SoftwareUpdate() { fetch_.software_update(); }
 
-void gui_object::fetch_reactions::tftp_fetch_made() { gui_.links().provisioning.tftp_fetch_made = true; }
-
-void gui_object::fetch_reactions::minibrowser_exit() {
-  if (gui_.mb_shows_context()) gui_.MbClose(false, true);
-}
-
-void gui_object::fetch_reactions::close_message(int id) { gui_.close_message(id, true); }
-
-void gui_object::fetch_reactions::show_message(const str& title, const str& text, int ms, int id) {
-  gui_.show_message(title, text, ms, id);
-}
-
-void gui_object::fetch_reactions::software_update(const str& url) { provisioning_software_update(gui_, url); }
 void gui_object::send_action_url(const str& event, const str& call_id, const str& parameter, int) {
   action_urls_.send_action_url(event, call_id, parameter);
 }

@@ -48,7 +48,9 @@
 #include "gui/gui_constants.h"
 #include "gui/gui_dialing.h"
 #include "gui/display/display.h"
+#include "gui/gui_display_wiring.h"
 #include "gui/gui_edit.h"
+#include "gui/gui_fetch_wiring.h"
 #include "gui/fetch/fetch.h"
 #include "gui/gui_host.h"
 #include "gui/gui_identities_host.h"
@@ -227,10 +229,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // stack (a state change away from it), with `all` every one goes.
   void MbClose(bool suspend = false, bool all = false);
   void MbRefresh();
-  // The status-message line under lists, and the clock of a title bar.
+  // The status-message line under lists.
   str status_line_text();
-  void draw_status_line(int y);
-  void draw_clock(int x, int y, bool inverse);
   // What ending a call asks of the call handling.
   bool deny_call(const str& call_id, const str& reason, const str& called, int identity, bool decline);
   void recall_connection();
@@ -242,7 +242,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void start_keyboard_lock_timer();
   // "month/day" or "day.month." as date_us_format says; today's date so.
   str date_text(int day, int month);
-  str date_title_text();
   // phone_name, else phone_type.
   str phone_title_text();
   // The clock with its right edge at x and its top at y, for a given time.
@@ -577,7 +576,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // code itself, for the talking call.
   void cmc_for_active_call(bool end);
   void send_cmc_event(bool start);
-  void send_cmc_code(const str& code);
   // The F_CMC key: opens the code entry for the one active call.
   bool cmc_key_action();
 
@@ -783,7 +781,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // ==== Call handling: dial plan, number entry and the call states ==========
   // (gui_dialing.cpp, gui/dialing, gui/calls/call_screens.cpp,
   // gui/calls/connect.cpp)
-  static void cursor_style_timeout(void* gui, void*);
   // Answering and holding (the far end through the SIP stack).
   bool hold_other_channels(channel_iterator keep);
   // The call screens (gui/calls/call_screens.cpp).
@@ -830,26 +827,10 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void finish_park();
   void park_channel_to(channel_iterator channel, const str& target);
   // The list draws on the display's canvas and flushes to this GUI; the
-  // screens' parts around it are drawn by the reactions, until the screens
-  // subscribe themselves (gui_object.cpp).
+  // display and the screens answer what it asks and draw around it, the
+  // key actions give the timer its redraw joins.
   SelectionListCtx selection_list{&display_.canvas, this, &links_.settings, &machine_.state};
-  struct selection_list_reactions : selection_list_events {
-    explicit selection_list_reactions(gui_object& gui) : gui_(gui) {}
-    void status_line_text(str& text) override { text = gui_.status_line_text(); }
-    void has_softkeys(bool& shown) override { shown = gui_.display_component().has_softkeys(); }
-    void softkeys_blinking(bool& blinking) override;
-    void date_title_text(str& text) override { text = gui_.date_title_text(); }
-    void phone_title_text(str& text) override { text = gui_.phone_title_text(); }
-    void redraw_anchor(const timeout*& anchor) override;
-    void draw_title(const str& title) override { gui_.draw_title(title); }
-    void draw_clock(int x, int y, bool inverse) override { gui_.draw_clock(x, y, inverse); }
-    void draw_status_line(int y) override { gui_.draw_status_line(y); }
-    void draw_softkeys() override { gui_.draw_softkeys(); }
-    gui_object& gui_;
-  };
-  selection_list_reactions selection_list_reactions_{*this};
-  event_subscription<selection_list_events> selection_list_subscription_{selection_list.events,
-                                                                         selection_list_reactions_};
+  gui_display::list_answers display_list_answers_{display_, selection_list};
   // ---- Minibrowser (gui_minibrowser.cpp) ----
   // The browser and its host on this GUI, made at first use.
   gui_minibrowser& mb_component();
@@ -902,24 +883,12 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void reload_moh_file() override;
   void clear_failed_update() override { links_.host.clear_failed_update(); }
 
-  // ---- Members of the audio (gui_audio): built before the calls, which
-  // answer its questions; it keeps a reference to the calls' ring timer ----
+  // ---- Members of the audio (gui_audio): built before the calls, the
+  // keys, the phone book and the screens, which answer its questions and
+  // hear its events; it keeps a reference to the calls' ring timer ----
   // The audio component; the audio members above forward to it.
   gui_audio& audio_component() { return audio_; }
   gui_audio audio_{links_.settings, links_.media, links_.lpcp, links_.mwi, machine_, calls_.ring_timer};
-  // The keys', screens' and phone book's part in the audio's events, until
-  // they subscribe themselves (gui_object.cpp); the calls answer their own.
-  struct audio_reactions : audio_events {
-    explicit audio_reactions(gui_object& gui) : gui_(gui) {}
-    void headset_key(const str& key) override;
-    void headset_toggled_when_idle() override;
-    void ringer_preview_started() override;
-    void ringer_preview_ended() override;
-    void phone_book_caller(const str& remote, audio_phone_book_caller& caller) override;
-    gui_object& gui_;
-  };
-  audio_reactions audio_reactions_{*this};
-  audio_events_registration audio_subscription_{audio_.events, audio_reactions_};
 
   // ---- Members of the calls (gui_calls) ----
   // The channels and the call screens' state with their host on this GUI;
@@ -976,35 +945,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
 
   // ---- Members of the display (gui_display): built right after the state
   // machine, so that the list and the components above draw on its canvas ----
-  // The screens draw the start-up picture and the padlock; the typed
-  // digits go when the Connected screen shows a line of its own; the
-  // calls, edit, dialling, call features, audio, keys and minibrowser
-  // answer its questions, until they subscribe themselves (gui_object.cpp).
-  struct display_reactions : display_events {
-    explicit display_reactions(gui_object& gui) : gui_(gui) {}
-    void draw_startup_image() override { gui_.draw_startup_image(); }
-    void draw_lock_icon() override { gui_.draw_lock_icon(); }
-    void typed_text_dropped() override { gui_.edit_component().edit_buffer.clear(); }
-    void remote_keys_reset() override;
-    void connected_call_recording(bool& found, int& recording) override;
-    void typed_text(display_typed_text& typed) override;
-    void has_dialogs(bool& has) override;
-    void call_completion_offered(bool& offered) override {
-      offered = gui_.calls_component().marks.cc_available != 0 && gui_.calls_component().marks.cc_disabled == 0;
-    }
-    void call_count(int& count) override { count = gui_.calls_component().channels.count(); }
-    void redirect_always_active(bool& active) override {
-      active = gui_.redirect_always_active(gui_.current_identity_number());
-    }
-    void audio_device(int& device, bool& speaker_forced) override {
-      device = gui_.audio_.audio_device;
-      speaker_forced = gui_.audio_.speaker_forced != 0;
-    }
-    void minibrowser_owns_screen(bool& owns) override { owns = gui_.minibrowser_owns_screen(); }
-    gui_object& gui_;
-  };
-  display_reactions display_reactions_{*this};
-  event_subscription<display_events> display_subscription_{display_.events, display_reactions_};
+  // The display's events and questions that no one component above it
+  // answers (gui_display_wiring.cpp).
+  gui_display_wiring display_wiring_{*this};
 
   // ---- Members of the keys and LEDs (the keys component, gui/keys) ----
   // The keyboard lock's PIN store, the key timers, the function keys'
@@ -1039,20 +982,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // forward to them (gui_object.cpp).
   gui_fetch& fetch_component() { return fetch_; }
   gui_fetch fetch_{links_.settings, links_.web_client, links_.tftp};
-  // Provisioning notes TFTP fetches; qelt://mb_exit closes the document
-  // the minibrowser shows; the pop-ups show on the screens; provisioning
-  // runs the software update.
-  struct fetch_reactions : fetch_events {
-    explicit fetch_reactions(gui_object& gui) : gui_(gui) {}
-    void tftp_fetch_made() override;
-    void minibrowser_exit() override;
-    void close_message(int id) override;
-    void show_message(const str& title, const str& text, int ms, int id) override;
-    void software_update(const str& url) override;
-    gui_object& gui_;
-  };
-  fetch_reactions fetch_reactions_{*this};
-  event_subscription<fetch_events> fetch_subscription_{fetch_.events, fetch_reactions_};
+  // The fetches' events, answered on the provisioning and the browser
+  // this GUI owns (gui_fetch_wiring.cpp).
+  gui_fetch_wiring fetch_wiring_{*this};
 
   // ---- Members of the function-key actions (gui_fkey_actions) ----
   // What the configurable keys do, running the key definitions on this
@@ -1061,6 +993,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_fkey_actions fkey_actions_{fkey_glue, links_.settings, links_, machine_, identities_, audio_, edit_,
                                  calls_, keys_, fetch_};
   gui_fkey_actions_listener fkey_actions_listener_{*this, fkey_actions_.events};
+  gui_fkey_actions::list_answers fkey_list_answers_{fkey_actions_, selection_list};
   keys_sip_subscriber keys_sip_{keys_, fkey_actions_, links_.sip_events};
 
   // ---- Members of the web status push (gui_web_push) ----

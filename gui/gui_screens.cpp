@@ -150,11 +150,8 @@ void gui_object::TodosWhenPhoneTurnsIdle() { screens_.when_phone_turns_idle(); }
 void gui_object::start_keyboard_lock_timer() { screens_.start_keyboard_lock_timer(); }
 
 str gui_object::identity_display_text(int n) { return identities_.identity_display_text(n); }
-str gui_object::date_title_text() { return screens_.date_title_text(); }
-void gui_object::draw_clock(int x, int y, bool inverse) { screens_.draw_clock(x, y, inverse); }
 void gui_object::draw_lock_icon() { screens_.draw_lock_icon(); }
 str gui_object::status_line_text() { return screens_.status_line_text(); }
-void gui_object::draw_status_line(int y) { screens_.draw_status_line(str(), 0, y); }
 void gui_object::draw_status_line(const str& text, int x, int y) { screens_.draw_status_line(text, x, y); }
 
 void gui_object::idle_screen_fetched(const WebUri& uri, const str& tag, int code, const str& body) {

@@ -50,6 +50,7 @@
 #include "gui/calls/calls.h"
 #include "gui/calls/calls_events.h"
 #include "gui/display/display.h"
+#include "gui/edit/edit_events.h"
 #include "gui/identities/identities.h"
 #include "gui/keys/keys.h"
 #include "gui/state/gui_state.h"
@@ -466,6 +467,33 @@ class gui_call_features {
   state_machine_events_registration machine_subscription_;
   keys_answers keys_answers_{*this};
   event_subscription<keys_events> keys_subscription_;
+
+  // The features' part in the text entry's events (a client matter code
+  // typed, its entry ended) and their answers to the display (the dialogs
+  // to show, always-on redirection), each subscribed for the features'
+  // lifetime (features_edit_answers.cpp, features_display_answers.cpp).
+  class edit_answers final : public edit_events {
+   public:
+    edit_answers(gui_call_features& features, gui_edit& edit);
+    void cmc_code_entered(const str& code) override;
+    void cmc_entry_ended() override;
+
+   private:
+    gui_call_features& features_;
+    edit_events_registration registration_;
+  };
+  class display_answers final : public display_events {
+   public:
+    display_answers(gui_call_features& features, gui_display& display);
+    void has_dialogs(bool& has) override;
+    void redirect_always_active(bool& active) override;
+
+   private:
+    gui_call_features& features_;
+    display_events_registration registration_;
+  };
+  edit_answers edit_answers_{*this, edit_};
+  display_answers display_answers_{*this, display_};
 };
 
 // Registers the screens of the states this component owns (feature_states.cpp).

@@ -48,6 +48,8 @@
 #include "gui/calls/audio_answers.h"
 #include "gui/calls/calls_events.h"
 #include "gui/calls/channels.h"
+#include "gui/display/display_events.h"
+#include "gui/edit/edit_events.h"
 #include "gui/state/gui_state.h"
 #include "gui/state/reg_state.h"
 #include "settings/setting_ids.h"
@@ -105,6 +107,33 @@ struct incoming_call {
   list<str> history_info;
   str subject;
   str call_center;
+};
+
+class gui_calls;
+
+// The calls' answers to the text entry (an editor left unused clears the
+// closed calls) and to the display (the connected call's recording, the
+// call-completion offer, the number of calls), each subscribed for the
+// calls' lifetime (calls_edit_answers.cpp, calls_display_answers.cpp).
+class calls_edit_answers final : public edit_events {
+ public:
+  calls_edit_answers(gui_calls& calls, gui_edit& edit);
+  void left_unused() override;
+
+ private:
+  gui_calls& calls_;
+  edit_events_registration registration_;
+};
+class calls_display_answers final : public display_events {
+ public:
+  calls_display_answers(gui_calls& calls, gui_display& display);
+  void connected_call_recording(bool& found, int& recording) override;
+  void call_completion_offered(bool& offered) override;
+  void call_count(int& count) override;
+
+ private:
+  gui_calls& calls_;
+  display_events_registration registration_;
 };
 
 class gui_calls {
@@ -539,6 +568,8 @@ class gui_calls {
   CallLists* lists_;
   // Built last: it reads the state above.
   calls_audio_answers audio_answers_;
+  calls_edit_answers edit_answers_{*this, edit_};
+  calls_display_answers display_answers_{*this, display_};
 };
 
 // Registers the screens of the states this component owns (call_states.cpp).

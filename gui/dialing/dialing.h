@@ -33,6 +33,8 @@
 #include "gui/base/services.h"
 #include "gui/calls/channels.h"
 #include "gui/dialing/dialing_events.h"
+#include "gui/display/display_events.h"
+#include "gui/edit/edit_events.h"
 #include "settings/dialplan_template.h"
 #include "settings/setting_ids.h"
 
@@ -48,6 +50,42 @@ class gui_display;
 
 class ContactManagerRegistry;
 class EmergencyCalls;
+
+class gui_dialing;
+
+// The dialling's answers to the text entry (the typed text as dialled, its
+// cursor's style and timer, the dial plan, the guessed number, the dial
+// URI) and to the display (the typed and dialled text), each subscribed
+// for the dialling's lifetime (dialing_edit_answers.cpp,
+// dialing_display_answers.cpp).
+class dialing_edit_answers final : public edit_events {
+ public:
+  dialing_edit_answers(gui_dialing& dialing, gui_edit& edit);
+  void number_entry_interrupted() override;
+  void dial_text_changed(const str& text) override;
+  void cursor_style_changed(int style) override;
+  void cursor_style_timer_started() override;
+  void cursor_style_timer_stopped() override;
+  void dial_plan(const str& number, str& planned, bool& send_now, str& identity) override;
+  void guessed_number(const str& typed, str& shown) override;
+  void dial_text(str& text) override;
+  void cursor_style(int& style) override;
+  void dial_uri(const str& number, unsigned identity, str& uri) override;
+
+ private:
+  gui_dialing& dialing_;
+  edit_events_registration registration_;
+};
+class dialing_display_answers final : public display_events {
+ public:
+  dialing_display_answers(gui_dialing& dialing, gui_edit& edit, gui_display& display);
+  void typed_text(display_typed_text& typed) override;
+
+ private:
+  gui_dialing& dialing_;
+  gui_edit& edit_;
+  display_events_registration registration_;
+};
 
 class gui_dialing {
  public:
@@ -264,6 +302,8 @@ class gui_dialing {
   // that says so (-1 none).
   bool link_was_down_ = false;
   int link_down_message_id_ = -1;
+  dialing_edit_answers edit_answers_{*this, edit_};
+  dialing_display_answers display_answers_{*this, edit_, display_};
 };
 
 // Registers the screens of the states this component owns (dialing_states.cpp).

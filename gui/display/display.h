@@ -27,55 +27,13 @@
 #include "device/canvas.h"
 #include "gui/base/services.h"
 #include "gui/base/gui_records.h"
+#include "gui/base/selection_list.h"
+#include "gui/display/display_events.h"
 #include "settings/setting_ids.h"
 
 class DisplayDevice;
 class FkeyDefinition;
 class gui_state_machine;
-
-// The typed text with its cursor, and the dialled number with the shift of
-// the cursor over a shown guess.
-struct display_typed_text {
-  str edit_text;
-  int edit_cursor = 0;
-  str dial_text;
-  int guess_offset = 0;
-};
-
-// What the display asks of the components above it and tells them. A
-// question's answer stays as the display set it (nothing typed, no call,
-// no dialog) unless a subscriber fills it in.
-class display_events {
- public:
-  virtual ~display_events() = default;
-  // The start-up picture is to be drawn on the canvas (lid's display was
-  // cleared).
-  virtual void draw_startup_image() {}
-  // The padlock of a locked keyboard is to be drawn on a call screen.
-  virtual void draw_lock_icon() {}
-  // The digits typed during a call are dropped: the Connected screen shows
-  // a line of its own.
-  virtual void typed_text_dropped() {}
-  // The remotely controlled key records are to be set back to their reset
-  // values under the key names "1", "2", ...
-  virtual void remote_keys_reset() {}
-
-  // ---- Questions ----
-  // The connected call's recording flag; `found` stays false without a
-  // connected call.
-  virtual void connected_call_recording(bool& /*found*/, int& /*recording*/) {}
-  virtual void typed_text(display_typed_text& /*typed*/) {}
-  // What the idle screen's key actions read.
-  virtual void has_dialogs(bool& /*has*/) {}
-  virtual void call_completion_offered(bool& /*offered*/) {}
-  virtual void call_count(int& /*count*/) {}
-  // Always-on redirection of the current identity.
-  virtual void redirect_always_active(bool& /*active*/) {}
-  // The audio device (0 loudspeaker) and whether the loudspeaker is forced on.
-  virtual void audio_device(int& /*device*/, bool& /*speaker_forced*/) {}
-  // The minibrowser shows a document of its own.
-  virtual void minibrowser_owns_screen(bool& /*owns*/) {}
-};
 
 class gui_display {
  public:
@@ -200,6 +158,23 @@ class gui_display {
   Image images[12];  // further images the screens draw
   Canvas canvas;  // the 128x64 frame
   int recording_dot_count = 0;
+
+  // The display's answers to the selection list (whether soft keys show,
+  // whether one blinks) and its part in what the list draws around it
+  // (the title, the soft keys), subscribed by the list's owner for as long
+  // as both live (display_list_answers.cpp).
+  class list_answers final : public selection_list_events {
+   public:
+    list_answers(gui_display& display, SelectionListCtx& list);
+    void has_softkeys(bool& shown) override;
+    void softkeys_blinking(bool& blinking) override;
+    void draw_title(const str& title) override;
+    void draw_softkeys() override;
+
+   private:
+    gui_display& display_;
+    event_subscription<selection_list_events> registration_;
+  };
 
  private:
   // The answer to a question on `events`, from its empty value.

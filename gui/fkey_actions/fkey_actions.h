@@ -30,9 +30,11 @@
 #include "core/str.h"
 #include "core/uri.h"
 #include "core/records.h"
+#include "gui/base/selection_list.h"
 #include "gui/base/services.h"
 #include "gui/audio/audio.h"
 #include "gui/calls/calls.h"
+#include "gui/edit/edit_events.h"
 #include "gui/fkey_actions/fkey_actions_events.h"
 #include "gui/identities/identities.h"
 #include "gui/keys/keys.h"
@@ -197,4 +199,34 @@ class gui_fkey_actions {
   gui_keys& keys_;
   gui_fetch& fetch_;
   str refresh_timer_name_;
+
+ public:
+  // The key actions' answers to the text entry (whether a key is a
+  // function key, its action on a press, its type), subscribed for the
+  // component's lifetime, and to the selection list (the refresh key's
+  // timer, which the by-second redraw joins), subscribed by its owner
+  // for as long as both live (fkey_edit_answers.cpp, fkey_list_answers.cpp).
+  class edit_answers final : public edit_events {
+   public:
+    edit_answers(gui_fkey_actions& actions, gui_edit& edit);
+    void is_function_key(const str& key, bool& is_one) override;
+    void function_key_pressed(const str& key, bool& used) override;
+    void fkey_type(int key, str& type) override;
+
+   private:
+    gui_fkey_actions& actions_;
+    edit_events_registration registration_;
+  };
+  class list_answers final : public selection_list_events {
+   public:
+    list_answers(gui_fkey_actions& actions, SelectionListCtx& list);
+    void redraw_anchor(const timeout*& anchor) override;
+
+   private:
+    gui_fkey_actions& actions_;
+    event_subscription<selection_list_events> registration_;
+  };
+
+ private:
+  edit_answers edit_answers_{*this, edit_};
 };

@@ -44,7 +44,10 @@
 #include "core/smap.h"
 #include "core/str.h"
 #include "fkeys/fkey_definition.h"
+#include "gui/audio/audio_events.h"
 #include "gui/base/services.h"
+#include "gui/display/display_events.h"
+#include "gui/edit/edit_events.h"
 #include "gui/keys/key_records.h"
 #include "gui/keys/keys_events.h"
 #include "gui/keys/led_names.h"
@@ -65,6 +68,43 @@ class PhoneStateConditions;
 class key_host;
 class settings;
 struct line_status;
+
+class gui_keys;
+
+// The keys' answers to the text entry (the multi-tap back step, the last
+// two key events, the PIN check, a key's identity text), to the audio (a
+// headset key pressed) and to the display (the remote key records reset),
+// each subscribed for the keys' lifetime (keys_*_answers.cpp).
+class keys_edit_answers final : public edit_events {
+ public:
+  keys_edit_answers(gui_keys& keys, gui_edit& edit);
+  void multitap_back() override;
+  void last_keys(edit_key_pair& keys) override;
+  void pin_check(const str& typed, bool& right) override;
+  void fkey_identity_text(int key, str& text) override;
+
+ private:
+  gui_keys& keys_;
+  edit_events_registration registration_;
+};
+class keys_audio_answers final : public audio_events {
+ public:
+  keys_audio_answers(gui_keys& keys, gui_audio& audio);
+  void headset_key(const str& key) override;
+
+ private:
+  gui_keys& keys_;
+  audio_events_registration registration_;
+};
+class keys_display_answers final : public display_events {
+ public:
+  keys_display_answers(gui_keys& keys, gui_display& display);
+  void remote_keys_reset() override;
+
+ private:
+  gui_keys& keys_;
+  display_events_registration registration_;
+};
 
 class gui_keys {
  public:
@@ -415,6 +455,10 @@ class gui_keys {
   CallListsUtils& call_lists_;
   key_host& key_actions_;
   fkey_host& fkey_actions_;
+  // Built last: they read the state above.
+  keys_edit_answers edit_answers_{*this, edit_};
+  keys_audio_answers audio_answers_{*this, audio_};
+  keys_display_answers display_answers_{*this, display_};
 };
 
 // Registers the keys behind the screens (key_states.cpp).

@@ -37,6 +37,7 @@
 #include "core/str.h"
 #include "core/uri.h"
 #include "Common/eventloop/timer.h"
+#include "gui/audio/audio_events.h"
 #include "gui/calls/calls.h"
 #include "gui/display/display.h"
 #include "gui/edit/edit.h"
@@ -442,6 +443,19 @@ class gui_phonebook {
   std::unique_ptr<tbook_records> xcap_records_;
   // The Edit screen takes the prompt; going to its state opens it.
   void set_edit_prompt(const tbook_prompt& prompt);
+
+  // The phone book's answer to the audio: a caller's group and category,
+  // subscribed for the phone book's lifetime (phonebook_audio_answers.cpp).
+  class audio_answers final : public audio_events {
+   public:
+    audio_answers(gui_phonebook& book, gui_audio& audio);
+    void phone_book_caller(const str& remote, audio_phone_book_caller& caller) override;
+
+   private:
+    gui_phonebook& book_;
+    audio_events_registration registration_;
+  };
+  audio_answers audio_answers_{*this, audio_};
 };
 
 // Registers the screens of the states this component owns (phonebook_states.cpp).

@@ -611,6 +611,52 @@ class gui_screens {
   }
   // The outgoing call being set up; none when not valid.
   gui_calls::channel_iterator outgoing_call() { return calls_.find_channel(line_status::calling, line_status::ringback); }
+
+  // The screens' part in the audio's events (the headset toggled on idle,
+  // a ringer's preview started and ended), their answers to the selection
+  // list (the title and status texts, the clock and the status line drawn
+  // around it) and their part in the display's events (the start-up
+  // picture, the padlock), each subscribed for the screens' lifetime
+  // (screens_audio_answers.cpp, screens_list_answers.cpp,
+  // screens_display_answers.cpp).
+  class audio_answers final : public audio_events {
+   public:
+    audio_answers(gui_screens& screens, gui_audio& audio);
+    void headset_toggled_when_idle() override;
+    void ringer_preview_started() override;
+    void ringer_preview_ended() override;
+
+   private:
+    gui_screens& screens_;
+    audio_events_registration registration_;
+  };
+  class list_answers final : public selection_list_events {
+   public:
+    list_answers(gui_screens& screens, SelectionListCtx& list);
+    void status_line_text(str& text) override;
+    void date_title_text(str& text) override;
+    void phone_title_text(str& text) override;
+    void draw_clock(int x, int y, bool inverse) override;
+    void draw_status_line(int y) override;
+
+   private:
+    gui_screens& screens_;
+    event_subscription<selection_list_events> registration_;
+  };
+  class display_answers final : public display_events {
+   public:
+    display_answers(gui_screens& screens, gui_display& display);
+    void draw_startup_image() override;
+    void draw_lock_icon() override;
+
+   private:
+    gui_screens& screens_;
+    display_events_registration registration_;
+  };
+  // Built last: they read the state above.
+  audio_answers audio_answers_{*this, audio_};
+  list_answers list_answers_{*this, selection_list_};
+  display_answers display_answers_{*this, display_};
 };
 
 // Registers the screens of the states this component owns (screen_states.cpp).

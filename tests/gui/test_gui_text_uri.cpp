@@ -96,8 +96,9 @@ TEST_F(text_uri, WebRingerPreviewOnlyWhenIdle) {
   gui->audio_component().play_web_ringer(1, false);
   EXPECT_EQ(gui->state_machine().state, gui_state::ringtone);
   EXPECT_TRUE(gui->calls_component().ring_timer.armed());
+  // Its end leaves the Ringtone screen as CANCEL does, for the idle screen.
   advance(5000);
-  EXPECT_EQ(gui->take_keys(), "CANCEL");
+  EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 }
 
 class local_dtmf : public phone_link {};
