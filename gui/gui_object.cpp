@@ -3,7 +3,6 @@
 
 #include "gui/gui_object.h"
 
-#include "gui/base/text_forms.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/keys/led_names.h"
 #include "gui/lists/contact_list_screens.h"
