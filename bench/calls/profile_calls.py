@@ -106,7 +106,9 @@ def self_costs(out, program):
                     continue
                 parts = line.split()
                 if in_program and current and len(parts) > 1:
-                    costs[current] = costs.get(current, 0) + int(parts[1])
+                    # A function in a recursive cycle is named with "'N" after it: one function still.
+                    name = re.sub(r"'\d+$", "", current)
+                    costs[name] = costs.get(name, 0) + int(parts[1])
     return costs
 
 
