@@ -44,7 +44,7 @@ void gui_identities_reactions::ntp_wait_started(int ms) {
 }
 void gui_identities_reactions::time_event_wanted() {
   constexpr int kTimeSynchronisedEvent = 4;
-  gui_.links().events.Subscribe(kTimeSynchronisedEvent, 0, gui_object::ntp_time_set, str());
+  gui_.links().events.Subscribe(kTimeSynchronisedEvent, 0, gui_object::ntp_time_set, &gui_, str());
 }
 void gui_identities_reactions::ntp_wait_ended() { gui_.screens_component().ntp_wait_timer.stop(); }
 void gui_identities_reactions::ntp_server_unreachable(bool unreachable) {
@@ -78,8 +78,8 @@ void gui_object::if_number_guess(const str& guess) { if_completion_failed(guess)
 
 bool gui_object::has_channel(const str& call_id) { return calls_.find_channel_by_id_text(call_id).valid(); }
 void gui_object::ntp_wait_timeout(void* gui, void*) { static_cast<gui_object*>(gui)->identities_.ntp_wait_timeout(); }
-void gui_object::ntp_time_set(int, const str&, const str&) {
-  if (gui_object* gui = running_gui()) gui->identities_component().ntp_time_arrived();
+void gui_object::ntp_time_set(void* gui, int, const str&, const str&) {
+  static_cast<gui_object*>(gui)->identities_component().ntp_time_arrived();
 }
 
 // ---- The selection screen --------------------------------------------------------

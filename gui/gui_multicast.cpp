@@ -3,13 +3,17 @@
 // group's address. The streams and the screen are the call features';
 // here are what the streams tell and gui_object's forwards.
 
+#include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
 
 
 // ---- What the streams tell ----------------------------------------------------------
 
 void gui_call_features_listener::multicast_page_opened() {
-  gui_.MbAddVar(str("generate"), str("Text"), gui_object::multicast_page_text, str(), false);
+  auto text = [&gui = gui_](const str&, const str&, const str&, const str&, str&) {
+    return gui.features_.multicast_page_text();
+  };
+  gui_.mb_component().browser.MbAddVar(str("Text"), str("generate"), text, str(), false);
   gui_.MbOpenXml(str("xml/gui/state_multicast.xml"));
 }
 
@@ -21,11 +25,6 @@ void gui_call_features_listener::multicast_streams_changed() {
 }
 
 // ---- The streams and the screen, kept by the call features ----------------------------
-
-str gui_object::multicast_page_text(const str&) {
-  gui_object* gui = running_gui();
-  return gui == nullptr ? str() : gui->features_.multicast_page_text();
-}
 
 void gui_object::start_multicast(const str& name, const str& address) { features_.start_multicast(name, address); }
 void gui_object::stop_multicast(const str& name) { features_.stop_multicast(name); }

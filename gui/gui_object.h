@@ -3,7 +3,7 @@
 // exists, a member of the phone object, rebuilt with the phone when lid
 // reconnects. The SIP stack reaches it through call_events, provisioning
 // through provisioning_host; it is handed the objects below it and its
-// host (gui_host.h) at construction.
+// host (gui_host, gui/base/services.h) at construction.
 //
 // It builds the GUI's components, each in its own folder with its own
 // state, flags and timers (state, calls, call_features, dialing,
@@ -52,7 +52,8 @@
 #include "gui/gui_edit.h"
 #include "gui/gui_fetch_wiring.h"
 #include "gui/fetch/fetch.h"
-#include "gui/gui_host.h"
+#include "gui/base/services.h"
+#include "provisioning/provisioning_host.h"
 #include "gui/gui_identities_host.h"
 #include "gui/gui_keys.h"
 #include "gui/gui_phonebook.h"
@@ -346,8 +347,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The user takes up the offer (cc_waiting, and cc_subscribed with it).
   void call_completion_wait();
   // ---- Multicast paging (gui_multicast.cpp) ----
-  // The minibrowser's text generator of the Multicast screen.
-  static str multicast_page_text(const str& arguments);
   void start_multicast(const str& name, const str& address);
   // An empty name stops every stream.
   void stop_multicast(const str& name);
@@ -594,7 +593,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void if_transfer_done(const str& call_id, int flag);
   void if_refer(const str& call_id, const str& request_uri, const str& local_party, const str& target);
   static void ntp_wait_timeout(void* gui, void*);
-  static void ntp_time_set(int value, const str& argument, const str& key);
+  static void ntp_time_set(void* gui, int value, const str& argument, const str& key);
   str connected_channel_call_id(bool holding_too) override;
   bool take_private_transfer(const str& call_id) override;
   void if_desktop_message(const str& identity, const str& content_type, const str& encoding, const str& body,
@@ -695,7 +694,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   str contact_text(const Contact& contact, int kind);
   list<str> contact_display_texts(const ContactId& id, bool no_line_prefix);
   list<ContactDetail> presence_contact_details(const Contact& contact, int category, int sub_category);
-  static void display_state_cb(unsigned, const str&, unsigned);
   void lookup_contact_name(const Contact& contact);
   void request_number_lookup(const str& number, const request_info& request);
   void lookup_result(ListContact& results, unsigned request_id);
@@ -939,7 +937,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   timeout inactivity_timer;
   gui_phonebook phonebook_{links_.settings, links_, machine_, display_, selection_list,
                            identities_,     edit_,  audio_,   calls_,   contact_list_screens_,
-                           inactivity_timer, &gui_object::display_state_cb};
+                           inactivity_timer, [this](unsigned, const str&, unsigned) { DisplayState(false, false); }};
   gui_phonebook_reactions phonebook_reactions_{*this};
   phonebook_events_registration phonebook_subscription_{phonebook_.events, phonebook_reactions_};
 

@@ -150,9 +150,6 @@ list<str> gui_object::contact_display_texts(const ContactId& id, bool no_line_pr
 list<ContactDetail> gui_object::presence_contact_details(const Contact& contact, int category, int sub_category) {
   return phonebook_.presence_contact_details(contact, category, sub_category);
 }
-void gui_object::display_state_cb(unsigned, const str&, unsigned) {
-  if (gui_object* gui = running_gui()) gui->DisplayState(false, false);
-}
 void gui_object::lookup_contact_name(const Contact& contact) { phonebook_.lookup_contact_name(contact); }
 void gui_object::request_number_lookup(const str& number, const request_info& request) {
   phonebook_.request_number_lookup(number, request);

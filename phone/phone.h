@@ -160,8 +160,6 @@ class phone : public lpcp_link {
   gui_object gui{gui_services{gui_settings_view{&set}, gui_glue, *this, gui_timers, media, sip, emergency, presence,
                               mwi, contacts, dns, ntp, event_monitor, call_control, key_handler, replacement_plan,
                               sip_call_events, provisioning, xcap, web_services, &web_client, &tftp}};
-  // The GUI that callbacks without a context reach while this phone lives.
-  running_gui_registration running_gui{&gui};
   // The TLS engine reads this store and alerts through the GUI.
   tls::engine_registration tls_engine{set, unknown_certificate_alert(gui)};
   ReplacementPlan replacement_plan;

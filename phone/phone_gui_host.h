@@ -2,7 +2,8 @@
 // The phone's side of gui_host: what its GUI asks of the phone, the web
 // server and the TR-069 client.
 
-#include "gui/gui_host.h"
+#include "gui/base/services.h"
+#include "provisioning/provisioning_host.h"
 
 class phone;
 

@@ -14,7 +14,7 @@
 #include "fkeys/key_handler.h"
 #include "fkeys/replacement_plan.h"
 #include "Common/eventloop/timer.h"
-#include "gui/gui_host.h"
+#include "gui/base/services.h"
 #include "models/presence.h"
 #include "provisioning/provisioning.h"
 #include "sip/sip_interface.h"

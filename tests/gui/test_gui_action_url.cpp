@@ -1,7 +1,6 @@
 // Action URLs: which setting an event reads, and the "$" query values.
 
 #include "core/url_fetch.h"
-#include "gui/gui_host.h"
 #include "gui_fixture.h"
 
 namespace {
@@ -120,7 +119,6 @@ TEST_F(action_url_test, KeyAndNotificationUrlsGetTheirValues) {
 }
 
 TEST_F(action_url_test, SuccessfulAnswerWithADocumentIsShown) {
-  running_gui_registration running(gui.get());
   set(sid::action_hold, "http://web.example/hold");
   gui->goto_state(gui_state::idle);
   struct {
