@@ -81,6 +81,7 @@ phone::~phone() {
   set.clear_change_handlers();
   ipv4_conflict_stop_defending();
   dns.close_sockets();
+  tls::InstallUnlinkedSocketFactory();
   if (lpcp != nullptr) {
     lpcp->disconnect(false);
     lpcp->deleteLater();
@@ -271,7 +272,7 @@ void phone::init() {
   tls::LoadServerAuthenticationFlag(set);
   tls::LoadAuthorityCertificates();
   tls::LoadServerCertificates();
-  tls::InstallSocketFactory();
+  tls::InstallSocketFactory(tls_links);
   if (parse_bool(set.get_value(sid::pnp_config), true) && gui.edit_component().is_valid_ip_address(ip) &&
       set.address_mode != 2 && set.get_value(sid::provisioning_order).contains("pnp")) {
     sip.start_pnp();

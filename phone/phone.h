@@ -160,8 +160,8 @@ class phone : public lpcp_link {
   gui_object gui{gui_services{gui_settings_view{&set}, gui_glue, *this, gui_timers, media, sip, emergency, presence,
                               mwi, contacts, dns, ntp, event_monitor, call_control, key_handler, replacement_plan,
                               sip_call_events, provisioning, xcap, web_services, &web_client, &tftp}};
-  // The TLS engine reads this store and alerts through the GUI.
-  tls::engine_registration tls_engine{set, unknown_certificate_alert(gui)};
+  // The TLS sessions read this store and alert through the GUI.
+  tls::engine_links tls_links{&set, unknown_certificate_alert(gui)};
   ReplacementPlan replacement_plan;
   // The web server is handed the phone's objects (some made after it).
   phone_web_host web_glue{*this};
@@ -193,7 +193,7 @@ class phone : public lpcp_link {
   side_port_connections side_ports{&phone::send_tunnel_close, this};
   phone_sip_host sip_glue{*this};
   // Reports the calls to the GUI's subscribers and asks the GUI of them.
-  sip_interface sip{sip_glue, media, set, dns, sip_call_events, gui};
+  sip_interface sip{sip_glue, media, set, tls_links, dns, sip_call_events, gui};
   phone_call_control_host call_host{gui};
   CallControl call_control{call_host};
   EventMonitor event_monitor;

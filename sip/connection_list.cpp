@@ -70,8 +70,8 @@ void connection::set_dialog_state(dialog_phase state) {
   if (state == dialog_phase::terminated) set_on_behalf_of(str());
   if (state == dialog_phase::confirmed) connect_time = time_value::now();
   if (state != dialog_phase::terminated) return;
-  if (identity_valid(identity) && sip_array_setting_on(aid::user_shared_line, identity + 1)) {
-    str type = sip_array_setting(aid::user_server_type, identity + 1);
+  if (identity_valid(identity) && stack().sip_array_setting_on(aid::user_shared_line, identity + 1)) {
+    str type = stack().sip_array_setting(aid::user_server_type, identity + 1);
     if (!(type == "broadsoft") && !(type == "metaswitch"))
       stack_->events().raise(&call_events::set_fkey_dialog_state, local_party.uri, str("idle"));
   }
@@ -101,7 +101,8 @@ void connection::apply_hold_state() {
       default: SIP_LOG(1, "Invalid hold state %d\n", hold_state); break;
     }
   }
-  rtp.set_symmetric_rtp(identity_valid(identity) && sip_array_setting_on(aid::user_symmetrical_rtp, identity + 1));
+  rtp.set_symmetric_rtp(identity_valid(identity) &&
+                        stack().sip_array_setting_on(aid::user_symmetrical_rtp, identity + 1));
 }
 
 void connection::resume_media() {
@@ -112,8 +113,8 @@ void connection::resume_media() {
 void connection::choose_hold_direction() {
   int direction = 0;
   if (hold_state == 2 || hold_state == 3) {
-    bool inactive = identity_valid(identity) && sip_array_setting_on(aid::user_hold_inactive, identity + 1);
-    if (!inactive || (!cccp && sip_setting_on(sid::play_music_during_hold))) direction = 2;
+    bool inactive = identity_valid(identity) && stack().sip_array_setting_on(aid::user_hold_inactive, identity + 1);
+    if (!inactive || (!cccp && stack().sip_setting_on(sid::play_music_during_hold))) direction = 2;
   }
   hold_state = direction;
 }
@@ -166,7 +167,7 @@ void connection::rearm_timers() {
 // --- small operations -------------------------------------------------------------
 
 bool connection::select_outgoing_identity() {
-  int v = sip_setting(sid::outgoing_identity).to_int(0);
+  int v = stack().sip_setting(sid::outgoing_identity).to_int(0);
   bool valid = v >= 1 && v <= 12;
   identity = valid ? v - 1 : 0;
   return valid;
@@ -174,7 +175,7 @@ bool connection::select_outgoing_identity() {
 
 bool connection::server_type_is(const str& type) const {
   if (!identity_valid(identity)) return false;
-  return sip_array_setting(aid::user_server_type, identity + 1) == type;
+  return stack().sip_array_setting(aid::user_server_type, identity + 1) == type;
 }
 
 void connection::add_preferred_identity(sip_message& msg) const {
@@ -186,7 +187,7 @@ void connection::add_preferred_identity(sip_message& msg) const {
 }
 
 void connection::add_ice_diagnostics(sip_message& msg) const {
-  if (sip_setting(sid::ice_diagnostics).to_int(0) == 0 || !check_phase_over) return;
+  if (stack().sip_setting(sid::ice_diagnostics).to_int(0) == 0 || !check_phase_over) return;
   for (const TransportAddressPair& pair : candidate_pairs)
     msg.add_header(str("P-qelt-diag-ice"), str(), pair.DiagnosticsText());
 }
@@ -214,7 +215,7 @@ int connection::choose_setup_role() {
   if (r == 1) role = ice ? 1 : 2;
   else if (r == 2) role = 1;
   else {
-    str offer = identity_valid(identity) ? sip_array_setting(aid::user_media_setup_offer, identity + 1) : str();
+    str offer = identity_valid(identity) ? stack().sip_array_setting(aid::user_media_setup_offer, identity + 1) : str();
     role = offer == "passive" ? 2 : offer == "any" || offer == "actpass" ? 3 : 1;
   }
   rtp.set_setup_role(role);
@@ -231,7 +232,8 @@ int connection::choose_transport_mode() {
   int r = rtp.get_remote_transport_mode();
   int mode = r;
   if (r != 1 && r != 2) {
-    str offer = identity_valid(identity) ? sip_array_setting(aid::user_media_transport_offer, identity + 1) : str();
+    str offer =
+        identity_valid(identity) ? stack().sip_array_setting(aid::user_media_transport_offer, identity + 1) : str();
     mode = offer == "tcp" ? 2 : offer.empty() || offer == "udp" ? 1 : 3;
   }
   rtp.set_transport_mode(mode);
@@ -240,7 +242,7 @@ int connection::choose_transport_mode() {
 
 void connection::choose_ice() {
   if (ice || media_bypass || skip_stats || !identity_valid(identity) ||
-      !sip_array_setting_on(aid::user_ice, identity + 1))
+      !stack().sip_array_setting_on(aid::user_ice, identity + 1))
     return;
   ice = 1;
   // The offer carries the standard attributes (with the older variant as
@@ -254,30 +256,31 @@ void connection::choose_ice() {
 
 void connection::setup_rtp_port() {
   if (media_ready) return;
-  if (identity < 0) identity = sip_setting(sid::outgoing_identity).to_int(0) - 1;
+  if (identity < 0) identity = stack().sip_setting(sid::outgoing_identity).to_int(0) - 1;
   if (outgoing) choose_ice();
   media_ready = 1;
   str rtp_name = get_port_name_prefix();
   str rtcp_name = get_rtcp_port_name();
-  int first = sip_setting(sid::rtp_port_start).to_int(0);
-  int last = sip_setting(sid::rtp_port_end).to_int(0);
+  int first = stack().sip_setting(sid::rtp_port_start).to_int(0);
+  int last = stack().sip_setting(sid::rtp_port_end).to_int(0);
   if (first <= 0) first = 49152;
   if (last <= 0) last = 65534;
   checks_done = 0;
   list<str> servers;
   if (identity_valid(identity)) {
-    str stun = sip_array_setting(aid::stun_server, identity + 1);
+    str stun = stack().sip_array_setting(aid::stun_server, identity + 1);
     if (!stun.empty() && stun.field(1, ':').empty()) stun += ":3478";
     if (!stun.empty()) servers.push_back(stun);
   }
-  const bool relay_only = identity_valid(identity) && sip_array_setting_on(aid::pair_tcp_relay_only, identity + 1);
+  const bool relay_only =
+      identity_valid(identity) && stack().sip_array_setting_on(aid::pair_tcp_relay_only, identity + 1);
   choose_setup_role();
   choose_transport_mode();
   choose_tcp_connection_mode();
   if (ice) {
     get_ms_ice_port_name();
-    const str offer = identity_valid(identity) ? sip_array_setting(aid::user_media_transport_offer, identity + 1)
-                                               : str();
+    const str offer =
+        identity_valid(identity) ? stack().sip_array_setting(aid::user_media_transport_offer, identity + 1) : str();
     const bool tcp_only = offer == "tcp" || rtp.get_transport_mode() == 2;
     // A TCP-only leg opens no RTCP tunnel.
     if (tcp_only) rtcp_name = str();
@@ -294,8 +297,8 @@ void connection::setup_rtp_port() {
   // credentials (long-term: only a keyed hash of them goes out).
   str relay_user, relay_password;
   if (ice && identity_valid(identity)) {
-    relay_user = sip_array_setting(aid::user_name, identity + 1);
-    relay_password = sip_array_setting(aid::user_pass, identity + 1);
+    relay_user = stack().sip_array_setting(aid::user_name, identity + 1);
+    relay_password = stack().sip_array_setting(aid::user_pass, identity + 1);
   }
   rtp.set_port(rtp_name, rtcp_name, first, last, id, servers, ice != 0, relay_user, relay_password);
   if (ice_instance != nullptr && ice_instance->FindPort(rtp_name) == nullptr) ice_instance->ports_.push_front(rtp);
@@ -406,7 +409,8 @@ void connection::claim_ports() {
 void connection::on_rtp_tcp_connect(int local_port, rtp_port& port) {
   SIP_LOG(5, "connection::on_rtp_tcp_connect: name=%s\n", port->name.c_str());
   if (remote_ice && ice_instance != nullptr && !port->name.equals(ms_ice_port_name))
-    ice_instance->OnRtpTcpConnect(host_port(ip_from_text(sip_setting(sid::ip_adr)), local_port), remote_party.tag);
+    ice_instance->OnRtpTcpConnect(host_port(ip_from_text(stack().sip_setting(sid::ip_adr)), local_port),
+                                  remote_party.tag);
   port.on_rtp_tcp_connected(local_port);
 }
 
@@ -447,7 +451,8 @@ void connection::clear_rtp_statistics() {
 void connection::set_cac_data() {
   if (!cac) return;
   rtp->cac.bw_check_enabled = 1;
-  rtp->cac.packet_ms = identity_valid(identity) ? sip_array_setting(aid::codec_size, identity + 1).to_int(0) : 0;
+  rtp->cac.packet_ms =
+      identity_valid(identity) ? stack().sip_array_setting(aid::codec_size, identity + 1).to_int(0) : 0;
   rtp->cac.call_id = sip_call_id;
   rtp->cac.self_loc = str("2");
   rtp->cac.peer_loc = message.get_header(str("ms-edge-proxy-message-trust"), str()).empty() ? str("0") : str("1");

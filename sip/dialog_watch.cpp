@@ -32,8 +32,8 @@ constexpr int kBusyRefreshMs = 900000;
 void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
 int id_of(void* arg) { return static_cast<int>(reinterpret_cast<intptr_t>(arg)); }
 
-int identity_expiry(int identity) {
-  return sip_array_setting(aid::user_subscription_expiry, identity + 1).to_int(3600);
+int identity_expiry(const sip& s, int identity) {
+  return s.sip_array_setting(aid::user_subscription_expiry, identity + 1).to_int(3600);
 }
 
 // A name-addr text: the quoted display name and a blank when there is one.
@@ -123,7 +123,7 @@ void sip::subscribe_dialog_state(const str& name, const str& target, const str& 
   s.remote_target = key.contact.empty() ? s.remote : from_to_spec(key.contact);
   s.name = name;
   const bool completion = purpose == kCallCompletion;
-  s.expiry = completion ? 60 : identity_expiry(identity);
+  s.expiry = completion ? 60 : identity_expiry(*this, identity);
   s.event = event;
   s.accept = eventlist ? dialog_package::kListAccept : dialog_package::kContentType;
   s.identity = identity;
@@ -301,7 +301,7 @@ void sip::subscribe_call_info(const from_to_spec& target, const int& identity) {
   for (const subscription& s : subscriptions)
     if (s.event == kCallInfo && s.identity == identity && s.expiry > 0) return;
   if (target.uri.empty()) return;
-  subscription& s = new_subscription(identity, kCallInfo, target, identity_expiry(identity));
+  subscription& s = new_subscription(identity, kCallInfo, target, identity_expiry(*this, identity));
   if (identity >= 0 && identity < 12 && registrations[identity].registered) send_subscribe(s, s.expiry);
 }
 

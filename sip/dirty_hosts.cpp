@@ -15,7 +15,7 @@ namespace {
 void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
 int arg_id(void* arg) { return static_cast<int>(reinterpret_cast<intptr_t>(arg)); }
 
-int setting_int(int id) { return sip_setting(id).to_int(0); }
+int setting_int(const sip& s, int id) { return s.sip_setting(id).to_int(0); }
 
 // Starts t with a delay given in seconds, limited to 14 days.
 void start_secs(timeout& t, const char* function, int secs, timeout::callback cb, sip* stack, int id) {
@@ -44,7 +44,7 @@ list<dirty_host>::iterator sip::find_dirty_host(int id) {
 }
 
 void sip::mark_host_dirty(const str& transport, const str& host, int port, int seconds) {
-  if (seconds < 0) seconds = setting_int(sid::dirty_host_ttl);
+  if (seconds < 0) seconds = setting_int(*this, sid::dirty_host_ttl);
   if (seconds < 0) seconds = 0;  // a negative setting counts as none
   SIP_LOG(5, "SIP: Add dirty host: %s:%s:%d (%d sec)\n", transport.c_str(), host.c_str(), port, seconds);
   auto it = find_dirty_host(transport, host, port);
@@ -165,7 +165,7 @@ void sip::quarantine_period_end(void* self, void* id) {
 }
 
 int sip::check_delay(int attempt, int max, int fixed) {
-  const int base = setting_int(sid::sip_health_check_base_time);
+  const int base = setting_int(*this, sid::sip_health_check_base_time);
   // base doubled for every attempt after the first, capped at max.
   int64_t g = base < 0 ? 0 : base;
   for (int i = 1; i < attempt && g < max; ++i) g *= 2;
@@ -176,12 +176,13 @@ int sip::check_delay(int attempt, int max, int fixed) {
 }
 
 int sip::health_check_delay(int attempt) {
-  return check_delay(attempt, setting_int(sid::sip_health_check_max_time),
-                     setting_int(sid::sip_health_check_static_time));
+  return check_delay(attempt, setting_int(*this, sid::sip_health_check_max_time),
+                     setting_int(*this, sid::sip_health_check_static_time));
 }
 
 int sip::quarantine_delay(int attempt) {
-  return check_delay(attempt, setting_int(sid::sip_quarantine_max_time), setting_int(sid::sip_quarantine_static_time));
+  return check_delay(attempt, setting_int(*this, sid::sip_quarantine_max_time),
+                     setting_int(*this, sid::sip_quarantine_static_time));
 }
 
 void sip::dirty_hosts_text(str& out) {

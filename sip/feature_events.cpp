@@ -30,24 +30,26 @@ constexpr int kCommonRingbackCycleMs = 5000;
 
 str csta_start(const char* element) { return str(kXmlHeader) + "<" + element + " xmlns=\"" + kCstaNamespace + "\">"; }
 
-int active_line_identity() { return sip_setting(sid::active_line).to_int(0) - 1; }
+int active_line_identity(const sip& s) { return s.sip_setting(sid::active_line).to_int(0) - 1; }
 
-bool active_line_is_broadsoft() {
-  const int n = sip_setting(sid::active_line).to_int(0);
-  return sip_array_setting(aid::user_server_type, n).equals(str("broadsoft"));
+bool active_line_is_broadsoft(const sip& s) {
+  const int n = s.sip_setting(sid::active_line).to_int(0);
+  return s.sip_array_setting(aid::user_server_type, n).equals(str("broadsoft"));
 }
 
 // The ring-back cycle of the configured tone scheme; 0 for a scheme the
 // tone table does not know.
-int ringback_cycle_ms(call_queries& queries) { return queries.ringback_cycle_ms(sip_setting(sid::tone_scheme)); }
+int ringback_cycle_ms(const sip& s, call_queries& queries) {
+  return queries.ringback_cycle_ms(s.sip_setting(sid::tone_scheme));
+}
 
-str ring_count_text(const str& ring_seconds, call_queries& queries) {
+str ring_count_text(const sip& s, const str& ring_seconds, call_queries& queries) {
   if (ring_seconds.empty()) return str("5");
-  const int cycle = ringback_cycle_ms(queries);
+  const int cycle = ringback_cycle_ms(s, queries);
   if (cycle <= 0) return str();  // no cycle to count rings by: the server's own count
   const int seconds = ring_seconds.to_int(0);
   int t = ((seconds + cycle / 1000) * 1000) / cycle;
-  if (active_line_is_broadsoft()) {
+  if (active_line_is_broadsoft(s)) {
     if (t < 2) t = 2;
     else if (t > 20) t = 5;
   } else if (t < 0) {
@@ -119,7 +121,7 @@ void sip::subscribe_as_feature_event(int identity, const from_to_spec& address, 
 }
 
 bool sip::subscribe_as_feature_event_active_line() {
-  const int identity = active_line_identity();
+  const int identity = active_line_identity(*this);
   if (!dfks_enabled(identity)) return false;
   subscription& s = create_feature_event_subscription(identity, get_identity_uri(identity, false));
   send_subscribe(s, s.expiry);
@@ -166,7 +168,8 @@ void sip::set_forwarding_csta(const str& type, const str& number, bool activate,
   str body = csta_start("SetForwarding") + "<device></device><forwardingType>" + type +
              "</forwardingType><activateForward>" + (activate ? "true" : "false") + "</activateForward><forwardDN>" +
              number + "</forwardDN>";
-  if (type == "forwardNoAns") body += str("<ringCount>") + ring_count_text(ring_seconds, queries()) + "</ringCount>";
+  if (type == "forwardNoAns")
+    body += str("<ringCount>") + ring_count_text(*this, ring_seconds, queries()) + "</ringCount>";
   body += "</SetForwarding>";
   send_feature_event_request(*s, body);
 }
@@ -260,13 +263,13 @@ void sip::apply_ring_count(const str& rings, int identity_number) {
   if (rings.empty() || count <= 0) return;
   // A scheme the table does not know counts as the common 5 s cycle, so
   // that the delay stays some seconds per ring.
-  const int known = ringback_cycle_ms(queries());
+  const int known = ringback_cycle_ms(*this, queries());
   const int cycle = known > 0 ? known : kCommonRingbackCycleMs;
   write_server_state(sid::ring_count, 0, str(count, 0));
   const int current = queries().redirect_timeout_seconds(identity_number);
   const int whole = cycle / 1000;
   const int delay = count * cycle / 1000;
-  if (current <= 0 && active_line_is_broadsoft()) return;
+  if (current <= 0 && active_line_is_broadsoft(*this)) return;
   if (current >= (count - 1) * whole && current <= count * whole) return;
   const bool valid = identity_number >= 1 && identity_number <= 12;
   if (valid && sip_array_setting_on(aid::using_server_managed_fwd_time, identity_number))

@@ -34,7 +34,7 @@ int arg_int(void* arg) { return static_cast<int>(reinterpret_cast<intptr_t>(arg)
 // A pair's retransmission timer carries its key and component.
 void* key_component_arg(int key, int c) { return id_arg(key * 4 + c); }
 
-bool diagnostics_log() { return sip_setting_int(sid::ice_diagnostics, 0) > 0; }
+bool diagnostics_log(const sip& s) { return s.sip_setting_int(sid::ice_diagnostics, 0) > 0; }
 
 double preference_value(const media_candidate& c) { return std::strtod(c.preference.c_str(), nullptr); }
 
@@ -95,7 +95,7 @@ void connection::set_local_candidates() {
   stop_pair_timers(candidate_pairs);
   candidate_pairs.clear();
   local_candidates.clear();
-  const bool with_rtcp = sip_setting_on(sid::support_rtcp) && !rtp->rtcp_name.empty();
+  const bool with_rtcp = stack().sip_setting_on(sid::support_rtcp) && !rtp->rtcp_name.empty();
   const host_port host = rtp.local_rtp_address();
   if (host.port <= 0) return;
   const host_port host_rtcp = with_rtcp ? rtp.local_rtcp_address() : host_port();
@@ -145,7 +145,7 @@ void connection::open_turn_permissions() {
   SIP_LOG(6, "connection::open_turn_permissions\n");
   // Only a relayed candidate needs the relay's way to the peer.
   if (rtp->relayed_rtp.port <= 0) return;
-  const bool with_rtcp = sip_setting_on(sid::support_rtcp);
+  const bool with_rtcp = stack().sip_setting_on(sid::support_rtcp);
   for (const media_candidate& r : remote_candidates) {
     if (is_tcp(r)) continue;
     if (r.has_component(1)) IceEngine::SendPermissionRequest(rtp, r.rtp_address, false, true);
@@ -219,7 +219,7 @@ void connection::send_on_pair(TransportAddressPair& pair, int c, const str& data
 }
 
 void connection::send_check(TransportAddressPair& pair, int c) {
-  const bool log = diagnostics_log();
+  const bool log = diagnostics_log(stack());
   if (pair_port(pair) == nullptr) {
     // No media port can carry the pair's checks: it fails.
     SIP_LOG(5, "connection::check_connectivity: pair %d has no media port\n", pair.key);
@@ -254,7 +254,7 @@ void connection::retransmit_check(int key, int c) {
   int wait = 0;
   if (!ice_peer_detail::next_retransmission(c == 1 ? pair->interval1 : pair->interval2, wait)) {
     SIP_LOG(5, "connection::check_connectivity: check of pair %d for %s timed out\n", key, c == 1 ? "RTP" : "RTCP");
-    pair->UpdateState(4, c, diagnostics_log());
+    pair->UpdateState(4, c, diagnostics_log(stack()));
     note_check_progress();
     return;
   }

@@ -65,19 +65,19 @@ bool take_offer(sip& s, connection& leg, bool reinvite) {
   if (!has_body(leg) || leg.skip_stats) {
     leg.offer_pending = 0;
     if (leg.packet_size.empty() && valid_identity(leg.identity))
-      leg.packet_size = sip_array_setting(aid::codec_size, leg.identity + 1);
-    if (valid_identity(leg.identity) && sip_settings() != nullptr)
-      leg.codecs = getInternalSdpFmts(leg.identity, *sip_settings());
+      leg.packet_size = s.sip_array_setting(aid::codec_size, leg.identity + 1);
+    if (valid_identity(leg.identity) && s.config().store() != nullptr)
+      leg.codecs = getInternalSdpFmts(leg.identity, *s.config().store());
     if (reinvite && valid_identity(leg.identity) &&
-        sip_array_setting_on(aid::sip_force_sendrecv_on_invite_wo_sdp, leg.identity + 1))
+        s.sip_array_setting_on(aid::sip_force_sendrecv_on_invite_wo_sdp, leg.identity + 1))
       leg.set_hold_state(3);
     return true;
   }
   leg.offer_pending = 1;
   // The identity's formats; the SDP processing narrows them to the common
   // ones.
-  if (leg.codecs.empty() && valid_identity(leg.identity) && sip_settings() != nullptr)
-    leg.codecs = getInternalSdpFmts(leg.identity, *sip_settings());
+  if (leg.codecs.empty() && valid_identity(leg.identity) && s.config().store() != nullptr)
+    leg.codecs = getInternalSdpFmts(leg.identity, *s.config().store());
   if (s.process_sdp(leg) == 0) {
     s.send_488(leg);
     return false;
@@ -434,12 +434,12 @@ bool invite_acceptable(sip& s, connection& leg, bool reinvite, bool had_tag, boo
     leg.skip_stats = 1;
     leg.content_type = str("application/csta+xml");
   }
-  if (valid_identity(leg.identity) && !sip_array_setting_on(aid::is_voice_identity, leg.identity + 1) &&
+  if (valid_identity(leg.identity) && !s.sip_array_setting_on(aid::is_voice_identity, leg.identity + 1) &&
       !leg.skip_stats) {
     s.send_final_response(leg, str("480 Voice service not available"));
     return false;
   }
-  if (sip_setting_on(sid::privacy_in) && m.from.uri.contains(kAnonymous)) {
+  if (s.sip_setting_on(sid::privacy_in) && m.from.uri.contains(kAnonymous)) {
     s.send_486(leg);
     return false;
   }
@@ -470,12 +470,12 @@ caller_shown present_caller(sip& s, connection& leg) {
   caller_shown c;
   c.shown = leg.remote_party;
   if (valid_identity(leg.identity) &&
-      sip_array_setting(aid::remote_contact_header_field, leg.identity + 1).to_upper() == "CONTACT" &&
+      s.sip_array_setting(aid::remote_contact_header_field, leg.identity + 1).to_upper() == "CONTACT" &&
       !leg.remote_target.uri.empty())
     c.shown = leg.remote_target;
   if (!m.asserted_sip.uri.empty()) leg.asserted_identity = m.asserted_sip;
   if (!m.asserted_tel.uri.empty()) leg.asserted_identity_tel = m.asserted_tel;
-  if (!sip_setting_on(sid::ignore_asserted_in_gui)) {
+  if (!s.sip_setting_on(sid::ignore_asserted_in_gui)) {
     if (!leg.asserted_identity_tel.uri.empty()) c.asserted_number = tel_uri_number(leg.asserted_identity_tel);
     c.asserted_display = leg.asserted_identity_tel.display;
     c.show_asserted = !leg.asserted_identity.uri.empty() || !leg.asserted_identity_tel.uri.empty();
@@ -494,7 +494,7 @@ void answer_reinvite(sip& s, connection& leg, const caller_shown& c) {
   if (!m.contact.empty()) leg.remote_target = m.contact.front();
   s.events().raise(&call_events::if_remote_party, leg.call_id, leg.remote_party.to_string(), str(), str(), 0, 0, 0,
                    65535);
-  if (!sip_setting_on(sid::ignore_asserted_in_gui) &&
+  if (!s.sip_setting_on(sid::ignore_asserted_in_gui) &&
       (!leg.asserted_identity.uri.empty() || !c.asserted_number.empty() || !c.asserted_display.empty()))
     s.events().raise(&call_events::if_remote_party, leg.call_id, leg.asserted_identity.to_string(), c.asserted_number,
                      c.asserted_display, 0, 0, leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
@@ -549,10 +549,10 @@ void ring_new_call(sip& s, connection& leg, caller_shown c, int redirection, con
   list<str> history;
   const str history_text = s.process_history_info(leg, redirection, history);
   if (!history.empty() && history.front().contains(kDiversionInhibited)) leg.diversion_inhibited = 1;
-  if (!sip_setting_on(sid::show_history_info)) history.clear();
+  if (!s.sip_setting_on(sid::show_history_info)) history.clear();
   if (!leg.diversions.empty()) {
     if (leg.diversions.front().contains(kDiversionInhibited)) leg.diversion_inhibited = 1;
-    if (sip_setting_on(sid::show_diversion)) history = leg.diversions;
+    if (s.sip_setting_on(sid::show_diversion)) history = leg.diversions;
   }
   s.gui_ring(leg, history_text, c.shown.to_string(), icon, c.reply_number, alert_by_url, redirection, history, subject,
              get_call_center_info(leg));

@@ -223,7 +223,7 @@ void sip::publish_presence_refresh(void* self, void* identity) {
   sip* s = static_cast<sip*>(self);
   const int i = static_cast<int>(reinterpret_cast<intptr_t>(identity));
   if (s == nullptr || !on_identity(i)) return;
-  str state = sip_array_setting(aid::presence_state, i + 1);
+  str state = s->sip_array_setting(aid::presence_state, i + 1);
   if (state.empty()) state = str("Available");
   s->publish_presence(state, i, str("PUBLISH"));
 }

@@ -26,11 +26,11 @@ int identity_of(const str& text) {
 
 // The identity's address from its settings: display name and
 // sip:user@host[:port], without a tag.
-from_to_spec identity_address(int identity) {
-  const str host_port = sip_array_setting(aid::user_host, identity + 1);
+from_to_spec identity_address(const sip& s, int identity) {
+  const str host_port = s.sip_array_setting(aid::user_host, identity + 1);
   from_to_spec a;
-  a.display = sip_array_setting(aid::user_realname, identity + 1);
-  a.uri = make_sip_url(str("sip"), sip_array_setting(aid::user_name, identity + 1), host_of_host_port(host_port),
+  a.display = s.sip_array_setting(aid::user_realname, identity + 1);
+  a.uri = make_sip_url(str("sip"), s.sip_array_setting(aid::user_name, identity + 1), host_of_host_port(host_port),
                        port_of_host_port(host_port), str(), str());
   a.normalize();
   return a;
@@ -39,10 +39,10 @@ from_to_spec identity_address(int identity) {
 }  // namespace
 
 sip_message sip::identity_request(int identity, const str& method, const str& call_id, const from_to_spec& to) {
-  from_to_spec from = identity_address(identity);
+  from_to_spec from = identity_address(*this, identity);
   give_local_tag(from);
   sip_message m(1, from, to, call_id, str("1"), method);
-  m.request_uri = identity_address(identity).uri;
+  m.request_uri = identity_address(*this, identity).uri;
   m.identity = identity;
   return m;
 }
@@ -52,7 +52,7 @@ void sip::send_number_guessing_publish(const str& identity_text, const str& digi
   if (i < 0) return;
   registration& r = registrations[i];
   r.number_guessing_call_id = make_unique_id();
-  sip_message m = identity_request(i, sip_names::PUBLISH, r.number_guessing_call_id, identity_address(i));
+  sip_message m = identity_request(i, sip_names::PUBLISH, r.number_guessing_call_id, identity_address(*this, i));
   m.set_header(str("Event"), str("o"), str("number-guessing"));
   m.content_type = str("application/text");
   m.body = str("Number: ") + digits + "\r\nMax-Hits: 3\r\n";
@@ -81,7 +81,7 @@ void sip::send_proxy_config_publish(const str& identity_text) {
   if (i < 0) return;
   registration& r = registrations[i];
   r.proxy_config_call_id = make_unique_id();
-  sip_message m = identity_request(i, sip_names::PUBLISH, r.proxy_config_call_id, identity_address(i));
+  sip_message m = identity_request(i, sip_names::PUBLISH, r.proxy_config_call_id, identity_address(*this, i));
   m.set_header(str("Event"), str("o"), str("proxy-config"));
   m.content_type = str("application/text");
   send_packet(m);
@@ -101,7 +101,7 @@ void sip::send_buttons_message(const str& identity_text, const str& target_user,
   if (i < 0) return;
   registration& r = registrations[i];
   if (r.number_guessing_call_id.empty()) r.number_guessing_call_id = make_unique_id();
-  from_to_spec to = identity_address(i);
+  from_to_spec to = identity_address(*this, i);
   if (!target_user.empty()) {
     const str host_port = sip_array_setting(aid::user_host, i + 1);
     to = from_to_spec();

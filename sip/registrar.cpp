@@ -30,8 +30,8 @@ void* identity_arg(int identity) { return reinterpret_cast<void*>(static_cast<in
 const str kQuote("\"");
 
 // "no_unregister": removals of the identity's binding are never sent.
-bool removal_not_sent(int identity) {
-  return sip_array_setting(aid::user_remove_all_bindings, identity + 1).equals(str("no_unregister"));
+bool removal_not_sent(const sip& s, int identity) {
+  return s.sip_array_setting(aid::user_remove_all_bindings, identity + 1).equals(str("no_unregister"));
 }
 
 // The parts of a URI that name an identity: its "line" parameter, user and
@@ -317,7 +317,7 @@ void sip::send_register(int identity, const str& expires) {
     // Contact first: a removal with "no_unregister" sends nothing at all.
     from_to_spec contact;
     if (unregister) {
-      if (removal_not_sent(identity)) return;
+      if (removal_not_sent(*this, identity)) return;
       if (sip_array_setting_on(aid::user_remove_all_bindings, i)) contact = str("*");
     }
     if (contact.text.empty() && contact.uri.empty()) {
@@ -468,7 +468,7 @@ void sip::unregister_identity(int identity, bool log_off, int gui_arg) {
       r.line_token = str();
       // A removal that is not sent gets no answer: the old binding runs out
       // at the registrar, and the new account or the log-off goes on now.
-      if (removal_not_sent(identity) && (r.reregister_after_unregister || r.logging_off))
+      if (removal_not_sent(*this, identity) && (r.reregister_after_unregister || r.logging_off))
         reset_registration(r, str(), str(), 0);
     } else if (log_off) {
       r.logging_off = 0;

@@ -115,13 +115,13 @@ void registrar_bound(sip& s, registration& r, const sip_message& m);
 own_binding find_own_binding(sip& s, registration& r, const sip_message& m) {
   const int identity = s.registration_index(r);
   const int idx = identity + 1;
-  const bool broadsoft = sip_array_setting(aid::user_server_type, idx) == "broadsoft";
+  const bool broadsoft = s.sip_array_setting(aid::user_server_type, idx) == "broadsoft";
   const str rport = via_param(m, "rport");
   const str received = via_param(m, "received");
   own_binding b;
   const str own_uuid = s.get_instance_id(identity, true);
-  const str user_setting = sip_array_setting(aid::user_name, idx);
-  const str ip = sip_setting(sid::ip_adr);
+  const str user_setting = s.sip_array_setting(aid::user_name, idx);
+  const str ip = s.sip_setting(sid::ip_adr);
   for (const from_to_spec& c : m.contact) {
     str inst = contact_param(c, "+sip.instance").trim(str("<>\""));
     if (inst.starts_with(str("urn:uuid:"), true)) inst = inst.substr(9);
@@ -136,7 +136,7 @@ own_binding find_own_binding(sip& s, registration& r, const sip_message& m) {
       b.expires = contact_param(c, "expires");
       b.display_expires = contact_param(c, "display-expires");
       b.uri = c.uri;
-      if (sip_setting_on(sid::offer_gruu)) b.gruu = contact_param(c, "gruu").trim_char('"');
+      if (s.sip_setting_on(sid::offer_gruu)) b.gruu = contact_param(c, "gruu").trim_char('"');
       break;
     }
     if (broadsoft && !line.empty() && u.user.equals(user_setting) && u.host == ip) {
@@ -208,8 +208,8 @@ bool registrar_accepted(sip& s, registration& r, sip_message& m, const str& tran
     s.set_nr_timeout(10, identity);
   } else {
     r.registered = 1;
-    if (sip_setting_on(sid::was_never_registered)) {
-      if (settings* store = sip_settings()) {
+    if (s.sip_setting_on(sid::was_never_registered)) {
+      if (settings* store = s.config().store()) {
         store->set_value(sid::was_never_registered, str("off"));
         store->RequestStoreToFlash(false);
       }
@@ -242,14 +242,14 @@ void registrar_bound(sip& s, registration& r, const sip_message& m) {
   const bool ocs = s.is_ocs_identity(identity);
   r.ocs_state.update_from_header(m.get_header(str("presence-state"), str()));
   r.backoff_ms = -1;
-  if (!ocs && sip_array_setting_on(aid::publish_presence, idx) &&
-      sip_array_setting_on(aid::user_publish_presence_bootup, idx) && r.publish_sequence.call_id.empty()) {
-    str state = sip_array_setting(aid::presence_state, idx);
+  if (!ocs && s.sip_array_setting_on(aid::publish_presence, idx) &&
+      s.sip_array_setting_on(aid::user_publish_presence_bootup, idx) && r.publish_sequence.call_id.empty()) {
+    str state = s.sip_array_setting(aid::presence_state, idx);
     if (state.empty()) state = str("Available");
     s.publish_presence(state, identity, str("PUBLISH"));
   }
-  if (ocs && !(sip_array_setting(aid::user_presence_buddy_list_uri, idx) == aor)) {
-    if (settings* store = sip_settings()) store->set_array_value(aid::user_presence_buddy_list_uri, idx, aor);
+  if (ocs && !(s.sip_array_setting(aid::user_presence_buddy_list_uri, idx) == aor)) {
+    if (settings* store = s.config().store()) store->set_array_value(aid::user_presence_buddy_list_uri, idx, aor);
   }
   s.refresh_identity_subscriptions(identity, aor);
   // The phone book of the identity's XCAP server follows the registration.
@@ -260,7 +260,7 @@ void registrar_timed_out(sip& s, registration& r, const sip_message& m) {
   const int identity = s.registration_index(r);
   const str aor = s.address_of_record(identity);
   SIP_LOG(3, "SIP: Registrar %s timed out\n", aor.c_str());
-  if (sip_setting_on(sid::sip_stop_subscriptions_on_register_failure)) s.stop_subscription(identity);
+  if (s.sip_setting_on(sid::sip_stop_subscriptions_on_register_failure)) s.stop_subscription(identity);
   r.status_text = m.reason;
   r.clear_flow();
   r.redirect_proxy = str();
@@ -295,7 +295,7 @@ void registrar_redirected(sip& s, registration& r, const sip_message& m) {
       target += params;
       const str scheme = u.scheme.empty() ? str("sip") : u.scheme;
       const str new_url = scheme + ":" + target;
-      const str configured = sip_array_setting(aid::user_host, idx);
+      const str configured = s.sip_array_setting(aid::user_host, idx);
       const bool loop =
           same_registrar(new_url, r.redirect_proxy) ||
           r.redirects.contains(scheme + ":" + u.host.to_lower() + ":" + u.port) ||
@@ -314,7 +314,7 @@ void registrar_redirected(sip& s, registration& r, const sip_message& m) {
           timeout::start(r.redirect_proxy_timer, __FILE__, __LINE__, __func__, static_cast<int>(secs * 1000u),
                          sip::redirect_proxy_timeout_callback, 0, &s, identity_arg(identity));
         }
-        s.send_register(identity, sip_array_setting(aid::user_expiry, idx));
+        s.send_register(identity, s.sip_array_setting(aid::user_expiry, idx));
       }
     }
   }
@@ -342,7 +342,7 @@ void registrar_refused(sip& s, registration& r, const sip_message& m) {
     r.ocs_state.clear();
     r.clear_flow();
     r.registered = 0;
-    if (sip_setting_on(sid::sip_stop_subscriptions_on_register_failure)) s.stop_subscription(identity);
+    if (s.sip_setting_on(sid::sip_stop_subscriptions_on_register_failure)) s.stop_subscription(identity);
     s.set_nr_timeout(10, identity);
   }
 }
@@ -354,7 +354,7 @@ void registrar_failover(sip& s, registration& r, const sip_message& m, const str
   s.clear_dirty_hosts();
   int seconds = m.get_retry_after();
   if (seconds < 0) {
-    if (sip_setting(sid::dirty_host_ttl).to_int(0) > 0) {
+    if (s.sip_setting(sid::dirty_host_ttl).to_int(0) > 0) {
       seconds = -1;
     } else {
       seconds = 300;

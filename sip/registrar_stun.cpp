@@ -87,11 +87,11 @@ void sip::refresh_stun(void* self, void* arg) {
     send_request();
     return;
   }
-  const str setting = sip_array_setting(aid::stun_server, identity + 1);
+  const str setting = s->sip_array_setting(aid::stun_server, identity + 1);
   if (setting.empty()) return;
   if (r.stun_server.port > 0) {
     r.stun_server = host_port();
-    const int interval = sip_array_setting(aid::stun_binding_interval, identity + 1).to_int(0);
+    const int interval = s->sip_array_setting(aid::stun_binding_interval, identity + 1).to_int(0);
     if (interval > 0) {
       SIP_LOG(4, "stunserver %s is not answering, will try again in %d seconds (see setting stun_binding_interval)\n",
               setting.c_str(), interval);

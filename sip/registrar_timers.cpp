@@ -28,10 +28,10 @@ void sip::reregister_callback(void* self, void* arg) {
   if (!valid_identity(identity)) return;
   registration& r = s->registrations[identity];
   r.publish_sequence.call_id = str();
-  const int keepalive = sip_array_setting(aid::keepalive_interval, identity + 1).to_int(0);
+  const int keepalive = s->sip_array_setting(aid::keepalive_interval, identity + 1).to_int(0);
   if (keepalive > 0)
     timeout::start(r.keepalive_timer, __FILE__, __LINE__, __func__, limited_ms(keepalive), refresh_crlf, 0, s, arg);
-  s->send_register(identity, sip_array_setting(aid::user_expiry, identity + 1));
+  s->send_register(identity, s->sip_array_setting(aid::user_expiry, identity + 1));
   s->discover_registrar(identity);
 }
 
@@ -93,7 +93,7 @@ void sip::refresh_crlf(void* self, void* arg) {
   registration& r = s->registrations[identity];
   if (r.flow_port > 0) {
     const str address = ip_to_text(r.flow_address, false);
-    if (r.flow_transport == "udp" && sip_setting_on(sid::offer_outbound)) {
+    if (r.flow_transport == "udp" && s->sip_setting_on(sid::offer_outbound)) {
       if (!r.keepalive_answered) {
         SIP_LOG(8, "Missing Keepalive (STUN) from (%s:%s:%d)\n", r.flow_transport.c_str(), address.c_str(),
                 r.flow_port);
@@ -113,7 +113,7 @@ void sip::refresh_crlf(void* self, void* arg) {
         s->send_callback(s->send_context, nullptr, str("\r\n\r\n"), r.flow_transport, address, r.flow_port);
     }
   }
-  const int keepalive = sip_array_setting(aid::keepalive_interval, identity + 1).to_int(0);
+  const int keepalive = s->sip_array_setting(aid::keepalive_interval, identity + 1).to_int(0);
   if (keepalive > 0)
     timeout::start(r.keepalive_timer, __FILE__, __LINE__, __func__, limited_ms(keepalive), refresh_crlf, 0, s, arg);
 }

@@ -13,15 +13,15 @@ namespace {
 
 bool valid_identity(int identity) { return identity >= 0 && identity < 12; }
 
-str identity_setting(int id, int identity) {
-  return valid_identity(identity) ? sip_array_setting(id, identity + 1) : str();
+str identity_setting(const sip& s, int id, int identity) {
+  return valid_identity(identity) ? s.sip_array_setting(id, identity + 1) : str();
 }
 
 // The phone's media address: the stored one; without it the address of the
 // interface the signalling leaves from, the Contact's, filled in when the
 // message is sent.
-str media_address() {
-  const str stored = sip::stored_address();
+str media_address(sip& s) {
+  const str stored = s.stored_address();
   return stored.empty() ? str("{x-qelt-adr}") : stored;
 }
 
@@ -33,14 +33,16 @@ str attribute_name(const str& a) {
 }  // namespace
 
 int get_media_transport_offer(int identity) {
-  const str v = identity_setting(aid::user_media_transport_offer, identity).trim();
+  if (!valid_identity(identity)) return 3;
+  const str v = sip_array_setting(aid::user_media_transport_offer, identity + 1).trim();
   if (v == "tcp") return 2;
   if (v == "udp") return 1;
   return 3;
 }
 
 int get_media_setup_offer(int identity) {
-  const str v = identity_setting(aid::user_media_setup_offer, identity).trim();
+  if (!valid_identity(identity)) return 1;
+  const str v = sip_array_setting(aid::user_media_setup_offer, identity + 1).trim();
   if (v == "passive") return 2;
   if (v == "any") return 3;
   return 1;
@@ -62,7 +64,7 @@ void sip::build_local_media(connection& leg, const str& prefix, const str& setup
   sdp_media m;
   m.media = "audio";
   m.profile = prefix + "RTP/AVP";
-  const str savp_setting = identity_setting(aid::user_savp, leg.identity);
+  const str savp_setting = identity_setting(*this, aid::user_savp, leg.identity);
   bool savp_wanted = !savp_setting.empty() && !(savp_setting == "off");
   bool savp_optional = false;
   str crypto;
@@ -88,7 +90,7 @@ void sip::build_local_media(connection& leg, const str& prefix, const str& setup
   if (settings* store = sip_settings(); store != nullptr && valid_identity(leg.identity)) {
     payload_format_map formats = leg.rtp->formats;
     filter_codecs_by_ptime(m, formats, identity_codec_list(*store, leg.identity), identity_ptime(*store, leg.identity),
-                           identity_setting(aid::user_dtmf_info, leg.identity) == "sip_info_only");
+                           identity_setting(*this, aid::user_dtmf_info, leg.identity) == "sip_info_only");
     leg.rtp.set_payload_formats(formats);
     leg.codec_map = formats;
   }
@@ -112,7 +114,7 @@ void sip::build_local_media(connection& leg, const str& prefix, const str& setup
 }
 
 void sip::set_sdp_rtcp_address(connection& leg) {
-  str address = media_address();
+  str address = media_address(*this);
   int rtp = leg.rtp.get_rtp_port();
   int rtcp = leg.rtp.get_rtcp_port();
   if (leg.ice) {
@@ -133,7 +135,7 @@ void sip::set_sdp_rtcp_address(connection& leg) {
       }
       if (local.rtcp_address.port > 0) rtcp = local.rtcp_address.port;
     }
-  } else if (!identity_setting(aid::stun_server, leg.identity).empty()) {
+  } else if (!identity_setting(*this, aid::stun_server, leg.identity).empty()) {
     const str public_address = leg.rtp.get_public_address();
     const str host = host_of_host_port(public_address);
     const int port = port_of_host_port(public_address).to_int(0);
@@ -148,7 +150,7 @@ void sip::set_sdp_rtcp_address(connection& leg) {
   if (leg.hold_state == 1 || leg.hold_state == 3) {
     local.address = address;
   } else if (leg.direction_significant) {
-    const str type = identity_setting(aid::user_server_type, leg.identity);
+    const str type = identity_setting(*this, aid::user_server_type, leg.identity);
     local.address = (type == "dazuze" || type == "sylantro") ? str("0.0.0.0") : address;
   } else {
     local.address = "0.0.0.0";

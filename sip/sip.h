@@ -13,6 +13,7 @@
 #include "core/smap.h"
 #include "core/str.h"
 #include "settings/presence_lists.h"
+#include "sip/base/sip_config.h"
 #include "sip/call_events.h"
 #include "sip/connection_list.h"
 #include "sip/dialog.h"
@@ -46,15 +47,17 @@ class sip {
   using keepalive_fn = void (*)(void* context, const str& transport, const str& host, int port, int seconds,
                                 int identity);
 
-  // A stack on its own: the quiet host of sip/sip_host.h; media requests
-  // go to `media` (null: they are dropped). Its call events go to a list
-  // of its own, its questions get "none".
-  explicit sip(MediaInterface* media = nullptr);
+  // A stack on its own: the quiet host of sip/sip_host.h; it reads the
+  // store (null: every setting reads as empty); media requests go to
+  // `media` (null: they are dropped). Its call events go to a list of its
+  // own, its questions get "none".
+  explicit sip(settings* store, MediaInterface* media = nullptr);
   // The same, reporting the calls to `events` and asking `queries`.
-  sip(MediaInterface* media, call_event_list& events, call_queries& queries);
-  // A stack that asks the host for what lies around it, raises its call
-  // events on `events` and asks `queries` of the calls. All outlive it.
-  sip(sip_host& host, MediaInterface& media, call_event_list& events, call_queries& queries);
+  sip(settings* store, MediaInterface* media, call_event_list& events, call_queries& queries);
+  // A stack that asks the host for what lies around it, reads the store,
+  // raises its call events on `events` and asks `queries` of the calls.
+  // All outlive it.
+  sip(sip_host& host, settings& store, MediaInterface& media, call_event_list& events, call_queries& queries);
   sip(const sip&) = delete;
   sip& operator=(const sip&) = delete;
 
@@ -86,6 +89,15 @@ class sip {
   sip_host& host() const { return host_; }
   // Where the media requests go; null when they are dropped.
   MediaInterface* media() const { return media_; }
+  // The settings the stack reads (sip/base/sip_config.h).
+  const sip_config& config() const { return config_; }
+  str sip_setting(int id) const { return config_.setting(id); }
+  str sip_array_setting(int id, int index) const { return config_.array_setting(id, index); }
+  bool sip_setting_on(int id) const { return config_.setting_on(id); }
+  bool sip_array_setting_on(int id, int index) const { return config_.array_setting_on(id, index); }
+  int sip_setting_int(int id, int def) const { return config_.setting_int(id, def); }
+  const str& sip_setting_text(int id) const { return config_.setting_text(id); }
+  const str& sip_array_setting_text(int id, int index) const { return config_.array_setting_text(id, index); }
   // The subscribers to the call events, and the one that answers the
   // stack's questions about the calls.
   call_event_list& events() const { return events_; }
@@ -144,7 +156,7 @@ class sip {
   bool is_own_address(const str& host);
   // The phone's address as stored in `ip_adr`; empty where none is (the
   // loopback that lid takes in its place on a host counts as none).
-  static str stored_address();
+  str stored_address();
   // The phone's address towards the host: the stored one, else that of the
   // interface that reaches the host.
   str own_address_towards(const str& host);
@@ -231,12 +243,12 @@ class sip {
   void set_send_callback(send_fn fn, void* context);
   void set_keepalive_callback(keepalive_fn fn, void* context);
   connection* find_connection_of_response(const sip_message& response);
-  static str get_local_sip_address(bool with_port);
-  static int get_session_timer();
-  static int get_outgoing_identity();
-  static bool offer_gruu_enabled();
-  static bool offer_outbound_enabled();
-  static int get_dirty_host_ttl();
+  str get_local_sip_address(bool with_port);
+  int get_session_timer();
+  int get_outgoing_identity();
+  bool offer_gruu_enabled();
+  bool offer_outbound_enabled();
+  int get_dirty_host_ttl();
   static int get_failover_response_code();
   static str get_failover_response_rest();
   static int get_failover_response_reg_code();
@@ -311,7 +323,7 @@ class sip {
   // The most calls at once: `number_simultaneous_calls` when it is not
   // "off", never more than kMaxSimultaneousCalls (the GUI's channels).
   static constexpr int kMaxSimultaneousCalls = 12;
-  static int simultaneous_call_limit();
+  int simultaneous_call_limit();
   // The call legs that are not over, the given one left out.
   int calls_in_progress(const connection& besides) const;
   // Incoming calls not answered yet that one source address may hold: one
@@ -684,7 +696,7 @@ class sip {
   void set_route_header(connection& leg, sip_message& request);
   static void apply_dialog_route_set(sip_message& request, const list<from_to_spec>& route_set);
   str next_hop_proxy(const sip_message& request, int index);
-  static bool is_emergency_number(const str& number);
+  bool is_emergency_number(const str& number);
   // Emergency INVITEs: the PIDF-LO of the phone's location (presence entity
   // = uri), with the MIME part headers when with_headers is set.
   str location_body_part(int identity, const str& uri, const str& content_id, bool with_headers);
@@ -895,6 +907,7 @@ class sip {
 
  private:
   sip_host& host_;
+  sip_config config_;
   MediaInterface* media_;
   call_event_list own_events_;
   quiet_call_queries quiet_queries_;

@@ -27,7 +27,7 @@ str codec_display_name(int pt) {
 void connection::AdjustCodecsToAvailableBandwidth() {
   if (!rtp->turn.bw_check_enabled) return;
   str remaining;
-  rtp.FilterCodecsByBandwidth(remaining, !sip_array_setting_on(aid::user_full_sdp_answer, identity + 1));
+  rtp.FilterCodecsByBandwidth(remaining, !stack().sip_array_setting_on(aid::user_full_sdp_answer, identity + 1));
   SIP_LOG(6, "connection::AdjustCodecsToAvailableBandwidth: remote_codec=%s, remaining_codecs=%s\n", codecs.c_str(),
           remaining.c_str());
   if (remaining == codecs) return;

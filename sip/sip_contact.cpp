@@ -21,9 +21,9 @@ namespace {
 const str kSipColon("sip:");
 const str kContactPlaceholder("{x-qelt-contact}");
 
-str phone_sip_address() {
-  int port = sip_setting(sid::network_id_port).to_int(0);
-  return sip_setting(sid::ip_adr) + ":" + str(port == 0 ? 5060 : port, 0);
+str phone_sip_address(const sip& s) {
+  int port = s.sip_setting(sid::network_id_port).to_int(0);
+  return s.sip_setting(sid::ip_adr) + ":" + str(port == 0 ? 5060 : port, 0);
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ from_to_spec sip::get_identity_uri(int identity, bool with_display) {
   from_to_spec out;
   out.name_addr_form = 1;
   if (identity < 0 || identity >= 12) {
-    out.uri = kSipColon + phone_sip_address();
+    out.uri = kSipColon + phone_sip_address(*this);
     return out;
   }
   const registration& reg = registrations[identity];
@@ -49,7 +49,7 @@ from_to_spec sip::get_identity_uri(int identity, bool with_display) {
   str host = host_of_host_port(user_host);
   str port = port_of_host_port(user_host);
   if (user.empty() || host.empty()) {
-    out.uri = kSipColon + phone_sip_address();
+    out.uri = kSipColon + phone_sip_address(*this);
     return out;
   }
   if (with_display) out.display = display;

@@ -75,11 +75,11 @@ media_port_host* media_host_of_stack() { return &current_sip_host(); }
 
 }  // namespace
 
-sip::sip(MediaInterface* media)
-    : host_(quiet_sip_host()), media_(media), events_(own_events_), queries_(quiet_queries_) {}
+sip::sip(settings* store, MediaInterface* media)
+    : host_(quiet_sip_host()), config_(store), media_(media), events_(own_events_), queries_(quiet_queries_) {}
 
-sip::sip(MediaInterface* media, call_event_list& events, call_queries& queries)
-    : host_(quiet_sip_host()), media_(media), events_(events), queries_(queries) {}
+sip::sip(settings* store, MediaInterface* media, call_event_list& events, call_queries& queries)
+    : host_(quiet_sip_host()), config_(store), media_(media), events_(events), queries_(queries) {}
 
-sip::sip(sip_host& host, MediaInterface& media, call_event_list& events, call_queries& queries)
-    : web_client(host.web_client()), host_(host), media_(&media), events_(events), queries_(queries) {}
+sip::sip(sip_host& host, settings& store, MediaInterface& media, call_event_list& events, call_queries& queries)
+    : web_client(host.web_client()), host_(host), config_(&store), media_(&media), events_(events), queries_(queries) {}

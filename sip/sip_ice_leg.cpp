@@ -19,7 +19,7 @@ const char* const kIceFailure = "Media Connectivity Failure";
 void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
 int arg_id(void* arg) { return static_cast<int>(reinterpret_cast<intptr_t>(arg)); }
 
-int ice_diagnostics() { return sip_setting(sid::ice_diagnostics).to_int(0); }
+int ice_diagnostics(const sip& s) { return s.sip_setting(sid::ice_diagnostics).to_int(0); }
 
 const char* const kDiagnosticsType = "application/qelt-ice-diagnostics";
 
@@ -76,7 +76,7 @@ void connection::finish_connectivity_check() {
   checks_done = 1;
   connectivity_timer.stop();
   // In diagnostics mode the pacing and the retransmissions keep running.
-  if (ice_diagnostics() >= 32) return;
+  if (ice_diagnostics(stack()) >= 32) return;
   check_timer.stop();
   for (TransportAddressPair& pair : candidate_pairs) {
     pair.retransmit1.stop();
@@ -190,7 +190,7 @@ void sip::send_ice_diagnostics(connection& leg) {
 }
 
 void sip::send_ice_event(connection& leg, IcePeer& peer, const str& event) {
-  if (ice_diagnostics() < 32) return;
+  if (ice_diagnostics(*this) < 32) return;
   ++leg.local_cseq;
   sip_message m(1, leg.local_party, leg.remote_party, leg.sip_call_id, str(leg.local_cseq, 0), sip_names::NOTIFY);
   m.request_uri = leg.remote_target.uri;

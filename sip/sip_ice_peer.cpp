@@ -84,7 +84,7 @@ void connection::ActivateValidPair(IcePeer& peer, bool nominated) {
   if (peer.log)
     SIP_LOG(5, "connection::ActivateValidPair: candidate_pair_activated=%s, nominated=%s\n",
             yes_no(candidate_pair_activated), yes_no(nominated));
-  const bool support_rtcp = sip_setting_on(sid::support_rtcp);
+  const bool support_rtcp = stack().sip_setting_on(sid::support_rtcp);
   IceCandidatePair* pair = peer.GetActivePair(1, nominated);
   if (peer.log)
     SIP_LOG(5, "currently active: %d, new key=%d type=%d\n", active_rtp_key, pair != nullptr ? pair->key : 0,

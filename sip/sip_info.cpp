@@ -32,7 +32,7 @@ str command_of(const str& line) {
 // Passed a Digest challenge, or came from the identity's own servers while
 // the threshold setting does not challenge every request.
 bool csta_trusted(sip& s, const sip_message& msg) {
-  return msg.authorized != 0 || (sip_setting_int(sid::csta_challenge, 0) < 1 && s.csta_from_identity_server(msg));
+  return msg.authorized != 0 || (s.sip_setting_int(sid::csta_challenge, 0) < 1 && s.csta_from_identity_server(msg));
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 class settings;
 class sip_host;
 class tls_session;
+namespace tls {
+struct engine_links;
+}
 
 // The LPCP side that the transport talks to: the phone's link, or a test's.
 class sip_lpcp_port {
@@ -29,13 +32,14 @@ class sip_lpcp_port {
 };
 
 // The TLS client session of one SIP-over-TLS connection, made on first
-// use. Connection records are copied, and the copies share the session.
+// use with the stack's TLS links. Connection records are copied, and the
+// copies share the session.
 struct transport_tls {
   str received;  // decrypted application data, taken whole by the reader
   str output;    // records to send, taken whole by the writer
   std::shared_ptr<tls_session> session;
-  void send_data(const str& plain);
-  void receive(const str& records);
+  void send_data(const str& plain, const tls::engine_links& links);
+  void receive(const str& records, const tls::engine_links& links);
   // A fatal TLS error: the connection must close.
   bool failed() const;
 };
@@ -76,18 +80,18 @@ class sip_interface : public sip {
   // partial message grows past it is closed.
   static constexpr int kMaxStreamBuffer = 131072;
 
-  // A stack on its own (tests): the quiet host; the settings a test
-  // installs with sip_use_settings; media requests to `media` (null: they
+  // A stack on its own (tests): the quiet host; it reads the store (null:
+  // every setting reads as empty); media requests to `media` (null: they
   // are dropped).
-  explicit sip_interface(MediaInterface* media = nullptr);
+  explicit sip_interface(settings* store, MediaInterface* media = nullptr);
   // The same, reporting the calls to `events` and asking `queries`.
-  sip_interface(MediaInterface* media, call_event_list& events, call_queries& queries);
+  sip_interface(settings* store, MediaInterface* media, call_event_list& events, call_queries& queries);
   // The program's stack: asks the host, sends media requests to media,
-  // reads the store (the SIP settings while the stack lives), resolves
-  // names through dns, raises the call events on `events` and asks
-  // `queries`. All outlive the stack.
-  sip_interface(sip_host& host, MediaInterface& media, settings& store, dns_resolver& dns, call_event_list& events,
-                call_queries& queries);
+  // reads the store (the SIP settings while the stack lives), hands its
+  // TLS sessions tls_links, resolves names through dns, raises the call
+  // events on `events` and asks `queries`. All outlive the stack.
+  sip_interface(sip_host& host, MediaInterface& media, settings& store, const tls::engine_links& tls_links,
+                dns_resolver& dns, call_event_list& events, call_queries& queries);
   ~sip_interface();
 
   int port_open = 0;
@@ -160,6 +164,9 @@ class sip_interface : public sip {
  private:
   // Registers the store for the stack's lifetime (the program's stack).
   std::unique_ptr<sip_settings_registration> settings_registration_;
+  // What the TLS sessions are handed (a stack on its own: no store, no
+  // alert).
+  const tls::engine_links* tls_links_;
   str signaling_tos();
   transport_connection* find_stream(const str& transport, const str& host, int port);
   transport_connection* find_by_id(int id);

@@ -148,7 +148,7 @@ void other_pdu(const media_arrival& a, const str& pdu, int t) {
 
 void media_pdu(sip& s, connection& leg, rtp_port& port, const str& pdu, host_port local, host_port sender,
                bool rtp) {
-  const int d = sip_setting_int(sid::ice_diagnostics, 0);
+  const int d = s.sip_setting_int(sid::ice_diagnostics, 0);
   const media_arrival a{s, leg, port, local, sender, rtp, d, d > 0};
   if (pdu.length() < 20) {
     if (pdu == "ICMP") icmp_report(a);

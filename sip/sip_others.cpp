@@ -46,10 +46,10 @@ int retry_after_seconds(const str& state) {
   return ra.is_number() ? ra.to_int(1) : 1;
 }
 
-bool trusted_xml_source(const host_port& source) {
+bool trusted_xml_source(const sip& s, const host_port& source) {
   const str host = ip_to_text(source.address, false);
   if (host.empty()) return false;
-  for (const str& name : sip_setting(sid::mb_trusted_hosts).tokenize(str(" "), str(), true))
+  for (const str& name : s.sip_setting(sid::mb_trusted_hosts).tokenize(str(" "), str(), true))
     if (name == host) return true;
   return false;
 }
@@ -197,7 +197,7 @@ void sip::dispatch_notify_content(notify_context& c) {
   if (one_of(c.type, {"application/ciscoxml", "application/qeltxml"})) {
     if (!known_identity) return set_status(c, 404, "Not Found");
     if (!sip_setting_on(sid::xml_notify)) return set_status(c, 603, "Decline! XML notification events are disabled");
-    if (!trusted_xml_source(m.source) && !process_authorization(m)) return set_status(c, 401, "Unauthorized");
+    if (!trusted_xml_source(*this, m.source) && !process_authorization(m)) return set_status(c, 401, "Unauthorized");
     events().raise(&call_events::if_xml_notify, m.body);
     return;
   }

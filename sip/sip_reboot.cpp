@@ -90,7 +90,7 @@ void sip::register_identities(int first_index, bool force, bool flag) {
 void sip::on_time_synchronised(void* stack, int, const str&, const str& key) {
   sip* s = static_cast<sip*>(stack);
   for (int i = 0; i < 12; ++i)
-    if (sip_array_setting_on(aid::user_active, i + 1) &&
-        sip_array_setting_on(aid::user_wait_for_ntp_before_register, i + 1))
+    if (s->sip_array_setting_on(aid::user_active, i + 1) &&
+        s->sip_array_setting_on(aid::user_wait_for_ntp_before_register, i + 1))
       s->register_identities(str(i, 0), false, key == "true" || key == "on" || key == "1");
 }

@@ -36,9 +36,9 @@ bool has_line_break(const str& text) { return text.find('\r', 0) >= 0 || text.fi
 
 // RFC 3261 section 20: a URI holding a comma, question mark or semicolon
 // is written in angle brackets; the setting decides for the others.
-str refer_to_value(const str& uri) {
+str refer_to_value(const sip& s, const str& uri) {
   const bool needs_brackets = uri.find(';', 0) >= 0 || uri.find(',', 0) >= 0 || uri.find('?', 0) >= 0;
-  return needs_brackets || sip_setting_on(sid::refer_brackets) ? str("<") + uri + ">" : uri;
+  return needs_brackets || s.sip_setting_on(sid::refer_brackets) ? str("<") + uri + ">" : uri;
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ void sip::send_refer(connection& leg) {
   str display, uri, params;
   parse_contact(leg.refer_to, display, uri, params, false);
   if (queries().take_private_transfer(leg.call_id)) uri.append("?ms-sensitivity=private-no-diversion");
-  m.set_header(str("Refer-To"), str("r"), refer_to_value(uri));
+  m.set_header(str("Refer-To"), str("r"), refer_to_value(*this, uri));
   const str user_host = sip_array_setting(aid::user_host, leg.identity + 1);
   m.set_header(str("Referred-By"), str("b"),
                make_sip_url(str("sip"), sip_array_setting(aid::user_name, leg.identity + 1),

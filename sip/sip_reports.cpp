@@ -11,8 +11,8 @@ namespace {
 
 // The collector's URI and the Route entries after it (up to the first
 // empty element).
-bool read_collector(str& collector, list<str>& routes) {
-  const list<str> elements = sip_setting(sid::vq_report_collector).tokenize(str(","), str(" \t\r\n"), false);
+bool read_collector(const sip& s, str& collector, list<str>& routes) {
+  const list<str> elements = s.sip_setting(sid::vq_report_collector).tokenize(str(","), str(" \t\r\n"), false);
   auto it = elements.begin();
   collector = it.valid() ? *it : str();
   if (collector.empty()) return false;
@@ -94,7 +94,7 @@ void finish_report(sip& s, sip_message& m, int identity, const str& body) {
 void sip::send_vq_report(connection& leg, const str& report) {
   str collector;
   list<str> routes;
-  if (!read_collector(collector, routes)) {
+  if (!read_collector(*this, collector, routes)) {
     SIP_LOG(9, "SIP: Cannot send voice quality report as no collector is specified\n");
     return;
   }
@@ -107,7 +107,7 @@ void sip::send_vq_report(connection& leg, const str& report) {
 void sip::send_registration_report(int identity, const str& report) {
   str collector;
   list<str> routes;
-  if (!read_collector(collector, routes)) {
+  if (!read_collector(*this, collector, routes)) {
     SIP_LOG(9, "SIP: Cannot send registration report as no collector is specified\n");
     return;
   }

@@ -120,7 +120,7 @@ route_step route_udp(sip& s, int id, pending_packet& p, const route_entry& e, in
     return route_step::next;
   }
   if (t1 == 0) t1 = get_sip_retry_t1();
-  str sip_port = sip_setting(sid::sip_port);
+  str sip_port = s.sip_setting(sid::sip_port);
   if (sip_port.empty()) {
     p.elapsed_ms = 0;
     if (p.interval_ms != 60000) p.interval_ms = t1;
@@ -129,7 +129,7 @@ route_step route_udp(sip& s, int id, pending_packet& p, const route_entry& e, in
     return route_step::wait;
   }
   p.plan.pop_front();
-  p.local_address = local_address_text(sip_setting(sid::ip_adr), sip_port);
+  p.local_address = local_address_text(s.sip_setting(sid::ip_adr), sip_port);
   if (!m.ignore_dirty_host && s.host_dirty(p.dest_transport, p.dest_host, p.dest_port)) {
     SIP_LOG(6, "SIP: Did not route packet to %s:%s:%d, host marked unreachable\n", p.dest_transport.c_str(),
             p.dest_host.c_str(), p.dest_port);

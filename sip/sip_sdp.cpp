@@ -221,7 +221,7 @@ sdp_media answer_line(sip& s, connection& leg, const sdp& remote, const sdp_medi
   const int line = leg.identity + 1;
   sdp_media answer;
   build_answer_formats(answer, leg.codecs, negotiated, leg.rtp.get_ptime(),
-                       sip_array_setting(aid::user_dtmf_info, line) == "sip_info_only");
+                       s.sip_array_setting(aid::user_dtmf_info, line) == "sip_info_only");
   // Before lid has opened the ports the line's port is left open; the
   // builder of the response fills it in (set_sdp_rtcp_address).
   const int own_port = leg.rtp.get_rtp_port();
@@ -248,7 +248,7 @@ sdp_media answer_line(sip& s, connection& leg, const sdp& remote, const sdp_medi
       if (leg.local_sdp.key.empty()) leg.local_sdp.key = random_nonzero_bytes(32);
     }
   }
-  if (sip_array_setting_on(aid::user_symmetrical_rtp, line)) answer.attributes.push_back(str("direction:both"));
+  if (s.sip_array_setting_on(aid::user_symmetrical_rtp, line)) answer.attributes.push_back(str("direction:both"));
   if (prefix == "TCP/") {
     answer.attributes.push_back(str("connection:") + media_connection_name(leg.choose_tcp_connection_mode()));
     answer.attributes.push_back(str("setup:") + media_setup_name(leg.choose_setup_role()));
@@ -283,7 +283,7 @@ void take_ice_attributes(connection& leg, const sdp_media& m, const str& peer) {
 
 // The first negotiated codec on the port and the channel, the media
 // destination; all formats kept when the full answer is asked for.
-void take_codec(call_event_list& events, connection& leg, const str& formats, const str& destination) {
+void take_codec(const sip& s, call_event_list& events, connection& leg, const str& formats, const str& destination) {
   const str first = formats.field(0, ' ');
   leg.codecs = first;
   const int pt = first.field(0, ':').to_int(0);
@@ -293,7 +293,7 @@ void take_codec(call_event_list& events, connection& leg, const str& formats, co
   leg.rtp->codec_text = first;
   events.raise(&call_events::if_set_channel_text, leg.call_id, codec_display_name(first));
   leg.rtp.set_destination(!leg.destination_override.empty() ? leg.destination_override : destination);
-  if (sip_array_setting_on(aid::user_full_sdp_answer, leg.identity + 1)) leg.codecs = formats;
+  if (s.sip_array_setting_on(aid::user_full_sdp_answer, leg.identity + 1)) leg.codecs = formats;
 }
 
 // The hold state from the remote direction, or from a held address in an
@@ -339,9 +339,9 @@ void take_alternative_and_rtcp(connection& leg, const sdp_media& m, const str& p
 
 // The same session and version as the description taken before, where
 // the version check applies.
-bool unchanged_version(const connection& leg, const sdp& remote, const str& server_type, bool ocs) {
+bool unchanged_version(const sip& s, const connection& leg, const sdp& remote, const str& server_type, bool ocs) {
   return !(server_type == "broadsoft") && !(server_type == "dazuze") && !ocs &&
-         sip_setting_on(sid::sdp_version_check) && !leg.remote_sdp.absent &&
+         s.sip_setting_on(sid::sdp_version_check) && !leg.remote_sdp.absent &&
          remote.session_id == leg.remote_sdp.session_id && remote.version == leg.remote_sdp.version;
 }
 
@@ -470,7 +470,7 @@ void take_audio_line(sdp_pass& p, const sdp_media& m, const str& formats, const 
   for (const str& a : m.attributes)
     if (attribute_name(a) == "x-bypass") leg.media_bypass = 1;
   leg.remote_sdp = p.remote;
-  take_codec(p.stack.events(), leg, formats, host_port_text(p.peer, m.port));
+  take_codec(p.stack, p.stack.events(), leg, formats, host_port_text(p.peer, m.port));
 
   if (p.stack.find_transfer(leg.call_id) == p.stack.transfers.end())
     take_remote_direction(leg, p.remote.direction, p.peer, p.ocs, p.server_type);
@@ -546,7 +546,7 @@ int sip::process_sdp(connection& leg) {
   const bool ocs = is_ocs_identity(leg.identity);
   // The phone's answer is due when the SDP at hand is an offer.
   const bool answering = leg.offer_pending != 0;
-  if (unchanged_version(leg, remote, server_type, ocs)) return 2;
+  if (unchanged_version(*this, leg, remote, server_type, ocs)) return 2;
   const bool ice_enabled = identity_ok && sip_array_setting_on(aid::user_ice, line);
   const sdp kept_remote = leg.remote_sdp;
   const rtp_port kept_port = leg.rtp;

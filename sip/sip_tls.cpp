@@ -13,14 +13,14 @@ void take_into(str& to, str& from) {
 
 }  // namespace
 
-void transport_tls::send_data(const str& plain) {
-  if (!session) session = std::make_shared<tls_session>(true, 0, true);
+void transport_tls::send_data(const str& plain, const tls::engine_links& links) {
+  if (!session) session = std::make_shared<tls_session>(true, 0, true, links);
   session->send_data(plain);
   take_into(output, session->output);
 }
 
-void transport_tls::receive(const str& records) {
-  if (!session) session = std::make_shared<tls_session>(true, 0, true);
+void transport_tls::receive(const str& records, const tls::engine_links& links) {
+  if (!session) session = std::make_shared<tls_session>(true, 0, true, links);
   session->receive(records);
   take_into(received, session->received_data);
   take_into(output, session->output);

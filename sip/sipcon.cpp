@@ -48,9 +48,9 @@ void invite_body(const connection& leg, bool explicit_body, const str& body, str
 
 void set_local_display_name(sip& s, connection& leg) {
   if (!leg.local_party.display.empty() || !valid_identity(leg.identity)) return;
-  if (!sip_array_setting_on(aid::user_send_local_name, leg.identity + 1)) return;
+  if (!s.sip_array_setting_on(aid::user_send_local_name, leg.identity + 1)) return;
   str name = s.registrations[leg.identity].user_realname;
-  if (name.empty()) name = sip_array_setting(aid::user_realname, leg.identity + 1);
+  if (name.empty()) name = s.sip_array_setting(aid::user_realname, leg.identity + 1);
   if (name.empty()) return;
   leg.local_party.display = name;
   leg.local_party.normalize();

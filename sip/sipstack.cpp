@@ -25,6 +25,7 @@
 #include "platform/platform.h"
 #include "sip/base/sip_tools.h"
 #include "sip/transport_private.h"
+#include "tls/tls_session.h"
 
 namespace sip_transport {
 
@@ -45,33 +46,44 @@ str close_message(const str& name, const str& cseq) {
   return w.finish();
 }
 
+// The TLS links of a stack on its own.
+const tls::engine_links& unlinked_tls() {
+  static const tls::engine_links none;
+  return none;
+}
+
 }  // namespace sip_transport
 
 using namespace sip_transport;
 
-sip_interface::sip_interface(MediaInterface* media)
-    : sip(media), udp_socket(&sip_interface::on_udp_pdu, &sip_interface::on_udp_listener_state), lpcp(&host()) {
+sip_interface::sip_interface(settings* store, MediaInterface* media)
+    : sip(store, media),
+      udp_socket(&sip_interface::on_udp_pdu, &sip_interface::on_udp_listener_state),
+      lpcp(&host()),
+      tls_links_(&unlinked_tls()) {
   udp_socket.setUserValue(reinterpret_cast<intptr_t>(this));
   transport_layer = this;
   // On the host the peers run on loopback.
   loopback_allowed = platform::host_mode();
 }
 
-sip_interface::sip_interface(MediaInterface* media, call_event_list& events, call_queries& queries)
-    : sip(media, events, queries),
+sip_interface::sip_interface(settings* store, MediaInterface* media, call_event_list& events, call_queries& queries)
+    : sip(store, media, events, queries),
       udp_socket(&sip_interface::on_udp_pdu, &sip_interface::on_udp_listener_state),
-      lpcp(&host()) {
+      lpcp(&host()),
+      tls_links_(&unlinked_tls()) {
   udp_socket.setUserValue(reinterpret_cast<intptr_t>(this));
   transport_layer = this;
   loopback_allowed = platform::host_mode();
 }
 
-sip_interface::sip_interface(sip_host& host, MediaInterface& media, settings& store, dns_resolver& dns,
-                             call_event_list& events, call_queries& queries)
-    : sip(host, media, events, queries),
+sip_interface::sip_interface(sip_host& host, MediaInterface& media, settings& store, const tls::engine_links& tls_links,
+                             dns_resolver& dns, call_event_list& events, call_queries& queries)
+    : sip(host, store, media, events, queries),
       udp_socket(&sip_interface::on_udp_pdu, &sip_interface::on_udp_listener_state),
       lpcp(&host),
-      settings_registration_(std::make_unique<sip_settings_registration>(store)) {
+      settings_registration_(std::make_unique<sip_settings_registration>(store)),
+      tls_links_(&tls_links) {
   udp_socket.setUserValue(reinterpret_cast<intptr_t>(this));
   transport_layer = this;
   resolver = &dns;
@@ -371,7 +383,7 @@ void sip_interface::send_pdu(void* context, void* packet_id, const str& data, co
     }
     str payload = data;
     if (c->is_tls) {
-      c->tls.send_data(data);
+      c->tls.send_data(data, *self->tls_links_);
       payload = c->tls.output;
       c->tls.output = str();
     }
@@ -459,14 +471,14 @@ void sip_interface::on_port_timer(void* self, void*) {
   sip_interface* s = static_cast<sip_interface*>(self);
   int port = s->open_udp_port();
   if (port <= 0 || s->udp_socket.state() != kTplConnected) {
-    int wanted = sip_setting(sid::network_id_port).to_int(0);
+    int wanted = s->sip_setting(sid::network_id_port).to_int(0);
     if (wanted != 0) SIP_LOG(0, "Failed to allocate local SIP port %i!", wanted);
     else SIP_LOG(0, "Failed to allocate any local SIP port!");
     return;
   }
   SIP_LOG(0, "SIP: Allocated local SIP port %d", port);
   s->port_open = 1;
-  if (sip_setting_on(sid::pnp_config) && s->pnp_pending) s->start_pnp();
+  if (s->sip_setting_on(sid::pnp_config) && s->pnp_pending) s->start_pnp();
   else s->register_identities(0, false, false);
 }
 

@@ -38,8 +38,8 @@ int refresh_window(int expiry) {
   return random_int(30, 50);
 }
 
-int identity_expiry(int identity) {
-  return sip_array_setting(aid::user_subscription_expiry, identity + 1).to_int(3600);
+int identity_expiry(const sip& s, int identity) {
+  return s.sip_array_setting(aid::user_subscription_expiry, identity + 1).to_int(3600);
 }
 
 list<subscription>::iterator find_by_id(list<subscription>& subscriptions, unsigned id) {
@@ -249,7 +249,7 @@ bool sip::refresh_subscription_as_needed(list<subscription>::iterator it, bool w
     return false;
   }
   remove = false;
-  if (!(s.event == kLineSeize)) s.expiry = identity_expiry(s.identity);
+  if (!(s.event == kLineSeize)) s.expiry = identity_expiry(*this, s.identity);
   if (!wanted) {
     if (s.established && !s.restart) send_subscribe(s, 0);
     return false;
@@ -324,7 +324,7 @@ void sip::on_subscription_timer(void* self, void* id) {
     stack->subscriptions.erase(it);
     return;
   }
-  if (!(s.event == kLineSeize)) s.expiry = identity_expiry(s.identity);
+  if (!(s.event == kLineSeize)) s.expiry = identity_expiry(*stack, s.identity);
   // A refresh carries no feature-event request.
   if (s.event == kAsFeatureEvent) s.body = str();
   stack->send_subscribe(s, s.expiry);

@@ -215,7 +215,7 @@ void sip_interface::on_stream_data(const str& name, const str& body) {
   }
   const int id = c->id;
   if (c->is_tls) {
-    c->tls.receive(body);
+    c->tls.receive(body, *tls_links_);
     c->receive_buffer.append(c->tls.received);
     c->tls.received = str();
     str out = c->tls.output;

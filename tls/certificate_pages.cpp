@@ -63,8 +63,8 @@ bool AddProvisionedCertificate(const str& der) {
   return true;
 }
 
-bool AddServerCertificate(const str& der) {
-  if (!parse_bool(tls_detail::setting_text(sid::admin_mode), false)) {
+bool AddServerCertificate(settings& store, const str& der) {
+  if (!parse_bool(store.get_value(sid::admin_mode), false)) {
     log_at(LOG_ERROR, str("No permission to add certificate. Please switch to admin mode. "));
     return false;
   }

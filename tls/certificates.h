@@ -51,7 +51,7 @@ bool VerifyCertificate(const x509_certificate& cert);
 // trusts it; false (and a log line) otherwise.
 bool AddProvisionedCertificate(const str& der);
 // Stores an uploaded DER certificate in server_certs, in admin mode only.
-bool AddServerCertificate(const str& der);
+bool AddServerCertificate(settings& store, const str& der);
 // Moves a refused certificate (by subject key) into server_certs; false
 // when there is none.
 bool AddServerCertificateData(const str& subject_key);

@@ -30,14 +30,14 @@ struct credential_sources {
   str flash_key;          // /qeltconfig/private.pem, the same
   str fallback;           // setting tls_default_cert
 
-  static credential_sources read() {
+  static credential_sources read(const tls::engine_links& links) {
     credential_sources s;
-    s.configured = setting_text(sid::webserver_cert);
+    s.configured = setting_text(links, sid::webserver_cert);
     if (s.configured.empty()) {
       s.flash_certificate = file_read(str(platform_path("/qeltconfig/certificate.cer")));
       s.flash_key = file_read(str(platform_path("/qeltconfig/private.pem")));
     }
-    s.fallback = setting_text(sid::tls_default_cert);
+    s.fallback = setting_text(links, sid::tls_default_cert);
     return s;
   }
   bool same(const credential_sources& o) const {
@@ -114,7 +114,7 @@ str private_key_der(const str& pem_text) {
 }  // namespace tls_detail
 
 void tls_session::load_own_credentials() {
-  credential_sources sources = credential_sources::read();
+  credential_sources sources = credential_sources::read(links());
   credential_cache& c = cache();
   if (c.filled && c.sources.same(sources)) {
     c.credentials.give_to(*this);

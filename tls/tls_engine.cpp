@@ -296,7 +296,7 @@ void tls_engine::server_hello(tls_session& s, const str& body) {
   s.server_random = random;
   s.received_step = 3;
   s.chosen_suite.clear();
-  const str offered = s.client_suites.empty() ? offered_suites(weak_suites_allowed()) : s.client_suites;
+  const str offered = s.client_suites.empty() ? offered_suites(weak_suites_allowed(s.links())) : s.client_suites;
   if (compression != 0 || !list_has_suite(offered, 2, uint16_t(suite)) ||
       suite == kRenegotiationScsv || !s.choose_suite(uint_to_bytes(suite, 2), 1, 2)) {
     s.fail(kTlsIllegalParameter);
@@ -323,7 +323,7 @@ void tls_engine::server_certificate(tls_session& s, const str& body) {
     log_printf(LOG_ALERT, LOG_MOD_PHN, "Refusing TLS connection. Invalid or unknown Certificate received \n");
     if (tls::unknown_certificates.find(cert.subject_key) == nullptr) {
       tls::unknown_certificates.insert(cert.subject_key, cert.der);
-      announce_unknown_certificate();
+      announce_unknown_certificate(s.links());
     }
     s.fail(kTlsCertificateUnknown);
     return;

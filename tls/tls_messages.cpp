@@ -68,7 +68,7 @@ str tls_session::make_client_hello() {
   // The highest version offered (3, 1 unless set_version chose SSL 3.0);
   // the server may answer 3, 0.
   client_version_ = version;
-  str suites = client_suites.empty() ? offered_suites(weak_suites_allowed()) : client_suites;
+  str suites = client_suites.empty() ? offered_suites(weak_suites_allowed(links())) : client_suites;
   str body = client_version_ + client_random;
   body.append(char(0));  // no session id: this client does not resume
   body += length_prefixed(suites, 2);
@@ -91,7 +91,8 @@ str tls_session::make_certificate() {
   str list;
   bool empty = false;
   if (role == 1) {
-    empty = client_certificate.empty() || own_key_present == 0 || (constructed != 0 && empty_client_certificate());
+    empty =
+        client_certificate.empty() || own_key_present == 0 || (constructed != 0 && empty_client_certificate(links()));
     if (!empty) list = length_prefixed(client_certificate, 3);
   } else {
     list = length_prefixed(own_certificate, 3);

@@ -7,6 +7,9 @@
 #include "core/str.h"
 
 class tls_session;
+namespace tls {
+struct engine_links;
+}
 
 namespace tls_detail {
 
@@ -91,15 +94,14 @@ str private_key_der(const str& pem_text);
 str pkcs8_rsa_key(const str& der);
 
 // The setting tls_weak_suites.
-bool weak_suites_allowed();
+bool weak_suites_allowed(const tls::engine_links& links);
 // The setting empty_tls_client_cert.
-bool empty_client_certificate();
-// The text of a scalar setting of the phone's store (or the installed one),
-// and of an indexed one.
-str setting_text(int id);
-str array_setting_text(int id, int index);
+bool empty_client_certificate(const tls::engine_links& links);
+// The text of a scalar setting of the store the links name (empty without
+// one).
+str setting_text(const tls::engine_links& links, int id);
 
-// Runs the registered alert for a certificate not seen before.
-void announce_unknown_certificate();
+// Runs the links' alert for a certificate not seen before.
+void announce_unknown_certificate(const tls::engine_links& links);
 
 }  // namespace tls_detail

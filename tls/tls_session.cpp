@@ -75,7 +75,7 @@ void cache_session(const tls_session& s, int64_t hello_ms) {
 
 }  // namespace tls_detail
 
-tls_session::tls_session(bool is_client, int tag_value, bool load) {
+tls_session::tls_session(bool is_client, int tag_value, bool load, const tls::engine_links& links) : links_(&links) {
   role = is_client ? 1 : 0;
   tag = tag_value;
   rsa_key_clear(own_key);

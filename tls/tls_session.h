@@ -23,6 +23,21 @@
 #include "crypto/rc4.h"
 #include "crypto/rsa.h"
 
+class settings;
+
+namespace tls {
+
+// What the program that runs the engine hands each session: the settings
+// store it reads and what to do when a server shows a certificate not seen
+// before (the phone shows an alert). Without a store every setting reads
+// as empty; without the alert a refused certificate is only logged.
+struct engine_links {
+  settings* store = nullptr;
+  std::function<void()> on_unknown_certificate;
+};
+
+}  // namespace tls
+
 // Alert descriptions (RFC 2246, 7.2) and levels.
 enum tls_alert : int {
   kTlsCloseNotify = 0,
@@ -98,10 +113,14 @@ class tls_session {
   // Client (is_client) or server; the tag is kept for the owner. With
   // load_credentials the own certificate and key are read from the
   // setting webserver_cert, else /qeltconfig/certificate.cer and
-  // /qeltconfig/private.pem, else the setting tls_default_cert.
-  tls_session(bool is_client, int tag, bool load_credentials);
+  // /qeltconfig/private.pem, else the setting tls_default_cert. The
+  // links outlive the session.
+  tls_session(bool is_client, int tag, bool load_credentials, const tls::engine_links& links);
   tls_session(const tls_session&) = default;
   tls_session& operator=(const tls_session&) = default;
+
+  // What the session was handed: the store it reads and the alert.
+  const tls::engine_links& links() const { return *links_; }
 
   // --- driving by the owner ----------------------------------------------
   // Appends the bytes and handles every complete record.
@@ -261,35 +280,5 @@ class tls_session {
   str handshake_buffer_;          // handshake bytes not yet a whole message
   int64_t hello_ms_ = 0;          // when the ClientHello that made the session id came
   str send_room_;                 // the buffer of the last records sent, filled again once the socket is done with it
+  const tls::engine_links* links_;
 };
-
-class settings;
-
-namespace tls {
-
-// What the program that runs the engine hands it: the settings store it
-// reads and what to do when a server shows a certificate not seen before
-// (the phone shows an alert). In force for the registration's lifetime;
-// the one before comes back after it. Without one every setting reads as
-// empty and a refused certificate is only logged.
-class engine_registration {
- public:
-  engine_registration(settings& store, std::function<void()> on_unknown_certificate);
-  ~engine_registration();
-  engine_registration(const engine_registration&) = delete;
-  engine_registration& operator=(const engine_registration&) = delete;
-
-  settings& store() const { return store_; }
-  void announce_unknown_certificate() const;
-
- private:
-  settings& store_;
-  std::function<void()> on_unknown_certificate_;
-  const engine_registration* previous_;
-};
-
-// Installs a settings store for the TLS code in place of the registered one
-// (null returns to it); tests use it.
-void use_settings(settings* store);
-
-}  // namespace tls

@@ -15,7 +15,7 @@ str take(str& s) {
 
 class socket_session : public TplTlsSession {
  public:
-  explicit socket_session(bool client) : session_(client, 0, true) {
+  socket_session(bool client, const tls::engine_links& links) : session_(client, 0, true, links) {
     if (client) session_.start();
   }
   void receive(const str& bytes) override { session_.receive(bytes); }
@@ -44,9 +44,16 @@ class socket_session : public TplTlsSession {
 
 namespace tls {
 
-TplTlsSession* MakeSocketSession(bool client) { return new socket_session(client); }
+TplTlsSession* MakeSocketSession(bool client, const engine_links& links) { return new socket_session(client, links); }
 
-void InstallSocketFactory() { TplSocket::setTlsFactory(&MakeSocketSession); }
+void InstallSocketFactory(const engine_links& links) {
+  TplSocket::setTlsFactory([&links](bool client) { return MakeSocketSession(client, links); });
+}
+
+void InstallUnlinkedSocketFactory() {
+  static const engine_links none;
+  InstallSocketFactory(none);
+}
 
 bool SocketPeerVerified(TplSocket* socket, const str& host) {
   return socket != nullptr && socket->tlsPeerVerified(host);

@@ -8,12 +8,17 @@ class TplTlsSession;
 
 namespace tls {
 
+struct engine_links;
+
 // A TLS session for a socket: a client (which has its ClientHello ready)
-// for a connecting socket, a server for an accepted one. Owned by the
-// socket.
-TplTlsSession* MakeSocketSession(bool client);
-// Makes TLS sockets run these sessions (TplSocket::setTlsFactory).
-void InstallSocketFactory();
+// for a connecting socket, a server for an accepted one, handed the links
+// (which outlive it). Owned by the socket.
+TplTlsSession* MakeSocketSession(bool client, const engine_links& links);
+// Makes TLS sockets run these sessions (TplSocket::setTlsFactory), handed
+// the links until the next install.
+void InstallSocketFactory(const engine_links& links);
+// Makes TLS sockets run sessions that read no settings and alert nobody.
+void InstallUnlinkedSocketFactory();
 // True when the socket's TLS session verified the server's certificate
 // with the certificate store and its common name is the host (the web
 // client sends Basic credentials only then).

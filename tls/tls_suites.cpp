@@ -76,7 +76,7 @@ using namespace tls_detail;
 
 int tls_session::choose_suite(const str& list, int count, int width) {
   if (!chosen_suite.empty()) return 1;
-  const bool weak = weak_suites_allowed();
+  const bool weak = weak_suites_allowed(links());
   for (int i = 0; i < count; ++i) {
     const int at = width == 3 ? 3 * i + 1 : 2 * i;
     if (at + 2 > list.length()) break;

@@ -317,7 +317,7 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
       set.read_xml_text(p.content, 0);
       set.replace_dialplan = 0;
     } else if (n == "add_certificate") {
-      tls::AddServerCertificate(p.content);
+      tls::AddServerCertificate(set, p.content);
     } else if (n == "file_type") {
       file_type = p.content;
     } else if (n == "first_line") {

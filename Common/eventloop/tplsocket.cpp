@@ -74,7 +74,7 @@ int open_sockets = 0;
 int live_sockets = 0;
 unsigned long bytes_sent = 0;
 unsigned long bytes_received = 0;
-TplTlsFactory tls_factory = nullptr;
+TplTlsFactory tls_factory;
 
 // The sockets with text queued during the running pass.
 std::vector<TplSocket*>& flush_list() {
@@ -125,7 +125,7 @@ const char* TplSocket::stateName(int state) {
   return kStateNames[state];
 }
 
-void TplSocket::setTlsFactory(TplTlsFactory factory) { tls_factory = factory; }
+void TplSocket::setTlsFactory(TplTlsFactory factory) { tls_factory = std::move(factory); }
 
 str TplSocket::statistics() {
   return str::format("TplSockets: %d live, %d open, %d created\r\nTplSocket bytes: %lu sent, %lu received\r\n",

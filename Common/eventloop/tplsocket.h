@@ -12,6 +12,7 @@
 // to connected.
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 #include "Common/eventloop/eventloop.h"
@@ -57,7 +58,7 @@ class TplTlsSession {
     return false;
   }
 };
-using TplTlsFactory = TplTlsSession* (*)(bool client);
+using TplTlsFactory = std::function<TplTlsSession*(bool client)>;
 
 class TplSocket : public SObject {
  public:

@@ -28,7 +28,7 @@ str request(int n, const char* method, int cseq) {
 }
 
 struct core_setup {
-  sip stack;
+  sip stack{nullptr};
   int memory;
   explicit core_setup(int entries, bool scan) : memory(entries) {
     log_set_stderr(false);

@@ -50,7 +50,7 @@ void BM_RegisterTwelveWithChallenge(benchmark::State& state) {
   const char* challenge =
       "WWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"0123456789abcdef0123456789abcdef\", qop=\"auth\"\r\n";
   for (auto _ : state) {
-    sip stack;
+    sip stack{&store};
     stack.send_callback = &capture;
     for (int i = 0; i < 12; ++i) {
       stack.registrations[i].inactive = 0;

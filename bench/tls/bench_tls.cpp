@@ -33,6 +33,9 @@ settings& store() {
   return *s;
 }
 
+// What the sessions are handed: the store above.
+const tls::engine_links links{&store(), {}};
+
 SSL_CTX* make_ctx(bool server) {
   SSL_CTX* ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
   SSL_CTX_set_security_level(ctx, 0);
@@ -102,7 +105,7 @@ std::string take(tls_session& s) {
 double our_handshake() {
   ossl_end client(client_ctx(), false);
   auto start = clock_type::now();
-  tls_session server(false, 0, true);
+  tls_session server(false, 0, true, links);
   double spent = std::chrono::duration<double>(clock_type::now() - start).count();
   for (int i = 0; i < 20 && !(server.established() && SSL_is_init_finished(client.ssl)); ++i) {
     SSL_do_handshake(client.ssl);
@@ -151,8 +154,8 @@ constexpr int kChunk = 16000;
 // A connected pair of our sessions (both directions of the record layer
 // are ours), and of OpenSSL's.
 struct our_pair {
-  tls_session client{true, 0, true};
-  tls_session server{false, 0, true};
+  tls_session client{true, 0, true, links};
+  tls_session server{false, 0, true, links};
   our_pair() {
     client.start();
     for (int i = 0; i < 10 && !(client.established() && server.established()); ++i) {
@@ -263,7 +266,7 @@ void print_ratios() {
 // it takes (the default pair here).
 void our_setup(benchmark::State& state) {
   for (auto _ : state) {
-    tls_session server(false, 0, true);
+    tls_session server(false, 0, true, links);
     benchmark::DoNotOptimize(server.own_key_present);
   }
 }
@@ -276,7 +279,6 @@ BENCHMARK(openssl_bulk)->Name("bulk/openssl");
 
 int main(int argc, char** argv) {
   log_set_level(LOG_CRITIC);
-  tls::use_settings(&store());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

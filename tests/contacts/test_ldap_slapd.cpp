@@ -52,7 +52,7 @@ class LdapDirectory : public ::testing::Test {
   explicit LdapDirectory(bool tls = false) : ldap(tls) {}
   void SetUp() override {
     ASSERT_TRUE(ldap.up) << "slapd did not start";
-    tls::InstallSocketFactory();
+    tls::InstallUnlinkedSocketFactory();
     results::reset();
     results::ranking = &ranking;
     const std::pair<int, const char*> values[] = {

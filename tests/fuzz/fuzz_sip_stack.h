@@ -9,7 +9,7 @@
 #include "sip/base/sip_config.h"
 #include "sip/sip.h"
 
-inline void fuzz_sip_settings() {
+inline settings& fuzz_sip_settings() {
   static settings* store = [] {
     auto* set = new settings();
     set->reset_to_defaults(str());
@@ -20,11 +20,11 @@ inline void fuzz_sip_settings() {
     sip_use_settings(set);
     return set;
   }();
-  (void)store;
+  return *store;
 }
 
 inline std::unique_ptr<sip> fuzz_sip_stack() {
-  auto stack = std::make_unique<sip>();
+  auto stack = std::make_unique<sip>(&fuzz_sip_settings());
   stack->set_send_callback([](void*, void*, const str&, const str&, const str&, int) {}, nullptr);
   return stack;
 }

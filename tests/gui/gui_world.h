@@ -59,14 +59,18 @@ class dropped_lpcp : public lpcp_link {
 struct gui_world {
   gui_world() = default;
   // The world's stack sends its own media requests to `stack_media`.
-  explicit gui_world(MediaInterface* stack_media) : sip(stack_media) {}
+  explicit gui_world(MediaInterface* stack_media) : sip(&sip_store, stack_media) {}
+  // The world's stack reads `store` in place of its own.
+  explicit gui_world(settings& store) : sip(&store) {}
 
   quiet_gui_host host;
   // What the GUI sends to lid is dropped, unless a test points `link` at
   // its own link before the GUI is made.
   dropped_lpcp lpcp;
   lpcp_link* link = &lpcp;
-  sip_interface sip;
+  // What the world's stack reads (a sip_world fills it).
+  settings sip_store;
+  sip_interface sip{&sip_store};
   EmergencyCalls emergency;
   Presence presence;
   Mwi mwi;

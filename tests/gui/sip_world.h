@@ -15,7 +15,8 @@
 
 class sip_world {
  public:
-  explicit sip_world(sip_interface& stack) : stack_(stack) {
+  // Fills the store the stack reads.
+  explicit sip_world(sip_interface& stack) : store(*stack.config().store()), stack_(stack) {
     store.reset_to_defaults(str());
     store.set_value(sid::sip_port, str("5060"));
     store.set_value(sid::ip_adr, str("127.0.0.1"));
@@ -114,7 +115,7 @@ class sip_world {
     return out;
   }
 
-  settings store;
+  settings& store;
   std::vector<wire_packet> sent;
 
  private:

@@ -53,7 +53,7 @@ class recording_host : public contact_list_events {
   ::settings contact_settings;
   ContactManagerRegistry contacts{contact_settings};
   Presence presence;
-  sip_interface sip;
+  sip_interface sip{nullptr};
   few_settings settings;
   std::vector<std::string> log;
   recording_calls calls{log};

@@ -449,7 +449,7 @@ class screens_component : public ::testing::Test {
   }
 
   screens_host host;
-  gui_world world;
+  gui_world world{host.db};
   recording_phone phone{host};
   recording_media media{host};
   recorded_logoffs logoffs{host};

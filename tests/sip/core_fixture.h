@@ -33,7 +33,7 @@ class SipCoreTest : public SipLogTest {
     store->set_array_value(aid::user_name, 1, str("100"));
     store->set_array_value(aid::user_host, 1, str("127.0.0.1"));
     store->set_array_value(aid::user_sipusername_as_line, 1, str("on"));
-    stack = std::make_unique<sip>(stack_media, gui_events.events, gui_events);
+    stack = std::make_unique<sip>(store.get(), stack_media, gui_events.events, gui_events);
     stack->registrations[0].user_name = str("100");  // as registered
     stack->set_send_callback(&capture, this);
     gui_events.calls.clear();

@@ -27,7 +27,7 @@ class PeerStackTest : public SipLogTest {
     store->set_array_value(aid::user_name, 1, str("100"));
     store->set_array_value(aid::user_host, 1, str("127.0.0.1"));
     store->set_array_value(aid::user_sipusername_as_line, 1, str("on"));
-    stack = std::make_unique<sip_interface>(nullptr, gui_events.events, gui_events);
+    stack = std::make_unique<sip_interface>(store.get(), nullptr, gui_events.events, gui_events);
     stack->lpcp = &lpcp;
     stack->loopback_allowed = true;
     stack->registrations[0].user_name = str("100");

@@ -49,7 +49,7 @@ class SipStackTest : public SipLogTest {
     sip_use_settings(store.get());
     store->set_value(sid::sip_port, str("5060"));
     store->set_value(sid::ip_adr, str("192.0.2.5"));
-    stack = std::make_unique<sip_interface>(stack_media, gui_events.events, gui_events);
+    stack = std::make_unique<sip_interface>(store.get(), stack_media, gui_events.events, gui_events);
     stack->lpcp = &lpcp;
     stack->send_callback = &capture;
     stack->send_context = this;

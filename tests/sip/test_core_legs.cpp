@@ -259,11 +259,11 @@ TEST_F(CoreLegs, ResponseOfALegIsFoundUnlessTheCallWasCancelled) {
 
 TEST_F(CoreLegs, SettingsAccessorsOfTheStack) {
   store->set_value(sid::session_timer, str("30"));
-  EXPECT_EQ(sip::get_session_timer(), 90);
+  EXPECT_EQ(stack->get_session_timer(), 90);
   store->set_value(sid::network_id_port, str(""));
-  EXPECT_EQ(S(sip::get_local_sip_address(true)), "127.0.0.1:5060");
+  EXPECT_EQ(S(stack->get_local_sip_address(true)), "127.0.0.1:5060");
   store->set_value(sid::outgoing_identity, str("12"));
-  EXPECT_EQ(sip::get_outgoing_identity(), 11);
+  EXPECT_EQ(stack->get_outgoing_identity(), 11);
   EXPECT_EQ(sip::get_failover_response_code(), 0);
   store->set_value(sid::sip_failover_response, str("503 Service Unavailable"));
   EXPECT_EQ(sip::get_failover_response_code(), 503);

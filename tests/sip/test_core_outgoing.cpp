@@ -69,7 +69,7 @@ TEST_F(CoreOutgoing, MediaAddressIsTheContactsWithoutAStoredAddress) {
     SCOPED_TRACE(c.stored);
     store->set_value(sid::ip_adr, str(c.stored));
     // A phone of its own for each case.
-    stack = std::make_unique<sip>(nullptr, gui_events.events, gui_events);
+    stack = std::make_unique<sip>(store.get(), nullptr, gui_events.events, gui_events);
     stack->set_send_callback(&capture, this);
     sent.clear();
     const str call_id("1");

@@ -113,7 +113,7 @@ TEST_F(CoturnTest, MediaPortLearnsItsReflexiveAddresses) {
   ASSERT_FALSE(exchange(stun_binding_request(make_stun_transaction_id())).empty());
   socket_media media;
   // The port sends through the stack's media interface.
-  sip stack{&media};
+  sip stack{nullptr, &media};
   struct restore {
     ~restore() { rtp_port::set_allocated_handler(nullptr); }
   } restore_handler;
@@ -174,7 +174,7 @@ bool has(const std::vector<int>& seen, int type) { return std::find(seen.begin()
 struct relay_port_setup {
   socket_media media;
   // The ports send through the stack's media interface.
-  sip stack{&media};
+  sip stack{nullptr, &media};
   relay_port_setup() {
     rtp_port::set_allocated_handler(on_allocated);
     allocated_leg = 0;

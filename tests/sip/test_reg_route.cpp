@@ -68,9 +68,9 @@ TEST_F(RouteTest, NextHops) {
   EXPECT_EQ(S(stack->next_hop_proxy(msg, 0)), "sip:o1.example");
   reg().outbound_proxies = str("sip:o1.example,,sip:o3.example");
   EXPECT_TRUE(stack->next_hop_proxy(msg, 1).empty());
-  EXPECT_TRUE(sip::is_emergency_number(str("911")));
-  EXPECT_FALSE(sip::is_emergency_number(str("9111")));
-  EXPECT_FALSE(sip::is_emergency_number(str()));
+  EXPECT_TRUE(stack->is_emergency_number(str("911")));
+  EXPECT_FALSE(stack->is_emergency_number(str("9111")));
+  EXPECT_FALSE(stack->is_emergency_number(str()));
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ class SipPeerTest : public SipLogTest {
     sip_use_settings(store.get());
     store->set_value(sid::ip_adr, str("127.0.0.1"));
     store->set_value(sid::sip_retry_t1, str("50"));
-    stack = std::make_unique<sip_interface>();
+    stack = std::make_unique<sip_interface>(store.get());
     stack->lpcp = &lpcp;
     stack->loopback_allowed = true;
     stack->receive_observer = &on_received;

@@ -51,14 +51,14 @@ TEST_F(CertificatePages, ProvisionedCertificatesNeedTrust) {
 
 TEST_F(CertificatePages, UploadsNeedAdminModeAndDer) {
   store->set_value(sid::admin_mode, str("off"));
-  EXPECT_FALSE(tls::AddServerCertificate(der_of("leaf")));
+  EXPECT_FALSE(tls::AddServerCertificate(*store, der_of("leaf")));
   EXPECT_TRUE(logged("No permission to add certificate. Please switch to admin mode."));
   store->set_value(sid::admin_mode, str("on"));
   str pem = read("leaf.pem");
   ASSERT_FALSE(pem.empty());
-  EXPECT_FALSE(tls::AddServerCertificate(pem));
+  EXPECT_FALSE(tls::AddServerCertificate(*store, pem));
   EXPECT_TRUE(logged("Assure it is in DER format."));
-  EXPECT_TRUE(tls::AddServerCertificate(der_of("leaf")));
+  EXPECT_TRUE(tls::AddServerCertificate(*store, der_of("leaf")));
   EXPECT_TRUE(stored(tls::kServerDirectory, "leaf"));
 }
 

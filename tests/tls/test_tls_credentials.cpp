@@ -45,7 +45,7 @@ class TlsCredentials : public TlsTest {
 TEST_F(TlsCredentials, WhereTheOwnCertificateComesFrom) {
   // Nothing configured: the default of tls_default_cert, issued by the
   // built-in authority, which is sent after it.
-  tls_session fresh(false, 0, true);
+  tls_session fresh(false, 0, true, links);
   EXPECT_STREQ(common_name(fresh.own_certificate).c_str(), "qelt phone");
   EXPECT_EQ(fresh.client_certificate, fresh.own_certificate);
   EXPECT_EQ(fresh.second_certificate, tls::builtin_authority_certificate());
@@ -55,27 +55,27 @@ TEST_F(TlsCredentials, WhereTheOwnCertificateComesFrom) {
 
   // webserver_cert with a PKCS #8 key: used, nothing after it.
   store->set_value(sid::webserver_cert, file("cert.pem") + file("pkcs8.pem"));
-  tls_session configured(false, 0, true);
+  tls_session configured(false, 0, true, links);
   EXPECT_STREQ(common_name(configured.own_certificate).c_str(), "flash.test");
   EXPECT_EQ(configured.own_key_present, 1);
   EXPECT_TRUE(configured.second_certificate.empty());
   // A certificate without a key falls back to the default pair.
   store->set_value(sid::webserver_cert, file("cert.pem"));
-  tls_session keyless(false, 0, true);
+  tls_session keyless(false, 0, true, links);
   EXPECT_STREQ(common_name(keyless.own_certificate).c_str(), "qelt phone");
   store->set_value(sid::webserver_cert, str());
 
   // The flash files: the certificate stays even without its key.
   put_flash("certificate.cer", file("cert.pem"));
-  tls_session flash_only(false, 0, true);
+  tls_session flash_only(false, 0, true, links);
   EXPECT_STREQ(common_name(flash_only.own_certificate).c_str(), "flash.test");
   EXPECT_EQ(flash_only.own_key_present, 0);
   EXPECT_TRUE(flash_only.second_certificate.empty());
   put_flash("private.pem", file("rsa.pem"));
-  tls_session flash(false, 0, true);
+  tls_session flash(false, 0, true, links);
   EXPECT_EQ(flash.own_key_present, 1);
 
-  tls_session bare(true, 0, false);
+  tls_session bare(true, 0, false, links);
   EXPECT_TRUE(bare.own_certificate.empty());
   EXPECT_EQ(bare.own_key_present, 0);
 }
@@ -110,7 +110,7 @@ TEST_F(TlsCredentials, EachSessionTakesTheCredentialsAsTheyStandNow) {
       file_remove(str(platform_path("/qeltconfig/private.pem")));
     }
     store->set_value(sid::webserver_cert, step.configured);
-    tls_session client(true, 0, false), server(false, 0, true);
+    tls_session client(true, 0, false, links), server(false, 0, true, links);
     EXPECT_STREQ(server.own_common_name.c_str(), step.common_name) << step.step;
     EXPECT_EQ(tls::localhost_fingerprint, md5_hex(server.own_certificate)) << step.step;
     client.start();
@@ -124,7 +124,7 @@ TEST_F(TlsCredentials, EachSessionTakesTheCredentialsAsTheyStandNow) {
 // sending a certificate it cannot use.
 TEST_F(TlsCredentials, ServerWithoutKeyRefuses) {
   put_flash("certificate.cer", file("cert.pem"));
-  tls_session client(true, 0, true), server(false, 0, true);
+  tls_session client(true, 0, true, links), server(false, 0, true, links);
   client.start();
   server.receive(take(client.output));
   EXPECT_TRUE(server.failed());
@@ -169,7 +169,7 @@ TEST_F(TlsCredentials, ReadingRsaKeys) {
 }
 
 TEST_F(TlsCredentials, KeyAndCertificateServices) {
-  tls_session s(true, 0, false);
+  tls_session s(true, 0, false, links);
   EXPECT_TRUE(tls::OwnKeyPem(s).empty());
   EXPECT_TRUE(tls::OwnCertificateRequest(s, str("phone.test")).empty());
   tls::MakeRsaKey(s);

@@ -50,7 +50,7 @@ TEST_F(TlsFaults, DamagedRecordsAreBadRecordMac) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.suite);
     log_clear();
-    tls_session client(true, 0, true), server(false, 0, true);
+    tls_session client(true, 0, true, links), server(false, 0, true, links);
     connect(client, server, c.suite);
     server.send_data(str(char('d'), 100));
     str bytes = take(server.output);
@@ -83,13 +83,13 @@ TEST_F(TlsFaults, RecordFraming) {
       {"alert of three bytes", record(21, str("\x01\x00\x00", 3)), kTlsDecodeError},
   };
   for (const auto& c : cases) {
-    tls_session server(false, 0, true);
+    tls_session server(false, 0, true, links);
     server.receive(c.bytes);
     EXPECT_TRUE(server.failed()) << c.what;
     EXPECT_EQ(server.output, plain_alert(c.alert)) << c.what;
   }
   // A lone header waits for its body.
-  tls_session server(false, 0, true);
+  tls_session server(false, 0, true, links);
   server.receive(str("\x16\x03\x01\x40\x00", 5));
   EXPECT_FALSE(server.failed());
   EXPECT_TRUE(server.output.empty());
@@ -97,7 +97,7 @@ TEST_F(TlsFaults, RecordFraming) {
 
 // Only the first certificate of a chain counts; lengths must hold.
 TEST_F(TlsFaults, CertificateList) {
-  tls_session s(true, 0, false);
+  tls_session s(true, 0, false, links);
   str a("first"), b("second"), c("third");
   str chain = length_prefixed(a, 3) + length_prefixed(b, 3) + length_prefixed(c, 3);
   EXPECT_EQ(s.parse_certificate_list(length_prefixed(chain, 3)), a);
@@ -109,11 +109,11 @@ TEST_F(TlsFaults, CertificateList) {
 
 // Messages out of order are unexpected_message.
 TEST_F(TlsFaults, UnexpectedHandshakeMessages) {
-  tls_session server(false, 0, true);
+  tls_session server(false, 0, true, links);
   server.receive(record(22, str("\x10\x00\x00\x02\x00\x00", 6)));  // ClientKeyExchange first
   EXPECT_EQ(server.output, plain_alert(kTlsUnexpectedMessage));
 
-  tls_session client(true, 0, true), peer(false, 0, true);
+  tls_session client(true, 0, true, links), peer(false, 0, true, links);
   client.start();
   peer.receive(take(client.output));
   str flight = take(peer.output);
@@ -125,13 +125,13 @@ TEST_F(TlsFaults, UnexpectedHandshakeMessages) {
 }
 
 TEST_F(TlsFaults, NoSuiteInCommon) {
-  tls_session client(true, 0, true), server(false, 0, true);
+  tls_session client(true, 0, true, links), server(false, 0, true, links);
   client.client_suites = uint_to_bytes(0x000A, 2);  // 3DES with RSA: not supported
   client.start();
   server.receive(take(client.output));
   EXPECT_EQ(server.output, plain_alert(kTlsHandshakeFailure));
   // A weak suite is refused while tls_weak_suites is off.
-  tls_session weak_client(true, 0, true), weak_server(false, 0, true);
+  tls_session weak_client(true, 0, true, links), weak_server(false, 0, true, links);
   weak_client.client_suites = uint_to_bytes(0x0001, 2);
   weak_client.start();
   weak_server.receive(take(weak_client.output));
@@ -144,7 +144,7 @@ TEST_F(TlsFaults, ClientOffersWeakSuitesOnlyWhenAsked) {
   const unsigned weak[] = {0x0001, 0x0002, 0x0018, 0x001A, 0x001B, 0x0062, 0x0064};
   for (const char* setting : {"off", "on"}) {
     store->set_value(sid::tls_weak_suites, str(setting));
-    tls_session client(true, 0, true);
+    tls_session client(true, 0, true, links);
     str hello = client.make_client_hello();
     const int at = 5 + 4 + 2 + 32 + 1;
     str suites = hello.substr(at + 2, int(be_at(hello, at, 2)));
@@ -162,7 +162,7 @@ TEST_F(TlsFaults, ClientOffersWeakSuitesOnlyWhenAsked) {
 TEST_F(TlsFaults, HandshakeMessagesAcrossRecords) {
   for (int piece : {0, 7, 100}) {
     SCOPED_TRACE(piece);
-    tls_session client(true, 0, true), server(false, 0, true);
+    tls_session client(true, 0, true, links), server(false, 0, true, links);
     client.start();
     server.receive(take(client.output));
     str flight = take(server.output);
@@ -188,7 +188,7 @@ TEST_F(TlsFaults, HandshakeMessagesAcrossRecords) {
 // A wrong Finished is decrypt_error: here the server's record of the
 // handshake differs from the client's.
 TEST_F(TlsFaults, WrongFinishedIsDecryptError) {
-  tls_session client(true, 0, true), server(false, 0, true);
+  tls_session client(true, 0, true, links), server(false, 0, true, links);
   client.start();
   server.receive(take(client.output));
   client.receive(take(server.output));
@@ -205,7 +205,7 @@ TEST_F(TlsFaults, WrongFinishedIsDecryptError) {
 TEST_F(TlsFaults, RefusedCertificateStopsTheHandshake) {
   tls::server_authentication = 1;
   for (int round = 0; round < 2; ++round) {
-    tls_session client(true, 0, true), server(false, 0, true);
+    tls_session client(true, 0, true, links), server(false, 0, true, links);
     client.start();
     server.receive(take(client.output));
     client.receive(take(server.output));
@@ -224,7 +224,7 @@ TEST_F(TlsFaults, TrustedCertificateIsVerified) {
   ASSERT_TRUE(file_write(str(platform_path(tls::kAuthorityDirectory)) + "builtin.der",
                          tls::builtin_authority_certificate()));
   tls::LoadAuthorityCertificates();
-  tls_session client(true, 0, true), server(false, 0, true);
+  tls_session client(true, 0, true, links), server(false, 0, true, links);
   client.start();
   exchange(client, server);
   EXPECT_TRUE(client.established());
@@ -236,7 +236,7 @@ TEST_F(TlsFaults, TrustedCertificateIsVerified) {
 // Alerts leave the sequence numbers alone: records after a warning still
 // check; close_notify marks the peer closed.
 TEST_F(TlsFaults, AlertsAndSequenceNumbers) {
-  tls_session client(true, 0, true), server(false, 0, true);
+  tls_session client(true, 0, true, links), server(false, 0, true, links);
   connect(client, server, 0x0005);
   server.output += server.make_alert(kTlsNoRenegotiation, kTlsWarning);
   server.send_data(str("after the warning"));
@@ -249,7 +249,7 @@ TEST_F(TlsFaults, AlertsAndSequenceNumbers) {
   EXPECT_EQ(client.peer_closed, 1);
   EXPECT_FALSE(client.failed());
   // A ClientHello after the handshake is declined with a warning.
-  tls_session other(true, 0, true);
+  tls_session other(true, 0, true, links);
   server.receive(client.protect(other.make_client_hello().substr(5), 22));
   EXPECT_FALSE(server.failed());
   client.receive(take(server.output));
@@ -260,7 +260,7 @@ TEST_F(TlsFaults, AlertsAndSequenceNumbers) {
 TEST_F(TlsFaults, Ssl3Sessions) {
   for (unsigned suite : {0x0005u, 0x002Fu, 0x0009u}) {
     SCOPED_TRACE(suite);
-    tls_session client(true, 0, true), server(false, 0, true);
+    tls_session client(true, 0, true, links), server(false, 0, true, links);
     client.set_version(1);
     connect(client, server, suite);
     EXPECT_NE(server.protocol, 0);
@@ -278,7 +278,7 @@ TEST_F(TlsFaults, Ssl2FormatClientHello) {
   str specs("\x01\x00\x80\x00\x00\x04\x00\x00\xff", 9);
   str body = str("\x01\x03\x01", 3) + uint_to_bytes(unsigned(specs.length()), 2) + uint_to_bytes(0, 2) +
              uint_to_bytes(16, 2) + specs + challenge;
-  tls_session server(false, 0, true);
+  tls_session server(false, 0, true, links);
   server.receive(str(char(0x80), 1) + char(body.length()) + body);
   ASSERT_FALSE(server.failed());
   EXPECT_EQ(server.client_random, str(char(0), 16) + challenge);
@@ -287,7 +287,7 @@ TEST_F(TlsFaults, Ssl2FormatClientHello) {
   EXPECT_EQ(server.output[0], 22);
   EXPECT_EQ(server.sent_step, 7);
   // Only a server's first record may be in that form.
-  tls_session client(true, 0, true);
+  tls_session client(true, 0, true, links);
   client.start();
   client.receive(str(char(0x80), 1) + char(body.length()) + body);
   EXPECT_TRUE(client.failed());
@@ -296,7 +296,7 @@ TEST_F(TlsFaults, Ssl2FormatClientHello) {
 // A cache entry lives 60 s from the ClientHello that made it.
 TEST_F(TlsFaults, SessionCacheLifetime) {
   clock_set_manual(true);
-  tls_session client(true, 0, true), server(false, 0, true);
+  tls_session client(true, 0, true, links), server(false, 0, true, links);
   connect(client, server, 0x002F);
   ASSERT_EQ(tls_session_cache.size(), 1);
   EXPECT_TRUE(tls_session_cache_find(server.keys.session_id).valid());

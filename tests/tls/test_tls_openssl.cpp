@@ -53,7 +53,7 @@ TEST_F(TlsOpenssl, ClientFetchesFromOpensslServer) {
     child server(s_server(port, c.openssl_cipher), pki + "s_server.log");
     int fd = connect_to(port);
     ASSERT_GE(fd, 0);
-    tls_session s(true, 0, true);
+    tls_session s(true, 0, true, links);
     s.send_data(str("GET / HTTP/1.0\r\n\r\n"));
     EXPECT_TRUE(pump(fd, s, [&] { return s.peer_closed != 0; }));
     close(fd);
@@ -81,7 +81,7 @@ TEST_F(TlsOpenssl, OpensslClientResumesWithServer) {
     if (poll(&p, 1, 50) <= 0) continue;
     int fd = accept(listener, nullptr, nullptr);
     ++connections;
-    tls_session s(false, 0, true);
+    tls_session s(false, 0, true, links);
     bool greeted = false;
     pump(fd, s, [&] {
       if (s.established() && !greeted) {
@@ -130,7 +130,7 @@ TEST_F(TlsOpenssl, OpensslClientReceivesLongResponse) {
     ASSERT_EQ(poll(&p, 1, 10000), 1);
     int fd = accept(listener, nullptr, nullptr);
     close(listener);
-    tls_session s(false, 0, true);
+    tls_session s(false, 0, true, links);
     bool sent = false;
     EXPECT_TRUE(pump(fd, s, [&] {
       if (s.established() && !sent) {

@@ -24,7 +24,7 @@ class TlsSuites : public TlsTest, public ::testing::WithParamInterface<suite_cas
 TEST_P(TlsSuites, HandshakeAndDataBothWays) {
   const suite_case c = GetParam();
   if (c.weak) store->set_value(sid::tls_weak_suites, str("on"));
-  tls_session client(true, 0, true), server(false, 0, true);
+  tls_session client(true, 0, true, links), server(false, 0, true, links);
   client.client_suites = uint_to_bytes(c.code, 2);
   client.send_data(str("hello server"));
   exchange(client, server);
@@ -47,7 +47,7 @@ TEST_P(TlsSuites, HandshakeAndDataBothWays) {
 TEST_P(TlsSuites, BlocksSentWhileEarlierRecordsAreHeld) {
   const suite_case c = GetParam();
   if (c.weak) store->set_value(sid::tls_weak_suites, str("on"));
-  tls_session client(true, 0, true), server(false, 0, true);
+  tls_session client(true, 0, true, links), server(false, 0, true, links);
   client.client_suites = uint_to_bytes(c.code, 2);
   client.start();
   exchange(client, server);

@@ -43,14 +43,13 @@ class TlsTest : public ::testing::Test {
     platform::reload_root();
     store = std::make_unique<settings>();
     store->reset_to_defaults(str());
-    tls::use_settings(store.get());
+    links.store = store.get();
     tls::server_authentication = 0;
     tls::unknown_certificates.clear();
     tls_session_cache.clear();
   }
   void TearDown() override {
     system(("rm -rf " + root).c_str());
-    tls::use_settings(nullptr);
     tls_session_cache.clear();
     log_set_stderr(true);
   }
@@ -82,4 +81,6 @@ class TlsTest : public ::testing::Test {
 
   std::string root;
   std::unique_ptr<settings> store;
+  // What the sessions are handed.
+  tls::engine_links links;
 };

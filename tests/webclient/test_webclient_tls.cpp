@@ -16,22 +16,23 @@ class WebClientTls : public WebClientTest {
  protected:
   void SetUp() override {
     WebClientTest::SetUp();
-    tls::use_settings(store.get());
+    tls_links.store = store.get();
     tls::server_authentication = 0;  // the peer's certificate is self-signed
-    tls::InstallSocketFactory();
+    tls::InstallSocketFactory(tls_links);
     port = http_peer::tls().port();
     ASSERT_NE(port, 0) << "the HTTPS peer did not start";
   }
   void TearDown() override {
     WebClientTest::TearDown();
     TplSocket::setTlsFactory(nullptr);
-    tls::use_settings(nullptr);
     tls::server_authentication = 1;
   }
   WebUri https(const char* host, const char* path) {
     return WebUri(str::format("https://%S:%d%S", host, port, path), true, true);
   }
   int port = 0;
+  // What the sockets' sessions are handed.
+  tls::engine_links tls_links;
 };
 
 TEST_F(WebClientTls, HttpsDirectAndThroughTheProxy) {
