@@ -184,7 +184,7 @@ void sip::on_as_feature_event_response(const sip_message& response) {
 // --- the server's events ---------------------------------------------------------
 
 void sip::write_server_state(int id, int index, const str& value) {
-  settings* store = sip_settings();
+  settings* store = config().store();
   if (store == nullptr) return;
   applying_server_state = true;
   if (index > 0) store->set_array_value(id, index, value);

@@ -78,7 +78,7 @@ bool sip::accept_pnp_notify(const sip_message& notify) {
   pnp_timer.stop();
   pnp_pending = 0;
   pnp_call_id = str();
-  if (settings* store = sip_settings()) store->set_value(sid::pnp_server, target);
+  if (settings* store = config().store()) store->set_value(sid::pnp_server, target);
   events().raise(&call_events::load_config);
   return true;
 }

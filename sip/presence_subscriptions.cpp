@@ -217,7 +217,7 @@ void sip::process_presence_notify(const str& call_id, const from_to_spec& from, 
       } else if (!text.empty()) {
         const from_to_spec own(sip_array_setting(aid::user_presence_uri, idx));
         if (!own.uri.empty() && own.uri == from.uri) {
-          if (settings* store = sip_settings()) store->set_array_value(aid::presence_state, idx, text);
+          if (settings* store = config().store()) store->set_array_value(aid::presence_state, idx, text);
         }
       }
     }

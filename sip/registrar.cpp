@@ -416,7 +416,7 @@ str sip::get_instance_id(int identity, bool raw) {
     str x = hmac_md5(mac, str("uuid")).to_hex().to_lower();
     str tail = mac.length() > 12 ? mac.right(12) : mac;
     uuid = x.substr(0, 8) + "-" + x.substr(9, 4) + "-4" + x.substr(13, 3) + "-8" + x.substr(16, 3) + "-" + tail;
-    if (settings* store = sip_settings()) store->set_array_value(aid::user_uid, identity + 1, uuid);
+    if (settings* store = config().store()) store->set_array_value(aid::user_uid, identity + 1, uuid);
   }
   if (raw) return uuid;
   return str("<urn:uuid:") + uuid + ">";
@@ -488,6 +488,6 @@ void sip::unregister_all(bool log_off, bool keep_no_auto_logoff) {
   }
   if (log_off) {
     events().raise(&call_events::reset_identity_states, keep_no_auto_logoff);
-    if (settings* store = sip_settings()) store->RequestStoreToFlash(true);
+    if (settings* store = config().store()) store->RequestStoreToFlash(true);
   }
 }

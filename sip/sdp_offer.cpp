@@ -87,7 +87,7 @@ void sip::build_local_media(connection& leg, const str& prefix, const str& setup
   }
   if (valid_identity(leg.identity) && sip_array_setting_on(aid::user_symmetrical_rtp, leg.identity + 1))
     m.attributes.push_back(str("direction:both"));
-  if (settings* store = sip_settings(); store != nullptr && valid_identity(leg.identity)) {
+  if (settings* store = config().store(); store != nullptr && valid_identity(leg.identity)) {
     payload_format_map formats = leg.rtp->formats;
     filter_codecs_by_ptime(m, formats, identity_codec_list(*store, leg.identity), identity_ptime(*store, leg.identity),
                            identity_setting(*this, aid::user_dtmf_info, leg.identity) == "sip_info_only");

@@ -127,7 +127,7 @@ void sip::dispatch_notify(notify_context& c) {
     if (!process_authorization(m)) return set_status(c, 401, "Unauthorized");
     answer_notify(c);
     c.answer = false;
-    if (settings* store = sip_settings()) {
+    if (settings* store = config().store()) {
       events().raise(&call_events::set_importing_settings, true);
       store->read_xml_text(m.body, 0);
       events().raise(&call_events::set_importing_settings, false);

@@ -564,7 +564,7 @@ int sip::process_sdp(connection& leg) {
                          policy && leg.srtp && savp_setting == "optional"};
 
   sdp_pass pass(*this, leg, remote, kept_remote, offer, answering, identity_ok, ice_enabled, ocs, server_type,
-                sip_settings());
+                config().store());
   for (const sdp_media& m : remote.media) weigh_media_line(pass, m);
 
   if (answering && !pass.accepted) {

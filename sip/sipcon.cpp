@@ -303,7 +303,7 @@ void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const st
   if (leg.sip_call_id.empty()) leg.sip_call_id = make_unique_id();
   if (!explicit_body) {
     if (leg.packet_size.empty()) leg.packet_size = sip_array_setting(aid::codec_size, leg.identity + 1);
-    if (sip_settings() != nullptr) leg.codecs = getInternalSdpFmts(leg.identity, *sip_settings());
+    if (config().store() != nullptr) leg.codecs = getInternalSdpFmts(leg.identity, *config().store());
     if (!(server_type == "ocs")) leg.srtp = sip_array_setting_on(aid::user_srtp, leg.identity + 1);
     if (!leg.skip_stats && (!repeat || leg.local_sdp.absent)) prepare_local_media(leg);
   }

@@ -127,7 +127,7 @@ int sip_interface::open_udp_port() {
     return port;
   }
   int bound = udp_socket.localAddress().port();
-  if (settings* s = sip_settings()) s->set_int(sid::sip_port, bound, true);
+  if (settings* s = config().store()) s->set_int(sid::sip_port, bound, true);
   SIP_LOG(6, "SIP: opened udp port %d\n", bound);
   update_dscp();
   lpcp_writer w(str("TUNNEL ICMP LISTEN"));
@@ -435,7 +435,7 @@ void sip_interface::close_multicast_port(const str& name) {
 
 void sip_interface::start_pnp() {
   SIP_LOG(5, "Initiating PNP setup\n");
-  if (settings* s = sip_settings()) s->set_value(sid::pnp_server, str());
+  if (settings* s = config().store()) s->set_value(sid::pnp_server, str());
   send_subscribe_pnp();
 }
 
