@@ -152,8 +152,8 @@ void connection::set_call_id(const str& new_call_id, bool ring) {
 }
 
 void connection::PrackHandling::StartTimer(sip& stack, int leg_id) {
-  timeout::start(timer, __FILE__, __LINE__, __func__, 64 * get_sip_retry_t1(), sip::prack_timeout, 0, &stack,
-                 id_arg(leg_id));
+  timeout::start(timer, __FILE__, __LINE__, __func__, 64 * get_sip_retry_t1(stack.config()), sip::prack_timeout, 0,
+                 &stack, id_arg(leg_id));
 }
 
 void connection::PrackHandling::OnTimeout(void* stack, void* leg_id) { sip::prack_timeout(stack, leg_id); }
@@ -249,7 +249,7 @@ void connection::choose_ice() {
   // its alternative) and the standard part of an alternative is taken.
   remote_ice = 1;
   if (ice_instance == nullptr) {
-    ice_owner = IceInstanceHandle::make();
+    ice_owner = IceInstanceHandle::make(stack().sip_setting(sid::ice_diagnostics).to_int(0) > 0);
     ice_instance = ice_owner.get();
   }
 }
@@ -286,7 +286,7 @@ void connection::setup_rtp_port() {
     if (tcp_only) rtcp_name = str();
     set_cac_data();
     if (ice_instance == nullptr) {
-      ice_owner = IceInstanceHandle::make();
+      ice_owner = IceInstanceHandle::make(stack().sip_setting(sid::ice_diagnostics).to_int(0) > 0);
       ice_instance = ice_owner.get();
     }
     ice_instance->Initialize(identity, tcp_only ? 1 : 0, rtp_name, rtp->stream_name, outgoing ? 1 : 0, 1,

@@ -4,8 +4,10 @@
 
 #include "core/str.h"
 
+class sip_config;
+
 // The identity index's `dfks` setting (false outside 0..11).
-bool dfks_enabled(int identity);
+bool dfks_enabled(const sip_config& config, int identity);
 // An unsigned amount times a decimal multiplier (either "." or "," as its
 // separator, which the product keeps), to three decimals with trailing
 // zeros dropped. An empty amount gives empty; an empty multiplier the

@@ -87,9 +87,9 @@ const agent_event kAgentEvents[] = {
 
 }  // namespace
 
-bool dfks_enabled(int identity) {
+bool dfks_enabled(const sip_config& config, int identity) {
   if (identity < 0 || identity > 11) return false;
-  return sip_array_setting_on(aid::dfks, identity + 1);
+  return config.array_setting_on(aid::dfks, identity + 1);
 }
 
 // identity -1: the first one of whatever identity.
@@ -107,7 +107,7 @@ subscription& sip::create_feature_event_subscription(int identity, const from_to
 }
 
 void sip::subscribe_as_feature_event(int identity, const from_to_spec& address, bool subscribe) {
-  if (!dfks_enabled(identity)) return;
+  if (!dfks_enabled(config(), identity)) return;
   auto it = find_feature_event_subscription(identity);
   if (!subscribe) {
     if (it == subscriptions.end()) return;
@@ -122,7 +122,7 @@ void sip::subscribe_as_feature_event(int identity, const from_to_spec& address, 
 
 bool sip::subscribe_as_feature_event_active_line() {
   const int identity = active_line_identity(*this);
-  if (!dfks_enabled(identity)) return false;
+  if (!dfks_enabled(config(), identity)) return false;
   subscription& s = create_feature_event_subscription(identity, get_identity_uri(identity, false));
   send_subscribe(s, s.expiry);
   return true;
@@ -144,7 +144,7 @@ void sip::send_feature_event_request(subscription& s, const str& body) {
 }
 
 void sip::set_do_not_disturb_csta(bool on, int identity) {
-  if (!dfks_enabled(identity) || sip_setting_on(sid::no_dnd)) return;
+  if (!dfks_enabled(config(), identity) || sip_setting_on(sid::no_dnd)) return;
   subscription* s = feature_event_subscription_for(identity);
   if (s == nullptr) return;
   send_feature_event_request(*s, csta_start("SetDoNotDisturb") + "<doNotDisturbOn>" + (on ? "true" : "false") +

@@ -100,11 +100,6 @@ str host_entry(const str& transport, const str& address) {
 
 str make_stun_transaction_id() { return random_bytes(16); }
 
-void get_rtp_port_range(unsigned short& start, unsigned short& end) {
-  start = static_cast<unsigned short>(sip_setting_int(sid::rtp_port_start, 49152));
-  end = static_cast<unsigned short>(sip_setting_int(sid::rtp_port_end, 65534));
-}
-
 // --- registration record ----------------------------------------------------------
 
 void registration::stop_timers(bool all) {
@@ -152,17 +147,17 @@ list<watched_entity>::iterator registration::find_watched_entity_in(const str& u
   return entities.end();
 }
 
-bool registration::settings_changed(int identity) const {
+bool registration::settings_changed(const sip_config& config, int identity) const {
   if (!valid_identity(identity)) return false;
   const int i = identity + 1;
-  return !(sip_array_setting(aid::user_realname, i) == user_realname) ||
-         !(sip_array_setting(aid::user_name, i) == user_name) ||
-         !(sip_array_setting(aid::user_host, i) == user_host) ||
-         !(sip_array_setting(aid::user_pname, i) == user_pname) ||
-         !(sip_array_setting(aid::user_pass, i) == user_pass) ||
-         !(sip_array_setting(aid::user_hash, i) == user_hash) ||
-         !(sip_array_setting(aid::user_outbound, i) == outbound_proxies) ||
-         !(sip_array_setting(aid::user_q, i) == user_q);
+  return !(config.array_setting(aid::user_realname, i) == user_realname) ||
+         !(config.array_setting(aid::user_name, i) == user_name) ||
+         !(config.array_setting(aid::user_host, i) == user_host) ||
+         !(config.array_setting(aid::user_pname, i) == user_pname) ||
+         !(config.array_setting(aid::user_pass, i) == user_pass) ||
+         !(config.array_setting(aid::user_hash, i) == user_hash) ||
+         !(config.array_setting(aid::user_outbound, i) == outbound_proxies) ||
+         !(config.array_setting(aid::user_q, i) == user_q);
 }
 
 void sip::reset_watched_entities(int identity) {
@@ -274,7 +269,7 @@ void sip::reset_registration(registration& r, const str& transport, const str& h
 void sip::register_identity(int identity, bool force, bool random) {
   if (!valid_identity(identity)) return;
   registration& r = registrations[identity];
-  if (!force && !r.settings_changed(identity)) return;
+  if (!force && !r.settings_changed(config(), identity)) return;
   if (r.registered) {
     r.reregister_after_unregister = 1;
     unregister_identity(identity, false, 0);
@@ -321,7 +316,7 @@ void sip::send_register(int identity, const str& expires) {
       if (sip_array_setting_on(aid::user_remove_all_bindings, i)) contact = str("*");
     }
     if (contact.text.empty() && contact.uri.empty()) {
-      contact = make_contact(identity, false, r.settings_changed(identity));
+      contact = make_contact(identity, false, r.settings_changed(config(), identity));
       if (!q.empty()) contact.set_param(str("q"), q);
       if (r.reg_id == 0) {
         r.reg_id = 1;
@@ -395,9 +390,9 @@ void sip::send_register(int identity, const str& expires) {
     }
     if (ocs) {
       m.add_header(str("ms-keep-alive"), str(), str("UAC;hop-hop=yes"));
-      m.add_header(str("ms-device-info"), str(), str("MAC=") + mac_dash_text() + ", vendor=qelt, version=456");
+      m.add_header(str("ms-device-info"), str(), str("MAC=") + mac_dash_text(config()) + ", vendor=qelt, version=456");
       str subnet;
-      if (get_local_network_address(subnet)) m.add_header(str("ms-subnet"), str(), subnet);
+      if (get_local_network_address(config(), subnet)) m.add_header(str("ms-subnet"), str(), subnet);
     }
     m.expires = expires;
     r.last_register = m;

@@ -12,6 +12,8 @@
 #include "sip/message/sip_message.h"
 #include "sip/presence_state.h"
 
+class sip_config;
+
 // A Call-ID and the CSeq number of the last request sent under it.
 struct request_sequence {
   str call_id;
@@ -73,7 +75,7 @@ struct registration_metrics {
 
   void start(const str& registrar_text, const str& contact_text);
   // The report due after a final response, else empty.
-  str finish(int status_code, int expires, const str& contact_text, const str& call_id);
+  str finish(const sip_config& config, int status_code, int expires, const str& contact_text, const str& call_id);
   str format_report(bool per_registration, const str& call_id) const;
 };
 
@@ -160,7 +162,7 @@ struct registration {
   bool is_trusted_source(const str& transport, const str& address, const str& proxy) const;
   list<watched_entity>::iterator find_watched_entity(const str& uri);
   static list<watched_entity>::iterator find_watched_entity_in(const str& uri, list<watched_entity>& entities);
-  bool settings_changed(int identity) const;
+  bool settings_changed(const sip_config& config, int identity) const;
 };
 
 // "TCP:" style host entry: transport, ":" and the binary address as text.
@@ -172,4 +174,3 @@ str make_stun_transaction_id();
 str stun_binding_request(const str& transaction);
 
 // The rtp_port_start / rtp_port_end settings.
-void get_rtp_port_range(unsigned short& start, unsigned short& end);

@@ -22,7 +22,8 @@ void registration_metrics::start(const str& registrar_text, const str& contact_t
   if (contact.empty()) contact = contact_text;
 }
 
-str registration_metrics::finish(int status_code, int expires, const str& contact_text, const str& call_id) {
+str registration_metrics::finish(const sip_config& config, int status_code, int expires, const str& contact_text,
+                                 const str& call_id) {
   if (started_us == 0) {
     SIP_LOG(5, "SIP: Registration Metrics failed\n");
     return str();
@@ -32,7 +33,7 @@ str registration_metrics::finish(int status_code, int expires, const str& contac
   if (contact.contains(kContactPlaceholderText, true)) {
     if (contact_text.empty())
       contact = contact.replace_all(kContactPlaceholderText,
-                                    sip_setting(sid::ip_adr) + ":" + sip_setting(sid::sip_port));
+                                    config.setting(sid::ip_adr) + ":" + config.setting(sid::sip_port));
     else
       contact = contact_text;
   } else if (!contact_text.empty()) {

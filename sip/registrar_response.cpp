@@ -393,7 +393,7 @@ void sip::process_registrar_packet(registration& r, sip_message& m, const str& t
   // Every answer: the redirects, the report, the firmware check and a
   // redial that waited for the registration.
   if (status >= 200 && status < 300) r.redirects.clear();
-  str report = r.metrics.finish(status, r.expires, matched_uri, r.call_id);
+  str report = r.metrics.finish(config(), status, r.expires, matched_uri, r.call_id);
   SIP_LOG(9, "SIP: registration report %d/%d: '%s'\n", identity, status, report.c_str());
   if (!report.empty()) send_registration_report(identity, report);
   if (identity == 0 && first_registration_response) {

@@ -32,17 +32,17 @@ str attribute_name(const str& a) {
 
 }  // namespace
 
-int get_media_transport_offer(int identity) {
+int get_media_transport_offer(const sip_config& config, int identity) {
   if (!valid_identity(identity)) return 3;
-  const str v = sip_array_setting(aid::user_media_transport_offer, identity + 1).trim();
+  const str v = config.array_setting(aid::user_media_transport_offer, identity + 1).trim();
   if (v == "tcp") return 2;
   if (v == "udp") return 1;
   return 3;
 }
 
-int get_media_setup_offer(int identity) {
+int get_media_setup_offer(const sip_config& config, int identity) {
   if (!valid_identity(identity)) return 1;
-  const str v = sip_array_setting(aid::user_media_setup_offer, identity + 1).trim();
+  const str v = config.array_setting(aid::user_media_setup_offer, identity + 1).trim();
   if (v == "passive") return 2;
   if (v == "any") return 3;
   return 1;
@@ -50,10 +50,11 @@ int get_media_setup_offer(int identity) {
 
 void sip::prepare_local_media(connection& leg) {
   int transport = leg.rtp.get_transport_mode();
-  if (transport == 0 || transport == 3) transport = get_media_transport_offer(leg.identity);
+  if (transport == 0 || transport == 3) transport = get_media_transport_offer(config(), leg.identity);
   leg.local_sdp.media = list<sdp_media>();
   if (transport == 1) build_local_media(leg, str(), str());
-  else if (transport == 2) build_local_media(leg, str("TCP/"), str(media_setup_name(get_media_setup_offer(leg.identity))));
+  else if (transport == 2)
+    build_local_media(leg, str("TCP/"), str(media_setup_name(get_media_setup_offer(config(), leg.identity))));
   else return;
   leg.AdjustCodecsToAvailableBandwidth();
 }

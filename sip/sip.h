@@ -249,10 +249,10 @@ class sip {
   bool offer_gruu_enabled();
   bool offer_outbound_enabled();
   int get_dirty_host_ttl();
-  static int get_failover_response_code();
-  static str get_failover_response_rest();
-  static int get_failover_response_reg_code();
-  static str get_failover_response_reg_rest();
+  int get_failover_response_code() const;
+  str get_failover_response_rest() const;
+  int get_failover_response_reg_code() const;
+  str get_failover_response_reg_rest() const;
   // Call-backs of other subsystems, by name (one per key).
   smap<ComposedId, CallbackHandler::CallbackObject> callbacks;
   void register_callback(const ComposedId& key, std::function<void(var_set&)> fn);
@@ -396,7 +396,7 @@ class sip {
   void send_ack(connection& leg, const str& content_type = str(), const str& body = str());
   void send_error_ack(const sip_message& response, const sip_message& invite);
   static bool same_branch(const sip_message& request, const sip_message& response);
-  static bool transaction_alive(const time_value& sent);
+  bool transaction_alive(const time_value& sent) const;
   void send_prack(connection& leg);
   void send_info(connection& leg, const str& kind, const str& value);
   void send_update(connection& leg);

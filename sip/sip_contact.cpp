@@ -300,11 +300,11 @@ str complete_sip_uri(const str& text, const str& default_host_port) {
   return make_sip_url(scheme, user, host, port, params, headers);
 }
 
-bool get_local_network_address(str& out) {
+bool get_local_network_address(const sip_config& config, str& out) {
   if (ipv6_network_mode()) return false;
-  str mask = sip_setting(sid::netmask);
+  str mask = config.setting(sid::netmask);
   if (mask.empty()) return false;
-  str a = ip_from_text(sip_setting(sid::ip_adr));
+  str a = ip_from_text(config.setting(sid::ip_adr));
   str m = ip_from_text(mask);
   if (a.length() != 4 || m.length() != 4) return false;
   str net(a);
@@ -313,8 +313,8 @@ bool get_local_network_address(str& out) {
   return true;
 }
 
-str mac_dash_text() {
-  str mac = sip_setting(sid::mac);
+str mac_dash_text(const sip_config& config) {
+  str mac = config.setting(sid::mac);
   str out;
   for (int i = 0; i + 1 < mac.length() && i < 12; i += 2) {
     if (!out.empty()) out.append('-');

@@ -5,6 +5,8 @@
 #include "core/str.h"
 #include "sip/message/from_to_spec.h"
 
+class sip_config;
+
 // True when a ';'-separated parameter of the text is named `name`.
 bool has_uri_param(const str& params, const str& name);
 // True when either tag is empty or both are equal (no case).
@@ -23,6 +25,6 @@ str addr_display(const str& name_addr);
 void addr_host_port(const str& name_addr, str& host, str& port);
 str complete_sip_uri(const str& text, const str& default_host_port);
 // ip_adr AND netmask as dotted text (IPv4 only).
-bool get_local_network_address(str& out);
+bool get_local_network_address(const sip_config& config, str& out);
 // The setting mac as six pairs joined by "-".
-str mac_dash_text();
+str mac_dash_text(const sip_config& config);

@@ -82,18 +82,18 @@ void give_local_tag(from_to_spec& party) {
 
 // --- common headers -----------------------------------------------------------
 
-void add_supported_header(sip_message& msg) {
+void add_supported_header(const sip_config& config, sip_message& msg) {
   if (msg.call_id.matches_at(kMohPrefix, 0, true)) return;
-  const bool prack = sip_setting_on(sid::send_prack);
-  const bool timer = sip_setting_on(sid::timer_support);
+  const bool prack = config.setting_on(sid::send_prack);
+  const bool timer = config.setting_on(sid::timer_support);
   bool moh = false;
   str extra;
   const bool own = valid_identity(msg.identity);
   if (own) {
-    moh = !sip_array_setting(aid::user_stream, msg.identity + 1).empty();
-    extra = sip_array_setting(aid::user_additional_supported_header, msg.identity + 1);
+    moh = !config.array_setting(aid::user_stream, msg.identity + 1).empty();
+    extra = config.array_setting(aid::user_additional_supported_header, msg.identity + 1);
   }
-  if (own && sip_array_setting(aid::user_server_type, msg.identity + 1) == "ocs") {
+  if (own && config.array_setting(aid::user_server_type, msg.identity + 1) == "ocs") {
     const str name("Supported");
     msg.add_header(name, str(), str("replaces"));
     msg.add_header(name, str(), str("from-change"));
@@ -112,18 +112,18 @@ void add_supported_header(sip_message& msg) {
   msg.set_header(kSupportedHeader, kSupportedShort, value);
 }
 
-void add_call_info_icon(sip_message& msg, int identity, call_queries& queries) {
+void add_call_info_icon(const sip_config& config, sip_message& msg, int identity, call_queries& queries) {
   if (!valid_identity(identity)) return;
   // Tied to the phone book: the setting follows the identity's own photo.
-  if (sip_array_setting_on(aid::user_pic_tie_to_tbook, identity + 1) && sip_settings() != nullptr)
-    sip_settings()->set_array_value(aid::user_pic, identity + 1, queries.identity_photo_uri(identity).ToString());
-  str pic = sip_array_setting(aid::user_pic, identity + 1);
+  if (config.array_setting_on(aid::user_pic_tie_to_tbook, identity + 1) && config.store() != nullptr)
+    config.store()->set_array_value(aid::user_pic, identity + 1, queries.identity_photo_uri(identity).ToString());
+  str pic = config.array_setting(aid::user_pic, identity + 1);
   if (pic.empty()) return;
   msg.set_header(str("Call-Info"), str(), str("icon=\"") + pic + "\"");
 }
 
-void add_alert_info(sip_message& msg, const connection& leg) {
-  str a = valid_identity(leg.identity) ? sip_array_setting(aid::user_alert_info, leg.identity + 1) : str();
+void add_alert_info(const sip_config& config, sip_message& msg, const connection& leg) {
+  str a = valid_identity(leg.identity) ? config.array_setting(aid::user_alert_info, leg.identity + 1) : str();
   if (!a.empty()) {
     str value = str("<") + a + ">";
     if (leg.intercom) value += ";info=alert-autoanswer;delay=0";
@@ -187,23 +187,23 @@ int sip::get_dirty_host_ttl() { return sip_setting(sid::dirty_host_ttl).to_int(0
 namespace {
 
 // "503 text": the code, 0 when the setting is empty.
-int failover_code(int id) {
-  str v = sip_setting(id).trim();
+int failover_code(const sip_config& config, int id) {
+  str v = config.setting(id).trim();
   return v.empty() ? 0 : v.field(0, ' ').to_int(0);
 }
 
-str failover_rest(int id) {
-  str v = sip_setting(id).trim();
+str failover_rest(const sip_config& config, int id) {
+  str v = config.setting(id).trim();
   int blank = v.find_first_of(" \t");
   return blank < 0 ? str() : v.substr(blank + 1).trim();
 }
 
 }  // namespace
 
-int sip::get_failover_response_code() { return failover_code(sid::sip_failover_response); }
-str sip::get_failover_response_rest() { return failover_rest(sid::sip_failover_response); }
-int sip::get_failover_response_reg_code() { return failover_code(sid::sip_failover_response_reg); }
-str sip::get_failover_response_reg_rest() { return failover_rest(sid::sip_failover_response_reg); }
+int sip::get_failover_response_code() const { return failover_code(config(), sid::sip_failover_response); }
+str sip::get_failover_response_rest() const { return failover_rest(config(), sid::sip_failover_response); }
+int sip::get_failover_response_reg_code() const { return failover_code(config(), sid::sip_failover_response_reg); }
+str sip::get_failover_response_reg_rest() const { return failover_rest(config(), sid::sip_failover_response_reg); }
 
 void sip::register_callback(const ComposedId& key, std::function<void(var_set&)> fn) {
   callbacks[key] = CallbackHandler::CallbackObject(std::move(fn));

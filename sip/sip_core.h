@@ -13,6 +13,7 @@
 class sip;
 class connection;
 class call_queries;
+class sip_config;
 
 // One received message, kept for the memory time so that a retransmission
 // is recognised: by its mark, not a whole copy.
@@ -65,11 +66,12 @@ str make_branch();
 str get_user_agent();
 
 // The Supported header(s) the settings allow (nothing on "moh-" dialogs).
-void add_supported_header(sip_message& msg);
-// Call-Info with the identity's picture.
-void add_call_info_icon(sip_message& msg, int identity, call_queries& queries);
+void add_supported_header(const sip_config& config, sip_message& msg);
+// Call-Info with the identity's picture (tied to the phone book, the
+// setting is first brought up to date in the store).
+void add_call_info_icon(const sip_config& config, sip_message& msg, int identity, call_queries& queries);
 // Alert-Info of the identity, with auto-answer on intercom legs.
-void add_alert_info(sip_message& msg, const connection& leg);
+void add_alert_info(const sip_config& config, sip_message& msg, const connection& leg);
 // Allow and Allow-Events.
 void add_allow_headers(sip_message& msg);
 

@@ -258,7 +258,7 @@ void sip::monitor_dialog(connection& leg, const dialog_step& step) {
   if (!step.invite && !bye_request) return;
   // The ACK wait: 64 x T1.
   auto start_monitoring = [&]() {
-    timeout::start(leg.ack_timer, __FILE__, __LINE__, __func__, 64 * get_sip_retry_t1(), ack_timeout, 0, this,
+    timeout::start(leg.ack_timer, __FILE__, __LINE__, __func__, 64 * get_sip_retry_t1(config()), ack_timeout, 0, this,
                    id_arg(leg.id));
   };
   const int code = step.status;

@@ -168,7 +168,7 @@ void sip::process_491(connection& leg) {
     process_failure(leg, str("UNREACH"));
     return;
   }
-  const int t1 = get_sip_retry_t1();
+  const int t1 = get_sip_retry_t1(config());
   if (leg.deleting || leg.retry_offset >= 6 * t1 || leg.dialog_state != dialog_phase::confirmed) return;
   const int low = leg.retry_offset + (leg.outgoing ? 2100 : 200);
   const int high = leg.retry_offset + (leg.outgoing ? 4000 : 2000);

@@ -44,7 +44,7 @@ void connection::ProcessIceCandidates(const str& ufrag, const str& pwd, const li
                                                default_address);
       // An incoming leg starts its checks after allocation or with its 200.
       if (peer != nullptr && outgoing) {
-        IceEngine::OpenTurnPermissions(*peer);
+        IceEngine::OpenTurnPermissions(stack().config(), *peer);
         peer->PrepareChecks();
         peer->StartConnectivityCheck(id, received_definitive_response);
       }
@@ -212,7 +212,7 @@ bool sip::ice_candidates_after_allocation(connection& leg) {
   if (!leg.ice) return true;
   leg.set_local_candidates();
   if (!leg.remote_ice || leg.ice_instance == nullptr) return true;
-  IceEngine::PopulateLocalCandidates(*leg.ice_instance, leg.ms_ice_port_name);
+  IceEngine::PopulateLocalCandidates(config(), *leg.ice_instance, leg.ms_ice_port_name);
   if (leg.outgoing) return true;
   IcePeer* peer = leg.ice_peer();
   if (peer == nullptr) return true;

@@ -32,7 +32,7 @@ void sip::send_ok_options(const sip_message& msg) {
   set_option_headers(r);
   if (r.to.tag.empty()) give_local_tag(r.to);
   add_allow_headers(r);
-  add_supported_header(r);
+  add_supported_header(config(), r);
   r.record_route = msg.record_route;
   const int identity = get_outgoing_identity();
   r.contact.push_back(make_contact(identity, true, false));
@@ -45,7 +45,7 @@ void sip::send_ok_options_in_dialog(connection& leg) {
   sip_message r = leg_response(leg, 200, str("Ok"), leg.remote_cseq, sip_names::OPTIONS, false, true, true);
   set_option_headers(r);
   add_allow_headers(r);
-  add_supported_header(r);
+  add_supported_header(config(), r);
   r.content_type = str("application/sdp");
   r.body = sdp::serialize(leg.local_sdp, 0);
   send_packet(r);

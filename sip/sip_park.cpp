@@ -91,7 +91,7 @@ void sip::send_park_invite(connection& leg) {
     m.add_header(str("Supported"), str("k"), str(tag));
   m.add_header(str("ms-keep-alive"), str(), str("UAC;hop-hop=yes"));
   str subnet;
-  if (get_local_network_address(subnet)) m.add_header(str("ms-subnet"), str(), subnet);
+  if (get_local_network_address(config(), subnet)) m.add_header(str("ms-subnet"), str(), subnet);
   m.content_type = leg.content_type;
   m.body = park_request_body();
   leg.last_request = m;

@@ -212,7 +212,7 @@ void sip::make_response(sip_message& out, const sip_message& request, int code, 
   if (!request.via.empty()) {
     r.via = request.via;
     add_allow_headers(r);
-    add_supported_header(r);
+    add_supported_header(config(), r);
   }
   out = r;
 }
@@ -326,7 +326,7 @@ bool sip::accept_request(const sip_message& msg, const str& transport) {
 // here; true when a 2xx must be acknowledged by its leg.
 bool sip::acknowledge_invite_response(const sip_message& msg, const sip_message& answer, const time_value& ts) {
   if (!(msg.cseq_method == sip_names::INVITE) || msg.fake) return false;
-  const long limit = static_cast<long>(get_sip_retry_t1()) * get_sip_request_timeout();
+  const long limit = static_cast<long>(get_sip_retry_t1(config())) * get_sip_request_timeout(config());
   const bool alive = ts.zero() || ts.ms_until(time_value::now()) < limit;
   if (msg.status >= 300) {
     if (answer_complete(answer)) {

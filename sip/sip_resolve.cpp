@@ -119,7 +119,7 @@ route_step route_udp(sip& s, int id, pending_packet& p, const route_entry& e, in
     s.add_discovered_address(m.identity, p.dest_transport, ip_from_text(e.host));
     return route_step::next;
   }
-  if (t1 == 0) t1 = get_sip_retry_t1();
+  if (t1 == 0) t1 = get_sip_retry_t1(s.config());
   str sip_port = s.sip_setting(sid::sip_port);
   if (sip_port.empty()) {
     p.elapsed_ms = 0;
@@ -483,7 +483,7 @@ void sip::reroute_pending_packet(pending_packet& packet) {
     p = find_pending(id);
     if (p != nullptr && p->retransmit && kind == "udp") {
       p->elapsed_ms = 0;
-      p->interval_ms = get_sip_retry_t1();
+      p->interval_ms = get_sip_retry_t1(config());
       timeout::start(p->retransmit_timer, kUnit, __LINE__, "static void sip::resend_packet(void *, void *)",
                      p->interval_ms, resend_packet, 0, this, id_arg(id));
     }

@@ -31,18 +31,18 @@ bool is_transport(const str& t) { return t == "udp" || t == "tcp" || t == "tls";
 
 }  // namespace
 
-int get_sip_retry_t1() {
-  int t1 = sip_setting_int(sid::sip_retry_t1, 0);
+int get_sip_retry_t1(const sip_config& config) {
+  int t1 = config.setting_int(sid::sip_retry_t1, 0);
   return t1 > 0 ? t1 : 500;
 }
 
-int get_sip_request_timeout() {
-  int f = sip_setting_int(sid::sip_request_timeout, 0);
+int get_sip_request_timeout(const sip_config& config) {
+  int f = config.setting_int(sid::sip_request_timeout, 0);
   return f >= 1 && f <= 64 ? f : 64;
 }
 
-int get_max_forwards() {
-  int n = sip_setting_int(sid::max_forwards, 0);
+int get_max_forwards(const sip_config& config) {
+  int n = config.setting_int(sid::max_forwards, 0);
   return n > 0 ? n : 70;
 }
 
@@ -132,8 +132,8 @@ void sip::resend_packet(void* self, void* idp) {
     s->reroute_pending_packet(p);
     return;
   }
-  const int t1 = get_sip_retry_t1();
-  const int limit = get_sip_request_timeout() * t1;
+  const int t1 = get_sip_retry_t1(s->config());
+  const int limit = get_sip_request_timeout(s->config()) * t1;
   const sip_message& m = p.whole_message();
   if (!m.is_request && p.interval_ms == 60000) {
     SIP_LOG(9, "SIP: resend_packet id %d in %d/%d\n", id, p.interval_ms, p.elapsed_ms);
@@ -184,10 +184,10 @@ void sip::resend_packet(void* self, void* idp) {
                  again->interval_ms, resend_packet, 0, s, id_arg(id));
 }
 
-void sip::update_packet_ttl(pending_packet& p) { update_packet_ttl(p, get_sip_retry_t1()); }
+void sip::update_packet_ttl(pending_packet& p) { update_packet_ttl(p, get_sip_retry_t1(config())); }
 
 void sip::update_packet_ttl(pending_packet& p, int t1) {
-  int life = get_sip_request_timeout() * t1 + 3000;
+  int life = get_sip_request_timeout(config()) * t1 + 3000;
   bool short_life = p.method() == sip_names::NOTIFY || p.method() == sip_names::OPTIONS ||
                     p.method() == sip_names::SUBSCRIBE || p.cseq_method() == sip_names::NOTIFY ||
                     p.cseq_method() == sip_names::SUBSCRIBE;
@@ -207,7 +207,8 @@ void sip::update_packet_timeout(pending_packet& p) {
                               : (m.status >= 200 && m.status <= 299 && m.cseq_method == sip_names::INVITE);
   if (!watched) return;
   timeout::start(p.retransmit_timer, kUnit, __LINE__, "void sip::update_packet_timeout(pending_packet &)",
-                 get_sip_request_timeout() * get_sip_retry_t1(), transaction_timeout, 0, this, id_arg(p.id));
+                 get_sip_request_timeout(config()) * get_sip_retry_t1(config()), transaction_timeout, 0, this,
+                 id_arg(p.id));
 }
 
 void sip::transaction_timeout(void* self, void* idp) {
@@ -404,7 +405,7 @@ void sip::send_response(sip_message&& given) {
   pending_packets.index(p, call_id_key);
   kept_for_its_lifetime.end();
   const sip_message& m = p.message();
-  const int t1 = get_sip_retry_t1();
+  const int t1 = get_sip_retry_t1(config());
   p.elapsed_ms = 0;
   p.interval_ms = t1;
   update_packet_ttl(p, t1);
@@ -515,14 +516,14 @@ void sip::plan_request_route(sip_message& work, pending_packet& p) {
 void sip::send_request(const sip_message& given, bool deferred) {
   sip_message work = given;
   if (!request_is_complete(work)) return;
-  if (work.max_forwards.empty()) work.max_forwards = str(get_max_forwards(), 0);
+  if (work.max_forwards.empty()) work.max_forwards = str(get_max_forwards(config()), 0);
 
   const int id = next_packet_id++;
   zone_scope kept_for_its_lifetime;  // the entry and its copies of the message
   pending_packet& p = pending_packets.add(id);
   p.dest_port = 0;
   p.elapsed_ms = 0;
-  const int t1 = get_sip_retry_t1();
+  const int t1 = get_sip_retry_t1(config());
   p.interval_ms = t1;
   p.retransmit = work.method == sip_names::ACK ? 0 : 1;
   update_packet_ttl(p, t1);

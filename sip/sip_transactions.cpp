@@ -26,8 +26,8 @@ void release_drained_heap(sip& s) {
 constexpr int kMaxReceivedPackets = 2048;
 
 // 64 x T1, at least 32 s.
-int memory_time_ms() {
-  int m = 64 * get_sip_retry_t1();
+int memory_time_ms(const sip_config& config) {
+  int m = 64 * get_sip_retry_t1(config);
   return m < 32000 ? 32000 : m;
 }
 
@@ -123,8 +123,8 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
       send_callback(send_context, id_arg(resend->id), resend->wire_text, resend->dest_transport, resend->dest_host,
                     resend->dest_port);
     trace.record(resend->wire_text, resend->dest_transport, resend->dest_host, resend->dest_port, 0);
-    timeout::startCoarse(found->expiry, __FILE__, __LINE__, __func__, memory_time_ms(), remove_received_packet, this,
-                         id_arg(found->id));
+    timeout::startCoarse(found->expiry, __FILE__, __LINE__, __func__, memory_time_ms(config()), remove_received_packet,
+                         this, id_arg(found->id));
     return true;
   }
 
@@ -132,7 +132,7 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
   while (received_packets.count() >= kMaxReceivedPackets) received_packets.erase(received_packets.begin()->id);
   const int id = next_received_packet_id++;
   received_packet& r = received_packets.add(id, msg, key);
-  timeout::startCoarse(r.expiry, __FILE__, __LINE__, __func__, memory_time_ms(), remove_received_packet, this,
+  timeout::startCoarse(r.expiry, __FILE__, __LINE__, __func__, memory_time_ms(config()), remove_received_packet, this,
                        id_arg(id));
 
   // A PRACK stops the reliable provisional response that its RAck names.

@@ -28,7 +28,7 @@ void sip::on_transport_error(int packet_id) {
   SIP_LOG(3, "SIP: transport error: %d -> %s:%s:%d\n", packet_id, p.dest_transport.c_str(), p.dest_host.c_str(),
           p.dest_port);
   if (p.dest_transport == "udp") {
-    p.elapsed_ms = get_sip_request_timeout() * get_sip_retry_t1();
+    p.elapsed_ms = get_sip_request_timeout(config()) * get_sip_retry_t1(config());
     if (final_invite_response(p.whole_message())) {
       reroute_pending_packet(p);
       return;

@@ -120,7 +120,7 @@ void sip::send_180(connection& leg) {
     r.add_header(str("RSeq"), str(), r.rseq);
     leg.set_prack_state(1);
   }
-  add_call_info_icon(r, leg.identity, queries());
+  add_call_info_icon(config(), r, leg.identity, queries());
   add_allow_headers(r);
   if (with_sdp) {
     r.content_type = str("application/sdp");
@@ -148,9 +148,9 @@ void sip::send_183(connection& leg) {
     r.add_header(str("RSeq"), str(), r.rseq);
   }
   r.set_header(str("User-Agent"), str(), get_user_agent());
-  add_call_info_icon(r, leg.identity, queries());
+  add_call_info_icon(config(), r, leg.identity, queries());
   add_allow_headers(r);
-  add_supported_header(r);
+  add_supported_header(config(), r);
   r.content_type = str("application/sdp");
   r.body = sdp_text(leg.local_sdp);
   const dialog_step step = dialog_step_of(r);
@@ -196,9 +196,9 @@ void sip::send_ok_invite(connection& leg, bool keep_media) {
   }
   r.set_header(str("User-Agent"), str(), get_user_agent());
   if (with_sdp && !(leg.content_type == "application/ms-conf-invite+xml")) r.content_type = leg.content_type;
-  add_call_info_icon(r, leg.identity, queries());
+  add_call_info_icon(config(), r, leg.identity, queries());
   add_allow_headers(r);
-  add_supported_header(r);
+  add_supported_header(config(), r);
   leg.add_ice_diagnostics(r);
   if (!leg.on_behalf_of.empty()) r.set_header(kOnBehalfOfHeader, str(), leg.on_behalf_of);
   if (r.content_type == "application/csta+xml") r.body = leg.csta_response;
@@ -226,7 +226,7 @@ void sip::send_ok_update(connection& leg) {
     r.content_type = str("application/sdp");
     r.body = sdp_text(leg.local_sdp);
   }
-  add_supported_header(r);
+  add_supported_header(config(), r);
   if (!leg.initial_invite && !leg.session_expires_text.empty()) {
     if (leg.timer_required) r.set_header(str("Require"), str(), str("timer"));
     r.set_header(str("Session-Expires"), str("x"), leg.session_expires_text);
@@ -339,7 +339,7 @@ void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const st
     if (leg.ms_conversation_id.empty()) leg.ms_conversation_id = random_uuid(false);
     m.set_header(str("Ms-Conversation-ID"), str(), leg.ms_conversation_id);
     str subnet;
-    if (get_local_network_address(subnet)) m.add_header(str("ms-subnet"), str(), subnet);
+    if (get_local_network_address(config(), subnet)) m.add_header(str("ms-subnet"), str(), subnet);
   }
   if (!short_form) m.set_header(str("X-Serialnumber"), str(), sip_setting(sid::mac));
   if (leg.initial_invite && leg.invite_time.zero()) leg.invite_time = time_value::now();
@@ -363,10 +363,10 @@ void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const st
   if (!diversions.empty()) m.add_header_values(str("Diversion"), diversions);
   m.set_header(str("User-Agent"), str(), get_user_agent());
   m.set_header(str("Accept"), str(), leg.content_type);
-  add_call_info_icon(m, leg.identity, queries());
-  add_alert_info(m, leg);
+  add_call_info_icon(config(), m, leg.identity, queries());
+  add_alert_info(config(), m, leg);
   add_allow_headers(m);
-  add_supported_header(m);
+  add_supported_header(config(), m);
   if (server_type == "ccm") {
     if (leg.hold_state == 2) m.set_header(str("Call-Info"), str(), str("<urn:x-cisco-remotecc:hold>"));
     else if (leg.resume_pending) m.set_header(str("Call-Info"), str(), str("<urn:x-cisco-remotecc:resume>"));
@@ -522,12 +522,12 @@ bool sip::same_branch(const sip_message& request, const sip_message& response) {
   return branch == request.branch;
 }
 
-bool sip::transaction_alive(const time_value& sent) {
+bool sip::transaction_alive(const time_value& sent) const {
   if (sent.zero()) return true;
   time_value now = time_value::now();
   const long us = (now.sec - sent.sec) * 1000000L + (now.usec - sent.usec);
   const long ms = (us + 500) / 1000;
-  return ms < static_cast<long>(get_sip_retry_t1()) * get_sip_request_timeout();
+  return ms < static_cast<long>(get_sip_retry_t1(config())) * get_sip_request_timeout(config());
 }
 
 void sip::send_prack(connection& leg) {

@@ -24,34 +24,9 @@ str sip_setting(int id) {
   return s != nullptr ? s->get_value(id) : str();
 }
 
-str sip_array_setting(int id, int index) {
-  settings* s = sip_settings();
-  return s != nullptr ? s->get_array_value(id, index) : str();
-}
-
 bool sip_setting_on(int id) {
   settings* s = sip_settings();
   return s != nullptr && s->get_on(id);
-}
-
-bool sip_array_setting_on(int id, int index) {
-  settings* s = sip_settings();
-  return s != nullptr && s->get_array_on(id, index);
-}
-
-int sip_setting_int(int id, int def) {
-  settings* s = sip_settings();
-  return s != nullptr ? s->get_int(id, def) : def;
-}
-
-const str& sip_setting_text(int id) {
-  settings* s = sip_settings();
-  return s != nullptr ? s->get_raw_value(id) : StrConst::kEmpty;
-}
-
-const str& sip_array_setting_text(int id, int index) {
-  settings* s = sip_settings();
-  return s != nullptr ? s->get_array_raw_value(id, index) : StrConst::kEmpty;
 }
 
 str sip_config::setting(int id) const { return store_ != nullptr ? store_->get_value(id) : str(); }

@@ -1,7 +1,10 @@
 #pragma once
-// The settings that the SIP code reads: the store the program's stack was
-// handed, or the one a test installs. Without either every setting reads as
-// empty.
+// The settings that the SIP code reads. The stack and what it calls read
+// the store the stack was handed (sip_config); the few readers that are
+// handed nothing (the name-address writer's display-name encoding, the
+// media ports' local address, the quiet host's signalling TOS) read the
+// store the program's stack registered, or the one a test installs.
+// Without either every setting reads as empty.
 
 #include "core/str.h"
 
@@ -26,18 +29,11 @@ class sip_settings_registration {
   settings* previous_;
 };
 
-// The current text of a scalar setting; empty without a store.
+// The registered store's current text of a scalar setting; empty without
+// a store.
 str sip_setting(int id);
-// An indexed setting; identity i (0 to 11) is at index i + 1.
-str sip_array_setting(int id, int index);
 // The setting read as a boolean ("on", "true", "yes", "1").
 bool sip_setting_on(int id);
-bool sip_array_setting_on(int id, int index);
-int sip_setting_int(int id, int def);
-// The stored texts, before macros and address normalising (empty without
-// a store): the key of a memo of what is built from a setting.
-const str& sip_setting_text(int id);
-const str& sip_array_setting_text(int id, int index);
 
 // The settings of one store as the SIP code reads them; without a store
 // every setting reads as empty (a stack on its own). The store outlives it.

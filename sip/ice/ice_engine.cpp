@@ -17,11 +17,11 @@ struct kind_addresses {
 
 }  // namespace
 
-void IceEngine::PopulateLocalCandidates(IceInstance& in, const str& relay_port_name) {
+void IceEngine::PopulateLocalCandidates(const sip_config& config, IceInstance& in, const str& relay_port_name) {
   SIP_LOG(6, "IceEngine::PopulateLocalCandidates ()\n");
   in.relay_port_name_ = relay_port_name;
   in.candidates_.clear();
-  const bool support_rtcp = sip_setting_on(sid::support_rtcp);
+  const bool support_rtcp = config.setting_on(sid::support_rtcp);
   rtp_port* main_port = in.FindPort(in.port_name_);
   rtp_port* relay = in.FindPort(in.relay_port_name_);
   if (main_port == nullptr && relay == nullptr) return;
@@ -39,7 +39,7 @@ void IceEngine::PopulateLocalCandidates(IceInstance& in, const str& relay_port_n
       kind4_port = relay;
     }
   }
-  const int mask = sip_setting(sid::ice_diagnostics).to_int(0);
+  const int mask = config.setting(sid::ice_diagnostics).to_int(0);
   if ((mask & 0x1f) != 0) {
     in.diagnostics_ = 1;
     const int bits[9] = {0, 1, 2, 4, 8, 0, 16, 16, 16};
@@ -105,7 +105,7 @@ void IceEngine::PopulateLocalCandidates(IceInstance& in, const str& relay_port_n
                       type, a.related_rtcp, is_default);
   }
   if (!on[1] && !on[3] && !in.tcp_only_ && !in.candidates_.empty()) in.candidates_.front().is_default = 1;
-  for (IcePeer& peer : in.peers_) OpenTurnPermissions(peer);
+  for (IcePeer& peer : in.peers_) OpenTurnPermissions(config, peer);
 }
 
 IcePeer* IceEngine::PopulatePeerCandidates(IceInstance& in, const str& tag, const str& ufrag, const str& pwd,

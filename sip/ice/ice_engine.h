@@ -14,6 +14,7 @@
 #include "sip/ice/rtpport.h"
 
 class rtp_port;
+class sip_config;
 
 // A candidate of a leg's own (MS-ICE version 1) path: both components'
 // addresses in one record, its own user name (id) and password. A
@@ -254,7 +255,8 @@ class IceInstance : public IceCandidateList {
   using report_fn = void (*)(int leg_id, bool start);
   static report_fn report_hook;
 
-  IceInstance();
+  // With diagnostics the instance logs its steps.
+  explicit IceInstance(bool diagnostics = false);
   ~IceInstance();
   IceInstance(const IceInstance&) = delete;
   IceInstance& operator=(const IceInstance&) = delete;
@@ -310,9 +312,9 @@ class IceInstanceHandle {
   }
   ~IceInstanceHandle() { release(); }
   // A new instance with fresh credentials.
-  static IceInstanceHandle make() {
+  static IceInstanceHandle make(bool diagnostics) {
     IceInstanceHandle h;
-    h.p_ = new IceInstance();
+    h.p_ = new IceInstance(diagnostics);
     return h;
   }
   IceInstance* get() const { return p_; }
@@ -406,8 +408,9 @@ class IceEngine {
   static void OnTcpRelayMedia(IceInstance* instance, const host_port& local, const host_port& sender,
                               rtp_port& port);
 
-  // The local candidates of the instance's ports.
-  static void PopulateLocalCandidates(IceInstance& instance, const str& relay_port_name);
+  // The local candidates of the instance's ports (the settings choose RTCP
+  // and the diagnostic kinds).
+  static void PopulateLocalCandidates(const sip_config& config, IceInstance& instance, const str& relay_port_name);
   // Creates or updates the peer of the tag and adds its candidates.
   static IcePeer* PopulatePeerCandidates(IceInstance& instance, const str& tag, const str& ufrag, const str& pwd,
                                          const list<str>& candidates, const str& default_address);
@@ -421,7 +424,7 @@ class IceEngine {
   // The local address to announce for a component.
   static host_port GetActiveCandidate(IceInstance& instance, int component, const str& tag);
   // Relay permissions for the peer's candidates.
-  static void OpenTurnPermissions(IcePeer& peer);
+  static void OpenTurnPermissions(const sip_config& config, IcePeer& peer);
   // A Binding Request without key towards the address: sent directly too
   // when asked, and through the port's relay, which opens its way there.
   static void SendPermissionRequest(rtp_port& port, const host_port& address, bool direct, bool rtp);

@@ -4,8 +4,6 @@
 
 #include "core/encode.h"
 #include "core/random.h"
-#include "settings/setting_ids.h"
-#include "sip/base/sip_config.h"
 #include "sip/base/sip_tools.h"
 #include "sip/ice/ice_engine.h"
 #include "sip/ice/stun_codec.h"
@@ -51,9 +49,7 @@ const str& reason_of(int code) {
 
 IceInstance::report_fn IceInstance::report_hook = nullptr;
 
-IceInstance::IceInstance() : tie_breaker_(random_alnum(8)) {
-  diagnostics_ = sip_setting(sid::ice_diagnostics).to_int(0) > 0 ? 1 : 0;
-}
+IceInstance::IceInstance(bool diagnostics) : tie_breaker_(random_alnum(8)) { diagnostics_ = diagnostics ? 1 : 0; }
 
 IceInstance::~IceInstance() {
   peers_.clear();

@@ -38,14 +38,14 @@ void IceEngine::SendPermissionRequest(rtp_port& port, const host_port& address, 
   else port.send_rtcp_pdu(wrapped, destination, wrapper);
 }
 
-void IceEngine::OpenTurnPermissions(IcePeer& peer) {
+void IceEngine::OpenTurnPermissions(const sip_config& config, IcePeer& peer) {
   SIP_LOG(6, "connection::open_turn_permissions\n");
   IceInstance* in = peer.owner_;
   if (in == nullptr) return;
-  const bool support_rtcp = sip_setting_on(sid::support_rtcp);
+  const bool support_rtcp = config.setting_on(sid::support_rtcp);
   rtp_port* main_port = in->FindPort(in->port_name_);
   rtp_port* relay = in->FindPort(in->relay_port_name_);
-  const int mask = sip_setting(sid::ice_diagnostics).to_int(0) & 0x1f;
+  const int mask = config.setting(sid::ice_diagnostics).to_int(0) & 0x1f;
   for (const IceCandidate& c : peer.candidates_) {
     const bool udp = c.transport != 2;
     rtp_port* port = udp ? main_port : relay;

@@ -11,12 +11,15 @@
 #include "sip/packets/arrival_table.h"
 #include "sip/packets/route_plan.h"
 
+class sip_config;
+
 // The transactions' timer values (T1, T2, the request time-out as a
-// multiple of T1) and the Max-Forwards of new requests.
-int get_sip_retry_t1();
+// multiple of T1) and the Max-Forwards of new requests, as the settings
+// set them.
+int get_sip_retry_t1(const sip_config& config);
 constexpr int sip_timer_t2 = 4000;
-int get_sip_request_timeout();
-int get_max_forwards();
+int get_sip_request_timeout(const sip_config& config);
+int get_max_forwards(const sip_config& config);
 
 // "Not Found": the failure of a packet before any route was tried.
 const str& default_failure_reason();

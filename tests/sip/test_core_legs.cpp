@@ -111,7 +111,7 @@ TEST_F(CoreLegs, SupportedHeaderFollowsTheSettings) {
     sip_message m(1, from_to_spec(str("<sip:a@b>")), from_to_spec(str("<sip:c@d>")), str(call_id), str("1"),
                   str("INVITE"));
     m.identity = identity;
-    add_supported_header(m);
+    add_supported_header(stack->config(), m);
     std::string out;
     for (const name_value& h : m.headers)
       if (h.name == "Supported") out += (out.empty() ? "" : "|") + S(h.value);
@@ -206,10 +206,10 @@ TEST_F(CoreLegs, SameBranchAndTransactionAge) {
   EXPECT_FALSE(sip::same_branch(invite, response("SIP/2.0/UDP h;branch=z9hG4bK-other")));
   EXPECT_FALSE(sip::same_branch(invite, response("SIP/2.0/UDP h")));
   time_value sent_at = time_value::now();
-  EXPECT_TRUE(sip::transaction_alive(time_value()));
-  EXPECT_TRUE(sip::transaction_alive(sent_at));
+  EXPECT_TRUE(stack->transaction_alive(time_value()));
+  EXPECT_TRUE(stack->transaction_alive(sent_at));
   sent_at.sec -= 32;
-  EXPECT_FALSE(sip::transaction_alive(sent_at));
+  EXPECT_FALSE(stack->transaction_alive(sent_at));
 }
 
 TEST_F(CoreLegs, DeferredRingingLeavesWhenLidReportsThePorts) {
@@ -264,10 +264,10 @@ TEST_F(CoreLegs, SettingsAccessorsOfTheStack) {
   EXPECT_EQ(S(stack->get_local_sip_address(true)), "127.0.0.1:5060");
   store->set_value(sid::outgoing_identity, str("12"));
   EXPECT_EQ(stack->get_outgoing_identity(), 11);
-  EXPECT_EQ(sip::get_failover_response_code(), 0);
+  EXPECT_EQ(stack->get_failover_response_code(), 0);
   store->set_value(sid::sip_failover_response, str("503 Service Unavailable"));
-  EXPECT_EQ(sip::get_failover_response_code(), 503);
-  EXPECT_EQ(S(sip::get_failover_response_rest()), "Service Unavailable");
+  EXPECT_EQ(stack->get_failover_response_code(), 503);
+  EXPECT_EQ(S(stack->get_failover_response_rest()), "Service Unavailable");
   int which = 0;
   stack->register_callback(ComposedId(str("Sip"), str("aoc"), str()), [&](var_set&) { which = 1; });
   stack->register_callback(ComposedId(str("SIP"), str("AOC"), str()), [&](var_set&) { which = 2; });

@@ -24,7 +24,7 @@ class IceCallLegTest : public SipCoreTest {
   IcePeer* peer_nobody_answers(connection& leg) {
     leg.ice = 1;
     leg.remote_ice = 1;
-    leg.ice_owner = IceInstanceHandle::make();
+    leg.ice_owner = IceInstanceHandle::make(false);
     leg.ice_instance = leg.ice_owner.get();
     IceInstance& in = *leg.ice_instance;
     in.Initialize(0, 0, leg.rtp->rtp_name, leg.rtp->stream_name, 0, 1, 0, 0, 0);
@@ -78,7 +78,7 @@ TEST_F(IceCallLegTest, ChecksThatFailAfterTheAnswerEndTheCallWithBye) {
 
 TEST_F(IceCallLegTest, PortListAndDiagnostics) {
   connection& leg = incoming_call();
-  leg.ice_owner = IceInstanceHandle::make();
+  leg.ice_owner = IceInstanceHandle::make(false);
   leg.ice_instance = leg.ice_owner.get();
   rtp_port other1{str("s")}, other2{str("s")};
   other1->name = other1->rtp_name = str("X1");
@@ -118,7 +118,7 @@ TEST_F(IceCallLegTest, TcpConnectionsAndEveryPortAllocated) {
   connection& leg = incoming_call();
   leg.ice = 1;
   leg.remote_ice = 1;
-  leg.ice_owner = IceInstanceHandle::make();
+  leg.ice_owner = IceInstanceHandle::make(false);
   leg.ice_instance = leg.ice_owner.get();
   IceInstance& in = *leg.ice_instance;
   in.ports_.push_back(leg.rtp);
@@ -182,7 +182,7 @@ TEST_F(IceCallLegTest, LookupsWalkTheLegsPortList) {
   EXPECT_EQ(port, &leg.rtp);
   EXPECT_FALSE(stack->find_port_by_cseq(str("7777"), found, port));
 
-  leg.ice_owner = IceInstanceHandle::make();
+  leg.ice_owner = IceInstanceHandle::make(false);
   leg.ice_instance = leg.ice_owner.get();
   leg.ice_instance->ports_.push_back(leg.rtp);
   leg.ice_instance->ports_.push_back(extra_port("RPX", 7777, 7778));
@@ -217,7 +217,7 @@ TEST_F(IceCallLegTest, LookupsWalkTheLegsPortList) {
 
 TEST_F(IceCallLegTest, FailingFurtherPortIsRestartedThenGivenUp) {
   connection& leg = incoming_call();
-  leg.ice_owner = IceInstanceHandle::make();
+  leg.ice_owner = IceInstanceHandle::make(false);
   leg.ice_instance = leg.ice_owner.get();
   IceInstance& in = *leg.ice_instance;
   in.ports_.push_back(leg.rtp);
@@ -240,7 +240,7 @@ TEST_F(IceCallLegTest, FailingFurtherPortIsRestartedThenGivenUp) {
 
 TEST_F(IceCallLegTest, TcpConnectionOfAPairIsMadeOnce) {
   connection& leg = incoming_call();
-  leg.ice_owner = IceInstanceHandle::make();
+  leg.ice_owner = IceInstanceHandle::make(false);
   leg.ice_instance = leg.ice_owner.get();
   IceInstance& in = *leg.ice_instance;
   in.Initialize(0, 0, str("RP1"), str("s"), 0, 1, 0, 0, 0);

@@ -152,14 +152,14 @@ TEST_F(RegRecordTest, MetricsReports) {
   const int64_t t0 = clock_now_ms();
   m.start(str("127.0.0.1:5070"), str("sip:alice@{x-qelt-contact};line=x"));
   clock_set_ms(t0 + 123);
-  str first = m.finish(200, 3600, str(), str("cid-9"));
+  str first = m.finish(stack->config(), 200, 3600, str(), str("cid-9"));
   EXPECT_EQ(S(first),
             "x-RegData: RPN=127.0.0.1:5070 RCN=sip:alice@192.0.2.5:5060;line=x\r\n"
             "x-RegMetrics: FRG RRD=123 RRS=200\r\n"
             "x-UserAgent:qelt456/5.2.6.14.3\r\n"
             "CallID:cid-9\r\n");
   m.start(str("127.0.0.1:5070"), str());
-  str second = m.finish(200, 3600, str("sip:alice@192.0.2.7:5060"), str());
+  str second = m.finish(stack->config(), 200, 3600, str("sip:alice@192.0.2.7:5060"), str());
   EXPECT_EQ(S(second).substr(0, S(second).find("\r\n")), "x-RegData: RPN=127.0.0.1:5070 RCN=sip:alice@192.0.2.7:5060 RCC");
   EXPECT_EQ(S(second).find("FRG"), std::string::npos);
   EXPECT_EQ(S(second).find("CallID"), std::string::npos);
@@ -171,7 +171,7 @@ TEST_F(RegRecordTest, MetricsReports) {
     s.start(str("r"), str());
     t += delay;
     clock_set_ms(t);
-    return s.finish(status, 120, str(), str("c"));
+    return s.finish(stack->config(), status, 120, str(), str("c"));
   };
   EXPECT_TRUE(step(200, 10).empty());
   EXPECT_TRUE(step(401, 10).empty());
@@ -182,9 +182,9 @@ TEST_F(RegRecordTest, MetricsReports) {
   EXPECT_NE(S(report).find("x-RegIntMetrics: RMD=20 RSC=3 RFC=1 RFU=1 RDU=0\r\n"), std::string::npos) << S(report);
   // A provisional answer ends nothing; a finish without start reports nothing.
   s.start(str("r"), str());
-  EXPECT_TRUE(s.finish(100, 3600, str(), str()).empty());
-  EXPECT_FALSE(s.finish(200, 3600, str(), str()).empty());
-  EXPECT_TRUE(s.finish(200, 3600, str(), str()).empty());
+  EXPECT_TRUE(s.finish(stack->config(), 100, 3600, str(), str()).empty());
+  EXPECT_FALSE(s.finish(stack->config(), 200, 3600, str(), str()).empty());
+  EXPECT_TRUE(s.finish(stack->config(), 200, 3600, str(), str()).empty());
 }
 
 }  // namespace

@@ -368,9 +368,9 @@ TEST_F(LocalSdpTest, AddressPortsAndVersion) {
   stack->bump_sdp_version(l);
   stack->bump_sdp_version(l);
   EXPECT_EQ(l.local_sdp.version, v + 2);
-  EXPECT_EQ(get_media_transport_offer(0), 1);
-  EXPECT_EQ(get_media_setup_offer(0), 1);
-  EXPECT_EQ(get_media_transport_offer(12), 3);
+  EXPECT_EQ(get_media_transport_offer(stack->config(), 0), 1);
+  EXPECT_EQ(get_media_setup_offer(stack->config(), 0), 1);
+  EXPECT_EQ(get_media_transport_offer(stack->config(), 12), 3);
 }
 
 }  // namespace

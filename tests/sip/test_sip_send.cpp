@@ -45,8 +45,8 @@ TEST_F(SipSendTest, RetransmissionSchedules) {
 TEST_F(SipSendTest, TimerSettings) {
   store->set_value(sid::sip_retry_t1, str("0"));
   store->set_value(sid::sip_request_timeout, str("65"));
-  EXPECT_EQ(get_sip_retry_t1(), 500);
-  EXPECT_EQ(get_sip_request_timeout(), 64);
+  EXPECT_EQ(get_sip_retry_t1(stack->config()), 500);
+  EXPECT_EQ(get_sip_request_timeout(stack->config()), 64);
   store->set_value(sid::sip_retry_t1, str("200"));
   store->set_value(sid::sip_request_timeout, str("8"));
   stack->send_packet(request("INVITE", "sip:127.0.0.1"));

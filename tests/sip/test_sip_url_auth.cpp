@@ -280,10 +280,10 @@ TEST_F(SipContactTest, UriAndHeaderTests) {
   EXPECT_EQ(S(addr_user_at_host(str("\"A\" <sip:al@h.example:5070>"))), "al@h.example");
   str net;
   store->set_value(sid::netmask, str("255.255.255.0"));
-  EXPECT_TRUE(get_local_network_address(net));
+  EXPECT_TRUE(get_local_network_address(stack->config(), net));
   EXPECT_EQ(S(net), "192.0.2.0");
   set_ipv6_network_mode(true);
-  EXPECT_FALSE(get_local_network_address(net));
+  EXPECT_FALSE(get_local_network_address(stack->config(), net));
   set_ipv6_network_mode(false);
 }
 
