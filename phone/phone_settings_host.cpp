@@ -20,10 +20,6 @@ namespace {
 
 constexpr unsigned kMaxCallbackSecs = 1209600;
 
-void auto_logoff_fired(void* a, void* b) {
-  if (the_phone != nullptr) the_phone->gui.unregister_all_identities(a, b);
-}
-
 bool in_group(int id, int first, int last) { return id >= first && id <= last; }
 
 }  // namespace
@@ -88,9 +84,9 @@ void phone_settings_host::apply_initially(settings& set) {
       g.screens_component().auto_logoff_timer.stop();
     } else if (g.state_machine().state == gui_state::idle) {
       unsigned secs = settings_timer_secs(static_cast<unsigned>(minutes) * 60u);
-      g.screens_component().auto_logoff_timer.start("settings/settings", __LINE__, __func__,
-                                                    static_cast<int>(secs * 1000), auto_logoff_fired, 0, nullptr,
-                                                    nullptr);
+      g.screens_component().auto_logoff_timer.start(
+          "settings/settings", __LINE__, __func__, static_cast<int>(secs * 1000),
+          gui_screens::unregister_all_identities, 0, &g.screens_component(), nullptr);
     }
   }
   g.screens_component().set_settings_refresh(set.get_value(sid::settings_refresh_timer));

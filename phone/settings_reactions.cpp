@@ -14,15 +14,11 @@
 
 namespace {
 
-void keyboard_lock_fired(void* a, void* b) {
-  if (the_phone != nullptr) the_phone->gui.keyboard_lock_timeout(a, b);
-}
-
 void start_keyboard_lock_timer(settings& set, gui_object& gui) {
   unsigned secs = static_cast<unsigned>(set.get_value(sid::keyboard_lock_timeout).to_int(0));
   unsigned cut = settings_timer_secs(secs);
   gui.keys_component().keyboard_lock_timer.start("settings/settings", __LINE__, __func__, static_cast<int>(cut * 1000),
-                                                 keyboard_lock_fired, 0, nullptr,
+                                                 gui_keys::keyboard_lock_due, 0, &gui.keys_component(),
                                                  reinterpret_cast<void*>(static_cast<uintptr_t>(secs)));
 }
 

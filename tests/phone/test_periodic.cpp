@@ -176,6 +176,32 @@ TEST_F(periodic_link, ReportsToLid) {
                                          c + 2));
 }
 
+// The timers the settings start run on the components they work on: a
+// changed lock delay locks the idle phone's keys, the log-off time logs
+// the identities off.
+TEST_F(periodic_link, SettingsTimersRunOnTheKeysAndScreens) {
+  phone& ph = *the_phone;
+  ph.set.set_value(sid::logon_wizard, "off", true);
+  ph.gui.goto_state(gui_state::idle);
+  settle();
+  ASSERT_EQ(ph.gui.state_machine().state, gui_state::idle);
+  ph.set.set_value(sid::auto_logoff_time, "1", true);
+  ph.settings_glue.apply_initially(ph.set);
+  ASSERT_TRUE(ph.gui.screens_component().auto_logoff_timer.running());
+  // Logged off, the idle screen comes back and arms the next log-off.
+  advance(60000);
+  EXPECT_EQ(ph.gui.state_machine().state, gui_state::idle);
+  EXPECT_TRUE(ph.gui.screens_component().auto_logoff_timer.running());
+
+  ph.set.set_value(sid::enable_keyboard_lock, "on", true);
+  ph.set.set_value(sid::keyboard_lock_timeout, "10", true);
+  settle();
+  ASSERT_TRUE(ph.gui.keys_component().keyboard_lock_timer.running());
+  EXPECT_FALSE(ph.set.get_bool(sid::keyboard_lock, -1));
+  advance(10000);
+  EXPECT_TRUE(ph.set.get_bool(sid::keyboard_lock, -1));
+}
+
 TEST_F(periodic_link, LidRequestsOfTheSettingsStore) {
   phone& ph = *the_phone;
   ph.set.set_value(sid::headset_cmd_pause, "30", true);
