@@ -40,7 +40,8 @@ int gui_fkey_host::make_call_with_options(const str& device, const str& number, 
   // the identity that calls: the To of the INVITE, and its URI the request
   // URI unless the action names one of its own.
   const int caller = gui_.identity_for_address(device, false);
-  const unsigned identity = static_cast<unsigned>(caller >= 1 ? caller - 1 : gui_.current_identity());
+  const unsigned identity =
+      static_cast<unsigned>(caller >= 1 ? caller - 1 : gui_.identities_component().current_identity());
   const str to = gui_.make_dial_uri(number, identity, false, true, true);
   str display, uri, params;
   parse_contact(to, display, uri, params, true);
@@ -76,7 +77,7 @@ bool gui_fkey_host::has_call_in_states(const list<int>& states) {
 
 bool gui_fkey_host::has_call() { return !gui_.calls_component().channels.empty(); }
 
-bool gui_fkey_host::call_is_mute() { return gui_.mute_state(); }
+bool gui_fkey_host::call_is_mute() { return gui_.call_features_component().mute_state(); }
 
 bool gui_fkey_host::status_message_shown(int id) {
   const StatusMessageEntry* entry = status_msgs_entry(id);
@@ -84,7 +85,9 @@ bool gui_fkey_host::status_message_shown(int id) {
 }
 
 // ---- The key actions' requests ----
-void gui_fkey_actions_listener::logoff_all_requested() { gui_object::unregister_all_identities(&gui_, nullptr); }
+void gui_fkey_actions_listener::logoff_all_requested() {
+  gui_screens::unregister_all_identities(&gui_.screens_component(), nullptr);
+}
 void gui_fkey_actions_listener::confirm_requested(int action) { gui_.screens_component().confirm_action = action; }
 void gui_fkey_actions_listener::message_requested(const str& title, const str& text, int ms, int flag) {
   gui_.show_message(title, text, ms, flag);
@@ -94,14 +97,18 @@ void gui_fkey_actions_listener::decision_requested(const str& title, const str& 
   gui_.show_decision(title, text, yes, no, abort, action);
 }
 void gui_fkey_actions_listener::conference_mode_set(int mode) { gui_.call_features_component().conference_mode = mode; }
-void gui_fkey_actions_listener::pending_conference_finish_requested() { gui_.finish_pending_conference(); }
+void gui_fkey_actions_listener::pending_conference_finish_requested() {
+  gui_.call_features_component().finish_pending_conference();
+}
 void gui_fkey_actions_listener::deflect_requested(list<line_status>::iterator ringing, const str& target) {
-  gui_.deflect_call(ringing, target);
+  gui_.call_features_component().deflect_call(ringing, target);
 }
 void gui_fkey_actions_listener::park_requested(list<line_status>::iterator channel, const str& target) {
-  gui_.park_channel_to(channel, target);
+  gui_.call_features_component().park_channel_to(channel, target);
 }
-void gui_fkey_actions_listener::call_completion_unsubscribe_requested() { gui_.call_completion_unsubscribe(); }
+void gui_fkey_actions_listener::call_completion_unsubscribe_requested() {
+  gui_.call_features_component().call_completion_unsubscribe();
+}
 void gui_fkey_actions_listener::call_attempt_requested(list<line_status>::iterator channel, const str& dial_text,
                                                        const str& local_address, const str& display_name) {
   gui_.dialing_component().call_attempt(channel, dial_text, local_address, display_name);
@@ -117,19 +124,21 @@ void gui_fkey_actions_listener::dial_uri(const str& text, int identity, str& uri
   uri = gui_.make_dial_uri(text, identity);
 }
 void gui_fkey_actions_listener::redirect_always_target(int identity, str& target) {
-  target = gui_.redirect_always_target(identity);
+  target = gui_.call_features_component().redirect_always_target(identity);
 }
 void gui_fkey_actions_listener::redirect_always_active(int identity, bool& active) {
   active = gui_.redirect_always_active(identity);
 }
 void gui_fkey_actions_listener::redirect_call(const str& call_id, const str& reason, const str& local_uri,
                                               int identity, bool& redirected) {
-  redirected = gui_.redirect_call(call_id, reason, local_uri, identity);
+  redirected = gui_.call_features_component().redirect_call(call_id, reason, local_uri, identity);
 }
-void gui_fkey_actions_listener::key_on_multicast(const str& key, bool& taken) { taken = gui_.key_on_multicast(key); }
+void gui_fkey_actions_listener::key_on_multicast(const str& key, bool& taken) {
+  taken = gui_.call_features_component().key_on_multicast(key);
+}
 void gui_fkey_actions_listener::blind_transfer_channel(list<line_status>::iterator* channel, const str& target,
                                                        bool& started) {
-  started = gui_.blind_transfer_channel(channel, target);
+  started = gui_.call_features_component().blind_transfer_channel(channel, target);
 }
 void gui_fkey_actions_listener::query_variables_replaced(WebUri& uri) {
   uri = gui_.replace_query_variables(uri, str(), str());

@@ -39,7 +39,7 @@ void gui_call_lists::call_list_split_party(const str& party, str& display, str& 
   parse_contact(party, display, uri, params, false);
 }
 
-void gui_call_lists::call_list_missed_seen() { gui_.update_missed_calls_counter(1); }
+void gui_call_lists::call_list_missed_seen() { gui_.screens_component().update_missed_calls_counter(1); }
 
 void gui_call_lists::call_list_missed_call(int identity_index) {
   if (identity_index >= 0 && identity_index < gui_object::kIdentities)
@@ -128,7 +128,7 @@ void gui_call_lists::transfer(const str& number, const str&, bool& done) {
   gui_object::channel_iterator channel = gui_.find_channel(line_status::holding);
   if (!channel.valid()) channel = gui_.find_channel(line_status::ringing);
   if (!channel.valid()) return;
-  done = gui_.blind_transfer_channel(&channel, number);
+  done = gui_.call_features_component().blind_transfer_channel(&channel, number);
 }
 
-void gui_call_lists::missed_calls_seen() { gui_.update_missed_calls_counter(1); }
+void gui_call_lists::missed_calls_seen() { gui_.screens_component().update_missed_calls_counter(1); }

@@ -20,7 +20,7 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 void gui_dialing_reactions::number_lookup(const str& text, int kind) {
   gui_object::request_info request;
   request.kind = kind;
-  gui_.request_number_lookup(text, request);
+  gui_.phonebook_component().request_number_lookup(text, request);
 }
 
 void gui_dialing_reactions::book_guess(const str& typed, const str& shown, bool next, str& guess, int& offset) {
@@ -47,11 +47,13 @@ void gui_dialing_reactions::function_key_pressed(const str& key, bool& handled) 
   handled = gui_.handle_fkey(key, true);
 }
 void gui_dialing_reactions::audio_key(const str& key) { gui_.keys_component().update_audio_after_key(key); }
-void gui_dialing_reactions::entry_given_up() { gui_.finish_pending_conference(); }
+void gui_dialing_reactions::entry_given_up() { gui_.call_features_component().finish_pending_conference(); }
 void gui_dialing_reactions::button_call_abandoned(int record, int identity_index) {
   gui_.fkey_actions_component().send_button_event(record, identity_index, 0);
 }
-void gui_dialing_reactions::completion_wanted(const str& uri) { gui_.call_completion_subscribe(uri); }
+void gui_dialing_reactions::completion_wanted(const str& uri) {
+  gui_.call_features_component().call_completion_subscribe(uri);
+}
 
 void gui_dialing_reactions::document_shown(bool& shown) { shown = gui_.minibrowser_owns_screen(); }
 
@@ -66,13 +68,9 @@ void gui_dialing_reactions::close_message(int id) { gui_.close_message(id); }
 str gui_object::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) {
   return dialing_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
 }
-void gui_object::apply_speed_dial(str& text) { dialing_.apply_speed_dial(text); }
-
-// ---- Dial plan -----------------------------------------------------------------
 
 // ---- The dialling screen's entry, leaving and timers -------------------------------------------------
 
-void gui_object::enter_on_edit_number() { dialing_.enter_on_edit_number(); }
 
 // ---- Number completion -----------------------------------------------------------
 
@@ -82,6 +80,3 @@ void gui_object::completion_request_timeout(void* gui, void*) {
 
 bool gui_object::key_on_edit_number(const str& key) { return dialing_.key_on_edit_number(key); }
 void gui_object::display_on_edit_number(bool) { dialing_.display_on_edit_number(); }
-
-// ---- The guess list (gui/dialing/guess_list.cpp) --------------------------------------
-

@@ -12,21 +12,11 @@
 #include "sip/sip_interface.h"
 #include "settings/language.h"
 
-namespace {
-
-gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
-
-}  // namespace
-
-void gui_object::keyboard_lock_timeout(void* gui, void* seconds) {
-  self(gui)->keys_.keyboard_lock_timeout(reinterpret_cast<intptr_t>(seconds));
-}
-
 // ---- The keys' requests ------------------------------------------------------
 
-void gui_keys_listener::dnd_toggle_requested(int identity) { gui_.toggle_dnd(identity); }
+void gui_keys_listener::dnd_toggle_requested(int identity) { gui_.call_features_component().toggle_dnd(identity); }
 void gui_keys_listener::code_entry_for_active_call(bool end) { gui_.cmc_for_active_call(end); }
-void gui_keys_listener::missed_calls_seen(int reset) { gui_.update_missed_calls_counter(reset); }
+void gui_keys_listener::missed_calls_seen(int reset) { gui_.screens_component().update_missed_calls_counter(reset); }
 void gui_keys_listener::dial_requested(int kind, const str& number, const str& tag) {
   gui_.dial(kind, number, gui_.usable_identity_address(), tag);
 }
@@ -66,7 +56,7 @@ void gui_keys_listener::redirect_key_lit(const str& target, int index, bool& lit
 void gui_keys_listener::auto_answer_key_lit(const str& value, bool& lit) {
   lit = gui_.fkey_actions_component().auto_answer_key_active(value);
 }
-void gui_keys_listener::call_muted(bool& muted) { muted = gui_.mute_state(); }
+void gui_keys_listener::call_muted(bool& muted) { muted = gui_.call_features_component().mute_state(); }
 void gui_keys_listener::dialog_list(list<str>& items, list<str>& values) { gui_.build_dialog_list(items, values); }
 void gui_keys_listener::document_shown(bool& shown) { shown = gui_.minibrowser_owns_screen(); }
 void gui_keys_listener::document_key(const str& key, minibrowser::key_route& route) {

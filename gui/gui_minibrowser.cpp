@@ -68,7 +68,7 @@ void gui_mb_host::draw_text_page(const str& title, const str& text) {
 }
 
 void gui_mb_host::wrap_text(const str& text, int width, int font, str& wrapped) {
-  wrapped = gui_.wrap_text(width, text, font);
+  wrapped = gui_.display_component().wrap_text(width, text, font);
 }
 
 // ---- soft keys ---------------------------------------------------------------
@@ -82,12 +82,12 @@ void gui_mb_host::document_label(int slot, str& label) {
 }
 
 void gui_mb_host::softkey_for_key_action(const str& key, int& id) { id = gui_.softkey_for_key_action(key); }
-void gui_mb_host::softkey_label(int id, str& label) { label = gui_.softkey_label_text(id); }
+void gui_mb_host::softkey_label(int id, str& label) { label = gui_.display_component().softkey_label_text(id); }
 
 void gui_mb_host::set_softkeys(const int ids[4]) { gui_.set_softkeys(list<int>{ids[0], ids[1], ids[2], ids[3]}, true); }
 void gui_mb_host::set_state_softkeys(int id) { gui_.set_softkeys(id, true); }
-void gui_mb_host::set_softkey_row(int id) { gui_.set_softkey_row(id, true); }
-void gui_mb_host::set_softkey(int id, int position) { gui_.set_softkey(id, position); }
+void gui_mb_host::set_softkey_row(int id) { gui_.display_component().set_softkey_row(id, true); }
+void gui_mb_host::set_softkey(int id, int position) { gui_.display_component().set_softkey(id, position); }
 void gui_mb_host::draw_softkeys() {
   gui_.draw_softkeys();
   gui_.display_.canvas.Flush(gui_, true);
@@ -117,7 +117,7 @@ void gui_mb_host::on_list_inform(const str& timer_name, TimerManager* manager) {
 
 // ---- state machine, keys and text entry ------------------------------------------
 
-void gui_mb_host::execute_key(const str& key) { gui_.unhandled_key(key); }
+void gui_mb_host::execute_key(const str& key) { gui_.keys_component().unhandled_key(key); }
 void gui_mb_host::edit_buffer(str& text) { text = gui_.edit_component().edit_buffer; }
 
 void gui_mb_host::set_edit_buffer(const str& text) {
@@ -139,7 +139,7 @@ void gui_mb_host::insert_typed_key(const str& key, bool predict) {
   }
   str identity_text;
   gui_.edit_component().edit_cursor = gui_.edit_component().edit_buffer.length();
-  gui_.insert_typed_key(predict, identity_text, 0);
+  gui_.edit_component().insert_typed_key(predict, identity_text, 0);
 }
 
 void gui_mb_host::take_multitap_back(bool& was) {
@@ -167,7 +167,7 @@ void gui_mb_host::open_edit(const minibrowser::edit_request& request) {
 void gui_mb_host::fetch(const WebUri& uri, int option, minibrowser::fetch_done done) {
   int tag = next_fetch_tag();
   pending_fetches()[tag] = pending_fetch{this, std::move(done)};
-  gui_.fetch_url(uri, on_fetched, str(tag, 0), option);
+  gui_.fetch_component().fetch_url(uri, on_fetched, str(tag, 0), option);
 }
 
 void gui_mb_host::replace_query_variables(WebUri& uri) {
@@ -182,9 +182,9 @@ void gui_mb_host::count_channels(const str& state_name, int& count) {
 }
 
 void gui_mb_host::make_dial_uri(const str& number, str& uri) {
-  uri = gui_.make_dial_uri(number, static_cast<unsigned>(gui_.current_identity()), false, true, false);
+  uri = gui_.make_dial_uri(number, static_cast<unsigned>(gui_.identities_component().current_identity()), false, true,
+                           false);
 }
-
 
 void gui_mb_host::remove_cmd(str& definition) { definition = mb_remove_cmd(definition); }
 
@@ -196,12 +196,13 @@ void gui_mb_host::cmc_for_active_call(bool end) { gui_.cmc_for_active_call(end);
 void gui_mb_host::ringback_state(int& state) { state = gui_.outgoing_ringback_state(); }
 
 void gui_mb_host::set_led_by_name(int number, const str& mode, const str& colour) {
-  gui_.set_led_by_name(number, mode, colour);
+  gui_.keys_component().set_led_by_name(number, mode, colour);
 }
 
 void gui_mb_host::addressbook_list(list<str>& items, list<str>& values) {
   list<str> extras;
-  gui_.tbook_list_texts(gui_.phonebook_component().tbook_entries, gui_.tbook_list_format(), items, values, extras);
+  gui_.tbook_list_texts(gui_.phonebook_component().tbook_entries, gui_.phonebook_component().tbook_list_format(), items,
+                        values, extras);
 }
 
 void gui_mb_host::run(minibrowser::effect what, const str& value) {
@@ -241,7 +242,7 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
       gui_.cycle_input_mode();
       return;
     case effect::barge_in:
-      gui_.barge_in_answered(value == "yes");
+      gui_.fkey_actions_component().barge_in_answered(value == "yes");
       return;
     case effect::call_list_prepare_to_dial:
       gui_.call_list_screen().OnCallListPrepare2Dial(value);
@@ -308,7 +309,6 @@ bool gui_object::mb_key_taken() {
 void gui_object::show_message(const str& title, const str& text, int ms, int flag) {
   fetch_.message_id = mb_component().browser.show_message(title, text, ms, flag != 0);
 }
-
 
 // The question is the minibrowser's decision screen (xml/gui/decision.xml);
 // its answer comes back as the action's fragment command.

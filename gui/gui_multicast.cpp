@@ -6,7 +6,6 @@
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
 
-
 // ---- What the streams tell ----------------------------------------------------------
 
 void gui_call_features_listener::multicast_page_opened() {
@@ -23,10 +22,3 @@ void gui_call_features_listener::multicast_streams_changed() {
   gui_.MbRefresh();
   if (gui_.machine_.state == gui_state::multicast && !gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
 }
-
-// ---- The streams and the screen, kept by the call features ----------------------------
-
-void gui_object::start_multicast(const str& name, const str& address) { features_.start_multicast(name, address); }
-void gui_object::stop_multicast(const str& name) { features_.stop_multicast(name); }
-int gui_object::find_multicast_port(const str& name) { return features_.find_multicast_port(name); }
-bool gui_object::key_on_multicast(const str& key) { return features_.key_on_multicast(key); }

@@ -12,7 +12,7 @@
 gui_object::gui_object(const gui_services& services)
     : links_(services), store_(links_.settings.store()) {
   register_states();
-  status_msgs_init();
+  screens_.status_msgs_init();
   FkeyDefinition* const idle_keys[4] = {&keys_.get_fkey_definition(0, 4), &keys_.get_fkey_definition(1, 4),
                                         &keys_.get_fkey_definition(2, 4), &keys_.get_fkey_definition(3, 4)};
   display_.set_idle_keys(idle_keys);
@@ -28,15 +28,9 @@ str gui_object::setting(aid::array_setting_name id, int index) { return links_.s
 str gui_object::setting_or_empty(int id, int index) { return links_.settings.setting_or_empty(id, index); }
 bool gui_object::setting_bool(int id, int index) { return links_.settings.setting_bool(id, index); }
 
-int gui_object::current_identity() { return identities_.current_identity(); }
-
-int gui_object::current_identity_number() { return current_identity() + 1; }
+int gui_object::current_identity_number() { return identities_.current_identity() + 1; }
 
 // ---- The fetches -------------------------------------------------------------
-
-void gui_object::fetch_url(const WebUri& uri, fetch_callback callback, const str& context, int option) {
-  fetch_.fetch_url(uri, callback, context, option);
-}
 
 void gui_object::show_provisioning_message(const str& title_key, const str& text_key, int ms, int id) {
   fetch_.show_provisioning_message(title_key, text_key, ms, id);
@@ -52,16 +46,7 @@ WebUri gui_object::replace_query_variables(const WebUri& url, const str& call_id
   return action_urls_.replace_query_variables(url, call_id, led_text);
 }
 
-void gui_object::action_url_answers::action_url_answered(const WebUri& uri, const str& tag, int status,
-                                                         const str& body) {
-  gui_.mb_component().browser.MbOnActionUrl(uri, tag, status, body);
-}
-
 // ---- The pushed call view, the status texts and the web call commands ----
-
-void gui_object::web_push_parties::format_party(const str& party, str& text) {
-  text = gui_.format_remote_identity(party);
-}
 
 void gui_object::push_web_line_state() { web_push_.push_web_line_state(); }
 
@@ -82,25 +67,6 @@ str gui_object::html_state_dump() {
 }
 str gui_object::html_identities_dump() { return web_status_.html_identities_dump(); }
 str gui_object::registrations_html(int index, int) { return web_status_.registrations_html(index); }
-
-using commands_steps = gui_object::web_command_steps;
-
-void commands_steps::channel_entry(int type, channel_iterator channel) {
-  gui_.calls_component().add_channel_entry(type, channel);
-}
-void commands_steps::attended_transfer(channel_iterator held, channel_iterator active) {
-  gui_.attended_transfer(held, active);
-}
-void commands_steps::blind_transfer(channel_iterator* channel, const str& target) {
-  gui_.blind_transfer_channel(channel, target);
-}
-void commands_steps::deflect_call(channel_iterator ringing, const str& target) { gui_.deflect_call(ringing, target); }
-void commands_steps::end_unaccepted_call_completion() { gui_.end_unaccepted_call_completion(); }
-void commands_steps::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite,
-                                   str& uri) {
-  uri = gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
-}
-void commands_steps::press_enter() { gui_.OnKey("ENTER", true, false); }
 
 str gui_object::remote_command(int type, const str& call_id, const str& second_call_id, const str& target,
                                const str& calling_device) {

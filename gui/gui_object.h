@@ -41,6 +41,7 @@
 #include "gui/fkey_glue.h"
 #include "gui/action_urls/action_urls_calls_subscriber.h"
 #include "gui/action_urls/action_urls.h"
+#include "gui/action_url_answers.h"
 #include "gui/audio/audio.h"
 #include "gui/gui_call_features.h"
 #include "gui/gui_call_lists.h"
@@ -68,6 +69,9 @@
 #include "gui/web_push/web_status.h"
 #include "gui/web_push/web_push_calls_subscriber.h"
 #include "gui/key_glue.h"
+#include "gui/push_party_texts.h"
+#include "gui/screens_answers.h"
+#include "gui/web_command_steps.h"
 #include "gui/state/gui_state.h"
 #include "provisioning/provisioning.h"
 #include "settings/dialplan_template.h"
@@ -125,8 +129,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // outside that gives the empty text, respectively false.
   str setting_or_empty(int id, int index);
   bool setting_bool(int id, int index = -1);
-  // The identity index 0..11 used for outgoing calls, and its number 1..12.
-  int current_identity();
   int current_identity_number();
   void set_audio_device_field(int device) { audio_.audio_device = device; }
   settings* store() const override { return store_; }
@@ -143,11 +145,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   bool minibrowser_owns_screen() const;
 
   // ---- Soft keys and text-entry modes (the row and idle keys in gui/display, the modes in gui/edit) ----
-  str softkey_label_text(int id) const { return display_.softkey_label_text(id); }
-  void set_softkey(int id, int position) { display_.set_softkey(id, position); }
   void set_softkeys(const list<int>& ids, bool from_start) { display_.set_softkeys(ids, from_start); }
   void set_softkeys(int id, bool from_start) { display_.set_softkeys(id, from_start); }
-  void set_softkey_row(int id, bool from_start) { display_.set_softkey_row(id, from_start); }
   int softkey_for_key_action(const str& action) { return display_.softkey_for_key_action(action); }
   void cycle_input_mode();
   void init_softkey_labels() { display_.init_softkey_labels(); }
@@ -155,7 +154,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // ---- Screen drawing (forwards to gui/display) ----------------------------
   void draw_title(const str& title) { display_.draw_title(title); }
   void draw_softkeys() { display_.draw_softkeys(); }
-  str wrap_text(int width, const str& text, int font) const { return display_.wrap_text(width, text, font); }
   // `keys` are four soft-key ids; -1 first leaves the row unchanged.
   void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) {
     display_.draw_text_page(framed, title, text, keys);
@@ -196,7 +194,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   str make_dial_uri(const str& text, int identity) override {
     return make_dial_uri(text, static_cast<unsigned>(identity), false, false, false);
   }
-  void apply_speed_dial(str& text);
 
   // ---- The state machine (gui/state/, gui_state_machine.cpp) ---------------
   // Changes the state: leave, enter, key tones, redraw and audio. A request
@@ -232,27 +229,16 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void MbRefresh();
   // The status-message line under lists.
   str status_line_text();
-  // What ending a call asks of the call handling.
-  bool deny_call(const str& call_id, const str& reason, const str& called, int identity, bool decline);
-  void recall_connection();
 
   // ---- Idle screen, status line and clock (gui/screens, gui_screens.cpp) ---------
-  void draw_idle_screen(bool force);
-  void mwi_indication();
-  // Steps of TodosWhenPhoneTurnsIdle.
-  void start_keyboard_lock_timer();
-  // "month/day" or "day.month." as date_us_format says; today's date so.
-  str date_text(int day, int month);
   // phone_name, else phone_type.
   str phone_title_text();
-  // The clock with its right edge at x and its top at y, for a given time.
-  void draw_clock_at(int x, int y, bool inverse, int hour, int minute, int second);
   // The status message (or `text`) in the 128 x 10 area at x, y; -1, -1
   // stand for 0, 40.
   void draw_status_line(const str& text, int x, int y);
-  // The XML idle screen of the active identity (gui/screens/idle_xml.cpp).
-  void idle_screen_fetched(const WebUri& uri, const str& tag, int code, const str& body);
-  void draw_analog_clock_at(int x, int y, bool clear, int hour, int minute);
+
+  // The message-waiting indication of the idle screen.
+  void mwi_indication();
 
   // ---- Status messages and their screens (gui/screens/status_screens.cpp) ----
   void collect_status_pass();
@@ -260,26 +246,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // ---- Confirm (gui/screens/confirm.cpp) --------------------------------------
   static constexpr int kMaxPasswordTries = gui_screens::kMaxPasswordTries;
 
-  // ---- Change_volume, Info, Change_presence (gui_screens.cpp) -----------------
-  // Field n (from 0) of the eth0 line of a /proc/net/dev text.
-  static str net_dev_field(const str& dev, int n);
-
-  // ---- Menu (gui/screens/menu.cpp, menu_page.cpp; forwards in gui_screens.cpp) ----
-  // A packet count with its unit: B, then KB, MB, GB while above 10240 of
-  // the unit.
-  static str packet_count_text(uint64_t count);
-  // The memory size rounded up to 8, 16, ... 1024 MB (1 MB of slack each).
-  static int nominal_memory_mb(uint64_t total_bytes);
-
   // ---- Identity choices (forwards to gui/identities) -------------------------
   str display_light_mode_name() const;
   bool dnd_allowed(int identity);
-  str identity_display_text(int identity);
-
-  // ---- Language files (gui/screens/language_file.cpp, gui/fetch/fetch.cpp) ------------------------------
-  // The language name of a GUI (or, with `web`, web) language file; empty
-  // when the file cannot be read or names none.
-  static str read_language_name(const str& path, bool web);
 
   // ---- Provisioning pop-up (gui/fetch/, forward in gui_object.cpp) ----
   // Replaces the last provisioning pop-up by one with the language texts
@@ -293,102 +262,34 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void show_decision(const str& title, const str& text, bool yes, bool no, bool abort,
                      const str& action) override;
 
-  // ---- Text and address entry (forwards to the edit component, gui_edit.cpp) ----
-  int insert_typed_key(bool guess, str& identity_text, int no_repeat) {
-    return edit_.insert_typed_key(guess, identity_text, no_repeat);
-  }
-
   // ---- State screens' handlers kept for the tests and the adapters ----
   // The state machine calls the screens the components register on the
   // screen stack (gui_state_machine.cpp); these forward to the same
   // component handlers.
   void display_on_calling(bool full);
   void display_on_connected(bool full);
-  void display_on_dialog(bool full);
   void display_on_edit_number(bool full);
   void display_on_holding(bool full);
   void display_on_ringing(bool full);
   void display_on_terminated(bool full);
   void display_on_wizard(bool full);
-  void enter_on_edit_number();
-  bool key_on_addressbook(const str& key);
-  bool key_on_auto_redial(const str& key);
-  bool key_on_call_completion(const str& key);
-  bool key_on_confirm(const str& key);
-  bool key_on_dialog(const str& key);
   bool key_on_edit(const str& key);
   bool key_on_edit_number(const str& key);
   bool key_on_idle(const str& key);
-  bool key_on_multicast(const str& key);
   bool key_on_registrations(const str& key);
-  bool key_on_ringtone(const str& key);
-  bool key_on_wizard(const str& key);
-  // ---- Credential prompts (forwards to the edit component, gui_edit.cpp) ----
-
-  // ---- Value editor (forwards to the edit component, gui_edit.cpp) ---------
   // ---- Dialog state (gui_call_features.cpp, gui/call_features/dialog_screen.cpp) ----
-  // Header lines ("Name: value" CR LF) of the allowed fields of a URI's
-  // header part; fields with other names or control characters are left out.
-  static str pickup_header_lines(const str& header_part);
-  void add_subscription_dialogs(list<str>& items, list<str>& values);
-  void prefix_dialog_key_names(list<str>& items, list<str>& values);
-  void add_remote_key_dialogs(list<str>& items, list<str>& values);
-  void pickup_selected_dialog(int device);
-  void dial_with_headers(channel_iterator channel, const str& uri, const str& header_text, int device);
-  // A directed pickup through the dialog subscription of the key numbered
-  // `key` (gui/call_features/features.cpp): the channel talks at once, or
-  // is deleted when the stack finds nothing to pick up.
-  void pickup_call(channel_iterator channel, const str& key, const str& target);
-  bool has_active_monitored_key();
   bool should_goto_monitor_state();
-  // ---- Call completion (gui_call_features.cpp, gui/call_features/) ----
-  void call_completion_unsubscribe();
-  void end_unaccepted_call_completion();
-  // The user takes up the offer (cc_waiting, and cc_subscribed with it).
-  void call_completion_wait();
-  // ---- Multicast paging (gui_multicast.cpp) ----
-  void start_multicast(const str& name, const str& address);
-  // An empty name stops every stream.
-  void stop_multicast(const str& name);
-  // The position of the stream named "RP_MC" + name, -1 when none runs.
-  int find_multicast_port(const str& name);
-  // ---- Auto redial (gui/call_features/auto_redial.cpp; forwards in gui_call_features.cpp) ----
-  static void refresh_auto_redial(void* gui, void*);
-  static void redial_timeout(void* gui, void*);
-  // Deletes the waiting channel and dials its number again on `device`
-  // (0 loudspeaker, 1 headset, 2 handset, 3 any other).
-  void redial_now(int device);
-  int auto_redial_wait();
-  void start_redial_timer(int secs);
-  // A fresh number entry that begins with a typed dial character.
-  bool new_call_with_key(const str& key);
-
   // ---- Function keys and their LEDs (inline forwards to gui/keys and gui/fkey_actions) ----
   FkeyDefinition* get_fkey(int index, int group) { return keys_.get_fkey(index, group); }
   bool handle_fkey(const str& key, bool pressed) { return fkey_actions_.handle_fkey(key, pressed); }
-  void key_tone_and_dtmf(const str& key, bool pressed) { keys_.key_tone_and_dtmf(key, pressed); }
   bool is_shared_line(int identity) override { return keys_.is_shared_line(identity); }
-  void set_leds(int flag) { keys_.set_leds(flag); }
-  static void HeadsetRinging(void* gui, void*) {
-    gui_audio::HeadsetRinging(&static_cast<gui_object*>(gui)->audio_, nullptr);
-  }
   void set_synth_mode(int mode, int audio, bool force) { audio_.set_synth_mode(mode, audio, force); }
-  // The refresh timers; their data is fkey_actions_component().
-  static void audio_controller_timer(const str& name, TimerManager* manager) {
-    gui_fkey_actions::audio_controller_timer(name, manager);
-  }
   static void led_controller_timer(const str& name, TimerManager* manager) {
     gui_fkey_actions::led_controller_timer(name, manager);
   }
 
   // ---- Function-key records, actions and LEDs (forwards to gui/fkey_actions; records and LED rules in gui/keys/) --
   bool handle_agent_key(const str& name) { return keys_.handle_agent_key(name); }
-  // The user's answer to the barge-in question of a shared-appearance key.
-  void barge_in_answered(bool yes) { fkey_actions_.barge_in_answered(yes); }
-  void set_led(int index, int state, int colour, bool remember) { keys_.set_led(index, state, colour, remember); }
-  void set_led_by_name(int index, const str& mode, const str& colour) { keys_.set_led_by_name(index, mode, colour); }
-  // The message keys (RETRIEVE, F_RETRIEVE, F_MESSAGE): true when taken.
-  bool message_key(const str& key);
 
   // ---- Audio devices, tones, ringers, headset link and key DTMF -------------
   // (forwards to the audio component; key DTMF is the keys component's)
@@ -396,17 +297,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static constexpr int kAudioHeadset = gui_audio::kAudioHeadset;
   static constexpr int kAudioHandset = gui_audio::kAudioHandset;
   static constexpr int kAudioIgnore = gui_audio::kAudioIgnore;
-  static void mwi_beep_timeout(void* gui, void*) {
-    gui_audio::mwi_beep_timeout(&static_cast<gui_object*>(gui)->audio_, nullptr);
-  }
-  // Wireless headset: sends a value when it changes the headset's state.
-  void send_wireless_headset(const str& value) { audio_.send_wireless_headset(value); }
-  // Ringers.
-  void play_ringer() { audio_.play_ringer(); }
 
   // ---- Calls, hold, DND (built with the call handling; gui/calls/call_start.cpp) ---
   void send_action_url(const str& event, const str& text1, const str& text2, int flag);
-  void toggle_dnd(int identity);
   // Trimmed, without blanks and "|".
   static str strip_key_list(const str& text);
   channel_iterator start_call(const str& target, const str& local_address, int kind, const str& extra1,
@@ -421,15 +314,12 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The call-for address the SIP stack keeps for the channel's call.
   bool redirect_always_active(int identity);
   void build_dialog_list(list<str>& dialogs, list<str>& details);
-  void call_completion_subscribe(const str& uri);
-  static void keyboard_lock_timeout(void* gui, void* seconds);
 
   // ---- Keyboard lock (gui/keys/lock_keys.cpp) --------------------------------
   // Stored as keyboard_lock_pw once too many wrong PINs were typed; the
   // PIN store forwards to the keys component (keys_component).
   static constexpr const char* kPermanentLockMarker = gui_keys::kPermanentLockMarker;
   bool pin_entered(const str& typed) { return keys_.pin_entered(typed); }
-  bool check_pin(const str& typed) { return keys_.check_pin(typed); }
 
   // ---- Action URLs (gui/action_urls/, forwards in gui_object.cpp) ----
   WebUri replace_query_variables(const WebUri& url, const str& call_id, const str& led_text) override;
@@ -437,45 +327,13 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // ---- Transfer (gui_call_features.cpp, gui/call_features/transfer.cpp) -------
   // The transfer key in a call state; true when it acted.
   bool transfer_key_action();
-  void set_transfer_partner(channel_iterator channel);
-  // In the Transfer state, or a transfer target is being typed.
-  bool transfer_pending();
-  // Abandons a pending target entry and takes back the calls held for it.
-  void finish_pending_conference();
-  static void transfer_auto_dial_expired(void* gui, void*);
   // Transfers call a (a channel id, or a number) to call b or a number:
   // 0 done, 1 no partners, 2 an unknown channel id, 4 refused by settings.
   int InterfaceTransfer(const str& a, const str& b, bool a_is_channel, bool b_is_channel);
-  void attended_transfer(channel_iterator source, channel_iterator target);
-  bool blind_transfer_channel(channel_iterator* channel, const str& target);
-  bool blind_transfer(channel_iterator channel, const str& target);
-  void deflect_call(channel_iterator ringing, const str& target);
-  void if_transfer_failed(const str& call_id, bool retrieve);
-  void call_on_identity(const str& number, const str& local_address, const str& request_target,
-                        const str& extra_headers, int identity);
-  // ---- The end-of-call screen (gui_calls.cpp, gui/calls/terminated.cpp, call_start.cpp) --
   // ---- Local conference (gui/call_features/features.cpp; forwards in gui_call_features.cpp) ----
-  void set_conference_flag(bool count);
-  void clear_conference_flag();
-  bool toggle_conference_flag();
   unsigned max_conference_members() const;
-  // True when a conference was started or ended.
-  bool start_conference();
   // The conference key in a call state.
   bool conference_key_action();
-  bool cancel_in_conference(const str& key);
-  void end_or_hold_conference(const str& key);
-  // ---- DND, forwarding and refusing calls (gui/call_features/redirect.cpp; forwards in gui_call_features.cpp) ----
-  // The mute flag the mute LED shows.
-  bool mute_state();
-  // The identity (1..12) leaves that kind of forwarding to its server.
-  bool server_manages(aid::array_setting_name flag, int identity);
-  str redirect_always_target(int identity);
-  // True when the call was redirected.
-  bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity);
-  // Arms the ringing call's no-answer forwarding timer.
-  void start_ring_timeout(channel_iterator channel);
-  static void ring_timeout(void* gui, void* channel_id);
   // ---- Phone-book class of callers (gui_phonebook.cpp) ----
   // The phone-book entry of a caller ("user@host") on the called address:
   // true with the entry's contact type ("deny", "vip" ...) when one
@@ -493,7 +351,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // saved before it.
   void close_message(int id, bool stay = false);
   void show_web_address();
-  void update_missed_calls_counter(int reset);
   str ringer_melody(int index) { return audio_.ringer_melody(index); }
   // The padlock of call screens, placed by the state.
   void draw_lock_icon();
@@ -512,21 +369,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   bool MbOpenXml(const str& path, bool new_context = false, const str& fragment = str(), bool trusted = false);
   bool MbOnKey(const str& key);
   void mb_release_key_busy();
-  static void collect_status_messages(const str& name, TimerManager* manager);
-  void status_msgs_init();
-  void tbook_reset_filters();
-  void if_aoc(var_set& event);
-  // ---- Address-book sort choice (gui/phonebook/book_entries.cpp; forwards in gui_phonebook.cpp) ----
-  // True when tbook_sort differs (ignoring case) from the value seen at the
-  // previous call (the first call only remembers it); the current entry is
-  // then cleared.
-  bool tbook_sort_changed();
-  // The list format tbook_sort selects: 1 to 13, 1 for anything else.
-  int tbook_list_format();
   // ---- Advice of charge (gui_call_features.cpp, gui/call_features/aoc.cpp) ----
-  // Runs the handler of a state-filtered timer's data ("proc") when the
-  // screen state is in its "states" list, then ends the timer.
-  static void run_state_filtered_timer(const str& name, TimerManager* manager);
   static str acd_states_function(const str& arguments);
   void load_config();
   void OnWirelessMessage(const str& value, int) { audio_.OnWirelessMessage(value, dialing_.is_dialing()); }
@@ -538,7 +381,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void apply_dst(int setting_id, const str& value);
   void set_contrast(int contrast);
   void apply_display_method(const str& value);
-  static void unregister_all_identities(void* gui, void*);
   // Empties the book and reads it from flash, unless a change is not stored yet.
   void tbook_reload();
   void tbook_delete_all();
@@ -553,24 +395,12 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void tbook_clear_marks();
 
   // ---- Settings hooks, time zones, settings and wizard screens -------------
-  // (forwards in gui_screens.cpp, gui_settings_hooks.cpp, gui_state_wizard.cpp, gui_call_features.cpp)
-  // apply_dst for a given UTC time.
-  void apply_dst_at(const str& rule, int64_t utc_now);
   // The completion of the Menu's login prompt: does nothing, gives value.
   static int ignore_login_result(const void* context, const void* text, int value);
-  // The Settings state (gui/screens/settings_state.cpp): the choice lists of its
-  // choice settings.
-  static const setting_choices& find_setting_choices(int id);
   // The store's name of a scalar setting, of an element of an indexed one;
   // empty outside the store's range.
   str setting_element_name(int id, int index = -1);
-  // Requests between the states (set before goto_state).
-  // The Wizard state and its lists (gui/screens/wizard*.cpp).
-  int wizard_needed_page();
-  int wizard_next_page();
   void start_logon_wizard();
-  // The tone scheme of a country row.
-  str wizard_country_key(int row);
   // Client matter codes: the start and end events of a code entry and the
   // code itself, for the talking call.
   void cmc_for_active_call(bool end);
@@ -584,14 +414,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
                const str& alert_by_url, int intercom, int redirection, const list<str>& history_info,
                const str& subject, const str& call_center);
   void if_connected(const str& call_id, int security_flags, int ice_result);
-  void if_state(const str& call_id, const str& status_line);
-  void if_remote_party(const str& call_id, const str& remote, const str& number, const str& display, int force,
-                       int on_behalf_of, int asserted, int alert_class);
   void if_incoming_call_info(const str& call_id, const str& answer_after, const str& cwi, const str& appearance_index);
-  void set_fkey_dialog_state(const str& uri, const str& state);
   int if_bossadmin_key(int identity, const str& uri) override { return keys_.if_bossadmin_key(identity, uri); }
   void if_transfer_done(const str& call_id, int flag);
-  void if_refer(const str& call_id, const str& request_uri, const str& local_party, const str& target);
   static void ntp_wait_timeout(void* gui, void*);
   static void ntp_time_set(void* gui, int value, const str& argument, const str& key);
   str connected_channel_call_id(bool holding_too) override;
@@ -605,9 +430,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void if_message_summary(int identity, const str& from, const str& body);
   void if_number_guess(const str& guess);
   void if_proxy_config(const str& server);
-  void if_dialog(const str& name, const str& state, const str& entity_uri);
-  void if_dialog_key_state(const SubscriptionConfig& key, const str& state, const str& entity_uri, const str& caller,
-                           const str& callee, const str& replaces, const str& pickup_uri);
   // ---- Registration, log-off, settings reload, completion server (gui_identities_host.cpp) ----
   // A completion request got no answer; a text not empty is shown as the
   // completion while none is.
@@ -615,11 +437,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The completion service request of the typed text, and its answer
   // (forwards to the dialling component, gui_dialing.cpp).
   static void completion_request_timeout(void* gui, void*);
-  void set_cmc_events(bool on);
   bool update_parked_call(const str& sip_call_id, const str& remote, const str& target) override;
-  void add_parked_call(int identity, const str& sip_call_id, const str& orbit);
   void if_key_mapping(const str& call_id, const str& body) { keys_.if_key_mapping(call_id, body); }
-  void if_sipfrag_to(const str& call_id, const str& to);
   str shared_line_uris(const str& uri) override { return keys_.shared_line_uris(uri); }
   int identity_for_address(const str& address, bool exact_only) override;
   int redirect_timeout_seconds(int identity_number) override;
@@ -629,9 +448,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // and name override what the identity says (gui/phonebook/party_texts.cpp).
   str format_remote_identity(const str& identity, bool exact, const str& separator, const str& number,
                              const str& name);
-  str party_display_name(const str& identity, const str& number, bool exact);
-  str party_name_from_uri(const str& uri, const str& identity, const str& number, bool exact);
-  static str party_number_text(const str& identity);
   // ---- What the web server reads and calls (gui_object.cpp, gui_phonebook.cpp, gui_minibrowser.cpp) ----
   // Sends the present call state to a new push client.
   void push_web_line_state();
@@ -683,21 +499,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   using request_info = gui_phonebook::request_info;
   // The contact store the GUI works on.
   ContactManagerRegistry& contact_registry() { return links_.contacts; }
-  ContactId contact_id_for_number(const str& number, int identity);
   ContactId contact_id_for_numbers(const list<str>& numbers, int identity, bool always_new);
-  void renew_contact(const ContactId& id, int identity);
-  void renew_contact_details(Contact& contact, int identity);
-  bool contact_has_value(const ContactId& id, const str& text);
-  bool contact_lacks_value(const ContactId& id, const str& text);
   void store_remote_party(const str& address, const str& display_name, const ContactId& id, bool set_source);
-  // Kind 0 name, 1 number, 2 address.
-  str contact_text(const Contact& contact, int kind);
   list<str> contact_display_texts(const ContactId& id, bool no_line_prefix);
-  list<ContactDetail> presence_contact_details(const Contact& contact, int category, int sub_category);
-  void lookup_contact_name(const Contact& contact);
-  void request_number_lookup(const str& number, const request_info& request);
-  void lookup_result(ListContact& results, unsigned request_id);
-  void add_tbook_details(const str& number, const ContactId& id, bool for_ringing_call);
   // The caller's contact of an incoming call (a fresh one), with the
   // caller's address, name and reply-to number stored.
   ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity);
@@ -716,37 +520,15 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // ---- Phone-book records and editing (gui/phonebook/book_entries.cpp; forwards in gui_phonebook.cpp) ----
   // The display text of a row kind 1 to 27 (empty for others).
   str tbook_get_text(const tbook_entry& entry, int kind, bool follow_master);
-  // Text 7 of the entry found for the number; empty when none.
-  str tbook_name_for_number(const str& number, bool no_partial);
-  // The current entry steps through the book; past either end it is none.
-  bool tbook_cursor_next();
-  bool tbook_cursor_prev();
   // The letters mode of the screen's name search.
   // The first entry that is not a member with this number; end when none.
   list<tbook_entry>::iterator get_master(const str& number);
-  // A member's master (marked "MASTER"), any other entry itself.
-  list<tbook_entry>::iterator get_master_of_member(list<tbook_entry>::iterator entry);
-  bool tbook_number_is_unique(list<tbook_entry>::iterator entry);
-  void tbook_change_master_number(const str& number, list<tbook_entry>::iterator master);
   // A new single entry for the number; end when empty or the book is full.
   list<tbook_entry>::iterator tbook_make_record(const str& number);
   bool tbook_find_or_make_record(const str& number, list<tbook_entry>::iterator& entry);
-  // Removes one entry with its master and member rules; `entry` then
-  // points to the entry after it.
-  void tbook_remove_entry(list<tbook_entry>::iterator& entry);
-  bool tbook_dial_entry(list<tbook_entry>::iterator entry, const str& key);
-  void tbook_apply_filter(const tbook_filter& filter);
-  void tbook_remove_filter(const tbook_filter& filter);
   // ---- Phone-book screen (gui/phonebook/book_state.cpp; forwards in gui_phonebook.cpp) ----
-  // Opens the Addressbook state: view 0 the whole book, 1 the favourites.
-  void open_addressbook(int view);
-  void jump_tbook(const str& text, bool suggest = false);
-  void tbook_follow_selection();
-  void setup_addressbook_list();
   // Drops the entries that do not pass the filter (attribute 0: none).
   void tbook_filter_list(list<tbook_entry>& entries, const tbook_filter& filter);
-  // The row text of an entry in a list format; mode 10 sets the sort key.
-  str tbook_row_text(const tbook_entry& entry, int mode, str& key);
   // ---- The XCAP exchange's view of the phone book (gui_phonebook.cpp) ----
   tbook_records& xcap_records();
   // ---- The contact-list screens' view of the GUI (gui_contact_list.cpp) ----
@@ -754,9 +536,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The contact-list screens (gui_contact_list.cpp).
   ContactUtils& contact_list_screen();
   // ---- Phone-book entry screen (gui/phonebook/entry_state.cpp, entry_screen.cpp; forwards in gui_phonebook.cpp) ----
-  // The shown entry is tbook_cursor; the running edit sequence is
-  // tbook_fields (0, then up to nine attributes) at step tbook_field.
-  bool tbook_edit_next();
   // Minibrowser: a document opened from its text or address, the screen
   // brought up, and a document fetched into the front context.
   void MbOpenUrl(const str& source, bool new_context, const WebUri& uri);
@@ -765,12 +544,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // minibrowser page), the URL's "$" query values filled in.
   void MbFetchDocument(const WebUri& uri);
   void MbShowScreen();
-  // fetch_url (gui/fetch/, forward in gui_object.cpp): by scheme through the web client, the local
-  // files below the page folder, the TFTP client, or the phone's own qelt
-  // scheme ("mb_exit" closes the shown minibrowser document). The callback
-  // (may be null) gets the result; a file always gives 200, empty when the
-  // file is missing or outside the folder.
-  void fetch_url(const WebUri& uri, fetch_callback callback, const str& context, int option);
   // True while the minibrowser shows its front context.
   bool mb_shows_context();
   // Starts the software update from firmware_update_uri (may defer it).
@@ -792,13 +565,10 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
  private:
   gui_services links_;
   settings* store_ = nullptr;
-  // What a state's key handler left for the key actions.
-  bool unhandled_key(const str& key) { return keys_.unhandled_key(key); }
   // Each component's screens onto the screen stack (gui_state_machine.cpp).
   void register_states();
 
  public:
-  // ---- Members ---------------------------------------------------------------
   // ---- Members of the state machine (gui_state_machine) ----
   // The current and previous state, the redraw timers, and the screens the
   // components register on the screen stack once they are built
@@ -817,13 +587,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // soft-key and display members forward to it.
   gui_display& display_component() { return display_; }
   gui_display display_{links_.settings, links_.lpcp, links_.host, machine_, *this};
-  // ---------------------------------------------------------------------------
   // ---- Pickup and park (gui/call_features/features.cpp; forwards in gui_call_features.cpp) ----
-  void begin_park_retrieve(const str& key);
-  bool end_park_retrieve();
-  void start_park();
-  void finish_park();
-  void park_channel_to(channel_iterator channel, const str& target);
   // The list draws on the display's canvas and flushes to this GUI; the
   // display and the screens answer what it asks and draw around it, the
   // key actions give the timer its redraw joins.
@@ -1000,13 +764,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_web_push& web_push_component() { return web_push_; }
   gui_web_push web_push_{links_.settings, links_.host, calls_, call_list_screen()};
   // The party texts of the pushed view are the phone book's.
-  struct web_push_parties : web_push_events {
-    explicit web_push_parties(gui_object& gui) : gui_(gui) {}
-    void format_party(const str& party, str& text) override;
-    gui_object& gui_;
-  };
-  web_push_parties web_push_parties_{*this};
-  event_subscription<web_push_events> web_push_parties_subscription_{web_push_.events, web_push_parties_};
+  push_party_texts push_party_texts_{*this, web_push_.events};
   web_push_calls_subscriber web_push_calls_{web_push_, calls_.events};
 
   // ---- Members of the idle, menu, settings and wizard screens (gui_screens) ----
@@ -1023,20 +781,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
                        {display_, selection_list, machine_, identities_, audio_, keys_, call_lists, calls_.ring_timer,
                         calls_, edit_, web_push_, dialing_, phonebook_, features_, fkey_actions_, inactivity_timer,
                         screen_documents_}};
-  // What the screens tell this GUI: the provisioning's steps, the pop-ups,
-  // the emergency location page and the call's leftovers (gui_screens.cpp).
-  struct screens_reactions : screens_events {
-    explicit screens_reactions(gui_object& gui) : gui_(gui) {}
-    void setup_finished() override;
-    void software_update_postponed() override;
-    void message_requested(const str& title, const str& text, int ms, int flag) override;
-    void location_must_show(bool& must) override;
-    void location_seen() override;
-    void call_leftovers_cleared() override;
-    gui_object& gui_;
-  };
-  screens_reactions screens_reactions_{*this};
-  event_subscription<screens_events> screens_subscription_{screens_.events, screens_reactions_};
+  // What the screens tell this GUI: the provisioning's steps, the pop-ups
+  // and the emergency location page.
+  screens_answers screens_answers_{*this, screens_.events};
 
   // The status texts on the components below them; the status members
   // forward to it, handing in what it shows of the others (gui_object.cpp).
@@ -1049,20 +796,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_web_commands web_commands_{links_.settings, links_.host, calls_, audio_, identities_, machine_};
   // What the web commands ask of the call features, the dial plan, the
   // keys and the call lists.
-  struct web_command_steps : web_commands_events {
-    explicit web_command_steps(gui_object& gui) : gui_(gui) {}
-    void channel_entry(int type, channel_iterator channel) override;
-    void attended_transfer(channel_iterator held, channel_iterator active) override;
-    void blind_transfer(channel_iterator* channel, const str& target) override;
-    void deflect_call(channel_iterator ringing, const str& target) override;
-    void end_unaccepted_call_completion() override;
-    void make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite,
-                       str& uri) override;
-    void press_enter() override;
-    gui_object& gui_;
-  };
-  web_command_steps web_command_steps_{*this};
-  event_subscription<web_commands_events> web_command_steps_subscription_{web_commands_.events, web_command_steps_};
+  web_command_steps web_command_steps_{*this, web_commands_.events};
 
   // ---- Members of the action URLs (gui_action_urls) ----
   // The action URLs and their "$" query values on the calls and the
@@ -1071,13 +805,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_action_urls& action_urls_component() { return action_urls_; }
   gui_action_urls action_urls_{links_.settings, links_.sip, calls_, identities_};
   // The answers to action URLs go to the minibrowser.
-  struct action_url_answers : action_urls_events {
-    explicit action_url_answers(gui_object& gui) : gui_(gui) {}
-    void action_url_answered(const WebUri& uri, const str& tag, int status, const str& body) override;
-    gui_object& gui_;
-  };
-  action_url_answers action_url_answers_{*this};
-  event_subscription<action_urls_events> action_url_answers_subscription_{action_urls_.events, action_url_answers_};
+  action_url_answers action_url_answers_{*this, action_urls_.events};
   action_urls_calls_subscriber action_urls_calls_{action_urls_, calls_.events};
 
   // The SIP stack's reports for the other components.

@@ -35,8 +35,12 @@ void gui_phonebook_reactions::function_key(const str& key, bool& is_function_key
 void gui_phonebook_reactions::function_key_pressed(const str& key, bool& handled) {
   handled = gui_.handle_fkey(key, true);
 }
-void gui_phonebook_reactions::key_left(const str& key, bool& handled) { handled = gui_.unhandled_key(key); }
-void gui_phonebook_reactions::transfer_pending(bool& pending) { pending = gui_.transfer_pending(); }
+void gui_phonebook_reactions::key_left(const str& key, bool& handled) {
+  handled = gui_.keys_component().unhandled_key(key);
+}
+void gui_phonebook_reactions::transfer_pending(bool& pending) {
+  pending = gui_.call_features_component().transfer_pending();
+}
 void gui_phonebook_reactions::audio_key(const str& key, int& taken) {
   KeyHandler& handler = gui_.links().key_handler;
   taken = handler.HandleAudioKey(handler.ActionByName(key), 0, gui_.key_glue);
@@ -59,13 +63,7 @@ void gui_object::tbook_normalize_group(str& type, str& group) { phonebook_.tbook
 list<tbook_entry>::iterator gui_object::tbook_find_by_number(const str& number, bool no_partial, const str* context) {
   return phonebook_.tbook_find_by_number(number, no_partial, context);
 }
-str gui_object::tbook_name_for_number(const str& number, bool no_partial) {
-  return phonebook_.tbook_name_for_number(number, no_partial);
-}
 list<tbook_entry>::iterator gui_object::get_master(const str& number) { return phonebook_.get_master(number); }
-list<tbook_entry>::iterator gui_object::get_master_of_member(list<tbook_entry>::iterator entry) {
-  return phonebook_.get_master_of_member(entry);
-}
 void gui_object::tbook_collect_members(const tbook_entry& entry, list<tbook_entry>& members) {
   phonebook_.tbook_collect_members(entry, members);
 }
@@ -79,8 +77,6 @@ void gui_object::tbook_reload() { phonebook_.tbook_reload(); }
 void gui_object::tbook_changed() { phonebook_.tbook_changed(); }
 void gui_object::tbook_clear_marks() { phonebook_.tbook_clear_marks(); }
 WebUri gui_object::identity_photo_uri(int identity) { return phonebook_.identity_photo_uri(identity); }
-bool gui_object::tbook_sort_changed() { return phonebook_.tbook_sort_changed(); }
-int gui_object::tbook_list_format() { return phonebook_.tbook_list_format(); }
 
 // ---- Editing ----------------------------------------------------------------
 
@@ -93,19 +89,12 @@ bool gui_object::tbook_find_or_make_record(const str& number, list<tbook_entry>:
 bool gui_object::tbook_find_or_make_record(const str& number, list<tbook_entry>::iterator& entry) {
   return phonebook_.tbook_find_or_make_record(number, entry);
 }
-bool gui_object::tbook_number_is_unique(list<tbook_entry>::iterator entry) {
-  return phonebook_.tbook_number_is_unique(entry);
-}
-void gui_object::tbook_change_master_number(const str& number, list<tbook_entry>::iterator master) {
-  phonebook_.tbook_change_master_number(number, master);
-}
 int gui_object::tbook_change_number(list<tbook_entry>::iterator entry, const str& value, int kind) {
   return phonebook_.tbook_change_number(entry, value, kind);
 }
 void gui_object::make_member(list<tbook_entry>::iterator member, list<tbook_entry>::iterator master) {
   phonebook_.make_member(member, master);
 }
-void gui_object::tbook_remove_entry(list<tbook_entry>::iterator& entry) { phonebook_.tbook_remove_entry(entry); }
 bool gui_object::tbook_delete_by_id(int id) { return phonebook_.tbook_delete_by_id(id); }
 void gui_object::tbook_delete_all() { phonebook_.tbook_delete_all(); }
 void gui_object::tbook_straiten() { phonebook_.tbook_straiten(); }
@@ -123,103 +112,35 @@ tbook_records& gui_object::xcap_records() { return phonebook_.xcap_records(); }
 
 // ---- Remote parties ------------------------------------------------------------
 
-ContactId gui_object::contact_id_for_number(const str& number, int identity) {
-  return phonebook_.contact_id_for_number(number, identity);
-}
 ContactId gui_object::contact_id_for_numbers(const list<str>& numbers, int identity, bool always_new) {
   return phonebook_.contact_id_for_numbers(numbers, identity, always_new);
-}
-void gui_object::renew_contact(const ContactId& id, int identity) { phonebook_.renew_contact(id, identity); }
-void gui_object::renew_contact_details(Contact& contact, int identity) {
-  phonebook_.renew_contact_details(contact, identity);
-}
-bool gui_object::contact_has_value(const ContactId& id, const str& text) {
-  return phonebook_.contact_has_value(id, text);
-}
-bool gui_object::contact_lacks_value(const ContactId& id, const str& text) {
-  return phonebook_.contact_lacks_value(id, text);
 }
 void gui_object::store_remote_party(const str& address, const str& display_name, const ContactId& id,
                                     bool set_source) {
   phonebook_.store_remote_party(address, display_name, id, set_source);
 }
-str gui_object::contact_text(const Contact& contact, int kind) { return phonebook_.contact_text(contact, kind); }
 list<str> gui_object::contact_display_texts(const ContactId& id, bool no_line_prefix) {
   return phonebook_.contact_display_texts(id, no_line_prefix);
-}
-list<ContactDetail> gui_object::presence_contact_details(const Contact& contact, int category, int sub_category) {
-  return phonebook_.presence_contact_details(contact, category, sub_category);
-}
-void gui_object::lookup_contact_name(const Contact& contact) { phonebook_.lookup_contact_name(contact); }
-void gui_object::request_number_lookup(const str& number, const request_info& request) {
-  phonebook_.request_number_lookup(number, request);
-}
-void gui_object::lookup_result(ListContact& results, unsigned request_id) {
-  phonebook_.lookup_result(results, request_id);
-}
-void gui_object::add_tbook_details(const str& number, const ContactId& id, bool for_ringing_call) {
-  phonebook_.add_tbook_details(number, id, for_ringing_call);
 }
 ContactId gui_object::incoming_caller_contact(const str& caller, const str& reply_to, int identity) {
   return phonebook_.incoming_caller_contact(caller, reply_to, identity);
 }
-void gui_object::if_remote_party(const str& call_id, const str& remote, const str& number, const str& display,
-                                 int force, int on_behalf_of, int asserted, int alert_class) {
-  phonebook_.if_remote_party(call_id, remote, number, display, force, on_behalf_of, asserted, alert_class);
-}
-void gui_object::if_sipfrag_to(const str& call_id, const str& to) { phonebook_.if_sipfrag_to(call_id, to); }
 str gui_object::call_for_text(const line_status& channel) { return phonebook_.call_for_text(channel); }
 str gui_object::format_remote_identity(const str& party) { return phonebook_.format_remote_identity(party); }
 str gui_object::format_remote_identity(const str& identity, bool exact, const str& separator, const str& number,
                                        const str& name) {
   return phonebook_.format_remote_identity(identity, exact, separator, number, name);
 }
-str gui_object::party_display_name(const str& identity, const str& number, bool exact) {
-  return phonebook_.party_display_name(identity, number, exact);
-}
-str gui_object::party_name_from_uri(const str& uri, const str& identity, const str& number, bool exact) {
-  return phonebook_.party_name_from_uri(uri, identity, number, exact);
-}
-str gui_object::party_number_text(const str& identity) { return gui_phonebook::party_number_text(identity); }
-
-// ---- Dialling an entry ------------------------------------------------------------
-
-bool gui_object::tbook_dial_entry(list<tbook_entry>::iterator entry, const str& key) {
-  return phonebook_.tbook_dial_entry(entry, key);
-}
 
 // ---- The list's filters and rows ----
 
-void gui_object::tbook_reset_filters() { phonebook_.tbook_reset_filters(); }
-void gui_object::tbook_apply_filter(const tbook_filter& filter) { phonebook_.tbook_apply_filter(filter); }
-void gui_object::tbook_remove_filter(const tbook_filter& filter) { phonebook_.tbook_remove_filter(filter); }
 void gui_object::tbook_filter_list(list<tbook_entry>& entries, const tbook_filter& filter) {
   phonebook_.tbook_filter_list(entries, filter);
 }
 void gui_object::tbook_filter_list(list<tbook_entry>& entries, int attribute, const str& text, bool keep_matching) {
   phonebook_.tbook_filter_list(entries, attribute, text, keep_matching);
 }
-str gui_object::tbook_row_text(const tbook_entry& entry, int mode, str& key) {
-  return phonebook_.tbook_row_text(entry, mode, key);
-}
 void gui_object::tbook_list_texts(const list<tbook_entry>& entries, int mode, list<str>& items, list<str>& values,
                                   list<str>& starts) {
   phonebook_.tbook_list_texts(entries, mode, items, values, starts);
 }
-
-// ---- The entry screen's edit sequence ----
-
-
-void gui_object::open_addressbook(int view) { phonebook_.open_addressbook(view); }
-bool gui_object::key_on_addressbook(const str& key) { return phonebook_.key_on_addressbook(key); }
-
-bool gui_object::tbook_edit_next() { return phonebook_.tbook_edit_next(); }
-
-void gui_object::jump_tbook(const str& text, bool suggest) { phonebook_.jump_tbook(text, suggest); }
-
-// ---- The list of the book's screen ----
-
-void gui_object::setup_addressbook_list() { phonebook_.setup_addressbook_list(); }
-void gui_object::tbook_follow_selection() { phonebook_.tbook_follow_selection(); }
-bool gui_object::tbook_cursor_next() { return phonebook_.tbook_cursor_next(); }
-bool gui_object::tbook_cursor_prev() { return phonebook_.tbook_cursor_prev(); }

@@ -7,9 +7,12 @@ gui_sip_subscriber::gui_sip_subscriber(gui_object& gui, call_event_list& events)
 
 void gui_sip_subscriber::if_remote_party(const str& call_id, const str& remote, const str& number, const str& display,
                                          int force, int on_behalf_of, int asserted, int alert_class) {
-  gui_.if_remote_party(call_id, remote, number, display, force, on_behalf_of, asserted, alert_class);
+  gui_.phonebook_component().if_remote_party(call_id, remote, number, display, force, on_behalf_of, asserted,
+                                             alert_class);
 }
-void gui_sip_subscriber::if_sipfrag_to(const str& call_id, const str& to) { gui_.if_sipfrag_to(call_id, to); }
+void gui_sip_subscriber::if_sipfrag_to(const str& call_id, const str& to) {
+  gui_.phonebook_component().if_sipfrag_to(call_id, to);
+}
 void gui_sip_subscriber::if_challenge(const str& identity, const str& realm, const str& user) {
   gui_.identities_component().if_challenge(identity, realm, user);
 }

@@ -72,16 +72,17 @@ void start_timers(gui_object& gui) {
     TIMEOUT_START(gui.keys_component().keyboard_lock_timer, static_cast<int>(secs * 1000), gui_keys::keyboard_lock_due,
                   0, &gui.keys_, reinterpret_cast<void*>(static_cast<intptr_t>(lock_secs)));
   }
-  const str audio = gui.links().timers.Start("audio_controller", 500, gui_object::audio_controller_timer, -1,
+  const str audio = gui.links().timers.Start("audio_controller", 500, gui_fkey_actions::audio_controller_timer, -1,
                                              &gui.fkey_actions_, nullptr, true);
   gui.fkey_actions_.set_refresh_timer_name(audio);
-  const str leds = gui.links().timers.Start("led_controller", 500, gui_object::led_controller_timer, -1,
+  const str leds = gui.links().timers.Start("led_controller", 500, gui_fkey_actions::led_controller_timer, -1,
                                             &gui.fkey_actions_, nullptr, true);
   const str status =
-      gui.links().timers.Start("status_polling", 1000, gui_object::collect_status_messages, -1, &gui, nullptr, true);
+      gui.links().timers.Start("status_polling", 1000, gui_screens::collect_status_messages, -1, &gui.screens_, nullptr,
+                               true);
   // The ring poll fires with the refresh timers, in one wake-up.
   timeout::startAlong(gui.audio_.headset_ring_timer, gui.links().timers.Find(audio)->timer, __FILE__, __LINE__,
-                      __func__, 500, gui_object::HeadsetRinging, &gui, nullptr);
+                      __func__, 500, gui_audio::HeadsetRinging, &gui.audio_, nullptr);
   gui.audio_.headset_ring_timer.setQuiet(false);
   // Each shows the state as it is after its run: one run after anything
   // else ran is enough.
@@ -103,7 +104,7 @@ void gui_object::init() {
   features_.start();
 
   call_lists.Load();
-  set_leds(1);
+  keys_.set_leds(1);
   display_.reset_fkey_remote_states();
   setup_language(true, true, true);
   if (store_ != nullptr) {

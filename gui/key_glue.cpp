@@ -120,7 +120,7 @@ void gui_key_host::set_speaker_dest(int route) { gui_.audio_component().set_spea
 void gui_key_host::route_to_earpiece(bool dual) { gui_.audio_component().route_to_earpiece(dual); }
 void gui_key_host::replay_call_tone() { gui_.audio_component().play_call_progress_tone(0); }
 
-void gui_key_host::toggle_dnd_all() { gui_.toggle_dnd(-1); }
+void gui_key_host::toggle_dnd_all() { gui_.call_features_component().toggle_dnd(-1); }
 void gui_key_host::reject_ringing_call() { gui_.calls_component().reject_ringing_call(); }
 
 void gui_key_host::block_number(const str& name, const str& uri) {
@@ -131,26 +131,26 @@ void gui_key_host::block_number(const str& name, const str& uri) {
 }
 
 void gui_key_host::conference_cancel(const str& key, bool short_cancel) {
-  if (short_cancel) (void)gui_.cancel_in_conference(key);
-  else gui_.end_or_hold_conference(key);
+  if (short_cancel) (void)gui_.call_features_component().cancel_in_conference(key);
+  else gui_.call_features_component().end_or_hold_conference(key);
 }
 
 void gui_key_host::connected_cancel() { gui_.calls_component().end_active_call(); }
 bool gui_key_host::is_conference() { return gui_.state_machine().is_conference(); }
-void gui_key_host::clear_conference_flag() { gui_.clear_conference_flag(); }
+void gui_key_host::clear_conference_flag() { gui_.call_features_component().clear_conference_flag(); }
 void gui_key_host::hold_all_calls() { gui_.hold_all_calls(); }
 
 void gui_key_host::hold_call(int id, bool private_hold) {
   (void)gui_.calls_component().hold_channel(gui_.find_channel_by_id(id), private_hold ? 1 : 0);
 }
 
-bool gui_key_host::start_conference() { return gui_.start_conference(); }
+bool gui_key_host::start_conference() { return gui_.call_features_component().start_conference(); }
 
 void gui_key_host::dial(const str& number, const str& label) {
   gui_.dial(3, number, gui_.usable_identity_address(), label);
 }
 
-void gui_key_host::message_key(const str& key) { (void)gui_.message_key(key); }
+void gui_key_host::message_key(const str& key) { (void)gui_.screens_component().message_key(key); }
 
 void gui_key_host::answer_call(int id) { gui_.calls_component().connect_channel(gui_.find_channel_by_id(id)); }
 
@@ -165,7 +165,8 @@ void gui_key_host::clear_edit_buffer() {
 
 bool gui_key_host::allocate_offhook_call() {
   const int id = ++gui_.calls_component().last_channel_id;
-  gui_object::channel_iterator c = gui_.allocate_channel(id, false, -1, str(), str(), gui_.current_identity());
+  gui_object::channel_iterator c =
+      gui_.allocate_channel(id, false, -1, str(), str(), gui_.identities_component().current_identity());
   if (!c.valid()) return false;
   c->set_call_state(line_status::offhook);
   return true;
@@ -189,7 +190,7 @@ void gui_key_host::clear_preset_transfer_target() {}
 
 void gui_key_host::blind_transfer(int id, const str& target) {
   gui_object::channel_iterator c = gui_.find_channel_by_id(id);
-  (void)gui_.blind_transfer_channel(&c, target);
+  (void)gui_.call_features_component().blind_transfer_channel(&c, target);
 }
 
 void gui_key_host::set_transfer_call(int id) {
@@ -220,10 +221,12 @@ int gui_key_host::holding_selection() {
 }
 
 void gui_key_host::attended_transfer(int held, int id) {
-  gui_.attended_transfer(gui_.find_channel_by_id(held), gui_.find_channel_by_id(id));
+  gui_.call_features_component().attended_transfer(gui_.find_channel_by_id(held), gui_.find_channel_by_id(id));
 }
 
-void gui_key_host::deflect_call(int id, const str& target) { gui_.deflect_call(gui_.find_channel_by_id(id), target); }
+void gui_key_host::deflect_call(int id, const str& target) {
+  gui_.call_features_component().deflect_call(gui_.find_channel_by_id(id), target);
+}
 void gui_key_host::cmc_for_active_call() { gui_.cmc_for_active_call(false); }
 int gui_key_host::edit_number_enter() { return gui_.key_on_edit_number(str("ENTER")) ? 1 : 0; }
 
@@ -246,7 +249,7 @@ void gui_key_host::open_contact_pool() { gui_.contact_list_screen().OpenContactP
 
 void gui_key_host::open_call_lists(int type, bool) { gui_.call_list_screen().OpenCallLists(type); }
 
-void gui_key_host::open_addressbook(int mode) { gui_.open_addressbook(mode); }
+void gui_key_host::open_addressbook(int mode) { gui_.phonebook_component().open_addressbook(mode); }
 
 void gui_key_host::open_tbook_entry(const str& name, const str& uri) {
   list<tbook_entry>::iterator entry;

@@ -87,9 +87,8 @@ struct screen_edit {
 };
 
 // What the screens tell the GUI that holds what they need done: the
-// provisioning's steps, the pop-up messages, the emergency location page
-// and what a call left behind.
-// An event does nothing unless a subscriber overrides it.
+// provisioning's steps, the pop-up messages and the emergency location
+// page. An event does nothing unless a subscriber overrides it.
 class screens_events {
  public:
   virtual ~screens_events() = default;
@@ -103,10 +102,6 @@ class screens_events {
   // and it was.
   virtual void location_must_show(bool& /*must*/) {}
   virtual void location_seen() {}
-  // The phone turned idle: what the last call left behind is cleared
-  // (alert info, conference mode, typed text, mute, early media, park,
-  // call waiting).
-  virtual void call_leftovers_cleared() {}
 };
 
 class gui_screens {
@@ -323,8 +318,10 @@ class gui_screens {
 
   // ---- Status messages (status_screens.cpp) ----
   void status_msgs_init();
-  // The status messages raised and cleared once a second.
+  // The status messages raised and cleared once a second; the named
+  // timer's callback, whose data is the screens.
   void collect_status_pass();
+  static void collect_status_messages(const str& name, TimerManager* manager);
   // Text and voice messages: a new voice message shows a read or dismissed
   // message again, unread.
   void collect_message_waiting(int account);

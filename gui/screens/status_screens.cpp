@@ -55,6 +55,11 @@ void gui_screens::status_msgs_init() {
   for (int id = 0; id < kStatusMessageCount; ++id) status_msgs_entry(id)->id = id;
 }
 
+void gui_screens::collect_status_messages(const str& name, TimerManager* manager) {
+  TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
+  if (entry != nullptr && entry->data1 != nullptr) static_cast<gui_screens*>(entry->data1)->collect_status_pass();
+}
+
 void gui_screens::collect_status_pass() {
   int n = identities_.current_identity() + 1;
   status_msgs_begin_pass();

@@ -96,7 +96,16 @@ void gui_screens::when_phone_turns_idle() {
 
 // What the last call left behind, cleared before the phone rests.
 void gui_screens::reset_call_scratch_state() {
-  events.raise(&screens_events::call_leftovers_cleared);
+  calls_.alert_info_uri.clear();
+  calls_.alert_info_param.clear();
+  calls_.alert_info.clear();
+  features_.conference_mode = 0;
+  edit_.edit_buffer.clear();
+  edit_.edit_cursor = 0;
+  calls_.muted = 0;
+  calls_.early_media = 0;
+  calls_.marks.park_pending = 0;
+  calls_.cwi_allowed = true;
   last_function_key.clear();
   // A failed bind is retried by the next search on a fresh connection.
   services_.contacts.CloseLdapConnection();

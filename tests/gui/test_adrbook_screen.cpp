@@ -113,7 +113,7 @@ TEST_F(adrbook, TheScreenListsTheBookAndJumpsByTypedLetters) {
   add("300", "Cecil");
   add("400", "Dora");
   add("500", "Mallory")->type = "deny";
-  gui->open_addressbook(0);
+  gui->phonebook_component().open_addressbook(0);
   ASSERT_EQ(gui->state_machine().state, gui_state::addressbook);
   EXPECT_EQ(gui->selection_list.get_title(), "Phone book");
   // The deny list is not shown; the new-entry row closes the list.
@@ -151,7 +151,7 @@ TEST_F(adrbook, TheScreenListsTheBookAndJumpsByTypedLetters) {
 TEST_F(adrbook, FavouritesAreAddedPickedAndDroppedAtOnce) {
   add("100", "Anna");
   add("200", "Bob")->fav = 1;
-  gui->open_addressbook(1);
+  gui->phonebook_component().open_addressbook(1);
   EXPECT_EQ(gui->selection_list.get_title(), "Favorites");
   EXPECT_EQ(rows(), "Bob");
   // The favourites pick offers only the others.
@@ -172,7 +172,7 @@ TEST_F(adrbook, FavouritesAreAddedPickedAndDroppedAtOnce) {
 
 TEST_F(adrbook, AddEntryAsksNumberThenNameAndComesBackToTheList) {
   add("100", "Bob");
-  gui->open_addressbook(0);
+  gui->phonebook_component().open_addressbook(0);
   press("F_DOWN");
   EXPECT_EQ(selected(), "New entry");
   press("ENTER");
@@ -196,7 +196,7 @@ TEST_F(adrbook, AddEntryAsksNumberThenNameAndComesBackToTheList) {
 TEST_F(adrbook, AMasterListsItsNumbersToDialOrEdit) {
   entry_it anna = add("100", "Anna");
   gui->make_member(add("200", ""), anna);
-  gui->open_addressbook(0);
+  gui->phonebook_component().open_addressbook(0);
   EXPECT_EQ(rows(), "Anna|New entry");
   press("F_EDIT");
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
@@ -211,7 +211,7 @@ TEST_F(adrbook, AMasterListsItsNumbersToDialOrEdit) {
 
 TEST_F(adrbook, PagesMoveByTheVisibleRowsAndStopAtTheEnds) {
   for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}) add(name, name);
-  gui->open_addressbook(0);
+  gui->phonebook_component().open_addressbook(0);
   const int page = static_cast<int>(gui->selection_list.visible_lines());
   const int last = gui->selection_list.size() - 1;
   ASSERT_GT(last, 2 * page);
@@ -232,7 +232,7 @@ TEST_F(adrbook, PagesMoveByTheVisibleRowsAndStopAtTheEnds) {
 TEST_F(adrbook, ANewSortOrderForgetsTheCurrentEntry) {
   add("100", "Bob", "Robert", "Smith");
   add("200", "Al", "Zed", "Adams");
-  gui->open_addressbook(0);
+  gui->phonebook_component().open_addressbook(0);
   EXPECT_EQ(rows(), "Robert Smith|Zed Adams|New entry");
   press("F_DOWN");
   ASSERT_TRUE(gui->phonebook_component().tbook_cursor.valid());
@@ -251,7 +251,7 @@ TEST_F(adrbook, WithoutPermissionOnlyTheTitleShowsAndAnyKeyLeaves) {
   set(sid::user_admin_mode, "1");
   set(sid::admin_mode, "on");
   add("100", "Anna");
-  gui->open_addressbook(0);
+  gui->phonebook_component().open_addressbook(0);
   EXPECT_EQ(gui->state_machine().state, gui_state::addressbook);
   EXPECT_EQ(gui->phonebook_component().addressbook_view, 4);
   press("2");

@@ -38,7 +38,7 @@ TEST_F(auto_redial, OfferArmCountdownAndRedialComingBackArmed) {
   EXPECT_EQ(gui->call_features_component().auto_redial_countdown, 0);
   EXPECT_TRUE(waiting().valid());
 
-  EXPECT_FALSE(gui->key_on_auto_redial("ENTER"));
+  EXPECT_FALSE(gui->call_features_component().key_on_auto_redial("ENTER"));
   EXPECT_EQ(gui->call_features_component().auto_redial_countdown, 3);
   advance(1000);
   EXPECT_EQ(gui->call_features_component().auto_redial_countdown, 2);
@@ -84,9 +84,9 @@ TEST_F(auto_redial, WaysOutDropTheNumber) {
     gui->calls_component().handset_off_hook = 0;
     ASSERT_GT(busy_call(), 0) << c.key;
     gui->audio_component().audio_device = 0;
-    if (c.armed) gui->key_on_auto_redial("ENTER");
+    if (c.armed) gui->call_features_component().key_on_auto_redial("ENTER");
     gui->calls_component().handset_off_hook = c.handset;
-    gui->key_on_auto_redial(c.key);
+    gui->call_features_component().key_on_auto_redial(c.key);
     EXPECT_FALSE(waiting().valid()) << c.key;
     EXPECT_EQ(gui->calls_component().channels.count(), c.calls_left) << c.key;
     EXPECT_EQ(gui->state_machine().state, c.state) << c.key;
@@ -96,8 +96,8 @@ TEST_F(auto_redial, WaysOutDropTheNumber) {
 
 TEST_F(auto_redial, DigitStartsANewNumberAndTheWaitingNumberStays) {
   ASSERT_GT(busy_call(), 0);
-  gui->key_on_auto_redial("ENTER");
-  gui->key_on_auto_redial("5");
+  gui->call_features_component().key_on_auto_redial("ENTER");
+  gui->call_features_component().key_on_auto_redial("5");
   EXPECT_EQ(gui->state_machine().state, gui_state::edit_number);
   EXPECT_EQ(gui->edit_component().edit_buffer, "5");
   EXPECT_TRUE(waiting().valid());

@@ -29,7 +29,7 @@ TEST_F(call_completion, CallAttemptsSubscribeOnceWithGrowingIds) {
   gui->calls_component().channels.clear();
   dial("201");
   EXPECT_EQ(gui->calls_component().marks.cc_subscription_id, "1001");
-  gui->call_completion_unsubscribe();
+  gui->call_features_component().call_completion_unsubscribe();
   EXPECT_TRUE(gui->calls_component().marks.cc_subscription_id.empty());
   EXPECT_TRUE(gui->calls_component().marks.cc_remote.empty());
   gui->calls_component().channels.clear();
@@ -38,20 +38,20 @@ TEST_F(call_completion, CallAttemptsSubscribeOnceWithGrowingIds) {
 }
 
 TEST_F(call_completion, FreePartyIsOfferedAndCalledBack) {
-  gui->call_completion_subscribe("sip:200@pbx.example.com");
+  gui->call_features_component().call_completion_subscribe("sip:200@pbx.example.com");
   // Reports of other subscriptions change nothing.
-  gui->if_dialog("999", "idle", str());
+  gui->call_features_component().if_dialog("999", "idle", str());
   EXPECT_EQ(gui->call_features_component().cc_remote_idle, 0);
-  gui->if_dialog("1001", "talking", str());
+  gui->call_features_component().if_dialog("1001", "talking", str());
   EXPECT_EQ(gui->call_features_component().cc_remote_state, "talking");
   EXPECT_NE(gui->state_machine().state, gui_state::call_completion);
-  gui->if_dialog("1001", "idle", str());
+  gui->call_features_component().if_dialog("1001", "idle", str());
   EXPECT_EQ(gui->call_features_component().cc_remote_idle, 1);
   EXPECT_EQ(gui->state_machine().state, gui_state::call_completion);
   // A digit does nothing on the question; ENTER calls and ends the watch.
-  EXPECT_FALSE(gui->key_on_call_completion("5"));
+  EXPECT_FALSE(gui->call_features_component().key_on_call_completion("5"));
   EXPECT_EQ(gui->state_machine().state, gui_state::call_completion);
-  gui->key_on_call_completion("ENTER");
+  gui->call_features_component().key_on_call_completion("ENTER");
   // The call back is a call attempt of its own: a fresh watch.
   EXPECT_EQ(gui->calls_component().marks.cc_subscription_id, "1002");
   EXPECT_EQ(gui->call_features_component().cc_remote_idle, 0);
@@ -67,33 +67,33 @@ TEST_F(call_completion, PeerToPeerRingingToIdleDoesNotCallBack) {
     int idle;
   } cases[] = {{"ringing", 0}, {"talking", 1}};
   for (const auto& c : cases) {
-    gui->call_completion_unsubscribe();
+    gui->call_features_component().call_completion_unsubscribe();
     gui->goto_state(gui_state::idle);
-    gui->call_completion_subscribe("sip:200@pbx.example.com");
+    gui->call_features_component().call_completion_subscribe("sip:200@pbx.example.com");
     gui->call_features_component().cc_remote_state = c.before;
-    gui->if_dialog(gui->calls_component().marks.cc_subscription_id, "idle", str());
+    gui->call_features_component().if_dialog(gui->calls_component().marks.cc_subscription_id, "idle", str());
     EXPECT_EQ(gui->call_features_component().cc_remote_idle, c.idle) << c.before;
     EXPECT_EQ(gui->call_features_component().cc_remote_state, "idle") << c.before;
   }
 }
 
 TEST_F(call_completion, WaitingScreenKeys) {
-  gui->call_completion_subscribe("sip:200@pbx.example.com");
+  gui->call_features_component().call_completion_subscribe("sip:200@pbx.example.com");
   gui->goto_state(gui_state::call_completion);
   // ENTER on the waiting text keeps the watch and leaves the screen.
-  gui->key_on_call_completion("F_OK");
+  gui->call_features_component().key_on_call_completion("F_OK");
   EXPECT_EQ(gui->calls_component().marks.cc_waiting, 1);
   EXPECT_EQ(gui->calls_component().marks.cc_subscription_id, "1001");
   // A digit starts a new number and keeps the watch.
   gui->goto_state(gui_state::call_completion);
-  gui->key_on_call_completion("4");
+  gui->call_features_component().key_on_call_completion("4");
   EXPECT_EQ(gui->state_machine().state, gui_state::edit_number);
   EXPECT_EQ(gui->edit_component().edit_buffer, "4");
   EXPECT_EQ(gui->calls_component().marks.cc_subscription_id, "1001");
   // Function keys do nothing; CANCEL ends the watch.
   gui->goto_state(gui_state::call_completion);
-  EXPECT_FALSE(gui->key_on_call_completion("P3"));
-  gui->key_on_call_completion("CANCEL");
+  EXPECT_FALSE(gui->call_features_component().key_on_call_completion("P3"));
+  gui->call_features_component().key_on_call_completion("CANCEL");
   EXPECT_TRUE(gui->calls_component().marks.cc_subscription_id.empty());
   EXPECT_EQ(gui->calls_component().marks.cc_waiting, 0);
 }
@@ -125,7 +125,7 @@ TEST_F(call_completion, EndOfACallEndsTheWatchUnlessTheUserWaitsOnIt) {
       {"cancel on the end screen without one", 0, 0, cancel, false},
   };
   for (const auto& c : cases) {
-    gui->call_completion_unsubscribe();
+    gui->call_features_component().call_completion_unsubscribe();
     gui->calls_component().channels.clear();
     dial("200");
     gui_object::channel_iterator call = gui->find_channel(line_status::calling);
@@ -143,7 +143,7 @@ TEST_F(call_completion, EndOfACallEndsTheWatchUnlessTheUserWaitsOnIt) {
 }
 
 TEST_F(call_completion, WatchOutlivesACallToSomeoneElse) {
-  gui->call_completion_subscribe("sip:200@pbx.example.com");
+  gui->call_features_component().call_completion_subscribe("sip:200@pbx.example.com");
   gui->calls_component().marks.cc_waiting = 1;
   dial("201");
   gui_object::channel_iterator other = gui->find_channel(line_status::calling);
@@ -160,9 +160,9 @@ TEST_F(call_completion, WatchOutlivesACallToSomeoneElse) {
 
 TEST_F(call_completion, WebHangUpAndForcedIdleEndAnUntakenRequest) {
   for (const char* command : {"HANGUP", "FORCEIDLE"}) {
-    gui->call_completion_subscribe("sip:200@pbx.example.com");
+    gui->call_features_component().call_completion_subscribe("sip:200@pbx.example.com");
     ASSERT_FALSE(gui->calls_component().marks.cc_subscription_id.empty());
-    gui->call_completion_wait();  // the user waits on it: it stays
+    gui->call_features_component().call_completion_wait();  // the user waits on it: it stays
     gui->web_remote_command(command, str(), str(), str());
     EXPECT_FALSE(gui->calls_component().marks.cc_subscription_id.empty()) << command;
     gui->calls_component().marks.cc_waiting = gui->call_features_component().cc_subscribed = 0;
@@ -175,11 +175,11 @@ TEST_F(call_completion, IdlePhoneKeepsOnlyARequestTakenUpOrFree) {
   const std::function<void(recording_gui&)> never = [](recording_gui&) {};
   const std::function<void(recording_gui&)> taken_up = [](recording_gui& g) {
     g.goto_state(gui_state::call_completion);
-    g.key_on_call_completion("ENTER");
+    g.call_features_component().key_on_call_completion("ENTER");
   };
   const std::function<void(recording_gui&)> party_free = [](recording_gui& g) {
-    g.if_dialog(g.calls_component().marks.cc_subscription_id, "talking", str());
-    g.if_dialog(g.calls_component().marks.cc_subscription_id, "idle", str());
+    g.call_features_component().if_dialog(g.calls_component().marks.cc_subscription_id, "talking", str());
+    g.call_features_component().if_dialog(g.calls_component().marks.cc_subscription_id, "idle", str());
   };
   struct {
     const char* what;
@@ -191,8 +191,8 @@ TEST_F(call_completion, IdlePhoneKeepsOnlyARequestTakenUpOrFree) {
       {"the party is free", party_free, true},
   };
   for (const auto& c : cases) {
-    gui->call_completion_unsubscribe();
-    gui->call_completion_subscribe("sip:200@pbx.example.com");
+    gui->call_features_component().call_completion_unsubscribe();
+    gui->call_features_component().call_completion_subscribe("sip:200@pbx.example.com");
     EXPECT_EQ(gui->calls_component().marks.cc_uri, "sip:200@pbx.example.com") << c.what;
     c.then(*gui);
     gui->TodosWhenPhoneTurnsIdle();
@@ -203,8 +203,8 @@ TEST_F(call_completion, IdlePhoneKeepsOnlyARequestTakenUpOrFree) {
 
 TEST_F(call_completion, CancelOnTheIdleScreenDropsTheRequest) {
   gui->goto_state(gui_state::idle);
-  gui->call_completion_subscribe("sip:200@pbx.example.com");
-  gui->call_completion_wait();
+  gui->call_features_component().call_completion_subscribe("sip:200@pbx.example.com");
+  gui->call_features_component().call_completion_wait();
   EXPECT_TRUE(gui->key_on_idle("F_CANCEL"));
   EXPECT_TRUE(gui->calls_component().marks.cc_subscription_id.empty());
   EXPECT_TRUE(gui->calls_component().marks.cc_uri.empty());
@@ -219,8 +219,8 @@ TEST_F(call_completion, IdleCancelDropsTextAndRequestOnlyWithoutMissedCalls) {
   set(sid::cancel_desktop, "on");
   for (int missed : {2, 0}) {
     gui->goto_state(gui_state::idle);
-    gui->call_completion_subscribe("sip:200@pbx.example.com");
-    gui->call_completion_wait();
+    gui->call_features_component().call_completion_subscribe("sip:200@pbx.example.com");
+    gui->call_features_component().call_completion_wait();
     identity_state& id = gui->identities_component().identities[0];
     id.desktop_type = "text/plain;charset=utf-8";
     id.desktop_text = "lunch at noon";
@@ -234,27 +234,27 @@ TEST_F(call_completion, IdleCancelDropsTextAndRequestOnlyWithoutMissedCalls) {
     EXPECT_EQ(gui->call_lists.GetMissedCounter(), 0) << missed;
     EXPECT_EQ(id.desktop_text.empty(), missed == 0) << missed;
     EXPECT_EQ(id.desktop_type.empty(), missed == 0) << missed;
-    gui->call_completion_unsubscribe();
+    gui->call_features_component().call_completion_unsubscribe();
   }
 }
 
 TEST_F(call_completion, StatusLineFollowsTheRequest) {
   using SM = StatusMessageId;
-  gui->call_completion_subscribe("sip:200@pbx.example.com");
+  gui->call_features_component().call_completion_subscribe("sip:200@pbx.example.com");
   gui->collect_status_pass();
   // Not taken up: neither message.
   EXPECT_FALSE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
   EXPECT_FALSE(status_msg_is_active(SM::PhoneKnowsCallCanBeCompleted));
-  gui->call_completion_wait();
+  gui->call_features_component().call_completion_wait();
   gui->collect_status_pass();
   EXPECT_TRUE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
   EXPECT_FALSE(status_msg_is_active(SM::PhoneKnowsCallCanBeCompleted));
-  gui->if_dialog(gui->calls_component().marks.cc_subscription_id, "talking", str());
-  gui->if_dialog(gui->calls_component().marks.cc_subscription_id, "idle", str());
+  gui->call_features_component().if_dialog(gui->calls_component().marks.cc_subscription_id, "talking", str());
+  gui->call_features_component().if_dialog(gui->calls_component().marks.cc_subscription_id, "idle", str());
   gui->collect_status_pass();
   EXPECT_FALSE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
   EXPECT_TRUE(status_msg_is_active(SM::PhoneKnowsCallCanBeCompleted));
-  gui->call_completion_unsubscribe();
+  gui->call_features_component().call_completion_unsubscribe();
   gui->collect_status_pass();
   EXPECT_FALSE(status_msg_is_active(SM::PhoneKnowsCallCanBeCompleted));
 }

@@ -41,7 +41,7 @@ TEST_F(call_start, PreselectionGoesInFront) {
 
 TEST_F(call_start, PreselectionBeforeATypedDigit) {
   set(sid::preselection_nr, "0");
-  EXPECT_TRUE(gui->new_call_with_key("5"));
+  EXPECT_TRUE(gui->call_features_component().new_call_with_key("5"));
   EXPECT_EQ(gui->edit_component().edit_buffer, "05");
   EXPECT_EQ(gui->edit_component().edit_cursor, 2);
 }

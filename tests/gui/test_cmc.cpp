@@ -91,10 +91,10 @@ TEST_F(cmc_link, EventsAndCodeReachTheCallsLeg) {
   gui.cmc_for_active_call(true);
   EXPECT_TRUE(leg->rtp->dtmf_enabled);
   // The stack holds the events back while it shows a message.
-  gui.set_cmc_events(false);
+  gui.call_features_component().set_cmc_events(false);
   gui.send_cmc_event(true);
   EXPECT_TRUE(leg->rtp->dtmf_enabled);
-  gui.set_cmc_events(true);
+  gui.call_features_component().set_cmc_events(true);
   gui.send_cmc_event(true);
   EXPECT_FALSE(leg->rtp->dtmf_enabled);
   gui.send_cmc_event(false);

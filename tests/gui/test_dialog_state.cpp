@@ -2,6 +2,7 @@
 // phone with a fake lid: the dialogs the stack keeps for its dialog
 // subscriptions and the remotely controlled keys.
 
+#include "gui/call_features/dialog_texts.h"
 #include "phone/phone_fixture.h"
 #include "sip/dialog.h"
 
@@ -113,9 +114,9 @@ TEST_F(dialog_screen, PickupThroughTheSubscriptionSendsReplaces) {
   monitored_entity& e = entity("7");
   add(e, "1", "early", "recipient", "<sip:201@192.0.2.1>", "\"Bob\" <sip:bob@192.0.2.1>");
   gui().goto_state(gui_state::dialog);
-  gui().display_on_dialog(true);
+  gui().call_features_component().display_on_dialog(true);
   ASSERT_EQ(gui().selection_list.size(), 1);
-  gui().key_on_dialog("ENTER");
+  gui().call_features_component().key_on_dialog("ENTER");
   connection* leg = nullptr;
   for (connection& c : the_phone->sip.connections.legs)
     if (c.outgoing) leg = &c;
@@ -131,8 +132,8 @@ TEST_F(dialog_screen, PickupThroughTheSubscriptionSendsReplaces) {
   add(e, "2", "confirmed", "recipient", "<sip:201@192.0.2.1>", "<sip:carl@192.0.2.1>");
   the_phone->set.set_value(sid::refuse_call_pickup_of_connected_calls, "on", true);
   gui().goto_state(gui_state::dialog);
-  gui().display_on_dialog(true);
-  gui().key_on_dialog("F_OK");
+  gui().call_features_component().display_on_dialog(true);
+  gui().call_features_component().key_on_dialog("F_OK");
   EXPECT_TRUE(gui().calls_component().channels.empty());
 }
 
@@ -150,7 +151,7 @@ TEST_F(dialog_screen, TargetHeadersPassOnlyAllowedNamesWithoutLineBreaks) {
       {"Sub%0Aject=1", ""},
       {"Replaces", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(gui_object::pickup_header_lines(c.headers), c.lines) << c.headers;
+  for (const auto& c : cases) EXPECT_EQ(dialog_texts::pickup_header_lines(c.headers), c.lines) << c.headers;
 
   // A remote key's target: the INVITE goes to the URI without its headers.
   fkey_remote_state& key = gui().keys_component().fkey_remote_states[3];
@@ -158,8 +159,8 @@ TEST_F(dialog_screen, TargetHeadersPassOnlyAllowedNamesWithoutLineBreaks) {
   key.l = "Bob";
   key.n = "sip:bob@192.0.2.1?Replaces=abc%3Bto-tag%3D1&X-Evil=1";
   gui().goto_state(gui_state::dialog);
-  gui().display_on_dialog(true);
-  gui().key_on_dialog("ENTER");
+  gui().call_features_component().display_on_dialog(true);
+  gui().call_features_component().key_on_dialog("ENTER");
   connection* leg = nullptr;
   for (connection& c : the_phone->sip.connections.legs)
     if (c.outgoing) leg = &c;

@@ -123,7 +123,7 @@ TEST_F(fkey_speed, MultKeyActiveElsewhereAsksBeforeBargingIn) {
     EXPECT_TRUE(logged("decision question barge_in"));
     EXPECT_FALSE(gui->find_channel(line_status::calling).valid());
     // What the decision screen's answer reaches.
-    gui->barge_in_answered(str(answer) == "yes");
+    gui->fkey_actions_component().barge_in_answered(str(answer) == "yes");
     EXPECT_EQ(gui->find_channel(line_status::calling).valid(), str(answer) == "yes");
     EXPECT_TRUE(gui->keys_component().barge_in_key.empty());
   }

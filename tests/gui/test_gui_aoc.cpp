@@ -20,7 +20,7 @@ class charge : public gui_test {
     params.texts.insert(str("GuiId"), str(id));
     params.texts.insert(str("currency"), str(currency));
     params.texts.insert(str("charge"), str(amount));
-    gui->if_aoc(params);
+    gui->call_features_component().if_aoc(params);
   }
   gui_object::channel_iterator call(int id, line_status::call_state_e s) {
     auto c = gui->allocate_channel(id, false, -1, "<sip:300@pbx.example.com>", "", 1);

@@ -125,13 +125,13 @@ TEST_F(audio, RingerRouteByRingerHeadsetDevice) {
 // ---- wireless headset ----------------------------------------------------------
 
 TEST_F(audio, WirelessHeadsetValuesAreSentOnChangeOnly) {
-  gui->send_wireless_headset("Offhook");
-  gui->send_wireless_headset("Offhook");
-  gui->send_wireless_headset("Ringing");
-  gui->send_wireless_headset("Ringing");
-  gui->send_wireless_headset("Onhook");
-  gui->send_wireless_headset("Onhook");
-  gui->send_wireless_headset("bogus");
+  gui->audio_component().send_wireless_headset("Offhook");
+  gui->audio_component().send_wireless_headset("Offhook");
+  gui->audio_component().send_wireless_headset("Ringing");
+  gui->audio_component().send_wireless_headset("Ringing");
+  gui->audio_component().send_wireless_headset("Onhook");
+  gui->audio_component().send_wireless_headset("Onhook");
+  gui->audio_component().send_wireless_headset("bogus");
   EXPECT_EQ(take(), "HS Offhook | HS Ringing | HS Ringing | HS Onhook");
   // Choosing the headset while a call rings tells the headset nothing.
   call(1, line_status::ringing);
@@ -169,7 +169,7 @@ TEST_F(audio, HeadsetHookMessages) {
 TEST_F(audio, HeadsetRingsWhileTheRingerPlays) {
   set(sid::headset_active, "on");
   gui->audio_component().current_synth_mode = 5;
-  gui_object::HeadsetRinging(gui.get(), nullptr);
+  gui_audio::HeadsetRinging(&gui->audio_component(), nullptr);
   advance(6000);
   EXPECT_EQ(take(), "HS Ringing | HS Ringing | HS Ringing");
   set(sid::headset_rings_once, "on");
@@ -284,22 +284,22 @@ TEST_F(audio, IdlePhoneBeepsOnceForNewMessages) {
   set(sid::mwi_notification, "beep");
   set(sid::active_line, "1");
   gui->state_machine().state = gui_state::idle;
-  gui->mwi_indication();
+  gui->screens_component().mwi_indication();
   EXPECT_EQ(take(), "");  // nothing waits, the synthesizer already rests
   world->mwi.Update(0, str(), true, "2", "0");
-  gui->mwi_indication();
+  gui->screens_component().mwi_indication();
   EXPECT_EQ(take(), "DEST RINGER | VOLUME 10 | MIXER SYNTH | SYNTH PLAY 200 20 528\nPLAY 100 0 0\nLOOP 2 3 0\n");
   // The next redraw finds no news: the beep is over and stays over.
-  gui->mwi_indication();
+  gui->screens_component().mwi_indication();
   EXPECT_EQ(take(), "DEST NONE | MICSRC NONE | VOLUME 0 | GAIN 0 | MIXER IDLE | SYNTH PLAY 0 0 0\n");
   world->mwi.Update(0, str(), true, "2", "0");
-  gui->mwi_indication();
+  gui->screens_component().mwi_indication();
   EXPECT_EQ(take(), "");
   // Another identity's news does not sound for the active one; outside the
   // idle screen nothing is asked for.
   world->mwi.Update(0, str(), true, "3", "0");
   gui->state_machine().state = gui_state::settings;
-  gui->mwi_indication();
+  gui->screens_component().mwi_indication();
   EXPECT_EQ(take(), "");
 }
 

@@ -161,7 +161,8 @@ TEST_F(call_screens, AnsweringDropsTheOutgoingAttempt) {
   gui_object::channel_iterator ringing = add(11, line_status::ringing, "<sip:300@pbx.example.com>", true);
   ringing->set_identity(2);
   gui->calls_component().remote_party = "sip:200@pbx.example.com";
-  TIMEOUT_START(gui->calls_component().auto_answer_timer, 3000, gui_object::auto_answer_timeout, 0, gui.get(), nullptr);
+  TIMEOUT_START(gui->calls_component().auto_answer_timer, 3000, gui_calls::auto_answer_timeout, 0,
+                &gui->calls_component(), nullptr);
   gui->calls_component().answer_call(ringing);
   EXPECT_FALSE(gui->find_channel_by_id(10).valid());
   EXPECT_EQ(gui->find_channel_by_id(11)->call_state, line_status::connected);

@@ -80,7 +80,7 @@ TEST_F(dial, SpeedDialAndCstaForm) {
                {"5", "5"},   {"123", "123"}};
   for (const auto& c : cases) {
     str t = c.text;
-    gui->apply_speed_dial(t);
+    gui->dialing_component().apply_speed_dial(t);
     EXPECT_EQ(t, c.result) << c.text;
   }
   EXPECT_EQ(gui->dialing_component().dial_uri_for_csta("123", 1, true, false, true), "sip:123@pbx.example.com");

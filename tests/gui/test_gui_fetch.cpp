@@ -41,7 +41,9 @@ class gui_fetch : public gui_test {
     std::system(("rm -rf " + top_).c_str());
     gui_test::TearDown();
   }
-  void fetch(const char* url) { gui->fetch_url(WebUri(str(url), false, false), &record, str("tag"), 100); }
+  void fetch(const char* url) {
+    gui->fetch_component().fetch_url(WebUri(str(url), false, false), &record, str("tag"), 100);
+  }
   std::string top_, old_base_;
 };
 

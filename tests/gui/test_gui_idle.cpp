@@ -29,10 +29,10 @@ class idle : public gui_test {
 
 TEST_F(idle, TextsOfTitleAndIdentities) {
   set(sid::date_us_format, "on");
-  EXPECT_EQ(gui->date_text(24, 12), "12/24");
+  EXPECT_EQ(gui->screens_component().date_text(24, 12), "12/24");
   set(sid::date_us_format, "off");
-  EXPECT_EQ(gui->date_text(24, 12), "24.12.");
-  EXPECT_EQ(gui->date_text(5, 1), "5.1.");
+  EXPECT_EQ(gui->screens_component().date_text(24, 12), "24.12.");
+  EXPECT_EQ(gui->screens_component().date_text(5, 1), "5.1.");
   EXPECT_EQ(gui->phone_title_text(), "qelt456");
   set(sid::phone_name, "Desk 4");
   EXPECT_EQ(gui->phone_title_text(), "Desk 4");
@@ -56,12 +56,12 @@ TEST_F(idle, TextsOfTitleAndIdentities) {
     set(aid::user_idle_text, 3, c.idle_text);
     set(aid::user_realname, 3, c.realname);
     identity(3, c.user, c.host, c.registration);
-    EXPECT_EQ(gui->identity_display_text(3), c.shown) << c.user << "@" << c.host;
+    EXPECT_EQ(gui->identities_component().identity_display_text(3), c.shown) << c.user << "@" << c.host;
   }
   // The configured-only registration state shows the language text.
   gui->identities_component().identities[2].registration_state = reg_state::configured;
-  EXPECT_EQ(gui->identity_display_text(3), get_text(1251));
-  EXPECT_EQ(gui->identity_display_text(13), "");
+  EXPECT_EQ(gui->identities_component().identity_display_text(3), get_text(1251));
+  EXPECT_EQ(gui->identities_component().identity_display_text(13), "");
 }
 
 TEST_F(idle, ClockInTwelveAndTwentyFourHours) {
@@ -79,7 +79,7 @@ TEST_F(idle, ClockInTwelveAndTwentyFourHours) {
   for (const auto& c : cases) {
     set(sid::time_24_format, c.twenty_four ? "on" : "off");
     gui->display_component().canvas.Clear();
-    gui->draw_clock_at(127, 0, false, c.hour, c.minute, c.second);
+    gui->screens_component().draw_clock_at(127, 0, false, c.hour, c.minute, c.second);
     EXPECT_TRUE(region_is(c.picture, 78, 0)) << c.picture;
   }
 }
@@ -218,7 +218,8 @@ TEST_F(idle, StartupPictureCoversTheFrame) {
 
 TEST_F(idle, LeavingStopsTheIdleTimersAndTheMessageBeep) {
   gui->goto_state(gui_state::idle);
-  TIMEOUT_START(gui->audio_component().mwi_beep_timer, 30000, gui_object::mwi_beep_timeout, 0, gui.get(), nullptr);
+  TIMEOUT_START(gui->audio_component().mwi_beep_timer, 30000, gui_audio::mwi_beep_timeout, 0, &gui->audio_component(),
+                nullptr);
   ASSERT_TRUE(gui->audio_component().mwi_beep_timer.armed());
   gui->goto_state(gui_state::settings);
   EXPECT_FALSE(gui->audio_component().mwi_beep_timer.armed());
@@ -230,7 +231,7 @@ TEST_F(idle, LeavingStopsTheIdleTimersAndTheMessageBeep) {
 TEST_F(idle, TheClockPollKeepsToTheClockRedrawsPhase) {
   set(sid::show_clock, "on");
   gui->goto_state(gui_state::idle);
-  gui->draw_idle_screen(true);
+  gui->screens_component().draw_idle_screen(true);
   const timeout& redraw = gui->selection_list.redraw_timer;
   ASSERT_TRUE(redraw.armed());
   ASSERT_TRUE(gui->screens_component().clock_timer.armed());

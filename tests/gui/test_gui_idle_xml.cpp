@@ -42,10 +42,12 @@ class idle_xml : public gui_test {
     gui_test::TearDown();
   }
   void redraw() {
-    gui->draw_idle_screen(true);
+    gui->screens_component().draw_idle_screen(true);
     advance(10);
   }
-  void answer(int code, const str& body = str()) { gui->idle_screen_fetched(WebUri(kUrl), "0", code, body); }
+  void answer(int code, const str& body = str()) {
+    gui->screens_component().idle_screen_fetched(WebUri(kUrl), "0", code, body);
+  }
   bool pixel(int x, int y) { return gui->display_component().canvas.GetPixel(x, y); }
 };
 
@@ -116,7 +118,7 @@ TEST_F(idle_xml, DescriptionElementsAndTheirPlaces) {
 TEST_F(idle_xml, AnalogClockHandsAndPlace) {
   // 3:00 with the default place: right edge 100, top 0, centre 82, 17.
   gui->display_component().canvas.Clear();
-  gui->draw_analog_clock_at(0, 0, false, 3, 0);
+  gui->screens_component().draw_analog_clock_at(0, 0, false, 3, 0);
   const int cx = 82, cy = 17;
   EXPECT_TRUE(pixel(cx, cy - 12));   // the minute hand points up
   EXPECT_TRUE(pixel(cx + 8, cy));    // the hour hand to the right
@@ -125,7 +127,7 @@ TEST_F(idle_xml, AnalogClockHandsAndPlace) {
   EXPECT_TRUE(pixel(cx, cy - 17));   // the twelve o'clock mark
   // A top of 40 is moved up to 31.
   gui->display_component().canvas.Clear();
-  gui->draw_analog_clock_at(120, 40, false, 3, 0);
+  gui->screens_component().draw_analog_clock_at(120, 40, false, 3, 0);
   EXPECT_TRUE(pixel(120 - 18, 31 + 17 - 12));
 }
 

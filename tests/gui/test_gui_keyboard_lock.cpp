@@ -34,8 +34,8 @@ TEST_F(keyboard_lock_test, WrongPinsLockForGoodAndTheCountOutlivesTheProgram) {
   EXPECT_TRUE(locked());
   EXPECT_TRUE(logged("GUI: Keyboard permanently locked."));
   // The right PIN no longer helps, nor does typing the marker.
-  EXPECT_FALSE(gui->check_pin("4711"));
-  EXPECT_FALSE(gui->check_pin(gui_object::kPermanentLockMarker));
+  EXPECT_FALSE(gui->keys_component().check_pin("4711"));
+  EXPECT_FALSE(gui->keys_component().check_pin(gui_object::kPermanentLockMarker));
 }
 
 TEST_F(keyboard_lock_test, RightPinUnlocksAndClearsTheCount) {
@@ -50,10 +50,11 @@ TEST_F(keyboard_lock_test, RightPinUnlocksAndClearsTheCount) {
 
 TEST_F(keyboard_lock_test, PinsAreComparedExactlyAndEmptyNeverMatches) {
   lock_with_pin("4711", "");
-  for (const char* typed : {"", "471", "47111", "4711 ", " 4711"}) EXPECT_FALSE(gui->check_pin(typed)) << typed;
-  EXPECT_TRUE(gui->check_pin("4711"));
+  for (const char* typed : {"", "471", "47111", "4711 ", " 4711"})
+    EXPECT_FALSE(gui->keys_component().check_pin(typed)) << typed;
+  EXPECT_TRUE(gui->keys_component().check_pin("4711"));
   set(sid::keyboard_lock_pw, "");
-  EXPECT_FALSE(gui->check_pin(""));
+  EXPECT_FALSE(gui->keys_component().check_pin(""));
 }
 
 // Without a maximum the phone never locks for good: past ten wrong PINs
@@ -64,15 +65,15 @@ TEST_F(keyboard_lock_test, WithoutAMaximumWrongPinsMakeThePhoneWait) {
   EXPECT_FALSE(gui->keys_component().keyboard_permanently_locked());
   // 30 s: the right PIN is not even checked meanwhile.
   clock_advance_ms(29000);
-  EXPECT_FALSE(gui->check_pin("4711"));
+  EXPECT_FALSE(gui->keys_component().check_pin("4711"));
   EXPECT_TRUE(logged("PIN not checked"));
   clock_advance_ms(1000);
-  EXPECT_FALSE(gui->check_pin("0000"));
+  EXPECT_FALSE(gui->keys_component().check_pin("0000"));
   // Then 60 s.
   clock_advance_ms(59000);
-  EXPECT_FALSE(gui->check_pin("4711"));
+  EXPECT_FALSE(gui->keys_component().check_pin("4711"));
   clock_advance_ms(1000);
-  EXPECT_TRUE(gui->check_pin("4711"));
+  EXPECT_TRUE(gui->keys_component().check_pin("4711"));
   EXPECT_FALSE(gui->keys_component().keyboard_permanently_locked());
   EXPECT_EQ(gui->keys_component().pin_tries, 0);
 }
@@ -82,12 +83,12 @@ TEST_F(keyboard_lock_test, PinIsStoredAsHashAndAClearOneIsConverted) {
   const str stored = store->get_value(sid::keyboard_lock_pw);
   EXPECT_FALSE(stored.contains(str("4711")));
   EXPECT_EQ(gui->keys_component().stored_pin_length(), 4);
-  EXPECT_TRUE(gui->check_pin("4711"));
+  EXPECT_TRUE(gui->keys_component().check_pin("4711"));
   // A PIN that came in clear (provisioned) is hashed after its first use.
   set(sid::keyboard_lock_pw, "2580");
-  EXPECT_TRUE(gui->check_pin("2580"));
+  EXPECT_TRUE(gui->keys_component().check_pin("2580"));
   EXPECT_FALSE(store->get_value(sid::keyboard_lock_pw).contains(str("2580")));
-  EXPECT_TRUE(gui->check_pin("2580"));
+  EXPECT_TRUE(gui->keys_component().check_pin("2580"));
 }
 
 TEST_F(keyboard_lock_test, ResetBySipPasswordClearsTriesAndAsksForANewPin) {
@@ -109,9 +110,9 @@ TEST_F(keyboard_lock_test, ResetBySipPasswordClearsTriesAndAsksForANewPin) {
   EXPECT_TRUE(gui->pin_entered("1234"));
   EXPECT_FALSE(locked());
   // The first check after the reset counts from zero.
-  EXPECT_FALSE(gui->check_pin("9999"));
+  EXPECT_FALSE(gui->keys_component().check_pin("9999"));
   EXPECT_FALSE(gui->keys_component().keyboard_permanently_locked());
-  EXPECT_TRUE(gui->check_pin("1234"));
+  EXPECT_TRUE(gui->keys_component().check_pin("1234"));
 }
 
 TEST_F(keyboard_lock_test, DifferentRepetitionGoesBackToTheNewPin) {
@@ -137,7 +138,7 @@ TEST_F(keyboard_lock_test, LockedKeysPassOrOpenTheConfirmScreen) {
   EXPECT_EQ(gui->state_machine().state, gui_state::confirm);
   // The Confirm screen asks to unlock: ENTER opens the PIN editor, no reboot.
   EXPECT_EQ(gui->screens_component().confirm_action, 8);
-  EXPECT_FALSE(gui->key_on_confirm("ENTER"));
+  EXPECT_FALSE(gui->screens_component().key_on_confirm("ENTER"));
   EXPECT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_UNLOCK_"));
   gui->goto_state(gui_state::idle);
@@ -147,12 +148,12 @@ TEST_F(keyboard_lock_test, LockedKeysPassOrOpenTheConfirmScreen) {
 
 TEST_F(keyboard_lock_test, HeldStarUnlocksAtOnceWithoutPin) {
   set(sid::keyboard_lock, "on");
-  gui_object::keyboard_lock_timeout(gui.get(), nullptr);
+  gui_keys::keyboard_lock_due(&gui->keys_component(), nullptr);
   EXPECT_FALSE(locked());
   EXPECT_TRUE(logged("GUI: Keyboard unlocked."));
   set(sid::enable_keyboard_lock, "off");
   log_clear();
-  gui_object::keyboard_lock_timeout(gui.get(), nullptr);
+  gui_keys::keyboard_lock_due(&gui->keys_component(), nullptr);
   EXPECT_FALSE(locked());
   EXPECT_TRUE(logged("GUI: Keyboard lock disabled."));
 }

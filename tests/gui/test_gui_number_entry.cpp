@@ -60,7 +60,7 @@ TEST_F(number_entry, CompletionFromThePhoneBookAndCancel) {
   alice.name = "Alice";
   alice.number = "0301234";
   gui->phonebook_component().tbook_entries.push_back(alice);
-  gui->enter_on_edit_number();
+  gui->dialing_component().enter_on_edit_number();
   // Three digits ask nobody; the fourth completes.
   type("030");
   EXPECT_EQ(gui->dialing_component().dial_text, "030");
@@ -83,7 +83,7 @@ TEST_F(number_entry, CompletionFromThePhoneBookAndCancel) {
 
 TEST_F(number_entry, DirectoryIsAskedFromTheStartLength) {
   set(sid::guess_number, "on");
-  gui->enter_on_edit_number();
+  gui->dialing_component().enter_on_edit_number();
   type("030");
   EXPECT_FALSE(logged("Request lookup for number"));
   type("1");
@@ -100,7 +100,7 @@ TEST_F(number_entry, DirectoryIsAskedFromTheStartLength) {
   EXPECT_EQ(gui->edit_component().back_by_multitap, 0);
   // Without guessing nobody is asked.
   set(sid::guess_number, "off");
-  gui->enter_on_edit_number();
+  gui->dialing_component().enter_on_edit_number();
   type("45");
   EXPECT_FALSE(logged("Request lookup for number"));
 }
@@ -108,7 +108,7 @@ TEST_F(number_entry, DirectoryIsAskedFromTheStartLength) {
 TEST_F(number_entry, CompleteTemplateDialsAtOnce) {
   gui->dialing_component().dialplan[0].match = "112";
   gui->dialing_component().dialplan[0].timeout = "0";
-  gui->enter_on_edit_number();
+  gui->dialing_component().enter_on_edit_number();
   type("11");
   EXPECT_FALSE(gui->find_channel(line_status::calling).valid());
   type("2");
@@ -119,7 +119,7 @@ TEST_F(number_entry, CompleteTemplateDialsAtOnce) {
 
 TEST_F(number_entry, AutoDialAfterTheLastKey) {
   set(sid::auto_dial, "5");
-  gui->enter_on_edit_number();
+  gui->dialing_component().enter_on_edit_number();
   type("0301");
   advance(4000);
   type("2");
@@ -132,7 +132,7 @@ TEST_F(number_entry, AutoDialAfterTheLastKey) {
 }
 
 TEST_F(number_entry, DialKeyWithNothingTypedDialsNothing) {
-  gui->enter_on_edit_number();
+  gui->dialing_component().enter_on_edit_number();
   EXPECT_TRUE(gui->key_on_edit_number("ENTER"));
   EXPECT_TRUE(gui->calls_component().channels.empty());
 }
@@ -160,7 +160,7 @@ TEST_F(number_entry, TestCallCodes) {
     gui->edit_component().edit_cursor = 0;
     set(sid::test_call_codes, c.codes);
     set(sid::test_call_destination, c.destination);
-    gui->enter_on_edit_number();
+    gui->dialing_component().enter_on_edit_number();
     type(c.typed);
     gui_object::channel_iterator call = gui->find_channel(line_status::calling);
     EXPECT_EQ(call.valid(), c.calls);
@@ -189,7 +189,7 @@ TEST_F(number_entry, TestCallTurnsIceOffOnlyInMemory) {
     EXPECT_EQ(store->array_record(aid::user_ice).elements[0].changed, 0);  // index 1 is the first
   };
   store->config_stored = 1;  // the settings above are as good as stored
-  gui->enter_on_edit_number();
+  gui->dialing_component().enter_on_edit_number();
   type("#*8378");
   EXPECT_TRUE(gui->key_on_edit_number("#"));
   EXPECT_TRUE(gui->find_channel(line_status::calling).valid());
@@ -251,7 +251,7 @@ TEST_F(number_entry, FunctionKeysByTheirType) {
     gui->dialing_component().last_fkey.clear();
     set(aid::fkey, 2, str(c.definition));
     gui->allocate_channel(77, false, -1, "", "", 1)->set_call_state(line_status::offhook);
-    gui->enter_on_edit_number();
+    gui->dialing_component().enter_on_edit_number();
     type("12");
     const bool consumed = gui->key_on_edit_number("P3");
     if (c.keeps_the_call >= 0) {

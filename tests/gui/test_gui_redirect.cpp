@@ -42,9 +42,10 @@ TEST_F(redirect, ForwardingSettingsDecide) {
     for (const auto& s : c.scalars) set(s.first, s.second);
     set(aid::redirect_identity_allways, 1, c.own_target);
     set(aid::using_server_managed_fwd_all, 1, c.managed_all);
-    EXPECT_EQ(gui->redirect_call("7", c.reason, "sip:100@pbx", 1), c.redirected) << c.what;
+    EXPECT_EQ(gui->call_features_component().redirect_call("7", c.reason, "sip:100@pbx", 1), c.redirected) << c.what;
     // A call that is not forwarded is refused.
-    EXPECT_EQ(gui->deny_call("7", c.reason, "sip:100@pbx", 1, false), !c.redirected) << c.what;
+    EXPECT_EQ(gui->call_features_component().deny_call("7", c.reason, "sip:100@pbx", 1, false), !c.redirected)
+        << c.what;
   }
 }
 
@@ -55,18 +56,18 @@ TEST_F(redirect, DoNotDisturbWinsAndNeedsARegisteredIdentity) {
   EXPECT_FALSE(gui->dnd_allowed(1));  // not registered yet
   registered();
   EXPECT_TRUE(gui->dnd_allowed(1));
-  EXPECT_TRUE(gui->deny_call("7", "unconditional", "sip:100@pbx", 1, false));
+  EXPECT_TRUE(gui->call_features_component().deny_call("7", "unconditional", "sip:100@pbx", 1, false));
   set(sid::no_dnd, "on");
   EXPECT_FALSE(gui->dnd_allowed(1));
-  EXPECT_FALSE(gui->deny_call("7", "unconditional", "sip:100@pbx", 1, false));
+  EXPECT_FALSE(gui->call_features_component().deny_call("7", "unconditional", "sip:100@pbx", 1, false));
 }
 
 TEST_F(redirect, DndKeyTurnsEveryIdentityByTheCurrentOne) {
   registered();
   set(aid::dnd_mode, 2, "on");
-  gui->toggle_dnd(-1);
+  gui->call_features_component().toggle_dnd(-1);
   for (int n = 1; n <= 12; ++n) EXPECT_EQ(store->get_array_value(aid::dnd_mode, n), "on") << n;
-  gui->toggle_dnd(-1);
+  gui->call_features_component().toggle_dnd(-1);
   EXPECT_EQ(store->get_array_value(aid::dnd_mode, 2), "off");
 }
 

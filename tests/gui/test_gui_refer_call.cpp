@@ -12,7 +12,8 @@ class refer_call : public gui_test {};
 TEST_F(refer_call, IdlePhoneOpensNumberEntryWithTheTarget) {
   gui->state_machine().state = gui_state::idle;
   const int before = gui->calls_component().last_channel_id;
-  gui->if_refer("-1", "sip:100@127.0.0.1", "<sip:100@127.0.0.1>;tag=a", "<sip:300@127.0.0.1>");
+  gui->call_features_component().if_refer("-1", "sip:100@127.0.0.1", "<sip:100@127.0.0.1>;tag=a",
+                                          "<sip:300@127.0.0.1>");
   // The call has an id of its own; the REFER's id stays the stack's REFER leg.
   EXPECT_FALSE(gui->find_channel_by_id(-1).valid());
   gui_object::channel_iterator c = gui->find_channel_by_id(before + 1);
@@ -25,8 +26,8 @@ TEST_F(refer_call, IdlePhoneOpensNumberEntryWithTheTarget) {
 
   // The same REFER again, or another one while the phone is busy, takes
   // no further channel.
-  gui->if_refer("-1", "sip:100@127.0.0.1", "", "<sip:300@127.0.0.1>");
-  gui->if_refer("-2", "sip:100@127.0.0.1", "", "<sip:400@127.0.0.1>");
+  gui->call_features_component().if_refer("-1", "sip:100@127.0.0.1", "", "<sip:300@127.0.0.1>");
+  gui->call_features_component().if_refer("-2", "sip:100@127.0.0.1", "", "<sip:400@127.0.0.1>");
   EXPECT_EQ(gui->calls_component().channels.count(), 1);
   EXPECT_EQ(gui->calls_component().last_channel_id, before + 1);
 }

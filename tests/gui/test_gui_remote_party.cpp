@@ -174,7 +174,7 @@ TEST_F(remote_party, AReusedContactForgetsWhatTheLastCallBrought) {
   c.AddDetail(marked);
   ASSERT_EQ(gui->contact_registry().UpdateContact(c), R::AllGood);
 
-  gui->renew_contact(id, 1);
+  gui->phonebook_component().renew_contact(id, 1);
   Contact after = fetch(id);
   EXPECT_TRUE(after.GetDetailsBySource(SourceIndicator::AssertedSip).empty());
   EXPECT_TRUE(after.GetDetailsBySource(SourceIndicator::InputForCall).empty());
@@ -183,14 +183,14 @@ TEST_F(remote_party, AReusedContactForgetsWhatTheLastCallBrought) {
 
   // Without cached contact details the names go too.
   set(aid::cache_contact_details, 1, "off");
-  gui->renew_contact(id, 1);
+  gui->phonebook_component().renew_contact(id, 1);
   EXPECT_EQ(details(id), "Sip/PhoneNumber/Unknown=sip:301@pbx.example.com");
   // A contact the store does not know changes nothing and answers "has it".
-  gui->renew_contact(ContactId(), 1);
-  EXPECT_TRUE(gui->contact_has_value(ContactId(), "x"));
-  EXPECT_TRUE(gui->contact_lacks_value(ContactId(), "x"));
-  EXPECT_TRUE(gui->contact_has_value(id, "SIP:301@PBX.example.com"));
-  EXPECT_FALSE(gui->contact_lacks_value(id, "SIP:301@PBX.example.com"));
+  gui->phonebook_component().renew_contact(ContactId(), 1);
+  EXPECT_TRUE(gui->phonebook_component().contact_has_value(ContactId(), "x"));
+  EXPECT_TRUE(gui->phonebook_component().contact_lacks_value(ContactId(), "x"));
+  EXPECT_TRUE(gui->phonebook_component().contact_has_value(id, "SIP:301@PBX.example.com"));
+  EXPECT_FALSE(gui->phonebook_component().contact_lacks_value(id, "SIP:301@PBX.example.com"));
 }
 
 TEST_F(remote_party, ThePhoneBookNamesACallerOnce) {
@@ -239,7 +239,7 @@ TEST_F(remote_party, DirectoryResultsCompleteTheCallersContact) {
   for_call.channel_id = "7";
   for_call.contact = caller;
   gui->phonebook_component().pending_requests.insert(1u, for_call);
-  gui->lookup_result(results, 1);
+  gui->phonebook_component().lookup_result(results, 1);
   EXPECT_TRUE(gui->phonebook_component().pending_requests.empty());
   EXPECT_EQ(gui->calls_component().remote_contact_text(*channel), "Bob Directory");
 
@@ -247,10 +247,10 @@ TEST_F(remote_party, DirectoryResultsCompleteTheCallersContact) {
   // that the next one can start.
   for_call.channel_id = "8";
   gui->phonebook_component().pending_requests.insert(1u, for_call);
-  gui->lookup_result(results, 1);
+  gui->phonebook_component().lookup_result(results, 1);
   EXPECT_TRUE(gui->phonebook_component().pending_requests.empty());
   // Results nobody waits for are ignored.
-  gui->lookup_result(results, 5);
+  gui->phonebook_component().lookup_result(results, 5);
   EXPECT_TRUE(gui->phonebook_component().pending_requests.empty());
 }
 
@@ -259,7 +259,7 @@ TEST_F(remote_party, AFailedDirectorySearchLeavesNothingPending) {
   set(sid::ldap_server, "");
   gui_object::request_info typed;
   typed.kind = ContactSearchType::Like;
-  gui->request_number_lookup("12345", typed);
+  gui->phonebook_component().request_number_lookup("12345", typed);
   EXPECT_TRUE(gui->phonebook_component().pending_requests.empty());
 }
 
@@ -267,7 +267,8 @@ TEST_F(remote_party, AnAssertedIdentityRenamesTheRingingCaller) {
   auto channel = ring(3, "\"Front Desk\" <sip:200@pbx.example.com>");
   ASSERT_TRUE(channel.valid());
   EXPECT_EQ(gui->calls_component().remote_contact_text(*channel), "Front Desk");
-  gui->if_remote_party("3", "\"Carol Asserted\" <sip:201@pbx.example.com>", "", "", 0, 0, 1, 0xffff);
+  gui->phonebook_component().if_remote_party("3", "\"Carol Asserted\" <sip:201@pbx.example.com>", "", "", 0, 0, 1,
+                                             0xffff);
   EXPECT_EQ(gui->calls_component().remote_contact_text(*channel), "Carol Asserted");
   EXPECT_EQ(channel->remote, "sip:201@pbx.example.com");
   EXPECT_EQ(gui->calls_component().call_ticker.trim(), "Carol Asserted");
@@ -276,10 +277,10 @@ TEST_F(remote_party, AnAssertedIdentityRenamesTheRingingCaller) {
   EXPECT_TRUE(screen_is("ringing_asserted"));
 
   // A report for a call the GUI does not know changes nothing.
-  gui->if_remote_party("99", "\"X\" <sip:9@h>", "", "", 1, 0, 1, 0xffff);
+  gui->phonebook_component().if_remote_party("99", "\"X\" <sip:9@h>", "", "", 1, 0, 1, 0xffff);
   EXPECT_EQ(gui->calls_component().call_ticker.trim(), "Carol Asserted");
   // A sipfrag To names where the call goes now.
-  gui->if_sipfrag_to("3", "\"Dave\" <sip:202@pbx.example.com>");
+  gui->phonebook_component().if_sipfrag_to("3", "\"Dave\" <sip:202@pbx.example.com>");
   EXPECT_EQ(channel->remote_target_text, "Dave");
 }
 

@@ -11,14 +11,14 @@ TEST_F(audio, RingerChoice) {
   gui_object::channel_iterator c = call(1, line_status::ringing);
   gui->audio_component().current_synth_mode = 5;
   // The identity's ringer; Ringer1 stores the built-in sample first.
-  gui->play_ringer();
+  gui->audio_component().play_ringer();
   EXPECT_EQ(take(), "STORE 16000 | SYNTH FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n");
   // Ring class 5: the private-line ringer; 1..4 the forwarded-call ringer.
   c->diversion = 5;
-  gui->play_ringer();
+  gui->audio_component().play_ringer();
   EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(1));
   c->diversion = 3;
-  gui->play_ringer();
+  gui->audio_component().play_ringer();
   EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(2));
   c->diversion = line_status::kDiversionUnknown;
   // A phone-book group rings with its sound, an Alert-Info text wins over it.
@@ -28,20 +28,20 @@ TEST_F(audio, RingerChoice) {
   gui->phonebook_component().tbook_entries.push_back(entry);
   set(sid::family_ring_sound, "Ringer7");
   set(sid::alert_external_ring_sound, "Ringer9");
-  gui->play_ringer();
+  gui->audio_component().play_ringer();
   EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(6));
   gui->calls_component().alert_info_param = "alert-external";
-  gui->play_ringer();
+  gui->audio_component().play_ringer();
   EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(8));
   gui->calls_component().alert_info_param.clear();
   gui->phonebook_component().tbook_entries.clear();
   // Custom without a melody address falls back to the ringer of last resort.
   set(aid::user_ringer, 1, "Custom");
   gui->audio_component().ringer_script = gui->ringer_melody(9);
-  gui->play_ringer();
+  gui->audio_component().play_ringer();
   EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(9));
   set(aid::user_ringer, 1, "Silent");
-  gui->play_ringer();
+  gui->audio_component().play_ringer();
   EXPECT_EQ(take(), "SYNTH PLAY 0 0 0\n");
 }
 
@@ -57,7 +57,7 @@ TEST_F(audio, RingDelayWaitsOncePerChannel) {
   set(aid::ring_after_delay, 1, "2000000");
   call(2, line_status::ringing);
   gui->delete_channel(gui->find_channel_by_id(1), 3);
-  gui->play_ringer();
+  gui->audio_component().play_ringer();
   EXPECT_TRUE(logged("Time of 2000000 is too long for a callback, limit it to 1209600"));
 }
 
@@ -180,16 +180,16 @@ TEST_F(audio, LocalKeyToneWaitsForAPlayingTone) {
   gui->calls_component().key_tones_on = true;
   gui->state_machine().state = gui_state::edit_number;
   gui->audio_component().current_synth_mode = 0;
-  gui->key_tone_and_dtmf("5", true);
-  gui->key_tone_and_dtmf("5", false);
+  gui->keys_component().key_tone_and_dtmf("5", true);
+  gui->keys_component().key_tone_and_dtmf("5", false);
   EXPECT_EQ(take(), "");
   gui->audio_component().current_synth_mode = 1;
-  gui->key_tone_and_dtmf("5", true);
-  gui->key_tone_and_dtmf("5", false);
+  gui->keys_component().key_tone_and_dtmf("5", true);
+  gui->keys_component().key_tone_and_dtmf("5", false);
   EXPECT_EQ(take(), "DOWN 5 | UP 5");
   // Not in the menu, and not while the keyboard is locked.
   gui->state_machine().state = gui_state::menu;
-  gui->key_tone_and_dtmf("5", true);
+  gui->keys_component().key_tone_and_dtmf("5", true);
   EXPECT_EQ(take(), "");
 }
 
@@ -209,31 +209,31 @@ TEST_F(audio, DigitsGoToTheFarEndWithTheHeldTimeInFrames) {
                {"*", 480, "UP * | INFO 1 * 480 | INFO 2 * 480"},
                {"ENTER", 350, ""}};
   for (const auto& c : cases) {
-    gui->key_tone_and_dtmf(c.key, true);
+    gui->keys_component().key_tone_and_dtmf(c.key, true);
     advance(c.held_ms);
-    gui->key_tone_and_dtmf(c.key, false);
+    gui->keys_component().key_tone_and_dtmf(c.key, false);
     EXPECT_EQ(take(), c.sent) << c.key;
   }
   // A fixed key of type dtmf sends its digits at the release, 160 ms each,
   // also during a conference.
   set(sid::dkey_redial, "dtmf 12#");
-  gui->key_tone_and_dtmf("REDIAL", true);
+  gui->keys_component().key_tone_and_dtmf("REDIAL", true);
   advance(700);
-  gui->key_tone_and_dtmf("REDIAL", false);
+  gui->keys_component().key_tone_and_dtmf("REDIAL", false);
   EXPECT_EQ(take(), "INFO 1 1 160 | INFO 1 2 160 | INFO 1 # 160 | INFO 2 1 160 | INFO 2 2 160 | INFO 2 # 160");
   gui->call_features_component().conference_active = 1;
-  gui->key_tone_and_dtmf("REDIAL", true);
-  gui->key_tone_and_dtmf("REDIAL", false);
+  gui->keys_component().key_tone_and_dtmf("REDIAL", true);
+  gui->keys_component().key_tone_and_dtmf("REDIAL", false);
   EXPECT_EQ(take(), "INFO 1 1 160 | INFO 1 2 160 | INFO 1 # 160 | INFO 2 1 160 | INFO 2 2 160 | INFO 2 # 160");
   gui->call_features_component().conference_active = 0;
   // Nothing while ringing, nothing while the keyboard is locked.
   gui->state_machine().state = gui_state::ringing;
-  gui->key_tone_and_dtmf("5", true);
-  gui->key_tone_and_dtmf("5", false);
+  gui->keys_component().key_tone_and_dtmf("5", true);
+  gui->keys_component().key_tone_and_dtmf("5", false);
   gui->state_machine().state = gui_state::connected;
   set(sid::keyboard_lock, "on");
-  gui->key_tone_and_dtmf("5", true);
-  gui->key_tone_and_dtmf("5", false);
+  gui->keys_component().key_tone_and_dtmf("5", true);
+  gui->keys_component().key_tone_and_dtmf("5", false);
   EXPECT_EQ(take(), "UP 5 | UP 5");  // releases still end the local key tone
 }
 

@@ -88,7 +88,7 @@ TEST_F(screen_states, ConfirmAnswers) {
   // A dial key is passed on; leaving clears the pending-reboot flag.
   store->need_reboot_pending = 1;
   confirm(1);
-  EXPECT_FALSE(gui->key_on_confirm("5"));
+  EXPECT_FALSE(gui->screens_component().key_on_confirm("5"));
   EXPECT_EQ(gui->state_machine().state, gui_state::confirm);
   key("CANCEL");
   EXPECT_EQ(store->need_reboot_pending, 0);
@@ -156,9 +156,9 @@ TEST_F(screen_states, InfoCountersAndKeys) {
       " face |bytes    packets errs\n"
       "    lo: 100 2 0 0 0 0 0 0 100 2 0 0 0 0 0 0\n"
       "  eth0: 1500 17 0 0 0 0 0 0 900 11 0 0 0 0 0 0\n";
-  EXPECT_EQ(gui_object::net_dev_field(dev, 1), "17");
-  EXPECT_EQ(gui_object::net_dev_field(dev, 9), "11");
-  EXPECT_EQ(gui_object::net_dev_field("  lo: 1 2 3\n", 1), "");
+  EXPECT_EQ(gui_screens::net_dev_field(dev, 1), "17");
+  EXPECT_EQ(gui_screens::net_dev_field(dev, 9), "11");
+  EXPECT_EQ(gui_screens::net_dev_field("  lo: 1 2 3\n", 1), "");
   gui->goto_state(gui_state::info);
   EXPECT_EQ(gui->selection_list.size(), 3);
   EXPECT_TRUE(gui->screens_component().clock_timer.armed());
@@ -186,11 +186,11 @@ TEST_F(screen_states, MenuFiguresAndPages) {
     uint64_t count;
     const char* text;
   } counts[] = {{10240, "10240B"}, {10241, "10KB"}, {10240ull * 1024, "10240KB"}, {10240ull * 1024 + 1, "10MB"}};
-  for (const auto& c : counts) EXPECT_EQ(gui_object::packet_count_text(c.count), c.text) << c.count;
+  for (const auto& c : counts) EXPECT_EQ(gui_screens::packet_count_text(c.count), c.text) << c.count;
   const uint64_t mb = 1048576;
-  EXPECT_EQ(gui_object::nominal_memory_mb(30 * mb), 32);
-  EXPECT_EQ(gui_object::nominal_memory_mb(33 * mb), 64);
-  EXPECT_EQ(gui_object::nominal_memory_mb(4096 * mb), 1024);
+  EXPECT_EQ(gui_screens::nominal_memory_mb(30 * mb), 32);
+  EXPECT_EQ(gui_screens::nominal_memory_mb(33 * mb), 64);
+  EXPECT_EQ(gui_screens::nominal_memory_mb(4096 * mb), 1024);
 
   // The outgoing identity page lists the named identities and selects the
   // active one; ENTER stores the choice.
@@ -260,7 +260,7 @@ TEST_F(screen_states, UnlockQuestionUnlocksWithoutPin) {
   set(sid::keyboard_lock_pw, "");
   gui->screens_component().confirm_action = 8;
   gui->goto_state(gui_state::confirm);
-  gui->key_on_confirm("ENTER");
+  gui->screens_component().key_on_confirm("ENTER");
   EXPECT_FALSE(gui->setting_bool(sid::keyboard_lock));
   EXPECT_TRUE(logged("Keyboard unlocked."));
   EXPECT_NE(gui->state_machine().state, gui_state::confirm);

@@ -18,7 +18,9 @@ class screens : public gui_test {
       if (item.starts_with("0 40 ")) return item.substr(5);
     return str();
   }
-  str wrap(int width, const str& text) { return gui->wrap_text(width, text, 9).replace_all("\n", "|"); }
+  str wrap(int width, const str& text) {
+    return gui->display_component().wrap_text(width, text, 9).replace_all("\n", "|");
+  }
 };
 
 const int kNoKeys[4] = {-1, 0, 0, 0};

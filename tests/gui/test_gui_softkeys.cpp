@@ -52,8 +52,8 @@ TEST_F(softkeys, RowsArePackedAndPaged) {
   gui->set_softkeys(many, true);
   EXPECT_EQ(row(), (list<int>{40, 41, 42, R, L, 43, 44, R, L, 45, 46, R, L, 47, 48, R, L, 49, 50, R, L, 51, 52, 53}));
   // Positions outside the row are ignored; -1 ends the row there.
-  gui->set_softkey(7, 30);
-  gui->set_softkey(-1, 2);
+  gui->display_component().set_softkey(7, 30);
+  gui->display_component().set_softkey(-1, 2);
   EXPECT_EQ(row(), expect({40, 41}));
   EXPECT_TRUE(gui->display_component().has_softkeys());
 
@@ -62,7 +62,7 @@ TEST_F(softkeys, RowsArePackedAndPaged) {
   set(sid::show_redundant_context_keys, "on");
   gui->set_softkeys(fkey_enum::ok, false);
   EXPECT_EQ(row(), expect({2, 6, 5, 1}));
-  gui->set_softkey_row(9, false);
+  gui->display_component().set_softkey_row(9, false);
   EXPECT_EQ(row(), expect({0, 0, 0, 9}));
 }
 
@@ -126,10 +126,10 @@ TEST_F(softkeys, TextModesLoadCycleAndStore) {
 TEST_F(softkeys, BlinkingLabelAlternatesWithBlanks) {
   gui->display_component().softkey_labels[fkey_enum::ok].blink = 1;
   clock_set_ms(4000000);  // an even second
-  EXPECT_EQ(gui->softkey_label_text(fkey_enum::ok), "Ok");
+  EXPECT_EQ(gui->display_component().softkey_label_text(fkey_enum::ok), "Ok");
   advance(1000);
-  EXPECT_EQ(gui->softkey_label_text(fkey_enum::ok), "  ");
-  EXPECT_EQ(gui->softkey_label_text(0), "");
+  EXPECT_EQ(gui->display_component().softkey_label_text(fkey_enum::ok), "  ");
+  EXPECT_EQ(gui->display_component().softkey_label_text(0), "");
   EXPECT_EQ(gui->display_component().softkey_label(99), "");
 }
 

@@ -51,7 +51,7 @@ TEST_F(startup, CurrentIdentityComesFromTheOutgoingOrTheActiveLine) {
   for (const auto& c : cases) {
     set(sid::active_line, c.active);
     set(sid::outgoing_identity, c.outgoing);
-    EXPECT_EQ(gui->current_identity(), c.index) << c.outgoing << " " << c.active;
+    EXPECT_EQ(gui->identities_component().current_identity(), c.index) << c.outgoing << " " << c.active;
     EXPECT_EQ(gui->current_identity_number(), c.index + 1);
   }
 }
@@ -82,7 +82,7 @@ TEST_F(startup, InitChoosesTheFirstStateAndStartsItsTimers) {
       gui->screens_component().status_callbacks.find(ComposedId("StatusMessage", "Identity12ExtendedRegInfo", "")),
       nullptr);
   EXPECT_EQ(gui->display_component().softkey_label(1), "F_OK");
-  EXPECT_EQ(gui->softkey_label_text(1), "Ok");
+  EXPECT_EQ(gui->display_component().softkey_label_text(1), "Ok");
 
   recording_gui fresh(world->services(store.get()));
   set(sid::ip_adr, "");
@@ -254,7 +254,7 @@ TEST_F(startup, TheIdleClockRunsInTheRefreshTimersPasses) {
   gui->mb_clear_contexts();  // the start-up's page
   advance(130);
   gui->goto_state(gui_state::idle);
-  gui->draw_idle_screen(true);
+  gui->screens_component().draw_idle_screen(true);
   const timeout& audio = gui->links().timers.Find("audio_controller42")->timer;
   const timeout& redraw = gui->selection_list.redraw_timer;
   ASSERT_TRUE(redraw.armed());

@@ -33,7 +33,7 @@ class tbook_sort : public gui_test {
     set_text(pairs);
   }
   str open() {
-    gui->key_on_addressbook("TKEY_TB_SORT");
+    gui->phonebook_component().key_on_addressbook("TKEY_TB_SORT");
     EXPECT_EQ(gui->state_machine().state, gui_state::edit);
     return gui->edit_component().edit_buffer;
   }
@@ -81,17 +81,17 @@ TEST_F(tbook_sort, TheListNoticesANewFormat) {
   e.name = "Bob";
   gui->phonebook_component().tbook_entries.push_back(e);
   set(sid::tbook_sort, "0");
-  EXPECT_FALSE(gui->tbook_sort_changed());  // the first entry only remembers
-  EXPECT_EQ(gui->tbook_list_format(), 1);
+  EXPECT_FALSE(gui->phonebook_component().tbook_sort_changed());  // the first entry only remembers
+  EXPECT_EQ(gui->phonebook_component().tbook_list_format(), 1);
   gui->phonebook_component().tbook_cursor = gui->phonebook_component().tbook_entries.begin();
-  EXPECT_FALSE(gui->tbook_sort_changed());
+  EXPECT_FALSE(gui->phonebook_component().tbook_sort_changed());
   EXPECT_TRUE(gui->phonebook_component().tbook_cursor.valid());
   set(sid::tbook_sort, "06");
-  EXPECT_TRUE(gui->tbook_sort_changed());
+  EXPECT_TRUE(gui->phonebook_component().tbook_sort_changed());
   EXPECT_FALSE(gui->phonebook_component().tbook_cursor.valid());
-  EXPECT_EQ(gui->tbook_list_format(), 6);
+  EXPECT_EQ(gui->phonebook_component().tbook_list_format(), 6);
   for (const char* other : {"14", "-2", "x"}) {
     set(sid::tbook_sort, other);
-    EXPECT_EQ(gui->tbook_list_format(), 1) << other;
+    EXPECT_EQ(gui->phonebook_component().tbook_list_format(), 1) << other;
   }
 }

@@ -40,7 +40,7 @@ class text_entry : public gui_test {
     g->keys_component().last_key.pressed = now;
     g->keys_component().last_key.event = now;
     str identity;
-    g->insert_typed_key(false, identity, 0);
+    g->edit_component().insert_typed_key(false, identity, 0);
     g->keys_component().previous_key = g->keys_component().last_key;
   }
   void type_times(const str& key, int times) {

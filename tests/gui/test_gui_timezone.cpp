@@ -186,7 +186,7 @@ TEST_F(TimeZoneHooks, ZoneWritesOffsetAndRuleAndTheClockFollows) {
   EXPECT_EQ(store->get_value(sid::utc_offset), "-18000");
 
   gui->set_utc_offset(sid::utc_offset, "-18000");
-  gui->apply_dst_at(store->get_value(sid::dst), utc(2025, 6, 15));
+  gui->screens_component().apply_dst_at(store->get_value(sid::dst), utc(2025, 6, 15));
   EXPECT_EQ(gui->screens_component().dst_start, utc(2025, 3, 9, 7));
   EXPECT_EQ(gui->screens_component().dst_end, utc(2025, 11, 2, 6));
   time_zone zone = time_zone_get();
@@ -201,7 +201,7 @@ TEST_F(TimeZoneHooks, ZoneWritesOffsetAndRuleAndTheClockFollows) {
       utc(2025, 11, 2, 1));
 
   gui->set_utc_offset(sid::utc_offset, "no digits");
-  gui->apply_dst_at("0 03.02.07 02:00:00 11.01.07 02:00:00", utc(2025, 6, 15));
+  gui->screens_component().apply_dst_at("0 03.02.07 02:00:00 11.01.07 02:00:00", utc(2025, 6, 15));
   zone = time_zone_get();
   EXPECT_EQ(zone.tz_offset, 0);
   EXPECT_EQ(zone.dst_offset, 0);

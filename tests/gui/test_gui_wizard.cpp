@@ -20,7 +20,7 @@ class Wizard : public gui_test {
     set(sid::logon_wizard, "off");
     gui->screens_component().logon_wizard_enabled = 0;  // as the settings hook sets it
   }
-  bool key(const char* k) { return gui->key_on_wizard(k); }
+  bool key(const char* k) { return gui->screens_component().key_on_wizard(k); }
   // Empties the language texts of the key, text pairs.
   static void clear_texts(const list<str>& pairs) {
     list<str> cleared;
@@ -67,29 +67,29 @@ TEST_F(Wizard, NeededPageInOrder) {
       {sid::logon_wizard, "on", 9},
       {sid::logon_wizard, "skip welcome", 9},
   };
-  EXPECT_EQ(gui->wizard_needed_page(), 0);
+  EXPECT_EQ(gui->screens_component().wizard_needed_page(), 0);
   for (const need_case& c : cases) {
     str kept = store->get_value(c.cleared);
     set(c.cleared, c.value);
-    EXPECT_EQ(gui->wizard_needed_page(), c.page) << c.value;
+    EXPECT_EQ(gui->screens_component().wizard_needed_page(), c.page) << c.value;
     set(c.cleared, kept);
   }
   // The zone page is skipped while offset and rule are both set.
   set(sid::timezone, "");
   set(sid::utc_offset, "3600");
   set(sid::dst, "0");
-  EXPECT_EQ(gui->wizard_needed_page(), 0);
+  EXPECT_EQ(gui->screens_component().wizard_needed_page(), 0);
   // One GUI language only: no language page.
   set(sid::language, "");
-  EXPECT_EQ(gui->wizard_needed_page(), 0);
+  EXPECT_EQ(gui->screens_component().wizard_needed_page(), 0);
   gui->screens_component().gui_language_count = 2;
-  EXPECT_EQ(gui->wizard_needed_page(), 6);
+  EXPECT_EQ(gui->screens_component().wizard_needed_page(), 6);
   // A registered identity ends the account page.
   gui->screens_component().gui_language_count = 1;
   set(sid::logon_wizard, "on");
-  EXPECT_EQ(gui->wizard_needed_page(), 9);
+  EXPECT_EQ(gui->screens_component().wizard_needed_page(), 9);
   gui->identities_component().identities[4].registration_state = reg_state::registered;
-  EXPECT_EQ(gui->wizard_needed_page(), 0);
+  EXPECT_EQ(gui->screens_component().wizard_needed_page(), 0);
 }
 
 TEST_F(Wizard, FirstEntryWaitsASecondThenShowsTheNeededPage) {
@@ -103,7 +103,7 @@ TEST_F(Wizard, FirstEntryWaitsASecondThenShowsTheNeededPage) {
   set(sid::timezone, "");
   gui->goto_state(gui_state::wizard);  // a later entry: the checker runs
   EXPECT_EQ(gui->links().timers.GetTimerState("wizard_checker"), 0);
-  gui->screens_component().wizard_step = gui->wizard_next_page();
+  gui->screens_component().wizard_step = gui->screens_component().wizard_next_page();
   EXPECT_EQ(gui->screens_component().wizard_step, 8);
   EXPECT_TRUE(gui->screens_component().zone_list_reduced);
   set(sid::timezone, "FRA+1");  // chosen on the web: the wizard follows
@@ -274,7 +274,7 @@ TEST_F(Wizard, CountryListOfTheToneSchemes) {
   auto selected_key = [&] {
     str item, value;
     if (gui->selection_list.get_selected(item, value) < 0) return str("(none)");
-    return gui->wizard_country_key(value.to_int(-1));
+    return gui_screens::wizard_country_key(value.to_int(-1));
   };
   // The first-time page proposes the country of the chosen zone.
   set(sid::timezone, "CHE+1");
@@ -312,7 +312,7 @@ TEST_F(Wizard, CountryListOfTheToneSchemes) {
   EXPECT_EQ(selected_key(), "(none)");
   EXPECT_FALSE(key("ENTER"));
   EXPECT_EQ(store->get_value(sid::tone_scheme), "XYZ");
-  EXPECT_EQ(gui->wizard_country_key(-1), "");
-  EXPECT_EQ(gui->wizard_country_key(gui_audio::tone_scheme_count()), "");
+  EXPECT_EQ(gui_screens::wizard_country_key(-1), "");
+  EXPECT_EQ(gui_screens::wizard_country_key(gui_audio::tone_scheme_count()), "");
   clear_texts(texts);
 }

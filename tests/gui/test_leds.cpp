@@ -43,7 +43,7 @@ class leds : public gui_test {
     conditions->Reload();
     g->keys_component().message_led_conditions = conditions.get();
     for (int i = 0; i < gui_object::kFkeys; ++i) g->get_fkey(i, 0)->Load(str(""), 0, 1, false, g->fkey_glue);
-    g->set_leds(1);
+    g->keys_component().set_leds(1);
     g->take();
   }
   void TearDown() override {
@@ -61,39 +61,39 @@ class leds : public gui_test {
 };
 
 TEST_F(leds, RequestBodiesOfEachState) {
-  g->set_led(5, 3, 1, false);
-  g->set_led(13, 1, 0, false);
-  g->set_led(0, 4, 5, false);
-  g->set_led(2, 0, 1, false);
+  g->keys_component().set_led(5, 3, 1, false);
+  g->keys_component().set_led(13, 1, 0, false);
+  g->keys_component().set_led(0, 4, 5, false);
+  g->keys_component().set_led(2, 0, 1, false);
   EXPECT_EQ(g->take(), str("Led: 5\r\nFreq: 500\r\nState: Blink\r\nColor: green\r\n|"
                            "Led: 14\r\nState: On\r\nColor: red\r\n|"
                            "Led: 13\r\nFreq: 2000\r\nState: Blink\r\nColor: green_orange\r\n|"
                            "Led: 2\r\nState: Off\r\n"));
   set(sid::blink_very_fast, str("on"));
-  g->set_led(5, 3, 1, false);
-  g->set_led(7, 2, 2, false);
+  g->keys_component().set_led(5, 3, 1, false);
+  g->keys_component().set_led(7, 2, 2, false);
   EXPECT_EQ(g->take(), str("Led: 5\r\nFreq: 125\r\nState: Blink\r\nColor: green\r\n|"
                            "Led: 7\r\nFreq: 1000\r\nState: Blink\r\nColor: orange\r\n"));
-  g->set_led(139, 1, 0, true);
+  g->keys_component().set_led(139, 1, 0, true);
   EXPECT_TRUE(logged("Cannot Set LED cause it has an illegal index 139!"));
   EXPECT_EQ(g->take(), str());
 }
 
 TEST_F(leds, RememberedStateAndColourAreNotSentAgain) {
-  g->set_led(3, 1, 0, true);
-  g->set_led(3, 1, 0, true);
+  g->keys_component().set_led(3, 1, 0, true);
+  g->keys_component().set_led(3, 1, 0, true);
   EXPECT_EQ(g->take(), str("Led: 3\r\nState: On\r\nColor: red\r\n"));
-  g->set_led(3, 1, 1, true);  // the colour alone changed
+  g->keys_component().set_led(3, 1, 1, true);  // the colour alone changed
   EXPECT_EQ(g->take(), str("Led: 3\r\nState: On\r\nColor: green\r\n"));
-  g->set_leds(0);
-  g->set_leds(0);
+  g->keys_component().set_leds(0);
+  g->keys_component().set_leds(0);
   EXPECT_EQ(g->take(), str("Led: 3\r\nState: Off\r\n"));
 }
 
 TEST_F(leds, NamedModesAndColours) {
-  g->set_led_by_name(4, str("Blink"), str("Purple"));
-  g->set_led_by_name(4, str("On"), str("GreenOrange"));
-  g->set_led_by_name(4, str("Sparkle"), str("Red"));
+  g->keys_component().set_led_by_name(4, str("Blink"), str("Purple"));
+  g->keys_component().set_led_by_name(4, str("On"), str("GreenOrange"));
+  g->keys_component().set_led_by_name(4, str("Sparkle"), str("Red"));
   EXPECT_EQ(g->take(), str("Led: 4\r\nFreq: 1000\r\nState: Blink\r\nColor: orange\r\n|"
                            "Led: 4\r\nState: On\r\nColor: green_orange\r\n"));
 }
@@ -110,7 +110,7 @@ TEST_F(leds, KeyStatesByType) {
   auto channel = g->allocate_channel(7, false, 0, str("sip:150@example.org"), str(), 0);
   ASSERT_TRUE(channel.valid());
   channel->set_call_state(line_status::holding);
-  g->set_leds(0);
+  g->keys_component().set_leds(0);
   // Line: green slow blink; blf: red slow blink; presence AWAY: on, orange;
   // mult active elsewhere: on, green; hold key: on, green; the message LED
   // blinks fast for the monitored ringing party, in the default orange.
@@ -124,7 +124,7 @@ TEST_F(leds, KeyStatesByType) {
   key(1, "blf sip:120@example.org");
   key(5, "dtmf 123");
   g->keys_component().key_dialog_states[1].state = 2;
-  g->set_leds(0);
+  g->keys_component().set_leds(0);
   EXPECT_EQ(g->take(), str("Led: 2\r\nState: On\r\nColor: red\r\n|Led: 13\r\nState: Off\r\n"));
 }
 
@@ -134,7 +134,7 @@ TEST_F(leds, TypeNamesIgnoreCaseAndUnknownTypesStayOff) {
   key(2, "speed sip:130@example.org");
   key(3, "");
   for (int i = 0; i < 4; ++i) g->keys_component().key_dialog_states[i].state = 2;
-  g->set_leds(0);
+  g->keys_component().set_leds(0);
   EXPECT_EQ(g->take(), str("Led: 1\r\nState: On\r\nColor: green\r\n|Led: 2\r\nState: On\r\nColor: red\r\n"));
 }
 
@@ -149,7 +149,7 @@ TEST_F(leds, CallOnALineKeyRefreshesAtOnceAndLeavesNoTimerBehind) {
     advance(20);
     EXPECT_EQ(g->take(), str("Led: 2\r\nState: On\r\nColor: green\r\n")) << call;
     g->delete_channel(channel, 0);
-    g->set_leds(0);
+    g->keys_component().set_leds(0);
     EXPECT_EQ(g->take(), str("Led: 2\r\nState: Off\r\n")) << call;
   }
   EXPECT_EQ(g->links().timers.count(), timers_before);
@@ -161,10 +161,10 @@ TEST_F(leds, MuteKeyFollowsTheRingerWhileACallRings) {
   ASSERT_TRUE(channel.valid());
   channel->set_call_state(line_status::ringing);
   g->audio_component().ringer_muted = 1;
-  g->set_leds(0);
+  g->keys_component().set_leds(0);
   EXPECT_NE(g->take().find(str("Led: 1\r\nState: On\r\n")), -1);
   g->audio_component().ringer_muted = 0;
-  g->set_leds(0);
+  g->keys_component().set_leds(0);
   EXPECT_NE(g->take().find(str("Led: 1\r\nState: Off\r\n")), -1);
 }
 
@@ -175,10 +175,10 @@ TEST_F(leds, MuteKeyFollowsTheRingerWhileACallRings) {
 TEST_F(leds, MulticastKeyIsOnWhileItsStreamRuns) {
   key(4, "multicast 239.255.42.7:5000");
   key(5, "multicast 239.255.42.8:5000");
-  g->start_multicast(str("4"), str("239.255.42.7:5000"));
-  g->set_leds(0);
+  g->call_features_component().start_multicast(str("4"), str("239.255.42.7:5000"));
+  g->keys_component().set_leds(0);
   EXPECT_EQ(g->take(), str("Led: 5\r\nState: On\r\nColor: red\r\n"));
-  g->stop_multicast(str("4"));
-  g->set_leds(0);
+  g->call_features_component().stop_multicast(str("4"));
+  g->keys_component().set_leds(0);
   EXPECT_EQ(g->take(), str("Led: 5\r\nState: Off\r\n"));
 }

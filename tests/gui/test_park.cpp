@@ -13,14 +13,14 @@ class park : public gui_test {};
 
 TEST_F(park, RetrievalIgnoresParkKeysUntilItEnds) {
   gui->keys_component().key_dialog_states[4].state = 1;
-  gui->begin_park_retrieve(str("4"));
+  gui->call_features_component().begin_park_retrieve(str("4"));
   EXPECT_EQ(gui->keys_component().key_dialog_states[4].state, 0);
   EXPECT_EQ(gui->keys_component().ignore_park_key, 1);
-  EXPECT_TRUE(gui->end_park_retrieve());
+  EXPECT_TRUE(gui->call_features_component().end_park_retrieve());
   EXPECT_EQ(gui->keys_component().ignore_park_key, 0);
-  EXPECT_FALSE(gui->end_park_retrieve());
+  EXPECT_FALSE(gui->call_features_component().end_park_retrieve());
   // A key index out of range only starts the lock.
-  gui->begin_park_retrieve(str("500"));
+  gui->call_features_component().begin_park_retrieve(str("500"));
   EXPECT_EQ(gui->call_features_component().park_retrieve_pending, 1);
 }
 
@@ -28,12 +28,12 @@ TEST_F(park, FinishingAParkDeletesClosedCallsOnlyWhileOneRuns) {
   gui_object::channel_iterator c = gui->allocate_channel(7, true, -1, str("sip:200@192.0.2.1"), str(), -1);
   ASSERT_TRUE(c.valid());
   c->set_call_state(line_status::closed);
-  gui->finish_park();
+  gui->call_features_component().finish_park();
   EXPECT_EQ(gui->calls_component().channels.count(), 1);
 
-  gui->start_park();
+  gui->call_features_component().start_park();
   EXPECT_EQ(gui->keys_component().ignore_park_key, 1);
-  gui->finish_park();
+  gui->call_features_component().finish_park();
   EXPECT_TRUE(gui->calls_component().channels.empty());
   EXPECT_EQ(gui->keys_component().ignore_park_key, 0);
   EXPECT_EQ(gui->calls_component().marks.park_pending, 1);  // until the phone turns idle
@@ -43,7 +43,7 @@ TEST_F(park, ParkingWithoutACallThatCanBeHeldDoesNothing) {
   gui_object::channel_iterator c = gui->allocate_channel(8, false, -1, str("sip:200@192.0.2.1"), str(), -1);
   ASSERT_TRUE(c.valid());
   c->set_call_state(line_status::connected);
-  gui->park_channel_to(c, str("700"));
+  gui->call_features_component().park_channel_to(c, str("700"));
   EXPECT_EQ(gui->calls_component().marks.park_pending, 0);
   EXPECT_EQ(gui->keys_component().ignore_park_key, 0);
 }

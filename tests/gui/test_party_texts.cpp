@@ -91,10 +91,11 @@ TEST_F(party_texts, ExactLookupTurnsOffTails) {
 }
 
 TEST_F(party_texts, PartNames) {
-  EXPECT_EQ(gui_object::party_number_text("\"Bob\" <sip:300@h.net>"), str("300"));
-  EXPECT_EQ(gui_object::party_number_text("<sip:h.net:5060>"), str("h.net"));
-  EXPECT_EQ(gui->party_name_from_uri("sip:carol@other.net", str(), str(), false), str("Caroline"));
-  EXPECT_EQ(gui->party_name_from_uri("sip:nobody@other.net", str(), "300", false), str("Bobby"));
-  EXPECT_EQ(gui->party_name_from_uri("sip:other.net", str(), str(), false), str("other.net"));
-  EXPECT_EQ(gui->party_display_name("\"Bob\" <sip:300@h.net>", str(), false), str("Bobby"));
+  EXPECT_EQ(gui_phonebook::party_number_text("\"Bob\" <sip:300@h.net>"), str("300"));
+  EXPECT_EQ(gui_phonebook::party_number_text("<sip:h.net:5060>"), str("h.net"));
+  EXPECT_EQ(gui->phonebook_component().party_name_from_uri("sip:carol@other.net", str(), str(), false),
+            str("Caroline"));
+  EXPECT_EQ(gui->phonebook_component().party_name_from_uri("sip:nobody@other.net", str(), "300", false), str("Bobby"));
+  EXPECT_EQ(gui->phonebook_component().party_name_from_uri("sip:other.net", str(), str(), false), str("other.net"));
+  EXPECT_EQ(gui->phonebook_component().party_display_name("\"Bob\" <sip:300@h.net>", str(), false), str("Bobby"));
 }

@@ -76,8 +76,8 @@ TEST_F(ringtone_state, MovingPreviewsAndCancelKeepsTheStoredRinger) {
   EXPECT_EQ(gui->audio_component().current_synth_mode, 0);
 
   // Digits are left to others, the speaker key is taken without effect.
-  EXPECT_FALSE(gui->key_on_ringtone("5"));
-  EXPECT_TRUE(gui->key_on_ringtone("SPEAKER"));
+  EXPECT_FALSE(gui->screens_component().key_on_ringtone("5"));
+  EXPECT_TRUE(gui->screens_component().key_on_ringtone("SPEAKER"));
 
   gui->screens_component().menu_return_state = gui_state::settings;
   key("CANCEL");

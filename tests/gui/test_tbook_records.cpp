@@ -145,7 +145,7 @@ TEST_F(tbook_test, AttributeWritesFollowTheirRules) {
 
 TEST_F(tbook_test, ANewNameReachesTheCallersContact) {
   entry_it bob = add("300@pbx.example.com", str(), "Bob");
-  ContactId id = gui->contact_id_for_number("sip:300@pbx.example.com", 1);
+  ContactId id = gui->phonebook_component().contact_id_for_number("sip:300@pbx.example.com", 1);
   gui->store_remote_party("sip:300@pbx.example.com", "", id, false);
   gui->apply_display_method("display_name");
   gui->tbook_change_number(bob, "Rob", 6);
@@ -160,13 +160,13 @@ TEST_F(tbook_test, TheCursorPassesThroughNoneAtEitherEnd) {
   entry_it first = add("1");
   entry_it last = add("2");
   gui->phonebook_component().tbook_cursor = first;
-  gui->tbook_cursor_prev();
+  gui->phonebook_component().tbook_cursor_prev();
   EXPECT_FALSE(gui->phonebook_component().tbook_cursor.valid());
-  gui->tbook_cursor_prev();
+  gui->phonebook_component().tbook_cursor_prev();
   EXPECT_EQ(id_of(gui->phonebook_component().tbook_cursor), last->id);
-  gui->tbook_cursor_next();
+  gui->phonebook_component().tbook_cursor_next();
   EXPECT_FALSE(gui->phonebook_component().tbook_cursor.valid());
-  gui->tbook_cursor_next();
+  gui->phonebook_component().tbook_cursor_next();
   EXPECT_EQ(id_of(gui->phonebook_component().tbook_cursor), first->id);
 }
 
@@ -218,7 +218,7 @@ TEST_F(tbook_test, MembersAndMasters) {
 
   // Removing one of two members merges the other into the master.
   const int master_id = master->id;
-  gui->tbook_remove_entry(mobile);
+  gui->phonebook_component().tbook_remove_entry(mobile);
   master = gui->tbook_find_by_id(master_id);
   ASSERT_TRUE(master.valid());
   EXPECT_EQ(gui->tbook_entry_kind(*master), 1);
@@ -236,7 +236,7 @@ TEST_F(tbook_test, RemovingAMasterTakesItsMembers) {
   add("400");
   ASSERT_EQ(book().count(), 5);
   entry_it master = gui->get_master("100");
-  gui->tbook_remove_entry(master);
+  gui->phonebook_component().tbook_remove_entry(master);
   ASSERT_EQ(book().count(), 1);
   EXPECT_EQ(book().front().number, str("400"));
 }

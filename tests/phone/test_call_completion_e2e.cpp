@@ -19,7 +19,8 @@ TEST_F(sip_e2e, CancelledCallCompletionUnsubscribes) {
   ASSERT_TRUE(spin([&] { return the_phone->sip.registrations[0].registered != 0; }, 15000)) << diagnostics();
 
   gui_object& gui = the_phone->gui;
-  gui.call_completion_subscribe(str(("sip:200@127.0.0.1:" + std::to_string(server_port)).c_str()));
+  gui.call_features_component().call_completion_subscribe(
+      str(("sip:200@127.0.0.1:" + std::to_string(server_port)).c_str()));
   const str id = gui.calls_component().marks.cc_subscription_id;
   auto subscribes = [&] {
     std::vector<std::string> out;

@@ -25,8 +25,9 @@ class park_e2e : public sip_e2e {
 }  // namespace
 
 TEST_F(park_e2e, TalkingCallIsHeldAndReferredToTheOrbit) {
-  talking_call_is_parked(
-      [](gui_object& gui, int id) { gui.park_channel_to(gui.find_channel_by_id(id), str("700")); });
+  talking_call_is_parked([](gui_object& gui, int id) {
+    gui.call_features_component().park_channel_to(gui.find_channel_by_id(id), str("700"));
+  });
 }
 
 TEST_F(park_e2e, OrbitKeyParksTheTalkingCall) {

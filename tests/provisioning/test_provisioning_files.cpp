@@ -297,7 +297,7 @@ TEST_F(provisioning_files_test, LanguagesFromFlashAndFromUrls) {
   g_fetches[0].callback(WebUri(str("http://prov.example/gui_lang_svenska.xml")), str(g_fetches[0].tag.c_str()), 200,
                         str("<phrases e=\"2\"><language t=\"Svenska\"/><phrase n=\"cancel\" t=\"Avbryt\"/></phrases>"));
   EXPECT_EQ(std::string(get_text_by_key(str("cancel")).c_str()), "Avbryt");
-  EXPECT_EQ(std::string(gui->softkey_label_text(2).c_str()), "Avbryt");
+  EXPECT_EQ(std::string(gui->display_component().softkey_label_text(2).c_str()), "Avbryt");
   EXPECT_TRUE(std::ifstream(root_ + "/mnt/qeltlang/gui_lang_svenska.xml").good());
 
   // A name that would leave the language folder is used but not stored.

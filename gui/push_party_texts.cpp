@@ -1,0 +1,7 @@
+// The party texts of the pushed call view.
+
+#include "gui/push_party_texts.h"
+
+#include "gui/gui_object.h"
+
+void push_party_texts::format_party(const str& party, str& text) { text = gui_.format_remote_identity(party); }
