@@ -67,7 +67,6 @@ void gui_call_features_listener::call_start(const str& number, const str& local_
 
 // ---- Transfer -------------------------------------------------------------------
 
-bool gui_object::transfer_key_action() { return features_.transfer_key_action(); }
 int gui_object::InterfaceTransfer(const str& a, const str& b, bool a_is_channel, bool b_is_channel) {
   return features_.InterfaceTransfer(a, b, a_is_channel, b_is_channel);
 }
@@ -97,9 +96,7 @@ void gui_object::update_dnd_state() { features_.update_dnd_state(); }
 // ---- The local conference --------------------------------------------------------
 
 unsigned gui_object::max_conference_members() const { return links_.host.max_conference_members(); }
-bool gui_object::conference_key_action() { return features_.conference_key_action(); }
 
 // ---- The Dialog list and screen ---------------------------------------------------
 
 void gui_object::build_dialog_list(list<str>& items, list<str>& values) { features_.build_dialog_list(items, values); }
-bool gui_object::should_goto_monitor_state() { return features_.should_goto_monitor_state(); }

@@ -16,86 +16,16 @@
 
 // ---- The listener ----------------------------------------------------------------
 
-void gui_calls_listener::park_ended() { gui_.keys_component().ignore_park_key = 0; }
 void gui_calls_listener::ring_time_over() { gui_.on_key(str("CANCEL")); }
-void gui_calls_listener::line_key_call_allocated() {
-  gui_.links().timers.Start("led_controller", 0, gui_object::led_controller_timer, 0, &gui_.fkey_actions_component(),
-                            nullptr, true);
-}
-void gui_calls_listener::call_to_place(list<line_status>::iterator channel, const str& dial_text,
-                                       const str& local_address, const str& extra) {
-  gui_.dialing_component().call_attempt(channel, dial_text, local_address, extra);
-}
 void gui_calls_listener::call_ended_over_document() { gui_.MbClose(false, true); }
 void gui_calls_listener::message_to_show(const str& title, const str& text, int ms) {
   gui_.show_message(title, text, ms, 0);
 }
-void gui_calls_listener::context_keys_due(const line_status& channel) {
-  gui_.keys_component().set_context_key_labels(channel);
-}
-void gui_calls_listener::dial_text_cleared() { gui_.dialing_.dial_text.clear(); }
-void gui_calls_listener::key_pressed(const str& key, bool down) { gui_.OnKey(key, down, false); }
-void gui_calls_listener::remote_party_named(const str& address, const str& name, const ContactId& id) {
-  gui_.store_remote_party(address, name, id, false);
-}
-void gui_calls_listener::contact_texts(const ContactId& id, bool no_line_prefix, list<str>& texts) {
-  texts = gui_.contact_display_texts(id, no_line_prefix);
-}
-void gui_calls_listener::call_for_text(const line_status& channel, str& text) { text = gui_.call_for_text(channel); }
 void gui_calls_listener::call_screen_due() {
   if (!gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
 }
-void gui_calls_listener::party_text(const str& party, str& text) { text = gui_.format_remote_identity(party); }
-void gui_calls_listener::contact_for_numbers(const list<str>& numbers, int identity, bool always_new, ContactId& id) {
-  id = gui_.contact_id_for_numbers(numbers, identity, always_new);
-}
-// The caller's address is worked out only when there is a book to look in.
-void gui_calls_listener::caller_in_phone_book(const str& caller, const str& local_address, str& caller_class,
-                                              bool& found) {
-  found = !gui_.phonebook_component().tbook_entries.empty() &&
-          gui_.caller_in_phone_book(gui_phonebook::user_at_host(caller), local_address, caller_class);
-}
-void gui_calls_listener::incoming_caller_contact(const str& caller, const str& reply_to, int identity,
-                                                 ContactId& id) {
-  id = gui_.incoming_caller_contact(caller, reply_to, identity);
-}
 void gui_calls_listener::document_key_tone_mode(int& mode) {
   mode = gui_.minibrowser_owns_screen() ? gui_.mb_component().browser.key_tone_mode() : -1;
-}
-void gui_calls_listener::dial_text(str& text) { text = gui_.dialing_.dial_text; }
-void gui_calls_listener::monitor_screen_due(bool& due) { due = gui_.should_goto_monitor_state(); }
-void gui_calls_listener::shared_line(int identity, bool& shared) { shared = gui_.is_shared_line(identity); }
-void gui_calls_listener::function_key_count(int& count) { count = gui_object::kFkeys; }
-void gui_calls_listener::fkey_type(int key, str& type) { type = gui_.fkey_actions_component().fkey_type(key); }
-void gui_calls_listener::fkey_identity_text(int key, str& text) { text = gui_.fkey_identity_text(key); }
-void gui_calls_listener::line_key_dialog_state(int key, int& state) {
-  state = gui_.keys_component().key_dialog_states[key].state;
-}
-void gui_calls_listener::find_line_key(const str& remote_uri, const str& local_uri, int& key) {
-  key = gui_.find_line_key(remote_uri, local_uri);
-}
-void gui_calls_listener::call_from_fkey(bool& from_fkey) { from_fkey = gui_.keys_component().call_from_fkey != 0; }
-void gui_calls_listener::is_function_key(const str& key, bool& is_fkey) { is_fkey = gui_.is_function_key(key); }
-void gui_calls_listener::fixed_key_is_configured(const str& key, bool& configured) {
-  configured = gui_.fkey_actions_component().fixed_key_is_configured(key);
-}
-void gui_calls_listener::fixed_key_definition(const str& key, str& type, str& value) {
-  gui_.fkey_actions_component().fixed_key_definition(key, type, value);
-}
-void gui_calls_listener::function_key_pressed(const str& key, bool& handled) { handled = gui_.handle_fkey(key, true); }
-void gui_calls_listener::agent_key(const str& name, bool& handled) { handled = gui_.handle_agent_key(name); }
-void gui_calls_listener::number_entry_key(const str& key, bool& handled) { handled = gui_.key_on_edit_number(key); }
-void gui_calls_listener::transfer_key(bool& handled) { handled = gui_.transfer_key_action(); }
-void gui_calls_listener::cmc_key(bool& handled) { handled = gui_.cmc_key_action(); }
-void gui_calls_listener::conference_key(bool& handled) { handled = gui_.conference_key_action(); }
-void gui_calls_listener::transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel,
-                                       int& result) {
-  result = gui_.InterfaceTransfer(a, b, a_is_channel, b_is_channel);
-}
-void gui_calls_listener::waiting_key_tone_due() {
-  if (gui_.keys_component().pending_dtmf_key.empty()) return;
-  gui_.links().media.DtmfKey(true, gui_.keys_component().pending_dtmf_key[0]);
-  gui_.keys_component().pending_dtmf_key.clear();
 }
 
 // ---- Channels ----------------------------------------------------------------

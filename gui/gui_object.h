@@ -162,9 +162,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // ---- Display light (forwards to gui/display) -----------------------------
   bool display_disabled() override { return display_.display_disabled(); }
 
-  // ---- Local DTMF (forwards to gui/audio) ----------------------------------
-  void send_dtmf_settings(bool on) { audio_.send_dtmf_settings(on); }
-
   // ---- Call channels (gui_calls.cpp, gui/calls/) ----------------------------
   using channel_iterator = list<line_status>::iterator;
   using call_state_e = line_status::call_state_e;
@@ -277,8 +274,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   bool key_on_edit_number(const str& key);
   bool key_on_idle(const str& key);
   bool key_on_registrations(const str& key);
-  // ---- Dialog state (gui_call_features.cpp, gui/call_features/dialog_screen.cpp) ----
-  bool should_goto_monitor_state();
   // ---- Function keys and their LEDs (inline forwards to gui/keys and gui/fkey_actions) ----
   FkeyDefinition* get_fkey(int index, int group) { return keys_.get_fkey(index, group); }
   bool handle_fkey(const str& key, bool pressed) { return fkey_actions_.handle_fkey(key, pressed); }
@@ -325,15 +320,11 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   WebUri replace_query_variables(const WebUri& url, const str& call_id, const str& led_text) override;
 
   // ---- Transfer (gui_call_features.cpp, gui/call_features/transfer.cpp) -------
-  // The transfer key in a call state; true when it acted.
-  bool transfer_key_action();
   // Transfers call a (a channel id, or a number) to call b or a number:
   // 0 done, 1 no partners, 2 an unknown channel id, 4 refused by settings.
   int InterfaceTransfer(const str& a, const str& b, bool a_is_channel, bool b_is_channel);
   // ---- Local conference (gui/call_features/features.cpp; forwards in gui_call_features.cpp) ----
   unsigned max_conference_members() const;
-  // The conference key in a call state.
-  bool conference_key_action();
   // ---- Phone-book class of callers (gui_phonebook.cpp) ----
   // The phone-book entry of a caller ("user@host") on the called address:
   // true with the entry's contact type ("deny", "vip" ...) when one
@@ -417,7 +408,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void if_incoming_call_info(const str& call_id, const str& answer_after, const str& cwi, const str& appearance_index);
   int if_bossadmin_key(int identity, const str& uri) override { return keys_.if_bossadmin_key(identity, uri); }
   void if_transfer_done(const str& call_id, int flag);
-  static void ntp_wait_timeout(void* gui, void*);
   static void ntp_time_set(void* gui, int value, const str& argument, const str& key);
   str connected_channel_call_id(bool holding_too) override;
   bool take_private_transfer(const str& call_id) override;
@@ -502,9 +492,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   ContactId contact_id_for_numbers(const list<str>& numbers, int identity, bool always_new);
   void store_remote_party(const str& address, const str& display_name, const ContactId& id, bool set_source);
   list<str> contact_display_texts(const ContactId& id, bool no_line_prefix);
-  // The caller's contact of an incoming call (a fresh one), with the
-  // caller's address, name and reply-to number stored.
-  ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity);
   // The call-for / on-behalf-of line of a call screen.
   str call_for_text(const line_status& channel);
   // Phone book: applies an import form (field0, field1, ... column

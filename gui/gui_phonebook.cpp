@@ -122,9 +122,6 @@ void gui_object::store_remote_party(const str& address, const str& display_name,
 list<str> gui_object::contact_display_texts(const ContactId& id, bool no_line_prefix) {
   return phonebook_.contact_display_texts(id, no_line_prefix);
 }
-ContactId gui_object::incoming_caller_contact(const str& caller, const str& reply_to, int identity) {
-  return phonebook_.incoming_caller_contact(caller, reply_to, identity);
-}
 str gui_object::call_for_text(const line_status& channel) { return phonebook_.call_for_text(channel); }
 str gui_object::format_remote_identity(const str& party) { return phonebook_.format_remote_identity(party); }
 str gui_object::format_remote_identity(const str& identity, bool exact, const str& separator, const str& number,

@@ -26,18 +26,6 @@ void gui_object::register_states() {
 
 void gui_state_machine_reactions::state_step(gui_state s, const char* method) { gui_.send_state_step(s, method); }
 
-void gui_state_machine_reactions::local_dtmf_due() { gui_.audio_component().update_local_dtmf(); }
-void gui_state_machine_reactions::dtmf_settings_due(bool on) { gui_.send_dtmf_settings(on); }
-void gui_state_machine_reactions::typed_texts_cleared() {
-  gui_.edit_component().edit_buffer.clear();
-  gui_.dialing_.dial_text.clear();
-}
-void gui_state_machine_reactions::fresh_channel_allocated() { gui_.calls_component().apply_preselection(); }
-void gui_state_machine_reactions::idle_todos_due() { gui_.TodosWhenPhoneTurnsIdle(); }
-
-void gui_state_machine_reactions::confirm_still_valid(bool& valid) { valid = gui_.confirm_still_valid(); }
-void gui_state_machine_reactions::idle_offhook(bool& stays) { stays = gui_.setting_bool(sid::idle_offhook); }
-
 // ---- The forwards on gui_object ----------------------------------------------
 
 void gui_object::send_state_step(gui_state s, const char* method) { links_.host.send_state(s, method); }

@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "core/url_fetch.h"
+#include "gui/identities/identities.h"
 
 namespace {
 
@@ -49,6 +50,14 @@ str loggable(const WebUri& uri) {
 }
 
 }  // namespace
+
+gui_action_urls::gui_action_urls(gui_settings_view& settings, sip_interface& sip, gui_calls& calls,
+                                 gui_identities& identities)
+    : settings_(settings),
+      sip_(sip),
+      calls_(calls),
+      identities_(identities),
+      identities_subscription_(identities.events, identities_answers_) {}
 
 int action_url_setting(const str& event) {
   for (const action_event& e : kActionEvents)

@@ -12,6 +12,7 @@
 #include "core/event_list.h"
 #include "gui/base/services.h"
 #include "gui/calls/channels.h"
+#include "gui/identities/identities_events.h"
 #include "settings/setting_ids.h"
 
 class gui_calls;
@@ -37,8 +38,7 @@ class gui_action_urls {
   static constexpr int kIdentities = 12;
 
   // All outlive the component.
-  gui_action_urls(gui_settings_view& settings, sip_interface& sip, gui_calls& calls, gui_identities& identities)
-      : settings_(settings), sip_(sip), calls_(calls), identities_(identities) {}
+  gui_action_urls(gui_settings_view& settings, sip_interface& sip, gui_calls& calls, gui_identities& identities);
   gui_action_urls(const gui_action_urls&) = delete;
   gui_action_urls& operator=(const gui_action_urls&) = delete;
 
@@ -71,4 +71,16 @@ class gui_action_urls {
   gui_calls& calls_;
   gui_identities& identities_;
   int expansion_module_count_ = 0;
+
+  // The identities' registration events (action_url_identity_answers.cpp).
+  class identities_answers final : public identities_events {
+   public:
+    explicit identities_answers(gui_action_urls& urls) : urls_(urls) {}
+    void action_url(const str& event, const str& argument) override;
+
+   private:
+    gui_action_urls& urls_;
+  };
+  identities_answers identities_answers_{*this};
+  identities_events_registration identities_subscription_;
 };

@@ -17,6 +17,7 @@
 //   tone_schemes.cpp  the country tone schemes
 //   web_ringer.cpp    the web pages' ringer preview, local DTMF playback
 //   device_icon.cpp   the audio device's icon in the canvas corner
+//   audio_machine_answers.cpp the DTMF steps the state machine asks for
 
 #include "Common/eventloop/timer.h"
 #include "core/alive_guard.h"
@@ -26,6 +27,7 @@
 #include "device/canvas.h"
 #include "gui/audio/audio_events.h"
 #include "gui/base/services.h"
+#include "gui/state/state_events.h"
 #include "settings/setting_ids.h"
 
 class MediaInterface;
@@ -230,4 +232,16 @@ class gui_audio {
   timeout& ring_timer_;
   // A melody download that ends after this audio is gone finds nobody.
   alive_guard<gui_audio> alive_{*this};
+  // The DTMF mode and settings a state asks for (audio_machine_answers.cpp).
+  class machine_answers final : public state_machine_events {
+   public:
+    explicit machine_answers(gui_audio& audio) : audio_(audio) {}
+    void local_dtmf_due() override;
+    void dtmf_settings_due(bool on) override;
+
+   private:
+    gui_audio& audio_;
+  };
+  machine_answers machine_answers_{*this};
+  state_machine_events_registration machine_subscription_;
 };

@@ -12,6 +12,7 @@
 #include "device/media_interface.h"
 #include "gui/audio/audio.h"
 #include "gui/base/synth_modes.h"
+#include "gui/state/state_machine.h"
 #include "settings/settings.h"
 
 namespace {
@@ -210,7 +211,13 @@ str host_of(const str& text) {
 
 gui_audio::gui_audio(gui_settings_view& settings, MediaInterface& media, lpcp_link& lpcp, Mwi& mwi,
                      gui_state_machine& machine, timeout& ring_timer)
-    : settings_(settings), media_(media), lpcp_(lpcp), mwi_(mwi), machine_(machine), ring_timer_(ring_timer) {
+    : settings_(settings),
+      media_(media),
+      lpcp_(lpcp),
+      mwi_(mwi),
+      machine_(machine),
+      ring_timer_(ring_timer),
+      machine_subscription_(machine.events, machine_answers_) {
   ringer_script = ringer_melody(0);
   // A phone whose tone_scheme was never set still has its call-progress
   // tones; the local key tones stay off until a scheme asks for them.

@@ -37,6 +37,7 @@
 //   transfer.cpp         the transfer key and screen, attended and blind transfer
 //   cmc.cpp              client matter codes
 //   calls_reactions.cpp  what the features do on the calls' events
+//   feature_identity_answers.cpp what the identities tell the features
 //   questions.cpp        what the features ask on their events, the typed number
 
 #include <initializer_list>
@@ -404,7 +405,9 @@ class gui_call_features {
   void clear_transfer_entry();
 
   // What the calls tell the features: parks done, refused and ringing
-  // calls, call-completion steps, conferences and transfers (calls_reactions.cpp).
+  // calls, call-completion steps, conferences and transfers; and the
+  // monitor screen and the transfer, client-matter-code and conference
+  // keys they ask of them (calls_reactions.cpp).
   class calls_reactions final : public calls_events {
    public:
     explicit calls_reactions(gui_call_features& features) : features_(features) {}
@@ -422,6 +425,11 @@ class gui_call_features {
     void pending_conference_done() override;
     void incoming_call_denied(const str& call_id, const str& local_address, int identity, bool decline) override;
     void multicast_active(bool& active) override;
+    void monitor_screen_due(bool& due) override;
+    void transfer_key(bool& handled) override;
+    void cmc_key(bool& handled) override;
+    void conference_key(bool& handled) override;
+    void transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel, int& result) override;
 
    private:
     gui_call_features& features_;
@@ -494,6 +502,18 @@ class gui_call_features {
   };
   edit_answers edit_answers_{*this, edit_};
   display_answers display_answers_{*this, display_};
+  // An identity registered brings the forwarding state up to date
+  // (feature_identity_answers.cpp).
+  class identities_answers final : public identities_events {
+   public:
+    explicit identities_answers(gui_call_features& features) : features_(features) {}
+    void identity_registered() override;
+
+   private:
+    gui_call_features& features_;
+  };
+  identities_answers identities_answers_{*this};
+  identities_events_registration identities_subscription_;
 };
 
 // Registers the screens of the states this component owns (feature_states.cpp).

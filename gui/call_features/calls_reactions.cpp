@@ -43,6 +43,14 @@ void gui_call_features::calls_reactions::incoming_call_denied(const str& call_id
 }
 
 void gui_call_features::calls_reactions::multicast_active(bool& active) { active = features_.multicast_active != 0; }
+void gui_call_features::calls_reactions::monitor_screen_due(bool& due) { due = features_.should_goto_monitor_state(); }
+void gui_call_features::calls_reactions::transfer_key(bool& handled) { handled = features_.transfer_key_action(); }
+void gui_call_features::calls_reactions::cmc_key(bool& handled) { handled = features_.cmc_key_action(); }
+void gui_call_features::calls_reactions::conference_key(bool& handled) { handled = features_.conference_key_action(); }
+void gui_call_features::calls_reactions::transfer_call(const str& a, const str& b, bool a_is_channel,
+                                                       bool b_is_channel, int& result) {
+  result = features_.InterfaceTransfer(a, b, a_is_channel, b_is_channel);
+}
 
 // ---- What the machine and the keys ask ------------------------------------------
 

@@ -28,7 +28,8 @@ gui_call_features::gui_call_features(gui_calls& calls, gui_services& services, g
       list_(list),
       calls_subscription_(calls.events, calls_reactions_),
       machine_subscription_(machine.events, machine_answers_),
-      keys_subscription_(keys.events, keys_answers_) {}
+      keys_subscription_(keys.events, keys_answers_),
+      identities_subscription_(identities.events, identities_answers_) {}
 
 void gui_call_features::start() {
   marks_.park_pending = park_retrieve_pending = 0;

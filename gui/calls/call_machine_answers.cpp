@@ -56,3 +56,5 @@ void register_call_answers(gui_screen_stack& stack, gui_calls& c) {
       .cc_waiting = [&c] { return c.marks.cc_waiting; },
   });
 }
+
+void gui_calls::machine_answers::fresh_channel_allocated() { calls_.apply_preselection(); }

@@ -50,8 +50,10 @@
 #include "gui/calls/channels.h"
 #include "gui/display/display_events.h"
 #include "gui/edit/edit_events.h"
+#include "gui/identities/identities_events.h"
 #include "gui/state/gui_state.h"
 #include "gui/state/reg_state.h"
+#include "gui/state/state_events.h"
 #include "settings/setting_ids.h"
 
 class CallLists;
@@ -570,6 +572,31 @@ class gui_calls {
   calls_audio_answers audio_answers_;
   calls_edit_answers edit_answers_{*this, edit_};
   calls_display_answers display_answers_{*this, display_};
+  // A fresh number entry's channel takes the preselected identity
+  // (call_machine_answers.cpp); whether an identity may be set to
+  // do-not-disturb, and the calls a settings reload waits for
+  // (call_identity_answers.cpp).
+  class machine_answers final : public state_machine_events {
+   public:
+    explicit machine_answers(gui_calls& calls) : calls_(calls) {}
+    void fresh_channel_allocated() override;
+
+   private:
+    gui_calls& calls_;
+  };
+  class identities_answers final : public identities_events {
+   public:
+    explicit identities_answers(gui_calls& calls) : calls_(calls) {}
+    void dnd_allowed(int n, bool& allowed) override;
+    void ongoing_calls(list<std::pair<int, str>>& calls) override;
+
+   private:
+    gui_calls& calls_;
+  };
+  machine_answers machine_answers_{*this};
+  state_machine_events_registration machine_subscription_;
+  identities_answers identities_answers_{*this};
+  identities_events_registration identities_subscription_;
 };
 
 // Registers the screens of the states this component owns (call_states.cpp).

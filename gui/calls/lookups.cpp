@@ -5,6 +5,7 @@
 #include "gui/audio/audio.h"
 #include "gui/calls/calls.h"
 #include "gui/identities/identities.h"
+#include "gui/state/state_machine.h"
 
 namespace {
 
@@ -25,7 +26,9 @@ gui_calls::gui_calls(gui_settings_view& settings, gui_services& services,
       machine_(machine),
       contacts_(services.contacts),
       lists_(lists),
-      audio_answers_(*this, audio.events) {}
+      audio_answers_(*this, audio.events),
+      machine_subscription_(machine.events, machine_answers_),
+      identities_subscription_(identities.events, identities_answers_) {}
 
 bool gui_calls::identity_registered(int n) const { return ::identity_registered(identities_.identities, n); }
 

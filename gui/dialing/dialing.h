@@ -25,16 +25,22 @@
 //   entry_requests.cpp the dial keys' audio device, directory look-ups,
 //                    the "button" key's event and a call's on-behalf address
 //   guess_list.cpp   the guess list and its screen
+//   dialing_call_answers.cpp, dialing_identity_answers.cpp,
+//   dialing_machine_answers.cpp what the calls, the identities and the
+//                    state machine tell and ask the dialling
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
 #include "gui/base/services.h"
+#include "gui/calls/calls_events.h"
 #include "gui/calls/channels.h"
 #include "gui/dialing/dialing_events.h"
 #include "gui/display/display_events.h"
 #include "gui/edit/edit_events.h"
+#include "gui/identities/identities_events.h"
+#include "gui/state/state_events.h"
 #include "settings/dialplan_template.h"
 #include "settings/setting_ids.h"
 
@@ -304,6 +310,48 @@ class gui_dialing {
   int link_down_message_id_ = -1;
   dialing_edit_answers edit_answers_{*this, edit_};
   dialing_display_answers display_answers_{*this, edit_, display_};
+
+  // The calls' call to place, the typed text they read or empty, a key of
+  // the number entry (dialing_call_answers.cpp).
+  class calls_answers final : public calls_events {
+   public:
+    explicit calls_answers(gui_dialing& dialing) : dialing_(dialing) {}
+    void call_to_place(list<line_status>::iterator channel, const str& dial_text, const str& local_address,
+                       const str& extra) override;
+    void dial_text_cleared() override;
+    void dial_text(str& text) override;
+    void number_entry_key(const str& key, bool& handled) override;
+
+   private:
+    gui_dialing& dialing_;
+  };
+  // The completion server's steps and the number it answers with
+  // (dialing_identity_answers.cpp).
+  class identities_answers final : public identities_events {
+   public:
+    explicit identities_answers(gui_dialing& dialing) : dialing_(dialing) {}
+    void completion_server_configured(const str& text) override;
+    void completion_answered() override;
+    void dial_text_replaced(const str& text) override;
+
+   private:
+    gui_dialing& dialing_;
+  };
+  // A fresh number entry empties the typed number (dialing_machine_answers.cpp).
+  class machine_answers final : public state_machine_events {
+   public:
+    explicit machine_answers(gui_dialing& dialing) : dialing_(dialing) {}
+    void typed_texts_cleared() override;
+
+   private:
+    gui_dialing& dialing_;
+  };
+  calls_answers calls_answers_{*this};
+  calls_events_registration calls_subscription_;
+  identities_answers identities_answers_{*this};
+  identities_events_registration identities_subscription_;
+  machine_answers machine_answers_{*this};
+  state_machine_events_registration machine_subscription_;
 };
 
 // Registers the screens of the states this component owns (dialing_states.cpp).

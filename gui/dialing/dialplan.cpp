@@ -13,6 +13,7 @@
 
 #include "gui/dialing/dialing.h"
 #include "gui/audio/audio.h"
+#include "gui/calls/calls.h"
 #include "gui/base/synth_modes.h"
 #include "gui/state/state_machine.h"
 #include "gui/edit/edit.h"
@@ -124,7 +125,10 @@ gui_dialing::gui_dialing(gui_settings_view& settings, gui_services& services,
       audio_(audio),
       call_lists_(call_lists),
       contact_list_(contact_list),
-      calls_(calls) {
+      calls_(calls),
+      calls_subscription_(calls.events, calls_answers_),
+      identities_subscription_(identities.events, identities_answers_),
+      machine_subscription_(machine.events, machine_answers_) {
   for (dialplan_template& d : dialplan) d.identity = 0;
 }
 

@@ -27,6 +27,7 @@
 #include "gui/edit/challenge_entry.h"
 #include "gui/edit/edit_events.h"
 #include "gui/state/gui_state.h"
+#include "gui/state/state_machine.h"
 #include "settings/setting_ids.h"
 
 class gui_display;
@@ -65,7 +66,8 @@ class gui_edit {
         identities_(identities),
         machine_(machine),
         selection_list_(selection_list),
-        display_(display) {}
+        display_(display),
+        machine_subscription_(machine.events, machine_answers_) {}
   gui_edit(const gui_edit&) = delete;
   gui_edit& operator=(const gui_edit&) = delete;
   // The GUI starts: nothing typed.
@@ -227,6 +229,18 @@ class gui_edit {
   gui_state_machine& machine_;
   SelectionListCtx& selection_list_;
   gui_display& display_;
+
+  // A fresh number entry empties the typed text (edit_machine_answers.cpp).
+  class machine_answers final : public state_machine_events {
+   public:
+    explicit machine_answers(gui_edit& edit) : edit_(edit) {}
+    void typed_texts_cleared() override;
+
+   private:
+    gui_edit& edit_;
+  };
+  machine_answers machine_answers_{*this};
+  state_machine_events_registration machine_subscription_;
 };
 
 // Registers the screens of the states this component owns (edit_states.cpp).

@@ -1,6 +1,7 @@
 // The text entry's answers to the state machine: the input mode read
-// again, the Edit screen's login or reset and its return state, and the
-// credentials an identity waits for.
+// again, the Edit screen's login or reset and its return state, the
+// credentials an identity waits for, and the typed text a fresh number
+// entry empties.
 
 #include "gui/base/services.h"
 #include "gui/edit/edit.h"
@@ -20,3 +21,5 @@ void register_edit_answers(gui_screen_stack& stack, gui_edit& e, gui_settings_vi
       .prompt_credentials = [&e](gui_state back, int n, const str& realm) { e.prompt_credentials(back, n, realm); },
   });
 }
+
+void gui_edit::machine_answers::typed_texts_cleared() { edit_.edit_buffer.clear(); }

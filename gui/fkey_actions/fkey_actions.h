@@ -24,6 +24,7 @@
 //                          appearances' states
 //   controller_timers.cpp  the audio and LED refresh timers
 //   fkey_actions_events.cpp  the questions asked as events
+//   fkey_call_answers.cpp  what the calls ask of the key definitions
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -75,7 +76,8 @@ class gui_fkey_actions {
         edit_(edit),
         calls_(calls),
         keys_(keys),
-        fetch_(fetch) {}
+        fetch_(fetch),
+        calls_subscription_(calls.events, calls_answers_) {}
   gui_fkey_actions(const gui_fkey_actions&) = delete;
   gui_fkey_actions& operator=(const gui_fkey_actions&) = delete;
 
@@ -229,4 +231,23 @@ class gui_fkey_actions {
 
  private:
   edit_answers edit_answers_{*this, edit_};
+  // What the calls ask of the key definitions: a key's type, whether a key
+  // is a function key or a configured fixed key and its definition, a
+  // function key pressed; a call on a line key refreshes the LEDs
+  // (fkey_call_answers.cpp).
+  class calls_answers final : public calls_events {
+   public:
+    explicit calls_answers(gui_fkey_actions& actions) : actions_(actions) {}
+    void line_key_call_allocated() override;
+    void fkey_type(int key, str& type) override;
+    void is_function_key(const str& key, bool& is_fkey) override;
+    void fixed_key_is_configured(const str& key, bool& configured) override;
+    void fixed_key_definition(const str& key, str& type, str& value) override;
+    void function_key_pressed(const str& key, bool& handled) override;
+
+   private:
+    gui_fkey_actions& actions_;
+  };
+  calls_answers calls_answers_{*this};
+  calls_events_registration calls_subscription_;
 };

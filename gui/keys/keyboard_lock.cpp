@@ -68,7 +68,8 @@ gui_keys::gui_keys(gui_settings_view& settings, gui_services& services,
       calls_(calls),
       call_lists_(call_lists),
       key_actions_(key_actions),
-      fkey_actions_(fkey_actions) {}
+      fkey_actions_(fkey_actions),
+      calls_subscription_(calls.events, calls_answers_) {}
 
 int gui_keys::read_count_file(const char* path) { return file_read(str(path)).trim().to_int(0); }
 

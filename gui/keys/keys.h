@@ -35,6 +35,7 @@
 //   line_keys.cpp      the function key a call is bound to
 //   key_events.cpp     notifications, presence and call progress on keys
 //   key_questions.cpp  the questions raised on the events
+//   key_call_answers.cpp what the calls tell and ask the keys
 
 #include <cstdint>
 
@@ -48,6 +49,7 @@
 #include "gui/base/services.h"
 #include "gui/display/display_events.h"
 #include "gui/edit/edit_events.h"
+#include "gui/calls/calls_events.h"
 #include "gui/keys/key_records.h"
 #include "gui/keys/keys_events.h"
 #include "gui/keys/led_names.h"
@@ -459,6 +461,30 @@ class gui_keys {
   keys_edit_answers edit_answers_{*this, edit_};
   keys_audio_answers audio_answers_{*this, audio_};
   keys_display_answers display_answers_{*this, display_};
+
+  // What the calls tell the keys and ask of their records: a park done,
+  // the context keys, keys pressed for them, a key tone that waited, the
+  // line keys and shared lines, agent keys (key_call_answers.cpp).
+  class calls_answers final : public calls_events {
+   public:
+    explicit calls_answers(gui_keys& keys) : keys_(keys) {}
+    void park_ended() override;
+    void context_keys_due(const line_status& channel) override;
+    void key_pressed(const str& key, bool down) override;
+    void waiting_key_tone_due() override;
+    void shared_line(int identity, bool& shared) override;
+    void function_key_count(int& count) override;
+    void fkey_identity_text(int key, str& text) override;
+    void line_key_dialog_state(int key, int& state) override;
+    void find_line_key(const str& remote_uri, const str& local_uri, int& key) override;
+    void call_from_fkey(bool& from_fkey) override;
+    void agent_key(const str& name, bool& handled) override;
+
+   private:
+    gui_keys& keys_;
+  };
+  calls_answers calls_answers_{*this};
+  calls_events_registration calls_subscription_;
 };
 
 // Registers the keys behind the screens (key_states.cpp).

@@ -26,7 +26,8 @@ gui_phonebook::gui_phonebook(gui_settings_view& settings, gui_services& services
       calls_(calls),
       contact_lists_(contact_lists),
       inactivity_timer_(inactivity_timer),
-      presence_changed_(std::move(presence_changed)) {
+      presence_changed_(std::move(presence_changed)),
+      calls_subscription_(calls.events, calls_answers_) {
   tbook_reset_filters();
 }
 

@@ -24,6 +24,7 @@
 //   remote_party.cpp  the contacts of remote parties, their texts and lookups
 //   remote_party_events.cpp  what the SIP stack tells of a call's far party
 //   party_texts.cpp   a remote party's name-address as the display method shows it
+//   phonebook_call_answers.cpp what the calls ask of the book and its contacts
 
 #include <memory>
 #include <optional>
@@ -456,6 +457,24 @@ class gui_phonebook {
     audio_events_registration registration_;
   };
   audio_answers audio_answers_{*this, audio_};
+  // What the calls ask of the book and the remote parties' contacts, and
+  // the parties they met (phonebook_call_answers.cpp).
+  class calls_answers final : public calls_events {
+   public:
+    explicit calls_answers(gui_phonebook& book) : book_(book) {}
+    void remote_party_named(const str& address, const str& name, const ContactId& id) override;
+    void contact_texts(const ContactId& id, bool no_line_prefix, list<str>& texts) override;
+    void call_for_text(const line_status& channel, str& text) override;
+    void party_text(const str& party, str& text) override;
+    void contact_for_numbers(const list<str>& numbers, int identity, bool always_new, ContactId& id) override;
+    void caller_in_phone_book(const str& caller, const str& local_address, str& caller_class, bool& found) override;
+    void incoming_caller_contact(const str& caller, const str& reply_to, int identity, ContactId& id) override;
+
+   private:
+    gui_phonebook& book_;
+  };
+  calls_answers calls_answers_{*this};
+  calls_events_registration calls_subscription_;
 };
 
 // Registers the screens of the states this component owns (phonebook_states.cpp).

@@ -81,7 +81,9 @@ gui_screens::gui_screens(gui_services& services, const below& parts)
       phonebook_(parts.phonebook),
       features_(parts.features),
       fkey_actions_(parts.fkey_actions),
-      documents_(parts.documents) {}
+      documents_(parts.documents),
+      machine_subscription_(parts.machine.events, machine_answers_),
+      identities_subscription_(parts.identities.events, identities_answers_) {}
 
 // ---- State handlers ---------------------------------------------------------
 

@@ -33,6 +33,8 @@
 //   settings_state.cpp   the Settings document and its actions
 //   status_line.cpp      the title date, clock, padlock and status line
 //   turns_idle.cpp       the work of a phone turning idle, the message tone
+//   screen_machine_answers.cpp, screen_identity_answers.cpp what the state
+//                        machine and the identities ask and tell the screens
 
 #include <cstdint>
 
@@ -654,6 +656,44 @@ class gui_screens {
   audio_answers audio_answers_{*this, audio_};
   list_answers list_answers_{*this, selection_list_};
   display_answers display_answers_{*this, display_};
+  // The machine's questions of the Confirm and Idle screens, and the work
+  // of a phone that turns idle (screen_machine_answers.cpp).
+  class machine_answers final : public state_machine_events {
+   public:
+    explicit machine_answers(gui_screens& screens) : screens_(screens) {}
+    void idle_todos_due() override;
+    void confirm_still_valid(bool& valid) override;
+    void idle_offhook(bool& stays) override;
+
+   private:
+    gui_screens& screens_;
+  };
+  // The screens the identities' events change: redraws, the best state, the
+  // logon wizard, the credentials prompt and its end; the settings sync and
+  // the wait for the network time (screen_identity_answers.cpp).
+  class identities_answers final : public identities_events {
+   public:
+    explicit identities_answers(gui_screens& screens) : screens_(screens) {}
+    void identity_confirmed(int n) override;
+    void redraw(bool now) override;
+    void best_state_wanted() override;
+    void logon_wizard_wanted() override;
+    void credentials_wanted(int index, const str& realm) override;
+    void settings_sync_held(bool held) override;
+    void settings_reload_wanted() override;
+    void ntp_wait_started(int ms) override;
+    void ntp_wait_ended() override;
+    void ntp_server_unreachable(bool unreachable) override;
+
+   private:
+    gui_screens& screens_;
+  };
+  // The wait for the network time ran out.
+  static void ntp_wait_timeout(void* screens, void*);
+  machine_answers machine_answers_{*this};
+  state_machine_events_registration machine_subscription_;
+  identities_answers identities_answers_{*this};
+  identities_events_registration identities_subscription_;
 };
 
 // Registers the screens of the states this component owns (screen_states.cpp).

@@ -52,19 +52,11 @@ class quiet_keys_host : public keys_events {
   gui_state_machine* machine = nullptr;
 };
 
-// The calls' questions about the function keys answered by the keys, as
-// the GUI answers them; the rest keep their quiet defaults.
+// A function key's type, which the calls ask of the key actions (not
+// built here), read from the keys' settings; the keys answer the rest.
 class keys_calls_answers : public calls_events {
  public:
-  void shared_line(int identity, bool& shared) override { shared = keys->is_shared_line(identity); }
-  void function_key_count(int& count) override { count = gui_keys::kFkeys; }
-  void call_from_fkey(bool& from_fkey) override { from_fkey = keys->call_from_fkey != 0; }
   void fkey_type(int key, str& type) override { type = keys->fkey_type(key); }
-  void fkey_identity_text(int key, str& text) override { text = keys->fkey_identity_text(key); }
-  void line_key_dialog_state(int key, int& state) override { state = keys->key_dialog_states[key].state; }
-  void find_line_key(const str& remote_uri, const str& local_uri, int& key) override {
-    key = keys->find_line_key(remote_uri, local_uri);
-  }
   gui_keys* keys = nullptr;
 };
 

@@ -227,6 +227,13 @@ class dialing_component : public ::testing::Test {
     while (!world.sip.connections.empty()) world.sip.connections.remove(&world.sip.connections.legs.front());
     return str::join(out, " | ");
   }
+  // The calls placed end: no channel is left, the stack forgets them, and
+  // the dialling screen shows again.
+  void end_placed_calls() {
+    calls.channels.clear();
+    (void)invited();
+    machine.state = gui_state::edit_number;
+  }
   // The PUBLISH requests the stack sent, as "GUESS" and the number, or
   // "PROXY CONFIG"; forgotten.
   static str published(sip_world& sip) {
@@ -346,7 +353,7 @@ TEST_F(dialing_component, AutoDialTimerDialsTheShownNumberWhenItRunsOut) {
   advance(1900);
   EXPECT_EQ(take(), "");
   advance(200);
-  EXPECT_EQ(take(), "DIAL 123");
+  EXPECT_EQ(take(), "DIAL 123 | REDRAW");
 }
 
 // Without a completing template the auto_dial setting decides; while the
@@ -771,6 +778,7 @@ TEST_F(dialing_component, HashStartsTheTestCallOnlyWithCodesOnAndADestination) {
     EXPECT_EQ(published(sip), str(r.mode == 1 ? "PROXY CONFIG" : "")) << r.typed;
     EXPECT_EQ(edit.edit_buffer, r.typed_after) << r.typed << " " << r.codes;
     dialing.cursor_style_timer.stop();
+    end_placed_calls();
   }
 }
 
@@ -781,11 +789,12 @@ TEST_F(dialing_component, TheDialKeyTakesTheChosenGuessElseTheShownText) {
   EXPECT_EQ(take(), "");
   dialing.dial_text = "10*0*0*1";
   dialing.number_entry_dial("SPEAKER");
-  EXPECT_EQ(take(), "DIAL 10.0.0.1");
+  EXPECT_EQ(take(), "DIAL 10.0.0.1 | REDRAW");
+  end_placed_calls();
   dialing.guess_names.push_back("Ann");
   host.guess_list.init(list<str>{"Ann"}, list<str>{"5551234"}, true, 0, true, true);
   dialing.number_entry_dial("ENTER");
-  EXPECT_EQ(take(), "DIAL 5551234");
+  EXPECT_EQ(take(), "DIAL 5551234 | REDRAW");
   EXPECT_EQ(dialing.selected_guess, "5551234");
 }
 
@@ -925,8 +934,8 @@ TEST_F(dialing_component, TheDiallingKeysAnswerDialOrMoveTheGuessList) {
     int selected_after;  // the guess list's line, from the middle one
   };
   const row rows[] = {{"F_OK", true, false, true, "REDRAW", true, 1},
-                      {"F_OK", true, true, false, "DIAL 555", true, 1},
-                      {"TRANSFER", false, true, true, "DIAL 555", false, 1},
+                      {"F_OK", true, true, false, "DIAL 555 | REDRAW", true, 1},
+                      {"TRANSFER", false, true, true, "DIAL 555 | REDRAW", false, 1},
                       {"F_DOWN", false, false, true, "REDRAW", true, 2},
                       {"F_UP", false, false, true, "REDRAW", true, 0},
                       {"F_123", false, false, true, "REDRAW", false, 1},
@@ -947,10 +956,13 @@ TEST_F(dialing_component, TheDiallingKeysAnswerDialOrMoveTheGuessList) {
     const int off_hook = calls.count_channels(line_status::offhook, false);
     EXPECT_EQ(dialing.key_on_edit_number(r.key), r.handled) << r.key;
     EXPECT_EQ(std::string(take().c_str()), r.made) << r.key << " " << r.awaiting;
-    // OK answered the ringing call, and the call off hook went.
+    // OK answered the ringing call, and the call off hook went; the
+    // number dialled is called on the call off hook.
     const bool answered = str(r.key) == "F_OK" && r.ringing && !r.awaiting;
+    const bool dialled = str(r.made).starts_with("DIAL");
     EXPECT_EQ(calls.find_channel(line_status::connected).valid(), answered) << r.key;
-    EXPECT_EQ(calls.count_channels(line_status::offhook, false), off_hook - (answered ? 1 : 0)) << r.key;
+    EXPECT_EQ(calls.find_channel(line_status::calling).valid(), dialled) << r.key;
+    EXPECT_EQ(calls.count_channels(line_status::offhook, false), off_hook - (answered || dialled ? 1 : 0)) << r.key;
     EXPECT_EQ(!dialing.guess_names.empty(), r.guesses_kept) << r.key;
     EXPECT_EQ(host.guess_list.selected_index(), r.selected_after) << r.key;
     // The mode key steps the text entry's mode; CLEAR empties the typed text.
@@ -982,7 +994,7 @@ TEST_F(dialing_component, TheTestCallAllocatesItsChannelWithoutIceAndDials) {
     EXPECT_EQ(host.db.get_array_value(aid::user_ice, 1), "on");
     EXPECT_EQ(edit.edit_cursor, 3);
     // The channel allocated is given up for the call off hook, which dials.
-    EXPECT_EQ(take(), str(free ? "DIAL 900" : "")) << free;
+    EXPECT_EQ(take(), str(free ? "DIAL 900 | REDRAW" : "")) << free;
   }
 }
 

@@ -315,6 +315,11 @@ class screens_component : public ::testing::Test {
     host.log.clear();
     return out;
   }
+  // The recorded requests, and the calls the dialling placed end.
+  str take_dialled() {
+    keys.calls.channels.clear();
+    return take();
+  }
   // Identity n's registration is in place, or has failed.
   void set_registered(int n, bool registered) {
     identities.identities[n - 1].registration_state = registered ? reg_state::registered : reg_state::failed;
@@ -1412,7 +1417,7 @@ TEST_F(screens_component, MessageSummaryFillsTheIdentitysData) {
 TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheTextMessage) {
   host.db.set_array_value(aid::user_mailbox, 1, "8000");
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
-  EXPECT_EQ(take(), "DIAL 0 8000 id0");
+  EXPECT_EQ(take_dialled(), "DIAL 0 8000 id0");
 
   world.mwi.AddMessage(0, "sip:bob@example.org", "lunch?");
   world.mwi.AddMessage(0, "sip:carol@example.org", "later");
@@ -1424,12 +1429,12 @@ TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheTextMessage) {
   status_msgs_apply_show_directly(list<str>{str("CurrentIdentityHasVoiceMessages")});
   status_msgs_raise(*status_msgs_entry(StatusMessageId::CurrentIdentityHasVoiceMessages), str("2 new"));
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
-  EXPECT_EQ(take(), "DIAL 0 sip:vm@example.org id0");
+  EXPECT_EQ(take_dialled(), "DIAL 0 sip:vm@example.org id0");
   status_msgs_reset();
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
   EXPECT_EQ(take(), "MESSAGE carol|later|60000");
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
-  EXPECT_EQ(take(), "DIAL 0 sip:vm@example.org id0");
+  EXPECT_EQ(take_dialled(), "DIAL 0 sip:vm@example.org id0");
 
   // Voice messages for no known mailbox: their summary.
   world.mwi.RemoveAccount(0);
@@ -1441,7 +1446,7 @@ TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheTextMessage) {
   world.mwi.RemoveAccount(0);
   world.mwi.AddMessage(4, "sip:dan@example.org", "for five");
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
-  EXPECT_EQ(take(), "DIAL 0 8000 id0");
+  EXPECT_EQ(take_dialled(), "DIAL 0 8000 id0");
   host.db.set_value(sid::mailbox_active, "off");
   EXPECT_TRUE(screens.message_key("F_MESSAGE"));
   EXPECT_EQ(take(), "MESSAGE dan|for five|60000");

@@ -96,12 +96,14 @@ TEST_F(documents, OwnerStateFollowsTheStateAttribute) {
 TEST_F(documents, RootAttributesTrackPredictAndDtmf) {
   open("<QeltIPPhoneText><Text>t</Text></QeltIPPhoneText>");
   EXPECT_EQ(top().dtmf, -1);
-  EXPECT_EQ(host.calls_with("dtmf"), "");
+  // Entering the document's state brings the audio's local tones up to
+  // date: off; the document itself asks for none.
+  EXPECT_EQ(host.calls_with("dtmf"), "dtmf 0");
   open("<QeltIPPhoneText dtmf='on' predict='$(yes_no:1)' track='false'><Text>t</Text></QeltIPPhoneText>");
   EXPECT_EQ(top().dtmf, 1);
   EXPECT_EQ(top().predict, 1);
   EXPECT_EQ(top().track, 0);
-  EXPECT_EQ(host.calls_with("cmc") + ";" + host.calls_with("dtmf"), "cmc 1;dtmf 1");
+  EXPECT_EQ(host.calls_with("cmc") + ";" + host.calls_with("dtmf"), "cmc 1;dtmf 0 | dtmf 1");
 }
 
 TEST_F(documents, HistoryEntries) {
