@@ -22,7 +22,7 @@
 //   allocation.cpp a fresh channel with its limits and shared-line checks,
 //                  the identity a call falls over to, the look-up by
 //                  address, deleting a channel
-//   sip_reports.cpp the SIP stack's call reports the calls handle alone
+//   call_reports.cpp the SIP stack's call reports the calls handle alone
 //   hold_events.cpp the hold reports of both sides of a call
 //   progress.cpp   the reports that drive the call screens: an incoming
 //                  call offered and ringing, outgoing calls' progress and
@@ -315,7 +315,7 @@ class gui_calls {
   // holding or transfer call, and removes it.
   void delete_channel(channel_iterator channel, int reason);
 
-  // ---- Call reports (sip_reports.cpp) ----
+  // ---- Call reports (call_reports.cpp) ----
   // Refuses an offered call with "486 Busy Here" (a missed call).
   void refuse_incoming_call(const str& call_id);
   // The call talked for the first time: its start time, the action URL.
