@@ -90,14 +90,6 @@ void gui_object::if_incoming_call_info(const str& call_id, const str& answer_aft
   calls_.if_incoming_call_info(call_id, answer_after_text, cwi);
 }
 
-// ---- Hold reports ------------------------------------------------------------------
-
-// ---- Answering by the INVITE's hint ------------------------------------------------
-
-void gui_object::auto_answer_timeout(void* gui, void* id) {
-  gui_calls::auto_answer_timeout(&static_cast<gui_object*>(gui)->calls_, id);
-}
-
 // ---- Reports that drive the call screens ------------------------------------------
 
 void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, const str& other_party,

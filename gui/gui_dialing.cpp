@@ -9,12 +9,6 @@
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 
-namespace {
-
-gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
-
-}  // namespace
-
 // ---- The answers to its events ------------------------------------------------
 
 void gui_dialing_reactions::number_lookup(const str& text, int kind) {
@@ -69,14 +63,7 @@ str gui_object::make_dial_uri(const str& text, unsigned identity, bool plus, boo
   return dialing_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
 }
 
-// ---- The dialling screen's entry, leaving and timers -------------------------------------------------
-
-
-// ---- Number completion -----------------------------------------------------------
-
-void gui_object::completion_request_timeout(void* gui, void*) {
-  gui_dialing::completion_request_timeout(&self(gui)->dialing_, nullptr);
-}
+// ---- The dialling screen -----------------------------------------------------------
 
 bool gui_object::key_on_edit_number(const str& key) { return dialing_.key_on_edit_number(key); }
 void gui_object::display_on_edit_number(bool) { dialing_.display_on_edit_number(); }

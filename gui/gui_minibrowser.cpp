@@ -302,10 +302,6 @@ void gui_object::mb_clear_contexts() {
   if (mb_component_) mb_component_->browser.clear_contexts();
 }
 
-bool gui_object::mb_key_taken() {
-  return mb_component_ && mb_component_->browser.has_context() && mb_component_->browser.current().key_taken != 0;
-}
-
 void gui_object::show_message(const str& title, const str& text, int ms, int flag) {
   fetch_.message_id = mb_component().browser.show_message(title, text, ms, flag != 0);
 }
@@ -339,8 +335,6 @@ void gui_object::MbOpenUrl(const str& source, bool new_context, const WebUri& ur
 void gui_object::MbLoadUrl(const WebUri& uri, bool new_context, bool force) {
   mb_component().browser.MbLoadUrl(uri, new_context, force);
 }
-
-void gui_object::MbShowScreen() { mb_component().browser.MbShow(); }
 
 // Loaded into the front context like a link, so that the document keeps
 // its address: going back from the documents it leads to fetches it again.

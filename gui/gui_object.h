@@ -424,9 +424,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // A completion request got no answer; a text not empty is shown as the
   // completion while none is.
   void if_completion_failed(const str& text);
-  // The completion service request of the typed text, and its answer
-  // (forwards to the dialling component, gui_dialing.cpp).
-  static void completion_request_timeout(void* gui, void*);
   bool update_parked_call(const str& sip_call_id, const str& remote, const str& target) override;
   void if_key_mapping(const str& call_id, const str& body) { keys_.if_key_mapping(call_id, body); }
   str shared_line_uris(const str& uri) override { return keys_.shared_line_uris(uri); }
@@ -530,7 +527,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // A document fetched into the front context (the web interface's
   // minibrowser page), the URL's "$" query values filled in.
   void MbFetchDocument(const WebUri& uri);
-  void MbShowScreen();
   // True while the minibrowser shows its front context.
   bool mb_shows_context();
   // Starts the software update from firmware_update_uri (may defer it).
@@ -546,8 +542,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The first call being set up: 0 calling, 1 ringback played here, 2
   // ringback from the far end; -1 without one.
   int outgoing_ringback_state();
-  // The call events (gui_calls.cpp, gui/calls/progress.cpp).
-  static void auto_answer_timeout(void* gui, void* channel_id);
 
  private:
   gui_services links_;
@@ -586,8 +580,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // Every document closed without a state change (the GUI's own screens
   // that replace them).
   void mb_clear_contexts();
-  // The shown document took the last key (idle does not dial with it).
-  bool mb_key_taken();
   std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)> mb_component_{nullptr, nullptr};
   // The browser's host works the GUI's own handling of keys.
   friend class gui_mb_host;
