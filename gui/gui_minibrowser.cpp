@@ -1,8 +1,7 @@
-// The minibrowser on the GUI: the host that draws documents' pages and
-// soft keys on the display, tells them of the list's rested selection,
-// hands Input objects to the Edit state, fetches through fetch_url and
-// reaches the settings and the calls; and the gui_object members that
-// forward to the browser.
+// The minibrowser on the GUI: the host that tells documents of the list's
+// rested selection, hands Input objects to the Edit state, fetches through
+// fetch_url and reaches the settings and the components beside the
+// browser; and the gui_object members that forward to the browser.
 
 #include <map>
 
@@ -43,10 +42,6 @@ void on_fetched(const WebUri&, const str& tag, int status, const str& body) {
   if (done) done(status, body);
 }
 
-line_status::call_state_e channel_state_of(const str& name) {
-  return static_cast<line_status::call_state_e>(line_status::call_state_from_name(name));
-}
-
 }  // namespace
 
 gui_mb_host::~gui_mb_host() {
@@ -54,43 +49,6 @@ gui_mb_host::~gui_mb_host() {
     if (it->second.owner == this) it = pending_fetches().erase(it);
     else ++it;
   }
-}
-
-// ---- screen ------------------------------------------------------------------
-
-void gui_mb_host::flush_display() { gui_.display_.canvas.Flush(gui_, true); }
-void gui_mb_host::draw_title(const str& title) { gui_.draw_title(title); }
-
-void gui_mb_host::draw_text_page(const str& title, const str& text) {
-  const int keys[4] = {0, 0, 0, 0};
-  gui_.draw_text_page(false, title, text, keys);
-  gui_.display_.canvas.Flush(gui_, true);
-}
-
-void gui_mb_host::wrap_text(const str& text, int width, int font, str& wrapped) {
-  wrapped = gui_.display_component().wrap_text(width, text, font);
-}
-
-// ---- soft keys ---------------------------------------------------------------
-
-void gui_mb_host::set_document_label(int slot, const str& label) {
-  if (slot >= 0 && slot < 4) gui_.display_.softkey_labels[minibrowser::kSoftkeyDocument + slot].label = label;
-}
-
-void gui_mb_host::document_label(int slot, str& label) {
-  if (slot >= 0 && slot < 4) label = gui_.display_.softkey_labels[minibrowser::kSoftkeyDocument + slot].label;
-}
-
-void gui_mb_host::softkey_for_key_action(const str& key, int& id) { id = gui_.softkey_for_key_action(key); }
-void gui_mb_host::softkey_label(int id, str& label) { label = gui_.display_component().softkey_label_text(id); }
-
-void gui_mb_host::set_softkeys(const int ids[4]) { gui_.set_softkeys(list<int>{ids[0], ids[1], ids[2], ids[3]}, true); }
-void gui_mb_host::set_state_softkeys(int id) { gui_.set_softkeys(id, true); }
-void gui_mb_host::set_softkey_row(int id) { gui_.display_component().set_softkey_row(id, true); }
-void gui_mb_host::set_softkey(int id, int position) { gui_.display_component().set_softkey(id, position); }
-void gui_mb_host::draw_softkeys() {
-  gui_.draw_softkeys();
-  gui_.display_.canvas.Flush(gui_, true);
 }
 
 // ---- the selection list --------------------------------------------------------
@@ -176,11 +134,6 @@ void gui_mb_host::replace_query_variables(WebUri& uri) {
 
 // ---- phone and calls ---------------------------------------------------------------
 
-void gui_mb_host::count_channels(const str& state_name, int& count) {
-  int state = line_status::call_state_from_name(state_name);
-  if (state != line_status::own_state) count = gui_.count_channels(channel_state_of(state_name), false);
-}
-
 void gui_mb_host::make_dial_uri(const str& number, str& uri) {
   uri = gui_.make_dial_uri(number, static_cast<unsigned>(gui_.identities_component().current_identity()), false, true,
                            false);
@@ -193,7 +146,6 @@ void gui_mb_host::dial(int audio_device, const str& number) {
 }
 
 void gui_mb_host::cmc_for_active_call(bool end) { gui_.cmc_for_active_call(end); }
-void gui_mb_host::ringback_state(int& state) { state = gui_.outgoing_ringback_state(); }
 
 void gui_mb_host::set_led_by_name(int number, const str& mode, const str& colour) {
   gui_.keys_component().set_led_by_name(number, mode, colour);
@@ -288,7 +240,8 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
 gui_minibrowser& gui_object::mb_component() {
   if (!mb_component_) {
     mb_component_ = std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)>(
-        new gui_minibrowser(*this, display_.canvas, links_.settings, machine_, selection_list, fetch_, audio_, inactivity_timer),
+        new gui_minibrowser(*this, display_, links_.settings, machine_, selection_list, fetch_, audio_, calls_,
+                            inactivity_timer),
         [](gui_minibrowser* p) { delete p; });
     minibrowser::register_browser_states(screen_stack_, mb_component_->browser);
   }

@@ -1,10 +1,10 @@
 #pragma once
 // The GUI's side of the minibrowser: the host that answers the
-// browser's events (the display and soft keys, the selection list's rested
-// selection, the text entry and Edit state, fetches, calls, dialling, the
-// keys, the phone book, LEDs, dial URIs, the CMC, query variables and the
-// documents' effects); and the browser itself (handed the display's canvas
-// and the GUI's selection list). gui_object owns one
+// browser's events (the selection list's rested selection, the text entry
+// and Edit state, fetches, dialling, the keys, the phone book, LEDs, dial
+// URIs, the CMC, query variables and the documents' effects); and the
+// browser itself (handed the display, the calls and the GUI's selection
+// list). gui_object owns one
 // (gui_object::mb_component) and its Mb* members forward to it.
 
 #include "gui/minibrowser/browser.h"
@@ -22,21 +22,6 @@ class gui_mb_host : public minibrowser::browser_events {
   // listener (the list's "selectionlist inform" timer).
   static void on_list_inform(const str& timer_name, TimerManager* manager);
 
-  void flush_display() override;
-  void draw_title(const str& title) override;
-  void draw_text_page(const str& title, const str& text) override;
-  void wrap_text(const str& text, int width, int font, str& wrapped) override;
-
-  void set_document_label(int slot, const str& label) override;
-  void document_label(int slot, str& label) override;
-  void softkey_for_key_action(const str& key, int& id) override;
-  void softkey_label(int id, str& label) override;
-  void set_softkeys(const int ids[4]) override;
-  void set_state_softkeys(int id) override;
-  void set_softkey_row(int id) override;
-  void set_softkey(int id, int position) override;
-  void draw_softkeys() override;
-
   void list_set_listener(int arg, minibrowser::list_listener listener) override;
 
   void execute_key(const str& key) override;
@@ -51,12 +36,10 @@ class gui_mb_host : public minibrowser::browser_events {
   void fetch(const WebUri& uri, int option, minibrowser::fetch_done done) override;
   void replace_query_variables(WebUri& uri) override;
 
-  void count_channels(const str& state_name, int& count) override;
   void make_dial_uri(const str& number, str& uri) override;
   void remove_cmd(str& definition) override;
   void dial(int audio_device, const str& number) override;
   void cmc_for_active_call(bool end) override;
-  void ringback_state(int& state) override;
   void set_led_by_name(int number, const str& mode, const str& colour) override;
   void addressbook_list(list<str>& items, list<str>& values) override;
   void run(minibrowser::effect what, const str& value) override;
@@ -70,9 +53,9 @@ class gui_mb_host : public minibrowser::browser_events {
 // What gui_object owns of the minibrowser: the browser and the host that
 // answers its events.
 struct gui_minibrowser {
-  gui_minibrowser(gui_object& gui, Canvas& canvas, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list,
-                  gui_fetch& fetch, gui_audio& audio, timeout& state_timer)
-      : host(gui), browser(canvas, settings, machine, list, fetch, audio, state_timer) {}
+  gui_minibrowser(gui_object& gui, gui_display& display, gui_settings_view& settings, gui_state_machine& machine,
+                  SelectionListCtx& list, gui_fetch& fetch, gui_audio& audio, gui_calls& calls, timeout& state_timer)
+      : host(gui), browser(display, settings, machine, list, fetch, audio, calls, state_timer) {}
   gui_mb_host host;
   minibrowser::browser browser;
   minibrowser::browser_events_registration subscription{browser.events, host};

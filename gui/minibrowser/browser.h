@@ -11,10 +11,11 @@
 // stack count before and after and stop working on a context that is gone.
 //
 // It reads settings and texts from the settings view it is given, and the
-// GUI's state from the state machine; what else it needs of the GUI and
-// the phone it asks and tells on its events; it draws on the display's
-// canvas it is handed, and fills and draws the GUI's selection list it is
-// handed. It owns its contexts, variables and timers.
+// GUI's state from the state machine; it draws on the canvas and soft keys
+// of the display it is handed, counts the calls it is handed, and fills
+// and draws the GUI's selection list it is handed; what else it needs of
+// the GUI and the phone it asks and tells on its events. It owns its
+// contexts, variables and timers.
 
 #include <bitset>
 #include <memory>
@@ -31,6 +32,8 @@
 
 class Canvas;
 class gui_audio;
+class gui_calls;
+class gui_display;
 class gui_fetch;
 class gui_screen_stack;
 class gui_settings_view;
@@ -66,12 +69,14 @@ struct key_route {
 
 class browser {
  public:
-  // `list` is the GUI's one selection list, which documents fill and draw;
-  // the GUI's state is read and changed on `machine`; `fetch` holds the
-  // pending firmware update; `audio` plays a document's ringback;
-  // `state_timer` is the screens' inactivity timer, stopped before a dial.
-  browser(Canvas& canvas, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list,
-          gui_fetch& fetch, gui_audio& audio, timeout& state_timer);
+  // `display` holds the canvas and the soft keys documents draw; `list` is
+  // the GUI's one selection list, which documents fill and draw; the GUI's
+  // state is read and changed on `machine`; `fetch` holds the pending
+  // firmware update; `audio` plays a document's ringback; `calls` are
+  // counted and their ringback read; `state_timer` is the screens'
+  // inactivity timer, stopped before a dial.
+  browser(gui_display& display, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list,
+          gui_fetch& fetch, gui_audio& audio, gui_calls& calls, timeout& state_timer);
   ~browser();
   browser(const browser&) = delete;
   browser& operator=(const browser&) = delete;
@@ -237,10 +242,14 @@ class browser {
   int input_mode() { return events.ask(&browser_events::input_mode, 0); }
   void set_edit_buffer(const str& text) { events.raise(&browser_events::set_edit_buffer, text); }
   void set_input_mode(int mode) { events.raise(&browser_events::set_input_mode, mode); }
-  void set_document_label(int slot, const str& label) { events.raise(&browser_events::set_document_label, slot, label); }
-  str document_label(int slot) { return events.ask(&browser_events::document_label, str(), slot); }
-  void flush_display() { events.raise(&browser_events::flush_display); }
-  void draw_softkeys() { events.raise(&browser_events::draw_softkeys); }
+  // A document key's label (slot 0..3 is soft key 60..63).
+  void set_document_label(int slot, const str& label);
+  str document_label(int slot) const;
+  // The canvas sent to the display; the soft-key bar drawn and sent.
+  void flush_display();
+  void draw_softkeys();
+  // Channels in the call state of that name ("connected", "ringing", ...).
+  int count_calls(const str& state_name);
   void run(effect what, const str& value) { events.raise(&browser_events::run, what, value); }
   void submit_input(mb_context& context);
   void update_history(mb_context& context);
@@ -270,12 +279,14 @@ class browser {
   // when it hands it on, else read again.
   void open_message_screen();
 
+  gui_display& display_;
   Canvas& canvas_;
   gui_settings_view& settings_;
   gui_state_machine& machine_;
   SelectionListCtx& list_;
   gui_fetch& fetch_;
   gui_audio& audio_;
+  gui_calls& calls_;
   timeout& state_timer_;
   document_cache documents_;
   list<mb_context> contexts_;

@@ -1,9 +1,9 @@
 #pragma once
 // What the browser asks of and tells the components beside and above it
 // (the phone book, the keys' LEDs and dispatch, dialling, the call
-// features, the call and contact lists, the action URLs) and of the
-// display, the text entry, the fetches and the calls: each subscribes to
-// browser::events for its own lifetime. A question's answer keeps the
+// features, the call and contact lists, the action URLs) and of the text
+// entry and the fetches: each subscribes to browser::events for its own
+// lifetime. A question's answer keeps the
 // value it is raised with unless a subscriber sets it.
 
 #include <functional>
@@ -72,21 +72,6 @@ class browser_events {
   // A function key's LED by its number, mode ("On", "Blink", ...) and colour.
   virtual void set_led_by_name(int /*number*/, const str& /*mode*/, const str& /*colour*/) {}
   virtual void cmc_for_active_call(bool /*end*/) {}
-  // The screen: the canvas sent to the display, a title, a text page
-  // (with no soft keys, sent at once).
-  virtual void flush_display() {}
-  virtual void draw_title(const str& /*title*/) {}
-  virtual void draw_text_page(const str& /*title*/, const str& /*text*/) {}
-  // Soft keys: the label of a document key (slot 0..3 is id 60..63); the
-  // row of four ids (0 empty) shown from its first page; the current
-  // state's row for the key id, and the row of that id alone; one id at a
-  // row position; the bar drawn and sent.
-  virtual void set_document_label(int /*slot*/, const str& /*label*/) {}
-  virtual void set_softkeys(const int /*ids*/[4]) {}
-  virtual void set_state_softkeys(int /*id*/) {}
-  virtual void set_softkey_row(int /*id*/) {}
-  virtual void set_softkey(int /*id*/, int /*position*/) {}
-  virtual void draw_softkeys() {}
   // A number to dial with the usable identity's address.
   virtual void dial(int /*audio_device*/, const str& /*number*/) {}
   // A key a pop-up does not use, carried out as the phone's keys do.
@@ -113,14 +98,6 @@ class browser_events {
   virtual void fetch(const WebUri& /*uri*/, int /*option*/, fetch_done /*done*/) {}
 
   // ---- Questions ----
-  // The text word-wrapped to `width` pixels in `font`, lines joined by LF;
-  // asked with the text as it is.
-  virtual void wrap_text(const str& /*text*/, int /*width*/, int /*font*/, str& /*wrapped*/) {}
-  // A document key's label, the label of a soft-key id, and the soft-key id
-  // of a key action; empty and 0 (none) by default.
-  virtual void document_label(int /*slot*/, str& /*label*/) {}
-  virtual void softkey_label(int /*id*/, str& /*label*/) {}
-  virtual void softkey_for_key_action(const str& /*key*/, int& /*id*/) {}
   // The edit buffer and the input mode; empty and 0 by default.
   virtual void edit_buffer(str& /*text*/) {}
   virtual void input_mode(int& /*mode*/) {}
@@ -138,12 +115,6 @@ class browser_events {
   // The query values beginning with '$' replaced by the phone's values;
   // raised with the address as it is.
   virtual void replace_query_variables(WebUri& /*uri*/) {}
-  // Channels in the call state of that name ("connected", "ringing", ...);
-  // 0 by default.
-  virtual void count_channels(const str& /*state_name*/, int& /*count*/) {}
-  // The first call that is calling (0) or in ringback played locally (1)
-  // or by the far end (2); -1, none, by default.
-  virtual void ringback_state(int& /*state*/) {}
 };
 
 using browser_events_registration = event_subscription<browser_events>;

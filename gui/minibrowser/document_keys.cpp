@@ -7,6 +7,7 @@
 #include "core/text_util.h"
 #include "core/var_set.h"
 #include "gui/base/services.h"
+#include "gui/display/display.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/private.h"
 #include "gui/state/state_machine.h"
@@ -46,6 +47,21 @@ str without_last_char(const str& text) {
 }
 
 }  // namespace
+
+void browser::set_document_label(int slot, const str& label) {
+  if (slot >= 0 && slot < 4) display_.softkey_labels[kSoftkeyDocument + slot].label = label;
+}
+
+str browser::document_label(int slot) const {
+  return slot >= 0 && slot < 4 ? display_.softkey_labels[kSoftkeyDocument + slot].label : str();
+}
+
+void browser::flush_display() { display_.flush(true); }
+
+void browser::draw_softkeys() {
+  display_.draw_softkeys();
+  display_.flush(true);
+}
 
 void browser::MbParseSoftKeys(const xml_tree& object) {
   if (contexts_.empty()) return;
@@ -108,7 +124,7 @@ void browser::MbSetSoftKeys(int mode) {
   static const str kRemoteKeys[4] = {str("F_REMOTE_F1"), str("F_REMOTE_F2"), str("F_REMOTE_F3"), str("F_REMOTE_F4")};
   for (int i = 0; i < 4; ++i) {
     if (MbSoftKey(kRemoteKeys[i], true) && !c.mapped_key.empty()) {
-      int id = events.ask(&browser_events::softkey_for_key_action, 0, c.mapped_key);
+      int id = display_.softkey_for_key_action(c.mapped_key);
       if (id != 0) {
         ids[i] = id;
         set_document_label(i, str());
@@ -117,15 +133,15 @@ void browser::MbSetSoftKeys(int mode) {
     str label = document_label(i);
     if (!label.empty()) {
       ids[i] = kSoftkeyDocument + i;
-      int id = events.ask(&browser_events::softkey_for_key_action, 0, label);
-      if (id != 0) set_document_label(i, events.ask(&browser_events::softkey_label, str(), id));
+      int id = display_.softkey_for_key_action(label);
+      if (id != 0) set_document_label(i, display_.softkey_label_text(id));
     }
     if (ids[i] != 0) any = true;
   }
   c.mapped_key.clear();
-  if (any || mode == 0) events.raise(&browser_events::set_softkeys, ids);
-  else if (mode == 1) events.raise(&browser_events::set_state_softkeys, kSoftkeyOk);
-  else events.raise(&browser_events::set_softkey_row, kSoftkeyOk);
+  if (any || mode == 0) display_.set_softkeys(list<int>{ids[0], ids[1], ids[2], ids[3]}, true);
+  else if (mode == 1) display_.set_softkeys(kSoftkeyOk, true);
+  else display_.set_softkey_row(kSoftkeyOk, true);
   draw_softkeys();
 }
 
@@ -136,7 +152,7 @@ void browser::MbLayoutList(int selectable, int speedselect, int has_scrollbar, i
   c.speedselect = speedselect;
   // The list clears the canvas it draws on and draws the title there
   // itself; only on another canvas does the title need a drawing of its own.
-  if (c.has_title != 0 && !list_.draws_on(canvas_)) events.raise(&browser_events::draw_title, list_.get_title());
+  if (c.has_title != 0 && !list_.draws_on(canvas_)) display_.draw_title(list_.get_title());
   int y = c.has_title != 0 ? 10 : 0;
   int height = c.has_title != 0 ? 44 : 54;
   // The list keeps its title over the new items; the first one selected.
@@ -181,7 +197,7 @@ void browser::replace_list_items(const list<str>& items, const list<str>& values
 
 void browser::MbWrapLines(const str& text, int width, list<str>& lines) {
   lines.clear();
-  str wrapped = events.ask(&browser_events::wrap_text, text, text, width, kListFont);
+  str wrapped = display_.wrap_text(width, text, kListFont);
   int start = 0;
   while (true) {
     int end = wrapped.find('\n', start);

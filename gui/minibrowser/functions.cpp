@@ -6,6 +6,7 @@
 #include "core/expr.h"
 #include "core/text_util.h"
 #include "gui/base/services.h"
+#include "gui/calls/calls.h"
 #include "gui/edit/edit.h"
 #include "gui/fetch/fetch.h"
 #include "gui/identities/identities.h"
@@ -135,6 +136,12 @@ str browser::MbCallGenerator(const str& kind, const str& name, const str& a, con
   return handler(kind, name, a, b, extra);
 }
 
+int browser::count_calls(const str& state_name) {
+  int state = line_status::call_state_from_name(state_name);
+  if (state == line_status::own_state) return 0;
+  return calls_.count_channels(static_cast<line_status::call_state_e>(state), false);
+}
+
 void browser::register_dollar(const char* name, std::function<str(const str& arg)> fn) {
   MbAddVar("$", name, [fn](const str&, const str&, const str& arg, const str&, str&) { return fn(arg); }, str(),
            true);
@@ -142,7 +149,7 @@ void browser::register_dollar(const char* name, std::function<str(const str& arg
 
 void browser::MbRegisterFunctions() {
   register_dollar("update_available", [this](const str&) { return str(truth(!fetch_.firmware_update_uri.empty())); });
-  register_dollar("lines", [this](const str& arg) { return str(events.ask(&browser_events::count_channels, 0, arg), 0); });
+  register_dollar("lines", [this](const str& arg) { return str(count_calls(arg), 0); });
   gui_settings_view& s = settings_;
   register_dollar("current_line", [&s](const str&) { return str(s.current_identity() + 1, 0); });
   register_dollar("user_displayname", [&s](const str& arg) {

@@ -11,6 +11,7 @@
 #include "device/bmp.h"
 #include "device/canvas.h"
 #include "gui/base/services.h"
+#include "gui/display/display.h"
 #include "gui/minibrowser/browser.h"
 #include "settings/language.h"
 
@@ -226,7 +227,9 @@ void browser::MbShowErrorAndGoBack(const str& title, const str& text) {
   loading_timer_.stop();
   current().load_state = mb_close;
   current().doc_type = mb_doc_none;
-  events.raise(&browser_events::draw_text_page, title, text);
+  const int no_keys[4] = {0, 0, 0, 0};
+  display_.draw_text_page(false, title, text, no_keys);
+  flush_display();
   TIMEOUT_START(error_timer_, kErrorPageMs, &browser::MbGoBack, 0, this, nullptr);
 }
 

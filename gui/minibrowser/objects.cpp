@@ -7,6 +7,8 @@
 #include "device/canvas.h"
 #include "gui/audio/audio.h"
 #include "gui/base/services.h"
+#include "gui/calls/calls.h"
+#include "gui/display/display.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/private.h"
 #include "settings/language.h"
@@ -143,7 +145,7 @@ void browser::MbParseText(const xml_tree& object) {
 void browser::MbParseAudio(const xml_tree& object) {
   auto audio = object.FindChild("Audio");
   if (!audio.valid() || !audio->GetInnerXml().contains("Ringback")) return;
-  switch (events.ask(&browser_events::ringback_state, -1)) {
+  switch (calls_.outgoing_ringback_state()) {
     case 0: audio_.set_synth_mode(0, audio_.audio_device, false); break;
     case 1: audio_.set_synth_mode(2, audio_.audio_device, false); break;
     case 2: audio_.set_synth_mode(3, audio_.audio_device, false); break;
@@ -300,12 +302,12 @@ void browser::draw_image(const str& bmp) {
   Canvas& canvas = canvas_;
   canvas.ResetClip();
   canvas.Clear();
-  events.raise(&browser_events::set_softkey, kSoftkeyUpdate, 0);
-  events.raise(&browser_events::set_softkey, 0, 1);
-  events.raise(&browser_events::set_softkey, 0, 2);
-  events.raise(&browser_events::set_softkey, kSoftkeyAbort, 3);
+  display_.set_softkey(kSoftkeyUpdate, 0);
+  display_.set_softkey(0, 1);
+  display_.set_softkey(0, 2);
+  display_.set_softkey(kSoftkeyAbort, 3);
   for (int i = 0; i < 4; ++i)
-    if (!document_label(i).empty()) events.raise(&browser_events::set_softkey, kSoftkeyDocument + i, i);
+    if (!document_label(i).empty()) display_.set_softkey(kSoftkeyDocument + i, i);
   if (c.fkeys_in_front == 0) draw_softkeys();
   canvas.SetClip(c.image_x, c.image_y, 128, 53);
   Image image(bmp);

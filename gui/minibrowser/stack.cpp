@@ -10,20 +10,23 @@
 #include "core/text_util.h"
 #include "core/var_set.h"
 #include "gui/base/services.h"
+#include "gui/display/display.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/state/state_machine.h"
 #include "settings/language.h"
 
 namespace minibrowser {
 
-browser::browser(Canvas& canvas, gui_settings_view& settings, gui_state_machine& machine,
-                 SelectionListCtx& list, gui_fetch& fetch, gui_audio& audio, timeout& state_timer)
-    : canvas_(canvas),
+browser::browser(gui_display& display, gui_settings_view& settings, gui_state_machine& machine,
+                 SelectionListCtx& list, gui_fetch& fetch, gui_audio& audio, gui_calls& calls, timeout& state_timer)
+    : display_(display),
+      canvas_(display.canvas),
       settings_(settings),
       machine_(machine),
       list_(list),
       fetch_(fetch),
       audio_(audio),
+      calls_(calls),
       state_timer_(state_timer),
       next_context_id_(static_cast<int>(time(nullptr))), alive_(std::make_shared<int>(0)) {}
 

@@ -30,36 +30,35 @@ TEST_F(gui_test, CancellingOutgoingCallsEndsCallCompletion) {
 }
 
 // A document that asks for the ringback gets the tone of the call being
-// set up: the state the minibrowser is given, and the tone it asks for.
+// set up: calling plays the calling tone, a ringback played here the
+// local ringback, one from the far end its own; without such a call the
+// tone stays.
 TEST_F(gui_test, DocumentRingbackFollowsTheOutgoingCall) {
   struct {
     const char* what;
     line_status::call_state_e call_state;  // closed: no call
     int local_tone;
-    int ringback_state;
+    int synth_mode;
   } cases[] = {
       {"calling", line_status::calling, 1, 0},
-      {"ringback played here", line_status::ringback, 1, 1},
-      {"ringback from the far end", line_status::ringback, 0, 2},
-      {"connected", line_status::connected, 1, -1},
-      {"no call", line_status::closed, 1, -1},
+      {"ringback played here", line_status::ringback, 1, 2},
+      {"ringback from the far end", line_status::ringback, 0, 3},
+      {"connected", line_status::connected, 1, 9},
+      {"no call", line_status::closed, 1, 9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    gui->MbClose(false, true);
     gui->calls_component().channels.clear();
     if (c.call_state != line_status::closed) {
       gui_object::channel_iterator ch = gui->allocate_channel(1, false, -1, "sip:200@pbx", "", 1);
       ch->set_call_state(c.call_state);
       ch->local_tone = c.local_tone;
     }
-    EXPECT_EQ(gui->mb_component().browser.events.ask(&minibrowser::browser_events::ringback_state, -2),
-              c.ringback_state);
+    gui->audio_component().current_synth_mode = 9;
+    gui->MbOpenUrl("<QeltIPPhoneText><Audio>Ringback</Audio><Text>x</Text></QeltIPPhoneText>", true, WebUri());
+    // A document is parsed at most once in 200 ms.
+    advance(300);
+    EXPECT_EQ(gui->audio_component().current_synth_mode, c.synth_mode);
   }
-  gui->calls_component().channels.clear();
-  gui_object::channel_iterator ch = gui->allocate_channel(1, false, -1, "sip:200@pbx", "", 1);
-  ch->set_call_state(line_status::ringback);
-  ch->local_tone = 0;
-  gui->audio_component().current_synth_mode = 9;
-  gui->MbOpenUrl("<QeltIPPhoneText><Audio>Ringback</Audio><Text>x</Text></QeltIPPhoneText>", true, WebUri());
-  EXPECT_EQ(gui->audio_component().current_synth_mode, 3);
 }

@@ -513,8 +513,12 @@ class screens_component : public ::testing::Test {
   // host, which reads its built-in screens from a page folder of the test.
   page_folder pages;
   fake_host browser_host;
-  minibrowser::browser browser{browser_host.screen, services.settings, machine, host.shown_list, fetch, audio,
-                               inactivity_timer};
+  // The documents draw on a display of their own, whose flushes the
+  // browser's host counts.
+  counted_flushes browser_flushes{browser_host};
+  gui_display browser_display{services.settings, world.lpcp, phone, machine, browser_flushes};
+  minibrowser::browser browser{browser_display, services.settings, machine,    host.shown_list,
+                               fetch,           audio,             keys.calls, inactivity_timer};
   minibrowser::browser_events_registration browser_heard{browser.events, browser_host};
   screen_documents documents{[this] { return &browser; }, [this]() -> minibrowser::browser& { return browser; }};
   gui_screens screens{services,

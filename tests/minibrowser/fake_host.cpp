@@ -37,50 +37,6 @@ void fake_host::answer(int status, const str& body) {
   f.done(status, body);
 }
 
-void fake_host::draw_text_page(const str& page_title, const str& text) {
-  record("page", page_title + "|" + text);
-  screen.Clear();
-  screen.DrawText(0, 0, 9, page_title, false, false, 0);
-}
-
-// Words joined by one blank, lines kept, as the GUI's word wrap gives them
-// for a wide screen.
-void fake_host::wrap_text(const str& text, int, int, str& wrapped) {
-  list<str> lines;
-  for (const str& line : text.tokenize("\n")) lines.push_back(str::join(line.tokenize(" \t", str(), true), " "));
-  wrapped = str::join(lines, "\n").trim();
-}
-
-void fake_host::softkey_for_key_action(const str& key, int& id) {
-  if (key == "F_CANCEL") id = 2;
-  else if (key == "F_OK") id = 1;
-}
-
-void fake_host::set_softkeys(const int ids[4]) {
-  str text;
-  for (int i = 0; i < 4; ++i) {
-    row[i] = ids[i];
-    text += str(ids[i], 0);
-    if (i < 3) text += " ";
-  }
-  record("set_softkeys", text);
-}
-
-void fake_host::set_softkey(int id, int position) {
-  if (position >= 0 && position < 4) row[position] = id;
-}
-
-// Each key a dark box in the bottom row, so that pictures show whether the
-// bar is drawn below or over an image.
-void fake_host::draw_softkeys() {
-  record("draw_softkeys", str());
-  for (int i = 0; i < 4; ++i) {
-    if (row[i] == 0) continue;
-    for (int y = 56; y < 64; ++y)
-      for (int x = i * 32 + 2; x < i * 32 + 30; ++x) screen.SetPixel(x, y, true);
-  }
-}
-
 void fake_host::list_screen::status_line_text(str&) { host_.record("list_draw", str(host_.selection.size(), 0)); }
 
 bool fake_host::on_key(const str& key) {
@@ -109,6 +65,18 @@ void fake_host::fetch(const WebUri& uri, int option, fetch_done done) {
   f.option = option;
   f.done = std::move(done);
   fetches.push_back(f);
+}
+
+void counted_flushes::flush_overlay() {
+  ++host_.flushes;
+  if (canvas == nullptr) return;
+  for (const str& item : canvas->screen_texts)
+    if (item.starts_with("5 53 ")) ++host_.loading_frames;
+}
+
+bool fake_settings_view::setting_bool(int id, int index) {
+  if (id == sid::show_redundant_context_keys && index < 0) return host_.redundant_context_keys;
+  return gui_settings_view::setting_bool(id, index);
 }
 
 bool fake_settings_view::setting_by_name(const str& name, str& value, bool allow_passwords) {
@@ -189,7 +157,9 @@ void mb_test::SetUp() {
   clock_set_ms(1000000);
   old_base_ = file_uri_base_dir();
   set_file_uri_base_dir(str(PHONE_TEST_SOURCE_ROOT "/"));
-  b = std::make_unique<browser>(host.screen, view, machine, host.selection, fetch, audio, state_timer);
+  flush_target.canvas = &display.canvas;
+  display.init_softkey_labels();
+  b = std::make_unique<browser>(display, view, machine, host.selection, fetch, audio, calls, state_timer);
   host_subscription.emplace(b->events, host);
   register_browser_states(screens, *b);
   host.machine = &machine;
@@ -234,4 +204,36 @@ std::string mb_test::items() const {
     out += item.c_str();
   }
   return out;
+}
+
+std::string mb_test::shown() const {
+  std::string out;
+  for (const str& item : display.canvas.shown_texts) {
+    // "x y text"
+    int first = item.find(' ');
+    int second = first < 0 ? -1 : item.find(' ', first + 1);
+    if (!out.empty()) out += "|";
+    out += second < 0 ? item.c_str() : item.substr(second + 1).c_str();
+  }
+  return out;
+}
+
+bool mb_test::page_shown(const char* title, const char* text) const {
+  std::string texts = "|" + shown() + "|";
+  if (texts.find(std::string("|") + title + "|") == std::string::npos) return false;
+  for (const str& line : str(text).tokenize("\n"))
+    if (texts.find(std::string("|") + line.c_str() + "|") == std::string::npos) return false;
+  return true;
+}
+
+std::string mb_test::softkey_row() const {
+  std::string out;
+  for (int i = 0; i < 4; ++i) out += (i > 0 ? " " : "") + std::to_string(display.softkey_row[i]);
+  return out;
+}
+
+bool mb_test::drawn(const char* text) const {
+  for (const str& item : display.canvas.screen_texts)
+    if (item.ends_with(str(" ") + text)) return true;
+  return false;
 }

@@ -3,7 +3,8 @@
 // machine the fixture builds, the real selection list,
 // settings in a map, fetches kept until a test answers them (file: URLs
 // answered at once from the page folder), and every other call written to
-// a log of lines.
+// a log of lines. The fixture hands the browser a real display and real
+// calls.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,13 @@
 #include "contacts/mwi.h"
 #include "gui/audio/audio.h"
 #include "gui/base/services.h"
+#include "gui/calls/calls.h"
+#include "gui/display/display.h"
+#include "gui/display/fkey_enum.h"
+#include "gui/edit/edit.h"
 #include "gui/fetch/fetch.h"
+#include "gui/gui_world.h"
+#include "gui/identities/identities.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/state/state_machine.h"
 #include "support/logged.h"
@@ -38,8 +45,10 @@ class fake_host : public minibrowser::browser_events {
 
   // The machine the keys of the current state go to.
   gui_state_machine* machine = nullptr;
-  Canvas screen;
+  // The display's canvas sent, and sent as a loading screen (the
+  // document's address on the bottom line).
   int flushes = 0;
+  int loading_frames = 0;
   std::vector<std::string> calls;  // "name arguments" of the recorded calls
   std::vector<pending_fetch> fetches;
 
@@ -61,16 +70,11 @@ class fake_host : public minibrowser::browser_events {
   SelectionListCtx selection{&list_canvas};
   list_screen list_screen_{*this};
   event_subscription<selection_list_events> list_subscription_{selection.events, list_screen_};
-  int labels_drawn = 0;
-
-  // Soft keys.
-  str document_labels[4];
-  int row[4] = {0, 0, 0, 0};
 
   // Settings by name, which the settings view reads and records writing
   // here (names containing "pass" are passwords), and phone values.
   smap<str, str> settings;
-  int ringback = -1;
+  bool redundant_context_keys = false;
   list<str> tbook_items;
   list<str> tbook_values;
 
@@ -83,23 +87,6 @@ class fake_host : public minibrowser::browser_events {
   std::string fetched_url(size_t i) const { return i < fetches.size() ? fetches[i].uri.ToString().c_str() : ""; }
 
   // --- browser_events -----------------------------------------------------------
-  void flush_display() override { ++flushes; }
-  void draw_title(const str& text) override { record("draw_title", text); }
-  void draw_text_page(const str& page_title, const str& text) override;
-  void wrap_text(const str& text, int width, int font, str& wrapped) override;
-  void set_document_label(int slot, const str& label) override {
-    if (slot >= 0 && slot < 4) document_labels[slot] = label;
-  }
-  void document_label(int slot, str& label) override {
-    if (slot >= 0 && slot < 4) label = document_labels[slot];
-  }
-  void softkey_for_key_action(const str& key, int& id) override;
-  void softkey_label(int id, str& label) override { label = str("key") + str(id, 0); }
-  void set_softkeys(const int ids[4]) override;
-  void set_state_softkeys(int id) override { record("set_state_softkeys", str(id, 0)); }
-  void set_softkey_row(int id) override { record("set_softkey_row", str(id, 0)); }
-  void set_softkey(int id, int position) override;
-  void draw_softkeys() override;
   void execute_key(const str& key) override { record("execute_key", key); }
   void edit_buffer(str& text) override { text = edit; }
   void set_edit_buffer(const str& text) override { edit = text; }
@@ -112,16 +99,12 @@ class fake_host : public minibrowser::browser_events {
   }
   void open_edit(const minibrowser::edit_request& request) override;
   void fetch(const WebUri& uri, int option, minibrowser::fetch_done done) override;
-  void count_channels(const str& name, int& count) override {
-    if (name == "ringing") count = 2;
-  }
   void make_dial_uri(const str& number, str& uri) override { uri = str("sip:") + number + "@pbx.example"; }
   void remove_cmd(str& definition) override;
   void dial(int audio_device, const str& number) override {
     record("dial", str(audio_device, 0) + " " + number);
   }
   void cmc_for_active_call(bool end) override { record("cmc", end ? "1" : "0"); }
-  void ringback_state(int& state) override { state = ringback; }
   void set_led_by_name(int number, const str& led_mode, const str& colour) override {
     record("led", str(number, 0) + " " + led_mode + " " + colour);
   }
@@ -134,6 +117,21 @@ class fake_host : public minibrowser::browser_events {
   void record(const char* name, const str& args);
   // A key the document passed on, to the current state's own handling.
   bool on_key(const str& key);
+};
+
+// Where the display's canvas goes: nowhere, each flush of `canvas`
+// counted on the host.
+class counted_flushes : public canvas_owner {
+ public:
+  explicit counted_flushes(fake_host& host) : host_(host) {}
+  bool display_disabled() override { return false; }
+  void flush_overlay() override;
+  audio_icon audio_device_icon() override { return audio_icon::none; }
+  DisplayDevice* canvas_display() override { return nullptr; }
+  const Canvas* canvas = nullptr;
+
+ private:
+  fake_host& host_;
 };
 
 // The real audio's media requests go nowhere; the local key tones are
@@ -171,6 +169,7 @@ class fake_settings_view : public gui_settings_view {
   str text(int id) override;
   str text_by_key(const str& key) override { return str("<") + key + ">"; }
   str web_text_by_key(const str& key) override { return str("[") + key + "]"; }
+  bool setting_bool(int id, int index) override;
   bool setting_by_name(const str& name, str& value, bool allow_passwords) override;
   bool set_setting_by_name(const str& name, const str& value) override;
   void toggle_setting_by_name(const str& name) override;
@@ -179,8 +178,9 @@ class fake_settings_view : public gui_settings_view {
   fake_host& host_;
 };
 
-// A browser whose events the fake host answers and a real state machine (Idle first, the
-// browser's screens registered), on the manual clock, with the phone's `$`
+// A browser whose events the fake host answers, on a real state machine
+// (Idle first, the browser's screens registered), a real display and real
+// calls (no channel until a test adds one), on the manual clock, with the phone's `$`
 // functions registered and the repository as the page folder (so the
 // built-in screens are xml/gui/... of the source tree).
 class mb_test : public ::testing::Test {
@@ -196,6 +196,20 @@ class mb_test : public ::testing::Test {
   void open(const char* xml, const char* url = "http://apps.example/doc.xml");
   minibrowser::mb_context& top() { return b->current(); }
   std::string items() const;
+  // The recorded calls and the texts last sent forgotten.
+  void forget() {
+    host.forget_calls();
+    display.canvas.shown_texts.clear();
+  }
+  // The texts of the display's canvas as last sent, joined by "|".
+  std::string shown() const;
+  // Whether the display's canvas holds the text now.
+  bool drawn(const char* text) const;
+  // The last text page sent: its title and the lines of its text.
+  bool page_shown(const char* title, const char* text) const;
+  // The first four soft-key ids of the display's row, joined by blanks.
+  std::string softkey_row() const;
+  str document_label(int slot) const { return display.softkey_labels[minibrowser::kSoftkeyDocument + slot].label; }
 
   fake_host host;
   fake_settings_view view{host};
@@ -212,6 +226,16 @@ class mb_test : public ::testing::Test {
   gui_audio audio{view, media, lid, mwi, machine, ring_timer};
   // The screens' inactivity timer.
   timeout state_timer;
+  // The display, the identities, the text entry and the calls, on a world
+  // of quiet services.
+  gui_world world;
+  gui_services services{world.services(nullptr)};
+  counted_flushes flush_target{host};
+  gui_display display{view, world.lpcp, world.host, machine, flush_target};
+  gui_identities identities{view, machine, services};
+  SelectionListCtx edit_list;
+  gui_edit edit{view, services, identities.identities, machine, edit_list, display};
+  gui_calls calls{view, services, identities, audio, display, edit, machine, nullptr};
   state_machine_events_registration machine_subscription{machine.events, machine_host};
   std::unique_ptr<minibrowser::browser> b;
   std::optional<minibrowser::browser_events_registration> host_subscription;

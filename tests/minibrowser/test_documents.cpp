@@ -31,13 +31,13 @@ TEST_F(documents, ObjectKindsByTagInAnyCase) {
   };
   for (const kind_case& c : cases) {
     machine.state = gui_state::idle;
-    host.forget_calls();
+    forget();
     b->MbClose(false, true);
     open(c.xml);
     if (c.doc_type == -1) {
       EXPECT_FALSE(b->has_context()) << c.xml;
     } else if (c.doc_type == -2) {
-      EXPECT_TRUE(host.called("page title_error|bad_xml_response")) << c.xml;
+      EXPECT_TRUE(page_shown("title_error", "bad_xml_response")) << c.xml;
     } else {
       ASSERT_TRUE(b->has_context()) << c.xml;
       EXPECT_EQ(top().doc_type, c.doc_type) << c.xml;
@@ -84,7 +84,7 @@ TEST_F(documents, OwnerStateFollowsTheStateAttribute) {
                            host.record("idle_key", key);
                            return true;
                          }});
-  host.forget_calls();
+  forget();
   machine.pending_full_redraw = false;
   machine.next_loop_timer.stop();
   b->MbClose();
@@ -125,7 +125,10 @@ TEST_F(documents, HistoryEntries) {
 }
 
 TEST_F(documents, LedsAndRingback) {
-  host.ringback = 1;
+  // A call in ringback played here.
+  gui_calls::channel_iterator call = calls.channels.emplace_back(&calls);
+  call->set_call_state(line_status::ringback);
+  call->local_tone = 1;
   open("<QeltIPPhoneText><Led number='3' color='Green'>Blink</Led><Led number='x' color='Red'>On</Led>"
        "<Audio>Ringback</Audio><Text>t</Text></QeltIPPhoneText>");
   EXPECT_EQ(host.calls_with("led"), "led 3 Blink Green | led 0 On Red");
@@ -156,7 +159,7 @@ TEST_F(documents, MenuItemsAndTheirHiddenData) {
                "_xpath:/*/Menu[@id=\"m\"]/*");
   // Only the third item has an icon; the others keep empty entries.
   EXPECT_EQ(str::join(top().item_icons, ","), str(",,") + str::utf16_from_codepoint(0x0866) + ",");
-  EXPECT_TRUE(host.called("draw_title Menu"));
+  EXPECT_TRUE(drawn("Menu"));
   EXPECT_STREQ(get_line_value("_URL:", *top().item_data.at(1)).c_str(), "http://x/b");
 }
 
@@ -219,16 +222,19 @@ TEST_F(documents, TextLines) {
     EXPECT_EQ(top().doc_type, mb_doc_text);
     EXPECT_FALSE(host.selection.selectable);
   }
+  // The Ok key: a text longer than the screen gets the state's row around
+  // it, a short one the Ok key alone; one that shows the state's keys keeps
+  // the row.
   b->MbClose(false, true);
-  host.forget_calls();
+  host.redundant_context_keys = true;
   open("<QeltIPPhoneText><Text>1<br/>2<br/>3<br/>4<br/>5</Text></QeltIPPhoneText>");
-  EXPECT_EQ(host.calls_with("set_state"), "set_state_softkeys 1");  // longer than the screen
-  host.forget_calls();
+  EXPECT_EQ(softkey_row(), std::to_string(fkey_enum::cancel) + " " + std::to_string(fkey_enum::down) + " " +
+                               std::to_string(fkey_enum::up) + " " + std::to_string(fkey_enum::ok));
   open("<QeltIPPhoneText><Text>1</Text></QeltIPPhoneText>");
-  EXPECT_EQ(host.calls_with("set_softkey_row"), "set_softkey_row 1");
-  host.forget_calls();
+  EXPECT_EQ(softkey_row(), "0 0 0 " + std::to_string(fkey_enum::ok));
+  for (int& id : display.softkey_row) id = 7;
   open("<QeltIPPhoneText><Text showStateFkeys='on'>1</Text></QeltIPPhoneText>");
-  EXPECT_EQ(host.calls_with("set_s"), "");
+  EXPECT_EQ(softkey_row(), "7 7 7 7");
 }
 
 TEST_F(documents, ATextPageLaysOutABoundedText) {
@@ -241,7 +247,14 @@ TEST_F(documents, ATextPageLaysOutABoundedText) {
   // third left out.
   EXPECT_LE(bytes, kMaxPageText);
   EXPECT_GT(bytes, kMaxPageText - 16);
-  EXPECT_EQ(host.selection.items.count(), 2);
+  int letters[3] = {0, 0, 0};
+  for (const str& item : host.selection.items)
+    for (int i = 0; i < item.length(); ++i)
+      if (item[i] >= 'a' && item[i] <= 'c') ++letters[item[i] - 'a'];
+  EXPECT_EQ(letters[0], 20000);
+  EXPECT_GT(letters[1], 0);
+  EXPECT_LT(letters[1], 20000);
+  EXPECT_EQ(letters[2], 0);
   EXPECT_TRUE(logged("text page cut"));
 }
 

@@ -103,7 +103,7 @@ TEST_F(fragment, FileUrlsAreRefusedToRemoteDocuments) {
        "<SoftKeyItem><Name>F1</Name><URL>file:///etc/passwd</URL></SoftKeyItem></QeltIPPhoneMenu>");
   press("ENTER");
   EXPECT_EQ(host.calls_with("fetch"), "");
-  EXPECT_TRUE(host.called("page title_error|bad_server_response"));
+  EXPECT_TRUE(page_shown("title_error", "bad_server_response"));
   EXPECT_TRUE(logged("refused local URL file:///xml/gui/message.xml"));
   advance(1600);
   EXPECT_FALSE(b->has_context());
@@ -122,7 +122,7 @@ TEST_F(fragment, FileUrlsAreRefusedToRemoteDocuments) {
 
 TEST_F(fragment, ActionsRunAtOnceOrOnTheNextLoopTurn) {
   open("<QeltIPPhoneText><Text>t</Text></QeltIPPhoneText>");
-  host.forget_calls();
+  forget();
   load("file:///xml/gui/call_lists.xml#calllistclear=missed&numberdial=123&swupdavailable=yes&nosuch=1", true);
   // The clearing runs at once and the screen refreshes; the rest waits.
   EXPECT_EQ(host.calls_with("run") + ";" + host.calls_with("dial"), "run call_list_clear missed;");
@@ -131,7 +131,7 @@ TEST_F(fragment, ActionsRunAtOnceOrOnTheNextLoopTurn) {
   EXPECT_EQ(host.calls_with("run"), "run call_list_clear missed | run software_update yes");
   EXPECT_EQ(host.calls_with("dial"), "dial 3 123");
   // From an untrusted URL nothing runs.
-  host.forget_calls();
+  forget();
   load("http://apps.example/#calllistclear=missed&numberdial=123", false);
   advance(10);
   EXPECT_EQ(host.calls_with("run") + host.calls_with("dial"), "");
@@ -157,7 +157,7 @@ TEST_F(fragment, ActionValues) {
       {"applyline=1", "run notify_identities 1"},
   };
   for (const action_case& c : cases) {
-    host.forget_calls();
+    forget();
     load((std::string("file:///xml/gui/a.xml#") + c.pair).c_str(), true);
     advance(10);
     EXPECT_EQ(host.calls_with("run"), c.effects) << c.pair;

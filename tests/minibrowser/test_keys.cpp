@@ -87,10 +87,11 @@ TEST_F(keys, SoftKeyItems) {
            .c_str());
   EXPECT_STREQ(str::join(top().softkeys, "|").c_str(),
                "F_REMOTE_F4 http://apps.example/next?i={index} |F_REMOTE_F1 x F_CANCEL|F_REMOTE_F2 x F_DOWN");
-  // F0 maps onto F_CANCEL, which has a soft key of the state's own.
-  EXPECT_EQ(host.calls_with("set_softkeys"), "set_softkeys 2 61 0 63");
-  EXPECT_STREQ(host.document_labels[3].c_str(), "Next");
-  EXPECT_TRUE(host.document_labels[0].empty());
+  // F0 and F2 map onto F_CANCEL and F_DOWN, which have soft keys of their
+  // own.
+  EXPECT_EQ(softkey_row(), std::to_string(fkey_enum::cancel) + " " + std::to_string(fkey_enum::down) + " 0 63");
+  EXPECT_STREQ(document_label(3).c_str(), "Next");
+  EXPECT_TRUE(document_label(0).empty());
   // A key URL only maps the key; the dispatcher goes on with the key.
   press("F_REMOTE_F2");
   EXPECT_EQ(host.selection.selected_index(), 1);
@@ -104,12 +105,12 @@ TEST_F(keys, RelevantDocumentsPassTheirKeysOn) {
   open("<QeltIPPhoneText state='relevant'><SoftKeyItem><Name>F1</Name><SoftKey>F_HOLD</SoftKey></SoftKeyItem>"
        "<Text>t</Text></QeltIPPhoneText>");
   EXPECT_EQ(machine.state, gui_state::connected);
-  host.forget_calls();
+  forget();
   press("F_REMOTE_F1");
   EXPECT_EQ(host.calls_with("on_key"), "on_key F_HOLD");
   b->MbClose(false, true);
   open("<QeltIPPhoneText><Text>t</Text></QeltIPPhoneText>");
-  host.forget_calls();
+  forget();
   press("5");
   EXPECT_EQ(host.calls_with("on_key"), "");
   EXPECT_EQ(top().key_taken, 0);

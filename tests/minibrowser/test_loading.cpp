@@ -32,13 +32,13 @@ TEST_F(loading, QuickAnswersShowNoLoadingScreenAndEmptyOnesChangeNothing) {
   advance(1900);
   host.answer(200, text("first"));
   EXPECT_EQ(items(), "first");
-  EXPECT_EQ(host.flushes, 0);
+  EXPECT_EQ(host.loading_frames, 0);
   press("F_UPDATE");
   host.answer(200, str());
   advance(3000);
   EXPECT_EQ(items(), "first");
   EXPECT_TRUE(logged("MbOnFetchUrl: WARNING - No XML data"));
-  EXPECT_EQ(host.flushes, 0);
+  EXPECT_EQ(host.loading_frames, 0);
 }
 
 TEST_F(loading, EmptyAnswerAfterTheLoadingScreenFetchesThePreviousDocumentAgain) {
@@ -46,7 +46,7 @@ TEST_F(loading, EmptyAnswerAfterTheLoadingScreenFetchesThePreviousDocumentAgain)
   host.answer(200, text("first"));
   b->MbLoadUrl(WebUri("http://apps.example/b", true, true), false, false);
   advance(2500);
-  EXPECT_GT(host.flushes, 0);
+  EXPECT_GT(host.loading_frames, 0);
   host.answer(200, str());
   EXPECT_EQ(host.fetched_url(0), "http://apps.example:80/a");
 }
@@ -56,7 +56,7 @@ TEST_F(loading, HttpErrorShowsThePageAndGoesBack) {
   host.answer(200, text("first"));
   b->MbLoadUrl(WebUri("http://user:secret@apps.example/missing", true, true), false, false);
   host.answer(404, str());
-  EXPECT_TRUE(host.called("page title_error 404|bad_server_response\nerror_code 404"));
+  EXPECT_TRUE(page_shown("title_error 404", "bad_server_response\nerror_code 404"));
   EXPECT_TRUE(
       logged("Could not access requested minibrowser xml http://apps.example:80/missing. HTTP status code: 404"));
   EXPECT_FALSE(logged("secret"));
@@ -91,7 +91,7 @@ TEST_F(loading, ResultsOfAClosedContextAreDropped) {
 TEST_F(loading, UnsupportedSchemeShowsAnErrorPage) {
   load("gopher://apps.example/a");
   EXPECT_TRUE(host.fetches.empty());
-  EXPECT_TRUE(host.called("page title_error|bad_server_response"));
+  EXPECT_TRUE(page_shown("title_error", "bad_server_response"));
   EXPECT_TRUE(logged("unsupported scheme in URL: gopher"));
   advance(1600);
   EXPECT_FALSE(b->has_context());
@@ -121,7 +121,7 @@ TEST_F(loading, FetchElementReloadsQuietlyAtMostOnceASecond) {
   ASSERT_EQ(host.fetches.size(), 1u);
   EXPECT_EQ(host.fetched_url(0), "http://apps.example:80/next");
   advance(3000);
-  EXPECT_EQ(host.flushes, 0);  // no loading screen for it
+  EXPECT_EQ(host.loading_frames, 0);  // no loading screen for it
 }
 
 TEST_F(loading, ActionUrlAnswers) {

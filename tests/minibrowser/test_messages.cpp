@@ -75,7 +75,7 @@ TEST_F(messages, LockedOnlyWhenReplacingAMessageOnScreen) {
 
 TEST_F(messages, OtherKeysGoToTheKeyHandler) {
   b->show_message("A", "a", 0, false);
-  host.forget_calls();
+  forget();
   EXPECT_TRUE(b->key_on_minibrowser_message("OFFHOOK"));
   EXPECT_EQ(host.calls_with("execute_key"), "execute_key OFFHOOK");
   EXPECT_TRUE(b->key_on_minibrowser_message("UP"));
@@ -114,10 +114,10 @@ TEST_F(messages, DecisionAnswersWithItsAction) {
   EXPECT_STREQ(host.selection.get_title().c_str(), "Update");
   EXPECT_EQ(items(), "Install now?");
   // Later, no and yes from the left, as the other questions of the phone.
-  EXPECT_TRUE(host.document_labels[0].empty());
-  EXPECT_STREQ(host.document_labels[1].c_str(), "<no>");
-  EXPECT_STREQ(host.document_labels[2].c_str(), "<yes>");
-  host.forget_calls();
+  EXPECT_TRUE(document_label(0).empty());
+  EXPECT_STREQ(document_label(1).c_str(), "<no>");
+  EXPECT_STREQ(document_label(2).c_str(), "<yes>");
+  forget();
   press("F_REMOTE_F3");
   // The answer runs on the next loop turn; the question is gone and the
   // document below shows again.
@@ -126,7 +126,7 @@ TEST_F(messages, DecisionAnswersWithItsAction) {
   EXPECT_EQ(items(), "below");
   // ENTER answers yes too.
   b->show_decision("Update", "Install now?", true, true, false, "swupdboot");
-  host.forget_calls();
+  forget();
   press("ENTER");
   EXPECT_EQ(host.calls_with("run"), "run software_update_start yes");
 }

@@ -1,6 +1,8 @@
 // Pictures on the canvas: image documents with the soft-key bar below or
 // over them, BMP data checked against its header, and the loading screen.
 
+#include <cstring>
+
 #include "core/encode.h"
 #include "device/bmp.h"
 #include "fake_host.h"
@@ -29,7 +31,7 @@ str picture_bmp() {
 class pictures : public mb_test {
  protected:
   ::testing::AssertionResult screen_is(const char* name) {
-    return frame_matches_pbm(host.screen.frame, std::string(PHONE_TEST_SOURCE_ROOT "/tests/minibrowser/pictures/") +
+    return frame_matches_pbm(display.canvas.frame, std::string(PHONE_TEST_SOURCE_ROOT "/tests/minibrowser/pictures/") +
                                                     name + ".pbm");
   }
   std::string image(const char* attributes, int x, int y, const str& bmp) {
@@ -37,10 +39,18 @@ class pictures : public mb_test {
            "</LocationX><LocationY>" + std::to_string(y) + "</LocationY><Data encoding='base64'>" +
            base64_encode(bmp).c_str() + "</Data></QeltIPPhoneImage>";
   }
+  // The screen holds the error page and nothing drawn after it.
+  bool only_error_page() {
+    uint32_t shown[sizeof(display.canvas.frame) / sizeof(uint32_t)];
+    std::memcpy(shown, display.canvas.frame, sizeof(shown));
+    const int no_keys[4] = {0, 0, 0, 0};
+    display.draw_text_page(false, "title_error", "bad_xml_response", no_keys);
+    return std::memcmp(shown, display.canvas.frame, sizeof(shown)) == 0;
+  }
   int dark_pixels(int first_row, int end_row) {
     int n = 0;
     for (int y = first_row; y < end_row; ++y)
-      for (int x = 0; x < 128; ++x) n += host.screen.GetPixel(x, y) ? 1 : 0;
+      for (int x = 0; x < 128; ++x) n += display.canvas.GetPixel(x, y) ? 1 : 0;
     return n;
   }
 };
@@ -67,8 +77,8 @@ TEST_F(pictures, FetchedImageDrawsTheSame) {
 
 TEST_F(pictures, ImageOutsideTheScreenDrawsOnlyTheBar) {
   open(image("", 200, 0, picture_bmp()).c_str());
-  EXPECT_EQ(dark_pixels(0, 56), 0);
-  EXPECT_GT(dark_pixels(56, 64), 0);
+  EXPECT_EQ(dark_pixels(0, 50), 0);
+  EXPECT_GT(dark_pixels(50, 64), 0);
 }
 
 TEST_F(pictures, BmpSizesAreCheckedAgainstTheData) {
@@ -86,29 +96,29 @@ TEST_F(pictures, BmpSizesAreCheckedAgainstTheData) {
   EXPECT_FALSE(bmp_fits(eight_bit));
 
   open(image("", 0, 0, tall).c_str());
-  EXPECT_TRUE(host.called("page title_error|bad_xml_response"));
-  EXPECT_EQ(dark_pixels(10, 64), 0);
-  host.forget_calls();
+  EXPECT_TRUE(page_shown("title_error", "bad_xml_response"));
+  EXPECT_TRUE(only_error_page());
+  forget();
   open("<QeltIPPhoneImageFile><URL>http://apps.example/pic.bmp</URL></QeltIPPhoneImageFile>");
   host.answer(200, short_bmp);
-  EXPECT_TRUE(host.called("page title_error|bad_xml_response"));
+  EXPECT_TRUE(page_shown("title_error", "bad_xml_response"));
 }
 
 TEST_F(pictures, LoadingScreenAfterTwoSeconds) {
   b->MbLoadUrl(WebUri("http://user:pw@apps.example/slow.xml", true, true), true, false);
   advance(1990);
-  EXPECT_EQ(host.flushes, 0);
+  EXPECT_EQ(host.loading_frames, 0);
   advance(20);
-  EXPECT_EQ(host.flushes, 1);
+  EXPECT_EQ(host.loading_frames, 1);
   EXPECT_TRUE(screen_is("loading"));
-  for (const str& item : host.screen.screen_texts) EXPECT_FALSE(item.contains("pw")) << item.c_str();
+  for (const str& item : display.canvas.screen_texts) EXPECT_FALSE(item.contains("pw")) << item.c_str();
   // The dots count up and down again, one frame every 100 ms.
   advance(700);
-  EXPECT_EQ(host.flushes, 8);
+  EXPECT_EQ(host.loading_frames, 8);
   EXPECT_EQ(top().anim_step, 2);
   host.answer(200, "<QeltIPPhoneText><Text>done</Text></QeltIPPhoneText>");
   advance(500);
-  EXPECT_EQ(host.flushes, 8);
+  EXPECT_EQ(host.loading_frames, 8);
   EXPECT_EQ(items(), "done");
 }
 

@@ -45,6 +45,9 @@ struct macro_case {
 };
 
 TEST_F(templates, MacrosAndFunctions) {
+  // Two calls ring, one is connected.
+  for (line_status::call_state_e state : {line_status::ringing, line_status::ringing, line_status::connected})
+    calls.channels.emplace_back(&calls)->set_call_state(state);
   const macro_case cases[] = {
       {"$(enum:3)", "|1|2|3|"},
       {"$(enum:5:3)", "|5|4|3|"},
@@ -246,27 +249,27 @@ TEST_F(templates, MacrosThatGrowPastTheirBoundEndInTheErrorPage) {
   std::string fragment = "#var:bomb=" + std::string(url_encode(bomb.c_str(), true).c_str());
   open("<QeltIPPhoneText><Title>T</Title><Text>$(var:bomb)</Text></QeltIPPhoneText>",
        ("http://apps.example/t.xml" + fragment).c_str());
-  EXPECT_TRUE(host.called("page title_error|bad_xml_response"));
+  EXPECT_TRUE(page_shown("title_error", "bad_xml_response"));
   EXPECT_EQ(top().load_state, mb_close);
   // Each text within the bound, the document's texts together past the
   // parse's.
   b->MbClose(false, true);
-  host.forget_calls();
+  forget();
   std::string menu = "<QeltIPPhoneMenu>";
   for (int i = 0; i < 30; ++i) menu += "<MenuItem><Name>$(big)</Name></MenuItem>";
   b->MbAddVar("$", "big", mb_var_value, str(std::string(40 * 1024, 'b').c_str()), true);
   open((menu + "</QeltIPPhoneMenu>").c_str());
-  EXPECT_TRUE(host.called("page title_error|bad_xml_response"));
+  EXPECT_TRUE(page_shown("title_error", "bad_xml_response"));
   // A URL's "$[" macros likewise: the error page and no fetch.
   b->MbClose(false, true);
-  host.forget_calls();
+  forget();
   open("<QeltIPPhoneText><Text>t</Text><SoftKeyItem><Name>F1</Name><URL>http://apps.example/n.xml#$[var:later]"
        "</URL></SoftKeyItem></QeltIPPhoneText>");
   std::string later;
   for (int i = 0; i < 300; ++i) later += "$[var:later]";
   top().doc_vars.push_back(pair<str, str>("later", later.c_str()));
   press("F_REMOTE_F1");
-  EXPECT_TRUE(host.called("page title_error|bad_xml_response"));
+  EXPECT_TRUE(page_shown("title_error", "bad_xml_response"));
   EXPECT_EQ(host.calls_with("fetch"), "");
 }
 
