@@ -2,7 +2,6 @@
 
 #include "core/sip_text.h"
 #include "gui/base/text_forms.h"
-#include "gui/gui_minibrowser.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
 #include "settings/settings.h"
@@ -54,45 +53,6 @@ void gui_call_lists::call_lists_store() {
   if (settings* set = gui_.store()) set->RequestStoreToFlash(false);
 }
 
-void gui_call_lists::has_function(const str& name, bool& has) {
-  has = gui_.mb_component().browser.MbHasVar(str("$"), name);
-}
-
-void gui_call_lists::add_function(const str& name, std::function<str(const str& argument)> function) {
-  auto call = [function = std::move(function)](const str&, const str&, const str& arg, const str& arg2, str&) {
-    return function(arg.empty() ? arg2 : arg);
-  };
-  gui_.mb_component().browser.MbAddVar(str("$"), name, call, str(), true);
-}
-
-// The documents are the phone's own files: opened trusted, so that their
-// items may dial and their keys delete.
-void gui_call_lists::open_document(const str& path, const str& fragment,
-                                   std::function<void(int arg, const str& selected_value)> listener, bool& opened) {
-  opened = gui_.MbOpenXml(path, false, fragment, true);
-  if (!opened) return;
-  minibrowser::browser& b = gui_.mb_component().browser;
-  if (b.has_context()) b.MbSetListCallback(b.current(), 100, listener);
-}
-
-void gui_call_lists::document_shown(str& file_name, str& url, bool& shown) {
-  shown = gui_.minibrowser_owns_screen();
-  if (!shown) return;
-  const WebUri& uri = gui_.mb_component().browser.current().get_uri();
-  file_name = uri.GetFileName(true);
-  url = uri.ToString();
-}
-
-void gui_call_lists::close_document() {
-  if (gui_.minibrowser_owns_screen()) gui_.MbClose();
-}
-
-void gui_call_lists::refresh_document() {
-  if (gui_.minibrowser_owns_screen()) gui_.MbRefresh();
-}
-
-void gui_call_lists::selected_item_id(str& id) { id = gui_.mb_component().browser.selected_item_id(); }
-void gui_call_lists::select_item_by_id(const str& id) { gui_.mb_component().browser.MbSelectItemById(id); }
 void gui_call_lists::show_message(const str& title, const str& text, int ms) { gui_.show_message(title, text, ms, 0); }
 void gui_call_lists::now(str& time_text, str& date_text) { gui_.screens_component().local_date_time(time_text, date_text); }
 

@@ -30,15 +30,6 @@ class gui_call_lists : public call_lists_host, public call_list_events {
   void call_lists_store() override;
 
   // call_list_events
-  void has_function(const str& name, bool& has) override;
-  void add_function(const str& name, std::function<str(const str& argument)> function) override;
-  void open_document(const str& path, const str& fragment,
-                     std::function<void(int arg, const str& selected_value)> listener, bool& opened) override;
-  void document_shown(str& file_name, str& url, bool& shown) override;
-  void close_document() override;
-  void refresh_document() override;
-  void selected_item_id(str& id) override;
-  void select_item_by_id(const str& id) override;
   void show_message(const str& title, const str& text, int ms) override;
   void now(str& time_text, str& date_text) override;
   void party_text(const str& party, str& text) override;

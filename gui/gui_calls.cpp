@@ -6,7 +6,6 @@
 #include "contacts/call_lists.h"
 #include "contacts/mwi.h"
 #include "core/log.h"
-#include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
 #include "device/media_interface.h"
 #include "sip/message/from_to_spec.h"
@@ -17,15 +16,8 @@
 // ---- The listener ----------------------------------------------------------------
 
 void gui_calls_listener::ring_time_over() { gui_.on_key(str("CANCEL")); }
-void gui_calls_listener::call_ended_over_document() { gui_.MbClose(false, true); }
 void gui_calls_listener::message_to_show(const str& title, const str& text, int ms) {
   gui_.show_message(title, text, ms, 0);
-}
-void gui_calls_listener::call_screen_due() {
-  if (!gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
-}
-void gui_calls_listener::document_key_tone_mode(int& mode) {
-  mode = gui_.minibrowser_owns_screen() ? gui_.mb_component().browser.key_tone_mode() : -1;
 }
 
 // ---- Channels ----------------------------------------------------------------

@@ -66,8 +66,8 @@ void gui_mb_host::on_list_inform(const str& timer_name, TimerManager* manager) {
   TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(timer_name) : nullptr;
   SelectionListCtx* l = entry != nullptr ? static_cast<SelectionListCtx*>(entry->data1) : nullptr;
   gui_object* gui = l != nullptr ? dynamic_cast<gui_object*>(l->flush_target()) : nullptr;
-  if (gui == nullptr || !gui->mb_component_) return;
-  gui_mb_host& host = gui->mb_component_->host;
+  if (gui == nullptr) return;
+  gui_mb_host& host = gui->mb_.host;
   if (!host.listener_) return;
   minibrowser::list_listener listener = host.listener_;  // it may set another
   listener(host.listener_arg_, l->selected_iterators().value_text());
@@ -237,23 +237,10 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
 
 // ---- gui_object's members ------------------------------------------------------------
 
-gui_minibrowser& gui_object::mb_component() {
-  if (!mb_component_) {
-    mb_component_ = std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)>(
-        new gui_minibrowser(*this, display_, links_.settings, machine_, selection_list, fetch_, audio_, calls_,
-                            inactivity_timer),
-        [](gui_minibrowser* p) { delete p; });
-    minibrowser::register_browser_states(screen_stack_, mb_component_->browser);
-  }
-  return *mb_component_;
-}
-
-bool gui_object::minibrowser_owns_screen() const { return mb_component_ && mb_component_->browser.is_active(); }
+bool gui_object::minibrowser_owns_screen() const { return mb_.browser.is_active(); }
 bool gui_object::mb_shows_context() { return minibrowser_owns_screen(); }
 
-void gui_object::mb_clear_contexts() {
-  if (mb_component_) mb_component_->browser.clear_contexts();
-}
+void gui_object::mb_clear_contexts() { mb_.browser.clear_contexts(); }
 
 void gui_object::show_message(const str& title, const str& text, int ms, int flag) {
   fetch_.message_id = mb_component().browser.show_message(title, text, ms, flag != 0);
@@ -299,6 +286,6 @@ void gui_object::mb_release_key_busy() { mb_component().browser.release_key_busy
 void gui_object::MbClose(bool suspend, bool all) { mb_component().browser.MbClose(suspend, all); }
 void gui_object::MbRefresh() { mb_component().browser.MbRefresh(); }
 
-int gui_object::mb_stack_size() { return mb_component_ ? mb_component_->browser.stack_size() : 0; }
-int gui_object::mb_url_history_size() { return mb_component_ ? mb_component_->browser.url_history_size() : 0; }
-int gui_object::mb_softkey_count() { return mb_component_ ? mb_component_->browser.softkey_count() : 0; }
+int gui_object::mb_stack_size() { return mb_.browser.stack_size(); }
+int gui_object::mb_url_history_size() { return mb_.browser.url_history_size(); }
+int gui_object::mb_softkey_count() { return mb_.browser.softkey_count(); }

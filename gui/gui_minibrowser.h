@@ -3,9 +3,9 @@
 // browser's events (the selection list's rested selection, the text entry
 // and Edit state, fetches, dialling, the keys, the phone book, LEDs, dial
 // URIs, the CMC, query variables and the documents' effects); and the
-// browser itself (handed the display, the calls and the GUI's selection
-// list). gui_object owns one
-// (gui_object::mb_component) and its Mb* members forward to it.
+// browser itself (handed the display, the calls, the call-list screens and
+// the GUI's selection list). gui_object owns one, built with it
+// (gui_object::mb_component), and its Mb* members forward to it.
 
 #include "gui/minibrowser/browser.h"
 
@@ -53,9 +53,13 @@ class gui_mb_host : public minibrowser::browser_events {
 // What gui_object owns of the minibrowser: the browser and the host that
 // answers its events.
 struct gui_minibrowser {
+  // The browser's screens go onto `stack`.
   gui_minibrowser(gui_object& gui, gui_display& display, gui_settings_view& settings, gui_state_machine& machine,
-                  SelectionListCtx& list, gui_fetch& fetch, gui_audio& audio, gui_calls& calls, timeout& state_timer)
-      : host(gui), browser(display, settings, machine, list, fetch, audio, calls, state_timer) {}
+                  SelectionListCtx& list, gui_fetch& fetch, gui_audio& audio, gui_calls& calls,
+                  CallListsUtils& call_lists, timeout& state_timer, gui_screen_stack& stack)
+      : host(gui), browser(display, settings, machine, list, fetch, audio, calls, call_lists, state_timer) {
+    minibrowser::register_browser_states(stack, browser);
+  }
   gui_mb_host host;
   minibrowser::browser browser;
   minibrowser::browser_events_registration subscription{browser.events, host};

@@ -57,6 +57,7 @@
 #include "provisioning/provisioning_host.h"
 #include "gui/gui_identities_host.h"
 #include "gui/gui_keys.h"
+#include "gui/gui_minibrowser.h"
 #include "gui/gui_phonebook.h"
 #include "gui/screens/screens.h"
 #include "gui/gui_sip_subscriber.h"
@@ -84,7 +85,6 @@
 
 class from_to_spec;
 class settings;
-struct gui_minibrowser;
 class contact_list_events;
 
 // A `$`-function of the minibrowser's documents that the GUI or the phone
@@ -574,13 +574,11 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // key actions give the timer its redraw joins.
   SelectionListCtx selection_list{&display_.canvas, this, &links_.settings, &machine_.state};
   gui_display::list_answers display_list_answers_{display_, selection_list};
-  // ---- Minibrowser (gui_minibrowser.cpp) ----
-  // The browser and its host on this GUI, made at first use.
-  gui_minibrowser& mb_component();
+  // ---- Minibrowser (gui_minibrowser.cpp; built after the fetches) ----
+  gui_minibrowser& mb_component() { return mb_; }
   // Every document closed without a state change (the GUI's own screens
   // that replace them).
   void mb_clear_contexts();
-  std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)> mb_component_{nullptr, nullptr};
   // The browser's host works the GUI's own handling of keys.
   friend class gui_mb_host;
   // ---- Call lists (gui_call_lists.cpp) ----
@@ -727,6 +725,13 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // this GUI owns (gui_fetch_wiring.cpp).
   gui_fetch_wiring fetch_wiring_{*this};
 
+  // ---- Members of the minibrowser (gui_minibrowser) ----
+  // The browser on the display, the calls and the call-list screens, with
+  // its host on this GUI; built after the components it is handed.
+  gui_minibrowser mb_{*this,           display_, links_.settings,    machine_,         selection_list,
+                      fetch_,          audio_,   calls_,             call_list_screens_, inactivity_timer,
+                      screen_stack_};
+
   // ---- Members of the function-key actions (gui_fkey_actions) ----
   // What the configurable keys do, running the key definitions on this
   // GUI (fkey_glue); the function-key action members above forward to it.
@@ -751,11 +756,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // the idle, menu, settings and wizard members above forward to it
   // (gui_screens.cpp).
   gui_screens& screens_component() { return screens_; }
-  // The browser once built, and built on first use (gui_screens.cpp).
-  minibrowser::browser* built_browser();
-  minibrowser::browser& document_browser();
-  screen_documents screen_documents_{[this] { return built_browser(); },
-                                     [this]() -> minibrowser::browser& { return document_browser(); }};
+  // The documents on this GUI's browser.
+  screen_documents screen_documents_{[this] { return &mb_.browser; },
+                                     [this]() -> minibrowser::browser& { return mb_.browser; }};
   gui_screens screens_{links_,
                        {display_, selection_list, machine_, identities_, audio_, keys_, call_lists, calls_.ring_timer,
                         calls_, edit_, web_push_, dialing_, phonebook_, features_, fkey_actions_, inactivity_timer,

@@ -1,17 +1,11 @@
-// The GUI's resting and setup screens: the documents gui_screens works
-// on, and the idle, menu, settings and wizard members of gui_object, which
-// forward to the component.
+// The GUI's resting and setup screens: the idle, menu, settings and wizard
+// members of gui_object, which forward to the component.
 
 #include "gui/base/setting_reads.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
 #include "settings/presence_lists.h"
 #include "sip/sip_interface.h"
-
-// ---- The documents -------------------------------------------------------------
-
-minibrowser::browser* gui_object::built_browser() { return mb_component_ ? &mb_component_->browser : nullptr; }
-minibrowser::browser& gui_object::document_browser() { return mb_component().browser; }
 
 // ---- Idle screen -------------------------------------------------------------
 

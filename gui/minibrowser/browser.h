@@ -14,8 +14,10 @@
 // GUI's state from the state machine; it draws on the canvas and soft keys
 // of the display it is handed, counts the calls it is handed, and fills
 // and draws the GUI's selection list it is handed; what else it needs of
-// the GUI and the phone it asks and tells on its events. It owns its
-// contexts, variables and timers.
+// the GUI and the phone it asks and tells on its events. It answers itself
+// what the calls and the call-list screens ask of documents, subscribed to
+// their events for its lifetime. It owns its contexts, variables and
+// timers.
 
 #include <bitset>
 #include <memory>
@@ -25,6 +27,8 @@
 #include "core/str.h"
 #include "core/uri.h"
 #include "gui/base/selection_list.h"
+#include "gui/calls/calls_events.h"
+#include "gui/lists/call_list_screens.h"
 #include "gui/minibrowser/context.h"
 #include "gui/minibrowser/document_cache.h"
 #include "gui/minibrowser/browser_events.h"
@@ -73,10 +77,11 @@ class browser {
   // the GUI's one selection list, which documents fill and draw; the GUI's
   // state is read and changed on `machine`; `fetch` holds the pending
   // firmware update; `audio` plays a document's ringback; `calls` are
-  // counted and their ringback read; `state_timer` is the screens'
-  // inactivity timer, stopped before a dial.
+  // counted and their ringback read; `call_lists` are the call-list
+  // screens whose documents it shows; `state_timer` is the screens'
+  // inactivity timer, stopped before a dial. Each outlives the browser.
   browser(gui_display& display, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list,
-          gui_fetch& fetch, gui_audio& audio, gui_calls& calls, timeout& state_timer);
+          gui_fetch& fetch, gui_audio& audio, gui_calls& calls, CallListsUtils& call_lists, timeout& state_timer);
   ~browser();
   browser(const browser&) = delete;
   browser& operator=(const browser&) = delete;
@@ -237,6 +242,38 @@ class browser {
   friend class mb_context;
   class parse_budget;
 
+  // What the calls ask of the documents (answers.cpp).
+  class calls_answers final : public calls_events {
+   public:
+    calls_answers(browser& b, calls_event_list& events);
+    void call_ended_over_document() override;
+    void call_screen_due() override;
+    void document_key_tone_mode(int& mode) override;
+
+   private:
+    browser& b_;
+    calls_events_registration registration_;
+  };
+
+  // What the call-list screens ask of their documents (answers.cpp).
+  class call_list_answers final : public call_list_events {
+   public:
+    call_list_answers(browser& b, call_list_event_list& events);
+    void has_function(const str& name, bool& has) override;
+    void add_function(const str& name, std::function<str(const str& argument)> function) override;
+    void open_document(const str& path, const str& fragment,
+                       std::function<void(int arg, const str& selected_value)> listener, bool& opened) override;
+    void document_shown(str& file_name, str& url, bool& shown) override;
+    void close_document() override;
+    void refresh_document() override;
+    void selected_item_id(str& id) override;
+    void select_item_by_id(const str& id) override;
+
+   private:
+    browser& b_;
+    call_list_events_registration registration_;
+  };
+
   void erase_context(const mb_context* context);
   str edit_buffer() { return events.ask(&browser_events::edit_buffer, str()); }
   int input_mode() { return events.ask(&browser_events::input_mode, 0); }
@@ -328,6 +365,9 @@ class browser {
   // Fetch results check this before touching the browser: a fetch may
   // answer after the browser is gone.
   std::shared_ptr<int> alive_;
+
+  calls_answers calls_answers_;
+  call_list_answers call_list_answers_;
 };
 
 // Registers the pop-up message's state and the document over the screens

@@ -10,6 +10,7 @@
 #include "core/text_util.h"
 #include "core/var_set.h"
 #include "gui/base/services.h"
+#include "gui/calls/calls.h"
 #include "gui/display/display.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/state/state_machine.h"
@@ -18,7 +19,8 @@
 namespace minibrowser {
 
 browser::browser(gui_display& display, gui_settings_view& settings, gui_state_machine& machine,
-                 SelectionListCtx& list, gui_fetch& fetch, gui_audio& audio, gui_calls& calls, timeout& state_timer)
+                 SelectionListCtx& list, gui_fetch& fetch, gui_audio& audio, gui_calls& calls,
+                 CallListsUtils& call_lists, timeout& state_timer)
     : display_(display),
       canvas_(display.canvas),
       settings_(settings),
@@ -28,7 +30,10 @@ browser::browser(gui_display& display, gui_settings_view& settings, gui_state_ma
       audio_(audio),
       calls_(calls),
       state_timer_(state_timer),
-      next_context_id_(static_cast<int>(time(nullptr))), alive_(std::make_shared<int>(0)) {}
+      next_context_id_(static_cast<int>(time(nullptr))),
+      alive_(std::make_shared<int>(0)),
+      calls_answers_(*this, calls.events),
+      call_list_answers_(*this, call_lists.events) {}
 
 browser::~browser() {
   alive_.reset();

@@ -159,7 +159,7 @@ void mb_test::SetUp() {
   set_file_uri_base_dir(str(PHONE_TEST_SOURCE_ROOT "/"));
   flush_target.canvas = &display.canvas;
   display.init_softkey_labels();
-  b = std::make_unique<browser>(display, view, machine, host.selection, fetch, audio, calls, state_timer);
+  b = std::make_unique<browser>(display, view, machine, host.selection, fetch, audio, calls, call_lists, state_timer);
   host_subscription.emplace(b->events, host);
   register_browser_states(screens, *b);
   host.machine = &machine;

@@ -28,6 +28,9 @@
 #include "gui/fetch/fetch.h"
 #include "gui/gui_world.h"
 #include "gui/identities/identities.h"
+#include "gui/lists/call_list_screens.h"
+#include "models/presence.h"
+#include "support/quiet_call_lists.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/state/state_machine.h"
 #include "support/logged.h"
@@ -179,8 +182,9 @@ class fake_settings_view : public gui_settings_view {
 };
 
 // A browser whose events the fake host answers, on a real state machine
-// (Idle first, the browser's screens registered), a real display and real
-// calls (no channel until a test adds one), on the manual clock, with the phone's `$`
+// (Idle first, the browser's screens registered), a real display, real
+// calls (no channel until a test adds one) and real call-list screens, on
+// the manual clock, with the phone's `$`
 // functions registered and the repository as the page folder (so the
 // built-in screens are xml/gui/... of the source tree).
 class mb_test : public ::testing::Test {
@@ -236,6 +240,9 @@ class mb_test : public ::testing::Test {
   SelectionListCtx edit_list;
   gui_edit edit{view, services, identities.identities, machine, edit_list, display};
   gui_calls calls{view, services, identities, audio, display, edit, machine, nullptr};
+  // Call-list screens on lists with nothing behind them.
+  quiet_call_lists lists;
+  CallListsUtils call_lists{view, lists.lists, lists.contacts, world.presence};
   state_machine_events_registration machine_subscription{machine.events, machine_host};
   std::unique_ptr<minibrowser::browser> b;
   std::optional<minibrowser::browser_events_registration> host_subscription;

@@ -226,4 +226,45 @@ TEST_F(keys, HookSwitchLeavesAFullScreenDocumentThatDoesNotTakeIt) {
   }
 }
 
+// The calls ask the browser itself: the key tones of the shown document,
+// the call screen's redraw (the document draws itself), and a call that
+// ends over a document closes every one.
+TEST_F(keys, TheCallsAskTheShownDocument) {
+  int redraws = 0;
+  screens.register_state(gui_state::idle, {.display = [&redraws](bool) { ++redraws; }});
+  EXPECT_EQ(calls.events.ask(&calls_events::document_key_tone_mode, -2), -1);
+  calls.events.raise(&calls_events::call_screen_due);
+  advance(500);
+  EXPECT_GT(redraws, 0);
+  open("<QeltIPPhoneText dtmf='on'><Text>t</Text></QeltIPPhoneText>");
+  open("<QeltIPPhoneText dtmf='off'><Text>t</Text></QeltIPPhoneText>");
+  EXPECT_EQ(calls.events.ask(&calls_events::document_key_tone_mode, -2), 0);
+  redraws = 0;
+  calls.events.raise(&calls_events::call_screen_due);
+  advance(500);
+  EXPECT_EQ(redraws, 0);
+  calls.events.raise(&calls_events::call_ended_over_document);
+  EXPECT_FALSE(b->has_context());
+  screens.register_state(gui_state::idle, {});
+}
+
+// The call-list screens ask the browser for their functions and
+// documents.
+TEST_F(keys, TheCallListScreensAskTheBrowser) {
+  EXPECT_TRUE(call_lists.events.ask(&call_list_events::has_function, false, str("lines")));
+  EXPECT_FALSE(call_lists.events.ask(&call_list_events::has_function, false, str("listed")));
+  call_lists.events.raise(&call_list_events::add_function, str("listed"),
+                          std::function<str(const str&)>([](const str& arg) { return "<" + arg + ">"; }));
+  EXPECT_TRUE(b->MbExpand("$(listed:x)") == "<x>");
+  str file, url;
+  EXPECT_FALSE(call_lists.events.ask(&call_list_events::document_shown, false, file, url));
+  bool opened = call_lists.events.ask(&call_list_events::open_document, false, str("xml/gui/message.xml"), str(),
+                                      std::function<void(int, const str&)>([](int, const str&) {}));
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(call_lists.events.ask(&call_list_events::document_shown, false, file, url));
+  EXPECT_STREQ(file.c_str(), "message.xml");
+  call_lists.events.raise(&call_list_events::close_document);
+  EXPECT_FALSE(b->is_active());
+}
+
 }  // namespace
