@@ -1,6 +1,5 @@
 // The minibrowser on the GUI: the host that tells documents of the list's
-// rested selection, hands Input objects to the Edit state, fetches through
-// fetch_url and reaches the settings and the components beside the
+// rested selection, fetches through fetch_url and reaches the settings and the components beside the
 // browser; and the gui_object members that forward to the browser.
 
 #include <map>
@@ -76,50 +75,6 @@ void gui_mb_host::on_list_inform(const str& timer_name, TimerManager* manager) {
 // ---- state machine, keys and text entry ------------------------------------------
 
 void gui_mb_host::execute_key(const str& key) { gui_.keys_component().unhandled_key(key); }
-void gui_mb_host::edit_buffer(str& text) { text = gui_.edit_component().edit_buffer; }
-
-void gui_mb_host::set_edit_buffer(const str& text) {
-  gui_.edit_component().edit_buffer = text;
-  gui_.edit_component().edit_cursor = text.length();
-}
-
-void gui_mb_host::input_mode(int& mode) { mode = gui_.edit_component().input_mode; }
-void gui_mb_host::set_input_mode(int mode) { gui_.edit_component().input_mode = mode; }
-
-// Letters, and digits of a document that predicts, go through the text
-// entry (multi-tap, the number the call lists and the phone book suggest);
-// other keys are appended as they are.
-void gui_mb_host::insert_typed_key(const str& key, bool predict) {
-  if ((gui_.edit_component().input_mode == 0 && !predict) || !key.is_number()) {
-    gui_.edit_component().edit_buffer += key;
-    gui_.edit_component().edit_cursor = gui_.edit_component().edit_buffer.length();
-    return;
-  }
-  str identity_text;
-  gui_.edit_component().edit_cursor = gui_.edit_component().edit_buffer.length();
-  gui_.edit_component().insert_typed_key(predict, identity_text, 0);
-}
-
-void gui_mb_host::take_multitap_back(bool& was) {
-  was = gui_.edit_component().back_by_multitap != 0;
-  gui_.edit_component().back_by_multitap = 0;
-}
-
-void gui_mb_host::open_edit(const minibrowser::edit_request& request) {
-  gui_.edit_component().edit_name.clear();
-  gui_.edit_component().edit_hint.clear();
-  gui_.edit_component().edit_message.clear();
-  gui_.edit_component().edit_request_callback = nullptr;
-  gui_.edit_component().edit_credentials_callback = nullptr;
-  gui_.edit_component().edit_callback = nullptr;
-  gui_.edit_component().edit_choice = request.edit_type;
-  gui_.edit_component().input_mode = request.input_mode;
-  gui_.edit_component().edit_return_state = gui_.machine_.state;
-  gui_.edit_component().edit_title = request.title;
-  set_edit_buffer(request.text);
-  gui_.goto_state(gui_state::edit);
-}
-
 // ---- fetching ------------------------------------------------------------------
 
 void gui_mb_host::fetch(const WebUri& uri, int option, minibrowser::fetch_done done) {

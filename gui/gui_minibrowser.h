@@ -1,7 +1,7 @@
 #pragma once
 // The GUI's side of the minibrowser: the host that answers the
-// browser's events (the selection list's rested selection, the text entry
-// and Edit state, fetches, dialling, the keys, the phone book, LEDs, dial
+// browser's events (the selection list's rested selection, fetches,
+// dialling, the keys, the phone book, LEDs, dial
 // URIs, the CMC, query variables and the documents' effects); and the
 // browser itself (handed the display, the calls, the call-list screens and
 // the GUI's selection list). gui_object owns one, built with it
@@ -25,13 +25,6 @@ class gui_mb_host : public minibrowser::browser_events {
   void list_set_listener(int arg, minibrowser::list_listener listener) override;
 
   void execute_key(const str& key) override;
-  void edit_buffer(str& text) override;
-  void set_edit_buffer(const str& text) override;
-  void input_mode(int& mode) override;
-  void set_input_mode(int mode) override;
-  void insert_typed_key(const str& key, bool predict) override;
-  void take_multitap_back(bool& was) override;
-  void open_edit(const minibrowser::edit_request& request) override;
 
   void fetch(const WebUri& uri, int option, minibrowser::fetch_done done) override;
   void replace_query_variables(WebUri& uri) override;
@@ -54,10 +47,11 @@ class gui_mb_host : public minibrowser::browser_events {
 // answers its events.
 struct gui_minibrowser {
   // The browser's screens go onto `stack`.
-  gui_minibrowser(gui_object& gui, gui_display& display, gui_settings_view& settings, gui_state_machine& machine,
+  gui_minibrowser(gui_object& gui, gui_display& display, gui_edit& edit, gui_settings_view& settings,
+                  gui_state_machine& machine,
                   SelectionListCtx& list, gui_fetch& fetch, gui_audio& audio, gui_calls& calls,
                   CallListsUtils& call_lists, timeout& state_timer, gui_screen_stack& stack)
-      : host(gui), browser(display, settings, machine, list, fetch, audio, calls, call_lists, state_timer) {
+      : host(gui), browser(display, edit, settings, machine, list, fetch, audio, calls, call_lists, state_timer) {
     minibrowser::register_browser_states(stack, browser);
   }
   gui_mb_host host;

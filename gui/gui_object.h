@@ -726,11 +726,11 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_fetch_wiring fetch_wiring_{*this};
 
   // ---- Members of the minibrowser (gui_minibrowser) ----
-  // The browser on the display, the calls and the call-list screens, with
+  // The browser on the display, the text entry, the calls and the
+  // call-list screens, with
   // its host on this GUI; built after the components it is handed.
-  gui_minibrowser mb_{*this,           display_, links_.settings,    machine_,         selection_list,
-                      fetch_,          audio_,   calls_,             call_list_screens_, inactivity_timer,
-                      screen_stack_};
+  gui_minibrowser mb_{*this,   display_,       edit_,  links_.settings,    machine_,         selection_list,
+                      fetch_,  audio_,         calls_, call_list_screens_, inactivity_timer, screen_stack_};
 
   // ---- Members of the function-key actions (gui_fkey_actions) ----
   // What the configurable keys do, running the key definitions on this

@@ -12,8 +12,9 @@
 //
 // It reads settings and texts from the settings view it is given, and the
 // GUI's state from the state machine; it draws on the canvas and soft keys
-// of the display it is handed, counts the calls it is handed, and fills
-// and draws the GUI's selection list it is handed; what else it needs of
+// of the display it is handed, types into the text entry it is handed and
+// opens its Edit state, counts the calls it is handed, and fills and draws
+// the GUI's selection list it is handed; what else it needs of
 // the GUI and the phone it asks and tells on its events. It answers itself
 // what the calls and the call-list screens ask of documents, subscribed to
 // their events for its lifetime. It owns its contexts, variables and
@@ -38,6 +39,7 @@ class Canvas;
 class gui_audio;
 class gui_calls;
 class gui_display;
+class gui_edit;
 class gui_fetch;
 class gui_screen_stack;
 class gui_settings_view;
@@ -64,6 +66,14 @@ list<str> split_by_first_char(const str& text);
 // The rest of the first line of `text` that begins with `prefix` (no case).
 str get_line_value(const str& prefix, const str& text);
 
+// The Edit state as an Input object starts it.
+struct edit_request {
+  int edit_type = 4;   // 0 digits, 13 digits * #, 4/14/15 text, 11 password
+  int input_mode = 2;  // 0 "123", 1 "abc", 2 "ABC"
+  str title;
+  str text;  // the buffer, cursor after its last character
+};
+
 // How the GUI key dispatcher goes on after the document saw a key.
 struct key_route {
   bool handled = false;  // the document consumed the key
@@ -73,15 +83,17 @@ struct key_route {
 
 class browser {
  public:
-  // `display` holds the canvas and the soft keys documents draw; `list` is
+  // `display` holds the canvas and the soft keys documents draw; `edit` is
+  // the text entry an Input object and the search lists type into; `list` is
   // the GUI's one selection list, which documents fill and draw; the GUI's
   // state is read and changed on `machine`; `fetch` holds the pending
   // firmware update; `audio` plays a document's ringback; `calls` are
   // counted and their ringback read; `call_lists` are the call-list
   // screens whose documents it shows; `state_timer` is the screens'
   // inactivity timer, stopped before a dial. Each outlives the browser.
-  browser(gui_display& display, gui_settings_view& settings, gui_state_machine& machine, SelectionListCtx& list,
-          gui_fetch& fetch, gui_audio& audio, gui_calls& calls, CallListsUtils& call_lists, timeout& state_timer);
+  browser(gui_display& display, gui_edit& edit, gui_settings_view& settings, gui_state_machine& machine,
+          SelectionListCtx& list, gui_fetch& fetch, gui_audio& audio, gui_calls& calls, CallListsUtils& call_lists,
+          timeout& state_timer);
   ~browser();
   browser(const browser&) = delete;
   browser& operator=(const browser&) = delete;
@@ -275,10 +287,21 @@ class browser {
   };
 
   void erase_context(const mb_context* context);
-  str edit_buffer() { return events.ask(&browser_events::edit_buffer, str()); }
-  int input_mode() { return events.ask(&browser_events::input_mode, 0); }
-  void set_edit_buffer(const str& text) { events.raise(&browser_events::set_edit_buffer, text); }
-  void set_input_mode(int mode) { events.raise(&browser_events::set_input_mode, mode); }
+  // The text entry: its buffer (the cursor after the text) and mode (0
+  // 123, 1 abc, 2 ABC).
+  str edit_buffer() const;
+  int input_mode() const;
+  void set_edit_buffer(const str& text);
+  void set_input_mode(int mode);
+  // A typed key put into the buffer: letters, and digits of a document
+  // that predicts, through multi-tap and prediction, other keys as they
+  // are.
+  void insert_typed_key(const str& key, bool predict);
+  // True once after the multi-tap entry itself injected "F_BACK".
+  bool take_multitap_back();
+  // The Edit state with the request's fields, returning to the current
+  // state; its auxiliary buffer and target name emptied.
+  void open_edit(const edit_request& request);
   // A document key's label (slot 0..3 is soft key 60..63).
   void set_document_label(int slot, const str& label);
   str document_label(int slot) const;
@@ -317,6 +340,7 @@ class browser {
   void open_message_screen();
 
   gui_display& display_;
+  gui_edit& edit_;
   Canvas& canvas_;
   gui_settings_view& settings_;
   gui_state_machine& machine_;

@@ -1,10 +1,10 @@
 #pragma once
 // What the browser asks of and tells the components beside and above it
 // (the phone book, the keys' LEDs and dispatch, dialling, the call
-// features, the call and contact lists, the action URLs) and of the text
-// entry and the fetches: each subscribes to browser::events for its own
-// lifetime. A question's answer keeps the
-// value it is raised with unless a subscriber sets it.
+// features, the call and contact lists, the action URLs) and of the
+// fetches: each subscribes to browser::events for its own lifetime. A
+// question's answer keeps the value it is raised with unless a subscriber
+// sets it.
 
 #include <functional>
 
@@ -53,14 +53,6 @@ enum class effect {
 // the selection rested for `arg` milliseconds.
 using list_listener = std::function<void(int arg, const str& selected_value)>;
 
-// The Edit state as an Input object starts it.
-struct edit_request {
-  int edit_type = 4;   // 0 digits, 13 digits * #, 4/14/15 text, 11 password
-  int input_mode = 2;  // 0 "123", 1 "abc", 2 "ABC"
-  str title;
-  str text;  // the buffer, cursor after its last character
-};
-
 // A fetch result: HTTP status (or a client's own code) and the body.
 using fetch_done = std::function<void(int status, const str& body)>;
 
@@ -82,15 +74,6 @@ class browser_events {
   // to the listener; none (or 0 ms) stops telling.
   virtual void list_set_listener(int /*arg*/, list_listener /*listener*/) {}
 
-  // Text entry: the edit buffer (its cursor after the text), the mode (0
-  // 123, 1 abc, 2 ABC), and a typed key put into the buffer (multi-tap in
-  // letter modes, with prediction).
-  virtual void set_edit_buffer(const str& /*text*/) {}
-  virtual void set_input_mode(int /*mode*/) {}
-  virtual void insert_typed_key(const str& /*key*/, bool /*predict*/) {}
-  // The Edit state with the request's fields, returning to the current
-  // state; its auxiliary buffer and target name emptied.
-  virtual void open_edit(const edit_request& /*request*/) {}
   // An http, https, tftp or file (only below the page folder) address or
   // qelt://mb_exit to fetch; its log line leaves user and password out.
   // `done` may run inside the call (local files) or later, or never for a
@@ -98,12 +81,6 @@ class browser_events {
   virtual void fetch(const WebUri& /*uri*/, int /*option*/, fetch_done /*done*/) {}
 
   // ---- Questions ----
-  // The edit buffer and the input mode; empty and 0 by default.
-  virtual void edit_buffer(str& /*text*/) {}
-  virtual void input_mode(int& /*mode*/) {}
-  // True once after the multi-tap entry itself injected "F_BACK"; false by
-  // default.
-  virtual void take_multitap_back(bool& /*was*/) {}
   // The entries of the local phone book as list texts, with the data of
   // each (its record id); none by default.
   virtual void addressbook_list(list<str>& /*items*/, list<str>& /*values*/) {}

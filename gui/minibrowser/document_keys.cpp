@@ -8,6 +8,7 @@
 #include "core/var_set.h"
 #include "gui/base/services.h"
 #include "gui/display/display.h"
+#include "gui/edit/edit.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/private.h"
 #include "gui/state/state_machine.h"
@@ -61,6 +62,32 @@ void browser::flush_display() { display_.flush(true); }
 void browser::draw_softkeys() {
   display_.draw_softkeys();
   display_.flush(true);
+}
+
+str browser::edit_buffer() const { return edit_.edit_buffer; }
+int browser::input_mode() const { return edit_.input_mode; }
+
+void browser::set_edit_buffer(const str& text) {
+  edit_.edit_buffer = text;
+  edit_.edit_cursor = text.length();
+}
+
+void browser::set_input_mode(int mode) { edit_.input_mode = mode; }
+
+void browser::insert_typed_key(const str& key, bool predict) {
+  if ((edit_.input_mode == 0 && !predict) || !key.is_number()) {
+    set_edit_buffer(edit_.edit_buffer + key);
+    return;
+  }
+  str identity_text;
+  edit_.edit_cursor = edit_.edit_buffer.length();
+  edit_.insert_typed_key(predict, identity_text, 0);
+}
+
+bool browser::take_multitap_back() {
+  bool was = edit_.back_by_multitap != 0;
+  edit_.back_by_multitap = 0;
+  return was;
 }
 
 void browser::MbParseSoftKeys(const xml_tree& object) {
@@ -379,7 +406,7 @@ bool browser::MbKeyLists(const str& k) {
       c->save_selection();
     }
     MbRelayoutList();
-    if (events.ask(&browser_events::take_multitap_back, false)) return false;
+    if (take_multitap_back()) return false;
     re_arm_search(*c);
     return false;
   }
@@ -389,7 +416,7 @@ bool browser::MbKeyLists(const str& k) {
       list_.select(0);
       c->save_selection();
     }
-    events.raise(&browser_events::insert_typed_key, k, c->predict != 0);
+    insert_typed_key(k, c->predict != 0);
     c->typed = edit_buffer();
     MbRelayoutList();
     re_arm_search(*c);

@@ -9,8 +9,10 @@
 #include "gui/base/services.h"
 #include "gui/calls/calls.h"
 #include "gui/display/display.h"
+#include "gui/edit/edit.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/private.h"
+#include "gui/state/state_machine.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -193,7 +195,22 @@ void browser::MbParseInput(const xml_tree& object) {
   }
   request.text = c.input_default;
   c.load_state = mb_shown;
-  events.raise(&browser_events::open_edit, request);
+  open_edit(request);
+}
+
+void browser::open_edit(const edit_request& request) {
+  edit_.edit_name.clear();
+  edit_.edit_hint.clear();
+  edit_.edit_message.clear();
+  edit_.edit_request_callback = nullptr;
+  edit_.edit_credentials_callback = nullptr;
+  edit_.edit_callback = nullptr;
+  edit_.edit_choice = request.edit_type;
+  edit_.input_mode = request.input_mode;
+  edit_.edit_return_state = machine_.state;
+  edit_.edit_title = request.title;
+  set_edit_buffer(request.text);
+  machine_.goto_state(gui_state::edit);
 }
 
 void browser::MbParseDirectory(const xml_tree& object) {

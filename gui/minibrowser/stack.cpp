@@ -18,10 +18,11 @@
 
 namespace minibrowser {
 
-browser::browser(gui_display& display, gui_settings_view& settings, gui_state_machine& machine,
+browser::browser(gui_display& display, gui_edit& edit, gui_settings_view& settings, gui_state_machine& machine,
                  SelectionListCtx& list, gui_fetch& fetch, gui_audio& audio, gui_calls& calls,
                  CallListsUtils& call_lists, timeout& state_timer)
     : display_(display),
+      edit_(edit),
       canvas_(display.canvas),
       settings_(settings),
       machine_(machine),

@@ -55,16 +55,22 @@ TEST_F(gui_documents, DigitsOfAPredictingDocumentAreCompleted) {
   gui_phonebook& book = gui->phonebook_component();
   auto entry = book.tbook_make_record(str("123456"));
   book.tbook_change_number(entry, str("Ann"), 1);
-  gui->state_machine().state = gui_state::minibrowser;
   gui->dialing_component().guess_active = 1;
-  gui->edit_component().input_mode = 0;
-  gui_mb_host host(*gui);
+  minibrowser::browser& browser = gui->mb_component().browser;
   for (bool predict : {false, true}) {
+    gui->mb_clear_contexts();
+    gui->MbOpenUrl(str("<QeltIPPhoneMenu speedselect='off' predict='") + (predict ? "on" : "off") +
+                       "'><InputField><Prompt>Find: </Prompt></InputField>"
+                       "<MenuItem><Name>m</Name></MenuItem></QeltIPPhoneMenu>",
+                   true, WebUri());
+    advance(300);
+    ASSERT_TRUE(browser.is_active()) << predict;
+    gui->edit_component().input_mode = 0;
     gui->edit_component().edit_buffer = "123";
     gui->edit_component().edit_cursor = 3;
     gui->dialing_component().dial_text.clear();
     gui->keys_component().last_key.key = "4";
-    host.insert_typed_key(str("4"), predict);
+    browser.MbDispatchKey(str("4"));
     EXPECT_EQ(gui->edit_component().edit_buffer, "1234") << predict;
     EXPECT_EQ(gui->dialing_component().dial_text, predict ? str("Ann <123456>") : str()) << predict;
   }

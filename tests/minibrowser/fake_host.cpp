@@ -44,15 +44,6 @@ bool fake_host::on_key(const str& key) {
   return machine != nullptr && machine->on_key(key);
 }
 
-void fake_host::open_edit(const edit_request& request) {
-  last_edit = request;
-  edit = request.text;
-  mode = request.input_mode;
-  record("open_edit", str(request.edit_type, 0) + " " + str(request.input_mode, 0) + " " + request.title + "|" +
-                          request.text);
-  if (machine != nullptr) machine->goto_state(gui_state::edit);
-}
-
 void fake_host::fetch(const WebUri& uri, int option, fetch_done done) {
   record("fetch", uri.ToString());
   if (uri.HasScheme("file")) {
@@ -159,7 +150,8 @@ void mb_test::SetUp() {
   set_file_uri_base_dir(str(PHONE_TEST_SOURCE_ROOT "/"));
   flush_target.canvas = &display.canvas;
   display.init_softkey_labels();
-  b = std::make_unique<browser>(display, view, machine, host.selection, fetch, audio, calls, call_lists, state_timer);
+  b = std::make_unique<browser>(display, edit, view, machine, host.selection, fetch, audio, calls, call_lists,
+                                state_timer);
   host_subscription.emplace(b->events, host);
   register_browser_states(screens, *b);
   host.machine = &machine;

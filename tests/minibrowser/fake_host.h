@@ -55,12 +55,6 @@ class fake_host : public minibrowser::browser_events {
   std::vector<std::string> calls;  // "name arguments" of the recorded calls
   std::vector<pending_fetch> fetches;
 
-  // Text entry.
-  str edit;
-  int mode = 2;
-  bool multitap_back = false;
-  minibrowser::edit_request last_edit;
-
   // The GUI's selection list, drawn on a canvas of its own under a bar of
   // soft keys; each drawing is recorded as "list_draw <items>".
   struct list_screen : selection_list_events {
@@ -91,16 +85,6 @@ class fake_host : public minibrowser::browser_events {
 
   // --- browser_events -----------------------------------------------------------
   void execute_key(const str& key) override { record("execute_key", key); }
-  void edit_buffer(str& text) override { text = edit; }
-  void set_edit_buffer(const str& text) override { edit = text; }
-  void input_mode(int& m) override { m = mode; }
-  void set_input_mode(int m) override { mode = m; }
-  void insert_typed_key(const str& key, bool) override { edit += key; }
-  void take_multitap_back(bool& was) override {
-    was = multitap_back;
-    multitap_back = false;
-  }
-  void open_edit(const minibrowser::edit_request& request) override;
   void fetch(const WebUri& uri, int option, minibrowser::fetch_done done) override;
   void make_dial_uri(const str& number, str& uri) override { uri = str("sip:") + number + "@pbx.example"; }
   void remove_cmd(str& definition) override;

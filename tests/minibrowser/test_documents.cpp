@@ -286,10 +286,10 @@ TEST_F(documents, InputFlagsChooseTheTextEntry) {
                       "<InputFlags>") +
           c.flags + "</InputFlags></InputItem></QeltIPPhoneInput>")
              .c_str());
-    EXPECT_EQ(host.last_edit.input_mode, c.mode) << c.flags;
-    EXPECT_EQ(host.last_edit.edit_type, c.type) << c.flags;
+    EXPECT_EQ(edit.input_mode, c.mode) << c.flags;
+    EXPECT_EQ(edit.edit_choice, c.type) << c.flags;
     EXPECT_EQ(machine.state, gui_state::edit);
-    EXPECT_STREQ(host.last_edit.title.c_str(), "Name");
+    EXPECT_STREQ(edit.edit_title.c_str(), "Name");
   }
 }
 
@@ -307,14 +307,14 @@ TEST_F(documents, InputDefaultsFromSettingsOnlyInTrustedDocuments) {
       "<QeltIPPhoneInput><URL>http://apps.example/f</URL><InputItem><QueryStringParam> http_port </QueryStringParam>"
       "</InputItem><InputItem><DefaultValue>second</DefaultValue></InputItem></QeltIPPhoneInput>";
   open(form);
-  EXPECT_STREQ(host.last_edit.text.c_str(), "");
+  EXPECT_STREQ(edit.edit_buffer.c_str(), "");
   machine.state = gui_state::idle;
   b->MbClose(false, true);
   b->MbOpenXml("xml/gui/message.xml", true, str(), true);  // a trusted context to open it in
   advance(250);
   b->MbOpenUrl(form, false, top().uri);
   advance(250);
-  EXPECT_STREQ(host.last_edit.text.c_str(), "8080");
+  EXPECT_STREQ(edit.edit_buffer.c_str(), "8080");
 
   // A password setting's value is never the default without DefaultValue,
   // and with a password DefaultValue only in a trusted document.
@@ -323,18 +323,19 @@ TEST_F(documents, InputDefaultsFromSettingsOnlyInTrustedDocuments) {
       "<InputFlags>P</InputFlags><DefaultValue>$(set:admin_pass)</DefaultValue></InputItem></QeltIPPhoneInput>";
   b->MbOpenUrl(password_form, false, top().uri);
   advance(250);
-  EXPECT_STREQ(host.last_edit.text.c_str(), "secret");
+  EXPECT_STREQ(edit.edit_buffer.c_str(), "secret");
   machine.state = gui_state::idle;
   b->MbClose(false, true);
   open(password_form);
-  EXPECT_STREQ(host.last_edit.text.c_str(), "");
+  EXPECT_STREQ(edit.edit_buffer.c_str(), "");
 }
 
 TEST_F(documents, InputSubmission) {
+  edit.input_mode = 1;
   open("<QeltIPPhoneInput><URL>http://apps.example/s?a=TOK&amp;b=TOK#var:t=$[current_input]</URL><InputItem>"
        "<InputToken>TOK</InputToken></InputItem></QeltIPPhoneInput>");
   ASSERT_EQ(machine.state, gui_state::edit);
-  host.edit = "a b/c";
+  edit.edit_buffer = "a b/c";
   b->set_last_key("F_OK");
   machine.goto_state(gui_state::minibrowser);
   EXPECT_EQ(host.fetched_url(0), "http://apps.example:80/s?a=a%20b%2fc&b=a%20b%2fc#var:t=a b/c");
@@ -344,11 +345,11 @@ TEST_F(documents, InputSubmission) {
   host.fetches.clear();
   open("<QeltIPPhoneInput><URL>http://apps.example/q</URL><InputItem><QueryStringParam>name</QueryStringParam>"
        "</InputItem></QeltIPPhoneInput>");
-  host.edit = "x&y";
+  edit.edit_buffer = "x&y";
   b->set_last_key("ENTER");
   machine.goto_state(gui_state::minibrowser);
   EXPECT_EQ(host.fetched_url(0), "http://apps.example:80/q?name=x%26y");
-  EXPECT_EQ(host.mode, 2);  // the mode of before the form
+  EXPECT_EQ(edit.input_mode, 1);  // the mode of before the form
 
   // F_ABORT closes the form's context; CANCEL goes back.
   machine.state = gui_state::idle;

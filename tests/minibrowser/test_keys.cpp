@@ -149,7 +149,7 @@ TEST_F(keys, SpeedSelect) {
   for (const speed_case& c : cases) {
     b->MbClose(false, true);
     host.fetches.clear();
-    host.edit.clear();
+    edit.edit_buffer.clear();
     open(menu(25, c.attributes).c_str());
     advance(300);
     for (const char* d = c.digits; *d != 0; ++d) {
@@ -187,7 +187,7 @@ TEST_F(keys, SearchListQueriesAfterTheMinimumAndDelay) {
   press("F_BACK");
   advance(1000);
   EXPECT_TRUE(host.fetches.empty());
-  EXPECT_STREQ(host.edit.c_str(), "12");
+  EXPECT_STREQ(edit.edit_buffer.c_str(), "12");
   // The submit key on the first line loads the other URL.
   press("F_OK");
   EXPECT_EQ(host.fetched_url(0), "http://apps.example:80/all");
