@@ -217,7 +217,6 @@ void gui_object::MbAddVar(const str& name, const str& kind, mb_function handler,
   mb_component().browser.MbAddFunction(kind, name, handler, value, global);
 }
 
-void gui_object::MbRemoveVar(const str& kind, const str& name) { mb_component().browser.MbRemoveVar(kind, name); }
 
 bool gui_object::MbOpenXml(const str& path, bool new_context, const str& fragment, bool trusted) {
   return mb_component().browser.MbOpenXml(path, new_context, fragment, trusted);
@@ -227,16 +226,12 @@ void gui_object::MbOpenUrl(const str& source, bool new_context, const WebUri& ur
   mb_component().browser.MbOpenUrl(source, new_context, uri);
 }
 
-void gui_object::MbLoadUrl(const WebUri& uri, bool new_context, bool force) {
-  mb_component().browser.MbLoadUrl(uri, new_context, force);
-}
 
 // Loaded into the front context like a link, so that the document keeps
 // its address: going back from the documents it leads to fetches it again.
 void gui_object::MbFetchDocument(const WebUri& uri) {
   mb_component().browser.MbLoadUrl(replace_query_variables(uri, str(), str()), false, false);
 }
-bool gui_object::MbOnKey(const str& key) { return mb_component().browser.MbOnKey(key); }
 void gui_object::mb_release_key_busy() { mb_component().browser.release_key_busy(); }
 void gui_object::MbClose(bool suspend, bool all) { mb_component().browser.MbClose(suspend, all); }
 void gui_object::MbRefresh() { mb_component().browser.MbRefresh(); }

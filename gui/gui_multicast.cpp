@@ -16,7 +16,9 @@ void gui_call_features_listener::multicast_page_opened() {
   gui_.MbOpenXml(str("xml/gui/state_multicast.xml"));
 }
 
-void gui_call_features_listener::multicast_page_closed() { gui_.MbRemoveVar(str("Text"), str("generate")); }
+void gui_call_features_listener::multicast_page_closed() {
+  gui_.mb_component().browser.MbRemoveVar(str("Text"), str("generate"));
+}
 
 void gui_call_features_listener::multicast_streams_changed() {
   gui_.MbRefresh();

@@ -354,11 +354,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // A `$`-function (or, without one, a value) of the documents
   // (gui/minibrowser/function_vars.cpp).
   void MbAddVar(const str& name, const str& kind, mb_function handler, const str& value, bool global);
-  void MbRemoveVar(const str& kind, const str& name);
   // Opens a built-in document of the page folder (such as
   // "xml/gui/message.xml"); false, opening nothing, when it is missing.
   bool MbOpenXml(const str& path, bool new_context = false, const str& fragment = str(), bool trusted = false);
-  bool MbOnKey(const str& key);
   void mb_release_key_busy();
   // ---- Advice of charge (gui_call_features.cpp, gui/call_features/aoc.cpp) ----
   static str acd_states_function(const str& arguments);
@@ -521,9 +519,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   ContactUtils& contact_list_screen();
   // ---- Phone-book entry screen (gui/phonebook/entry_state.cpp, entry_screen.cpp; forwards in gui_phonebook.cpp) ----
   // Minibrowser: a document opened from its text or address, the screen
-  // brought up, and a document fetched into the front context.
+  // brought up.
   void MbOpenUrl(const str& source, bool new_context, const WebUri& uri);
-  void MbLoadUrl(const WebUri& uri, bool new_context, bool force);
   // A document fetched into the front context (the web interface's
   // minibrowser page), the URL's "$" query values filled in.
   void MbFetchDocument(const WebUri& uri);
