@@ -22,7 +22,7 @@ constexpr int kEmptyNumber = 8;
 }  // namespace
 
 str gui_fkey_host::dial_uri(const str& number, int identity_index) {
-  return gui_.make_dial_uri(number, static_cast<unsigned>(identity_index), false, true, false);
+  return gui_.dialing_component().make_dial_uri(number, static_cast<unsigned>(identity_index), false, true, false);
 }
 
 void gui_fkey_host::forget_notify_bodies() {
@@ -42,7 +42,7 @@ int gui_fkey_host::make_call_with_options(const str& device, const str& number, 
   const int caller = gui_.identity_for_address(device, false);
   const unsigned identity =
       static_cast<unsigned>(caller >= 1 ? caller - 1 : gui_.identities_component().current_identity());
-  const str to = gui_.make_dial_uri(number, identity, false, true, true);
+  const str to = gui_.dialing_component().make_dial_uri(number, identity, false, true, true);
   str display, uri, params;
   parse_contact(to, display, uri, params, true);
   if (uri.empty()) return kEmptyNumber;
@@ -51,7 +51,7 @@ int gui_fkey_host::make_call_with_options(const str& device, const str& number, 
 }
 
 bool gui_fkey_host::connected_call(int& call_id) {
-  gui_object::channel_iterator c = gui_.find_channel(line_status::connected);
+  gui_object::channel_iterator c = gui_.calls_component().find_channel(line_status::connected);
   if (!c.valid()) return false;
   call_id = c->id;
   return true;
@@ -72,7 +72,7 @@ int gui_fkey_host::status_message_of_name(const str& name) {
 }
 
 bool gui_fkey_host::has_call_in_states(const list<int>& states) {
-  return gui_.find_channel(states, false, false).valid();
+  return gui_.calls_component().find_channel(states, false, false).valid();
 }
 
 bool gui_fkey_host::has_call() { return !gui_.calls_component().channels.empty(); }
@@ -127,7 +127,7 @@ void gui_fkey_actions_listener::redirect_always_target(int identity, str& target
   target = gui_.call_features_component().redirect_always_target(identity);
 }
 void gui_fkey_actions_listener::redirect_always_active(int identity, bool& active) {
-  active = gui_.redirect_always_active(identity);
+  active = gui_.call_features_component().redirect_always_active(identity);
 }
 void gui_fkey_actions_listener::redirect_call(const str& call_id, const str& reason, const str& local_uri,
                                               int identity, bool& redirected) {

@@ -1,6 +1,5 @@
 // The GUI's call features: what gui_call_features tells and asks, and
-// the call-completion, advice-of-charge, auto-redial, conference, pickup,
-// park and REFER members of gui_object, which forward to the component.
+// the transfer, park and redirection questions of the lower libraries.
 
 #include "gui/gui_call_features.h"
 
@@ -13,7 +12,7 @@
 // ---- What the call features tell ---------------------------------------------------
 
 void gui_call_features_listener::action_url(const str& event, const str& call_id) {
-  gui_.send_action_url(event, call_id, str(), 0);
+  gui_.action_urls_component().send_action_url(event, call_id, str());
 }
 void gui_call_features_listener::message_shown(const str& title, const str& text, int ms, int flag) {
   gui_.show_message(title, text, ms, flag);
@@ -44,15 +43,15 @@ void gui_call_features_listener::dial_due(int kind, const str& number, const str
 }
 
 void gui_call_features_listener::function_key_pressed(const str& key, bool& handled) {
-  handled = gui_.handle_fkey(key, true);
+  handled = gui_.fkey_actions_component().handle_fkey(key, true);
 }
 void gui_call_features_listener::remote_identity_text(const str& party, str& text) {
-  text = gui_.format_remote_identity(party);
+  text = gui_.phonebook_component().format_remote_identity(party);
 }
 void gui_call_features_listener::document_shown(bool& shown) { shown = gui_.minibrowser_owns_screen(); }
 void gui_call_features_listener::dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite,
                                           str& uri) {
-  uri = gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
+  uri = gui_.dialing_component().make_dial_uri(text, identity, plus, strip_tel, rewrite);
 }
 void gui_call_features_listener::speed_dial(str& number) { gui_.dialing_component().apply_speed_dial(number); }
 void gui_call_features_listener::dial_text(str& text) { text = gui_.dialing_.dial_text; }
@@ -67,17 +66,11 @@ void gui_call_features_listener::call_start(const str& number, const str& local_
 
 // ---- Transfer -------------------------------------------------------------------
 
-int gui_object::InterfaceTransfer(const str& a, const str& b, bool a_is_channel, bool b_is_channel) {
-  return features_.InterfaceTransfer(a, b, a_is_channel, b_is_channel);
-}
-void gui_object::if_transfer_done(const str& call_id, int flag) { features_.if_transfer_failed(call_id, flag != 0); }
 bool gui_object::take_private_transfer(const str& call_id) { return key_glue.take_safe_transfer(call_id.to_int(-1)); }
 
 // ---- Client matter codes ---------------------------------------------------------
 
-void gui_object::send_cmc_event(bool start) { features_.send_cmc_event(start); }
 void gui_object::cmc_for_active_call(bool end) { features_.cmc_for_active_call(end); }
-bool gui_object::cmc_key_action() { return features_.cmc_key_action(); }
 
 // ---- Pickup, park and REFER ----------------------------------------------------
 
@@ -87,16 +80,4 @@ bool gui_object::update_parked_call(const str& sip_call_id, const str& remote, c
 
 // ---- DND, forwarding and refusing calls ---------------------------------------------
 
-bool gui_object::dnd_allowed(int identity) { return features_.dnd_allowed(identity); }
-bool gui_object::redirect_always_active(int identity) { return features_.redirect_always_active(identity); }
 int gui_object::redirect_timeout_seconds(int identity) { return features_.redirect_timeout_seconds(identity); }
-void gui_object::update_redirection_state() { features_.update_redirection_state(); }
-void gui_object::update_dnd_state() { features_.update_dnd_state(); }
-
-// ---- The local conference --------------------------------------------------------
-
-unsigned gui_object::max_conference_members() const { return links_.host.max_conference_members(); }
-
-// ---- The Dialog list and screen ---------------------------------------------------
-
-void gui_object::build_dialog_list(list<str>& items, list<str>& values) { features_.build_dialog_list(items, values); }

@@ -26,9 +26,9 @@ void gui_call_lists::call_list_now(str& time_text, str& date_text) { gui_.screen
 str gui_call_lists::call_list_party_name(const ContactId& contact, const str& remote) {
   if (!contact.IsValid()) return str();
   str name;
-  for (const str& line : gui_.contact_display_texts(contact, false)) name += line + " ";
+  for (const str& line : gui_.phonebook_component().contact_display_texts(contact, false)) name += line + " ";
   if (!name.empty()) return name;
-  return gui_.format_remote_identity(remote, false, str(" "), str(), str());
+  return gui_.phonebook_component().format_remote_identity(remote, false, str(" "), str(), str());
 }
 
 void gui_call_lists::call_list_split_party(const str& party, str& display, str& uri) {
@@ -41,12 +41,12 @@ void gui_call_lists::call_list_split_party(const str& party, str& display, str& 
 void gui_call_lists::call_list_missed_seen() { gui_.screens_component().update_missed_calls_counter(1); }
 
 void gui_call_lists::call_list_missed_call(int identity_index) {
-  if (identity_index >= 0 && identity_index < gui_object::kIdentities)
+  if (identity_index >= 0 && identity_index < gui_identities::kIdentities)
     ++gui_.identities_component().identities[identity_index].missed_calls;
 }
 
 bool gui_call_lists::call_list_emergency_active() { return gui_.links_.emergency.is_call_active(); }
-ContactManagerRegistry& gui_call_lists::call_list_contacts() { return gui_.contact_registry(); }
+ContactManagerRegistry& gui_call_lists::call_list_contacts() { return gui_.links().contacts; }
 settings* gui_call_lists::call_list_settings() { return gui_.store(); }
 // The settings' store writes the newest entries into the call records first.
 void gui_call_lists::call_lists_store() {
@@ -57,7 +57,7 @@ void gui_call_lists::show_message(const str& title, const str& text, int ms) { g
 void gui_call_lists::now(str& time_text, str& date_text) { gui_.screens_component().local_date_time(time_text, date_text); }
 
 void gui_call_lists::party_text(const str& party, str& text) {
-  text = gui_.format_remote_identity(party, false, str(" "), str(), str());
+  text = gui_.phonebook_component().format_remote_identity(party, false, str(" "), str(), str());
 }
 
 void gui_call_lists::entry_name(const ContactId& contact, const str& remote, str& name) {
@@ -66,27 +66,28 @@ void gui_call_lists::entry_name(const ContactId& contact, const str& remote, str
 
 void gui_call_lists::save_to_phone_book(const str& name, const str& uri) {
   list<tbook_entry>::iterator entry;
-  if (gui_.tbook_find_or_make_record(uri, entry) || !entry.valid()) return;
-  gui_.tbook_change_number(entry, name, 1);
-  gui_.tbook_changed();
+  if (gui_.phonebook_component().tbook_find_or_make_record(uri, entry) || !entry.valid()) return;
+  gui_.phonebook_component().tbook_change_number(entry, name, 1);
+  gui_.phonebook_component().tbook_changed();
 }
 
 void gui_call_lists::identity_for_address(const str& address, int& identity) { identity = call_list_identity(address); }
 
 void gui_call_lists::make_call(const str& local, const str& number) {
-  gui_.dial(3, number, local.empty() ? gui_.usable_identity_address() : local, str());
+  gui_.calls_component().dial(3, number, local.empty() ? gui_.identities_component().usable_identity_address() : local,
+                              str(), false);
 }
 
 void gui_call_lists::prepare_to_dial(const str& number) {
   gui_.edit_component().edit_buffer = number;
   gui_.dialing_.dial_text = number;
   gui_.edit_component().edit_cursor = number.length();
-  gui_.goto_state(gui_state::edit_number);
+  gui_.state_machine().goto_state(gui_state::edit_number);
 }
 
 void gui_call_lists::transfer(const str& number, const str&, bool& done) {
-  gui_object::channel_iterator channel = gui_.find_channel(line_status::holding);
-  if (!channel.valid()) channel = gui_.find_channel(line_status::ringing);
+  gui_object::channel_iterator channel = gui_.calls_component().find_channel(line_status::holding);
+  if (!channel.valid()) channel = gui_.calls_component().find_channel(line_status::ringing);
   if (!channel.valid()) return;
   done = gui_.call_features_component().blind_transfer_channel(&channel, number);
 }

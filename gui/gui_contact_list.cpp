@@ -44,18 +44,23 @@ class contact_list_links final : public contact_list_events {
   void identity_registered(int n, bool& registered) override {
     registered = gui_.identities_component().identity_is_usable(n);
   }
-  void usable_identity_address(str& address) override { address = gui_.usable_identity_address(); }
+  void usable_identity_address(str& address) override {
+    address = gui_.identities_component().usable_identity_address();
+  }
   void show_message(const str& title, const str& text) override { gui_.show_message(title, text, 0, 0); }
   void transfer(const str& number, bool& done) override {
-    gui_object::channel_iterator call = gui_.find_channel(line_status::holding);
-    if (!call.valid()) call = gui_.find_channel(line_status::ringing);
+    gui_object::channel_iterator call = gui_.calls_component().find_channel(line_status::holding);
+    if (!call.valid()) call = gui_.calls_component().find_channel(line_status::ringing);
     if (!call.valid()) return;
     gui_.calls_component().marks.transfer_source = call;
     gui_.MbClose();
-    gui_.dial(gui_.audio_.audio_device, number, gui_.usable_identity_address(), str());
+    gui_.calls_component().dial(gui_.audio_.audio_device, number, gui_.identities_component().usable_identity_address(),
+                                str(), false);
     done = true;
   }
-  void delete_offhook_channels() override { gui_.delete_channels(line_status::offhook, 6); }
+  void delete_offhook_channels() override {
+    gui_.calls_component().delete_channels(line_status::offhook, line_status::offhook, 6);
+  }
   void transfer_target_pending(bool& pending) override {
     pending = gui_.calls_component().marks.awaiting_transfer_target;
   }

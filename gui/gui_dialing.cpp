@@ -1,6 +1,4 @@
-// The GUI's dialling: the answers to its events, the dial-plan and
-// completion members of gui_object, which forward to the component, and
-// the guess list on the dialling screen.
+// The GUI's dialling: the answers to its events and the dial URIs.
 
 #include "gui/gui_dialing.h"
 
@@ -12,7 +10,7 @@
 // ---- The answers to its events ------------------------------------------------
 
 void gui_dialing_reactions::number_lookup(const str& text, int kind) {
-  gui_object::request_info request;
+  gui_phonebook::request_info request;
   request.kind = kind;
   gui_.phonebook_component().request_number_lookup(text, request);
 }
@@ -22,13 +20,13 @@ void gui_dialing_reactions::book_guess(const str& typed, const str& shown, bool 
 }
 
 void gui_dialing_reactions::key_named(const str& key, dialing_key& facts) {
-  facts.function_key = gui_.is_function_key(key);
+  facts.function_key = gui_.fkey_actions_component().is_function_key(key);
   key_at(gui_fkey_actions::parse_fkey_index(key), facts);
 }
 
 void gui_dialing_reactions::key_at(int index, dialing_key& facts) {
   facts.index = index;
-  facts.configured = index >= 0 && index < gui_object::kFkeys;
+  facts.configured = index >= 0 && index < gui_keys::kFkeys;
   if (!facts.configured) return;
   facts.type = gui_.fkey_actions_component().fkey_type(index);
   facts.value = gui_.fkey_value(index);
@@ -38,7 +36,7 @@ void gui_dialing_reactions::key_at(int index, dialing_key& facts) {
 }
 
 void gui_dialing_reactions::function_key_pressed(const str& key, bool& handled) {
-  handled = gui_.handle_fkey(key, true);
+  handled = gui_.fkey_actions_component().handle_fkey(key, true);
 }
 void gui_dialing_reactions::audio_key(const str& key) { gui_.keys_component().update_audio_after_key(key); }
 void gui_dialing_reactions::entry_given_up() { gui_.call_features_component().finish_pending_conference(); }
@@ -62,8 +60,3 @@ void gui_dialing_reactions::close_message(int id) { gui_.close_message(id); }
 str gui_object::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) {
   return dialing_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
 }
-
-// ---- The dialling screen -----------------------------------------------------------
-
-bool gui_object::key_on_edit_number(const str& key) { return dialing_.key_on_edit_number(key); }
-void gui_object::display_on_edit_number(bool) { dialing_.display_on_edit_number(); }

@@ -1,6 +1,5 @@
 // The GUI's text entry and value editor: its event and question answered
-// by the GUI, and the Edit state's and the credential prompts' members of gui_object,
-// which forward to the component.
+// by the GUI.
 
 #include "gui/gui_edit.h"
 
@@ -12,13 +11,11 @@
 // out) ends the code entry the call was told of.
 void gui_edit_reactions::pin_editor_left() {
   gui_.keys_component().pin_return_state = gui_state::unset;
-  if (gui_.keys_component().pin_editor_open != 0) gui_.cmc_for_active_call(true);
+  if (gui_.keys_component().pin_editor_open != 0) gui_.call_features_component().cmc_for_active_call(true);
   gui_.keys_component().pin_editor_open = 0;
 }
 void gui_edit_reactions::inactivity_timer(timeout*& timer) { timer = &gui_.inactivity_timer; }
 
-// ---- The Edit state and the credential prompts on gui_object ------------------
-
-bool gui_object::key_on_edit(const str& key) { return edit_.key_on_edit(key); }
+// ---- The Edit state ---------------------------------------------------------
 
 void gui_object::cycle_input_mode() { edit_.cycle_input_mode(); }

@@ -1,5 +1,5 @@
 // The GUI's identities: the answers to their events and questions, and
-// the identity members of gui_object, which forward to the component.
+// the identity questions of the lower libraries.
 
 #include "gui/gui_identities_host.h"
 
@@ -11,7 +11,16 @@
 #include "gui/lists/call_list_screens.h"
 #include "utils/ntp.h"
 
-static_assert(gui_identities::kFunctionKeys == gui_object::kFkeys, "a log-off looks through every function key");
+static_assert(gui_identities::kFunctionKeys == gui_keys::kFkeys, "a log-off looks through every function key");
+
+namespace {
+
+// The time-synchronised event, with the identities as its data.
+void ntp_time_set(void* identities, int, const str&, const str&) {
+  static_cast<gui_identities*>(identities)->ntp_time_arrived();
+}
+
+}  // namespace
 
 // ---- The events ----------------------------------------------------------------
 
@@ -24,7 +33,7 @@ void gui_identities_reactions::call_lists_cleared(bool stored) {
 }
 void gui_identities_reactions::time_event_wanted() {
   constexpr int kTimeSynchronisedEvent = 4;
-  gui_.links().events.Subscribe(kTimeSynchronisedEvent, 0, gui_object::ntp_time_set, &gui_, str());
+  gui_.links().events.Subscribe(kTimeSynchronisedEvent, 0, ntp_time_set, &gui_.identities_component(), str());
 }
 
 // ---- The identities ------------------------------------------------------------
@@ -38,24 +47,13 @@ int gui_object::identity_for_address(const str& address, bool strict) {
 // ---- Registration reports and settings reloads ----------------------------------
 
 void gui_object::if_check_sync() { identities_.check_sync(); }
-void gui_object::if_proxy_config(const str& text) { identities_.if_proxy_config(text, dialing_.guess_active != 0); }
 void gui_object::if_completion_failed(const str& text) {
   identities_.if_completion_failed(text, {dialing_.guess_active != 0, dialing_.dial_text, edit_.edit_buffer});
 }
-void gui_object::if_number_guess(const str& guess) { if_completion_failed(guess); }
 
 // ---- Side events ------------------------------------------------------------------
 
 bool gui_object::has_channel(const str& call_id) { return calls_.find_channel_by_id_text(call_id).valid(); }
-void gui_object::ntp_time_set(void* gui, int, const str&, const str&) {
-  static_cast<gui_object*>(gui)->identities_component().ntp_time_arrived();
-}
-
-// ---- The selection screen --------------------------------------------------------
-
-str gui_object::display_light_mode_name() const {
-  return gui_identities::display_light_mode_name(static_cast<int>(display_.display_light));
-}
 
 // ---- The questions ----------------------------------------------------------------
 

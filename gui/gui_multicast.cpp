@@ -22,5 +22,6 @@ void gui_call_features_listener::multicast_page_closed() {
 
 void gui_call_features_listener::multicast_streams_changed() {
   gui_.MbRefresh();
-  if (gui_.machine_.state == gui_state::multicast && !gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
+  if (gui_.machine_.state == gui_state::multicast && !gui_.minibrowser_owns_screen())
+    gui_.state_machine().DisplayState(false, false);
 }

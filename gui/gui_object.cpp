@@ -36,19 +36,11 @@ void gui_object::show_provisioning_message(const str& title_key, const str& text
   fetch_.show_provisioning_message(title_key, text_key, ms, id);
 }
 
-void gui_object::SoftwareUpdate() { fetch_.software_update(); }
-
-void gui_object::send_action_url(const str& event, const str& call_id, const str& parameter, int) {
-  action_urls_.send_action_url(event, call_id, parameter);
-}
-
 WebUri gui_object::replace_query_variables(const WebUri& url, const str& call_id, const str& led_text) {
   return action_urls_.replace_query_variables(url, call_id, led_text);
 }
 
 // ---- The pushed call view, the status texts and the web call commands ----
-
-void gui_object::push_web_line_state() { web_push_.push_web_line_state(); }
 
 str gui_object::memory_statistics() {
   const web_status_extras extras{static_cast<unsigned>(phonebook_.tbook_entries.count()),
@@ -59,20 +51,9 @@ str gui_object::memory_statistics() {
 str gui_object::html_state_dump() {
   web_state_extras extras;
   extras.contrast = screens_.contrast;
-  for (int led = 0; led < kLeds; ++led) {
+  for (int led = 0; led < gui_keys::kLeds; ++led) {
     extras.led_modes.push_back(::led_mode_text(keys_.led_states[led]));
     extras.led_colors.push_back(::led_color_text(keys_.led_params[led]));
   }
   return web_status_.html_state_dump(extras);
-}
-str gui_object::html_identities_dump() { return web_status_.html_identities_dump(); }
-str gui_object::registrations_html(int index, int) { return web_status_.registrations_html(index); }
-
-str gui_object::remote_command(int type, const str& call_id, const str& second_call_id, const str& target,
-                               const str& calling_device) {
-  return web_commands_.remote_command(type, call_id, second_call_id, target, calling_device);
-}
-
-void gui_object::web_remote_command(const str& command, const str& number, const str& line, const str& extra) {
-  web_commands_.web_remote_command(command, number, line, extra);
 }

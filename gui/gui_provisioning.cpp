@@ -19,17 +19,13 @@ language_lists gui_object::languages() {
 }
 
 void gui_object::gui_texts_changed(bool redraw) {
-  init_softkey_labels();
-  if (redraw) DisplayState(false, false);
+  display_.init_softkey_labels();
+  if (redraw) machine_.DisplayState(false, false);
 }
 
 void gui_object::request_plug_and_play() { links_.sip.pnp_pending = 1; }
 
 void gui_object::reload_moh_file() { links_.media.ReloadMohFile(); }
-
-bool gui_object::cancel_provisioning_retries(bool go_to_wizard) {
-  return provisioning_cancel_retries(*this, gui_state_machine::state_name(machine_.state), go_to_wizard);
-}
 
 void gui_object::load_config() { provisioning_load_config(*this); }
 

@@ -35,7 +35,7 @@ void register_status_callbacks(gui_object& gui) {
                       [&gui](var_set&) { show_swupd_available_message(gui); });
   add_status_callback(gui, StatusMessageId::PhoneWantsToUpdate,
                       [&gui](var_set&) { show_swupd_boot_message(gui); });
-  for (int n = 1; n <= gui_object::kIdentities; ++n) {
+  for (int n = 1; n <= gui_identities::kIdentities; ++n) {
     var_set params;
     params.texts.insert("ID", str(n, 0));
     add_status_callback(
@@ -112,10 +112,10 @@ void gui_object::init() {
     store_->read_xml_text(file_read("/qeltconfig/dialplan.xml"), 1);
   }
   display_.send_display_clear_lid();
-  init_softkey_labels();
+  display_.init_softkey_labels();
   calls_.load_knocking_call_states();
 
-  if (setting(sid::ip_adr).empty()) goto_state(gui_state::wizard);
+  if (links_.settings.setting(sid::ip_adr).empty()) machine_.goto_state(gui_state::wizard);
   MbRegisterFunctions();
   register_status_callbacks(*this);
   start_timers(*this);

@@ -45,13 +45,13 @@ const struct {
 
 list<key_host::call> gui_key_host::calls() {
   list<call> out;
-  for (gui_object::channel_iterator c = gui_.calls_component().channels.begin(); c.valid(); ++c)
+  for (gui_calls::channel_iterator c = gui_.calls_component().channels.begin(); c.valid(); ++c)
     out.push_back(call{c->id, c->call_state, c->direction == 0, c->remote});
   return out;
 }
 
 int gui_key_host::ringing_call() {
-  gui_object::channel_iterator c = gui_.calls_component().ringing_channel();
+  gui_calls::channel_iterator c = gui_.calls_component().ringing_channel();
   return c.valid() ? c->id : no_call;
 }
 
@@ -63,10 +63,10 @@ key_host::screen gui_key_host::current_screen() {
 
 void gui_key_host::goto_screen(screen s) {
   for (const auto& entry : kScreens)
-    if (entry.s == s) gui_.goto_state(entry.state);
+    if (entry.s == s) gui_.state_machine().goto_state(entry.state);
 }
 
-void gui_key_host::goto_best_state(bool force) { gui_.goto_best_state(force); }
+void gui_key_host::goto_best_state(bool force) { gui_.state_machine().goto_best_state(force); }
 
 bool gui_key_host::setting_on(const char* name) {
   settings* set = gui_.store();
@@ -125,9 +125,10 @@ void gui_key_host::reject_ringing_call() { gui_.calls_component().reject_ringing
 
 void gui_key_host::block_number(const str& name, const str& uri) {
   list<tbook_entry>::iterator entry;
-  if (!gui_.tbook_find_or_make_record(uri, entry)) (void)gui_.tbook_change_number(entry, name, kTbookName);
-  (void)gui_.tbook_change_number(entry, str("deny"), kTbookContactType);
-  gui_.tbook_changed();
+  if (!gui_.phonebook_component().tbook_find_or_make_record(uri, entry))
+    (void)gui_.phonebook_component().tbook_change_number(entry, name, kTbookName);
+  (void)gui_.phonebook_component().tbook_change_number(entry, str("deny"), kTbookContactType);
+  gui_.phonebook_component().tbook_changed();
 }
 
 void gui_key_host::conference_cancel(const str& key, bool short_cancel) {
@@ -138,23 +139,27 @@ void gui_key_host::conference_cancel(const str& key, bool short_cancel) {
 void gui_key_host::connected_cancel() { gui_.calls_component().end_active_call(); }
 bool gui_key_host::is_conference() { return gui_.state_machine().is_conference(); }
 void gui_key_host::clear_conference_flag() { gui_.call_features_component().clear_conference_flag(); }
-void gui_key_host::hold_all_calls() { gui_.hold_all_calls(); }
+void gui_key_host::hold_all_calls() { gui_.calls_component().hold_all_calls(); }
 
 void gui_key_host::hold_call(int id, bool private_hold) {
-  (void)gui_.calls_component().hold_channel(gui_.find_channel_by_id(id), private_hold ? 1 : 0);
+  (void)gui_.calls_component().hold_channel(gui_.calls_component().find_channel_by_id(id), private_hold ? 1 : 0);
 }
 
 bool gui_key_host::start_conference() { return gui_.call_features_component().start_conference(); }
 
 void gui_key_host::dial(const str& number, const str& label) {
-  gui_.dial(3, number, gui_.usable_identity_address(), label);
+  gui_.calls_component().dial(3, number, gui_.identities_component().usable_identity_address(), label, false);
 }
 
 void gui_key_host::message_key(const str& key) { (void)gui_.screens_component().message_key(key); }
 
-void gui_key_host::answer_call(int id) { gui_.calls_component().connect_channel(gui_.find_channel_by_id(id)); }
+void gui_key_host::answer_call(int id) {
+  gui_.calls_component().connect_channel(gui_.calls_component().find_channel_by_id(id));
+}
 
-void gui_key_host::hold_other_calls() { (void)gui_.hold_other_channels(gui_object::channel_iterator()); }
+void gui_key_host::hold_other_calls() {
+  (void)gui_.calls_component().hold_other_channels(gui_object::channel_iterator());
+}
 
 bool gui_key_host::apply_preselection() { return gui_.calls_component().apply_preselection(); }
 
@@ -165,8 +170,8 @@ void gui_key_host::clear_edit_buffer() {
 
 bool gui_key_host::allocate_offhook_call() {
   const int id = ++gui_.calls_component().last_channel_id;
-  gui_object::channel_iterator c =
-      gui_.allocate_channel(id, false, -1, str(), str(), gui_.identities_component().current_identity());
+  gui_calls::channel_iterator c = gui_.calls_component().allocate_channel(
+      id, false, -1, str(), str(), gui_.identities_component().current_identity());
   if (!c.valid()) return false;
   c->set_call_state(line_status::offhook);
   return true;
@@ -177,7 +182,7 @@ void gui_key_host::tidy_number_entry() {
   gui_.dialing_.dial_text.clear();
   gui_.edit_component().edit_cursor = 0;
   gui_.dialing_.guess_active = 0;
-  gui_.delete_channels(line_status::offhook, kReasonUser);
+  gui_.calls_component().delete_channels(line_status::offhook, line_status::offhook, kReasonUser);
 }
 
 void gui_key_host::clear_calls(const list<unsigned>& ids) { (void)gui_.links().call_control.clear_connections(ids); }
@@ -189,12 +194,12 @@ str gui_key_host::preset_transfer_target() { return str(); }
 void gui_key_host::clear_preset_transfer_target() {}
 
 void gui_key_host::blind_transfer(int id, const str& target) {
-  gui_object::channel_iterator c = gui_.find_channel_by_id(id);
+  gui_calls::channel_iterator c = gui_.calls_component().find_channel_by_id(id);
   (void)gui_.call_features_component().blind_transfer_channel(&c, target);
 }
 
 void gui_key_host::set_transfer_call(int id) {
-  gui_object::channel_iterator c = gui_.find_channel_by_id(id);
+  gui_calls::channel_iterator c = gui_.calls_component().find_channel_by_id(id);
   if (c.valid()) gui_.calls_component().marks.transfer_source = c;
 }
 
@@ -221,16 +226,17 @@ int gui_key_host::holding_selection() {
 }
 
 void gui_key_host::attended_transfer(int held, int id) {
-  gui_.call_features_component().attended_transfer(gui_.find_channel_by_id(held), gui_.find_channel_by_id(id));
+  gui_.call_features_component().attended_transfer(gui_.calls_component().find_channel_by_id(held),
+                                                   gui_.calls_component().find_channel_by_id(id));
 }
 
 void gui_key_host::deflect_call(int id, const str& target) {
-  gui_.call_features_component().deflect_call(gui_.find_channel_by_id(id), target);
+  gui_.call_features_component().deflect_call(gui_.calls_component().find_channel_by_id(id), target);
 }
-void gui_key_host::cmc_for_active_call() { gui_.cmc_for_active_call(false); }
-int gui_key_host::edit_number_enter() { return gui_.key_on_edit_number(str("ENTER")) ? 1 : 0; }
+void gui_key_host::cmc_for_active_call() { gui_.call_features_component().cmc_for_active_call(false); }
+int gui_key_host::edit_number_enter() { return gui_.dialing_component().key_on_edit_number(str("ENTER")) ? 1 : 0; }
 
-void gui_key_host::start_cmc_entry(int) { (void)gui_.cmc_key_action(); }
+void gui_key_host::start_cmc_entry(int) { (void)gui_.call_features_component().cmc_key_action(); }
 void gui_key_host::set_input_mode(int mode) { gui_.edit_component().input_mode = mode; }
 void gui_key_host::set_cursor_mode(int mode) { gui_.edit_component().text_cursor_mode = mode; }
 
@@ -253,13 +259,13 @@ void gui_key_host::open_addressbook(int mode) { gui_.phonebook_component().open_
 
 void gui_key_host::open_tbook_entry(const str& name, const str& uri) {
   list<tbook_entry>::iterator entry;
-  if (!gui_.tbook_find_or_make_record(uri, entry)) {
-    (void)gui_.tbook_change_number(entry, name, kTbookName);
-    gui_.tbook_changed();
+  if (!gui_.phonebook_component().tbook_find_or_make_record(uri, entry)) {
+    (void)gui_.phonebook_component().tbook_change_number(entry, name, kTbookName);
+    gui_.phonebook_component().tbook_changed();
   }
   gui_.phonebook_component().tbook_cursor = entry;
   gui_.phonebook_component().tbook_return_state = gui_.machine_.state;
-  gui_.goto_state(gui_state::tbook_entry);
+  gui_.state_machine().goto_state(gui_state::tbook_entry);
 }
 
 void gui_key_host::redirect(bool off) {
@@ -269,5 +275,5 @@ void gui_key_host::park_call() { (void)gui_.fkey_actions_component().park_call()
 
 void gui_key_host::open_menu_page(int page) {
   gui_.screens_component().menu_page = page;
-  gui_.goto_state(gui_state::menu);
+  gui_.state_machine().goto_state(gui_state::menu);
 }

@@ -4,4 +4,6 @@
 
 #include "gui/gui_object.h"
 
-void push_party_texts::format_party(const str& party, str& text) { text = gui_.format_remote_identity(party); }
+void push_party_texts::format_party(const str& party, str& text) {
+  text = gui_.phonebook_component().format_remote_identity(party);
+}

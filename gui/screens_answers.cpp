@@ -8,7 +8,7 @@
 #include "provisioning/provisioning.h"
 
 void screens_answers::setup_finished() {
-  gui_.send_action_url("setup_finished", str(), str(), 0);
+  gui_.action_urls_component().send_action_url("setup_finished", str(), str());
   ProvUtils::UcLookUpFirmwareUpdateViaDNS(gui_, gui_.links().web_client, false);
 }
 

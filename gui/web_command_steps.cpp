@@ -19,6 +19,6 @@ void web_command_steps::deflect_call(channel_iterator ringing, const str& target
 void web_command_steps::end_unaccepted_call_completion() { gui_.call_features_component().end_unaccepted_call_completion(); }
 void web_command_steps::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite,
                                       str& uri) {
-  uri = gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
+  uri = gui_.dialing_component().make_dial_uri(text, identity, plus, strip_tel, rewrite);
 }
-void web_command_steps::press_enter() { gui_.OnKey("ENTER", true, false); }
+void web_command_steps::press_enter() { gui_.keys_component().on_key("ENTER", true, false); }

@@ -30,7 +30,7 @@ list<call_channel> phone_call_control_host::calls() const {
 }
 
 bool phone_call_control_host::find_call(int id, call_channel& out) const {
-  auto line = gui_.find_channel_by_id(id);
+  auto line = gui_.calls_component().find_channel_by_id(id);
   if (!line.valid()) return false;
   out = channel_of(*line);
   return true;
@@ -73,7 +73,7 @@ int phone_call_control_host::call_number(const str& number, const str& device, c
 bool phone_call_control_host::answer_ringing_call(int id) { return gui_.calls_component().answer_call_by_id(id); }
 
 bool phone_call_control_host::end_call(int id) {
-  if (!gui_.find_channel_by_id(id).valid()) return false;
+  if (!gui_.calls_component().find_channel_by_id(id).valid()) return false;
   gui_.calls_component().end_call_by_id(id);
   return true;
 }
@@ -91,7 +91,7 @@ int phone_call_control_host::conference_calls(const list<unsigned>& ids) {
 }
 
 int phone_call_control_host::transfer_calls(int a, int b) {
-  return gui_.InterfaceTransfer(str(a, 0), str(b, 0), true, true);
+  return gui_.call_features_component().InterfaceTransfer(str(a, 0), str(b, 0), true, true);
 }
 
 void phone_call_control_host::send_dtmf_digits(const str& digits) {
@@ -101,7 +101,7 @@ void phone_call_control_host::send_dtmf_digits(const str& digits) {
 // The channel's first contact takes the details; a channel without one is
 // given this contact.
 void phone_call_control_host::update_remote_contact(int id, const Contact& contact) {
-  auto line = gui_.find_channel_by_id(id);
+  auto line = gui_.calls_component().find_channel_by_id(id);
   if (!line.valid()) return;
   const ContactId first = line->first_contact();
   ContactManagerRegistry& contacts = gui_.links().contacts;

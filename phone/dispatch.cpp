@@ -40,7 +40,7 @@ str policy_text(const str& ip) {
 }
 
 void redraw_if(phone& ph, bool changed) {
-  if (changed) ph.gui.DisplayState(false, 0);
+  if (changed) ph.gui.state_machine().DisplayState(false, 0);
 }
 
 void on_key(phone& ph, const str& message, const str& word2) {
@@ -50,7 +50,7 @@ void on_key(phone& ph, const str& message, const str& word2) {
   gui.keys_component().handling_key = true;
   gui.keys_component().key_is_function_key = key == "F1" || key == "F2" || key == "F3" || key == "F4" || key == "F5";
   gui.mb_release_key_busy();
-  redraw_if(ph, gui.OnKey(key, pressed, true));
+  redraw_if(ph, gui.keys_component().on_key(key, pressed, true));
   gui.keys_component().handling_key = false;
   gui.keys_component().key_is_function_key = false;
 }
@@ -199,12 +199,13 @@ bool dispatch_lpcp_message(phone& ph, const str& message) {
   gui_object& gui = ph.gui;
   if (word1 == "KEYS") {
     if (word2 == "ONHOOK" || word2 == "OFFHOOK") {
-      redraw_if(ph, gui.OnKey(word2, true, false));
+      redraw_if(ph, gui.keys_component().on_key(word2, true, false));
     } else {
       on_key(ph, message, word2);
     }
   } else if (word1 == "RODA_EK") {
-    redraw_if(ph, gui.OnKey(expansion_key_name(header(message, "Keypad"), header(message, "Key")), true, false));
+    redraw_if(ph, gui.keys_component().on_key(expansion_key_name(header(message, "Keypad"), header(message, "Key")),
+                                              true, false));
   } else if (word1 == "RODA_EK_VER") {
     str version = header(message, "Version");
     if (!version.empty() && gui.keys_component().expansion_module_type.empty())
@@ -234,9 +235,10 @@ bool dispatch_lpcp_message(phone& ph, const str& message) {
       gui.audio_component().mcpa_active = true;
     } else if (word2 == "STOP") {
       gui.audio_component().mcpa_active = false;
-      if (gui.state_machine().state == gui_state::idle) gui.set_synth_mode(0, gui.audio_component().audio_device, true);
+      if (gui.state_machine().state == gui_state::idle)
+        gui.audio_component().set_synth_mode(0, gui.audio_component().audio_device, true);
     }
-    gui.DisplayState(false, 0);
+    gui.state_machine().DisplayState(false, 0);
   } else if (word1 == "WIRELESS_HS") {
     gui.OnWirelessMessage(header(message, "Value"), 0);
   } else if (word1 == "RESTART_REQUEST") {

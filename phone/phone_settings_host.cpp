@@ -55,23 +55,24 @@ void phone_settings_host::apply_initially(settings& set) {
   if (!(v = set.get_value(sid::syslog_server)).empty()) ph.syslog.setServer(v, set.address_mode);
   if (!(v = set.get_value(sid::eth_net)).empty()) ph.send_ethernet_speed("0", v);
   if (!(v = set.get_value(sid::eth_pc)).empty()) ph.send_ethernet_speed("1", v);
-  if (!(v = set.get_value(sid::tone_scheme)).empty()) g.apply_tone_scheme(v);
+  if (!(v = set.get_value(sid::tone_scheme)).empty()) g.audio_component().apply_tone_scheme(v);
   if (!(v = set.get_value(sid::display_method)).empty()) g.apply_display_method(v);
-  if (!(v = set.get_value(sid::contrast)).empty()) g.set_contrast(v.to_int(0));
+  if (!(v = set.get_value(sid::contrast)).empty()) g.screens_component().set_contrast(v.to_int(0));
   if (!(v = set.get_value(sid::timezone)).empty()) {
-    g.apply_timezone(sid::timezone, v);
-    g.set_utc_offset(sid::utc_offset, set.get_value(sid::utc_offset));
-    g.apply_dst(sid::dst, set.get_value(sid::dst));
+    g.screens_component().apply_timezone(v);
+    g.screens_component().set_utc_offset(set.get_value(sid::utc_offset));
+    g.screens_component().apply_dst(set.get_value(sid::dst));
   }
   if (!(v = set.get_value(sid::admin_mode)).empty()) g.web_commands_component().admin_mode = parse_bool(v, true);
   status_msgs_apply_show_directly(setting_words(set.get_value(sid::status_msgs_that_show_directly)));
   status_msgs_apply_important(setting_words(set.get_value(sid::status_msgs_that_are_important)));
   status_msgs_apply_essential(setting_words(set.get_value(sid::status_msgs_that_are_essential)));
   status_msgs_apply_blocked(setting_words(set.get_value(sid::status_msgs_that_are_blocked)));
-  g.audio_component().ringer_script = g.ringer_melody(0);
+  g.audio_component().ringer_script = g.audio_component().ringer_melody(0);
   int current = g.current_identity_number();
   if (current >= 1 && current <= kIdentityCount && g.identities_component().identity_is_usable(current))
-    g.send_action_url(set.get_bool(aid::dnd_mode, current) ? "dnd_on" : "dnd_off", str(), str(), 0);
+    g.action_urls_component().send_action_url(set.get_bool(aid::dnd_mode, current) ? "dnd_on" : "dnd_off", str(),
+                                              str());
   send_lid_request("WIRELESS_HS_IDLE_TIMER", sid::headset_cmd_pause);
   send_lid_request("RTCP", sid::support_rtcp);
   send_lid_request("RTP_KEEPALIVE", sid::rtp_keepalive);
@@ -99,10 +100,10 @@ void phone_settings_host::apply_initially(settings& set) {
   }
   if (set.get_bool(sid::tcp_listen, -1)) ph.sip.allocate_tcp_listener();
   ph.ntp.set_server(set.get_value(sid::ntp_server));
-  if (g.phonebook_component().tbook_entries.empty()) g.tbook_reload();
+  if (g.phonebook_component().tbook_entries.empty()) g.phonebook_component().tbook_reload();
   g.setup_language(true, true, true);
-  g.update_redirection_state();
-  g.update_dnd_state();
+  g.call_features_component().update_redirection_state();
+  g.call_features_component().update_dnd_state();
   for (int k = 0; k <= 11; ++k) g.fkey_actions_component().SetupKey(k, 0);
   g.fkey_actions_component().subscribe_expansion_keys(1);
   for (int k = 138; k <= 178; ++k) {
@@ -119,7 +120,7 @@ void phone_settings_host::apply_initially(settings& set) {
   }
   g.identities_component().init_regex_dialplan();
   ph.sip.register_identities(str(), true, set.get_value(sid::retry_after_failed_register).contains(",", true));
-  g.set_synth_mode(20, 0, false);
+  g.audio_component().set_synth_mode(20, 0, false);
   for (int n = 1; n <= kIdentityCount; ++n)
     g.identities_component().identities[n - 1].no_auto_logoff =
         parse_bool(set.get_array_value(aid::user_no_auto_logoff, n), true);
@@ -187,12 +188,12 @@ void phone_settings_host::key_setting_written(int id, int index, bool is_array, 
                     !set.get_array_value(aid::user_event_list_uri, identity).empty();
   FkeyDefinition definition(1);
   definition.Load(text, identity, current, event_list, gui.fkey_glue);
-  gui.fkey_actions_component().release_key_subscription(definition, gui.get_fkey(key, group));
+  gui.fkey_actions_component().release_key_subscription(definition, gui.keys_component().get_fkey(key, group));
 }
 
 void phone_settings_host::system_time_set() {
-  ph_.gui.set_utc_offset(sid::utc_offset, ph_.set.get_value(sid::utc_offset));
-  ph_.gui.apply_dst(sid::dst, ph_.set.get_value(sid::dst));
+  ph_.gui.screens_component().set_utc_offset(ph_.set.get_value(sid::utc_offset));
+  ph_.gui.screens_component().apply_dst(ph_.set.get_value(sid::dst));
 }
 
 str phone_settings_host::sip_host_of(const str& address) {
@@ -215,15 +216,21 @@ void phone_settings_host::set_forwarding(const str& type, const str& number, boo
   ph_.sip.set_forwarding_csta(type, number, active, time);
 }
 
-void phone_settings_host::send_action_url(const str& event) { ph_.gui.send_action_url(event, str(), str(), 0); }
+void phone_settings_host::send_action_url(const str& event) {
+  ph_.gui.action_urls_component().send_action_url(event, str(), str());
+}
 
 list<tbook_entry>* phone_settings_host::phone_book() { return &ph_.gui.phonebook_component().tbook_entries; }
-void phone_settings_host::tbook_load() { ph_.gui.tbook_reload(); }
-void phone_settings_host::tbook_delete_all() { ph_.gui.tbook_delete_all(); }
-void phone_settings_host::tbook_straiten() { ph_.gui.tbook_straiten(); }
-int phone_settings_host::tbook_free_id() { return ph_.gui.tbook_free_id(); }
-list<tbook_entry>::iterator phone_settings_host::tbook_find_by_id(int id) { return ph_.gui.tbook_find_by_id(id); }
-void phone_settings_host::tbook_normalize_group(str& type, str& group) { ph_.gui.tbook_normalize_group(type, group); }
+void phone_settings_host::tbook_load() { ph_.gui.phonebook_component().tbook_reload(); }
+void phone_settings_host::tbook_delete_all() { ph_.gui.phonebook_component().tbook_delete_all(); }
+void phone_settings_host::tbook_straiten() { ph_.gui.phonebook_component().tbook_straiten(); }
+int phone_settings_host::tbook_free_id() { return ph_.gui.phonebook_component().tbook_free_id(); }
+list<tbook_entry>::iterator phone_settings_host::tbook_find_by_id(int id) {
+  return ph_.gui.phonebook_component().tbook_find_by_id(id);
+}
+void phone_settings_host::tbook_normalize_group(str& type, str& group) {
+  ph_.gui.phonebook_component().tbook_normalize_group(type, group);
+}
 
 dialplan_template* phone_settings_host::dialplan_slots() { return ph_.gui.dialing_component().dialplan; }
 void phone_settings_host::clear_dialplan() { ph_.gui.dialing_component().clear_dialplan(); }

@@ -45,19 +45,21 @@ void watch_gui_settings(phone& ph) {
     if (s.get_bool(sid::enable_keyboard_lock, -1) && !parse_bool(v, false) &&
         s.get_value(sid::keyboard_lock_timeout).to_int(0) != 0)
       start_keyboard_lock_timer(s, g);
-    g.DisplayState(false, 0);
+    g.state_machine().DisplayState(false, 0);
   });
   set.on_change(sid::keyboard_lock_pw, [&g](settings&, int, const str&) { g.keys_component().pin_tries = 0; });
   on_changes(set, {sid::language, sid::web_language}, [&g](settings&, int id, const str&) {
     g.setup_language(id == sid::language, id == sid::web_language, false);
   });
-  set.on_change(sid::tone_scheme, [&g](settings&, int, const str& v) { g.apply_tone_scheme(v); });
+  set.on_change(sid::tone_scheme, [&g](settings&, int, const str& v) { g.audio_component().apply_tone_scheme(v); });
   set.on_change(sid::timezone, [&g](settings& s, int, const str&) {
-    g.apply_timezone(sid::timezone, s.get_value(sid::timezone));
-    g.set_utc_offset(sid::utc_offset, s.get_value(sid::utc_offset));
-    g.apply_dst(sid::dst, s.get_value(sid::dst));
+    g.screens_component().apply_timezone(s.get_value(sid::timezone));
+    g.screens_component().set_utc_offset(s.get_value(sid::utc_offset));
+    g.screens_component().apply_dst(s.get_value(sid::dst));
   });
-  set.on_change(sid::contrast, [&g](settings& s, int, const str&) { g.set_contrast(s.get_value(sid::contrast).to_int(0)); });
+  set.on_change(sid::contrast, [&g](settings& s, int, const str&) {
+    g.screens_component().set_contrast(s.get_value(sid::contrast).to_int(0));
+  });
   set.on_change(sid::admin_mode,
                 [&g](settings&, int, const str& v) { g.web_commands_component().admin_mode = parse_bool(v, false); });
   set.on_change(sid::status_msgs_that_show_directly,
@@ -87,13 +89,13 @@ void watch_gui_settings(phone& ph) {
   on_changes(set,
              {sid::redirect_number, sid::redirect_allways, sid::redirect_busy_number, sid::redirect_on_busy,
               sid::redirect_time, sid::redirect_time_number, sid::redirect_on_timeout},
-             [&g](settings&, int, const str&) { g.update_redirection_state(); });
+             [&g](settings&, int, const str&) { g.call_features_component().update_redirection_state(); });
   on_changes(set, {sid::scroll_text_interval, sid::scroll_text_wait_multiplier}, [&g](settings&, int, const str&) {
     if (!g.selection_list.ticker_running()) return;
     g.selection_list.reset_ticker();
     g.selection_list.draw(false);
   });
-  set.on_change(sid::show_clock, [&g](settings&, int, const str&) { g.DisplayState(false, true); });
+  set.on_change(sid::show_clock, [&g](settings&, int, const str&) { g.state_machine().DisplayState(false, true); });
 
   set.on_array_change(aid::fkey,
                       [&g](settings&, int, int index, const str&) { g.fkey_actions_component().SetupKey(index, 0); });
@@ -114,7 +116,7 @@ void watch_gui_settings(phone& ph) {
     g.identities_component().set_identity_dialplan(id, index, v);
   });
   set.on_array_change(aid::dnd_mode, [&ph](settings& s, int, int index, const str& v) {
-    ph.gui.update_dnd_state();
+    ph.gui.call_features_component().update_dnd_state();
     if (ph.gui.identities_component().identity_is_usable(index) && s.get_bool(aid::dfks, index) &&
         !ph.sip.applying_server_state)
       ph.sip.set_do_not_disturb_csta(parse_bool(v, false), index - 1);
@@ -123,12 +125,12 @@ void watch_gui_settings(phone& ph) {
     if (index >= 1 && index <= kIdentityCount)
       g.identities_component().identities[index - 1].no_auto_logoff = parse_bool(v, true);
   });
-  on_array_changes(set,
-                   {aid::redirect_identity_allways, aid::server_managed_fwd_all_state, aid::server_managed_fwd_all_nr,
-                    aid::server_managed_fwd_busy_state, aid::server_managed_fwd_busy_nr,
-                    aid::server_managed_fwd_time_state, aid::server_managed_fwd_time_nr,
-                    aid::server_managed_fwd_time_secs},
-                   [&g](settings&, int, int, const str&) { g.update_redirection_state(); });
+  on_array_changes(
+      set,
+      {aid::redirect_identity_allways, aid::server_managed_fwd_all_state, aid::server_managed_fwd_all_nr,
+       aid::server_managed_fwd_busy_state, aid::server_managed_fwd_busy_nr, aid::server_managed_fwd_time_state,
+       aid::server_managed_fwd_time_nr, aid::server_managed_fwd_time_secs},
+      [&g](settings&, int, int, const str&) { g.call_features_component().update_redirection_state(); });
 }
 
 // Ten multicast paging addresses, each on its own port of the stack; an

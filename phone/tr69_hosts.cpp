@@ -48,7 +48,7 @@ void phone_cwmp_host::software_update(const str& url) {
 
 void phone_cwmp_host::reregister(int line) { ph_.gui.identities_component().on_identity_settings_changed(line); }
 
-void phone_cwmp_host::show_xml(const str& text) { ph_.gui.if_xml_notify(text); }
+void phone_cwmp_host::show_xml(const str& text) { ph_.gui.sip_subscriber_.if_xml_notify(text); }
 
 void phone_cwmp_host::add_certificate(const str& data) { tls::AddProvisionedCertificate(data); }
 

@@ -20,11 +20,11 @@ void clear_phone_book(bool) {
 }
 
 void clear_marks() {
-  if (the_phone != nullptr) the_phone->gui.tbook_clear_marks();
+  if (the_phone != nullptr) the_phone->gui.phonebook_component().tbook_clear_marks();
 }
 
 void phone_book_changed() {
-  if (the_phone != nullptr) the_phone->gui.tbook_changed();
+  if (the_phone != nullptr) the_phone->gui.phonebook_component().tbook_changed();
 }
 
 bool identity_registered(int identity) {
@@ -59,7 +59,7 @@ void link_web_clients(phone& ph) {
   xcap.phone_book_changed = &phone_book_changed;
   xcap.identity_registered = &identity_registered;
   xcap.watchdog_pause = &watchdog_pause;
-  xcap.records = &ph.gui.xcap_records();
+  xcap.records = &ph.gui.phonebook_component().xcap_records();
   ph.xcap.set_links(xcap);
 
   dispatcher_links services;

@@ -56,8 +56,8 @@ class audio : public gui_test {
     sent.clear();
     return out;
   }
-  gui_object::channel_iterator call(int id, line_status::call_state_e s, int identity = 1) {
-    gui_object::channel_iterator c = gui->allocate_channel(id, false, -1, "sip:200@pbx.example.com",
+  gui_calls::channel_iterator call(int id, line_status::call_state_e s, int identity = 1) {
+    gui_calls::channel_iterator c = gui->calls_component().allocate_channel(id, false, -1, "sip:200@pbx.example.com",
                                                            "sip:100@pbx.example.com", identity);
     c->remote = "sip:200@pbx.example.com";
     c->set_call_state(s);

@@ -76,9 +76,9 @@ class gui_test : public ::testing::Test {
   void set(aid::array_setting_name id, int index, const str& value) { store->set_array_value(id, index, value, true); }
   // A key pressed and released `held_ms` later.
   bool tap(const str& key, int held_ms = 50, bool keypad = true) {
-    bool redraw = gui->OnKey(key, true, keypad);
+    bool redraw = gui->keys_component().on_key(key, true, keypad);
     advance(held_ms);
-    return gui->OnKey(key, false, keypad) || redraw;
+    return gui->keys_component().on_key(key, false, keypad) || redraw;
   }
   static str picture_path(const char* name) {
     return str(PHONE_TEST_SOURCE_ROOT "/tests/gui/pictures/") + name + ".pbm";

@@ -23,7 +23,7 @@ class tbook_phone_test : public phone_root {
     the_phone->set.set_value(sid::logon_wizard, "off", true);
     gui = &the_phone->gui;
     gui->screens_component().logon_wizard_enabled = 0;
-    gui->goto_state(gui_state::idle);
+    gui->state_machine().goto_state(gui_state::idle);
     install_texts(true);
   }
   void TearDown() override {

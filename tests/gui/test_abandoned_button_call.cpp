@@ -33,8 +33,8 @@ class abandoned_button_call : public phone_link {
   }
   gui_object& gui() { return the_phone->gui; }
   void press(const char* key, bool keypad = false) {
-    gui().OnKey(str(key), true, keypad);
-    gui().OnKey(str(key), false, keypad);
+    gui().keys_component().on_key(str(key), true, keypad);
+    gui().keys_component().on_key(str(key), false, keypad);
     settle();
   }
   // The x-buttons MESSAGEs the server got since the last call; the
@@ -87,7 +87,7 @@ TEST_F(abandoned_button_call, CancelTellsTheKeysServer) {
     key_events();
     press("P3");
     ASSERT_EQ(gui().state_machine().state, gui_state::edit_number);
-    gui_object::channel_iterator call = gui().find_channel(line_status::offhook);
+    gui_calls::channel_iterator call = gui().calls_component().find_channel(line_status::offhook);
     ASSERT_TRUE(call.valid());
     EXPECT_EQ(call->line_key, 2);
     const size_t seized = key_events().size();  // the press's own event
@@ -95,7 +95,7 @@ TEST_F(abandoned_button_call, CancelTellsTheKeysServer) {
 
     press("CANCEL", true);
     EXPECT_NE(gui().state_machine().state, gui_state::edit_number);
-    EXPECT_FALSE(gui().find_channel(line_status::offhook).valid());
+    EXPECT_FALSE(gui().calls_component().find_channel(line_status::offhook).valid());
     std::vector<std::string> abandoned = key_events();
     if (*c.body == '\0') {
       EXPECT_TRUE(abandoned.empty());

@@ -23,7 +23,7 @@ class adrbook : public tbook_phone_test {
         }) {}
   void set(sid::setting_name id, const str& value) { the_phone->set.set_value(id, value, true); }
   entry_it add(const char* number, const char* name, const char* first = "", const char* last = "") {
-    entry_it e = gui->tbook_make_record(number);
+    entry_it e = gui->phonebook_component().tbook_make_record(number);
     e->name = name;
     e->first_name = first;
     e->last_name = last;
@@ -33,10 +33,10 @@ class adrbook : public tbook_phone_test {
   // the next key comes after the keypad's threshold for a change of
   // navigation keys, within the multi-tap time.
   void press(const char* key) {
-    gui->OnKey(key, true, true);
+    gui->keys_component().on_key(key, true, true);
     advance(50);
-    gui->OnKey(key, false, true);
-    gui->DisplayState(true, true);
+    gui->keys_component().on_key(key, false, true);
+    gui->state_machine().DisplayState(true, true);
     advance(350);
   }
   str rows() { return str::join(gui->selection_list.items, "|"); }
@@ -47,7 +47,7 @@ class adrbook : public tbook_phone_test {
   }
   str texts(int mode, str* starts = nullptr) {
     list<str> items, values, groups;
-    gui->tbook_list_texts(gui->phonebook_component().tbook_entries, mode, items, values, groups);
+    gui->phonebook_component().tbook_list_texts(gui->phonebook_component().tbook_entries, mode, items, values, groups);
     if (starts != nullptr) *starts = str::join(groups, " ");
     return str::join(items, "|");
   }
@@ -92,18 +92,18 @@ TEST_F(adrbook, RowsInEachListFormat) {
 
 TEST_F(adrbook, MemberRowsShowTheirOwnNameOrTypeAndTheNumberOnce) {
   entry_it anna = add("100", "Anna");
-  gui->make_member(add("200", "200"), anna);
-  entry_it master = gui->get_master("100");
+  gui->phonebook_component().make_member(add("200", "200"), anna);
+  entry_it master = gui->phonebook_component().get_master("100");
   list<tbook_entry> members;
-  gui->tbook_collect_members(*master, members);
+  gui->phonebook_component().tbook_collect_members(*master, members);
   list<str> items, values, starts;
-  gui->tbook_list_texts(members, 4, items, values, starts);
+  gui->phonebook_component().tbook_list_texts(members, 4, items, values, starts);
   // The name that only repeats the number shows the number once.
   EXPECT_EQ(str::join(items, "|"), "200|SIP, 100");
   // Else its own name, or its own number type.
   members.back().name = "Work";
   members.front().number_type = "mobile";
-  gui->tbook_list_texts(members, 4, items, values, starts);
+  gui->phonebook_component().tbook_list_texts(members, 4, items, values, starts);
   EXPECT_EQ(str::join(items, "|"), "Mobile, 100|Work, 200");
 }
 
@@ -188,20 +188,21 @@ TEST_F(adrbook, AddEntryAsksNumberThenNameAndComesBackToTheList) {
   press("CANCEL");
   ASSERT_EQ(gui->state_machine().state, gui_state::addressbook);
   EXPECT_EQ(rows(), "Bob|Carol|New entry");
-  entry_it carol = gui->tbook_find_by_number("carol@127.0.0.1", true);
+  entry_it carol = gui->phonebook_component().tbook_find_by_number("carol@127.0.0.1", true);
   ASSERT_TRUE(carol.valid());
   EXPECT_EQ(carol->name, str("Carol"));
 }
 
 TEST_F(adrbook, AMasterListsItsNumbersToDialOrEdit) {
   entry_it anna = add("100", "Anna");
-  gui->make_member(add("200", ""), anna);
+  gui->phonebook_component().make_member(add("200", ""), anna);
   gui->phonebook_component().open_addressbook(0);
   EXPECT_EQ(rows(), "Anna|New entry");
   press("F_EDIT");
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   // The contact's own row, its numbers and a new number.
-  EXPECT_EQ(str::join(gui->selection_list.values, " "), str(gui->get_master("100")->id, 0) + " 0 1 201");
+  EXPECT_EQ(str::join(gui->selection_list.values, " "),
+            str(gui->phonebook_component().get_master("100")->id, 0) + " 0 1 201");
   press("CANCEL");
   EXPECT_EQ(gui->state_machine().state, gui_state::addressbook);
   press("ENTER");
@@ -238,8 +239,8 @@ TEST_F(adrbook, ANewSortOrderForgetsTheCurrentEntry) {
   ASSERT_TRUE(gui->phonebook_component().tbook_cursor.valid());
   press("TKEY_TB_SORT");
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
-  gui->key_on_edit("RIGHT");  // from the nickname to the first name
-  gui->key_on_edit("RIGHT");  // and the last name
+  gui->edit_component().key_on_edit("RIGHT");  // from the nickname to the first name
+  gui->edit_component().key_on_edit("RIGHT");  // and the last name
   press("ENTER");
   ASSERT_EQ(gui->state_machine().state, gui_state::addressbook);
   EXPECT_EQ(the_phone->set.get_value(sid::tbook_sort), "9");
@@ -269,7 +270,8 @@ TEST_F(adrbook, ACallPartyShowsItsPhoneBookNameOrItsOwn) {
       {"sip:500@pbx.example.com", "500"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(str::join(gui->contact_display_texts(str(c.party)), "|"), c.lines) << c.party;
+  for (const auto& c : cases)
+    EXPECT_EQ(str::join(gui->phonebook_component().contact_display_texts(str(c.party)), "|"), c.lines) << c.party;
 }
 
 // ---- The import of an uploaded table ----
@@ -297,23 +299,25 @@ TEST_F(adrbook, ImportMapsColumnsJoinsAndMerges) {
       {"", "", "", "", "", "", "no number", ""},
       {"Newer", "555", "", "", "", "", "", ""},
   });
-  gui->tbook_apply_web_form(
+  gui->phonebook_component().tbook_apply_web_form(
+      gui->phonebook_component().tbook_upload_rows,
       "field0: first_name\nfield1: number\nfield2: group\nfield3: first_name\nfield4: bogus\n"
       "field5: reading\nfield6: note\nfield7: note\nfield8: name\nSaveAP: save\n");
   EXPECT_EQ(gui->phonebook_component().tbook_upload_rows.count(), 2);  // the row without number went
-  entry_it anna = gui->tbook_find_by_number("1234", true);
+  entry_it anna = gui->phonebook_component().tbook_find_by_number("1234", true);
   ASSERT_TRUE(anna.valid());
   EXPECT_EQ(anna->first_name, str("Anna Maria"));
   EXPECT_EQ(anna->group, str("family"));
   EXPECT_EQ(anna->note, str("first\nsecond"));
   EXPECT_EQ(anna->search, str());
   EXPECT_EQ(gui->phonebook_component().tbook_entries.count(), 3);
-  EXPECT_EQ(gui->tbook_find_by_number("555", true)->first_name, str("Newer"));
+  EXPECT_EQ(gui->phonebook_component().tbook_find_by_number("555", true)->first_name, str("Newer"));
   EXPECT_EQ(the_phone->set.tbook_changed, 1);
 
   // With "delete" only the imported rows are left.
   gui->phonebook_component().tbook_upload_rows = table({{"Bob", "777"}});
-  gui->tbook_apply_web_form("field0: name\nfield1: number\ndelete: on\n");
+  gui->phonebook_component().tbook_apply_web_form(gui->phonebook_component().tbook_upload_rows,
+                                                  "field0: name\nfield1: number\ndelete: on\n");
   ASSERT_EQ(gui->phonebook_component().tbook_entries.count(), 1);
   EXPECT_EQ(gui->phonebook_component().tbook_entries.front().name, str("Bob"));
 }
@@ -327,16 +331,18 @@ TEST_F(adrbook, ImportOfExportedMastersAndMembers) {
       {"", "100", "Member_Alias", "100"},
       {"Mobile", "200", "Member_Alias", "100"},
   });
-  gui->tbook_apply_web_form("field0: name\nfield1: number\nfield2: first_name\nfield3: last_name\n");
-  entry_it master = gui->get_master("100");
+  gui->phonebook_component().tbook_apply_web_form(
+      gui->phonebook_component().tbook_upload_rows,
+      "field0: name\nfield1: number\nfield2: first_name\nfield3: last_name\n");
+  entry_it master = gui->phonebook_component().get_master("100");
   ASSERT_TRUE(master.valid());
-  EXPECT_EQ(gui->tbook_entry_kind(*master), 2);
+  EXPECT_EQ(gui->phonebook_component().tbook_entry_kind(*master), 2);
   EXPECT_EQ(master->title, str("Dr"));
   list<tbook_entry> members;
-  gui->tbook_collect_members(*master, members);
+  gui->phonebook_component().tbook_collect_members(*master, members);
   EXPECT_EQ(members.count(), 2);
-  entry_it mobile = gui->tbook_find_by_number("200", true);
+  entry_it mobile = gui->phonebook_component().tbook_find_by_number("200", true);
   ASSERT_TRUE(mobile.valid());
-  EXPECT_EQ(gui->tbook_entry_kind(*mobile), 3);
+  EXPECT_EQ(gui->phonebook_component().tbook_entry_kind(*mobile), 3);
   EXPECT_EQ(mobile->name, str("Mobile"));
 }

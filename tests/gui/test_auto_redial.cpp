@@ -16,14 +16,14 @@ class auto_redial : public gui_test {
   }
   // A call to 200 that the far end reports busy.
   int busy_call() {
-    gui->dial(2, "200", gui->usable_identity_address(), str());
-    gui_object::channel_iterator c = gui->find_channel(line_status::calling);
+    gui->calls_component().dial(2, "200", gui->identities_component().usable_identity_address(), str(), false);
+    gui_calls::channel_iterator c = gui->calls_component().find_channel(line_status::calling);
     if (!c.valid()) return -1;
     int id = c->id;
     gui->calls_component().if_busy(str(id, 0), "BUSY", "486");
     return id;
   }
-  gui_object::channel_iterator waiting() { return gui->find_channel(line_status::auto_redial); }
+  gui_calls::channel_iterator waiting() { return gui->calls_component().find_channel(line_status::auto_redial); }
 };
 
 }  // namespace
@@ -45,7 +45,7 @@ TEST_F(auto_redial, OfferArmCountdownAndRedialComingBackArmed) {
   advance(2100);
   // Redialled: the busy channel is gone, the new call carries the flag.
   EXPECT_FALSE(waiting().valid());
-  gui_object::channel_iterator again = gui->find_channel(line_status::calling);
+  gui_calls::channel_iterator again = gui->calls_component().find_channel(line_status::calling);
   ASSERT_TRUE(again.valid());
   EXPECT_EQ(again->remote, "200");
   EXPECT_EQ(again->auto_redial_active, 1);
@@ -56,7 +56,7 @@ TEST_F(auto_redial, OfferArmCountdownAndRedialComingBackArmed) {
   EXPECT_EQ(gui->state_machine().state, gui_state::auto_redial);
   EXPECT_EQ(gui->call_features_component().auto_redial_countdown, 3);
   advance(3100);
-  EXPECT_TRUE(gui->find_channel(line_status::calling).valid());
+  EXPECT_TRUE(gui->calls_component().find_channel(line_status::calling).valid());
   EXPECT_FALSE(gui->calls_component().call_refresh_timer.armed());
   EXPECT_FALSE(gui->call_features_component().auto_redial_timer.armed());
 }
@@ -80,7 +80,7 @@ TEST_F(auto_redial, WaysOutDropTheNumber) {
   };
   for (const auto& c : cases) {
     gui->calls_component().channels.clear();
-    gui->goto_state(gui_state::idle);
+    gui->state_machine().goto_state(gui_state::idle);
     gui->calls_component().handset_off_hook = 0;
     ASSERT_GT(busy_call(), 0) << c.key;
     gui->audio_component().audio_device = 0;

@@ -16,7 +16,9 @@ class call_completion : public gui_test {
     set(sid::outgoing_identity, "1");
     set(sid::call_completion, "on");
   }
-  void dial(const char* number) { gui->dial(2, number, gui->usable_identity_address(), str()); }
+  void dial(const char* number) {
+    gui->calls_component().dial(2, number, gui->identities_component().usable_identity_address(), str(), false);
+  }
 };
 
 }  // namespace
@@ -55,7 +57,7 @@ TEST_F(call_completion, FreePartyIsOfferedAndCalledBack) {
   // The call back is a call attempt of its own: a fresh watch.
   EXPECT_EQ(gui->calls_component().marks.cc_subscription_id, "1002");
   EXPECT_EQ(gui->call_features_component().cc_remote_idle, 0);
-  gui_object::channel_iterator call = gui->find_channel(line_status::calling);
+  gui_calls::channel_iterator call = gui->calls_component().find_channel(line_status::calling);
   ASSERT_TRUE(call.valid());
   EXPECT_EQ(call->remote, "sip:200@pbx.example.com");
   EXPECT_EQ(gui->state_machine().state, gui_state::calling);
@@ -68,7 +70,7 @@ TEST_F(call_completion, PeerToPeerRingingToIdleDoesNotCallBack) {
   } cases[] = {{"ringing", 0}, {"talking", 1}};
   for (const auto& c : cases) {
     gui->call_features_component().call_completion_unsubscribe();
-    gui->goto_state(gui_state::idle);
+    gui->state_machine().goto_state(gui_state::idle);
     gui->call_features_component().call_completion_subscribe("sip:200@pbx.example.com");
     gui->call_features_component().cc_remote_state = c.before;
     gui->call_features_component().if_dialog(gui->calls_component().marks.cc_subscription_id, "idle", str());
@@ -79,19 +81,19 @@ TEST_F(call_completion, PeerToPeerRingingToIdleDoesNotCallBack) {
 
 TEST_F(call_completion, WaitingScreenKeys) {
   gui->call_features_component().call_completion_subscribe("sip:200@pbx.example.com");
-  gui->goto_state(gui_state::call_completion);
+  gui->state_machine().goto_state(gui_state::call_completion);
   // ENTER on the waiting text keeps the watch and leaves the screen.
   gui->call_features_component().key_on_call_completion("F_OK");
   EXPECT_EQ(gui->calls_component().marks.cc_waiting, 1);
   EXPECT_EQ(gui->calls_component().marks.cc_subscription_id, "1001");
   // A digit starts a new number and keeps the watch.
-  gui->goto_state(gui_state::call_completion);
+  gui->state_machine().goto_state(gui_state::call_completion);
   gui->call_features_component().key_on_call_completion("4");
   EXPECT_EQ(gui->state_machine().state, gui_state::edit_number);
   EXPECT_EQ(gui->edit_component().edit_buffer, "4");
   EXPECT_EQ(gui->calls_component().marks.cc_subscription_id, "1001");
   // Function keys do nothing; CANCEL ends the watch.
-  gui->goto_state(gui_state::call_completion);
+  gui->state_machine().goto_state(gui_state::call_completion);
   EXPECT_FALSE(gui->call_features_component().key_on_call_completion("P3"));
   gui->call_features_component().key_on_call_completion("CANCEL");
   EXPECT_TRUE(gui->calls_component().marks.cc_subscription_id.empty());
@@ -103,7 +105,7 @@ TEST_F(call_completion, EndOfACallEndsTheWatchUnlessTheUserWaitsOnIt) {
   const event hung_up = [](recording_gui& g, const str& id) {
     g.calls_component().SipReportsEndOfIncomingCall(id, "200", "Bye", str(), -1);
   };
-  const event answered = [](recording_gui& g, const str& id) { g.if_connected(id, 0, 1); };
+  const event answered = [](recording_gui& g, const str& id) { g.calls_component().if_connected(id, 0, 1); };
   const event unreachable = [](recording_gui& g, const str& id) {
     g.calls_component().if_unreach(id, "Not Found", str());
   };
@@ -128,7 +130,7 @@ TEST_F(call_completion, EndOfACallEndsTheWatchUnlessTheUserWaitsOnIt) {
     gui->call_features_component().call_completion_unsubscribe();
     gui->calls_component().channels.clear();
     dial("200");
-    gui_object::channel_iterator call = gui->find_channel(line_status::calling);
+    gui_calls::channel_iterator call = gui->calls_component().find_channel(line_status::calling);
     ASSERT_TRUE(call.valid()) << c.what;
     ASSERT_FALSE(gui->calls_component().marks.cc_subscription_id.empty()) << c.what;
     gui->calls_component().marks.cc_waiting = c.waiting;
@@ -146,15 +148,15 @@ TEST_F(call_completion, WatchOutlivesACallToSomeoneElse) {
   gui->call_features_component().call_completion_subscribe("sip:200@pbx.example.com");
   gui->calls_component().marks.cc_waiting = 1;
   dial("201");
-  gui_object::channel_iterator other = gui->find_channel(line_status::calling);
+  gui_calls::channel_iterator other = gui->calls_component().find_channel(line_status::calling);
   ASSERT_TRUE(other.valid());
-  gui->if_connected(str(other->id, 0), 0, 1);
+  gui->calls_component().if_connected(str(other->id, 0), 0, 1);
   EXPECT_EQ(gui->calls_component().marks.cc_subscription_id, "1001");
   gui->calls_component().channels.clear();
   dial("200");
-  gui_object::channel_iterator watched = gui->find_channel(line_status::calling);
+  gui_calls::channel_iterator watched = gui->calls_component().find_channel(line_status::calling);
   ASSERT_TRUE(watched.valid());
-  gui->if_connected(str(watched->id, 0), 0, 1);
+  gui->calls_component().if_connected(str(watched->id, 0), 0, 1);
   EXPECT_TRUE(gui->calls_component().marks.cc_subscription_id.empty());
 }
 
@@ -163,10 +165,10 @@ TEST_F(call_completion, WebHangUpAndForcedIdleEndAnUntakenRequest) {
     gui->call_features_component().call_completion_subscribe("sip:200@pbx.example.com");
     ASSERT_FALSE(gui->calls_component().marks.cc_subscription_id.empty());
     gui->call_features_component().call_completion_wait();  // the user waits on it: it stays
-    gui->web_remote_command(command, str(), str(), str());
+    gui->web_commands_component().web_remote_command(command, str(), str(), str());
     EXPECT_FALSE(gui->calls_component().marks.cc_subscription_id.empty()) << command;
     gui->calls_component().marks.cc_waiting = gui->call_features_component().cc_subscribed = 0;
-    gui->web_remote_command(command, str(), str(), str());
+    gui->web_commands_component().web_remote_command(command, str(), str(), str());
     EXPECT_TRUE(gui->calls_component().marks.cc_subscription_id.empty()) << command;
   }
 }
@@ -174,7 +176,7 @@ TEST_F(call_completion, WebHangUpAndForcedIdleEndAnUntakenRequest) {
 TEST_F(call_completion, IdlePhoneKeepsOnlyARequestTakenUpOrFree) {
   const std::function<void(recording_gui&)> never = [](recording_gui&) {};
   const std::function<void(recording_gui&)> taken_up = [](recording_gui& g) {
-    g.goto_state(gui_state::call_completion);
+    g.state_machine().goto_state(gui_state::call_completion);
     g.call_features_component().key_on_call_completion("ENTER");
   };
   const std::function<void(recording_gui&)> party_free = [](recording_gui& g) {
@@ -195,22 +197,22 @@ TEST_F(call_completion, IdlePhoneKeepsOnlyARequestTakenUpOrFree) {
     gui->call_features_component().call_completion_subscribe("sip:200@pbx.example.com");
     EXPECT_EQ(gui->calls_component().marks.cc_uri, "sip:200@pbx.example.com") << c.what;
     c.then(*gui);
-    gui->TodosWhenPhoneTurnsIdle();
+    gui->screens_component().when_phone_turns_idle();
     EXPECT_EQ(gui->calls_component().marks.cc_subscription_id.empty(), !c.kept) << c.what;
     EXPECT_EQ(gui->calls_component().marks.cc_uri.empty(), !c.kept) << c.what;
   }
 }
 
 TEST_F(call_completion, CancelOnTheIdleScreenDropsTheRequest) {
-  gui->goto_state(gui_state::idle);
+  gui->state_machine().goto_state(gui_state::idle);
   gui->call_features_component().call_completion_subscribe("sip:200@pbx.example.com");
   gui->call_features_component().call_completion_wait();
-  EXPECT_TRUE(gui->key_on_idle("F_CANCEL"));
+  EXPECT_TRUE(gui->screens_component().key_on_idle("F_CANCEL"));
   EXPECT_TRUE(gui->calls_component().marks.cc_subscription_id.empty());
   EXPECT_TRUE(gui->calls_component().marks.cc_uri.empty());
   EXPECT_EQ(gui->call_features_component().cc_subscribed, 0);
   // Nothing left to drop: the key is not the idle screen's.
-  EXPECT_FALSE(gui->key_on_idle("F_CANCEL"));
+  EXPECT_FALSE(gui->screens_component().key_on_idle("F_CANCEL"));
 }
 
 // CANCEL on the idle screen first clears the missed calls; only when none are
@@ -218,7 +220,7 @@ TEST_F(call_completion, CancelOnTheIdleScreenDropsTheRequest) {
 TEST_F(call_completion, IdleCancelDropsTextAndRequestOnlyWithoutMissedCalls) {
   set(sid::cancel_desktop, "on");
   for (int missed : {2, 0}) {
-    gui->goto_state(gui_state::idle);
+    gui->state_machine().goto_state(gui_state::idle);
     gui->call_features_component().call_completion_subscribe("sip:200@pbx.example.com");
     gui->call_features_component().call_completion_wait();
     identity_state& id = gui->identities_component().identities[0];
@@ -227,10 +229,10 @@ TEST_F(call_completion, IdleCancelDropsTextAndRequestOnlyWithoutMissedCalls) {
     id.missed_calls = missed;
     gui->call_lists.SetMissedCounter(missed);
 
-    EXPECT_EQ(gui->key_on_idle("F_CANCEL"), missed == 0) << missed;
+    EXPECT_EQ(gui->screens_component().key_on_idle("F_CANCEL"), missed == 0) << missed;
     EXPECT_EQ(gui->calls_component().marks.cc_uri.empty(), missed == 0) << missed;
-    gui->OnKey("CANCEL", true, true);
-    gui->OnKey("CANCEL", false, true);
+    gui->keys_component().on_key("CANCEL", true, true);
+    gui->keys_component().on_key("CANCEL", false, true);
     EXPECT_EQ(gui->call_lists.GetMissedCounter(), 0) << missed;
     EXPECT_EQ(id.desktop_text.empty(), missed == 0) << missed;
     EXPECT_EQ(id.desktop_type.empty(), missed == 0) << missed;
@@ -241,20 +243,20 @@ TEST_F(call_completion, IdleCancelDropsTextAndRequestOnlyWithoutMissedCalls) {
 TEST_F(call_completion, StatusLineFollowsTheRequest) {
   using SM = StatusMessageId;
   gui->call_features_component().call_completion_subscribe("sip:200@pbx.example.com");
-  gui->collect_status_pass();
+  gui->screens_component().collect_status_pass();
   // Not taken up: neither message.
   EXPECT_FALSE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
   EXPECT_FALSE(status_msg_is_active(SM::PhoneKnowsCallCanBeCompleted));
   gui->call_features_component().call_completion_wait();
-  gui->collect_status_pass();
+  gui->screens_component().collect_status_pass();
   EXPECT_TRUE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
   EXPECT_FALSE(status_msg_is_active(SM::PhoneKnowsCallCanBeCompleted));
   gui->call_features_component().if_dialog(gui->calls_component().marks.cc_subscription_id, "talking", str());
   gui->call_features_component().if_dialog(gui->calls_component().marks.cc_subscription_id, "idle", str());
-  gui->collect_status_pass();
+  gui->screens_component().collect_status_pass();
   EXPECT_FALSE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
   EXPECT_TRUE(status_msg_is_active(SM::PhoneKnowsCallCanBeCompleted));
   gui->call_features_component().call_completion_unsubscribe();
-  gui->collect_status_pass();
+  gui->screens_component().collect_status_pass();
   EXPECT_FALSE(status_msg_is_active(SM::PhoneKnowsCallCanBeCompleted));
 }

@@ -7,8 +7,9 @@ namespace {
 
 class call_start : public gui_test {
  protected:
-  gui_object::channel_iterator add(int id, line_status::call_state_e s) {
-    gui_object::channel_iterator c = gui->allocate_channel(id, false, -1, "sip:200@pbx", "sip:100@pbx", 1);
+  gui_calls::channel_iterator add(int id, line_status::call_state_e s) {
+    gui_calls::channel_iterator c =
+        gui->calls_component().allocate_channel(id, false, -1, "sip:200@pbx", "sip:100@pbx", 1);
     c->set_call_state(s);
     return c;
   }
@@ -57,12 +58,12 @@ TEST_F(call_start, KeyListsLoseBlanksAndBars) {
       {"", ""},
       {"sip:200@pbx", "sip:200@pbx"},
   };
-  for (const auto& c : cases) EXPECT_EQ(gui_object::strip_key_list(c.in), str(c.out)) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(gui_calls::strip_key_list(c.in), str(c.out)) << c.in;
 }
 
 TEST_F(call_start, CallForADevice) {
   const int handset = 2;
-  gui_object::channel_iterator call = gui->calls_component().start_call_from_device(
+  gui_calls::channel_iterator call = gui->calls_component().start_call_from_device(
       "\"Carol\" <sip:200@pbx.example.com>;user=phone", "sip:100@pbx", &handset, str());
   ASSERT_TRUE(call.valid());
   EXPECT_EQ(gui->audio_component().audio_device, 2);
@@ -75,7 +76,7 @@ TEST_F(call_start, CallForADevice) {
 TEST_F(call_start, HeadsetAnswer) {
   set(sid::headset_active, "off");
   gui->audio_component().set_headset_inactive(true);
-  gui_object::channel_iterator ringing = add(4, line_status::ringing);
+  gui_calls::channel_iterator ringing = add(4, line_status::ringing);
   gui->calls_component().connect_channel_on_headset(ringing);
   EXPECT_EQ(gui->setting(sid::headset_active), "on");
   EXPECT_FALSE(gui->audio_component().headset_inactive());
@@ -90,7 +91,7 @@ TEST_F(call_start, RingingHeadsetAndSpeakerKeys) {
   add(5, line_status::ringing);
   gui->state_machine().state = gui_state::ringing;
   gui->calls_component().key_on_ringing("HEADSET");
-  EXPECT_EQ(gui->find_channel_by_id(5)->call_state, line_status::connected);
+  EXPECT_EQ(gui->calls_component().find_channel_by_id(5)->call_state, line_status::connected);
   EXPECT_EQ(gui->audio_component().audio_device, 1);
   EXPECT_EQ(gui->setting(sid::headset_active), "on");
 
@@ -102,7 +103,7 @@ TEST_F(call_start, RingingHeadsetAndSpeakerKeys) {
   gui->calls_component().key_on_ringing("HEADSET");
   EXPECT_EQ(gui->setting(sid::headset_active), "off");
   gui->calls_component().key_on_ringing("SPEAKER");
-  EXPECT_EQ(gui->find_channel_by_id(6)->call_state, line_status::ringing);
+  EXPECT_EQ(gui->calls_component().find_channel_by_id(6)->call_state, line_status::ringing);
   EXPECT_EQ(gui->setting(sid::headset_active), "off");
 }
 
@@ -120,9 +121,10 @@ TEST_F(call_start, TakingTheRingingCallBesideAHeldOne) {
     add(2, line_status::ringing);
     set(sid::headset_active, c.headset_active);
     gui->calls_component().handset_off_hook = 0;
-    gui->set_audio_device_field(c.device);
+    gui->audio_component().audio_device = c.device;
     gui->calls_component().connect_ringing_call_audio();
-    EXPECT_EQ(gui->find_channel_by_id(2)->call_state, line_status::connected) << c.device << c.headset_active;
+    EXPECT_EQ(gui->calls_component().find_channel_by_id(2)->call_state, line_status::connected)
+        << c.device << c.headset_active;
     EXPECT_EQ(gui->audio_component().audio_device, c.device_after) << c.device << c.headset_active;
   }
 }

@@ -14,14 +14,14 @@ class call_state_keys : public gui_test {
     gui->identities_component().identities[0].address = "sip:100@pbx.example.com";
     set(sid::outgoing_identity, "1");
   }
-  gui_object::channel_iterator add(int id, line_status::call_state_e s, bool outgoing = false) {
-    gui_object::channel_iterator c =
-        gui->allocate_channel(id, outgoing, -1, "<sip:300@pbx.example.com>", "sip:100@pbx.example.com", 1);
+  gui_calls::channel_iterator add(int id, line_status::call_state_e s, bool outgoing = false) {
+    gui_calls::channel_iterator c = gui->calls_component().allocate_channel(
+        id, outgoing, -1, "<sip:300@pbx.example.com>", "sip:100@pbx.example.com", 1);
     c->set_call_state(s);
     return c;
   }
   bool live(int id) {
-    gui_object::channel_iterator c = gui->find_channel_by_id(id);
+    gui_calls::channel_iterator c = gui->calls_component().find_channel_by_id(id);
     return c.valid() && c->call_state != line_status::closed;
   }
 };
@@ -77,7 +77,7 @@ TEST_F(call_state_keys, EnterTakesTheCallThatRingsMeanwhile) {
   add(2, line_status::ringing, false);
   EXPECT_TRUE(gui->calls_component().key_on_calling("ENTER"));
   EXPECT_FALSE(live(1));
-  EXPECT_EQ(gui->find_channel_by_id(2)->call_state, line_status::connected);
+  EXPECT_EQ(gui->calls_component().find_channel_by_id(2)->call_state, line_status::connected);
   EXPECT_EQ(gui->state_machine().state, gui_state::connected);
 }
 

@@ -19,7 +19,8 @@ class caller_class : public gui_test {
   // The class found for the caller, "-" when no entry matches.
   str lookup(const char* caller) {
     str type;
-    return gui->caller_in_phone_book(str(caller), str("sip:100@192.0.2.1"), type) ? type : str("-");
+    return gui->phonebook_component().caller_in_phone_book(str(caller), str("sip:100@192.0.2.1"), type) ? type
+                                                                                                        : str("-");
   }
 };
 
@@ -49,7 +50,7 @@ TEST_F(caller_class, EntriesMatchByAddressByPrefixAndLastByUserAlone) {
   for (const auto& c : cases) EXPECT_EQ(lookup(c.caller), str(c.type)) << c.caller;
   // The entry found is the one the phone book shows next.
   str type;
-  ASSERT_TRUE(gui->caller_in_phone_book(str("300@192.0.2.9"), str(), type));
+  ASSERT_TRUE(gui->phonebook_component().caller_in_phone_book(str("300@192.0.2.9"), str(), type));
   EXPECT_EQ(gui->phonebook_component().tbook_cursor->number, "sip:300@192.0.2.9");
 }
 
@@ -66,9 +67,9 @@ TEST_F(caller_class, RingingCallOfADeniedCallerIsRefusedAndAVipRingsThroughDoNot
   entry("sip:400@192.0.2.9", "vip");
   list<str> history;
   auto ring = [&](const char* id, const char* caller) {
-    gui->if_ring(str(id), 0, str(caller), str("sip:100@192.0.2.1"), str(), str("0"), str(), 0, str(), str(), 0,
-                 0xffff, history, str(), str());
-    return gui->find_channel_by_id(str(id).to_int(0)).valid();
+    gui->calls_sip_.if_ring(str(id), 0, str(caller), str("sip:100@192.0.2.1"), str(), str("0"), str(), 0, str(), str(),
+                            0, 0xffff, history, str(), str());
+    return gui->calls_component().find_channel_by_id(str(id).to_int(0)).valid();
   };
   EXPECT_FALSE(ring("21", "\"Eve\" <sip:300@192.0.2.9>"));
   EXPECT_TRUE(ring("24", "<sip:600@192.0.2.9>"));

@@ -8,8 +8,9 @@ namespace {
 
 class cmc : public gui_test {
  protected:
-  gui_object::channel_iterator add(line_status::call_state_e s) {
-    gui_object::channel_iterator c = gui->allocate_channel(++ids_, false, -1, "sip:200@pbx", "sip:100@pbx", 1);
+  gui_calls::channel_iterator add(line_status::call_state_e s) {
+    gui_calls::channel_iterator c =
+        gui->calls_component().allocate_channel(++ids_, false, -1, "sip:200@pbx", "sip:100@pbx", 1);
     c->set_call_state(s);
     return c;
   }
@@ -37,7 +38,7 @@ TEST_F(cmc, KeyOpensTheCodeEntryForOneActiveCall) {
     gui->state_machine().state = gui_state::connected;
     for (line_status::call_state_e s : c.calls) add(s);
     gui->edit_component().edit_buffer = "12";
-    EXPECT_EQ(gui->cmc_key_action(), c.opens);
+    EXPECT_EQ(gui->call_features_component().cmc_key_action(), c.opens);
     EXPECT_EQ(gui->calls_component().pin_entry_active, c.opens);
     if (!c.opens) continue;
     EXPECT_EQ(gui->state_machine().state, gui_state::edit);
@@ -53,9 +54,9 @@ TEST_F(cmc, ConfirmingOrCancellingEndsTheEntry) {
     gui->calls_component().channels.clear();
     gui->state_machine().state = gui_state::connected;
     add(line_status::connected);
-    ASSERT_TRUE(gui->cmc_key_action());
+    ASSERT_TRUE(gui->call_features_component().cmc_key_action());
     gui->edit_component().edit_buffer = "4711";
-    gui->key_on_edit(key);
+    gui->edit_component().key_on_edit(key);
     EXPECT_FALSE(gui->calls_component().pin_entry_active);
     EXPECT_EQ(gui->edit_component().edit_buffer, "");
   }
@@ -68,12 +69,12 @@ class cmc_link : public phone_link {
     connect_and_start();
     gui_object& gui = the_phone->gui;
     gui.identities_component().identities[0].address = "sip:alice@192.0.2.1:5070";
-    c = gui.start_call("123", "", 3, "", "");
+    c = gui.calls_component().start_call("123", "", 3, "", "");
     ASSERT_TRUE(c.valid());
     leg = the_phone->sip.connections.find_by_call_id(str(c->id, 0));
     ASSERT_NE(leg, nullptr);
   }
-  gui_object::channel_iterator c;
+  gui_calls::channel_iterator c;
   connection* leg = nullptr;
 };
 
@@ -83,21 +84,21 @@ TEST_F(cmc_link, EventsAndCodeReachTheCallsLeg) {
   // A call being set up is active, but only a connected or ringing call
   // takes the event.
   c->set_call_state(line_status::calling);
-  gui.cmc_for_active_call(false);
+  gui.call_features_component().cmc_for_active_call(false);
   EXPECT_TRUE(leg->rtp->dtmf_enabled);
   c->set_call_state(line_status::connected);
-  gui.cmc_for_active_call(false);
+  gui.call_features_component().cmc_for_active_call(false);
   EXPECT_FALSE(leg->rtp->dtmf_enabled);
-  gui.cmc_for_active_call(true);
+  gui.call_features_component().cmc_for_active_call(true);
   EXPECT_TRUE(leg->rtp->dtmf_enabled);
   // The stack holds the events back while it shows a message.
   gui.call_features_component().set_cmc_events(false);
-  gui.send_cmc_event(true);
+  gui.call_features_component().send_cmc_event(true);
   EXPECT_TRUE(leg->rtp->dtmf_enabled);
   gui.call_features_component().set_cmc_events(true);
-  gui.send_cmc_event(true);
+  gui.call_features_component().send_cmc_event(true);
   EXPECT_FALSE(leg->rtp->dtmf_enabled);
-  gui.send_cmc_event(false);
+  gui.call_features_component().send_cmc_event(false);
   EXPECT_TRUE(leg->rtp->dtmf_enabled);
 }
 
@@ -115,7 +116,7 @@ TEST_F(cmc_link, PinEntryDuringACallIsFramedByTheEvents) {
     EXPECT_FALSE(leg->rtp->dtmf_enabled);
     gui.edit_component().edit_buffer = "1234";
     gui.edit_component().edit_cursor = 4;
-    gui.key_on_edit(end);
+    gui.edit_component().key_on_edit(end);
     EXPECT_NE(gui.state_machine().state, gui_state::edit);
     EXPECT_TRUE(leg->rtp->dtmf_enabled);
   }

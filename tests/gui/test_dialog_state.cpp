@@ -51,7 +51,7 @@ class dialog_screen : public phone_link {
   }
   list<str> items() {
     list<str> i, v;
-    gui().build_dialog_list(i, v);
+    gui().call_features_component().build_dialog_list(i, v);
     return i;
   }
   static str ring(const char* a, const char* b) { return str(a) + " \xE0\xA1\x98 " + b; }
@@ -79,7 +79,7 @@ TEST_F(dialog_screen, ListsRingingFirstHidesIdleOwnAndUnshowable) {
 
   // A dialog between a party this phone talks to and its own identity is
   // the phone's own call.
-  gui_object::channel_iterator c = gui().allocate_channel(9, false, -1, "", "", -1);
+  gui_calls::channel_iterator c = gui().calls_component().allocate_channel(9, false, -1, "", "", -1);
   ASSERT_TRUE(c.valid());
   c->set_identity(1);
   c->remote = "<sip:400@192.0.2.1>";
@@ -113,7 +113,7 @@ TEST_F(dialog_screen, RemoteKeysCutTheirTextsAndRingingPickupKeysComeFirst) {
 TEST_F(dialog_screen, PickupThroughTheSubscriptionSendsReplaces) {
   monitored_entity& e = entity("7");
   add(e, "1", "early", "recipient", "<sip:201@192.0.2.1>", "\"Bob\" <sip:bob@192.0.2.1>");
-  gui().goto_state(gui_state::dialog);
+  gui().state_machine().goto_state(gui_state::dialog);
   gui().call_features_component().display_on_dialog(true);
   ASSERT_EQ(gui().selection_list.size(), 1);
   gui().call_features_component().key_on_dialog("ENTER");
@@ -131,7 +131,7 @@ TEST_F(dialog_screen, PickupThroughTheSubscriptionSendsReplaces) {
   e.dialogs.clear();
   add(e, "2", "confirmed", "recipient", "<sip:201@192.0.2.1>", "<sip:carl@192.0.2.1>");
   the_phone->set.set_value(sid::refuse_call_pickup_of_connected_calls, "on", true);
-  gui().goto_state(gui_state::dialog);
+  gui().state_machine().goto_state(gui_state::dialog);
   gui().call_features_component().display_on_dialog(true);
   gui().call_features_component().key_on_dialog("F_OK");
   EXPECT_TRUE(gui().calls_component().channels.empty());
@@ -158,7 +158,7 @@ TEST_F(dialog_screen, TargetHeadersPassOnlyAllowedNamesWithoutLineBreaks) {
   key.i = "Desk";
   key.l = "Bob";
   key.n = "sip:bob@192.0.2.1?Replaces=abc%3Bto-tag%3D1&X-Evil=1";
-  gui().goto_state(gui_state::dialog);
+  gui().state_machine().goto_state(gui_state::dialog);
   gui().call_features_component().display_on_dialog(true);
   gui().call_features_component().key_on_dialog("ENTER");
   connection* leg = nullptr;
@@ -172,7 +172,7 @@ TEST_F(dialog_screen, TargetHeadersPassOnlyAllowedNamesWithoutLineBreaks) {
 TEST_F(dialog_screen, EmptyListLeavesTheStateWithinASecond) {
   monitored_entity& e = entity("8");
   add(e, "1", "early", "recipient", "<sip:201@192.0.2.1>", "<sip:bob@192.0.2.1>");
-  gui().goto_state(gui_state::dialog);
+  gui().state_machine().goto_state(gui_state::dialog);
   EXPECT_EQ(gui().state_machine().home_state, gui_state::dialog);
   e.dialogs.clear();
   EXPECT_TRUE(until([&] { return gui().state_machine().state == gui_state::idle; }, 3000));

@@ -31,13 +31,13 @@ TEST_F(fkey_records, KeyNamesResolveToTheirGroupAndIndex) {
 }
 
 TEST_F(fkey_records, OutOfRangeLookupsGiveTheInvalidRecord) {
-  EXPECT_EQ(gui->get_fkey(4, 4), gui->keys_component().invalid_fkey());
+  EXPECT_EQ(gui->keys_component().get_fkey(4, 4), gui->keys_component().invalid_fkey());
   EXPECT_TRUE(logged("Cannot set up key of type 4, cause index is invalid (4)"));
-  EXPECT_EQ(gui->get_fkey(0, 1), gui->keys_component().invalid_fkey());
-  EXPECT_EQ(gui->get_fkey(0, 7), gui->keys_component().invalid_fkey());
-  EXPECT_NE(gui->get_fkey(137, 0), gui->keys_component().invalid_fkey());
-  EXPECT_NE(gui->get_fkey(3, 4), gui->get_fkey(0, 2));
-  EXPECT_NE(gui->get_fkey(11, 6), gui->keys_component().invalid_fkey());
+  EXPECT_EQ(gui->keys_component().get_fkey(0, 1), gui->keys_component().invalid_fkey());
+  EXPECT_EQ(gui->keys_component().get_fkey(0, 7), gui->keys_component().invalid_fkey());
+  EXPECT_NE(gui->keys_component().get_fkey(137, 0), gui->keys_component().invalid_fkey());
+  EXPECT_NE(gui->keys_component().get_fkey(3, 4), gui->keys_component().get_fkey(0, 2));
+  EXPECT_NE(gui->keys_component().get_fkey(11, 6), gui->keys_component().invalid_fkey());
 }
 
 TEST_F(fkey_records, SlotsAndSettings) {

@@ -26,7 +26,7 @@ TEST_F(fkey_remote, ButtonBodiesFillTheirRecords) {
   EXPECT_EQ(dnd.colour, 2);
   EXPECT_EQ(dnd.action, str("message"));
   EXPECT_EQ(gui->keys_component().fkey_remote_states[4].colour, 0);  // "blue" leaves the reset colour
-  for (int i = 0; i < gui_object::kRemoteKeys; ++i) {
+  for (int i = 0; i < gui_keys::kRemoteKeys; ++i) {
     EXPECT_NE(gui->keys_component().fkey_remote_states[i].n, str("999"));  // outside a block
     EXPECT_NE(gui->keys_component().fkey_remote_states[i].n, str("777"));  // "hook" names no record
   }
@@ -66,7 +66,7 @@ TEST_F(fkey_remote, SoftKeyNamesOnTheIdleScreen) {
   set(sid::dkey_fkey2, str(""));
   gui->display_component().shown_softkeys[1] = 10;  // F_NONE2
   EXPECT_EQ(gui->display_component().softkey_key_name(str("F2")), str("F2"));
-  gui->init_softkey_labels();
+  gui->display_component().init_softkey_labels();
   gui->display_component().shown_softkeys[1] = 22;
   EXPECT_EQ(gui->display_component().softkey_key_name(str("F2")), str("F_ADR_BOOK"));
 }

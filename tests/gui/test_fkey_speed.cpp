@@ -38,12 +38,12 @@ TEST_F(fkey_speed, DtmfTextIsGeneratedOnceTheCallConnects) {
     SCOPED_TRACE(c.value);
     media.generated.clear();
     set(aid::fkey, 0, c.value);
-    gui->handle_fkey("P1", true);
-    gui_object::channel_iterator placed = gui->find_channel(line_status::calling);
+    gui->fkey_actions_component().handle_fkey("P1", true);
+    gui_calls::channel_iterator placed = gui->calls_component().find_channel(line_status::calling);
     ASSERT_TRUE(placed.valid());
     int id = placed->id;
     EXPECT_TRUE(media.generated.empty());  // nothing before the answer
-    gui->if_connected(str(id, 0), 0, 1);
+    gui->calls_component().if_connected(str(id, 0), 0, 1);
     if (c.keys == nullptr) {
       EXPECT_TRUE(media.generated.empty());
     } else {
@@ -51,17 +51,17 @@ TEST_F(fkey_speed, DtmfTextIsGeneratedOnceTheCallConnects) {
       EXPECT_EQ(media.generated.front(), c.keys);
     }
     // A later report of the same call does not send them again.
-    gui->if_connected(str(id, 0), 0, 1);
+    gui->calls_component().if_connected(str(id, 0), 0, 1);
     EXPECT_LE(media.generated.count(), 1);
-    gui->delete_channels(line_status::connected, 3);
+    gui->calls_component().delete_channels(line_status::connected, line_status::connected, 3);
   }
 }
 
 TEST_F(fkey_speed, IncompleteNumberOpensNumberEntryWithoutTheDtmfText) {
   set(aid::fkey, 0, "speed 120;number=incomplete;dtmf=9");
-  gui->handle_fkey("P1", true);
-  EXPECT_FALSE(gui->find_channel(line_status::calling).valid());
-  gui_object::channel_iterator entry = gui->find_channel(line_status::offhook);
+  gui->fkey_actions_component().handle_fkey("P1", true);
+  EXPECT_FALSE(gui->calls_component().find_channel(line_status::calling).valid());
+  gui_calls::channel_iterator entry = gui->calls_component().find_channel(line_status::offhook);
   ASSERT_TRUE(entry.valid());
   EXPECT_TRUE(entry->post_connect_keys.empty());
   EXPECT_TRUE(logged("Ignoring DTMF parameter of speed dial number 120"));
@@ -75,15 +75,16 @@ TEST_F(fkey_speed, KeyPressedWhileACallRingsDeflectsIt) {
     log_clear();
     set(sid::disable_deflection, disabled);
     set(aid::fkey, 0, "speed 300");
-    auto ringing = gui->allocate_channel(7, false, -1, "sip:200@pbx.example.com", "sip:100@pbx.example.com", 1);
+    auto ringing =
+        gui->calls_component().allocate_channel(7, false, -1, "sip:200@pbx.example.com", "sip:100@pbx.example.com", 1);
     ASSERT_TRUE(ringing.valid());
     ringing->set_call_state(line_status::ringing);
-    gui->handle_fkey("P1", true);
+    gui->fkey_actions_component().handle_fkey("P1", true);
     EXPECT_EQ(logged("deflected incoming call."), str(disabled) == "off");
     EXPECT_EQ(logged("rejected deflecting incoming call"), str(disabled) == "on");
-    EXPECT_FALSE(gui->find_channel(line_status::calling).valid());  // nothing dialled
+    EXPECT_FALSE(gui->calls_component().find_channel(line_status::calling).valid());  // nothing dialled
     EXPECT_FALSE(gui->calls_component().ringing_channel().valid());
-    gui->delete_channels(line_status::closed, 3);
+    gui->calls_component().delete_channels(line_status::closed, line_status::closed, 3);
   }
 }
 
@@ -95,15 +96,16 @@ TEST_F(fkey_speed, TransferKeyTransfersBlind) {
     log_clear();
     set(sid::disable_blind_transfer, disabled);
     set(aid::fkey, 1, "transfer 300");
-    auto call = gui->allocate_channel(8, false, -1, "sip:200@pbx.example.com", "sip:100@pbx.example.com", 1);
+    auto call =
+        gui->calls_component().allocate_channel(8, false, -1, "sip:200@pbx.example.com", "sip:100@pbx.example.com", 1);
     ASSERT_TRUE(call.valid());
     call->set_call_state(line_status::connected);
-    gui->goto_state(gui_state::connected);
-    gui->handle_fkey("P2", true);
+    gui->state_machine().goto_state(gui_state::connected);
+    gui->fkey_actions_component().handle_fkey("P2", true);
     EXPECT_EQ(logged("doing blind transfer."), str(disabled) == "off");
     EXPECT_EQ(logged("rejected blind transfer"), str(disabled) == "on");
-    EXPECT_FALSE(gui->find_channel(line_status::calling).valid());  // no consultation call
-    gui->delete_channels(line_status::connected, 3);
+    EXPECT_FALSE(gui->calls_component().find_channel(line_status::calling).valid());  // no consultation call
+    gui->calls_component().delete_channels(line_status::connected, line_status::connected, 3);
   }
 }
 
@@ -116,15 +118,15 @@ TEST_F(fkey_speed, MultKeyActiveElsewhereAsksBeforeBargingIn) {
   set(aid::fkey_context, 2, "1");
   for (const char* answer : {"no", "yes"}) {
     SCOPED_TRACE(answer);
-    gui->goto_state(gui_state::idle);
+    gui->state_machine().goto_state(gui_state::idle);
     gui->keys_component().key_dialog_states[2].state = 2;
     log_clear();
-    EXPECT_TRUE(gui->handle_fkey("P3", true));
+    EXPECT_TRUE(gui->fkey_actions_component().handle_fkey("P3", true));
     EXPECT_TRUE(logged("decision question barge_in"));
-    EXPECT_FALSE(gui->find_channel(line_status::calling).valid());
+    EXPECT_FALSE(gui->calls_component().find_channel(line_status::calling).valid());
     // What the decision screen's answer reaches.
     gui->fkey_actions_component().barge_in_answered(str(answer) == "yes");
-    EXPECT_EQ(gui->find_channel(line_status::calling).valid(), str(answer) == "yes");
+    EXPECT_EQ(gui->calls_component().find_channel(line_status::calling).valid(), str(answer) == "yes");
     EXPECT_TRUE(gui->keys_component().barge_in_key.empty());
   }
 }

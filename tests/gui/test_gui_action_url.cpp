@@ -41,17 +41,17 @@ class action_url_test : public gui_test {
 TEST_F(action_url_test, EventNamesSelectTheirSettingWithoutRegardToCase) {
   set(sid::action_hold, "http://web.example/hold");
   set(sid::action_unhold, "http://web.example/unhold");
-  gui->send_action_url("HOLD", "", "", 0);
-  gui->send_action_url("Unhold", "", "", 0);
-  gui->send_action_url("holdx", "", "", 0);    // longer than a name
-  gui->send_action_url("hol", "", "", 0);      // shorter
-  gui->send_action_url("connected", "", "", 0);  // unset setting
+  gui->action_urls_component().send_action_url("HOLD", "", "");
+  gui->action_urls_component().send_action_url("Unhold", "", "");
+  gui->action_urls_component().send_action_url("holdx", "", "");      // longer than a name
+  gui->action_urls_component().send_action_url("hol", "", "");        // shorter
+  gui->action_urls_component().send_action_url("connected", "", "");  // unset setting
   EXPECT_EQ(str::join(fetched(), " "), str("http://web.example:80/hold http://web.example:80/unhold"));
 }
 
 TEST_F(action_url_test, CallVariablesComeFromTheNamedChannel) {
   for (int id = 1; id <= 3; ++id) {
-    gui_object::channel_iterator c = gui->allocate_channel(id, false, -1, "", "", 1);
+    gui_calls::channel_iterator c = gui->calls_component().allocate_channel(id, false, -1, "", "", 1);
     ASSERT_TRUE(c.valid());
     c->remote = str::format("\"Bob %d\" <sip:b%d@pbx:5070;transport=udp>", id, id);
     c->local_address = "sip:alice@pbx";
@@ -95,7 +95,7 @@ TEST_F(action_url_test, LedParameterFillsItsFields) {
 
 TEST_F(action_url_test, ExpandedUrlIsRequestedAndLogged) {
   set(sid::action_log_on_url, "http://web.example/on?id=$csta_id");
-  gui->send_action_url("log_on", "0", "", 0);
+  gui->action_urls_component().send_action_url("log_on", "0", "");
   EXPECT_EQ(str::join(fetched(), " "), str("http://web.example:80/on?id=0"));
   EXPECT_TRUE(logged("Sending post request http://web.example:80/on?id=0"));
 }
@@ -109,7 +109,7 @@ TEST_F(action_url_test, KeyAndNotificationUrlsGetTheirValues) {
   set(sid::http_pass, "topsecret");
   set(aid::fkey, 0, "url http://web.example/k?n=$phone_name&p=$http_pass");
   log_clear();
-  gui->handle_fkey("P1", true);
+  gui->fkey_actions_component().handle_fkey("P1", true);
   EXPECT_TRUE(logged("web.example:80/k?n=desk7&p="));
   set(sid::action_received_subscr_notify_url, "http://web.example/notify?n=$phone_name");
   gui->keys_component().if_fkey_notify(xml_tree(str("<dialog-info/>"), true), str());
@@ -120,7 +120,7 @@ TEST_F(action_url_test, KeyAndNotificationUrlsGetTheirValues) {
 
 TEST_F(action_url_test, SuccessfulAnswerWithADocumentIsShown) {
   set(sid::action_hold, "http://web.example/hold");
-  gui->goto_state(gui_state::idle);
+  gui->state_machine().goto_state(gui_state::idle);
   struct {
     int status;
     const char* body;
@@ -134,7 +134,7 @@ TEST_F(action_url_test, SuccessfulAnswerWithADocumentIsShown) {
     SCOPED_TRACE(c.status);
     SCOPED_TRACE(c.body);
     answer() = nullptr;
-    gui->send_action_url("hold", "", "", 0);
+    gui->action_urls_component().send_action_url("hold", "", "");
     ASSERT_NE(answer(), nullptr);
     answer()(WebUri("http://web.example/hold", true, true), str(), c.status, c.body);
     EXPECT_EQ(gui->minibrowser_owns_screen(), c.shown);

@@ -22,8 +22,8 @@ class charge : public gui_test {
     params.texts.insert(str("charge"), str(amount));
     gui->call_features_component().if_aoc(params);
   }
-  gui_object::channel_iterator call(int id, line_status::call_state_e s) {
-    auto c = gui->allocate_channel(id, false, -1, "<sip:300@pbx.example.com>", "", 1);
+  gui_calls::channel_iterator call(int id, line_status::call_state_e s) {
+    auto c = gui->calls_component().allocate_channel(id, false, -1, "<sip:300@pbx.example.com>", "", 1);
     c->set_call_state(s);
     return c;
   }

@@ -42,37 +42,37 @@ TEST_F(audio, SpeakerDestinationsCarryTheirVolumeAndGain) {
 
 TEST_F(audio, DeviceChoiceFollowsHookHeadsetAndDisabledSpeaker) {
   // No call: the default destination, then silence.
-  gui->audio_component().set_audio_device(gui_object::kAudioHandset);
+  gui->audio_component().set_audio_device(gui_audio::kAudioHandset);
   EXPECT_EQ(take(), "DEFAULT HANDSET");
   // A disabled loudspeaker turns into the handset.
   set(sid::disable_speaker, "on");
-  gui->audio_component().set_audio_device(gui_object::kAudioSpeaker);
-  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHandset);
+  gui->audio_component().set_audio_device(gui_audio::kAudioSpeaker);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_audio::kAudioHandset);
   EXPECT_EQ(take(), "DEFAULT HANDSET");
   set(sid::disable_speaker, "off");
   // The default device: headset when active and on hook, else handset
   // when lifted, else loudspeaker.
   set(sid::headset_active, "on");
   gui->audio_component().select_default_audio_device();
-  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHeadset);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_audio::kAudioHeadset);
   gui->calls_component().handset_off_hook = 1;
   gui->audio_component().select_default_audio_device();
-  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHandset);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_audio::kAudioHandset);
   // An intercom call by intercom_connect_type; an unknown type keeps the device.
   gui->audio_component().set_intercom_audio_device(true);
-  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioSpeaker);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_audio::kAudioSpeaker);
   set(sid::intercom_connect_type, "intercom_connect_type_headset");
   gui->audio_component().set_intercom_audio_device(true);
-  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHeadset);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_audio::kAudioHeadset);
   set(sid::intercom_connect_type, "bogus");
   gui->audio_component().set_intercom_audio_device(true);
-  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHeadset);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_audio::kAudioHeadset);
 }
 
 TEST_F(audio, SpeakerKeyDuringACallOnTheHandset) {
   call(1, line_status::connected);
   gui->calls_component().handset_off_hook = 1;
-  gui->audio_component().set_audio_device(gui_object::kAudioHandset);
+  gui->audio_component().set_audio_device(gui_audio::kAudioHandset);
   EXPECT_EQ(take(), "DEFAULT HANDSET | DEST HANDSET | VOLUME 13 | GAIN 5 | MIXER RTP | SYNTH PLAY 0 0 0\n");
   // To the loudspeaker: the call audio moves, then the destination again.
   gui->audio_component().toggle_speaker();
@@ -81,25 +81,25 @@ TEST_F(audio, SpeakerKeyDuringACallOnTheHandset) {
             " | DEST SPEAKER | VOLUME 8 | GAIN 5");
   // And back; with dual audio set the key goes to the handset as well.
   gui->audio_component().toggle_speaker();
-  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHandset);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_audio::kAudioHandset);
   take();
   gui->audio_component().speaker_forced = 1;
   gui->audio_component().toggle_speaker();
-  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHandset);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_audio::kAudioHandset);
   EXPECT_EQ(gui->audio_component().speaker_forced, 0);
 }
 
 TEST_F(audio, HeadsetKeyTogglesTheStoredPreference) {
   call(1, line_status::connected);
-  gui->audio_component().set_audio_device(gui_object::kAudioSpeaker);
+  gui->audio_component().set_audio_device(gui_audio::kAudioSpeaker);
   take();
   gui->audio_component().toggle_headset();
   EXPECT_EQ(gui->setting(sid::headset_active), "on");
-  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioHeadset);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_audio::kAudioHeadset);
   EXPECT_EQ(take(), "HS Offhook | DEFAULT HEADSET | DEST HEADSET | VOLUME 10 | GAIN 5 | MIXER RTP | SYNTH PLAY 0 0 0\n");
   gui->audio_component().toggle_headset();
   EXPECT_EQ(gui->setting(sid::headset_active), "off");
-  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioSpeaker);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_audio::kAudioSpeaker);
   EXPECT_EQ(take(), "HS Onhook | DEFAULT SPEAKER | DEST SPEAKER | VOLUME 8 | GAIN 5 | MIXER RTP | SYNTH PLAY 0 0 0\n");
 }
 
@@ -135,7 +135,7 @@ TEST_F(audio, WirelessHeadsetValuesAreSentOnChangeOnly) {
   EXPECT_EQ(take(), "HS Offhook | HS Ringing | HS Ringing | HS Onhook");
   // Choosing the headset while a call rings tells the headset nothing.
   call(1, line_status::ringing);
-  gui->audio_component().set_audio_device(gui_object::kAudioHeadset);
+  gui->audio_component().set_audio_device(gui_audio::kAudioHeadset);
   EXPECT_FALSE(take().contains("HS "));
 }
 
@@ -144,11 +144,11 @@ TEST_F(audio, HeadsetHookMessages) {
   EXPECT_EQ(gui->take_keys(), "HEADSET_OFFHOOK");
   EXPECT_EQ(gui->audio_component().wireless_headset_offhook, 1);
   // An on-hook while the loudspeaker is the device is ignored.
-  gui->audio_component().audio_device = gui_object::kAudioSpeaker;
+  gui->audio_component().audio_device = gui_audio::kAudioSpeaker;
   gui->OnWirelessMessage("Onhook", 0);
   EXPECT_EQ(gui->take_keys(), "");
   EXPECT_EQ(gui->audio_component().wireless_headset_offhook, 1);
-  gui->audio_component().audio_device = gui_object::kAudioHeadset;
+  gui->audio_component().audio_device = gui_audio::kAudioHeadset;
   gui->OnWirelessMessage("Onhook", 0);
   EXPECT_EQ(gui->take_keys(), "HEADSET_ONHOOK");
   EXPECT_EQ(gui->audio_component().wireless_headset_offhook, 0);
@@ -189,45 +189,45 @@ TEST_F(audio, HeadsetRingsWhileTheRingerPlays) {
 // ---- tone synthesizer ----------------------------------------------------------
 
 TEST_F(audio, SynthRequestsAreSkippedUnlessSomethingChanged) {
-  gui->apply_tone_scheme("GER");
-  gui->set_synth_mode(1, gui_object::kAudioSpeaker, false);
+  gui->audio_component().apply_tone_scheme("GER");
+  gui->audio_component().set_synth_mode(1, gui_audio::kAudioSpeaker, false);
   EXPECT_EQ(take(), "DEST SPEAKER | VOLUME 8 | GAIN 5 | MIXER SYNTH | SYNTH PLAY 0 15 425\n");
-  gui->set_synth_mode(1, gui_object::kAudioSpeaker, false);
+  gui->audio_component().set_synth_mode(1, gui_audio::kAudioSpeaker, false);
   EXPECT_EQ(take(), "");
   gui->audio_component().speaker_forced = 1;
-  gui->set_synth_mode(1, gui_object::kAudioSpeaker, false);
+  gui->audio_component().set_synth_mode(1, gui_audio::kAudioSpeaker, false);
   EXPECT_NE(take(), "");
-  gui->set_synth_mode(1, gui_object::kAudioSpeaker, true);
+  gui->audio_component().set_synth_mode(1, gui_audio::kAudioSpeaker, true);
   EXPECT_NE(take(), "");
   // A ringer is always replayed.
   call(1, line_status::ringing);
-  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  gui->audio_component().set_synth_mode(5, gui_audio::kAudioSpeaker, false);
   take();
-  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  gui->audio_component().set_synth_mode(5, gui_audio::kAudioSpeaker, false);
   EXPECT_TRUE(take().contains("SYNTH FILE RINGER"));
   // Paging keeps playing: no stop, and call audio becomes multicast.
   gui->audio_component().mcpa_active = 1;
-  gui->set_synth_mode(0, gui_object::kAudioSpeaker, true);
+  gui->audio_component().set_synth_mode(0, gui_audio::kAudioSpeaker, true);
   EXPECT_EQ(take(), "");
-  gui->set_synth_mode(3, gui_object::kAudioSpeaker, false);
+  gui->audio_component().set_synth_mode(3, gui_audio::kAudioSpeaker, false);
   EXPECT_EQ(gui->audio_component().current_synth_mode, 4);
   EXPECT_TRUE(take().contains("MIXER MULTICAST"));
 }
 
 TEST_F(audio, StopOnTheHeadsetWithoutCallPutsItOnHook) {
   gui->audio_component().wireless_headset_offhook = 1;
-  gui->set_synth_mode(0, gui_object::kAudioHeadset, true);
+  gui->audio_component().set_synth_mode(0, gui_audio::kAudioHeadset, true);
   EXPECT_EQ(take(), "DEST NONE | MICSRC NONE | VOLUME 0 | GAIN 0 | MIXER IDLE | SYNTH PLAY 0 0 0\n | HS Onhook");
   EXPECT_FALSE(gui->audio_component().tone_active);
   EXPECT_EQ(gui->audio_component().tone_start_mode, 0);
 }
 
 TEST_F(audio, CallProgressToneByTheCallsFailure) {
-  gui->apply_tone_scheme("USA");
+  gui->audio_component().apply_tone_scheme("USA");
   EXPECT_EQ(take(), "");
   gui->audio_component().play_call_progress_tone(0);  // no call: nothing
   EXPECT_EQ(take(), "");
-  gui_object::channel_iterator c = call(1, line_status::connected);
+  gui_calls::channel_iterator c = call(1, line_status::connected);
   struct {
     int kind;
     int mode;
@@ -257,11 +257,11 @@ TEST_F(audio, CallProgressToneByTheCallsFailure) {
 
 TEST_F(audio, AutoConnectToneSettingAndHeadsetDelay) {
   set(sid::auto_connect_indication_tone, "0 0 0 0");
-  gui->set_synth_mode(18, gui_object::kAudioSpeaker, false);
+  gui->audio_component().set_synth_mode(18, gui_audio::kAudioSpeaker, false);
   EXPECT_EQ(take(), "KNOCK 528 500 100 1");
   EXPECT_TRUE(logged("Invalid tone configurationi auto_connect_indication_tone/"));
   set(sid::auto_connect_indication_tone, "700 0 0 0");
-  gui->set_synth_mode(18, gui_object::kAudioHeadset, false);
+  gui->audio_component().set_synth_mode(18, gui_audio::kAudioHeadset, false);
   EXPECT_EQ(take(), "");
   advance(690);
   EXPECT_EQ(take(), "");
@@ -272,7 +272,7 @@ TEST_F(audio, AutoConnectToneSettingAndHeadsetDelay) {
 TEST_F(audio, MessageWaitingReminderBeepsAndStops) {
   set(sid::mwi_notification, "reminder");
   gui->state_machine().state = gui_state::idle;
-  gui->set_synth_mode(15, gui_object::kAudioSpeaker, true);
+  gui->audio_component().set_synth_mode(15, gui_audio::kAudioSpeaker, true);
   EXPECT_EQ(take(), "DEST RINGER | VOLUME 10 | MIXER SYNTH | SYNTH PLAY 200 20 528\nPLAY 100 0 0\nLOOP 2 3 0\n");
   advance(2000);
   EXPECT_EQ(take(), "DEST NONE | MICSRC NONE | VOLUME 0 | GAIN 0");
@@ -305,14 +305,14 @@ TEST_F(audio, IdlePhoneBeepsOnceForNewMessages) {
 
 TEST_F(audio, TurningIdleSilencesTheSynthAndChoosesTheDevice) {
   gui->calls_component().handset_off_hook = 0;
-  gui->set_synth_mode(1, gui_object::kAudioSpeaker, false);
+  gui->audio_component().set_synth_mode(1, gui_audio::kAudioSpeaker, false);
   take();
-  gui->TodosWhenPhoneTurnsIdle();
+  gui->screens_component().when_phone_turns_idle();
   str sent_now = take();
   // The device from the hook, then the stop script, forced.
   EXPECT_TRUE(sent_now.starts_with("DEFAULT SPEAKER")) << sent_now.c_str();
   EXPECT_TRUE(sent_now.contains("MIXER IDLE | SYNTH PLAY 0 0 0\n")) << sent_now.c_str();
-  gui->TodosWhenPhoneTurnsIdle();
+  gui->screens_component().when_phone_turns_idle();
   EXPECT_TRUE(take().contains("SYNTH PLAY 0 0 0\n"));
 }
 
@@ -322,7 +322,7 @@ TEST_F(audio, ContrastOutsideTheDisplaysRangeIsTheMiddleValue) {
     int stored;
   } cases[] = {{32, 11}, {-1, 11}, {31, 31}, {0, 0}, {14, 14}};
   for (const auto& c : cases) {
-    gui->set_contrast(c.value);
+    gui->screens_component().set_contrast(c.value);
     EXPECT_EQ(gui->screens_component().contrast, c.stored) << c.value;
   }
 }
@@ -446,7 +446,7 @@ TEST_F(audio, CountryToneSchemes) {
     EXPECT_EQ(str(gui_audio::tone_scheme_key(index)), r.key);
     ++index;
     // Set through the setting as the web page or provisioning would.
-    gui->apply_tone_scheme(str(r.key));
+    gui->audio_component().apply_tone_scheme(str(r.key));
     for (int which = 0; which < 5; ++which) EXPECT_EQ(gui->audio_component().tone_scheme_texts[which], r.scripts[which]) << r.key;
     EXPECT_EQ(gui->audio_component().tone_scheme_local_dtmf, r.local_dtmf) << r.key;
     EXPECT_EQ(gui->ringback_cycle_ms(str(r.key)), r.ring_cycle_ms) << r.key;
@@ -454,7 +454,7 @@ TEST_F(audio, CountryToneSchemes) {
     const int modes[3] = {1, 2, 9};
     const int scripts[3] = {0, 2, 3};
     for (int m = 0; m < 3; ++m) {
-      gui->set_synth_mode(modes[m], gui_object::kAudioHandset, true);
+      gui->audio_component().set_synth_mode(modes[m], gui_audio::kAudioHandset, true);
       EXPECT_TRUE(take().ends_with(str("SYNTH ") + r.scripts[scripts[m]])) << r.key << " mode " << modes[m];
     }
   }
@@ -463,25 +463,25 @@ TEST_F(audio, CountryToneSchemes) {
 TEST_F(audio, ToneSchemeKeysMatchWholeAndWithoutCase) {
   // A new phone (no tone_scheme) dials and rings back with the first row's
   // tones, its local key tones off.
-  gui->apply_tone_scheme("");
+  gui->audio_component().apply_tone_scheme("");
   EXPECT_EQ(gui->audio_component().tone_scheme_texts[0], "PLAY 0 8 400 8 425 8 450\n");
   EXPECT_EQ(gui->audio_component().tone_scheme_local_dtmf, 0);
   take();
-  gui->set_synth_mode(1, gui_object::kAudioHandset, true);
+  gui->audio_component().set_synth_mode(1, gui_audio::kAudioHandset, true);
   EXPECT_TRUE(take().ends_with(str("SYNTH PLAY 0 8 400 8 425 8 450\n")));
-  gui->set_synth_mode(2, gui_object::kAudioHandset, true);
+  gui->audio_component().set_synth_mode(2, gui_audio::kAudioHandset, true);
   EXPECT_TRUE(take().ends_with(str("SYNTH PLAY 400 8 400 8 450\nPLAY 200 0 0\nPLAY 400 8 400 8 450\nPLAY 4000 0 0\nLOOP 4 0 0\n")));
   // Nothing chosen yet: an unknown key loads the first row.
-  gui->apply_tone_scheme("XYZ");
+  gui->audio_component().apply_tone_scheme("XYZ");
   EXPECT_EQ(gui->audio_component().tone_scheme_texts[0], "PLAY 0 8 400 8 425 8 450\n");
   EXPECT_EQ(gui->audio_component().tone_scheme_local_dtmf, 1);
-  gui->apply_tone_scheme("usa");
+  gui->audio_component().apply_tone_scheme("usa");
   EXPECT_EQ(gui->audio_component().tone_scheme_texts[0], "PLAY 0 15 440 15 350\n");
   for (const char* unknown : {"US", "USA ", "CHE", "XYZ", ""}) {
-    gui->apply_tone_scheme(unknown);
+    gui->audio_component().apply_tone_scheme(unknown);
     EXPECT_EQ(gui->audio_component().tone_scheme_texts[0], "PLAY 0 15 440 15 350\n") << unknown;
   }
-  gui->apply_tone_scheme("SWI");
+  gui->audio_component().apply_tone_scheme("SWI");
   EXPECT_EQ(gui->audio_component().tone_scheme_texts[3], "PLAY 500 15 425\nPLAY 500 0 0\nLOOP 2 0 0\n");
 }
 

@@ -10,7 +10,8 @@ class call_control : public gui_test {
   // A channel in a call state; the call's leg in the stack is not made
   // (the stack would refuse a re-INVITE on a leg without a dialog).
   void add(int id, line_status::call_state_e s) {
-    gui_object::channel_iterator c = gui->allocate_channel(id, false, -1, "sip:200@pbx", "sip:100@pbx", 1);
+    gui_calls::channel_iterator c =
+        gui->calls_component().allocate_channel(id, false, -1, "sip:200@pbx", "sip:100@pbx", 1);
     c->set_call_state(s);
     world->sip.connections.legs.clear();
   }
@@ -32,10 +33,10 @@ TEST_F(call_control, ResultCodesBeforeAnythingChanges) {
   EXPECT_EQ(gui->calls_component().retrieve_calls(ids({2})), 1);
   EXPECT_EQ(gui->calls_component().conference_calls(ids({9})), 2);
   // A call held by the far end can be retrieved but not conferenced.
-  gui->find_channel_by_id(1)->set_call_state(line_status::on_hold);
+  gui->calls_component().find_channel_by_id(1)->set_call_state(line_status::on_hold);
   EXPECT_EQ(gui->calls_component().conference_calls(ids({1})), 1);
-  EXPECT_EQ(gui->find_channel_by_id(1)->call_state, line_status::on_hold);
-  EXPECT_EQ(gui->find_channel_by_id(2)->call_state, line_status::ringback);
+  EXPECT_EQ(gui->calls_component().find_channel_by_id(1)->call_state, line_status::on_hold);
+  EXPECT_EQ(gui->calls_component().find_channel_by_id(2)->call_state, line_status::ringback);
 }
 
 TEST_F(call_control, CallsInStatesAndAnswerById) {
@@ -49,7 +50,7 @@ TEST_F(call_control, CallsInStatesAndAnswerById) {
   EXPECT_TRUE(gui->calls_component().all_calls_exist(ids({})));
   EXPECT_FALSE(gui->calls_component().answer_call_by_id(1));
   EXPECT_TRUE(gui->calls_component().answer_call_by_id(2));
-  EXPECT_EQ(gui->find_channel_by_id(2)->call_state, line_status::connected);
+  EXPECT_EQ(gui->calls_component().find_channel_by_id(2)->call_state, line_status::connected);
 }
 
 TEST_F(call_control, DtmfDigitsInACallScreen) {

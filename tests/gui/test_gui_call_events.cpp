@@ -13,17 +13,17 @@ class call_reports : public gui_test {
     gui->identities_component().identities[0].address = "sip:100@pbx.example.com";
     set(sid::outgoing_identity, "1");
   }
-  gui_object::channel_iterator call(int id) { return gui->find_channel_by_id(id); }
+  gui_calls::channel_iterator call(int id) { return gui->calls_component().find_channel_by_id(id); }
   // An outgoing call to 200, as number entry places it.
   int dial_out() {
-    gui->dial(2, "200", gui->usable_identity_address(), str());
-    gui_object::channel_iterator c = gui->find_channel(line_status::calling);
+    gui->calls_component().dial(2, "200", gui->identities_component().usable_identity_address(), str(), false);
+    gui_calls::channel_iterator c = gui->calls_component().find_channel(line_status::calling);
     return c.valid() ? c->id : -1;
   }
   void ring_in(const char* id, const char* caller = "\"Bob\" <sip:300@pbx.example.com>") {
     list<str> history;
-    gui->if_ring(id, 0, caller, "sip:100@pbx.example.com", str(), "0", str(), 0, str(), str(), 0, 0xffff,
-                 history, str(), str());
+    gui->calls_sip_.if_ring(id, 0, caller, "sip:100@pbx.example.com", str(), "0", str(), 0, str(), str(), 0, 0xffff,
+                            history, str(), str());
   }
 };
 
@@ -46,20 +46,20 @@ TEST_F(call_reports, OutgoingCallProgress) {
   EXPECT_EQ(call(id)->local_tone, 0);
   // The answer starts the duration once; a repeated report does not.
   advance(2000);
-  gui->if_connected(cid, 3, 1);
+  gui->calls_component().if_connected(cid, 3, 1);
   EXPECT_EQ(call(id)->call_state, line_status::connected);
   EXPECT_EQ(call(id)->connected_once, 1);
   EXPECT_EQ(call(id)->security, 3);
   int started = call(id)->start_secs;
   advance(5000);
-  gui->if_connected(cid, 3, 1);
+  gui->calls_component().if_connected(cid, 3, 1);
   EXPECT_EQ(call(id)->start_secs, started);
   // The far end hangs up.
   gui->calls_component().SipReportsEndOfIncomingCall(cid, "200", "Bye", str(), -1);
   EXPECT_EQ(call(id)->call_state, line_status::closed);
   EXPECT_EQ(call(id)->end_text, "Bye");
   // Reports for unknown ids change nothing.
-  gui->if_connected("999", 0, 1);
+  gui->calls_component().if_connected("999", 0, 1);
   EXPECT_TRUE(logged("could not find connection[999]"));
 }
 
@@ -71,8 +71,8 @@ TEST_F(call_reports, FailedOutgoingCalls) {
   } cases[] = {{"200", "Not Found", 2}, {"*21", "Not Found", 3}, {"*21", "FORBIDDEN", 2}};
   for (const auto& c : cases) {
     gui->calls_component().channels.clear();
-    gui->dial(2, c.dialled, gui->usable_identity_address(), str());
-    gui_object::channel_iterator ch = gui->find_channel(line_status::calling);
+    gui->calls_component().dial(2, c.dialled, gui->identities_component().usable_identity_address(), str(), false);
+    gui_calls::channel_iterator ch = gui->calls_component().find_channel(line_status::calling);
     ASSERT_TRUE(ch.valid());
     int id = ch->id;
     gui->calls_component().if_unreach(str(id, 0), c.reason, "detail");
@@ -95,7 +95,7 @@ TEST_F(call_reports, FailedOutgoingCalls) {
 
 TEST_F(call_reports, IncomingCallRingsOrIsRefused) {
   ring_in("7");
-  gui_object::channel_iterator ringing = call(7);
+  gui_calls::channel_iterator ringing = call(7);
   ASSERT_TRUE(ringing.valid());
   EXPECT_EQ(ringing->call_state, line_status::ringing);
   EXPECT_EQ(ringing->direction, 0);
@@ -131,19 +131,19 @@ TEST_F(call_reports, AnswerHintsNeedATrustedServer) {
   // Outside a phone there is no SIP stack to vouch for the sender, so a
   // caller-forced answer is not honoured.
   set(sid::answer_after_policy, "always");
-  gui->if_incoming_call_info("5", "0", str(), str());
+  gui->calls_component().if_incoming_call_info("5", "0", str());
   EXPECT_FALSE(gui->calls_component().forced_answer_trusted);
   ring_in("5");
   EXPECT_EQ(call(5)->call_state, line_status::ringing);
   // A trusted hint answers at once (policy always), a delayed one after
   // its delay.
   gui->calls_component().channels.clear();
-  gui->if_incoming_call_info("6", "0", str(), str());
+  gui->calls_component().if_incoming_call_info("6", "0", str());
   gui->calls_component().forced_answer_trusted = true;
   ring_in("6");
   EXPECT_EQ(call(6)->call_state, line_status::connected);
   gui->calls_component().channels.clear();
-  gui->if_incoming_call_info("7", "3", str(), str());
+  gui->calls_component().if_incoming_call_info("7", "3", str());
   gui->calls_component().forced_answer_trusted = true;
   ring_in("7");
   EXPECT_EQ(call(7)->call_state, line_status::ringing);
@@ -151,7 +151,7 @@ TEST_F(call_reports, AnswerHintsNeedATrustedServer) {
   EXPECT_EQ(call(7)->call_state, line_status::connected);
   // The hints belong to the call they came with.
   gui->calls_component().channels.clear();
-  gui->if_incoming_call_info("8", "0", str(), str());
+  gui->calls_component().if_incoming_call_info("8", "0", str());
   gui->calls_component().forced_answer_trusted = true;
   ring_in("9");
   EXPECT_EQ(call(9)->call_state, line_status::ringing);
@@ -207,12 +207,12 @@ TEST_F(call_reports, DivertedCallNamesWhoDiverted) {
   list<str> history;
   history.push_back("\"Sales\" <sip:sales@pbx.example.com>;index=1");
   history.push_back("<sip:100@pbx.example.com>;index=1.1");
-  gui->if_ring("41", 0, "\"Bob\" <sip:300@pbx.example.com>", "sip:100@pbx.example.com", str(), "0", str(), 0,
-               str(), str(), 0, 0, history, str(), str());
-  gui_object::channel_iterator c = call(41);
+  gui->calls_sip_.if_ring("41", 0, "\"Bob\" <sip:300@pbx.example.com>", "sip:100@pbx.example.com", str(), "0", str(), 0,
+                          str(), str(), 0, 0, history, str(), str());
+  gui_calls::channel_iterator c = call(41);
   ASSERT_TRUE(c.valid());
   ASSERT_EQ(c->related_contacts.count(), 2);
-  list<str> lines = gui->contact_display_texts(c->related_contacts.back(), false);
+  list<str> lines = gui->phonebook_component().contact_display_texts(c->related_contacts.back(), false);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "Sales");
 }
@@ -239,9 +239,9 @@ TEST_F(call_reports, CalledAddressOfThePhonesOwnIsNoOtherParty) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.called);
     ++id;
-    gui->if_ring(str(id, 0), 0, "\"Bob\" <sip:300@pbx.example.com>", c.called, str(), "0", str(), 0, str(), str(), 0,
-                 0xffff, list<str>(), str(), str());
-    gui_object::channel_iterator ch = call(id);
+    gui->calls_sip_.if_ring(str(id, 0), 0, "\"Bob\" <sip:300@pbx.example.com>", c.called, str(), "0", str(), 0, str(),
+                            str(), 0, 0xffff, list<str>(), str(), str());
+    gui_calls::channel_iterator ch = call(id);
     ASSERT_TRUE(ch.valid());
     EXPECT_EQ(ch->related_contacts.count(), c.parties);
   }
@@ -253,8 +253,8 @@ TEST_F(call_reports, RecorderCallEndsWithTheRecordedCall) {
   ring_in("42");
   gui->calls_component().connect_channel(call(42));
   call(42)->recording = 1;
-  gui_object::channel_iterator recorder =
-      gui->allocate_channel(43, false, -1, "sip:rec@pbx.example.com", "sip:100@pbx.example.com", 1);
+  gui_calls::channel_iterator recorder =
+      gui->calls_component().allocate_channel(43, false, -1, "sip:rec@pbx.example.com", "sip:100@pbx.example.com", 1);
   recorder->set_call_state(line_status::connected);
   recorder->recording = 1;
   gui->calls_component().SipReportsEndOfIncomingCall("42", "200", "Bye", str(), -1);
@@ -267,8 +267,8 @@ TEST_F(call_reports, RecorderCallEndsWithTheRecordedCall) {
 TEST_F(call_reports, ConferenceMemberHeldByItsFarEndRejoins) {
   ring_in("50");
   gui->calls_component().connect_channel(call(50));
-  gui_object::channel_iterator other =
-      gui->allocate_channel(51, false, -1, "sip:400@pbx.example.com", "sip:100@pbx.example.com", 1);
+  gui_calls::channel_iterator other =
+      gui->calls_component().allocate_channel(51, false, -1, "sip:400@pbx.example.com", "sip:100@pbx.example.com", 1);
   other->set_call_state(line_status::connected);
   gui->calls_component().conference_id = 5;
   gui->call_features_component().conference_active = 1;

@@ -9,13 +9,14 @@ class call_screens : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    gui->init_softkey_labels();
+    gui->display_component().init_softkey_labels();
     gui->identities_component().identities[0].address = "sip:100@pbx.example.com";
     set(sid::outgoing_identity, "1");
     set(sid::display_method, "display_name");
   }
-  gui_object::channel_iterator add(int id, line_status::call_state_e s, const char* remote, bool incoming = false) {
-    gui_object::channel_iterator c = gui->allocate_channel(id, incoming, -1, remote, "sip:100@pbx.example.com", 1);
+  gui_calls::channel_iterator add(int id, line_status::call_state_e s, const char* remote, bool incoming = false) {
+    gui_calls::channel_iterator c =
+        gui->calls_component().allocate_channel(id, incoming, -1, remote, "sip:100@pbx.example.com", 1);
     c->remote = remote;
     c->set_call_state(s);
     return c;
@@ -27,7 +28,7 @@ class call_screens : public gui_test {
 TEST_F(call_screens, CallingShowsTheCalledParty) {
   add(1, line_status::calling, "\"Carol\" <sip:200@pbx.example.com>");
   gui->state_machine().state = gui_state::calling;
-  gui->display_on_calling(true);
+  gui->calls_component().display_on_calling();
   EXPECT_TRUE(screen_is("calling"));
   // CANCEL drops the attempt.
   EXPECT_TRUE(gui->calls_component().key_on_calling("CANCEL"));
@@ -38,11 +39,11 @@ TEST_F(call_screens, RingingShowsTheCaller) {
   add(2, line_status::ringing, "\"Bob\" <sip:300@pbx.example.com>");
   gui->state_machine().state = gui_state::ringing;
   gui->calls_component().enter_on_ringing();
-  gui->display_on_ringing(true);
+  gui->calls_component().display_on_ringing();
   EXPECT_TRUE(screen_is("ringing"));
   // ENTER answers.
   gui->calls_component().key_on_ringing("ENTER");
-  EXPECT_EQ(gui->find_channel_by_id(2)->call_state, line_status::connected);
+  EXPECT_EQ(gui->calls_component().find_channel_by_id(2)->call_state, line_status::connected);
 }
 
 TEST_F(call_screens, RingTimeLimits) {
@@ -58,18 +59,18 @@ TEST_F(call_screens, RingTimeLimits) {
 }
 
 TEST_F(call_screens, ConnectedShowsTheDuration) {
-  gui_object::channel_iterator c = add(3, line_status::connected, "\"Bob\" <sip:300@pbx.example.com>");
+  gui_calls::channel_iterator c = add(3, line_status::connected, "\"Bob\" <sip:300@pbx.example.com>");
   gui->calls_component().mark_connected_once(*c);
   gui->state_machine().state = gui_state::connected;
   gui->calls_component().enter_on_connected();
   advance(307000);
-  gui->display_on_connected(true);
+  gui->calls_component().display_on_connected();
   EXPECT_TRUE(screen_is("connected"));
   // Digits are collected; CANCEL ends the call.
   EXPECT_TRUE(gui->calls_component().key_on_connected("5"));
   EXPECT_EQ(gui->edit_component().edit_buffer, "5");
   gui->calls_component().key_on_connected("CANCEL");
-  EXPECT_FALSE(gui->find_channel_by_id(3).valid());
+  EXPECT_FALSE(gui->calls_component().find_channel_by_id(3).valid());
 }
 
 TEST_F(call_screens, CancelInACallWithAWaitingCall) {
@@ -78,25 +79,25 @@ TEST_F(call_screens, CancelInACallWithAWaitingCall) {
   gui->state_machine().state = gui_state::connected;
   // CANCEL rejects the waiting call; F_ABORT ends the talking one.
   EXPECT_TRUE(gui->calls_component().key_on_connected("CANCEL"));
-  EXPECT_FALSE(gui->find_channel_by_id(5).valid());
-  EXPECT_TRUE(gui->find_channel_by_id(4).valid());
+  EXPECT_FALSE(gui->calls_component().find_channel_by_id(5).valid());
+  EXPECT_TRUE(gui->calls_component().find_channel_by_id(4).valid());
   add(6, line_status::ringing, "<sip:302@pbx.example.com>");
   EXPECT_FALSE(gui->calls_component().key_on_connected("F_ABORT"));
-  EXPECT_FALSE(gui->find_channel_by_id(4).valid());
-  EXPECT_TRUE(gui->find_channel_by_id(6).valid());
+  EXPECT_FALSE(gui->calls_component().find_channel_by_id(4).valid());
+  EXPECT_TRUE(gui->calls_component().find_channel_by_id(6).valid());
 }
 
 TEST_F(call_screens, HoldingShowsTheHeldCall) {
   add(7, line_status::holding, "\"Bob\" <sip:300@pbx.example.com>");
   gui->state_machine().state = gui_state::holding;
   gui->calls_component().enter_on_holding();
-  EXPECT_EQ(gui->calls_component().holding_call, gui->find_channel_by_id(7));
-  gui->display_on_holding(true);
+  EXPECT_EQ(gui->calls_component().holding_call, gui->calls_component().find_channel_by_id(7));
+  gui->calls_component().display_on_holding();
   EXPECT_TRUE(screen_is("holding"));
   // A digit starts a new call in number entry.
   gui->calls_component().key_on_holding("4");
   EXPECT_EQ(gui->edit_component().edit_buffer, "4");
-  EXPECT_TRUE(gui->find_channel(line_status::offhook).valid());
+  EXPECT_TRUE(gui->calls_component().find_channel(line_status::offhook).valid());
 }
 
 // ---- the end of a call, answering, new calls ----
@@ -115,12 +116,12 @@ TEST_F(call_screens, TheEndScreenEndsByItself) {
   };
   int id = 7;
   for (const auto& c : cases) {
-    gui_object::channel_iterator call = add(++id, line_status::calling, "\"Carol\" <sip:200@pbx.example.com>");
-    gui->goto_best_state(true);
+    gui_calls::channel_iterator call = add(++id, line_status::calling, "\"Carol\" <sip:200@pbx.example.com>");
+    gui->state_machine().goto_best_state(true);
     call->failure_kind = c.failure_kind;
     call->end_text = "Busy";
     call->close(c.end_code);
-    gui->goto_best_state(true);
+    gui->state_machine().goto_best_state(true);
     ASSERT_EQ(gui->state_machine().state, gui_state::terminated) << c.what;
     advance(c.shown_ms - 100);
     EXPECT_EQ(gui->state_machine().state, gui_state::terminated) << c.what;
@@ -131,24 +132,24 @@ TEST_F(call_screens, TheEndScreenEndsByItself) {
 }
 
 TEST_F(call_screens, TheEndScreenShowsWhoAndWhy) {
-  gui_object::channel_iterator call = add(18, line_status::ringback, "\"Carol\" <sip:200@pbx.example.com>");
-  gui->goto_best_state(true);
+  gui_calls::channel_iterator call = add(18, line_status::ringback, "\"Carol\" <sip:200@pbx.example.com>");
+  gui->state_machine().goto_best_state(true);
   call->end_text = "Busy Here";
   call->close(0);
-  gui->goto_best_state(true);
+  gui->state_machine().goto_best_state(true);
   ASSERT_EQ(gui->state_machine().state, gui_state::terminated);
-  gui->display_on_terminated(true);
+  gui->calls_component().display_on_terminated();
   EXPECT_TRUE(screen_is("end_busy"));
 }
 
 // The far end hung up a call answered on the handset: putting the handset
 // down ends the end screen at once.
 TEST_F(call_screens, OnhookEndsTheEndScreen) {
-  gui_object::channel_iterator call = add(9, line_status::connected, "\"Bob\" <sip:300@pbx.example.com>", true);
-  gui->goto_best_state(true);
+  gui_calls::channel_iterator call = add(9, line_status::connected, "\"Bob\" <sip:300@pbx.example.com>", true);
+  gui->state_machine().goto_best_state(true);
   ASSERT_EQ(gui->state_machine().state, gui_state::connected);
   call->close(1);
-  gui->goto_best_state(true);
+  gui->state_machine().goto_best_state(true);
   ASSERT_EQ(gui->state_machine().state, gui_state::terminated);
   EXPECT_FALSE(gui->calls_component().key_on_terminated("ONHOOK"));
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
@@ -158,14 +159,14 @@ TEST_F(call_screens, OnhookEndsTheEndScreen) {
 TEST_F(call_screens, AnsweringDropsTheOutgoingAttempt) {
   set(sid::outgoing_identity, "1");
   add(10, line_status::calling, "<sip:200@pbx.example.com>");
-  gui_object::channel_iterator ringing = add(11, line_status::ringing, "<sip:300@pbx.example.com>", true);
+  gui_calls::channel_iterator ringing = add(11, line_status::ringing, "<sip:300@pbx.example.com>", true);
   ringing->set_identity(2);
   gui->calls_component().remote_party = "sip:200@pbx.example.com";
   TIMEOUT_START(gui->calls_component().auto_answer_timer, 3000, gui_calls::auto_answer_timeout, 0,
                 &gui->calls_component(), nullptr);
   gui->calls_component().answer_call(ringing);
-  EXPECT_FALSE(gui->find_channel_by_id(10).valid());
-  EXPECT_EQ(gui->find_channel_by_id(11)->call_state, line_status::connected);
+  EXPECT_FALSE(gui->calls_component().find_channel_by_id(10).valid());
+  EXPECT_EQ(gui->calls_component().find_channel_by_id(11)->call_state, line_status::connected);
   EXPECT_FALSE(gui->calls_component().auto_answer_timer.armed());
   EXPECT_EQ(gui->setting(sid::outgoing_identity), "2");
   EXPECT_TRUE(gui->calls_component().remote_party.empty());
@@ -176,14 +177,15 @@ TEST_F(call_screens, AnsweringDropsTheOutgoingAttempt) {
 TEST_F(call_screens, NewCallsTakeTheCurrentIdentity) {
   gui->identities_component().identities[1].address = "sip:101@pbx.example.com";
   set(sid::outgoing_identity, "2");
-  gui_object::channel_iterator call = gui->start_call("sip:200@pbx.example.com", str(), 3, str(), str());
+  gui_calls::channel_iterator call =
+      gui->calls_component().start_call("sip:200@pbx.example.com", str(), 3, str(), str());
   ASSERT_TRUE(call.valid());
   EXPECT_EQ(call->get_identity(), 2);
 }
 
 TEST_F(call_screens, DialMarksARedial) {
-  gui->dial(3, "sip:200@pbx.example.com", "sip:100@pbx.example.com", str(), true);
-  gui_object::channel_iterator call = gui->calls_component().channels.begin();
+  gui->calls_component().dial(3, "sip:200@pbx.example.com", "sip:100@pbx.example.com", str(), true);
+  gui_calls::channel_iterator call = gui->calls_component().channels.begin();
   ASSERT_TRUE(call.valid());
   EXPECT_EQ(call->auto_redial_active, 1);
 }
@@ -194,10 +196,11 @@ TEST_F(call_screens, CallingOffersCallCompletion) {
   add(20, line_status::ringback, "<sip:200@pbx.example.com>");
   gui->state_machine().state = gui_state::calling;
   gui->calls_component().marks.cc_offered = 1;
-  gui->display_on_calling(true);
-  EXPECT_EQ(gui->display_component().shown_softkeys[0], gui->softkey_for_key_action(str("F_CALL_COMPLETION")));
+  gui->calls_component().display_on_calling();
+  EXPECT_EQ(gui->display_component().shown_softkeys[0],
+            gui->display_component().softkey_for_key_action(str("F_CALL_COMPLETION")));
   EXPECT_FALSE(gui->calls_component().key_on_calling("F_CALL_COMPLETION"));
-  EXPECT_FALSE(gui->find_channel_by_id(20).valid());
+  EXPECT_FALSE(gui->calls_component().find_channel_by_id(20).valid());
   EXPECT_EQ(gui->state_machine().state, gui_state::call_completion);
 }
 
@@ -208,10 +211,12 @@ TEST_F(call_screens, ConnectedOffersConferenceAndDualAudio) {
   add(22, line_status::holding, "<sip:201@pbx.example.com>");
   gui->state_machine().state = gui_state::connected;
   gui->audio_component().audio_device = 2;
-  gui->display_on_connected(true);
-  EXPECT_EQ(gui->display_component().shown_softkeys[0], gui->softkey_for_key_action(str("F_CONF_ON")));
-  EXPECT_EQ(gui->display_component().shown_softkeys[1], gui->softkey_for_key_action(str("F_DUAL_AUDIO")));
+  gui->calls_component().display_on_connected();
+  EXPECT_EQ(gui->display_component().shown_softkeys[0],
+            gui->display_component().softkey_for_key_action(str("F_CONF_ON")));
+  EXPECT_EQ(gui->display_component().shown_softkeys[1],
+            gui->display_component().softkey_for_key_action(str("F_DUAL_AUDIO")));
   set(sid::disable_conference_soft_key_in_call, "on");
-  gui->display_on_connected(true);
+  gui->calls_component().display_on_connected();
   EXPECT_EQ(gui->display_component().shown_softkeys[0], 0);
 }

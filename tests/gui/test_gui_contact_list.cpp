@@ -16,7 +16,7 @@ class contact_list_gui : public gui_test {
   }
   // A person with one number in identity 2's memory store; its id text.
   str person(const char* number) {
-    ContactManagerRegistry& registry = gui->contact_registry();
+    ContactManagerRegistry& registry = gui->links().contacts;
     Contact c(ManagerId(ContactManagers::Memory, 2));
     EXPECT_EQ(registry.GetManager(ManagerId(ContactManagers::Memory, 2)).AddContact(c), 0);
     c.SetType(ContactType::Person);
@@ -28,7 +28,7 @@ class contact_list_gui : public gui_test {
   }
   str presence_detail(const str& id) {
     Contact c;
-    if (gui->contact_registry().GetContact(ContactId(id), c) != 0) return str("(gone)");
+    if (gui->links().contacts.GetContact(ContactId(id), c) != 0) return str("(gone)");
     const list<ContactDetail> details = c.GetDetails(DetailCategory::Presence);
     return details.empty() ? str() : details.front().GetValue();
   }

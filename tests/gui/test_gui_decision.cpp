@@ -26,7 +26,7 @@ class decision : public gui_test {
     gui_test::SetUp();
     old_base_ = file_uri_base_dir();
     set_file_uri_base_dir(str(PHONE_TEST_SOURCE_ROOT "/"));
-    gui->init_softkey_labels();
+    gui->display_component().init_softkey_labels();
     gui->MbRegisterFunctions();
     texts(false);
     g_fetched.clear();
@@ -66,7 +66,7 @@ class decision : public gui_test {
   void press(const char* key) {
     // The device link redraws after a key that may have changed the screen.
     tap(str(key));
-    gui->DisplayState(false, false);
+    gui->state_machine().DisplayState(false, false);
     for (const str& k : gui->keys) gui->gui_object::on_key(k);
     gui->keys.clear();
     advance(300);
@@ -112,7 +112,7 @@ TEST_F(decision, AnswersDoWhatTheUpdateAsks) {
     SCOPED_TRACE(std::string("question ") + std::to_string(c.q) + " key " + c.key);
     log_clear();
     g_fetched.clear();
-    gui->goto_state(gui_state::idle);
+    gui->state_machine().goto_state(gui_state::idle);
     gui->links().provisioning.software_update_url = "http://10.0.0.8/image.bin";
     set(sid::update_host_f, str());
     set(sid::firmware, str());

@@ -12,7 +12,7 @@ class dial : public gui_test {
     gui->identities_component().identities[0].address = "sip:100@pbx.example.com";
   }
   str uri(const char* text, bool strip_tel = true, unsigned identity = 0, bool plus = false) {
-    return gui->make_dial_uri(text, identity, plus, strip_tel, true);
+    return gui->dialing_component().make_dial_uri(text, identity, plus, strip_tel, true);
   }
 };
 
@@ -59,7 +59,8 @@ TEST_F(dial, IdentityHostRulesAndOcs) {
   // The first matching rule gives the result directly, in brackets.
   gui->identities_component().identities[0].number_rules.push_back("/^0(.*)/+49\\1/");
   EXPECT_EQ(uri("0301234"), "<+49301234>");
-  EXPECT_EQ(gui->make_dial_uri("0301234", 0, false, true, false), "<sip:0301234@pbx.example.com;user=phone>");
+  EXPECT_EQ(gui->dialing_component().make_dial_uri("0301234", 0, false, true, false),
+            "<sip:0301234@pbx.example.com;user=phone>");
 
   // OCS identities put "+" in front of a plain number with the plus flag.
   set(aid::user_server_type, 1, "ocs");
@@ -95,7 +96,7 @@ TEST_F(dial, SpeedDialAndCstaForm) {
 TEST_F(dial, CallAttemptPreparesTheChannel) {
   set(sid::support_idna, "on");
   set(aid::speed, 2, "sip:info@b\xc3\xbc" "cher.example");
-  gui_object::channel_iterator c = gui->allocate_channel(2, false, -1, "", "", -1);
+  gui_calls::channel_iterator c = gui->calls_component().allocate_channel(2, false, -1, "", "", -1);
   ASSERT_TRUE(c.valid());
   gui->dialing_component().call_attempt(c, "2", "sip:100@pbx.example.com", "");
   EXPECT_EQ(c->remote, "info@xn--bcher-kva.example");
@@ -120,7 +121,7 @@ TEST_F(dial_link, PlacedCallReachesTheStackAsItsLeg) {
   connect_and_start();
   gui_object& gui = the_phone->gui;
   gui.identities_component().identities[0].address = "sip:alice@192.0.2.1:5070";
-  gui_object::channel_iterator c = gui.allocate_channel(2, false, -1, "", "", -1);
+  gui_calls::channel_iterator c = gui.calls_component().allocate_channel(2, false, -1, "", "", -1);
   ASSERT_TRUE(c.valid());
   // A display name is not handed on as header lines; the intercom kind is.
   gui.dialing_component().call_attempt(c, "123", "", "Bob\r\nX-Injected: 1");
@@ -130,7 +131,7 @@ TEST_F(dial_link, PlacedCallReachesTheStackAsItsLeg) {
   EXPECT_TRUE(leg->extra_headers.empty());
   EXPECT_EQ(leg->intercom, 0);
 
-  gui_object::channel_iterator d = gui.allocate_channel(3, false, -1, "", "", -1);
+  gui_calls::channel_iterator d = gui.calls_component().allocate_channel(3, false, -1, "", "", -1);
   ASSERT_TRUE(d.valid());
   d->intercom = 1;
   gui.dialing_component().call_attempt(d, "124", "", "");

@@ -13,7 +13,7 @@ TEST_F(gui_test, FunctionKeyNamesAndIndexes) {
                {"DKEY_F1", -1, false}, {"5", -1, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(gui_fkey_actions::parse_fkey_index(c.key), c.index) << c.key;
-    EXPECT_EQ(gui->is_function_key(c.key), c.function_key) << c.key;
+    EXPECT_EQ(gui->fkey_actions_component().is_function_key(c.key), c.function_key) << c.key;
   }
   struct {
     const char* value;
@@ -81,6 +81,7 @@ TEST_F(gui_test, IdentityChoices) {
   EXPECT_EQ(gui->identities_component().identity_choices(texts, numbers, icons), -1);
   EXPECT_TRUE(numbers.empty());
   EXPECT_EQ(store->get_value(sid::active_line), "4");
-  gui->display_component().display_light = gui_object::blinking;
-  EXPECT_EQ(gui->display_light_mode_name(), "blinking");
+  gui->display_component().display_light = gui_display::blinking;
+  EXPECT_EQ(gui_identities::display_light_mode_name(static_cast<int>(gui->display_component().display_light)),
+            "blinking");
 }

@@ -84,11 +84,11 @@ TEST_F(identities, AddressesAndPredicates) {
   EXPECT_FALSE(gui->identities_component().identity_is_selectable(2));
   EXPECT_TRUE(gui->any_identity_configured());
   EXPECT_FALSE(gui->identities_component().any_identity_usable());
-  EXPECT_EQ(gui->usable_identity_address(), "");
+  EXPECT_EQ(gui->identities_component().usable_identity_address(), "");
   gui->identities_component().identities[11].address = "sip:dave@example.net";
   gui->identities_component().identities[11].registration_state = reg_state::registered;
   EXPECT_TRUE(gui->identities_component().any_identity_usable());
-  EXPECT_EQ(gui->usable_identity_address(), "sip:dave@example.net");
+  EXPECT_EQ(gui->identities_component().usable_identity_address(), "sip:dave@example.net");
   EXPECT_TRUE(gui->identities_component().identity_is_usable(12));
   EXPECT_TRUE(gui->identities_component().identity_state_is(11, reg_state::registered));
   EXPECT_FALSE(gui->identities_component().identity_state_is(12, reg_state::registered));

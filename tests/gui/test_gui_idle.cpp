@@ -12,7 +12,7 @@ class idle : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    gui->init_softkey_labels();
+    gui->display_component().init_softkey_labels();
   }
   void identity(int n, const char* user, const char* host, reg_state registration) {
     set(aid::user_name, n, user);
@@ -33,9 +33,9 @@ TEST_F(idle, TextsOfTitleAndIdentities) {
   set(sid::date_us_format, "off");
   EXPECT_EQ(gui->screens_component().date_text(24, 12), "24.12.");
   EXPECT_EQ(gui->screens_component().date_text(5, 1), "5.1.");
-  EXPECT_EQ(gui->phone_title_text(), "qelt456");
+  EXPECT_EQ(gui->screens_component().phone_title_text(), "qelt456");
   set(sid::phone_name, "Desk 4");
-  EXPECT_EQ(gui->phone_title_text(), "Desk 4");
+  EXPECT_EQ(gui->screens_component().phone_title_text(), "Desk 4");
 
   struct {
     const char* idle_text;
@@ -94,26 +94,26 @@ TEST_F(idle, IdentityLinesWithMarkers) {
   identity(5, "eve", "example.com", reg_state::registered);
   set(aid::hide_identity, 5, "on");
   set(sid::active_line, "1");
-  gui->goto_state(gui_state::idle);
-  gui->DisplayState(true, true);
+  gui->state_machine().goto_state(gui_state::idle);
+  gui->state_machine().DisplayState(true, true);
   EXPECT_TRUE(region_is("idle_identities", 0, 10));
   // A redraw with nothing changed leaves the frame alone.
   gui->display_component().canvas.ClearArea(0, 10, 128, 10);
-  gui->DisplayState(false, true);
+  gui->state_machine().DisplayState(false, true);
   bool blank = true;
   for (int y = 10; y < 20; ++y)
     for (int x = 0; x < 128; ++x) blank = blank && !gui->display_component().canvas.GetPixel(x, y);
   EXPECT_TRUE(blank);
   // Another active line is drawn at once.
   set(sid::active_line, "2");
-  gui->DisplayState(false, true);
+  gui->state_machine().DisplayState(false, true);
   EXPECT_TRUE(region_is("idle_identities_second", 0, 10));
 }
 
 TEST_F(idle, StatusLineTextAndArea) {
   gui->display_component().canvas.Clear();
   for (int x = 0; x < 128; ++x) gui->display_component().canvas.SetPixel(x, 45, true);
-  gui->draw_status_line("Forwarded: 200", -1, -1);
+  gui->screens_component().draw_status_line("Forwarded: 200", -1, -1);
   EXPECT_TRUE(region_is("status_line", 0, 40));
 }
 
@@ -132,10 +132,10 @@ TEST_F(idle, WideTextsAreScrolledOrCutAtTheEdge) {
   id.desktop_text = "Meeting moved to room 4711 on the third floor at noon";
   status_msgs_reset();
   status_msgs_apply_show_directly(str("ServerMessageToBeShownDirectly").tokenize(" ", str(), true));
-  gui->goto_state(gui_state::idle);
-  gui->collect_status_pass();
-  ASSERT_EQ(gui->status_line_text(), id.desktop_text);
-  gui->DisplayState(true, true);
+  gui->state_machine().goto_state(gui_state::idle);
+  gui->screens_component().collect_status_pass();
+  ASSERT_EQ(gui->screens_component().status_line_text(), id.desktop_text);
+  gui->state_machine().DisplayState(true, true);
   EXPECT_TRUE(region_is("idle_wide_texts", 0, 10));
   // After the ticker's pause only the selected line has moved.
   advance(4000);
@@ -145,19 +145,19 @@ TEST_F(idle, WideTextsAreScrolledOrCutAtTheEdge) {
 
 TEST_F(idle, KeysOfTheIdleState) {
   identity(1, "alice", "example.com", reg_state::registered);
-  gui->goto_state(gui_state::idle);
+  gui->state_machine().goto_state(gui_state::idle);
   // A digit opens number entry with the digit typed.
-  EXPECT_TRUE(gui->key_on_idle("5"));
+  EXPECT_TRUE(gui->screens_component().key_on_idle("5"));
   EXPECT_EQ(gui->state_machine().state, gui_state::edit_number);
   EXPECT_EQ(gui->edit_component().edit_buffer, "5");
-  gui->delete_channels(line_status::offhook, 3);
-  gui->goto_state(gui_state::idle);
+  gui->calls_component().delete_channels(line_status::offhook, line_status::offhook, 3);
+  gui->state_machine().goto_state(gui_state::idle);
   // Identity switching is consumed; F_OK and unknown keys are not.
-  EXPECT_TRUE(gui->key_on_idle("F_NEXT_ID"));
-  EXPECT_TRUE(gui->key_on_idle("f_prev_id"));
-  EXPECT_FALSE(gui->key_on_idle("F_OK"));
-  EXPECT_FALSE(gui->key_on_idle("F_CANCEL"));
-  EXPECT_FALSE(gui->key_on_idle("SOMETHING"));
+  EXPECT_TRUE(gui->screens_component().key_on_idle("F_NEXT_ID"));
+  EXPECT_TRUE(gui->screens_component().key_on_idle("f_prev_id"));
+  EXPECT_FALSE(gui->screens_component().key_on_idle("F_OK"));
+  EXPECT_FALSE(gui->screens_component().key_on_idle("F_CANCEL"));
+  EXPECT_FALSE(gui->screens_component().key_on_idle("SOMETHING"));
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 }
 
@@ -176,7 +176,7 @@ TEST_F(idle, OkWhileMonitoredCallsAreActiveTakesAChannel) {
     gui->calls_component().channels.clear();
     set(sid::goto_monitor_state_on_line_activity, monitor);
     // The key goes on to the generic handling in both cases.
-    EXPECT_FALSE(gui->key_on_idle("F_OK"));
+    EXPECT_FALSE(gui->screens_component().key_on_idle("F_OK"));
     if (str(monitor) == "off") {
       EXPECT_EQ(gui->calls_component().channels.count(), 0);
       continue;
@@ -185,7 +185,7 @@ TEST_F(idle, OkWhileMonitoredCallsAreActiveTakesAChannel) {
     const line_status& c = gui->calls_component().channels.front();
     EXPECT_EQ(c.id, gui->calls_component().last_channel_id);
     EXPECT_EQ(c.local_address, "sip:alice@example.com");
-    EXPECT_EQ(c.line_key, gui->find_line_key(str(), str()));
+    EXPECT_EQ(c.line_key, gui->keys_component().find_line_key(str(), str()));
   }
 }
 
@@ -205,23 +205,23 @@ TEST_F(idle, PadlockPlacedByTheState) {
   for (const auto& p : places) {
     set(sid::ringer_animation, p.animation);
     gui->state_machine().state = p.state;
-    gui->draw_lock_icon();
+    gui->screens_component().draw_lock_icon();
   }
   EXPECT_TRUE(region_is("padlocks", 0, 40));
 }
 
 TEST_F(idle, StartupPictureCoversTheFrame) {
   for (int y = 0; y < 64; y += 3) gui->display_component().canvas.DrawHLine(0, y, 128, true);
-  gui->draw_startup_image();
+  gui->screens_component().draw_startup_image();
   EXPECT_TRUE(screen_is("startup_image"));
 }
 
 TEST_F(idle, LeavingStopsTheIdleTimersAndTheMessageBeep) {
-  gui->goto_state(gui_state::idle);
+  gui->state_machine().goto_state(gui_state::idle);
   TIMEOUT_START(gui->audio_component().mwi_beep_timer, 30000, gui_audio::mwi_beep_timeout, 0, &gui->audio_component(),
                 nullptr);
   ASSERT_TRUE(gui->audio_component().mwi_beep_timer.armed());
-  gui->goto_state(gui_state::settings);
+  gui->state_machine().goto_state(gui_state::settings);
   EXPECT_FALSE(gui->audio_component().mwi_beep_timer.armed());
   EXPECT_FALSE(gui->screens_component().clock_timer.armed());
 }
@@ -230,7 +230,7 @@ TEST_F(idle, LeavingStopsTheIdleTimersAndTheMessageBeep) {
 // also after a late run.
 TEST_F(idle, TheClockPollKeepsToTheClockRedrawsPhase) {
   set(sid::show_clock, "on");
-  gui->goto_state(gui_state::idle);
+  gui->state_machine().goto_state(gui_state::idle);
   gui->screens_component().draw_idle_screen(true);
   const timeout& redraw = gui->selection_list.redraw_timer;
   ASSERT_TRUE(redraw.armed());

@@ -31,7 +31,7 @@ class idle_xml : public gui_test {
     gui_test::SetUp();
     requests().clear();
     set_url_fetcher(recording_fetcher);
-    gui->goto_state(gui_state::idle);
+    gui->state_machine().goto_state(gui_state::idle);
     set(sid::active_line, "1");
     set(aid::user_xml_screen_url, 1, kUrl);
     set(aid::user_idle_text, 1, "Front desk");

@@ -87,7 +87,7 @@ TEST_F(key_events, PresenceStatesOfTheWatchingKey) {
   gui->keys_component().if_presence(str("open"), str("sip:carol@pbx.example.com"), str("rp:away"), str());
   gui->keys_component().if_presence(str("open"), str(), str("rp:away"), str());
   EXPECT_EQ(gui->keys_component().fkeys[4].GetState(), str("ACTIVE"));
-  for (int k = 0; k < gui_object::kFkeys; ++k) {
+  for (int k = 0; k < gui_keys::kFkeys; ++k) {
     if (k != 4) {
       EXPECT_TRUE(gui->keys_component().fkeys[k].GetState().empty()) << k;
     }
@@ -128,7 +128,7 @@ TEST_F(key_events, CallProgressTakesARingbackCallBackToCalling) {
   };
   for (const auto& c : cases) {
     g().messages.clear();
-    auto ch = gui->allocate_channel(7, true, -1, "<sip:300@pbx.example.com>", "", 1);
+    auto ch = gui->calls_component().allocate_channel(7, true, -1, "<sip:300@pbx.example.com>", "", 1);
     ASSERT_TRUE(ch.valid());
     ch->set_call_state(c.before);
     gui->keys_component().InterfaceCallProgress(str("7"), c.event);
@@ -136,7 +136,7 @@ TEST_F(key_events, CallProgressTakesARingbackCallBackToCalling) {
     const str expected =
         c.message ? gui->calls_component().remote_contact_text(*ch) + "|" + get_text(1186) + "|5000" : str();
     EXPECT_EQ(str::join(g().messages, ","), expected);
-    gui->delete_channel(ch, 6);
+    gui->calls_component().delete_channel(ch, 6);
   }
   g().messages.clear();
   gui->keys_component().InterfaceCallProgress(str("99"), false);

@@ -36,8 +36,8 @@ str picture_key(const char* name, const char* map, const str& picture, const cha
 
 class key_mapping : public gui_test {
  protected:
-  gui_object::channel_iterator call(int id) {
-    auto c = gui->allocate_channel(id, false, -1, "<sip:300@pbx.example.com>", "", 1);
+  gui_calls::channel_iterator call(int id) {
+    auto c = gui->calls_component().allocate_channel(id, false, -1, "<sip:300@pbx.example.com>", "", 1);
     c->set_call_state(line_status::connected);
     return c;
   }
@@ -48,8 +48,8 @@ class key_mapping : public gui_test {
 
 TEST_F(key_mapping, PicturesAndMapTextsReachTheContextKeys) {
   auto c = call(3);
-  gui->if_key_mapping(str("3"), mapping(picture_key("F2", "transfer", bmp(32, 13)) + "\n<!-- note -->\n" +
-                                        picture_key("F4", "hold", bmp(30, 12))));
+  gui->keys_component().if_key_mapping(str("3"), mapping(picture_key("F2", "transfer", bmp(32, 13)) +
+                                                         "\n<!-- note -->\n" + picture_key("F4", "hold", bmp(30, 12))));
   EXPECT_EQ(c->context_keys_active, 1);
   EXPECT_EQ(gui->display_component().softkey_images_on, 1);
   EXPECT_EQ(c->context_key_maps[1], str("transfer"));
@@ -64,11 +64,11 @@ TEST_F(key_mapping, PicturesAndMapTextsReachTheContextKeys) {
   EXPECT_EQ(gui->display_component().softkey_images[3].width, 30);
 
   // A new mapping replaces the pictures; one without keys switches them off.
-  gui->if_key_mapping(str("3"), mapping(picture_key("F1", "park", bmp(32, 13))));
+  gui->keys_component().if_key_mapping(str("3"), mapping(picture_key("F1", "park", bmp(32, 13))));
   EXPECT_TRUE(c->context_key_images[1].empty());
   EXPECT_EQ(gui->display_component().context_key_ids[0], 60);
   EXPECT_EQ(gui->display_component().context_key_ids[1], 10);
-  gui->if_key_mapping(str("3"), mapping(str()));
+  gui->keys_component().if_key_mapping(str("3"), mapping(str()));
   EXPECT_EQ(c->context_keys_active, 0);
   EXPECT_EQ(gui->display_component().softkey_images_on, 0);
 }
@@ -76,7 +76,7 @@ TEST_F(key_mapping, PicturesAndMapTextsReachTheContextKeys) {
 TEST_F(key_mapping, PicturesEndWithTheirCall) {
   auto plain = call(7);
   auto mapped = call(8);
-  gui->if_key_mapping(str("8"), mapping(picture_key("F1", "park", bmp(32, 13))));
+  gui->keys_component().if_key_mapping(str("8"), mapping(picture_key("F1", "park", bmp(32, 13))));
   ASSERT_EQ(gui->display_component().softkey_images_on, 1);
   plain->close(1);  // another call's end leaves them
   EXPECT_EQ(gui->display_component().softkey_images_on, 1);
@@ -100,38 +100,38 @@ TEST_F(key_mapping, BadKeysChangeNothingButStillCount) {
   for (const auto& c : cases) {
     auto ch = call(4);
     gui->display_component().softkey_images_on = 0;
-    gui->if_key_mapping(str("4"), mapping(c.key));
+    gui->keys_component().if_key_mapping(str("4"), mapping(c.key));
     EXPECT_EQ(ch->context_keys_active, c.active) << c.name;
     for (int i = 0; i < 4; ++i) {
       EXPECT_TRUE(ch->context_key_images[i].empty()) << c.name;
       EXPECT_EQ(gui->display_component().context_key_ids[i], 10) << c.name;
     }
-    gui->delete_channel(ch, 6);
+    gui->calls_component().delete_channel(ch, 6);
   }
 }
 
 TEST_F(key_mapping, OnlyTheFirstFourChildrenAndOnlyKnownCalls) {
   auto c = call(5);
   str keys = picture_key("F1", "a", bmp(32, 13)) + "<x/><y/><z/>" + picture_key("F2", "b", bmp(32, 13));
-  gui->if_key_mapping(str("5"), mapping(keys));
+  gui->keys_component().if_key_mapping(str("5"), mapping(keys));
   EXPECT_EQ(gui->display_component().context_key_ids[0], 60);
   EXPECT_EQ(gui->display_component().context_key_ids[1], 10);  // the fifth child
   EXPECT_TRUE(c->context_key_maps[1].empty());
 
   for (const char* body : {"<other><key/></other>", "not xml", ""}) {
-    gui->if_key_mapping(str("5"), str(body));
+    gui->keys_component().if_key_mapping(str("5"), str(body));
     EXPECT_EQ(gui->display_component().context_key_ids[0], 60) << body;
   }
-  gui->if_key_mapping(str("9"), mapping(picture_key("F3", "c", bmp(32, 13))));
+  gui->keys_component().if_key_mapping(str("9"), mapping(picture_key("F3", "c", bmp(32, 13))));
   EXPECT_EQ(gui->display_component().context_key_ids[2], 10);
   EXPECT_TRUE(c->context_key_images[2].empty());
 }
 
 TEST_F(key_mapping, PicturesShowOnTheSoftKeyRow) {
   call(6);
-  gui->if_key_mapping(str("6"), mapping(picture_key("F2", "transfer", bmp(32, 13, 0xf0f0f0f0u))));
+  gui->keys_component().if_key_mapping(str("6"), mapping(picture_key("F2", "transfer", bmp(32, 13, 0xf0f0f0f0u))));
   gui->display_component().canvas.Clear();
-  gui->draw_softkeys();
+  gui->display_component().draw_softkeys();
   EXPECT_EQ(gui->display_component().shown_softkeys[1], 61);
   // The picture's dark pixels (its set bits are light in the file) in the
   // second key's band.

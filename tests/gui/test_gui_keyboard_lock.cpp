@@ -16,7 +16,7 @@ class keyboard_lock_test : public rooted_gui_test {
   // Types a PIN into the unlock editor and confirms it.
   bool unlock_with(const str& typed) {
     gui->edit_component().edit_name = "_PIN_UNLOCK_";
-    return gui->pin_entered(typed);
+    return gui->keys_component().pin_entered(typed);
   }
   bool locked() { return store->get_bool(sid::keyboard_lock, -1); }
 };
@@ -35,7 +35,7 @@ TEST_F(keyboard_lock_test, WrongPinsLockForGoodAndTheCountOutlivesTheProgram) {
   EXPECT_TRUE(logged("GUI: Keyboard permanently locked."));
   // The right PIN no longer helps, nor does typing the marker.
   EXPECT_FALSE(gui->keys_component().check_pin("4711"));
-  EXPECT_FALSE(gui->keys_component().check_pin(gui_object::kPermanentLockMarker));
+  EXPECT_FALSE(gui->keys_component().check_pin(gui_keys::kPermanentLockMarker));
 }
 
 TEST_F(keyboard_lock_test, RightPinUnlocksAndClearsTheCount) {
@@ -100,14 +100,14 @@ TEST_F(keyboard_lock_test, ResetBySipPasswordClearsTriesAndAsksForANewPin) {
   ASSERT_TRUE(gui->keys_component().keyboard_permanently_locked());
   gui->keys_component().start_pin_entry();
   EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_RESET_"));
-  EXPECT_FALSE(gui->pin_entered(""));
-  EXPECT_FALSE(gui->pin_entered("SIP-SECRET"));
-  EXPECT_TRUE(gui->pin_entered("sip-secret"));
+  EXPECT_FALSE(gui->keys_component().pin_entered(""));
+  EXPECT_FALSE(gui->keys_component().pin_entered("SIP-SECRET"));
+  EXPECT_TRUE(gui->keys_component().pin_entered("sip-secret"));
   EXPECT_EQ(gui->keys_component().pin_tries, 0);
   EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_ENTER_NEW_"));
-  EXPECT_FALSE(gui->pin_entered("1234"));
+  EXPECT_FALSE(gui->keys_component().pin_entered("1234"));
   EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_REENTER_NEW_"));
-  EXPECT_TRUE(gui->pin_entered("1234"));
+  EXPECT_TRUE(gui->keys_component().pin_entered("1234"));
   EXPECT_FALSE(locked());
   // The first check after the reset counts from zero.
   EXPECT_FALSE(gui->keys_component().check_pin("9999"));
@@ -119,10 +119,10 @@ TEST_F(keyboard_lock_test, DifferentRepetitionGoesBackToTheNewPin) {
   set(sid::min_pin_length, "4");
   gui->keys_component().start_new_pin_entry(false);
   EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_ENTER_NEW_"));
-  EXPECT_FALSE(gui->pin_entered("123"));  // too short: stays
+  EXPECT_FALSE(gui->keys_component().pin_entered("123"));  // too short: stays
   EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_ENTER_NEW_"));
-  EXPECT_FALSE(gui->pin_entered("1234"));
-  EXPECT_FALSE(gui->pin_entered("4321"));
+  EXPECT_FALSE(gui->keys_component().pin_entered("1234"));
+  EXPECT_FALSE(gui->keys_component().pin_entered("4321"));
   EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_ENTER_NEW_"));
   EXPECT_TRUE(store->get_value(sid::keyboard_lock_pw).empty());
 }
@@ -141,7 +141,7 @@ TEST_F(keyboard_lock_test, LockedKeysPassOrOpenTheConfirmScreen) {
   EXPECT_FALSE(gui->screens_component().key_on_confirm("ENTER"));
   EXPECT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(gui->edit_component().edit_name, str("_PIN_UNLOCK_"));
-  gui->goto_state(gui_state::idle);
+  gui->state_machine().goto_state(gui_state::idle);
   set(sid::keyboard_lock, "off");
   EXPECT_EQ(gui->keys_component().keyboard_lock_filter_key("5", true), 0);
 }

@@ -17,49 +17,49 @@ TEST_F(keys, KeypadFilterDropsBouncesAndCrossedNavigationKeys) {
   set(sid::idle_down_key_action, "");
   // Up, released, then Down 100 ms after the Up press: within the 300 ms
   // of navikey_event_time_limit two different navigation keys are a bounce.
-  EXPECT_TRUE(gui->OnKey("UP", true, true));
+  EXPECT_TRUE(gui->keys_component().on_key("UP", true, true));
   advance(50);
-  EXPECT_FALSE(gui->OnKey("UP", false, true));
+  EXPECT_FALSE(gui->keys_component().on_key("UP", false, true));
   advance(50);
-  EXPECT_FALSE(gui->OnKey("DOWN", true, true));
+  EXPECT_FALSE(gui->keys_component().on_key("DOWN", true, true));
   EXPECT_TRUE(logged("Different navikeys within threshold (100ms)"));
   EXPECT_EQ(gui->take_keys(), "F_UP");
 
   set(sid::navikey_event_time_limit, "0");
   advance(2100);
-  gui->OnKey("UP", true, true);
-  gui->OnKey("UP", false, true);
+  gui->keys_component().on_key("UP", true, true);
+  gui->keys_component().on_key("UP", false, true);
   advance(100);
-  gui->OnKey("DOWN", true, true);
+  gui->keys_component().on_key("DOWN", true, true);
   EXPECT_EQ(gui->take_keys(), "F_UP F_DOWN");
 
   // A press while another key is down counts within 2001 ms of the
   // accepted press; a release of another key is dropped and leaves the
   // first key down.
-  gui->OnKey("DOWN", false, true);
+  gui->keys_component().on_key("DOWN", false, true);
   advance(3000);
-  gui->OnKey("5", true, true);
+  gui->keys_component().on_key("5", true, true);
   advance(500);
-  EXPECT_FALSE(gui->OnKey("6", false, true));
-  EXPECT_FALSE(gui->OnKey("6", true, true));
+  EXPECT_FALSE(gui->keys_component().on_key("6", false, true));
+  EXPECT_FALSE(gui->keys_component().on_key("6", true, true));
   EXPECT_TRUE(logged("gui_object::OnKey(digit, 1) ignored, State Idle (29)"));
   advance(1510);
-  gui->OnKey("7", true, true);
+  gui->keys_component().on_key("7", true, true);
   EXPECT_EQ(gui->take_keys(), "5 7");
 }
 
 TEST_F(keys, CancelActsAtItsReleaseOrAsAbortWhenHeld) {
-  EXPECT_FALSE(gui->OnKey("CANCEL", true, true));
+  EXPECT_FALSE(gui->keys_component().on_key("CANCEL", true, true));
   advance(1000);
   EXPECT_EQ(gui->take_keys(), "");
-  gui->OnKey("CANCEL", false, true);
+  gui->keys_component().on_key("CANCEL", false, true);
   EXPECT_EQ(gui->take_keys(), "CANCEL");
 
   advance(3000);
-  gui->OnKey("CANCEL", true, true);
+  gui->keys_component().on_key("CANCEL", true, true);
   advance(2000);
   EXPECT_EQ(gui->take_keys(), "F_ABORT");
-  EXPECT_FALSE(gui->OnKey("CANCEL", false, true));
+  EXPECT_FALSE(gui->keys_component().on_key("CANCEL", false, true));
   EXPECT_EQ(gui->take_keys(), "");
 }
 
@@ -67,14 +67,14 @@ TEST_F(keys, HashHeldInNumericModeBecomesAFullStop) {
   tap("#", 100);
   EXPECT_EQ(gui->take_keys(), "#");
   advance(3000);
-  gui->OnKey("#", true, true);
+  gui->keys_component().on_key("#", true, true);
   advance(500);
-  gui->OnKey("#", false, true);
+  gui->keys_component().on_key("#", false, true);
   EXPECT_EQ(gui->take_keys(), "# F_BACK .");
   // Letter modes keep "#".
   advance(3000);
   gui->edit_component().input_mode = 1;
-  gui->OnKey("#", true, true);
+  gui->keys_component().on_key("#", true, true);
   advance(600);
   EXPECT_EQ(gui->take_keys(), "#");
 }
@@ -82,17 +82,17 @@ TEST_F(keys, HashHeldInNumericModeBecomesAFullStop) {
 TEST_F(keys, OnhookIsDebouncedAndOffhookCountsOnce) {
   // Lifted, put down and lifted within 150 ms: the ONHOOK never arrives,
   // and the second OFFHOOK changes nothing (the handset is still up).
-  EXPECT_TRUE(gui->OnKey("OFFHOOK", true));
+  EXPECT_TRUE(gui->keys_component().on_key("OFFHOOK", true, false));
   EXPECT_EQ(gui->calls_component().handset_off_hook, 1);
-  EXPECT_TRUE(gui->OnKey("ONHOOK", true));
+  EXPECT_TRUE(gui->keys_component().on_key("ONHOOK", true, false));
   advance(100);
-  EXPECT_TRUE(gui->OnKey("OFFHOOK", true));
+  EXPECT_TRUE(gui->keys_component().on_key("OFFHOOK", true, false));
   advance(500);
   EXPECT_EQ(gui->take_keys(), "OFFHOOK");
   EXPECT_EQ(gui->calls_component().handset_off_hook, 1);
 
   // Put down for good: it arrives after 150 ms.
-  gui->OnKey("ONHOOK", true);
+  gui->keys_component().on_key("ONHOOK", true, false);
   advance(140);
   EXPECT_EQ(gui->take_keys(), "");
   advance(20);
@@ -103,9 +103,9 @@ TEST_F(keys, OnhookIsDebouncedAndOffhookCountsOnce) {
 }
 
 TEST_F(keys, SoftKeysBecomeTheKeysShownAboveThem) {
-  gui->init_softkey_labels();
-  gui->set_softkeys(list<int>{fkey_enum::ok, fkey_enum::none2, 0, fkey_enum::cancel}, true);
-  gui->draw_softkeys();
+  gui->display_component().init_softkey_labels();
+  gui->display_component().set_softkeys(list<int>{fkey_enum::ok, fkey_enum::none2, 0, fkey_enum::cancel}, true);
+  gui->display_component().draw_softkeys();
   for (const char* key : {"F1", "F2", "F3", "F4"}) tap(key);
   EXPECT_EQ(gui->take_keys(), "F_OK F2 F3 F_CANCEL");
 
@@ -115,30 +115,30 @@ TEST_F(keys, SoftKeysBecomeTheKeysShownAboveThem) {
   tap("F1");
   gui->MbOpenUrl("<QeltIPPhoneText state=\"relevant\"><Text>x</Text></QeltIPPhoneText>", true, WebUri());
   ASSERT_TRUE(gui->minibrowser_owns_screen());
-  gui->set_softkeys(list<int>{fkey_enum::ok, fkey_enum::none2, 0, fkey_enum::cancel}, true);
-  gui->draw_softkeys();
+  gui->display_component().set_softkeys(list<int>{fkey_enum::ok, fkey_enum::none2, 0, fkey_enum::cancel}, true);
+  gui->display_component().draw_softkeys();
   tap("F1");
   EXPECT_EQ(gui->take_keys(), "DKEY_F1 F_OK");
 }
 
 TEST_F(keys, StarActsAtItsReleaseAndHeldCyclesTheTextMode) {
   // A tap reaches the state machine at its release.
-  EXPECT_FALSE(gui->OnKey("*", true, true));
+  EXPECT_FALSE(gui->keys_component().on_key("*", true, true));
   EXPECT_EQ(gui->take_keys(), "");
   advance(200);
-  gui->OnKey("*", false, true);
+  gui->keys_component().on_key("*", false, true);
   EXPECT_EQ(gui->take_keys(), "*");
   EXPECT_EQ(gui->edit_component().input_mode, 0);
 
   // Held for a second it cycles the mode and still gives "*" at the end;
   // another key pressed meanwhile is dropped.
   advance(3000);
-  gui->OnKey("*", true, true);
+  gui->keys_component().on_key("*", true, true);
   advance(500);
-  gui->OnKey("5", true, false);
+  gui->keys_component().on_key("5", true, false);
   advance(600);
   EXPECT_EQ(gui->edit_component().input_mode, 1);
-  gui->OnKey("*", false, true);
+  gui->keys_component().on_key("*", false, true);
   EXPECT_EQ(gui->take_keys(), "*");
 }
 
@@ -159,25 +159,25 @@ TEST_F(keys, TranslatedAndConsumedKeys) {
   };
   for (const auto& c : cases) {
     gui->state_machine().state = gui_state::idle;
-    EXPECT_TRUE(gui->OnKey(c.key, true)) << c.key;
+    EXPECT_TRUE(gui->keys_component().on_key(c.key, true, false)) << c.key;
     EXPECT_EQ(gui->take_keys(), c.delivered) << c.key;
     EXPECT_EQ(gui->state_machine().state, c.state_after) << c.key;
   }
   EXPECT_EQ(gui->screens_component().confirm_action, 2);  // the log-off question
   // A release of a key that is no function key ends there.
-  EXPECT_FALSE(gui->OnKey("9", false));
+  EXPECT_FALSE(gui->keys_component().on_key("9", false, false));
   EXPECT_EQ(gui->take_keys(), "");
 }
 
 TEST_F(keys, KeyTimesFollowTheMonotonicClockAndArmTheLockTimer) {
   set(sid::keyboard_lock_timeout, "10");
-  gui->OnKey("1", true);
+  gui->keys_component().on_key("1", true, false);
   EXPECT_EQ(gui->keys_component().last_key.key, "1");
   gui_time pressed = gui->keys_component().last_key.pressed;
   EXPECT_TRUE(gui->keys_component().keyboard_lock_timer.armed());
   EXPECT_EQ(gui->keys_component().keyboard_lock_timer.delay(), 10000);
   advance(250);
-  gui->OnKey("1", false);
+  gui->keys_component().on_key("1", false, false);
   EXPECT_EQ(gui->keys_component().previous_key.key, "1");
   EXPECT_EQ(gui->keys_component().previous_key.event.ms_since(pressed), 250);
   EXPECT_EQ(gui->keys_component().previous_key.pressed.ms_since(pressed), 0);
@@ -185,7 +185,7 @@ TEST_F(keys, KeyTimesFollowTheMonotonicClockAndArmTheLockTimer) {
   // Not in a call.
   gui->keys_component().keyboard_lock_timer.stop();
   gui->state_machine().state = gui_state::connected;
-  gui->OnKey("2", true);
+  gui->keys_component().on_key("2", true, false);
   EXPECT_FALSE(gui->keys_component().keyboard_lock_timer.armed());
 }
 

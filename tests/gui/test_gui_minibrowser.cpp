@@ -11,7 +11,7 @@ class gui_documents : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     gui->MbRegisterFunctions();
-    gui->init_softkey_labels();
+    gui->display_component().init_softkey_labels();
   }
   void TearDown() override {
     gui->mb_clear_contexts();
@@ -30,7 +30,7 @@ class gui_documents : public gui_test {
 }  // namespace
 
 TEST_F(gui_documents, LettersTypedIntoAFormGoBackInItsUrl) {
-  gui->goto_state(gui_state::idle);
+  gui->state_machine().goto_state(gui_state::idle);
   gui->MbOpenUrl(
       "<QeltIPPhoneInput><URL>http://10.0.0.5/named.xml</URL><InputItem><DisplayName>Name</DisplayName>"
       "<QueryStringParam>name</QueryStringParam><InputFlags>A</InputFlags></InputItem></QeltIPPhoneInput>",

@@ -14,7 +14,7 @@ class number_entry : public gui_test {
     gui->state_machine().state = gui_state::edit_number;
   }
   void type(const char* keys) {
-    for (const char* k = keys; *k != '\0'; ++k) gui->key_on_edit_number(str(k, 1));
+    for (const char* k = keys; *k != '\0'; ++k) gui->dialing_component().key_on_edit_number(str(k, 1));
   }
 };
 
@@ -69,15 +69,15 @@ TEST_F(number_entry, CompletionFromThePhoneBookAndCancel) {
   EXPECT_TRUE(gui->dialing_component().dial_text.contains(str("<0301234>")))
       << gui->dialing_component().dial_text.c_str();
   // CANCEL first rejects the completion, and guessing stays off.
-  gui->key_on_edit_number("CANCEL");
+  gui->dialing_component().key_on_edit_number("CANCEL");
   EXPECT_EQ(gui->dialing_component().dial_text, "0301");
   type("2");
   EXPECT_EQ(gui->dialing_component().dial_text, "03012");
   // F_BACK removes the last digit.
-  gui->key_on_edit_number("F_BACK");
+  gui->dialing_component().key_on_edit_number("F_BACK");
   EXPECT_EQ(gui->edit_component().edit_buffer, "0301");
   EXPECT_EQ(gui->edit_component().edit_cursor, 4);
-  gui->key_on_edit_number("CLEAR");
+  gui->dialing_component().key_on_edit_number("CLEAR");
   EXPECT_EQ(gui->edit_component().edit_buffer, "");
 }
 
@@ -91,11 +91,11 @@ TEST_F(number_entry, DirectoryIsAskedFromTheStartLength) {
   type("2");
   // Deleting asks again for what is left, unless multi-tap took it back.
   log_clear();
-  gui->key_on_edit_number("F_BACK");
+  gui->dialing_component().key_on_edit_number("F_BACK");
   EXPECT_TRUE(logged("Request lookup for number 0301"));
   log_clear();
   gui->edit_component().back_by_multitap = 1;
-  gui->key_on_edit_number("F_BACK");
+  gui->dialing_component().key_on_edit_number("F_BACK");
   EXPECT_FALSE(logged("Request lookup for number"));
   EXPECT_EQ(gui->edit_component().back_by_multitap, 0);
   // Without guessing nobody is asked.
@@ -110,9 +110,9 @@ TEST_F(number_entry, CompleteTemplateDialsAtOnce) {
   gui->dialing_component().dialplan[0].timeout = "0";
   gui->dialing_component().enter_on_edit_number();
   type("11");
-  EXPECT_FALSE(gui->find_channel(line_status::calling).valid());
+  EXPECT_FALSE(gui->calls_component().find_channel(line_status::calling).valid());
   type("2");
-  gui_object::channel_iterator call = gui->find_channel(line_status::calling);
+  gui_calls::channel_iterator call = gui->calls_component().find_channel(line_status::calling);
   ASSERT_TRUE(call.valid());
   EXPECT_EQ(call->remote, "112");
 }
@@ -124,16 +124,16 @@ TEST_F(number_entry, AutoDialAfterTheLastKey) {
   advance(4000);
   type("2");
   advance(4000);
-  EXPECT_FALSE(gui->find_channel(line_status::calling).valid());
+  EXPECT_FALSE(gui->calls_component().find_channel(line_status::calling).valid());
   advance(1100);
-  gui_object::channel_iterator call = gui->find_channel(line_status::calling);
+  gui_calls::channel_iterator call = gui->calls_component().find_channel(line_status::calling);
   ASSERT_TRUE(call.valid());
   EXPECT_EQ(call->remote, "03012");
 }
 
 TEST_F(number_entry, DialKeyWithNothingTypedDialsNothing) {
   gui->dialing_component().enter_on_edit_number();
-  EXPECT_TRUE(gui->key_on_edit_number("ENTER"));
+  EXPECT_TRUE(gui->dialing_component().key_on_edit_number("ENTER"));
   EXPECT_TRUE(gui->calls_component().channels.empty());
 }
 
@@ -162,7 +162,7 @@ TEST_F(number_entry, TestCallCodes) {
     set(sid::test_call_destination, c.destination);
     gui->dialing_component().enter_on_edit_number();
     type(c.typed);
-    gui_object::channel_iterator call = gui->find_channel(line_status::calling);
+    gui_calls::channel_iterator call = gui->calls_component().find_channel(line_status::calling);
     EXPECT_EQ(call.valid(), c.calls);
     if (call.valid()) {
       EXPECT_EQ(call->remote, c.destination);
@@ -191,8 +191,8 @@ TEST_F(number_entry, TestCallTurnsIceOffOnlyInMemory) {
   store->config_stored = 1;  // the settings above are as good as stored
   gui->dialing_component().enter_on_edit_number();
   type("#*8378");
-  EXPECT_TRUE(gui->key_on_edit_number("#"));
-  EXPECT_TRUE(gui->find_channel(line_status::calling).valid());
+  EXPECT_TRUE(gui->dialing_component().key_on_edit_number("#"));
+  EXPECT_TRUE(gui->calls_component().find_channel(line_status::calling).valid());
   EXPECT_EQ(str::join(written, " "), "1=off 1=on");
   unchanged();
 
@@ -203,7 +203,7 @@ TEST_F(number_entry, TestCallTurnsIceOffOnlyInMemory) {
   store->config_stored = 1;
   gui->edit_component().edit_buffer = "*#8378";
   gui->edit_component().edit_cursor = 6;
-  EXPECT_FALSE(gui->key_on_edit_number("#"));
+  EXPECT_FALSE(gui->dialing_component().key_on_edit_number("#"));
   EXPECT_EQ(gui->edit_component().edit_buffer, "10.0.0.9:5060");
   EXPECT_EQ(gui->calls_component().channels.count(), 1);
   EXPECT_EQ(str::join(written, " "), "1=off 1=on");
@@ -216,7 +216,8 @@ TEST_F(number_entry_link, OverlapDialingSendsEveryDigit) {
   connect_and_start();
   gui_object& gui = the_phone->gui;
   gui.identities_component().identities[0].address = "sip:alice@192.0.2.1:5070";
-  gui_object::channel_iterator c = gui.allocate_channel(++gui.calls_component().last_channel_id, false, -1, "", "", -1);
+  gui_calls::channel_iterator c =
+      gui.calls_component().allocate_channel(++gui.calls_component().last_channel_id, false, -1, "", "", -1);
   ASSERT_TRUE(c.valid());
   gui.state_machine().state = gui_state::edit_number;
   const str id(c->id, 0);
@@ -224,12 +225,12 @@ TEST_F(number_entry_link, OverlapDialingSendsEveryDigit) {
     connection* leg = the_phone->sip.connections.find_by_call_id(id);
     return leg != nullptr ? leg->remote_target.uri : str();
   };
-  gui.key_on_edit_number("1");
+  gui.dialing_component().key_on_edit_number("1");
   EXPECT_EQ(target(), "");  // off by default
   the_phone->set.set_value(sid::overlap_dialing, str("on"), true);
-  gui.key_on_edit_number("2");
+  gui.dialing_component().key_on_edit_number("2");
   EXPECT_TRUE(target().starts_with("sip:12@")) << target().c_str();
-  gui.key_on_edit_number("3");
+  gui.dialing_component().key_on_edit_number("3");
   EXPECT_TRUE(target().starts_with("sip:123@")) << target().c_str();
   EXPECT_EQ(c->remote, "123");
 }
@@ -250,10 +251,10 @@ TEST_F(number_entry, FunctionKeysByTheirType) {
     gui->calls_component().channels.clear();
     gui->dialing_component().last_fkey.clear();
     set(aid::fkey, 2, str(c.definition));
-    gui->allocate_channel(77, false, -1, "", "", 1)->set_call_state(line_status::offhook);
+    gui->calls_component().allocate_channel(77, false, -1, "", "", 1)->set_call_state(line_status::offhook);
     gui->dialing_component().enter_on_edit_number();
     type("12");
-    const bool consumed = gui->key_on_edit_number("P3");
+    const bool consumed = gui->dialing_component().key_on_edit_number("P3");
     if (c.keeps_the_call >= 0) {
       EXPECT_EQ(gui->find_channel_by_id(str("77")) != nullptr, c.keeps_the_call == 1);
     }

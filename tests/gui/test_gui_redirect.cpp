@@ -53,12 +53,12 @@ TEST_F(redirect, DoNotDisturbWinsAndNeedsARegisteredIdentity) {
   set(sid::redirect_allways, "on");
   set(sid::redirect_number, "500");
   set(aid::dnd_mode, 1, "on");
-  EXPECT_FALSE(gui->dnd_allowed(1));  // not registered yet
+  EXPECT_FALSE(gui->call_features_component().dnd_allowed(1));  // not registered yet
   registered();
-  EXPECT_TRUE(gui->dnd_allowed(1));
+  EXPECT_TRUE(gui->call_features_component().dnd_allowed(1));
   EXPECT_TRUE(gui->call_features_component().deny_call("7", "unconditional", "sip:100@pbx", 1, false));
   set(sid::no_dnd, "on");
-  EXPECT_FALSE(gui->dnd_allowed(1));
+  EXPECT_FALSE(gui->call_features_component().dnd_allowed(1));
   EXPECT_FALSE(gui->call_features_component().deny_call("7", "unconditional", "sip:100@pbx", 1, false));
 }
 
@@ -72,14 +72,15 @@ TEST_F(redirect, DndKeyTurnsEveryIdentityByTheCurrentOne) {
 }
 
 TEST_F(redirect, TransferServiceRefusals) {
-  gui_object::channel_iterator a = gui->allocate_channel(1, false, -1, "sip:200@pbx", "sip:100@pbx", 1);
+  gui_calls::channel_iterator a =
+      gui->calls_component().allocate_channel(1, false, -1, "sip:200@pbx", "sip:100@pbx", 1);
   a->set_call_state(line_status::connected);
-  EXPECT_EQ(gui->InterfaceTransfer("9", "300", true, false), 2);
-  EXPECT_EQ(gui->InterfaceTransfer("1", "", true, false), 1);
+  EXPECT_EQ(gui->call_features_component().InterfaceTransfer("9", "300", true, false), 2);
+  EXPECT_EQ(gui->call_features_component().InterfaceTransfer("1", "", true, false), 1);
   set(sid::disable_blind_transfer, "on");
-  EXPECT_EQ(gui->InterfaceTransfer("1", "300", true, false), 4);
+  EXPECT_EQ(gui->call_features_component().InterfaceTransfer("1", "300", true, false), 4);
   a->set_call_state(line_status::ringing);
   set(sid::disable_deflection, "on");
-  EXPECT_EQ(gui->InterfaceTransfer("1", "300", true, false), 4);
+  EXPECT_EQ(gui->call_features_component().InterfaceTransfer("1", "300", true, false), 4);
   EXPECT_EQ(a->call_state, line_status::ringing);
 }

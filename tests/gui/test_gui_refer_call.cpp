@@ -15,8 +15,8 @@ TEST_F(refer_call, IdlePhoneOpensNumberEntryWithTheTarget) {
   gui->call_features_component().if_refer("-1", "sip:100@127.0.0.1", "<sip:100@127.0.0.1>;tag=a",
                                           "<sip:300@127.0.0.1>");
   // The call has an id of its own; the REFER's id stays the stack's REFER leg.
-  EXPECT_FALSE(gui->find_channel_by_id(-1).valid());
-  gui_object::channel_iterator c = gui->find_channel_by_id(before + 1);
+  EXPECT_FALSE(gui->calls_component().find_channel_by_id(-1).valid());
+  gui_calls::channel_iterator c = gui->calls_component().find_channel_by_id(before + 1);
   ASSERT_TRUE(c.valid());
   EXPECT_EQ(gui->calls_component().last_channel_id, before + 1);
   EXPECT_EQ(c->refer_id, "-1");

@@ -18,25 +18,25 @@ int reloads() {
 class reg_test : public gui_test {};
 
 TEST_F(reg_test, CheckSyncReloadsOnceWhenTheLastCallIsGone) {
-  gui->if_check_sync();
+  gui->identities_component().check_sync();
   EXPECT_EQ(reloads(), 1);
   EXPECT_EQ(gui->screens_component().settings_reload_requested, 1);
 
-  gui_object::channel_iterator c = gui->allocate_channel(7, false, -1, "", "", 1);
+  gui_calls::channel_iterator c = gui->calls_component().allocate_channel(7, false, -1, "", "", 1);
   ASSERT_TRUE(c.valid());
   c->set_call_state(line_status::connected);
-  gui->if_check_sync();
-  gui->if_check_sync();
+  gui->identities_component().check_sync();
+  gui->identities_component().check_sync();
   EXPECT_EQ(reloads(), 1);
   EXPECT_TRUE(logged("if_check_sync: delaying settings loading until calls are released"));
   EXPECT_TRUE(logged("if_check_sync: state of ongoing call[7]: connected"));
   // Turning idle with the call still there loads nothing.
-  gui->TodosWhenPhoneTurnsIdle();
+  gui->screens_component().when_phone_turns_idle();
   EXPECT_EQ(reloads(), 1);
 
-  gui->delete_channel(gui->find_channel_by_id(7), 0);
-  gui->TodosWhenPhoneTurnsIdle();
-  gui->TodosWhenPhoneTurnsIdle();
+  gui->calls_component().delete_channel(gui->calls_component().find_channel_by_id(7), 0);
+  gui->screens_component().when_phone_turns_idle();
+  gui->screens_component().when_phone_turns_idle();
   EXPECT_EQ(reloads(), 2);
   EXPECT_EQ(gui->screens_component().settings_sync_pending, 0);
 }
@@ -95,13 +95,13 @@ TEST_F(reg_test, FeatureEventAnswerSetsTheRefusal) {
 
 TEST_F(reg_test, ProxyConfigStartsACompletionRequestOnlyWhileGuessing) {
   gui->dialing_component().guess_active = 0;
-  gui->if_proxy_config("server=pbx");
+  gui->sip_subscriber_.if_proxy_config("server=pbx");
   EXPECT_EQ(gui->dialing_component().proxy_text, str());
   EXPECT_FALSE(gui->dialing_component().url_guess_timer.armed());
   gui->dialing_component().guess_active = 1;
-  gui->if_proxy_config("");
+  gui->sip_subscriber_.if_proxy_config("");
   EXPECT_FALSE(gui->dialing_component().url_guess_timer.armed());
-  gui->if_proxy_config("server=pbx");
+  gui->sip_subscriber_.if_proxy_config("server=pbx");
   EXPECT_EQ(gui->dialing_component().proxy_text, str("server=pbx"));
   EXPECT_TRUE(gui->dialing_component().url_guess_timer.armed());
 }
@@ -111,7 +111,7 @@ class completion_test : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     set(sid::guess_number, "on");
-    gui->goto_state(gui_state::edit_number);
+    gui->state_machine().goto_state(gui_state::edit_number);
     ASSERT_EQ(gui->state_machine().state, gui_state::edit_number);
     gui->edit_component().edit_buffer = "1234";
     gui->dialing_component().dial_text = "1234";
@@ -147,9 +147,9 @@ TEST_F(completion_test, AnswerKeepsItsTagAndListsItsResults) {
   EXPECT_EQ(str::join(gui->dialing_component().guess_numbers, "|"), str("12345 Bob|12346 Carol"));
   // The list shows the typed text first; F_DOWN moves to a guess.
   EXPECT_EQ(gui->selection_list.size(), 3);
-  EXPECT_TRUE(gui->key_on_edit_number("F_DOWN"));
+  EXPECT_TRUE(gui->dialing_component().key_on_edit_number("F_DOWN"));
   EXPECT_EQ(gui->selection_list.selected_index(), 1);
-  gui->display_on_edit_number(true);
+  gui->dialing_component().display_on_edit_number();
   EXPECT_TRUE(screen_is("number_entry_guesses"));
 
   // A failed answer only ends the request.

@@ -21,11 +21,11 @@ TEST_F(RegistrationsState, UserNameThenRegistrarThenIdle) {
     set(aid::user_host, 3, c.user_host);
     set(sid::sip_proxy, c.sip_proxy);
     set(sid::dns_domain, c.dns_domain);
-    gui->goto_state(gui_state::idle);
+    gui->state_machine().goto_state(gui_state::idle);
     gui->screens_component().selected_identity = 2;
     gui->screens_component().account_edit_step = 0;
     gui->edit_component().input_mode = 2;
-    gui->goto_state(gui_state::registrations);
+    gui->state_machine().goto_state(gui_state::registrations);
     advance(300);
     EXPECT_EQ(gui->state_machine().state, gui_state::edit);
     EXPECT_EQ(gui->edit_component().edit_buffer, "alice");
@@ -37,7 +37,7 @@ TEST_F(RegistrationsState, UserNameThenRegistrarThenIdle) {
     EXPECT_FALSE(gui->key_on_registrations("ENTER"));
 
     // The editor confirmed: back in Registrations for the registrar.
-    gui->goto_state(gui_state::registrations);
+    gui->state_machine().goto_state(gui_state::registrations);
     advance(300);
     EXPECT_EQ(gui->state_machine().state, gui_state::edit);
     EXPECT_EQ(gui->edit_component().edit_buffer, c.offered) << c.user_host;
@@ -47,7 +47,7 @@ TEST_F(RegistrationsState, UserNameThenRegistrarThenIdle) {
     EXPECT_EQ(gui->edit_component().input_mode, 2);  // left as it was
   }
   gui->screens_component().account_edit_step = 7;
-  gui->goto_state(gui_state::registrations);
+  gui->state_machine().goto_state(gui_state::registrations);
   advance(300);
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 }

@@ -15,13 +15,13 @@ class remote_party : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     gui->apply_display_method("display_name");
-    gui->init_softkey_labels();
+    gui->display_component().init_softkey_labels();
     gui->identities_component().identities[0].address = "sip:100@pbx.example.com";
   }
-  ContactId fresh() { return gui->contact_id_for_numbers(list<str>(), 1, true); }
+  ContactId fresh() { return gui->phonebook_component().contact_id_for_numbers(list<str>(), 1, true); }
   Contact fetch(const ContactId& id) {
     Contact c;
-    EXPECT_EQ(gui->contact_registry().GetContact(id, c), R::AllGood);
+    EXPECT_EQ(gui->links().contacts.GetContact(id, c), R::AllGood);
     return c;
   }
   // "origin/category/sub/source=value" of every detail, blank-separated.
@@ -34,10 +34,10 @@ class remote_party : public gui_test {
                       SourceIndicator::ToString(d.GetSource()) + "=" + d.GetValue());
     return str::join(out, str(" "));
   }
-  gui_object::channel_iterator ring(int id, const char* caller) {
-    gui->if_ring(str(id, 0), 0, caller, "sip:100@pbx.example.com", "", "0", "", 0, "", "", 0, 0xffff,
-                 list<str>(), "", "");
-    return gui->find_channel_by_id(id);
+  gui_calls::channel_iterator ring(int id, const char* caller) {
+    gui->calls_sip_.if_ring(str(id, 0), 0, caller, "sip:100@pbx.example.com", "", "0", "", 0, "", "", 0, 0xffff,
+                            list<str>(), "", "");
+    return gui->calls_component().find_channel_by_id(id);
   }
 };
 
@@ -62,7 +62,7 @@ TEST_F(remote_party, StoringAFarPartyKeepsItsAddressNameAndNumber) {
   };
   for (const auto& c : cases) {
     ContactId id = fresh();
-    gui->store_remote_party(c.address, c.name, id, c.set_source);
+    gui->phonebook_component().store_remote_party(c.address, c.name, id, c.set_source);
     str got = details(id);
     // The origin is the SIP stack's for all of them.
     str expected;
@@ -92,7 +92,7 @@ TEST_F(remote_party, AnAddressStoredAgainGivesItsOwnNumbers) {
                          alice, carol, bob,   alice, shouted, alice, shouted, bob};
   for (const char* address : order) {
     ContactId id = fresh();
-    gui->store_remote_party(address, "", id, false);
+    gui->phonebook_component().store_remote_party(address, "", id, false);
     const str& want = address == bob ? bob_numbers
                       : address == alice ? alice_numbers
                       : address == carol ? carol_numbers
@@ -103,9 +103,9 @@ TEST_F(remote_party, AnAddressStoredAgainGivesItsOwnNumbers) {
 
 TEST_F(remote_party, DisplayLinesFollowTheDisplayMethod) {
   ContactId id = fresh();
-  gui->store_remote_party("sip:300@pbx.example.com", "Bob", id, false);
+  gui->phonebook_component().store_remote_party("sip:300@pbx.example.com", "Bob", id, false);
   ContactId bare = fresh();
-  gui->store_remote_party("sip:alice@pbx.example.com", "", bare, false);
+  gui->phonebook_component().store_remote_party("sip:alice@pbx.example.com", "", bare, false);
   struct {
     const char* method;
     const char* lines;       // of Bob
@@ -119,15 +119,16 @@ TEST_F(remote_party, DisplayLinesFollowTheDisplayMethod) {
   };
   for (const auto& c : cases) {
     gui->apply_display_method(c.method);
-    EXPECT_EQ(str::join(gui->contact_display_texts(id, true), str("|")), c.lines) << c.method;
-    EXPECT_EQ(str::join(gui->contact_display_texts(bare, true), str("|")), c.bare_lines) << c.method;
+    EXPECT_EQ(str::join(gui->phonebook_component().contact_display_texts(id, true), str("|")), c.lines) << c.method;
+    EXPECT_EQ(str::join(gui->phonebook_component().contact_display_texts(bare, true), str("|")), c.bare_lines)
+        << c.method;
   }
-  EXPECT_EQ(str::join(gui->contact_display_texts(ContactId(), false), str("|")), "unknown");
-  EXPECT_EQ(str::join(gui->contact_display_texts(fresh(), false), str("|")), "unknown");
+  EXPECT_EQ(str::join(gui->phonebook_component().contact_display_texts(ContactId(), false), str("|")), "unknown");
+  EXPECT_EQ(str::join(gui->phonebook_component().contact_display_texts(fresh(), false), str("|")), "unknown");
   set(sid::show_local_line, "on");
   gui->apply_display_method("display_name_number");
-  EXPECT_EQ(str::join(gui->contact_display_texts(id, false), str("|")), "<1> Bob|300");
-  EXPECT_EQ(str::join(gui->contact_display_texts(id, true), str("|")), "Bob|300");
+  EXPECT_EQ(str::join(gui->phonebook_component().contact_display_texts(id, false), str("|")), "<1> Bob|300");
+  EXPECT_EQ(str::join(gui->phonebook_component().contact_display_texts(id, true), str("|")), "Bob|300");
 }
 
 // A party stored without a name takes the name of its number's presence
@@ -135,13 +136,13 @@ TEST_F(remote_party, DisplayLinesFollowTheDisplayMethod) {
 // stored contact as it is then.
 TEST_F(remote_party, ANameFromPresenceJoinsTheStoredContact) {
   ContactId named = fresh();
-  gui->store_remote_party("sip:bob@pbx.example.com", "Bob Presence", named, false);
+  gui->phonebook_component().store_remote_party("sip:bob@pbx.example.com", "Bob Presence", named, false);
   ContactId id = fresh();
-  gui->store_remote_party("sip:alice@pbx.example.com", "", id, false);
+  gui->phonebook_component().store_remote_party("sip:alice@pbx.example.com", "", id, false);
   const str alice = contact_canonical_uri("sip:alice@pbx.example.com");
   world->presence.Update(0, alice, Presence::away, str(), named.ToString(), 0);
   gui->apply_display_method("display_name");
-  EXPECT_EQ(str::join(gui->contact_display_texts(id, true), str("|")), "Bob Presence");
+  EXPECT_EQ(str::join(gui->phonebook_component().contact_display_texts(id, true), str("|")), "Bob Presence");
   list<ContactDetail> names = fetch(id).GetDetails(DetailCategory::Name, NameSubCategory::DisplayName);
   ASSERT_EQ(names.count(), 1);
   EXPECT_EQ(names.front().GetValue(), "Bob Presence");
@@ -150,13 +151,13 @@ TEST_F(remote_party, ANameFromPresenceJoinsTheStoredContact) {
   ContactDetail renamed = names.front();
   renamed.SetValue("Alice Renamed");
   c.SetDetail(renamed);
-  ASSERT_EQ(gui->contact_registry().UpdateContact(c), R::AllGood);
-  EXPECT_EQ(str::join(gui->contact_display_texts(id, true), str("|")), "Alice Renamed");
+  ASSERT_EQ(gui->links().contacts.UpdateContact(c), R::AllGood);
+  EXPECT_EQ(str::join(gui->phonebook_component().contact_display_texts(id, true), str("|")), "Alice Renamed");
 }
 
 TEST_F(remote_party, AReusedContactForgetsWhatTheLastCallBrought) {
   ContactId id = fresh();
-  gui->store_remote_party("sip:300@pbx.example.com", "Bob", id, true);
+  gui->phonebook_component().store_remote_party("sip:300@pbx.example.com", "Bob", id, true);
   Contact c = fetch(id);
   ContactDetail typed(ContactManagers::Memory, DetailCategory::PhoneNumber, NumberSubCategory::Unqualified);
   typed.SetValue("0300");
@@ -172,7 +173,7 @@ TEST_F(remote_party, AReusedContactForgetsWhatTheLastCallBrought) {
   marked.SetValue("sip:301@pbx.example.com");
   marked.SetExtra(1);
   c.AddDetail(marked);
-  ASSERT_EQ(gui->contact_registry().UpdateContact(c), R::AllGood);
+  ASSERT_EQ(gui->links().contacts.UpdateContact(c), R::AllGood);
 
   gui->phonebook_component().renew_contact(id, 1);
   Contact after = fetch(id);
@@ -200,12 +201,12 @@ TEST_F(remote_party, ThePhoneBookNamesACallerOnce) {
   entry.photo_filename = "http://pbx.example.com/bob.png";
   gui->phonebook_component().tbook_entries.push_back(entry);
   ContactId id = fresh();
-  gui->store_remote_party("sip:300@pbx.example.com", "", id, false);
+  gui->phonebook_component().store_remote_party("sip:300@pbx.example.com", "", id, false);
   gui->apply_display_method("display_name");
-  EXPECT_EQ(str::join(gui->contact_display_texts(id, true), str("|")), "Bob Book");
+  EXPECT_EQ(str::join(gui->phonebook_component().contact_display_texts(id, true), str("|")), "Bob Book");
   // The number is marked as looked up: a second display adds nothing again.
   int count = fetch(id).DetailCount();
-  gui->contact_display_texts(id, true);
+  gui->phonebook_component().contact_display_texts(id, true);
   EXPECT_EQ(fetch(id).DetailCount(), count);
   EXPECT_EQ(fetch(id).GetDetails(DetailCategory::Url).front().GetValue(), "http://pbx.example.com/bob.png");
 
@@ -216,13 +217,13 @@ TEST_F(remote_party, ThePhoneBookNamesACallerOnce) {
   other.context = "line2";
   gui->phonebook_component().tbook_entries.push_back(other);
   ContactId second = fresh();
-  gui->store_remote_party("sip:301@pbx.example.com", "", second, false);
-  EXPECT_EQ(str::join(gui->contact_display_texts(second, true), str("|")), "301");
+  gui->phonebook_component().store_remote_party("sip:301@pbx.example.com", "", second, false);
+  EXPECT_EQ(str::join(gui->phonebook_component().contact_display_texts(second, true), str("|")), "301");
 }
 
 TEST_F(remote_party, DirectoryResultsCompleteTheCallersContact) {
   ContactId id = fresh();
-  gui->store_remote_party("sip:300@pbx.example.com", "", id, false);
+  gui->phonebook_component().store_remote_party("sip:300@pbx.example.com", "", id, false);
   auto channel = ring(7, "<sip:300@pbx.example.com>");
   ASSERT_TRUE(channel.valid());
   ContactId caller = channel->first_contact();
@@ -234,7 +235,7 @@ TEST_F(remote_party, DirectoryResultsCompleteTheCallersContact) {
   ListContact results;
   results.push_back(result);
 
-  gui_object::request_info for_call;
+  gui_phonebook::request_info for_call;
   for_call.kind = ContactSearchType::Match;
   for_call.channel_id = "7";
   for_call.contact = caller;
@@ -257,7 +258,7 @@ TEST_F(remote_party, DirectoryResultsCompleteTheCallersContact) {
 TEST_F(remote_party, AFailedDirectorySearchLeavesNothingPending) {
   set(sid::ldap_server, "ldap://127.0.0.1:1");
   set(sid::ldap_server, "");
-  gui_object::request_info typed;
+  gui_phonebook::request_info typed;
   typed.kind = ContactSearchType::Like;
   gui->phonebook_component().request_number_lookup("12345", typed);
   EXPECT_TRUE(gui->phonebook_component().pending_requests.empty());
@@ -273,7 +274,7 @@ TEST_F(remote_party, AnAssertedIdentityRenamesTheRingingCaller) {
   EXPECT_EQ(channel->remote, "sip:201@pbx.example.com");
   EXPECT_EQ(gui->calls_component().call_ticker.trim(), "Carol Asserted");
   EXPECT_EQ(gui->state_machine().state, gui_state::ringing);
-  gui->display_on_ringing(true);
+  gui->calls_component().display_on_ringing();
   EXPECT_TRUE(screen_is("ringing_asserted"));
 
   // A report for a call the GUI does not know changes nothing.
@@ -306,7 +307,7 @@ TEST_F(remote_party, CallForLineByDiversionKind) {
   for (const auto& c : cases) {
     channel->call_state = c.state;
     channel->diversion = c.diversion;
-    EXPECT_EQ(gui->call_for_text(*channel), c.expected) << c.state << " " << c.diversion;
+    EXPECT_EQ(gui->phonebook_component().call_for_text(*channel), c.expected) << c.state << " " << c.diversion;
   }
 }
 
@@ -320,13 +321,13 @@ TEST_F(remote_party, TextsForTheCallAndTheIdleScreen) {
   from_to_spec sender("\"Ops\" <sip:ops@pbx.example.com>");
   // The identity index is checked: only 0 to 11 written as digits.
   for (const char* bad : {"12", "-1", "abc", "", "1x", "99999999999"}) {
-    gui->if_desktop_message(bad, "text/plain", "", "hello", sender, "x@y");
+    gui->calls_sip_.if_desktop_message(bad, "text/plain", "", "hello", sender, "x@y");
     for (const identity_state& s : gui->identities_component().identities) EXPECT_TRUE(s.desktop_text.empty()) << bad;
   }
-  gui->if_desktop_message("2", "text/plain", "base64", "aGVsbG8gd29ybGQ=", sender, "x@y");
+  gui->calls_sip_.if_desktop_message("2", "text/plain", "base64", "aGVsbG8gd29ybGQ=", sender, "x@y");
   EXPECT_EQ(gui->identities_component().identities[2].desktop_text, "hello world");
   EXPECT_EQ(gui->identities_component().identities[2].desktop_from, "Ops sip:ops@pbx.example.com");
-  gui->if_desktop_message("2", "text/plain", "", "clear", sender, "x@y");
+  gui->calls_sip_.if_desktop_message("2", "text/plain", "", "clear", sender, "x@y");
   EXPECT_TRUE(gui->identities_component().identities[2].desktop_text.empty());
   EXPECT_TRUE(gui->identities_component().identities[2].desktop_type.empty());
   EXPECT_EQ(gui->identities_component().identities[2].desktop_from, "Ops sip:ops@pbx.example.com");
@@ -348,5 +349,5 @@ TEST_F(remote_party, AFailedReferCallDropsOnlyAnExtraContact) {
   EXPECT_EQ(channel->contacts.count(), 1);
   EXPECT_TRUE(channel->first_contact() == only);
   Contact gone;
-  EXPECT_NE(gui->contact_registry().GetContact(extra, gone), R::AllGood);
+  EXPECT_NE(gui->links().contacts.GetContact(extra, gone), R::AllGood);
 }

@@ -8,7 +8,7 @@ namespace {
 // ---- ringers --------------------------------------------------------------------
 
 TEST_F(audio, RingerChoice) {
-  gui_object::channel_iterator c = call(1, line_status::ringing);
+  gui_calls::channel_iterator c = call(1, line_status::ringing);
   gui->audio_component().current_synth_mode = 5;
   // The identity's ringer; Ringer1 stores the built-in sample first.
   gui->audio_component().play_ringer();
@@ -16,10 +16,10 @@ TEST_F(audio, RingerChoice) {
   // Ring class 5: the private-line ringer; 1..4 the forwarded-call ringer.
   c->diversion = 5;
   gui->audio_component().play_ringer();
-  EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(1));
+  EXPECT_EQ(take(), str("SYNTH ") + gui->audio_component().ringer_melody(1));
   c->diversion = 3;
   gui->audio_component().play_ringer();
-  EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(2));
+  EXPECT_EQ(take(), str("SYNTH ") + gui->audio_component().ringer_melody(2));
   c->diversion = line_status::kDiversionUnknown;
   // A phone-book group rings with its sound, an Alert-Info text wins over it.
   tbook_entry entry;
@@ -29,17 +29,17 @@ TEST_F(audio, RingerChoice) {
   set(sid::family_ring_sound, "Ringer7");
   set(sid::alert_external_ring_sound, "Ringer9");
   gui->audio_component().play_ringer();
-  EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(6));
+  EXPECT_EQ(take(), str("SYNTH ") + gui->audio_component().ringer_melody(6));
   gui->calls_component().alert_info_param = "alert-external";
   gui->audio_component().play_ringer();
-  EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(8));
+  EXPECT_EQ(take(), str("SYNTH ") + gui->audio_component().ringer_melody(8));
   gui->calls_component().alert_info_param.clear();
   gui->phonebook_component().tbook_entries.clear();
   // Custom without a melody address falls back to the ringer of last resort.
   set(aid::user_ringer, 1, "Custom");
-  gui->audio_component().ringer_script = gui->ringer_melody(9);
+  gui->audio_component().ringer_script = gui->audio_component().ringer_melody(9);
   gui->audio_component().play_ringer();
-  EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(9));
+  EXPECT_EQ(take(), str("SYNTH ") + gui->audio_component().ringer_melody(9));
   set(aid::user_ringer, 1, "Silent");
   gui->audio_component().play_ringer();
   EXPECT_EQ(take(), "SYNTH PLAY 0 0 0\n");
@@ -48,7 +48,7 @@ TEST_F(audio, RingerChoice) {
 TEST_F(audio, RingDelayWaitsOncePerChannel) {
   call(1, line_status::ringing);
   set(aid::ring_after_delay, 1, "5");
-  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  gui->audio_component().set_synth_mode(5, gui_audio::kAudioSpeaker, false);
   EXPECT_FALSE(take().contains("SYNTH FILE"));
   advance(4990);
   EXPECT_EQ(take(), "");
@@ -56,7 +56,7 @@ TEST_F(audio, RingDelayWaitsOncePerChannel) {
   EXPECT_TRUE(take().contains("SYNTH FILE RINGER"));
   set(aid::ring_after_delay, 1, "2000000");
   call(2, line_status::ringing);
-  gui->delete_channel(gui->find_channel_by_id(1), 3);
+  gui->calls_component().delete_channel(gui->calls_component().find_channel_by_id(1), 3);
   gui->audio_component().play_ringer();
   EXPECT_TRUE(logged("Time of 2000000 is too long for a callback, limit it to 1209600"));
 }
@@ -64,16 +64,16 @@ TEST_F(audio, RingDelayWaitsOncePerChannel) {
 TEST_F(audio, BellcoreAlertInfoPlaysTheNamedMelody) {
   call(1, line_status::ringing);
   gui->calls_component().alert_info_uri = "http://127.0.0.1/Bellcore-dr3";
-  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  gui->audio_component().set_synth_mode(5, gui_audio::kAudioSpeaker, false);
   EXPECT_TRUE(take().ends_with(str("SYNTH ") + gui_audio::bellcore_melody(1)));
   EXPECT_TRUE(fetches.empty());
   // A local name that is no Bellcore entry: the built-in ringer by name.
   gui->calls_component().alert_info_uri = "http://localhost/Ringer4";
-  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
-  EXPECT_TRUE(take().ends_with(str("SYNTH ") + gui->ringer_melody(3)));
+  gui->audio_component().set_synth_mode(5, gui_audio::kAudioSpeaker, false);
+  EXPECT_TRUE(take().ends_with(str("SYNTH ") + gui->audio_component().ringer_melody(3)));
   // "Bellcore-dr9" names nothing and plays nothing.
   gui->calls_component().alert_info_uri = "http://127.0.0.1/Bellcore-dr9";
-  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  gui->audio_component().set_synth_mode(5, gui_audio::kAudioSpeaker, false);
   EXPECT_FALSE(take().contains("| SYNTH"));
 }
 
@@ -102,13 +102,13 @@ TEST_F(audio, AlertInfoMelodyIsFetchedOnlyFromTrustedHosts) {
   call(1, line_status::ringing);
   // An address the call's sender chose, on a host nobody configured.
   gui->calls_component().alert_info_uri = "http://melodies.example.org/ring.wav";
-  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  gui->audio_component().set_synth_mode(5, gui_audio::kAudioSpeaker, false);
   EXPECT_TRUE(fetches.empty());
   EXPECT_TRUE(take().ends_with("STORE 16000 | SYNTH FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n"));
   EXPECT_TRUE(logged("Melody from untrusted host melodies.example.org refused"));
   // The identity's registrar, or a host of mb_trusted_hosts, may serve it.
   set(aid::user_host, 1, "melodies.example.org:5060");
-  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  gui->audio_component().set_synth_mode(5, gui_audio::kAudioSpeaker, false);
   ASSERT_EQ(fetches.count(), 1);
   EXPECT_TRUE(WebUri(fetches.front()) == WebUri("http://melodies.example.org/ring.wav"));
   EXPECT_FALSE(take().contains("| SYNTH"));
@@ -122,7 +122,7 @@ TEST_F(audio, AlertInfoMelodyIsFetchedOnlyFromTrustedHosts) {
   EXPECT_FALSE(gui->audio_component().melody_fetch_timer.armed());
   // The next ring plays from the cache without a download.
   fetches.clear();
-  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  gui->audio_component().set_synth_mode(5, gui_audio::kAudioSpeaker, false);
   EXPECT_TRUE(fetches.empty());
   EXPECT_TRUE(take().ends_with("STORE 6 | SYNTH FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n"));
 }
@@ -130,12 +130,12 @@ TEST_F(audio, AlertInfoMelodyIsFetchedOnlyFromTrustedHosts) {
 TEST_F(audio, MelodyDownloadFallsBackAndCacheKeepsFive) {
   call(1, line_status::ringing);
   set(sid::mb_trusted_hosts, "m.example.org");
-  gui->audio_component().ringer_script = gui->ringer_melody(4);
+  gui->audio_component().ringer_script = gui->audio_component().ringer_melody(4);
   gui->calls_component().alert_info_uri = "http://m.example.org/slow.wav";
-  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  gui->audio_component().set_synth_mode(5, gui_audio::kAudioSpeaker, false);
   take();
   advance(3000);
-  EXPECT_EQ(take(), str("STORE 16000 | SYNTH ") + gui->ringer_melody(4));
+  EXPECT_EQ(take(), str("STORE 16000 | SYNTH ") + gui->audio_component().ringer_melody(4));
   // A late answer is still cached but plays nothing.
   gui->audio_component().custom_melody_received(WebUri("http://m.example.org/slow.wav"), 200, wav("ab"));
   EXPECT_EQ(take(), "");
@@ -154,24 +154,24 @@ TEST_F(audio, ReplayAndPreviewOfConfiguredMelodies) {
   // configured) and plays nothing until it is cached.
   set(aid::user_ringer, 1, "Custom");
   set(aid::user_custom, 1, "http://tones.example.net/mine.wav");
-  gui->set_synth_mode(7, gui_object::kAudioSpeaker, false);
+  gui->audio_component().set_synth_mode(7, gui_audio::kAudioSpeaker, false);
   ASSERT_EQ(fetches.count(), 1);
   EXPECT_FALSE(take().contains("| SYNTH"));
   gui->audio_component().custom_melody_received(WebUri("http://tones.example.net/mine.wav"), 200, wav("wxyz"));
   take();
-  gui->set_synth_mode(7, gui_object::kAudioSpeaker, true);
+  gui->audio_component().set_synth_mode(7, gui_audio::kAudioSpeaker, true);
   EXPECT_TRUE(take().ends_with("STORE 4 | SYNTH FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n"));
   // The web page's replay of that melody plays it from the cache.
   gui->audio_component().custom_melody_uri = WebUri();
   gui->calls_component().ringer_source.custom_melody = WebUri("http://tones.example.net/mine.wav");
-  gui->set_synth_mode(6, gui_object::kAudioSpeaker, false);
+  gui->audio_component().set_synth_mode(6, gui_audio::kAudioSpeaker, false);
   EXPECT_TRUE(take().ends_with("STORE 4 | SYNTH FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n"));
   // Without a melody the replay is the ringer of last resort.
   gui->audio_component().custom_melody_uri = WebUri();
   gui->calls_component().ringer_source.custom_melody = WebUri();
-  gui->audio_component().ringer_script = gui->ringer_melody(2);
-  gui->set_synth_mode(6, gui_object::kAudioSpeaker, false);
-  EXPECT_TRUE(take().ends_with(str("SYNTH ") + gui->ringer_melody(2)));
+  gui->audio_component().ringer_script = gui->audio_component().ringer_melody(2);
+  gui->audio_component().set_synth_mode(6, gui_audio::kAudioSpeaker, false);
+  EXPECT_TRUE(take().ends_with(str("SYNTH ") + gui->audio_component().ringer_melody(2)));
 }
 
 // ---- key tones -------------------------------------------------------------------
@@ -244,16 +244,16 @@ TEST_F(audio, VolumeKeysOpenTheVolumeScreenForTheDeviceInUse) {
     bool dual;
     int target;
   } cases[] = {
-      {gui_state::connected, gui_object::kAudioSpeaker, false, 5},
-      {gui_state::connected, gui_object::kAudioHandset, true, 5},  // dual audio counts as loudspeaker
-      {gui_state::connected, gui_object::kAudioHandset, false, 3},
-      {gui_state::connected, gui_object::kAudioHeadset, false, 4},
-      {gui_state::ringing, gui_object::kAudioSpeaker, false, 8},
-      {gui_state::ringing, gui_object::kAudioHandset, false, 3},
-      {gui_state::idle, gui_object::kAudioHeadset, false, 7},
-      {gui_state::menu, gui_object::kAudioSpeaker, false, 2},
-      {gui_state::menu, gui_object::kAudioHandset, false, 0},
-      {gui_state::menu, gui_object::kAudioHeadset, false, 1},
+      {gui_state::connected, gui_audio::kAudioSpeaker, false, 5},
+      {gui_state::connected, gui_audio::kAudioHandset, true, 5},  // dual audio counts as loudspeaker
+      {gui_state::connected, gui_audio::kAudioHandset, false, 3},
+      {gui_state::connected, gui_audio::kAudioHeadset, false, 4},
+      {gui_state::ringing, gui_audio::kAudioSpeaker, false, 8},
+      {gui_state::ringing, gui_audio::kAudioHandset, false, 3},
+      {gui_state::idle, gui_audio::kAudioHeadset, false, 7},
+      {gui_state::menu, gui_audio::kAudioSpeaker, false, 2},
+      {gui_state::menu, gui_audio::kAudioHandset, false, 0},
+      {gui_state::menu, gui_audio::kAudioHeadset, false, 1},
   };
   for (const auto& c : cases) {
     gui->state_machine().state = c.state;
@@ -266,10 +266,10 @@ TEST_F(audio, VolumeKeysOpenTheVolumeScreenForTheDeviceInUse) {
   }
   // Idle with the handset lifted: the loudspeaker first, and its idle target.
   gui->state_machine().state = gui_state::idle;
-  gui->audio_component().audio_device = gui_object::kAudioHandset;
+  gui->audio_component().audio_device = gui_audio::kAudioHandset;
   gui->calls_component().handset_off_hook = 1;
   gui->keys_component().update_audio_after_key("VOLUME_DOWN");
-  EXPECT_EQ(gui->audio_component().audio_device, gui_object::kAudioSpeaker);
+  EXPECT_EQ(gui->audio_component().audio_device, gui_audio::kAudioSpeaker);
   EXPECT_EQ(gui->screens_component().volume_target, 8);
 }
 
@@ -285,7 +285,7 @@ TEST_F(audio, CallAudioControllerKeyToneAndTransferPartner) {
   EXPECT_TRUE(take().contains(str("DOWN 5")));
   EXPECT_TRUE(gui->keys_component().pending_dtmf_key.empty());
 
-  gui_object::channel_iterator partner = call(1, line_status::ringing);
+  gui_calls::channel_iterator partner = call(1, line_status::ringing);
   gui->calls_component().marks.transfer_source = partner;
   gui->state_machine().state = gui_state::transfer;
   gui->calls_component().update_audio_state();

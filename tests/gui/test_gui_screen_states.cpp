@@ -2,6 +2,7 @@
 // through their key handlers.
 
 #include "emergency/emergency_calls.h"
+#include "gui/base/setting_reads.h"
 #include "gui_fixture.h"
 #include "pidf/document.h"
 #include "settings/language.h"
@@ -17,7 +18,7 @@ class screen_states : public gui_test {
     old_base_ = file_uri_base_dir();
     set_file_uri_base_dir(str(PHONE_TEST_SOURCE_ROOT "/"));
     gui->MbRegisterFunctions();
-    gui->init_softkey_labels();
+    gui->display_component().init_softkey_labels();
   }
   void TearDown() override {
     gui->mb_clear_contexts();
@@ -28,13 +29,13 @@ class screen_states : public gui_test {
   // A key given to the current state's handler, then the redraw.
   bool key(const char* k) {
     bool used = gui->gui_object::on_key(k);
-    gui->DisplayState(false, true);
+    gui->state_machine().DisplayState(false, true);
     return used;
   }
   void confirm(int action) {
     gui->screens_component().confirm_action = action;
-    gui->goto_state(gui_state::confirm);
-    gui->DisplayState(true, true);
+    gui->state_machine().goto_state(gui_state::confirm);
+    gui->state_machine().DisplayState(true, true);
   }
 };
 
@@ -47,22 +48,22 @@ TEST_F(screen_states, ResetPasswordIsExactAndLimited) {
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(gui->edit_component().edit_choice, 11);
   EXPECT_EQ(gui->edit_component().edit_return_state, gui_state::confirm);
-  for (int k = 0; k < gui_object::kMaxPasswordTries - 1; ++k) {
+  for (int k = 0; k < gui_screens::kMaxPasswordTries - 1; ++k) {
     gui->edit_component().edit_buffer = "secret";
-    gui->goto_state(gui_state::confirm);
-    gui->DisplayState(true, true);
+    gui->state_machine().goto_state(gui_state::confirm);
+    gui->state_machine().DisplayState(true, true);
     ASSERT_EQ(gui->state_machine().state, gui_state::edit) << k;
   }
   gui->edit_component().edit_buffer = "SECRET";
-  gui->goto_state(gui_state::confirm);
-  gui->DisplayState(true, true);
+  gui->state_machine().goto_state(gui_state::confirm);
+  gui->state_machine().DisplayState(true, true);
   EXPECT_EQ(gui->state_machine().state, gui_state::settings);
   EXPECT_EQ(gui->edit_component().edit_buffer, "");
   // A new question counts again; the exact password is taken.
   confirm(0);
   gui->edit_component().edit_buffer = "Secret";
-  gui->goto_state(gui_state::confirm);
-  gui->DisplayState(true, true);
+  gui->state_machine().goto_state(gui_state::confirm);
+  gui->state_machine().DisplayState(true, true);
   EXPECT_EQ(gui->state_machine().state, gui_state::settings);
   EXPECT_EQ(gui->screens_component().confirm_password_tries, 0);
 }
@@ -94,9 +95,9 @@ TEST_F(screen_states, ConfirmAnswers) {
   EXPECT_EQ(store->need_reboot_pending, 0);
   // The conference question stays only while a conference exists.
   gui->screens_component().confirm_action = 5;
-  EXPECT_FALSE(gui->confirm_still_valid());
+  EXPECT_FALSE(gui->screens_component().confirm_still_valid());
   gui->screens_component().confirm_action = 1;
-  EXPECT_TRUE(gui->confirm_still_valid());
+  EXPECT_TRUE(gui->screens_component().confirm_still_valid());
 }
 
 TEST_F(screen_states, VolumeLevelsAndLimits) {
@@ -115,7 +116,7 @@ TEST_F(screen_states, VolumeLevelsAndLimits) {
   for (const auto& c : cases) {
     set(c.setting, c.stored);
     gui->screens_component().volume_target = c.target;
-    gui->goto_state(gui_state::change_volume);
+    gui->state_machine().goto_state(gui_state::change_volume);
     key(c.key);
     EXPECT_EQ(gui->edit_component().edit_cursor, c.level) << c.target << " " << c.key;
     key("CANCEL");
@@ -124,13 +125,13 @@ TEST_F(screen_states, VolumeLevelsAndLimits) {
   // A digit confirms, as does a rest of three seconds.
   set(sid::vol_ringer, "10");
   gui->screens_component().volume_target = 8;
-  gui->goto_state(gui_state::change_volume);
+  gui->state_machine().goto_state(gui_state::change_volume);
   key("VOLUME_DOWN");
   key("5");
   EXPECT_EQ(gui->setting(sid::vol_ringer), "9");
   set(sid::vol_handset, "5");
   gui->screens_component().volume_target = 6;
-  gui->goto_state(gui_state::change_volume);
+  gui->state_machine().goto_state(gui_state::change_volume);
   key("RIGHT");
   EXPECT_TRUE(screen_is("volume_six"));
   advance(3100);
@@ -141,7 +142,7 @@ TEST_F(screen_states, VolumeLevelsAndLimits) {
 TEST_F(screen_states, ContrastIsStoredDoubled) {
   set(sid::contrast, "20");
   gui->screens_component().volume_target = 9;
-  gui->goto_state(gui_state::change_volume);
+  gui->state_machine().goto_state(gui_state::change_volume);
   EXPECT_EQ(gui->edit_component().edit_cursor, 10);
   key("RIGHT");
   EXPECT_EQ(gui->screens_component().contrast, 22);
@@ -159,7 +160,7 @@ TEST_F(screen_states, InfoCountersAndKeys) {
   EXPECT_EQ(gui_screens::net_dev_field(dev, 1), "17");
   EXPECT_EQ(gui_screens::net_dev_field(dev, 9), "11");
   EXPECT_EQ(gui_screens::net_dev_field("  lo: 1 2 3\n", 1), "");
-  gui->goto_state(gui_state::info);
+  gui->state_machine().goto_state(gui_state::info);
   EXPECT_EQ(gui->selection_list.size(), 3);
   EXPECT_TRUE(gui->screens_component().clock_timer.armed());
   key("CLEAR");
@@ -169,7 +170,7 @@ TEST_F(screen_states, InfoCountersAndKeys) {
 
 TEST_F(screen_states, PresenceWithoutActivities) {
   // Without offered activities ENTER changes nothing; CANCEL rests in Idle.
-  gui->goto_state(gui_state::change_presence);
+  gui->state_machine().goto_state(gui_state::change_presence);
   EXPECT_EQ(gui->state_machine().home_state, gui_state::change_presence);
   EXPECT_EQ(gui->screens_component().presence_identity, 1);
   EXPECT_TRUE(key("ENTER"));
@@ -201,7 +202,7 @@ TEST_F(screen_states, MenuFiguresAndPages) {
   set(sid::active_line, "3");
   gui->screens_component().menu_page = 2;
   gui->screens_component().menu_return_state = gui_state::idle;
-  gui->goto_state(gui_state::menu);
+  gui->state_machine().goto_state(gui_state::menu);
   EXPECT_EQ(gui->selection_list.size(), 2);
   EXPECT_EQ(gui->selection_list.selected_index(), 1);
   key("F_UP");
@@ -214,12 +215,12 @@ TEST_F(screen_states, MenuFiguresAndPages) {
   gui->identities_component().identities[0].registration_state = reg_state::registered;
   gui->identities_component().identities[0].address = "alice@example.com";
   gui->screens_component().menu_page = 4;
-  gui->goto_state(gui_state::menu);
+  gui->state_machine().goto_state(gui_state::menu);
   EXPECT_EQ(gui->selection_list.size(), 11);
   EXPECT_EQ(gui->selection_list.items.front(), "2:");
   // A page out of range leaves at once.
   gui->screens_component().menu_page = 9;
-  gui->goto_state(gui_state::menu);
+  gui->state_machine().goto_state(gui_state::menu);
   EXPECT_NE(gui->state_machine().state, gui_state::menu);
 }
 
@@ -227,7 +228,7 @@ TEST_F(screen_states, MenuLoginAndLocationPages) {
   // ENTER on the log-in page asks for the chosen identity's user name.
   gui->screens_component().menu_page = 4;
   gui->screens_component().menu_return_state = gui_state::idle;
-  gui->goto_state(gui_state::menu);
+  gui->state_machine().goto_state(gui_state::menu);
   key("F_DOWN");
   key("ENTER");
   EXPECT_EQ(gui->state_machine().state, gui_state::edit);
@@ -245,7 +246,7 @@ TEST_F(screen_states, MenuLoginAndLocationPages) {
             1);
   set(sid::location_template, "{RD} {HNO}, {A3}");
   gui->screens_component().menu_page = 8;
-  gui->goto_state(gui_state::menu);
+  gui->state_machine().goto_state(gui_state::menu);
   ASSERT_EQ(gui->selection_list.size(), 1);
   EXPECT_EQ(gui->selection_list.items.front(), "Hauptstr 5, Berlin");
   // CANCEL on a page that is not due only leaves the menu.
@@ -259,7 +260,7 @@ TEST_F(screen_states, UnlockQuestionUnlocksWithoutPin) {
   set(sid::keyboard_lock, "on");
   set(sid::keyboard_lock_pw, "");
   gui->screens_component().confirm_action = 8;
-  gui->goto_state(gui_state::confirm);
+  gui->state_machine().goto_state(gui_state::confirm);
   gui->screens_component().key_on_confirm("ENTER");
   EXPECT_FALSE(gui->setting_bool(sid::keyboard_lock));
   EXPECT_TRUE(logged("Keyboard unlocked."));
@@ -288,10 +289,10 @@ TEST_F(screen_states, MenuLogOffOfTheLastIdentityOpensTheLogonPageOnlyWhenItIsOn
     SCOPED_TRACE(logon);
     set(sid::logon_wizard, logon);
     gui->screens_component().logon_wizard_enabled = str(logon) == "on" ? 1 : 0;
-    gui->goto_state(gui_state::idle);
+    gui->state_machine().goto_state(gui_state::idle);
     gui->screens_component().menu_page = 1;
     gui->screens_component().menu_return_state = gui_state::idle;
-    gui->goto_state(gui_state::menu);
+    gui->state_machine().goto_state(gui_state::menu);
     ASSERT_EQ(gui->selection_list.size(), 1);
     key("ENTER");
     if (gui->screens_component().logon_wizard_enabled != 0) {
@@ -310,18 +311,18 @@ TEST_F(screen_states, MenuLogOnPageEditsTheAccountAndEndsInIdle) {
   gui->screens_component().logon_wizard_enabled = 1;
   gui->screens_component().menu_page = 3;
   gui->screens_component().menu_return_state = gui_state::settings;
-  gui->goto_state(gui_state::menu);
+  gui->state_machine().goto_state(gui_state::menu);
   ASSERT_EQ(gui->selection_list.size(), 12);
   EXPECT_EQ(gui->selection_list.items.front(), "1:");
   key("F_DOWN");
   key("ENTER");
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
-  EXPECT_EQ(gui->edit_component().edit_name, gui->setting_element_name(aid::user_name, 2));
+  EXPECT_EQ(gui->edit_component().edit_name, gui_settings::element_name(gui->store(), aid::user_name, 2));
   gui->edit_component().edit_buffer = "bob";
   gui->edit_component().edit_cursor = 3;
   key("ENTER");
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
-  EXPECT_EQ(gui->edit_component().edit_name, gui->setting_element_name(aid::user_host, 2));
+  EXPECT_EQ(gui->edit_component().edit_name, gui_settings::element_name(gui->store(), aid::user_host, 2));
   gui->edit_component().edit_buffer = "pbx.example.com";
   gui->edit_component().edit_cursor = 15;
   key("ENTER");

@@ -10,7 +10,7 @@ class screens : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    gui->init_softkey_labels();
+    gui->display_component().init_softkey_labels();
   }
   // The text drawn at the start of the bottom line.
   str bottom_text() {
@@ -52,11 +52,11 @@ TEST_F(screens, TitleBarAndTextPages) {
   // The title loses the blanks and colons at its ends; a titled page shows
   // two lines of text, an untitled one four.
   const char* text = "One two three four five six seven eight nine ten eleven twelve thirteen";
-  gui->draw_text_page(false, " : Settings: ", text, kNoKeys);
+  gui->display_component().draw_text_page(false, " : Settings: ", text, kNoKeys);
   EXPECT_TRUE(screen_is("text_page_titled"));
-  gui->draw_text_page(false, "", text, kNoKeys);
+  gui->display_component().draw_text_page(false, "", text, kNoKeys);
   EXPECT_TRUE(screen_is("text_page_plain"));
-  gui->draw_text_page(true, "Info", text, kNoKeys);
+  gui->display_component().draw_text_page(true, "Info", text, kNoKeys);
   EXPECT_TRUE(screen_is("text_page_framed"));
 }
 
@@ -64,20 +64,20 @@ TEST_F(screens, SoftKeyBarPages) {
   // Six keys: the first page with the right arrow, the second with the
   // left one; keys from id 45 on are drawn as text labels.
   const int keys[] = {fkey_enum::ok, fkey_enum::cancel, 45, 50, 12, 13};
-  gui->set_softkeys(list<int>{keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]}, true);
+  gui->display_component().set_softkeys(list<int>{keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]}, true);
   gui->display_component().canvas.Clear();
-  gui->draw_softkeys();
+  gui->display_component().draw_softkeys();
   EXPECT_TRUE(frame_matches_pbm(gui->display_component().canvas.frame, picture_path("softkeys_page1").c_str(), 0, 51));
   EXPECT_EQ(gui->display_component().shown_softkeys[3], fkey_enum::dright);
   gui->display_component().softkey_first = 4;
   gui->display_component().canvas.Clear();
-  gui->draw_softkeys();
+  gui->display_component().draw_softkeys();
   EXPECT_TRUE(frame_matches_pbm(gui->display_component().canvas.frame, picture_path("softkeys_page2").c_str(), 0, 51));
   EXPECT_EQ(gui->display_component().shown_softkeys[0], fkey_enum::dleft);
   // In image mode a key without an image shows nothing.
   gui->display_component().softkey_images_on = 1;
   gui->display_component().canvas.Clear();
-  gui->draw_softkeys();
+  gui->display_component().draw_softkeys();
   for (int y = 51; y < 64; ++y)
     for (int x = 0; x < 128; ++x) ASSERT_FALSE(gui->display_component().canvas.GetPixel(x, y)) << x << "," << y;
 }

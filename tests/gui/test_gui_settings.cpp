@@ -33,10 +33,10 @@ class SettingsState : public gui_test {
     advance(300);
   }
   void open() {
-    gui->goto_state(gui_state::idle);
+    gui->state_machine().goto_state(gui_state::idle);
     gui->mb_clear_contexts();
     gui->screens_component().settings_screen_open = false;
-    gui->goto_state(gui_state::settings);
+    gui->state_machine().goto_state(gui_state::settings);
     advance(300);
   }
   bool has_action(const char* name) { return mb().MbHasVar("Action", name); }
@@ -59,7 +59,7 @@ TEST_F(SettingsState, TheSettingsKeyOpensTheMenuAndAgainLeavesIt) {
   EXPECT_EQ(gui->mb_stack_size(), 1);
   // The SETTINGS key with its default definition "keyevent F_SETTINGS".
   EXPECT_TRUE(gui->fkey_actions_component().fixed_key_is_configured("SETTINGS"));
-  EXPECT_TRUE(gui->OnKey("SETTINGS", true));  // the document goes
+  EXPECT_TRUE(gui->keys_component().on_key("SETTINGS", true, false));  // the document goes
   EXPECT_EQ(gui->state_machine().state, gui_state::settings);
   EXPECT_TRUE(gui->screens_component().settings_screen_open);
   advance(300);
@@ -68,12 +68,12 @@ TEST_F(SettingsState, TheSettingsKeyOpensTheMenuAndAgainLeavesIt) {
   EXPECT_EQ(row("language"), "Language");
   EXPECT_TRUE(gui->minibrowser_owns_screen());
   EXPECT_TRUE(screen_is("settings_menu"));
-  gui->OnKey("SETTINGS", false);
+  gui->keys_component().on_key("SETTINGS", false, false);
   advance(300);
-  EXPECT_TRUE(gui->OnKey("SETTINGS", true));
+  EXPECT_TRUE(gui->keys_component().on_key("SETTINGS", true, false));
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   // The bare key event does the same.
-  EXPECT_TRUE(gui->OnKey("F_SETTINGS", true));
+  EXPECT_TRUE(gui->keys_component().on_key("F_SETTINGS", true, false));
   EXPECT_EQ(gui->state_machine().state, gui_state::settings);
 }
 
@@ -86,9 +86,9 @@ TEST_F(SettingsState, EnteringAgainKeepsTheRegisteredActions) {
   str dfks;
   EXPECT_TRUE(find_pair_value(mb().current().doc_vars, "dfks", dfks));
   EXPECT_EQ(dfks, "false");
-  gui->goto_state(gui_state::confirm);
+  gui->state_machine().goto_state(gui_state::confirm);
   gui->screens_component().confirm_action = 2;
-  gui->goto_state(gui_state::settings);
+  gui->state_machine().goto_state(gui_state::settings);
   advance(300);
   EXPECT_EQ(gui->mb_stack_size(), 1);
   EXPECT_EQ(mb().current().vars.count(), count);
@@ -180,7 +180,7 @@ TEST_F(SettingsState, KeysOfTheScreen) {
   open();
   EXPECT_TRUE(key("F_STATUS"));
   EXPECT_EQ(gui->state_machine().state, gui_state::status_messages);
-  gui->goto_state(gui_state::idle);
+  gui->state_machine().goto_state(gui_state::idle);
   // Without its document the state goes to the best state on any key.
   gui->mb_clear_contexts();
   gui->state_machine().state = gui_state::settings;
@@ -200,16 +200,16 @@ TEST_F(SettingsState, ChoiceAndTextEditsHandTheSettingToTheEditor) {
   EXPECT_EQ(gui->edit_component().edit_choice_count, 4);
   EXPECT_EQ(gui->edit_component().edit_return_state, gui_state::settings);
 
-  gui->goto_state(gui_state::settings);
+  gui->state_machine().goto_state(gui_state::settings);
   set(sid::call_waiting, "VISUAL");
   run("call_waiting");
   EXPECT_EQ(gui->edit_component().edit_buffer, "Visual only");
-  gui->goto_state(gui_state::settings);
+  gui->state_machine().goto_state(gui_state::settings);
   set(sid::call_waiting, "sometimes");  // no choice: the stored text
   run("call_waiting");
   EXPECT_EQ(gui->edit_component().edit_buffer, "sometimes");
 
-  gui->goto_state(gui_state::settings);
+  gui->state_machine().goto_state(gui_state::settings);
   set(sid::http_user, "admin");
   run("webserver_user");
   EXPECT_EQ(gui->edit_component().edit_buffer, "admin");

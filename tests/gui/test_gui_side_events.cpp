@@ -19,7 +19,7 @@ class side_events : public gui_test {
   }
   message_gui& g() { return static_cast<message_gui&>(*gui); }
   bool ntp_messages(bool waiting, bool unreachable) {
-    gui->collect_status_pass();
+    gui->screens_component().collect_status_pass();
     return status_msg_is_active(SM::PhoneWaitsOnNtpServer) == waiting &&
            status_msg_is_active(SM::PhoneCannotReachNtpServer) == unreachable;
   }
@@ -62,7 +62,7 @@ TEST_F(side_events, ChallengePromptsOnlyFromQuietScreens) {
 }
 
 TEST_F(side_events, HasChannelByCallId) {
-  ASSERT_TRUE(gui->allocate_channel(5, false, -1, "<sip:300@pbx>", "", 1).valid());
+  ASSERT_TRUE(gui->calls_component().allocate_channel(5, false, -1, "<sip:300@pbx>", "", 1).valid());
   EXPECT_TRUE(gui->has_channel(str("5")));
   EXPECT_FALSE(gui->has_channel(str("6")));
   EXPECT_FALSE(gui->has_channel(str("")));

@@ -10,17 +10,17 @@ class softkeys : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    gui->init_softkey_labels();
+    gui->display_component().init_softkey_labels();
   }
   list<int> row() const {
     list<int> out;
-    for (int p = 0; p < gui_object::kSoftkeyRow; ++p) out.push_back(gui->display_component().softkey_row[p]);
+    for (int p = 0; p < gui_display::kSoftkeyRow; ++p) out.push_back(gui->display_component().softkey_row[p]);
     return out;
   }
   // The row as 24 ids, the given ones first.
   static list<int> expect(std::initializer_list<int> ids) {
     list<int> out(ids);
-    while (out.count() < gui_object::kSoftkeyRow) out.push_back(0);
+    while (out.count() < gui_display::kSoftkeyRow) out.push_back(0);
     return out;
   }
 };
@@ -43,13 +43,13 @@ TEST_F(softkeys, RowsArePackedAndPaged) {
       {{11, 12, 13, 14, 15, 18, 19}, expect({11, 12, 13, R, L, 14, 15, R, L, 18, 19, 0})},
   };
   for (const auto& c : cases) {
-    gui->set_softkeys(c.ids, true);
+    gui->display_component().set_softkeys(c.ids, true);
     EXPECT_EQ(row(), c.row);
   }
   // Past fourteen keys the row is cut: six pages fill the 24 positions.
   list<int> many;
   for (int id = 40; id < 60; ++id) many.push_back(id);
-  gui->set_softkeys(many, true);
+  gui->display_component().set_softkeys(many, true);
   EXPECT_EQ(row(), (list<int>{40, 41, 42, R, L, 43, 44, R, L, 45, 46, R, L, 47, 48, R, L, 49, 50, R, L, 51, 52, 53}));
   // Positions outside the row are ignored; -1 ends the row there.
   gui->display_component().set_softkey(7, 30);
@@ -57,10 +57,10 @@ TEST_F(softkeys, RowsArePackedAndPaged) {
   EXPECT_EQ(row(), expect({40, 41}));
   EXPECT_TRUE(gui->display_component().has_softkeys());
 
-  gui->set_softkeys(fkey_enum::ok, false);
+  gui->display_component().set_softkeys(fkey_enum::ok, false);
   EXPECT_FALSE(gui->display_component().has_softkeys());
   set(sid::show_redundant_context_keys, "on");
-  gui->set_softkeys(fkey_enum::ok, false);
+  gui->display_component().set_softkeys(fkey_enum::ok, false);
   EXPECT_EQ(row(), expect({2, 6, 5, 1}));
   gui->display_component().set_softkey_row(9, false);
   EXPECT_EQ(row(), expect({0, 0, 0, 9}));
@@ -86,15 +86,16 @@ TEST_F(softkeys, KeyActionsNameTheirSoftKey) {
   };
   for (const auto& c : cases) {
     gui->state_machine().state = c.state;
-    EXPECT_EQ(gui->softkey_for_key_action(c.action), c.id) << c.action << " in " << gui_state_number(c.state);
+    EXPECT_EQ(gui->display_component().softkey_for_key_action(c.action), c.id)
+        << c.action << " in " << gui_state_number(c.state);
   }
   // Redial only while another call fits.
   gui->state_machine().state = gui_state::idle;
   set(sid::number_simultaneous_calls, "1");
   gui->calls_component().channels.push_back(line_status());
-  EXPECT_EQ(gui->softkey_for_key_action("F_REDIAL"), 0);
+  EXPECT_EQ(gui->display_component().softkey_for_key_action("F_REDIAL"), 0);
   gui->calls_component().marks.cc_available = 1;
-  EXPECT_EQ(gui->softkey_for_key_action("F_CALL_COMPLETION"), fkey_enum::call_completion);
+  EXPECT_EQ(gui->display_component().softkey_for_key_action("F_CALL_COMPLETION"), fkey_enum::call_completion);
 }
 
 TEST_F(softkeys, TextModesLoadCycleAndStore) {
@@ -109,7 +110,7 @@ TEST_F(softkeys, TextModesLoadCycleAndStore) {
   }
   EXPECT_EQ(gui->edit_component().input_mode_softkey(), fkey_enum::digits_mode);
   gui->state_machine().state = gui_state::edit_number;
-  gui->cycle_input_mode();
+  gui->edit_component().cycle_input_mode();
   EXPECT_EQ(gui->edit_component().input_mode, 0);
   EXPECT_EQ(store->get_value(sid::edit_alpha_mode), "123");
   EXPECT_EQ(gui->edit_component().input_mode_softkey(), fkey_enum::lower_mode);

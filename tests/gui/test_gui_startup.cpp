@@ -17,7 +17,7 @@ TEST_F(startup, FreshObjectIsIdleWithNothingShown) {
     EXPECT_EQ(gui->display_component().shown_softkeys[i], 0);
     EXPECT_EQ(gui->display_component().context_key_ids[i], 10);
   }
-  for (int i = 0; i < gui_object::kLeds; ++i)
+  for (int i = 0; i < gui_keys::kLeds; ++i)
     EXPECT_EQ(gui->keys_component().led_states[i] + gui->keys_component().led_params[i], 0);
   EXPECT_EQ(gui->keys_component().fkey_remote_states[0].action, "invite");
   EXPECT_EQ(gui->calls_component().cmc_events, 1);
@@ -135,9 +135,9 @@ TEST_F(startup_link, DisplayLightModesSwitchLidsLight) {
     int mode;
     const char* sent;
     int level;
-  } cases[] = {{gui_object::constant_on, "DISPLAY ON", 15},
-               {gui_object::constant_off, "DISPLAY OFF", 0},
-               {gui_object::temporarily_on, "DISPLAY ON", 15},
+  } cases[] = {{gui_display::constant_on, "DISPLAY ON", 15},
+               {gui_display::constant_off, "DISPLAY OFF", 0},
+               {gui_display::temporarily_on, "DISPLAY ON", 15},
                {7, "DISPLAY OFF", 0}};
   for (const auto& c : cases) {
     lid_.clear();
@@ -147,7 +147,7 @@ TEST_F(startup_link, DisplayLightModesSwitchLidsLight) {
     EXPECT_EQ(gui.display_component().backlight_level, c.level);
   }
   // Temporarily on goes off after 20 s.
-  gui.display_component().set_display_light(gui_object::temporarily_on);
+  gui.display_component().set_display_light(gui_display::temporarily_on);
   settle_quiet();
   lid_.clear();
   clock_advance_ms(20000);
@@ -161,7 +161,7 @@ TEST_F(startup_link, DisplayLightModesSwitchLidsLight) {
   // With use_backlight off every mode is off.
   the_phone->set.set_value(sid::use_backlight, "off", true);
   lid_.clear();
-  gui.display_component().set_display_light(gui_object::constant_on);
+  gui.display_component().set_display_light(gui_display::constant_on);
   // The status line may redraw the screen meanwhile.
   EXPECT_TRUE(until(light_off));
   EXPECT_FALSE(gui.display_component().display_light_timer.armed());
@@ -175,7 +175,7 @@ TEST_F(startup_link, DisplayLightModesSwitchLidsLight) {
 }
 
 TEST_F(startup, BlinkingTogglesEverySecondAndDisablingLastsOne) {
-  gui->display_component().set_display_light(gui_object::blinking);
+  gui->display_component().set_display_light(gui_display::blinking);
   int before = gui->display_component().backlight_level;
   advance(1000);
   int first = gui->display_component().backlight_level;
@@ -183,7 +183,7 @@ TEST_F(startup, BlinkingTogglesEverySecondAndDisablingLastsOne) {
   EXPECT_NE(first, gui->display_component().backlight_level);
   EXPECT_TRUE(first == 0 || first == 15);
   (void)before;
-  gui->display_component().set_display_light(gui_object::constant_on);
+  gui->display_component().set_display_light(gui_display::constant_on);
   EXPECT_FALSE(gui->display_component().display_light_timer.armed());
 
   gui->display_component().disableDisplay(true);
@@ -253,7 +253,7 @@ TEST_F(startup, TheIdleClockRunsInTheRefreshTimersPasses) {
   gui->init();
   gui->mb_clear_contexts();  // the start-up's page
   advance(130);
-  gui->goto_state(gui_state::idle);
+  gui->state_machine().goto_state(gui_state::idle);
   gui->screens_component().draw_idle_screen(true);
   const timeout& audio = gui->links().timers.Find("audio_controller42")->timer;
   const timeout& redraw = gui->selection_list.redraw_timer;

@@ -47,10 +47,10 @@ class state_machine : public gui_test {
     gui_test::TearDown();
   }
   // A channel of the GUI in a call state, appended like a new call.
-  gui_object::channel_iterator add_channel(ls::call_state_e s) {
+  gui_calls::channel_iterator add_channel(ls::call_state_e s) {
     line_status fresh(&g->calls_component());
     fresh.id = ++g->calls_component().last_channel_id;
-    gui_object::channel_iterator c = g->calls_component().channels.push_back(fresh);
+    gui_calls::channel_iterator c = g->calls_component().channels.push_back(fresh);
     c->set_call_state(s);
     // An ended call here ended normally, so that it has an end screen.
     if (s == ls::closed) c->end_code = 1;
@@ -67,25 +67,25 @@ class state_machine : public gui_test {
 }  // namespace
 
 TEST_F(state_machine, StateChangeStepsAndSameStateRequests) {
-  g->goto_state(gui_state::settings);
+  g->state_machine().goto_state(gui_state::settings);
   EXPECT_EQ(steps(), "29 leave 19 enter");
   EXPECT_EQ(g->state_machine().previous_state, gui_state::idle);
   // The same state again only asks for a redraw.
-  g->goto_state(gui_state::settings);
+  g->state_machine().goto_state(gui_state::settings);
   EXPECT_EQ(steps(), "");
   EXPECT_TRUE(g->state_machine().next_loop_timer.armed());
   // Idle (like Menu, Ringing and Holding) is left and entered again.
-  g->goto_state(gui_state::idle);
-  g->goto_state(gui_state::idle);
+  g->state_machine().goto_state(gui_state::idle);
+  g->state_machine().goto_state(gui_state::idle);
   EXPECT_EQ(steps(), "19 leave 29 enter 29 leave 29 enter");
   EXPECT_FALSE(g->state_machine().goto_previous_state());
-  g->goto_state(gui_state::settings);
+  g->state_machine().goto_state(gui_state::settings);
   EXPECT_TRUE(g->state_machine().goto_previous_state());
   EXPECT_EQ(g->state_machine().state, gui_state::idle);
   // A state the emergency mode blocks is refused.
   steps();
   g->state_machine().blocked_states.push_back(gui_state::menu);
-  g->goto_state(gui_state::menu);
+  g->state_machine().goto_state(gui_state::menu);
   EXPECT_EQ(g->state_machine().state, gui_state::idle);
   EXPECT_EQ(steps(), "");
 }
@@ -139,7 +139,7 @@ TEST_F(state_machine, BestStateByCallPriority) {
     g->calls_component().channels.clear();
     g->state_machine().state = c.start;
     for (ls::call_state_e s : c.calls) add_channel(s);
-    g->goto_best_state(c.force);
+    g->state_machine().goto_best_state(c.force);
     EXPECT_EQ(g->state_machine().state, c.expected) << c.what;
     EXPECT_EQ(g->calls_component().channels.count(), c.channels_left) << c.what;
   }
@@ -150,16 +150,16 @@ TEST_F(state_machine, BestStateOverlaysTransferAndHome) {
   // A minibrowser document over Idle keeps the screen; the wizard's idle
   // step counts as Idle.
   g->MbOpenUrl("<QeltIPPhoneText state=\"relevant\"><Text>x</Text></QeltIPPhoneText>", true, WebUri());
-  g->goto_best_state(false);
+  g->state_machine().goto_best_state(false);
   EXPECT_EQ(g->state_machine().state, gui_state::idle);
   g->mb_clear_contexts();
   g->state_machine().state = gui_state::wizard;
   g->screens_component().wizard_step = 10;
-  g->goto_best_state(false);
+  g->state_machine().goto_best_state(false);
   EXPECT_EQ(g->state_machine().state, gui_state::ringing);
   // A transfer waiting for its target number opens number entry.
   g->calls_component().marks.awaiting_transfer_target = true;
-  g->goto_best_state(false);
+  g->state_machine().goto_best_state(false);
   EXPECT_EQ(g->state_machine().state, gui_state::edit_number);
   // Nothing in progress: the home state, and the transfer partner is
   // forgotten.
@@ -168,7 +168,7 @@ TEST_F(state_machine, BestStateOverlaysTransferAndHome) {
   g->calls_component().marks.transfer_source->set_call_state(ls::closed);
   g->calls_component().channels.clear();
   g->state_machine().home_state = gui_state::dialog;
-  g->goto_best_state(true);
+  g->state_machine().goto_best_state(true);
   EXPECT_EQ(g->state_machine().state, gui_state::dialog);
   EXPECT_FALSE(g->calls_component().marks.transfer_source.valid());
 }
@@ -176,7 +176,7 @@ TEST_F(state_machine, BestStateOverlaysTransferAndHome) {
 TEST_F(state_machine, HandsetLiftedOpensNumberEntry) {
   set(sid::preselection_nr, "0");
   g->calls_component().handset_off_hook = 1;
-  g->goto_best_state(true);
+  g->state_machine().goto_best_state(true);
   EXPECT_EQ(g->state_machine().state, gui_state::edit_number);
   ASSERT_EQ(g->calls_component().channels.count(), 1);
   EXPECT_EQ(g->calls_component().channels.front().call_state, ls::offhook);
@@ -186,20 +186,20 @@ TEST_F(state_machine, HandsetLiftedOpensNumberEntry) {
   // With idle_offhook on the lifted handset leaves the home screen alone.
   g->calls_component().channels.clear();
   set(sid::idle_offhook, "on");
-  g->goto_best_state(true);
+  g->state_machine().goto_best_state(true);
   EXPECT_EQ(g->state_machine().state, gui_state::idle);
   // No channel to be had: Idle instead of number entry.
   set(sid::idle_offhook, "off");
   set(sid::number_simultaneous_calls, "0");
   g->state_machine().state = gui_state::connected;
-  g->goto_best_state(false);
+  g->state_machine().goto_best_state(false);
   EXPECT_EQ(g->state_machine().state, gui_state::idle);
   EXPECT_TRUE(g->calls_component().channels.empty());
 }
 
 TEST_F(state_machine, RedrawsCoalesceAndThrottle) {
-  g->DisplayState();
-  g->DisplayState(true);
+  g->state_machine().DisplayState();
+  g->state_machine().DisplayState(true);
   EXPECT_TRUE(g->state_machine().pending_full_redraw);
   EXPECT_EQ(g->count_displays(), 0);
   advance(10);
@@ -207,7 +207,7 @@ TEST_F(state_machine, RedrawsCoalesceAndThrottle) {
   EXPECT_FALSE(g->state_machine().pending_full_redraw);
   // A request inside the window restarts it: drawn 200 ms after it came.
   advance(50);
-  g->DisplayState();
+  g->state_machine().DisplayState();
   advance(190);
   EXPECT_EQ(g->count_displays(), 1);
   advance(20);
@@ -216,7 +216,7 @@ TEST_F(state_machine, RedrawsCoalesceAndThrottle) {
   g->steps.clear();
   advance(500);
   for (int t = 0; t < 1000; t += 50) {
-    g->DisplayState();
+    g->state_machine().DisplayState();
     advance(50);
   }
   EXPECT_GE(g->count_displays(), 2);
@@ -225,15 +225,15 @@ TEST_F(state_machine, RedrawsCoalesceAndThrottle) {
   advance(500);
   g->steps.clear();
   g->display_component().display_disabled_flag = 1;
-  g->DisplayState(true);
-  g->DisplayState(false, true);
+  g->state_machine().DisplayState(true);
+  g->state_machine().DisplayState(false, true);
   advance(500);
   EXPECT_EQ(g->count_displays(), 0);
   EXPECT_FALSE(g->state_machine().pending_full_redraw);
 }
 
 TEST_F(state_machine, CallStateEventsAndHolds) {
-  gui_object::channel_iterator c = add_channel(ls::offered);
+  gui_calls::channel_iterator c = add_channel(ls::offered);
   str id(c->id, 0);
   struct {
     ls::call_state_e to;
@@ -265,11 +265,11 @@ TEST_F(state_machine, CallStateEventsAndHolds) {
 }
 
 TEST_F(state_machine, EndingCalls) {
-  gui_object::channel_iterator ringing = add_channel(ls::ringing);
+  gui_calls::channel_iterator ringing = add_channel(ls::ringing);
   ringing->terminate(4);
   EXPECT_EQ(ringing->call_state, ls::closed);
   EXPECT_EQ(ringing->end_code, 4);
-  gui_object::channel_iterator talking = add_channel(ls::connected);
+  gui_calls::channel_iterator talking = add_channel(ls::connected);
   talking->remote_held = 1;
   talking->terminate(1);
   EXPECT_EQ(talking->call_state, ls::closed);
@@ -277,16 +277,16 @@ TEST_F(state_machine, EndingCalls) {
   // Deleting the remembered calls' channels leaves no position behind.
   g->calls_component().connected_call = talking;
   g->calls_component().holding_call = ringing;
-  g->delete_channel(talking, 3);
-  g->delete_channel(ringing, 3);
+  g->calls_component().delete_channel(talking, 3);
+  g->calls_component().delete_channel(ringing, 3);
   EXPECT_FALSE(g->calls_component().connected_call.valid());
   EXPECT_FALSE(g->calls_component().holding_call.valid());
   EXPECT_TRUE(g->calls_component().channels.empty());
 }
 
 TEST_F(state_machine, FallbackRemovesForgottenChannels) {
-  gui_object::channel_iterator offered = add_channel(ls::offered);
-  gui_object::channel_iterator answered = add_channel(ls::offered);
+  gui_calls::channel_iterator offered = add_channel(ls::offered);
+  gui_calls::channel_iterator answered = add_channel(ls::offered);
   answered->set_call_state(ls::ringing);
   answered->set_call_state(ls::connected);
   g->calls_component().connected_call = offered;

@@ -21,7 +21,7 @@ class status_messages : public gui_test {
     old_base_ = file_uri_base_dir();
     set_file_uri_base_dir(str(PHONE_TEST_SOURCE_ROOT "/"));
     gui->MbRegisterFunctions();
-    gui->init_softkey_labels();
+    gui->display_component().init_softkey_labels();
     status_msgs_reset();
     status_msgs_apply_show_directly(words("PhoneHasNoAdminPassword CurrentIdentityIsNotRegistered"));
     status_msgs_apply_important(words("CurrentIdentityIsNotRegistered"));
@@ -133,7 +133,7 @@ TEST_F(status_messages, CollectionPass) {
   gui->identities_component().identities[1].registration_state = reg_state::registered;
   gui->identities_component().identities[1].address = "bob@example.com";
   set(sid::active_line, "1");
-  gui->collect_status_pass();
+  gui->screens_component().collect_status_pass();
   EXPECT_TRUE(status_msg_is_active(SM::CurrentIdentityIsNotRegistered));
   EXPECT_FALSE(status_msg_is_active(SM::Identity01IsNotRegistered));
   EXPECT_FALSE(status_msg_is_active(SM::Identity02IsNotRegistered));
@@ -141,13 +141,13 @@ TEST_F(status_messages, CollectionPass) {
   EXPECT_TRUE(status_msg_is_active(SM::PhoneHasNoHttpPassword));
   // The idle text follows the show-directly order, not the raise order.
   EXPECT_EQ(status_msgs_current_text(), get_text(796));
-  EXPECT_EQ(gui->status_line_text(), get_text(796));
+  EXPECT_EQ(gui->screens_component().status_line_text(), get_text(796));
 
   set(sid::ignore_security_warning, "on");
   set(sid::active_line, "2");
   gui->identities_component().identities[0].registration_state = reg_state::configured;
   set(sid::keyboard_lock, "on");
-  gui->collect_status_pass();
+  gui->screens_component().collect_status_pass();
   EXPECT_FALSE(status_msg_is_active(SM::PhoneHasNoAdminPassword));
   EXPECT_FALSE(status_msg_is_active(SM::PhoneHasNoHttpPassword));
   EXPECT_FALSE(status_msg_is_active(SM::CurrentIdentityIsNotRegistered));
@@ -171,7 +171,7 @@ TEST_F(status_messages, ForwardingAndMessageWaitingOfTheCurrentIdentity) {
   mwi.Update(0, "sip:vm@example.com", true, "2", "1");
   mwi.Update(3, str(), true, "1", "4");
   mwi.AddMessage(3, "sip:bob@example.com", "hello");
-  gui->collect_status_pass();
+  gui->screens_component().collect_status_pass();
   struct {
     int id;
     str text;
@@ -200,17 +200,17 @@ TEST_F(status_messages, ForwardingAndMessageWaitingOfTheCurrentIdentity) {
   status_msgs_set_dismissed(voice, true);
   voice.seen = true;
   mwi.Update(0, str(), true, "1", "2");
-  gui->collect_status_pass();
+  gui->screens_component().collect_status_pass();
   EXPECT_TRUE(voice.hidden);
   mwi.Update(0, str(), true, "3", "2");
-  gui->collect_status_pass();
+  gui->screens_component().collect_status_pass();
   EXPECT_FALSE(voice.hidden);
   EXPECT_FALSE(voice.seen);
 
   set(sid::redirect_on_busy, "off");
   set(sid::redirect_on_timeout, "off");
   gui->keys_component().fkey_remote_states[139].c = "dnd";
-  gui->collect_status_pass();
+  gui->screens_component().collect_status_pass();
   EXPECT_TRUE(status_msg_is_active(SM::CurrentIdentityIsDnd));
   EXPECT_FALSE(status_msg_is_active(SM::CurrentIdentityForewardsWhenBusy));
   EXPECT_FALSE(status_msg_is_active(SM::CurrentIdentityForewardsAfterTimeout));
@@ -220,7 +220,7 @@ TEST_F(status_messages, ListScreenKeys) {
   status_msgs_apply_show_directly(list<str>());
   pass({{SM::PhoneHasFirmwareUpdate, "Update ready"}, {SM::PhoneHasNoAdminPassword, "No admin password"},
         {SM::CurrentIdentityIsNotRegistered, "Not registered"}});
-  gui->goto_state(gui_state::status_messages);
+  gui->state_machine().goto_state(gui_state::status_messages);
   advance(300);
   EXPECT_TRUE(gui->minibrowser_owns_screen());
   EXPECT_TRUE(screen_is("status_list"));
@@ -266,7 +266,7 @@ TEST_F(status_messages, ListScreenKeys) {
 }
 
 TEST_F(status_messages, EmptyListAndServerTexts) {
-  gui->goto_state(gui_state::status_messages);
+  gui->state_machine().goto_state(gui_state::status_messages);
   advance(300);
   // The placeholder: ENTER shows the pop-up, F_DELETE does nothing.
   EXPECT_EQ(ids_on_screen(), "-1");
@@ -274,17 +274,17 @@ TEST_F(status_messages, EmptyListAndServerTexts) {
   EXPECT_EQ(gui->state_machine().state, gui_state::status_messages);
   key("ENTER");
   EXPECT_EQ(gui->state_machine().state, gui_state::minibrowser_message);
-  gui->goto_state(gui_state::idle);
+  gui->state_machine().goto_state(gui_state::idle);
   gui->mb_clear_contexts();
   // A server's text is shown as it is written, never read as markup or
   // as a function call of the document.
   pass({{SM::ServerMessageToBeShownDirectly, "a<b> & $(lines:closed) </MenuItem>"}});
-  gui->goto_state(gui_state::status_messages);
+  gui->state_machine().goto_state(gui_state::status_messages);
   advance(300);
   EXPECT_EQ(ids_on_screen(), str(SM::ServerMessageToBeShownDirectly, 0));
   EXPECT_EQ(*gui->selection_list.items.at(0), "*a<b> & $ (lines:closed) </MenuItem>");
   // Entering again while the screen is on top pushes no second context.
-  gui->goto_state(gui_state::status_messages);
+  gui->state_machine().goto_state(gui_state::status_messages);
   EXPECT_EQ(gui->mb_stack_size(), 1);
 }
 
@@ -295,16 +295,16 @@ TEST_F(status_messages, EnterRunsTheMessagesActionElseShowsThePopUp) {
   int runs = 0;
   gui->screens_component().status_callbacks.insert(action,
                                                    CallbackHandler::CallbackObject([&runs](var_set&) { ++runs; }));
-  gui->goto_state(gui_state::status_messages);
+  gui->state_machine().goto_state(gui_state::status_messages);
   advance(300);
   key("ENTER");
   EXPECT_EQ(runs, 1);
   EXPECT_NE(gui->state_machine().state, gui_state::minibrowser_message);
   // Without an action for the selected message the pop-up says so.
   gui->screens_component().status_callbacks.insert(action, CallbackHandler::CallbackObject(), true);
-  gui->goto_best_state(true);
+  gui->state_machine().goto_best_state(true);
   gui->mb_clear_contexts();
-  gui->goto_state(gui_state::status_messages);
+  gui->state_machine().goto_state(gui_state::status_messages);
   advance(300);
   key("ENTER");
   EXPECT_EQ(runs, 1);

@@ -60,18 +60,18 @@ TEST_F(tbook_sort, TheChoiceOpensOnTheStoredFormat) {
 TEST_F(tbook_sort, TheLabelsWrapAndTheChoiceIsStored) {
   set(sid::tbook_sort, "12");
   open();
-  gui->key_on_edit("RIGHT");
+  gui->edit_component().key_on_edit("RIGHT");
   EXPECT_EQ(gui->edit_component().edit_buffer, "Nick");
-  gui->key_on_edit("LEFT");
-  gui->key_on_edit("LEFT");
+  gui->edit_component().key_on_edit("LEFT");
+  gui->edit_component().key_on_edit("LEFT");
   EXPECT_EQ(gui->edit_component().edit_buffer, "Line");
-  gui->key_on_edit("CANCEL");
+  gui->edit_component().key_on_edit("CANCEL");
   EXPECT_EQ(gui->state_machine().state, gui_state::addressbook);
   EXPECT_EQ(store->get_value(sid::tbook_sort), "12");
 
   set(sid::tbook_sort, "0");
   open();
-  gui->key_on_edit("ENTER");
+  gui->edit_component().key_on_edit("ENTER");
   EXPECT_EQ(gui->state_machine().state, gui_state::addressbook);
   EXPECT_EQ(store->get_value(sid::tbook_sort), "6");
 }

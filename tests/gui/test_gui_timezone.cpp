@@ -176,16 +176,16 @@ TEST(TimeZones, RuleForms) {
 using TimeZoneHooks = gui_test;
 
 TEST_F(TimeZoneHooks, ZoneWritesOffsetAndRuleAndTheClockFollows) {
-  gui->apply_timezone(sid::timezone, "ger+1");
+  gui->screens_component().apply_timezone("ger+1");
   EXPECT_EQ(store->get_value(sid::utc_offset), "3600");
   EXPECT_EQ(store->get_value(sid::dst), "3600 03.05.07 02:00:00 10.05.07 03:00:00");
 
   set(sid::utc_offset, "-18000");
   set(sid::dst, "3600 03.02.07 02:00:00 11.01.07 02:00:00");
-  gui->apply_timezone(sid::timezone, "Atlantis+3");  // unknown: nothing written
+  gui->screens_component().apply_timezone("Atlantis+3");  // unknown: nothing written
   EXPECT_EQ(store->get_value(sid::utc_offset), "-18000");
 
-  gui->set_utc_offset(sid::utc_offset, "-18000");
+  gui->screens_component().set_utc_offset("-18000");
   gui->screens_component().apply_dst_at(store->get_value(sid::dst), utc(2025, 6, 15));
   EXPECT_EQ(gui->screens_component().dst_start, utc(2025, 3, 9, 7));
   EXPECT_EQ(gui->screens_component().dst_end, utc(2025, 11, 2, 6));
@@ -200,7 +200,7 @@ TEST_F(TimeZoneHooks, ZoneWritesOffsetAndRuleAndTheClockFollows) {
       local_time_of(gui->screens_component().dst_end, zone.dst_start, zone.dst_end, zone.dst_offset, zone.tz_offset),
       utc(2025, 11, 2, 1));
 
-  gui->set_utc_offset(sid::utc_offset, "no digits");
+  gui->screens_component().set_utc_offset("no digits");
   gui->screens_component().apply_dst_at("0 03.02.07 02:00:00 11.01.07 02:00:00", utc(2025, 6, 15));
   zone = time_zone_get();
   EXPECT_EQ(zone.tz_offset, 0);

@@ -8,8 +8,8 @@ namespace {
 class web_status_test : public gui_test {
  protected:
   gui_web_push& push() { return gui->web_push_component(); }
-  gui_object::channel_iterator add(int id, line_status::call_state_e s, const char* remote) {
-    gui_object::channel_iterator c = gui->allocate_channel(id, false, -1, "", "", 1);
+  gui_calls::channel_iterator add(int id, line_status::call_state_e s, const char* remote) {
+    gui_calls::channel_iterator c = gui->calls_component().allocate_channel(id, false, -1, "", "", 1);
     c->remote = remote;
     c->set_call_state(s);
     return c;
@@ -38,7 +38,7 @@ TEST_F(web_status_test, FreePictureStaysWithTheCall) {
   const str free = push().web_call_fragment("FREE", "7", str(), "http://pics/bob.png", str());
   EXPECT_TRUE(free.contains(str("src=\"http://pics/bob.png\"")));
   EXPECT_TRUE(free.contains(str("index?hangup=")));
-  gui->find_channel_by_id(7)->set_call_state(line_status::connected);
+  gui->calls_component().find_channel_by_id(7)->set_call_state(line_status::connected);
   const str connected = push().web_call_fragment("CONNECTED", "7", str(), str(), str());
   EXPECT_TRUE(connected.contains(str("<img")) && connected.contains(str("/bob.png\"")));
   // No such call: only the call lists.
@@ -65,9 +65,10 @@ TEST_F(web_status_test, RemoteCommandResults) {
       {7, "", "", "Command 200OK"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(gui->remote_command(c.type, c.call, str(), c.target, str()), str(c.result)) << c.type << " " << c.call;
+    EXPECT_EQ(gui->web_commands_component().remote_command(c.type, c.call, str(), c.target, str()), str(c.result))
+        << c.type << " " << c.call;
   set(sid::csta_control, "off");
-  EXPECT_EQ(gui->remote_command(0, "1", str(), str(), str()), str("CSTA control not allowed"));
+  EXPECT_EQ(gui->web_commands_component().remote_command(0, "1", str(), str(), str()), str("CSTA control not allowed"));
 }
 
 // A single-step transfer of a ringing call is a deflection, refused (486)
@@ -76,18 +77,18 @@ TEST_F(web_status_test, RemoteCommandResults) {
 TEST_F(web_status_test, SingleStepTransferFollowsTheTransferSettings) {
   set(sid::disable_deflection, "on");
   add(1, line_status::ringing, "sip:a@pbx");
-  EXPECT_EQ(gui->remote_command(6, "1", str(), "200", str()), str("Command successful"));
-  gui_object::channel_iterator refused = gui->find_channel_by_id(1);
+  EXPECT_EQ(gui->web_commands_component().remote_command(6, "1", str(), "200", str()), str("Command successful"));
+  gui_calls::channel_iterator refused = gui->calls_component().find_channel_by_id(1);
   EXPECT_TRUE(!refused.valid() || refused->call_status_text == "Redirection not possible");
   set(sid::disable_deflection, "off");
   add(2, line_status::ringing, "sip:b@pbx");
-  EXPECT_EQ(gui->remote_command(6, "2", str(), "200", str()), str("Command successful"));
-  gui_object::channel_iterator deflected = gui->find_channel_by_id(2);
+  EXPECT_EQ(gui->web_commands_component().remote_command(6, "2", str(), "200", str()), str("Command successful"));
+  gui_calls::channel_iterator deflected = gui->calls_component().find_channel_by_id(2);
   EXPECT_TRUE(!deflected.valid() || deflected->call_status_text == "Redirected to 200");
   set(sid::disable_blind_transfer, "on");
   add(3, line_status::connected, "sip:c@pbx");
-  EXPECT_EQ(gui->remote_command(6, "3", str(), "200", str()), str("Command successful"));
-  EXPECT_EQ(gui->find_channel_by_id(3)->call_state, line_status::connected);
+  EXPECT_EQ(gui->web_commands_component().remote_command(6, "3", str(), "200", str()), str("Command successful"));
+  EXPECT_EQ(gui->calls_component().find_channel_by_id(3)->call_state, line_status::connected);
 }
 
 TEST_F(web_status_test, MemoryStatisticsListTheLines) {
@@ -103,11 +104,11 @@ TEST_F(web_status_test, StatusTextsEscapeWhatCameFromOutside) {
   set(aid::user_name, 1, "a<b");
   set(aid::user_host, 1, "pbx");
   gui->identities_component().identities[0].status_text = "<i>forbidden</i>";
-  EXPECT_EQ(gui->registrations_html(0, 0), str("a&#60;b@pbx: &#60;i&#62;forbidden&#60;/i&#62;"));
-  EXPECT_EQ(gui->registrations_html(1, 0), str());
-  EXPECT_EQ(gui->registrations_html(12, 0), str());
+  EXPECT_EQ(gui->web_status_component().registrations_html(0), str("a&#60;b@pbx: &#60;i&#62;forbidden&#60;/i&#62;"));
+  EXPECT_EQ(gui->web_status_component().registrations_html(1), str());
+  EXPECT_EQ(gui->web_status_component().registrations_html(12), str());
   gui->identities_component().identities[0].address = "sip:<b>@pbx";
-  const str page = gui->html_identities_dump();
+  const str page = gui->web_status_component().html_identities_dump();
   EXPECT_TRUE(page.contains(str("1\tsip:&#60;b&#62;@pbx\tyes\tempty\n")));
   EXPECT_TRUE(page.contains(str("2\tn/a\tno\tempty\n")));
   EXPECT_TRUE(gui->html_state_dump().contains(str("| STATE")));

@@ -43,10 +43,10 @@ class Wizard : public gui_test {
     return time_zones[value.to_int(0)].key;
   }
   void zone_page(int page) {
-    gui->goto_state(gui_state::idle);
+    gui->state_machine().goto_state(gui_state::idle);
     gui->screens_component().wizard_first = 0;
     gui->screens_component().wizard_step = page;
-    gui->goto_state(gui_state::wizard);
+    gui->state_machine().goto_state(gui_state::wizard);
   }
 };
 
@@ -93,7 +93,7 @@ TEST_F(Wizard, NeededPageInOrder) {
 }
 
 TEST_F(Wizard, FirstEntryWaitsASecondThenShowsTheNeededPage) {
-  gui->goto_state(gui_state::wizard);
+  gui->state_machine().goto_state(gui_state::wizard);
   EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
   advance(900);
   EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
@@ -101,7 +101,7 @@ TEST_F(Wizard, FirstEntryWaitsASecondThenShowsTheNeededPage) {
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 
   set(sid::timezone, "");
-  gui->goto_state(gui_state::wizard);  // a later entry: the checker runs
+  gui->state_machine().goto_state(gui_state::wizard);  // a later entry: the checker runs
   EXPECT_EQ(gui->links().timers.GetTimerState("wizard_checker"), 0);
   gui->screens_component().wizard_step = gui->screens_component().wizard_next_page();
   EXPECT_EQ(gui->screens_component().wizard_step, 8);
@@ -121,7 +121,7 @@ TEST_F(Wizard, ReducedZoneListOfTheLanguageAndGroupJumps) {
   EXPECT_EQ(listed_zones(), "AUT+1 BEL+1 GER+1 LUX+1 NAM+1 CHE+1");
   EXPECT_EQ(selected_zone(), "GER+1");
   EXPECT_EQ(gui->selection_list.extras.front(), "+1:");
-  gui->display_on_wizard(true);
+  gui->screens_component().display_wizard();
   EXPECT_TRUE(screen_is("wizard_zones"));
 
   EXPECT_TRUE(key("F_ALL"));
@@ -179,7 +179,7 @@ TEST_F(Wizard, AddressPagesCheckAndChainTheAddresses) {
   gui->screens_component().wizard_first = 0;
   gui->screens_component().wizard_step = 2;
   gui->edit_component().edit_buffer = gui_edit::pad_ip_address("10.0.0");
-  gui->goto_state(gui_state::wizard);
+  gui->state_machine().goto_state(gui_state::wizard);
   EXPECT_FALSE(key("ENTER"));  // not an address: nothing happens
   EXPECT_EQ(gui->screens_component().wizard_step, 2);
   gui->edit_component().edit_buffer = gui_edit::pad_ip_address("010.000.000.007");
@@ -211,11 +211,11 @@ TEST_F(Wizard, AccountTextOfPageNine) {
   for (const account_case& c : cases) {
     set(aid::user_name, 1, "");
     set(aid::user_host, 1, "");
-    gui->goto_state(gui_state::idle);
+    gui->state_machine().goto_state(gui_state::idle);
     gui->screens_component().wizard_first = 0;
     gui->screens_component().wizard_step = 9;
     gui->edit_component().edit_buffer = c.text;
-    gui->goto_state(gui_state::wizard);
+    gui->state_machine().goto_state(gui_state::wizard);
     EXPECT_EQ(store->get_array_value(aid::user_name, 1), c.user) << c.text;
     EXPECT_EQ(store->get_array_value(aid::user_host, 1), c.host) << c.text;
     EXPECT_EQ(gui->state_machine().state, gui_state::idle) << c.text;
@@ -226,11 +226,11 @@ TEST_F(Wizard, LogonPageLeadsToTheAccountOfIdentityOne) {
   set(sid::logon_wizard, "on");
   gui->screens_component().logon_wizard_enabled = 1;
   gui->screens_component().wizard_first = 0;
-  gui->start_logon_wizard();
+  gui->screens_component().start_logon_wizard();
   EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
   EXPECT_EQ(gui->screens_component().wizard_step, 10);
   set_text(list<str>{"wiz_welcome", "Welcome! Press a key to log on."});
-  gui->display_on_wizard(true);
+  gui->screens_component().display_wizard();
   EXPECT_TRUE(screen_is("wizard_logon"));
   EXPECT_TRUE(gui->screens_component().logon_page_shown);
   set_text(list<str>{"wiz_welcome", ""});
@@ -247,23 +247,23 @@ TEST_F(Wizard, IdleWithoutIdentityRestsOnTheLogonPage) {
   gui->screens_component().wizard_first = 0;
   set(sid::logon_wizard, "on");
   gui->screens_component().logon_wizard_enabled = 1;
-  gui->goto_state(gui_state::idle);
+  gui->state_machine().goto_state(gui_state::idle);
   EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
   EXPECT_EQ(gui->screens_component().wizard_step, 10);
   EXPECT_TRUE(gui->state_machine().is_idle_state());
   // The phone's own way back to idle ends there as well.
-  gui->goto_best_state(true);
+  gui->state_machine().goto_best_state(true);
   EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
 
   // With an identity, or with the wizard off, idle is idle.
   set(aid::user_name, 1, "alice");
   set(aid::user_host, 1, "pbx.test");
-  gui->goto_state(gui_state::idle);
+  gui->state_machine().goto_state(gui_state::idle);
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
   set(aid::user_name, 1, "");
   set(sid::logon_wizard, "off");
   gui->screens_component().logon_wizard_enabled = 0;
-  gui->goto_state(gui_state::idle);
+  gui->state_machine().goto_state(gui_state::idle);
   EXPECT_EQ(gui->state_machine().state, gui_state::idle);
 }
 

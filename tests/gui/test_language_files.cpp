@@ -94,13 +94,13 @@ TEST_F(language_files_test, FilledInTextsKeepTheirMarkers) {
 // its first five characters.
 TEST_F(language_files_test, SoftKeyLabelsFitTheirKeys) {
   set_text(gui_pairs());
-  gui->init_softkey_labels();
+  gui->display_component().init_softkey_labels();
   auto is_title = [](const str& label) {
     for (const char* key : {"list_details", "list_missed", "list_taken"})
       if (label == get_text_by_key(str(key))) return true;
     return false;
   };
-  for (int id = 1; id < gui_object::kSoftkeyIds; ++id) {
+  for (int id = 1; id < gui_display::kSoftkeyIds; ++id) {
     const str& label = gui->display_component().softkey_labels[id].label;
     if (label.empty() || is_title(label)) continue;
     EXPECT_LE(label.utf8_length(), 5) << id << " " << label.c_str();

@@ -36,13 +36,14 @@ class leds : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    for (int i = 0; i < gui_object::kFkeys; ++i) set(aid::fkey, i, str(""));
+    for (int i = 0; i < gui_keys::kFkeys; ++i) set(aid::fkey, i, str(""));
     world->link = &requests;
     g = std::make_unique<led_gui>(world->services(store.get()), requests);
     conditions = std::make_unique<PhoneStateConditions>(*store, g->fkey_glue);
     conditions->Reload();
     g->keys_component().message_led_conditions = conditions.get();
-    for (int i = 0; i < gui_object::kFkeys; ++i) g->get_fkey(i, 0)->Load(str(""), 0, 1, false, g->fkey_glue);
+    for (int i = 0; i < gui_keys::kFkeys; ++i)
+      g->keys_component().get_fkey(i, 0)->Load(str(""), 0, 1, false, g->fkey_glue);
     g->keys_component().set_leds(1);
     g->take();
   }
@@ -53,7 +54,7 @@ class leds : public gui_test {
   }
   void key(int index, const char* text) {
     set(aid::fkey, index, str(text));
-    g->get_fkey(index, 0)->Load(str(text), 0, 1, false, g->fkey_glue);
+    g->keys_component().get_fkey(index, 0)->Load(str(text), 0, 1, false, g->fkey_glue);
   }
   led_link requests;
   std::unique_ptr<led_gui> g;
@@ -104,10 +105,10 @@ TEST_F(leds, KeyStatesByType) {
   key(2, "presence sip:130@example.org");
   key(3, "mult sip:140@example.org");
   key(4, "keyevent F_HOLD");
-  g->get_fkey(2, 0)->SetState(str("AWAY"));
+  g->keys_component().get_fkey(2, 0)->SetState(str("AWAY"));
   g->keys_component().key_dialog_states[1].state = 1;  // the monitored party rings
   g->keys_component().key_dialog_states[3].state = 2;
-  auto channel = g->allocate_channel(7, false, 0, str("sip:150@example.org"), str(), 0);
+  auto channel = g->calls_component().allocate_channel(7, false, 0, str("sip:150@example.org"), str(), 0);
   ASSERT_TRUE(channel.valid());
   channel->set_call_state(line_status::holding);
   g->keys_component().set_leds(0);
@@ -144,11 +145,11 @@ TEST_F(leds, CallOnALineKeyRefreshesAtOnceAndLeavesNoTimerBehind) {
   key(1, "line");
   const int timers_before = g->links().timers.count();
   for (int call = 0; call < 3; ++call) {
-    auto channel = g->allocate_channel(7 + call, false, 1, str("sip:150@example.org"), str(), 0);
+    auto channel = g->calls_component().allocate_channel(7 + call, false, 1, str("sip:150@example.org"), str(), 0);
     ASSERT_TRUE(channel.valid());
     advance(20);
     EXPECT_EQ(g->take(), str("Led: 2\r\nState: On\r\nColor: green\r\n")) << call;
-    g->delete_channel(channel, 0);
+    g->calls_component().delete_channel(channel, 0);
     g->keys_component().set_leds(0);
     EXPECT_EQ(g->take(), str("Led: 2\r\nState: Off\r\n")) << call;
   }
@@ -157,7 +158,7 @@ TEST_F(leds, CallOnALineKeyRefreshesAtOnceAndLeavesNoTimerBehind) {
 
 TEST_F(leds, MuteKeyFollowsTheRingerWhileACallRings) {
   key(0, "keyevent F_MUTE");
-  auto channel = g->allocate_channel(7, false, -1, str("sip:150@example.org"), str(), 0);
+  auto channel = g->calls_component().allocate_channel(7, false, -1, str("sip:150@example.org"), str(), 0);
   ASSERT_TRUE(channel.valid());
   channel->set_call_state(line_status::ringing);
   g->audio_component().ringer_muted = 1;

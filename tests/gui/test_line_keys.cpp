@@ -75,7 +75,7 @@ TEST_F(line_keys, FreeKeyForANewCall) {
     set(aid::user_shared_line, 1, "off");
     gui->calls_component().channels.clear();
     c.setup();
-    EXPECT_EQ(gui->find_line_key(str(), str()), c.key);
+    EXPECT_EQ(gui->keys_component().find_line_key(str(), str()), c.key);
   }
 }
 
@@ -86,10 +86,10 @@ TEST_F(line_keys, HeldSharedLineKeyIsSkipped) {
   key(2, "mult");
   gui->keys_component().key_dialog_states[0].state = 3;
   bind(1);
-  EXPECT_EQ(gui->find_line_key(str(), str()), 2);
+  EXPECT_EQ(gui->keys_component().find_line_key(str(), str()), 2);
   EXPECT_TRUE(logged("Shared line key skipped because state is 3"));
   // For a call's address the idle, unbound key of the identity answers.
-  EXPECT_EQ(gui->find_line_key(str(), "sip:100@pbx.example.com"), 2);
+  EXPECT_EQ(gui->keys_component().find_line_key(str(), "sip:100@pbx.example.com"), 2);
 }
 
 TEST_F(line_keys, FreeLineKeyWantsAnEmptyValue) {
@@ -107,19 +107,19 @@ TEST_F(line_keys, KeysForACallsAddresses) {
   key(0, "line", "2");
   key(1, "line", "1");
   key(3, "dest 400");
-  EXPECT_EQ(gui->find_line_key(str(), "sip:100@pbx.example.com"), 1);
+  EXPECT_EQ(gui->keys_component().find_line_key(str(), "sip:100@pbx.example.com"), 1);
   // The phone's own address: the identity with the same user part.
-  EXPECT_EQ(gui->find_line_key(str(), "sip:300@192.0.2.7"), 0);
+  EXPECT_EQ(gui->keys_component().find_line_key(str(), "sip:300@192.0.2.7"), 0);
   // A dest key dials the caller: its own key, unless a call is on it.
-  EXPECT_EQ(gui->find_line_key("sip:400@pbx.example.com", str()), 3);
-  EXPECT_EQ(gui->find_line_key("<sip:400@pbx.example.com>;tag=1", str()), 3);
+  EXPECT_EQ(gui->keys_component().find_line_key("sip:400@pbx.example.com", str()), 3);
+  EXPECT_EQ(gui->keys_component().find_line_key("<sip:400@pbx.example.com>;tag=1", str()), 3);
   // Bound, it leaves the call to the free line key of the current identity.
   bind(3);
-  EXPECT_EQ(gui->find_line_key("sip:400@pbx.example.com", str()), 1);
+  EXPECT_EQ(gui->keys_component().find_line_key("sip:400@pbx.example.com", str()), 1);
   // The remote address is the fallback of the local one.
   gui->calls_component().channels.clear();
-  EXPECT_EQ(gui->find_line_key("sip:400@pbx.example.com", "sip:900@nowhere.example.com"), 3);
-  EXPECT_EQ(gui->find_line_key("sip:400@elsewhere.example.com", str()), 1);
+  EXPECT_EQ(gui->keys_component().find_line_key("sip:400@pbx.example.com", "sip:900@nowhere.example.com"), 3);
+  EXPECT_EQ(gui->keys_component().find_line_key("sip:400@elsewhere.example.com", str()), 1);
 }
 
 TEST_F(line_keys, KeyByTypeAndUri) {

@@ -17,13 +17,16 @@ TEST_F(gui_test, CancellingOutgoingCallsEndsCallCompletion) {
     SCOPED_TRACE(c.calling);
     SCOPED_TRACE(c.disabled);
     gui->calls_component().channels.clear();
-    if (c.calling) gui->allocate_channel(1, false, -1, "sip:200@pbx", "", 1)->set_call_state(line_status::ringback);
+    if (c.calling)
+      gui->calls_component()
+          .allocate_channel(1, false, -1, "sip:200@pbx", "", 1)
+          ->set_call_state(line_status::ringback);
     gui->calls_component().marks.cc_uri = "sip:200@pbx";
     gui->calls_component().marks.cc_disabled = c.disabled;
     gui->calls_component().marks.cc_subscription_id = "1001";
     gui->calls_component().marks.cc_pending_id = "1002";
     gui->calls_component().cancel_outgoing_calls(3);
-    EXPECT_FALSE(gui->find_channel(line_status::ringback).valid());
+    EXPECT_FALSE(gui->calls_component().find_channel(line_status::ringback).valid());
     EXPECT_EQ(gui->calls_component().marks.cc_subscription_id == "1001", c.subscription_kept);
     EXPECT_EQ(gui->calls_component().marks.cc_pending_id == "1002", c.pending_kept);
   }
@@ -51,7 +54,7 @@ TEST_F(gui_test, DocumentRingbackFollowsTheOutgoingCall) {
     gui->MbClose(false, true);
     gui->calls_component().channels.clear();
     if (c.call_state != line_status::closed) {
-      gui_object::channel_iterator ch = gui->allocate_channel(1, false, -1, "sip:200@pbx", "", 1);
+      gui_calls::channel_iterator ch = gui->calls_component().allocate_channel(1, false, -1, "sip:200@pbx", "", 1);
       ch->set_call_state(c.call_state);
       ch->local_tone = c.local_tone;
     }

@@ -25,7 +25,8 @@ TEST_F(park, RetrievalIgnoresParkKeysUntilItEnds) {
 }
 
 TEST_F(park, FinishingAParkDeletesClosedCallsOnlyWhileOneRuns) {
-  gui_object::channel_iterator c = gui->allocate_channel(7, true, -1, str("sip:200@192.0.2.1"), str(), -1);
+  gui_calls::channel_iterator c =
+      gui->calls_component().allocate_channel(7, true, -1, str("sip:200@192.0.2.1"), str(), -1);
   ASSERT_TRUE(c.valid());
   c->set_call_state(line_status::closed);
   gui->call_features_component().finish_park();
@@ -40,7 +41,8 @@ TEST_F(park, FinishingAParkDeletesClosedCallsOnlyWhileOneRuns) {
 }
 
 TEST_F(park, ParkingWithoutACallThatCanBeHeldDoesNothing) {
-  gui_object::channel_iterator c = gui->allocate_channel(8, false, -1, str("sip:200@192.0.2.1"), str(), -1);
+  gui_calls::channel_iterator c =
+      gui->calls_component().allocate_channel(8, false, -1, str("sip:200@192.0.2.1"), str(), -1);
   ASSERT_TRUE(c.valid());
   c->set_call_state(line_status::connected);
   gui->call_features_component().park_channel_to(c, str("700"));
@@ -61,12 +63,12 @@ TEST_F(park, OrbitAndDestinationKeysDeflectARingingCallWhenRingingCallsMayBeRedi
     gui->keys_component().ignore_park_key = 0;
     set(sid::redirect_ringing, redirect);
     list<str> history;
-    gui->if_ring("21", 0, "\"Bob\" <sip:300@pbx.example.com>", "sip:100@pbx.example.com", str(), "0", str(), 0,
-                 str(), str(), 0, 0xffff, history, str(), str());
+    gui->calls_sip_.if_ring("21", 0, "\"Bob\" <sip:300@pbx.example.com>", "sip:100@pbx.example.com", str(), "0", str(),
+                            0, str(), str(), 0, 0xffff, history, str(), str());
     ASSERT_EQ(gui->state_machine().state, gui_state::ringing) << key << " " << redirect;
     log_clear();
-    gui->handle_fkey("P1", true);
-    gui_object::channel_iterator c = gui->find_channel_by_id(21);
+    gui->fkey_actions_component().handle_fkey("P1", true);
+    gui_calls::channel_iterator c = gui->calls_component().find_channel_by_id(21);
     if (str(redirect) == "on") {
       EXPECT_TRUE(logged("deflected incoming call")) << key;
       EXPECT_TRUE(!c.valid() || c->call_state == line_status::closed) << key;
@@ -82,7 +84,7 @@ TEST_F(park, ServerParkingIdentityAsksTheServer) {
   set(sid::outgoing_identity, "1");
   set(aid::user_server_type, 1, "ocs");
   set(aid::fkey, 0, "orbit 700");
-  EXPECT_TRUE(gui->handle_fkey("P1", true));
+  EXPECT_TRUE(gui->fkey_actions_component().handle_fkey("P1", true));
   EXPECT_EQ(gui->keys_component().ignore_park_key, 1);
   EXPECT_EQ(gui->calls_component().marks.park_pending, 0);
 }

@@ -16,7 +16,7 @@ class party_texts : public gui_test {
     book("carol@other.net", "Caroline");
   }
   void book(const char* number, const char* name) {
-    auto e = gui->tbook_make_record(number);
+    auto e = gui->phonebook_component().tbook_make_record(number);
     ASSERT_TRUE(e.valid());
     e->name = name;
   }
@@ -66,7 +66,8 @@ TEST_F(party_texts, DisplayMethodsWithPhoneBookAndOverrides) {
   for (const auto& c : cases) {
     set(sid::display_method, c.method);
     set(sid::prioritise_pbx_number_lookup, c.prioritise_pbx);
-    EXPECT_EQ(gui->format_remote_identity(c.identity, false, c.separator, c.number, c.name), str(c.shown))
+    EXPECT_EQ(gui->phonebook_component().format_remote_identity(c.identity, false, c.separator, c.number, c.name),
+              str(c.shown))
         << c.method << " " << c.identity << " [" << c.number << "|" << c.name << "]";
   }
 }
@@ -74,7 +75,8 @@ TEST_F(party_texts, DisplayMethodsWithPhoneBookAndOverrides) {
 TEST_F(party_texts, AnonymousCallerWhateverTheMethod) {
   for (const char* method : {"display_name", "display_number", "display_name_number", "entire_uri"}) {
     set(sid::display_method, method);
-    EXPECT_EQ(gui->format_remote_identity("\"Anonymous\" <sip:anonymous@anonymous.invalid>", false, " ", "", ""),
+    EXPECT_EQ(gui->phonebook_component().format_remote_identity("\"Anonymous\" <sip:anonymous@anonymous.invalid>",
+                                                                false, " ", "", ""),
               get_text(1092))
         << method;
   }
@@ -86,8 +88,10 @@ TEST_F(party_texts, AnonymousCallerWhateverTheMethod) {
 TEST_F(party_texts, ExactLookupTurnsOffTails) {
   set(sid::partial_lookup, "on");
   set(sid::display_method, "display_name");
-  EXPECT_EQ(gui->format_remote_identity("<sip:+49300@elsewhere.net>", false, " ", "", ""), str("Bobby"));
-  EXPECT_EQ(gui->format_remote_identity("<sip:+49300@elsewhere.net>", true, " ", "", ""), str("+49300"));
+  EXPECT_EQ(gui->phonebook_component().format_remote_identity("<sip:+49300@elsewhere.net>", false, " ", "", ""),
+            str("Bobby"));
+  EXPECT_EQ(gui->phonebook_component().format_remote_identity("<sip:+49300@elsewhere.net>", true, " ", "", ""),
+            str("+49300"));
 }
 
 TEST_F(party_texts, PartNames) {

@@ -35,8 +35,8 @@ class retrieved_call_keys : public sip_e2e {
     sip_e2e::TearDown();
   }
   void press(gui_object& gui, const char* key) {
-    gui.OnKey(str(key), true);
-    gui.OnKey(str(key), false);
+    gui.keys_component().on_key(str(key), true, false);
+    gui.keys_component().on_key(str(key), false, false);
   }
   // Dark pixels of the soft-key row's band `key` on the display, in one row.
   static int dark_in_band(gui_object& gui, int key) {
@@ -67,20 +67,20 @@ TEST_F(retrieved_call_keys, RetrievedCallShowsItsOwnPicturesAgain) {
       << diagnostics();
 
   // The callee's server gives the first context key a picture.
-  gui.if_key_mapping(id_text, mapping("F1", "park", picture(0)));
+  gui.keys_component().if_key_mapping(id_text, mapping("F1", "park", picture(0)));
   ASSERT_EQ(gui.display_component().softkey_images_on, 1);
 
   press(gui, "HOLD");
   ASSERT_TRUE(spin([&] { return settled(true); }, 10000)) << diagnostics();
-  ASSERT_EQ(gui.find_channel_by_id(id)->call_state, line_status::holding);
+  ASSERT_EQ(gui.calls_component().find_channel_by_id(id)->call_state, line_status::holding);
 
   // A second call with a picture for the second key, ended by its far end.
-  gui_object::channel_iterator other =
-      gui.allocate_channel(++gui.calls_component().last_channel_id, false, -1, "<sip:300@127.0.0.1>", "", 1);
+  gui_calls::channel_iterator other = gui.calls_component().allocate_channel(++gui.calls_component().last_channel_id,
+                                                                             false, -1, "<sip:300@127.0.0.1>", "", 1);
   ASSERT_TRUE(other.valid());
   other->set_call_state(line_status::connected);
   const str other_id(other->id, 0);
-  gui.if_key_mapping(other_id, mapping("F2", "transfer", picture(16)));
+  gui.keys_component().if_key_mapping(other_id, mapping("F2", "transfer", picture(16)));
   EXPECT_EQ(gui.display_component().context_key_ids[1], 61);
   gui.calls_component().SipReportsEndOfIncomingCall(other_id, "200", "Bye", str(), -1);
   EXPECT_EQ(gui.display_component().softkey_images_on, 0);
@@ -92,13 +92,13 @@ TEST_F(retrieved_call_keys, RetrievedCallShowsItsOwnPicturesAgain) {
   ASSERT_TRUE(spin([&] { return gui.state_machine().state == gui_state::holding; }, 10000))
       << gui_state_number(gui.state_machine().state);
   press(gui, "HOLD");
-  EXPECT_EQ(gui.find_channel_by_id(id)->call_state, line_status::connected);
+  EXPECT_EQ(gui.calls_component().find_channel_by_id(id)->call_state, line_status::connected);
   EXPECT_EQ(gui.state_machine().state, gui_state::connected);
   EXPECT_EQ(gui.display_component().softkey_images_on, 1);
   EXPECT_EQ(gui.display_component().context_key_ids[0], 60);
   EXPECT_EQ(gui.keys_component().context_key_texts[0], str("park"));
   EXPECT_EQ(gui.display_component().context_key_ids[1], 10);
-  gui.DisplayState(true, true);
+  gui.state_machine().DisplayState(true, true);
   EXPECT_EQ(gui.display_component().shown_softkeys[0], 60);
   EXPECT_EQ(dark_in_band(gui, 0), 8);
   EXPECT_EQ(dark_in_band(gui, 1), 0);

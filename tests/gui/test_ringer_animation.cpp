@@ -12,12 +12,12 @@ class ringer_animation : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    gui->init_softkey_labels();
+    gui->display_component().init_softkey_labels();
     set(sid::display_method, "display_name");
   }
-  gui_object::channel_iterator add(int id, line_status::call_state_e s) {
-    gui_object::channel_iterator c =
-        gui->allocate_channel(id, false, -1, "\"Bob\" <sip:300@pbx.example.com>", "sip:100@pbx.example.com", 1);
+  gui_calls::channel_iterator add(int id, line_status::call_state_e s) {
+    gui_calls::channel_iterator c = gui->calls_component().allocate_channel(
+        id, false, -1, "\"Bob\" <sip:300@pbx.example.com>", "sip:100@pbx.example.com", 1);
     c->remote = "\"Bob\" <sip:300@pbx.example.com>";
     c->set_call_state(s);
     return c;
@@ -34,7 +34,7 @@ TEST_F(ringer_animation, BellFramesTurnEveryHalfSecond) {
   gui->state_machine().state = gui_state::ringing;
   gui->calls_component().enter_on_ringing();
   EXPECT_EQ(gui->display_component().ringer_frame, 0);
-  gui->display_on_ringing(true);
+  gui->calls_component().display_on_ringing();
   EXPECT_TRUE(bell_is("ringer_bell_0"));
   EXPECT_EQ(gui->display_component().ringer_frame, 1);
   advance(1000);
@@ -59,7 +59,7 @@ TEST_F(ringer_animation, NoBellWithTheAnimationOff) {
   gui->state_machine().state = gui_state::ringing;
   gui->display_component().ringer_frame = 2;
   gui->calls_component().enter_on_ringing();
-  gui->display_on_ringing(true);
+  gui->calls_component().display_on_ringing();
   EXPECT_FALSE(gui->display_component().canvas.GetPixel(62, 18));
   uint32_t before[Canvas::kWords];
   std::copy(gui->display_component().canvas.frame, gui->display_component().canvas.frame + Canvas::kWords, before);
@@ -71,7 +71,7 @@ TEST_F(ringer_animation, NoBellWithTheAnimationOff) {
 }
 
 TEST_F(ringer_animation, RecordedCallBlinks) {
-  gui_object::channel_iterator call = add(3, line_status::connected);
+  gui_calls::channel_iterator call = add(3, line_status::connected);
   call->recording = 1;
   gui->state_machine().state = gui_state::connected;
   struct {
@@ -100,22 +100,22 @@ TEST_F(ringer_animation, RecordedCallBlinks) {
 
 TEST_F(ringer_animation, ForwardedCallNamesWhoItIsFor) {
   set(sid::ringer_animation, "off");
-  gui_object::channel_iterator call = add(4, line_status::ringing);
+  gui_calls::channel_iterator call = add(4, line_status::ringing);
   call->set_diversion(1);
   gui->state_machine().state = gui_state::ringing;
   const str key = lang_key_of(1191);
   const str saved = get_text_by_key(key);
   set_text(list<str>{key, "forwarded"});
-  const str call_for = gui->call_for_text(*call);
+  const str call_for = gui->phonebook_component().call_for_text(*call);
   ASSERT_FALSE(call_for.empty());
-  gui->display_on_ringing(true);
+  gui->calls_component().display_on_ringing();
   bool found = false;
   for (const str& item : gui->display_component().canvas.screen_texts)
     found = found || item.contains(str("Bob > ") + call_for, true);
   EXPECT_TRUE(found);
   // Without a forwarding the caller stands alone.
   call->set_diversion(0);
-  gui->display_on_ringing(true);
+  gui->calls_component().display_on_ringing();
   for (const str& item : gui->display_component().canvas.screen_texts)
     EXPECT_FALSE(item.contains(str(" > "), true)) << item.c_str();
   set_text(list<str>{key, saved});

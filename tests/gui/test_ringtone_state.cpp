@@ -25,7 +25,7 @@ class ringtone_state : public rooted_gui_test {
  protected:
   void SetUp() override {
     rooted_gui_test::SetUp();
-    gui->goto_state(gui_state::idle);
+    gui->state_machine().goto_state(gui_state::idle);
     ringer_texts(true);
   }
   void TearDown() override {
@@ -35,12 +35,12 @@ class ringtone_state : public rooted_gui_test {
   void open(int identity_index) {
     gui->screens_component().selected_identity = identity_index;
     gui->screens_component().ringtone_mode = 1;
-    gui->goto_state(gui_state::ringtone);
+    gui->state_machine().goto_state(gui_state::ringtone);
     advance(20);
   }
   bool key(const char* k) {
     bool handled = gui->gui_object::on_key(k);
-    gui->DisplayState(true, true);
+    gui->state_machine().DisplayState(true, true);
     advance(20);
     return handled;
   }
@@ -56,11 +56,11 @@ TEST_F(ringtone_state, CustomIsOfferedOnlyWithAMelodyAndTheStoredRingerIsSelecte
   open(1);
   EXPECT_EQ(gui->selection_list.size(), 11);
   EXPECT_EQ(selected_value(), str("Ringer3"));
-  EXPECT_EQ(gui->audio_component().ringer_script, gui->ringer_melody(2));
+  EXPECT_EQ(gui->audio_component().ringer_script, gui->audio_component().ringer_melody(2));
   EXPECT_TRUE(screen_is("ringtone_list"));
 
   set(aid::user_custom, 2, "http://127.0.0.1:9/melody.wav");
-  gui->goto_state(gui_state::idle);
+  gui->state_machine().goto_state(gui_state::idle);
   open(1);
   EXPECT_EQ(gui->selection_list.size(), 12);
 }
@@ -69,7 +69,7 @@ TEST_F(ringtone_state, MovingPreviewsAndCancelKeepsTheStoredRinger) {
   open(0);
   EXPECT_EQ(selected_value(), str("Ringer1"));
   EXPECT_TRUE(key("F_DOWN"));
-  EXPECT_EQ(gui->audio_component().ringer_script, gui->ringer_melody(1));
+  EXPECT_EQ(gui->audio_component().ringer_script, gui->audio_component().ringer_melody(1));
   EXPECT_EQ(gui->audio_component().current_synth_mode, 6);
   for (int i = 0; i < 9; ++i) key("F_DOWN");
   EXPECT_EQ(selected_value(), str("Silent"));
@@ -82,7 +82,7 @@ TEST_F(ringtone_state, MovingPreviewsAndCancelKeepsTheStoredRinger) {
   gui->screens_component().menu_return_state = gui_state::settings;
   key("CANCEL");
   EXPECT_EQ(gui->state_machine().state, gui_state::settings);
-  EXPECT_EQ(gui->audio_component().ringer_script, gui->ringer_melody(0));
+  EXPECT_EQ(gui->audio_component().ringer_script, gui->audio_component().ringer_melody(0));
   EXPECT_EQ(gui->setting(aid::user_ringer, 1), str("Ringer1"));
 }
 
@@ -100,7 +100,7 @@ TEST_F(ringtone_state, EnterStoresTheRingerAndGoesBackToTheMenu) {
 TEST_F(ringtone_state, OtherModesListNothing) {
   gui->screens_component().selected_identity = 0;
   gui->screens_component().ringtone_mode = 0;
-  gui->goto_state(gui_state::ringtone);
+  gui->state_machine().goto_state(gui_state::ringtone);
   EXPECT_EQ(gui->selection_list.size(), 0);
 }
 

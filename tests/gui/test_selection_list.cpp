@@ -12,7 +12,7 @@ class selection_list : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    gui->init_softkey_labels();
+    gui->display_component().init_softkey_labels();
   }
   SelectionListCtx& l() { return gui->selection_list; }
   // A selectable list of `n` items "item 1" ... with values "v1" ...
@@ -25,7 +25,7 @@ class selection_list : public gui_test {
     l().clear();
     l().init(items, values, selectable, 0, true, true);
   }
-  void with_softkeys() { gui->set_softkeys(list<int>{fkey_enum::ok, fkey_enum::cancel}, true); }
+  void with_softkeys() { gui->display_component().set_softkeys(list<int>{fkey_enum::ok, fkey_enum::cancel}, true); }
   // "selected/row" after a draw.
   str where() {
     l().draw();
@@ -71,7 +71,7 @@ TEST_F(selection_list, SelectionWrapsAndTheWindowStaysFull) {
   l().select_in_page(7);
   EXPECT_EQ(l().get_cursor_row(), 2u);
   // Three items on a screen without soft keys: all shown, row = index.
-  gui->set_softkeys(list<int>(), true);
+  gui->display_component().set_softkeys(list<int>(), true);
   fill(3);
   l().down(2);
   EXPECT_EQ(where(), "2/2");
@@ -197,7 +197,7 @@ TEST_F(selection_list, TickerOfALongLine) {
   l().draw();
   EXPECT_EQ(l().ticker_text, start.substr(1) + start.left(1));
   // A state change stops it.
-  gui->goto_state(gui_state::settings);
+  gui->state_machine().goto_state(gui_state::settings);
   EXPECT_FALSE(l().ticker_running());
 }
 

@@ -15,12 +15,12 @@ class tbook_entry_screen : public tbook_phone_test {
             "nrtype_sip", "SIP", "nrtype_cell", "Mobile", "nrtype_fixed", "Fixed", "nrtype_privat", "Home",
             "nrtype_business", "Business", "month_unknown", "-", "month_11", "November", "month_12", "December",
         }) {}
-  list<tbook_entry>::iterator by_id(int id) { return gui->tbook_find_by_id(id); }
+  list<tbook_entry>::iterator by_id(int id) { return gui->phonebook_component().tbook_find_by_id(id); }
   // A key as the state machine sees it, then the redraw that follows.
   bool press(const char* key) {
     gui->keys_component().last_key.key = key;
     bool handled = gui->gui_object::on_key(key);
-    gui->DisplayState(true, true);
+    gui->state_machine().DisplayState(true, true);
     advance(20);
     return handled;
   }
@@ -34,8 +34,8 @@ class tbook_entry_screen : public tbook_phone_test {
   void open(list<tbook_entry>::iterator e) {
     gui->phonebook_component().tbook_cursor = e;
     gui->phonebook_component().tbook_return_state = gui_state::idle;
-    gui->goto_state(gui_state::idle);
-    gui->goto_state(gui_state::tbook_entry);
+    gui->state_machine().goto_state(gui_state::idle);
+    gui->state_machine().goto_state(gui_state::tbook_entry);
     advance(20);
   }
   // Moves the selection to the row whose value is `value`.
@@ -53,7 +53,7 @@ class tbook_entry_screen : public tbook_phone_test {
 };
 
 TEST_F(tbook_entry_screen, RowsByKindWithEmptyRowsLast) {
-  auto anna = gui->tbook_make_record("100");
+  auto anna = gui->phonebook_component().tbook_make_record("100");
   anna->name = "Anna";
   open(anna);
   ASSERT_EQ(gui->state_machine().state, gui_state::tbook_entry);
@@ -65,8 +65,8 @@ TEST_F(tbook_entry_screen, RowsByKindWithEmptyRowsLast) {
                                 PHONE_TEST_SOURCE_ROOT "/tests/gui/pictures/tbook_entry_plain.pbm"));
 
   // A second number makes Anna a contact with two numbers.
-  gui->make_member(gui->tbook_make_record("200"), anna);
-  auto contact = gui->get_master("100");
+  gui->phonebook_component().make_member(gui->phonebook_component().tbook_make_record("200"), anna);
+  auto contact = gui->phonebook_component().get_master("100");
   contact->title = "Dr";
   open(contact);
   EXPECT_EQ(values(), str("7 25 18 14 19 20 21"));
@@ -75,7 +75,7 @@ TEST_F(tbook_entry_screen, RowsByKindWithEmptyRowsLast) {
 }
 
 TEST_F(tbook_entry_screen, NameRowAsksThreeTimesAndCancelKeepsWhatWasAnswered) {
-  const int id = gui->tbook_make_record("100")->id;
+  const int id = gui->phonebook_component().tbook_make_record("100")->id;
   open(by_id(id));
   select_row("7");
   EXPECT_TRUE(press("F_OK"));
@@ -95,7 +95,7 @@ TEST_F(tbook_entry_screen, NameRowAsksThreeTimesAndCancelKeepsWhatWasAnswered) {
 }
 
 TEST_F(tbook_entry_screen, ChoicePromptsShowTheStoredValueAndStoreTheChosenOne) {
-  const int id = gui->tbook_make_record("100")->id;
+  const int id = gui->phonebook_component().tbook_make_record("100")->id;
   open(by_id(id));
   select_row("12");
   press("F_OK");
@@ -115,11 +115,11 @@ TEST_F(tbook_entry_screen, ChoicePromptsShowTheStoredValueAndStoreTheChosenOne) 
   answer("1970");
   EXPECT_EQ(gui->state_machine().state, gui_state::tbook_entry);
   set_us_dates();
-  EXPECT_EQ(gui->tbook_get_text(*by_id(id), 14, false), str("12/24/1970"));
+  EXPECT_EQ(gui->phonebook_component().tbook_get_text(*by_id(id), 14, false), str("12/24/1970"));
 }
 
 TEST_F(tbook_entry_screen, NewNumberIsAttachedOrFoundAndCancelCreatesNothing) {
-  auto anna = gui->tbook_make_record("100");
+  auto anna = gui->phonebook_component().tbook_make_record("100");
   anna->name = "Anna";
   const int anna_id = anna->id;
   open(anna);
@@ -139,17 +139,17 @@ TEST_F(tbook_entry_screen, NewNumberIsAttachedOrFoundAndCancelCreatesNothing) {
   answer("200");
   answer("Mobile");
   EXPECT_EQ(gui->phonebook_component().tbook_entries.count(), 3);
-  auto contact = gui->get_master("100");
+  auto contact = gui->phonebook_component().get_master("100");
   ASSERT_TRUE(contact.valid());
-  EXPECT_EQ(gui->tbook_entry_kind(*contact), 2);
+  EXPECT_EQ(gui->phonebook_component().tbook_entry_kind(*contact), 2);
   EXPECT_EQ(contact->name, str("Anna"));
-  auto mobile = gui->tbook_find_by_number("200", true);
+  auto mobile = gui->phonebook_component().tbook_find_by_number("200", true);
   ASSERT_TRUE(mobile.valid());
-  EXPECT_EQ(gui->tbook_entry_kind(*mobile), 3);
+  EXPECT_EQ(gui->phonebook_component().tbook_entry_kind(*mobile), 3);
   EXPECT_EQ(mobile->name, str("Mobile"));
 
   // A number the book has already is found, not made twice.
-  open(gui->tbook_make_record("300"));
+  open(gui->phonebook_component().tbook_make_record("300"));
   select_row("newItem");
   press("F_OK");
   answer("200");
@@ -158,7 +158,7 @@ TEST_F(tbook_entry_screen, NewNumberIsAttachedOrFoundAndCancelCreatesNothing) {
 }
 
 TEST_F(tbook_entry_screen, DeleteAsksForConfirmationAndCancelGoesBack) {
-  const int id = gui->tbook_make_record("100")->id;
+  const int id = gui->phonebook_component().tbook_make_record("100")->id;
   open(by_id(id));
   press("F_DELETE");
   EXPECT_EQ(gui->state_machine().state, gui_state::confirm);

@@ -19,7 +19,7 @@ using entry_it = list<tbook_entry>::iterator;
 class tbook_test : public gui_test {
  protected:
   entry_it add(const str& number, const str& context = str(), const str& name = str()) {
-    entry_it e = gui->tbook_make_record(number);
+    entry_it e = gui->phonebook_component().tbook_make_record(number);
     EXPECT_TRUE(e.valid());
     if (e.valid()) {
       e->context = context;
@@ -28,7 +28,7 @@ class tbook_test : public gui_test {
     return e;
   }
   entry_it find(const str& number, bool no_partial = false, const str* context = nullptr) {
-    return gui->tbook_find_by_number(number, no_partial, context);
+    return gui->phonebook_component().tbook_find_by_number(number, no_partial, context);
   }
   int id_of(entry_it e) { return e.valid() ? e->id : -1; }
   list<tbook_entry>& book() { return gui->phonebook_component().tbook_entries; }
@@ -76,13 +76,13 @@ TEST_F(tbook_test, LookupWithAContextKeepsToItsIdentity) {
 }
 
 TEST_F(tbook_test, FullBookRefusesAndGivesBackTheLowestFreeId) {
-  for (int i = 0; i < 200; ++i) ASSERT_TRUE(gui->tbook_make_record(str(1000 + i, 0)).valid());
-  EXPECT_FALSE(gui->tbook_make_record("9999").valid());
-  EXPECT_EQ(gui->tbook_free_id(), -1);
-  ASSERT_TRUE(gui->tbook_delete_by_id(17));
-  ASSERT_TRUE(gui->tbook_delete_by_id(42));
-  EXPECT_EQ(gui->tbook_make_record("9999")->id, 17);
-  EXPECT_FALSE(gui->tbook_delete_by_id(17 + 1000));
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(gui->phonebook_component().tbook_make_record(str(1000 + i, 0)).valid());
+  EXPECT_FALSE(gui->phonebook_component().tbook_make_record("9999").valid());
+  EXPECT_EQ(gui->phonebook_component().tbook_free_id(), -1);
+  ASSERT_TRUE(gui->phonebook_component().tbook_delete_by_id(17));
+  ASSERT_TRUE(gui->phonebook_component().tbook_delete_by_id(42));
+  EXPECT_EQ(gui->phonebook_component().tbook_make_record("9999")->id, 17);
+  EXPECT_FALSE(gui->phonebook_component().tbook_delete_by_id(17 + 1000));
 }
 
 TEST_F(tbook_test, AttributeWritesFollowTheirRules) {
@@ -92,13 +92,13 @@ TEST_F(tbook_test, AttributeWritesFollowTheirRules) {
   a->mod = 0;
   // Empty and duplicate numbers are refused, the entry keeps its number,
   // and the refused write still marks the entry changed.
-  EXPECT_EQ(gui->tbook_change_number(a, str(), 2), 0);
-  EXPECT_EQ(gui->tbook_change_number(a, "200", 2), 0);
+  EXPECT_EQ(gui->phonebook_component().tbook_change_number(a, str(), 2), 0);
+  EXPECT_EQ(gui->phonebook_component().tbook_change_number(a, "200", 2), 0);
   EXPECT_EQ(a->number, str("100"));
   EXPECT_EQ(a->mod, 1);
   b->context = "line2";
-  EXPECT_EQ(gui->tbook_change_number(a, "200", 2), 1);
-  EXPECT_EQ(gui->tbook_change_number(a, "anna@example.org", 2), 1);
+  EXPECT_EQ(gui->phonebook_component().tbook_change_number(a, "200", 2), 1);
+  EXPECT_EQ(gui->phonebook_component().tbook_change_number(a, "anna@example.org", 2), 1);
   EXPECT_EQ(a->number_type, str("sip"));
 
   struct {
@@ -113,7 +113,7 @@ TEST_F(tbook_test, AttributeWritesFollowTheirRules) {
       {9, "work", "vip", "work"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(gui->tbook_change_number(a, c.value, c.attribute), 1) << c.value;
+    EXPECT_EQ(gui->phonebook_component().tbook_change_number(a, c.value, c.attribute), 1) << c.value;
     EXPECT_EQ(a->type, str(c.type)) << c.value;
     EXPECT_EQ(a->group, str(c.group)) << c.value;
   }
@@ -127,33 +127,33 @@ TEST_F(tbook_test, AttributeWritesFollowTheirRules) {
                    {"1970", 0, 0, ""},           {"32.1.1970", 0, 0, "1970"},
                    {"1.13.1970", 0, 0, "1970"}};
   for (const auto& c : birthdays) {
-    gui->tbook_change_number(a, c.text, 10);
+    gui->phonebook_component().tbook_change_number(a, c.text, 10);
     EXPECT_EQ(a->birthday_day, c.day) << c.text;
     EXPECT_EQ(a->birthday_month, c.month) << c.text;
     EXPECT_EQ(a->birthday_year, str(c.year)) << c.text;
   }
-  EXPECT_EQ(gui->tbook_get_attribute(*a, 12, false), str());
+  EXPECT_EQ(gui->phonebook_component().tbook_get_attribute(*a, 12, false), str());
   // Day and month alone are range checked too.
-  EXPECT_EQ(gui->tbook_change_number(a, "31", 11), 1);
-  EXPECT_EQ(gui->tbook_change_number(a, "12", 12), 1);
-  EXPECT_EQ(gui->tbook_change_number(a, "32", 11), 0);
-  EXPECT_EQ(gui->tbook_change_number(a, "300", 12), 0);
+  EXPECT_EQ(gui->phonebook_component().tbook_change_number(a, "31", 11), 1);
+  EXPECT_EQ(gui->phonebook_component().tbook_change_number(a, "12", 12), 1);
+  EXPECT_EQ(gui->phonebook_component().tbook_change_number(a, "32", 11), 0);
+  EXPECT_EQ(gui->phonebook_component().tbook_change_number(a, "300", 12), 0);
   EXPECT_EQ(a->birthday_day, 31);
   EXPECT_EQ(a->birthday_month, 12);
-  EXPECT_EQ(gui->tbook_change_number(a, "x", 3), 0);
+  EXPECT_EQ(gui->phonebook_component().tbook_change_number(a, "x", 3), 0);
 }
 
 TEST_F(tbook_test, ANewNameReachesTheCallersContact) {
   entry_it bob = add("300@pbx.example.com", str(), "Bob");
   ContactId id = gui->phonebook_component().contact_id_for_number("sip:300@pbx.example.com", 1);
-  gui->store_remote_party("sip:300@pbx.example.com", "", id, false);
+  gui->phonebook_component().store_remote_party("sip:300@pbx.example.com", "", id, false);
   gui->apply_display_method("display_name");
-  gui->tbook_change_number(bob, "Rob", 6);
-  EXPECT_EQ(str::join(gui->contact_display_texts(id, true), str("|")), "Rob");
+  gui->phonebook_component().tbook_change_number(bob, "Rob", 6);
+  EXPECT_EQ(str::join(gui->phonebook_component().contact_display_texts(id, true), str("|")), "Rob");
   // A second change replaces the name the first one gave.
-  gui->tbook_change_number(bob, "Robert", 6);
-  gui->tbook_change_number(bob, "Smith", 7);
-  EXPECT_EQ(str::join(gui->contact_display_texts(id, true), str("|")), "Robert Smith");
+  gui->phonebook_component().tbook_change_number(bob, "Robert", 6);
+  gui->phonebook_component().tbook_change_number(bob, "Smith", 7);
+  EXPECT_EQ(str::join(gui->phonebook_component().contact_display_texts(id, true), str("|")), "Robert Smith");
 }
 
 TEST_F(tbook_test, TheCursorPassesThroughNoneAtEitherEnd) {
@@ -173,7 +173,7 @@ TEST_F(tbook_test, TheCursorPassesThroughNoneAtEitherEnd) {
 TEST_F(tbook_test, ContactTypeVipReachesEveryEntryOfTheNumber) {
   entry_it a = add("100", "line1");
   entry_it b = add("100", "line2");
-  gui->tbook_change_number(a, "vip", 4);
+  gui->phonebook_component().tbook_change_number(a, "vip", 4);
   EXPECT_EQ(b->type, str("vip"));
 }
 
@@ -183,45 +183,45 @@ TEST_F(tbook_test, MembersAndMasters) {
   anna->fav = 1;
   anna->birthday_day = 3;
   entry_it mobile = add("200", str());
-  gui->make_member(mobile, anna);
-  entry_it master = gui->get_master("100");
+  gui->phonebook_component().make_member(mobile, anna);
+  entry_it master = gui->phonebook_component().get_master("100");
   ASSERT_TRUE(master.valid());
-  EXPECT_EQ(gui->tbook_entry_kind(*master), 2);
+  EXPECT_EQ(gui->phonebook_component().tbook_entry_kind(*master), 2);
   EXPECT_EQ(master->name, str("Anna"));
   EXPECT_EQ(master->title, str("Dr"));
   EXPECT_EQ(master->fav, 1);
   // The first entry keeps its number and context and loses the person data.
-  EXPECT_EQ(gui->tbook_entry_kind(*anna), 3);
+  EXPECT_EQ(gui->phonebook_component().tbook_entry_kind(*anna), 3);
   EXPECT_EQ(anna->number, str("100"));
   EXPECT_EQ(anna->context, str("line1"));
   EXPECT_EQ(anna->name, str());
   EXPECT_EQ(anna->title, str());
   EXPECT_EQ(anna->fav, 0);
-  EXPECT_EQ(gui->tbook_entry_kind(*mobile), 3);
+  EXPECT_EQ(gui->phonebook_component().tbook_entry_kind(*mobile), 3);
   EXPECT_EQ(mobile->last_name, str("100"));
   // Members read the person data from their master.
-  EXPECT_EQ(gui->tbook_get_attribute(*mobile, 14, true), str("Dr"));
-  EXPECT_EQ(gui->tbook_get_attribute(*mobile, 14, false), str());
-  EXPECT_EQ(gui->tbook_get_attribute(*mobile, 20, true), str("true"));
+  EXPECT_EQ(gui->phonebook_component().tbook_get_attribute(*mobile, 14, true), str("Dr"));
+  EXPECT_EQ(gui->phonebook_component().tbook_get_attribute(*mobile, 14, false), str());
+  EXPECT_EQ(gui->phonebook_component().tbook_get_attribute(*mobile, 20, true), str("true"));
   const int count = book().count();
-  gui->make_member(mobile, master);
+  gui->phonebook_component().make_member(mobile, master);
   EXPECT_EQ(book().count(), count);
   // A member's person fields of its own and the master's number are refused.
-  EXPECT_EQ(gui->tbook_change_number(mobile, "1.1.1990", 10), 0);
-  EXPECT_EQ(gui->tbook_change_number(mobile, "Eve", 6), 0);
-  EXPECT_EQ(gui->tbook_change_number(master, "999", 2), 0);
+  EXPECT_EQ(gui->phonebook_component().tbook_change_number(mobile, "1.1.1990", 10), 0);
+  EXPECT_EQ(gui->phonebook_component().tbook_change_number(mobile, "Eve", 6), 0);
+  EXPECT_EQ(gui->phonebook_component().tbook_change_number(master, "999", 2), 0);
   EXPECT_EQ(master->number, str("100"));
   // Renumbering the member that carries the master's number moves the master.
-  EXPECT_EQ(gui->tbook_change_number(anna, "101", 2), 1);
+  EXPECT_EQ(gui->phonebook_component().tbook_change_number(anna, "101", 2), 1);
   EXPECT_EQ(master->number, str("101"));
   EXPECT_EQ(mobile->last_name, str("101"));
 
   // Removing one of two members merges the other into the master.
   const int master_id = master->id;
   gui->phonebook_component().tbook_remove_entry(mobile);
-  master = gui->tbook_find_by_id(master_id);
+  master = gui->phonebook_component().tbook_find_by_id(master_id);
   ASSERT_TRUE(master.valid());
-  EXPECT_EQ(gui->tbook_entry_kind(*master), 1);
+  EXPECT_EQ(gui->phonebook_component().tbook_entry_kind(*master), 1);
   EXPECT_EQ(master->number, str("101"));
   EXPECT_EQ(master->context, str("line1"));
   EXPECT_EQ(book().count(), 1);
@@ -231,11 +231,11 @@ TEST_F(tbook_test, RemovingAMasterTakesItsMembers) {
   entry_it a = add("100");
   entry_it b = add("200");
   entry_it c = add("300");
-  gui->make_member(b, a);
-  gui->make_member(c, gui->get_master("100"));
+  gui->phonebook_component().make_member(b, a);
+  gui->phonebook_component().make_member(c, gui->phonebook_component().get_master("100"));
   add("400");
   ASSERT_EQ(book().count(), 5);
-  entry_it master = gui->get_master("100");
+  entry_it master = gui->phonebook_component().get_master("100");
   gui->phonebook_component().tbook_remove_entry(master);
   ASSERT_EQ(book().count(), 1);
   EXPECT_EQ(book().front().number, str("400"));
@@ -244,7 +244,7 @@ TEST_F(tbook_test, RemovingAMasterTakesItsMembers) {
 TEST_F(tbook_test, StraighteningRepairsALoadedBook) {
   auto raw = [&](const char* number, const char* context, const char* first, const char* last) {
     tbook_entry e;
-    e.id = gui->tbook_free_id();
+    e.id = gui->phonebook_component().tbook_free_id();
     e.number = number;
     e.context = context;
     e.first_name = first;
@@ -261,12 +261,12 @@ TEST_F(tbook_test, StraighteningRepairsALoadedBook) {
   raw("400", "line3", "", "");
   raw("", "", "", "");
   raw("500", "", "Member_Alias", "");
-  gui->tbook_straiten();
-  entry_it master = gui->get_master("100");
+  gui->phonebook_component().tbook_straiten();
+  entry_it master = gui->phonebook_component().get_master("100");
   ASSERT_TRUE(master.valid());
   EXPECT_EQ(master->type, str("MASTER"));
-  EXPECT_EQ(gui->tbook_find_by_number("300", true)->context, str());
-  EXPECT_EQ(gui->tbook_find_by_number("301", true)->context, str("line12"));
+  EXPECT_EQ(gui->phonebook_component().tbook_find_by_number("300", true)->context, str());
+  EXPECT_EQ(gui->phonebook_component().tbook_find_by_number("301", true)->context, str("line12"));
   int fours = 0;
   for (const tbook_entry& e : book()) fours += e.number == str("400") ? 1 : 0;
   EXPECT_EQ(fours, 2);
@@ -276,22 +276,23 @@ TEST_F(tbook_test, StraighteningRepairsALoadedBook) {
 TEST_F(tbook_test, DisplayTexts) {
   entry_it e = add("100");
   e->number.clear();
-  EXPECT_EQ(gui->tbook_get_text(*e, 9, false), str("unknown"));
+  EXPECT_EQ(gui->phonebook_component().tbook_get_text(*e, 9, false), str("unknown"));
   e->number = "100";
-  EXPECT_EQ(gui->tbook_get_text(*e, 9, false), str("100"));
+  EXPECT_EQ(gui->phonebook_component().tbook_get_text(*e, 9, false), str("100"));
   e->first_name = "Anna";
   e->last_name = "Berg";
   e->name = "Ann";
-  EXPECT_EQ(gui->tbook_get_text(*e, 7, false), str("Ann; Anna Berg"));
+  EXPECT_EQ(gui->phonebook_component().tbook_get_text(*e, 7, false), str("Ann; Anna Berg"));
   e->context = "line2";
-  EXPECT_EQ(gui->tbook_get_text(*e, 5, false), str("100 <- ") + gui->tbook_get_text(*e, 4, false));
-  gui->tbook_change_number(e, "31.12.1970", 10);
+  EXPECT_EQ(gui->phonebook_component().tbook_get_text(*e, 5, false),
+            str("100 <- ") + gui->phonebook_component().tbook_get_text(*e, 4, false));
+  gui->phonebook_component().tbook_change_number(e, "31.12.1970", 10);
   set(sid::date_us_format, "on");
-  EXPECT_EQ(gui->tbook_get_text(*e, 14, false), str("12/31/1970"));
+  EXPECT_EQ(gui->phonebook_component().tbook_get_text(*e, 14, false), str("12/31/1970"));
   set(sid::date_us_format, "off");
-  EXPECT_EQ(gui->tbook_get_text(*e, 14, false), str("31.12.1970"));
+  EXPECT_EQ(gui->phonebook_component().tbook_get_text(*e, 14, false), str("31.12.1970"));
   e->fav = 1;
-  EXPECT_EQ(gui->tbook_get_text(*e, 25, false), str("* (is a favorite)"));
+  EXPECT_EQ(gui->phonebook_component().tbook_get_text(*e, 25, false), str("* (is a favorite)"));
 }
 
 // The book on flash: stored after a change, read back by a reload that a
@@ -318,10 +319,10 @@ class tbook_file_test : public phone_root {
 };
 
 TEST_F(tbook_file_test, ChangesReachTheFileAndComeBack) {
-  auto e = g().tbook_make_record("1234");
-  g().tbook_change_number(e, "A&B", 1);
-  g().tbook_change_number(e, "line2", 5);
-  g().tbook_changed();
+  auto e = g().phonebook_component().tbook_make_record("1234");
+  g().phonebook_component().tbook_change_number(e, "A&B", 1);
+  g().phonebook_component().tbook_change_number(e, "line2", 5);
+  g().phonebook_component().tbook_changed();
   run_store();
   str text = file_read("/qeltconfig/tbook.xml");
   EXPECT_TRUE(text.contains(str("<name>A&amp;B</name>\r\n"), true)) << text.c_str();
@@ -329,29 +330,29 @@ TEST_F(tbook_file_test, ChangesReachTheFileAndComeBack) {
 
   // A reload with nothing pending gives the same book.
   g().phonebook_component().tbook_entries.clear();
-  g().tbook_reload();
+  g().phonebook_component().tbook_reload();
   ASSERT_EQ(g().phonebook_component().tbook_entries.count(), 1);
   EXPECT_EQ(g().phonebook_component().tbook_entries.front().name, str("A&B"));
   EXPECT_EQ(g().phonebook_component().tbook_entries.front().context, str("line2"));
 
   // A change not yet stored is never lost to a reload.
   g().phonebook_component().tbook_entries.front().name = "Changed";
-  g().tbook_changed();
-  g().tbook_reload();
+  g().phonebook_component().tbook_changed();
+  g().phonebook_component().tbook_reload();
   EXPECT_EQ(g().phonebook_component().tbook_entries.front().name, str("Changed"));
 }
 
 TEST_F(tbook_file_test, ABookTooLargeForItsFileStaysMarkedChanged) {
-  auto small = g().tbook_make_record("1");
-  g().tbook_changed();
+  auto small = g().phonebook_component().tbook_make_record("1");
+  g().phonebook_component().tbook_changed();
   run_store();
   const str stored = file_read("/qeltconfig/tbook.xml");
   ASSERT_FALSE(stored.empty());
   EXPECT_EQ(the_phone->set.tbook_changed, 0);
   // 200 long notes are more than the file may hold.
   small->note = str(std::string(600, 'n').c_str());
-  for (int i = 0; i < 199; ++i) g().tbook_make_record(str(1000 + i, 0))->note = small->note;
-  g().tbook_changed();
+  for (int i = 0; i < 199; ++i) g().phonebook_component().tbook_make_record(str(1000 + i, 0))->note = small->note;
+  g().phonebook_component().tbook_changed();
   EXPECT_FALSE(the_phone->set.StoreToFlash());
   EXPECT_EQ(the_phone->set.tbook_changed, 1);
   EXPECT_EQ(file_read("/qeltconfig/tbook.xml"), stored);
@@ -377,12 +378,12 @@ std::vector<std::string> entry_lines(const list<tbook_entry>& book) {
 // without a copy every row after the damage is read.
 TEST_F(tbook_file_test, DamageAtTheStartOfTheFileLosesNoRow) {
   for (int i = 0; i < 20; ++i) {
-    auto e = g().tbook_make_record(str(2000 + i, 0));
+    auto e = g().phonebook_component().tbook_make_record(str(2000 + i, 0));
     e->name = str::format("Person %d", i);
     e->email = str::format("p%d@example.test", i);
     e->note = "note of a row long enough to make the file hold more than its start";
   }
-  g().tbook_changed();
+  g().phonebook_component().tbook_changed();
   run_store();
   const std::vector<std::string> before = entry_lines(g().phonebook_component().tbook_entries);
   const str stored = file_read("/qeltconfig/tbook.xml");
@@ -392,14 +393,14 @@ TEST_F(tbook_file_test, DamageAtTheStartOfTheFileLosesNoRow) {
   write_root_file("/qeltconfig/tbook.xml", damaged_text);
 
   g().phonebook_component().tbook_entries.clear();
-  g().tbook_reload();
+  g().phonebook_component().tbook_reload();
   EXPECT_EQ(entry_lines(g().phonebook_component().tbook_entries), before);
   EXPECT_EQ(file_read("/qeltconfig/tbook.xml.bad"), damaged_text);
-  g().tbook_make_record("3000")->name = "New";
-  g().tbook_changed();
+  g().phonebook_component().tbook_make_record("3000")->name = "New";
+  g().phonebook_component().tbook_changed();
   run_store();
   g().phonebook_component().tbook_entries.clear();
-  g().tbook_reload();
+  g().phonebook_component().tbook_reload();
   std::vector<std::string> after = entry_lines(g().phonebook_component().tbook_entries);
   ASSERT_EQ(after.size(), before.size() + 1);
   after.pop_back();
@@ -417,7 +418,7 @@ TEST_F(tbook_file_test, DamageAtTheStartOfTheFileLosesNoRow) {
   write_root_file("/qeltconfig/tbook.xml", damaged_text);
   std::remove((root_ + "/qeltconfig/tbook.xml.good").c_str());
   g().phonebook_component().tbook_entries.clear();
-  g().tbook_reload();
+  g().phonebook_component().tbook_reload();
   EXPECT_EQ(entry_lines(g().phonebook_component().tbook_entries), intact);
 }
 
@@ -426,17 +427,17 @@ TEST_F(tbook_file_test, PhotosNoEntryNamesAreRemoved) {
   write_root_file("/mnt/photo/qelt_photo_unknown.png", "png");
   write_root_file("/mnt/photo/anna.jpg", "jpg");
   write_root_file("/mnt/photo/stale.jpg", "jpg");
-  auto anna = g().tbook_make_record("100");
+  auto anna = g().phonebook_component().tbook_make_record("100");
   anna->photo_filename = "anna.jpg";
-  auto gone = g().tbook_make_record("200");
+  auto gone = g().phonebook_component().tbook_make_record("200");
   gone->photo_filename = "missing.jpg";
-  g().tbook_straiten();
+  g().phonebook_component().tbook_straiten();
   struct stat st {};
   EXPECT_EQ(stat((root_ + "/mnt/photo/qelt_photo_unknown.png").c_str(), &st), 0);
   EXPECT_EQ(stat((root_ + "/mnt/photo/anna.jpg").c_str(), &st), 0);
   EXPECT_NE(stat((root_ + "/mnt/photo/stale.jpg").c_str(), &st), 0);
   EXPECT_EQ(gone->photo_filename, str());
-  g().tbook_delete_all();
+  g().phonebook_component().tbook_delete_all();
   EXPECT_TRUE(g().phonebook_component().tbook_entries.empty());
   EXPECT_NE(stat((root_ + "/mnt/photo/anna.jpg").c_str(), &st), 0);
   EXPECT_EQ(stat((root_ + "/mnt/photo/qelt_photo_unknown.png").c_str(), &st), 0);

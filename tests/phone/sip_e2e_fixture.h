@@ -123,8 +123,8 @@ class sip_e2e : public phone_link {
     }
     gui_object& gui = the_phone->gui;
     const std::string uri = "sip:bob@127.0.0.1:" + std::to_string(callee_port);
-    gui_object::channel_iterator call = gui.calls_component().call_number(
-        str(("<" + uri + ">").c_str()), gui.usable_identity_address(), str(uri.c_str()), str());
+    gui_calls::channel_iterator call = gui.calls_component().call_number(
+        str(("<" + uri + ">").c_str()), gui.identities_component().usable_identity_address(), str(uri.c_str()), str());
     if (!call.valid()) {
       ADD_FAILURE() << "no call to the callee";
       return -1;

@@ -39,9 +39,9 @@ TEST_F(sip_e2e, CancelledCallCompletionUnsubscribes) {
   };
   ASSERT_TRUE(spin(watching, 10000)) << diagnostics();
 
-  gui.goto_state(gui_state::call_completion);
-  gui.OnKey(str("CANCEL"), true);
-  gui.OnKey(str("CANCEL"), false);
+  gui.state_machine().goto_state(gui_state::call_completion);
+  gui.keys_component().on_key(str("CANCEL"), true, false);
+  gui.keys_component().on_key(str("CANCEL"), false, false);
   EXPECT_TRUE(gui.calls_component().marks.cc_subscription_id.empty());
   auto ended = [&] { return subscribes().size() >= 2; };
   ASSERT_TRUE(spin(ended, 10000)) << diagnostics();

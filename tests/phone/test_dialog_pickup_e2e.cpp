@@ -45,15 +45,15 @@ class dialog_pickup_e2e : public sip_e2e {
     the_phone->sip.subscribe_dialog_state(str("3"), str(watched.c_str()), str(), 0, true);
     auto listed = [&] {
       list<str> items, values;
-      gui.build_dialog_list(items, values);
+      gui.call_features_component().build_dialog_list(items, values);
       return items.count() == 1;
     };
     ASSERT_TRUE(spin(listed, 10000)) << diagnostics();
-    gui.goto_state(gui_state::dialog);
+    gui.state_machine().goto_state(gui_state::dialog);
     ASSERT_TRUE(spin([&] { return gui.selection_list.size() == 1; }, 5000)) << diagnostics();
     EXPECT_EQ(text(gui.selection_list.items.front()), listed_text);
-    gui.OnKey(str("ENTER"), true);
-    gui.OnKey(str("ENTER"), false);
+    gui.keys_component().on_key(str("ENTER"), true, false);
+    gui.keys_component().on_key(str("ENTER"), false, false);
   }
   std::string last_invite() const {
     std::string invite;
@@ -114,7 +114,7 @@ TEST_F(dialog_pickup_e2e, PickupCodeIsDialledInFrontOfTheExtension) {
 
   gui_object& gui = the_phone->gui;
   auto talking = [&] {
-    gui_object::channel_iterator c = gui.find_channel(line_status::connected);
+    gui_object::channel_iterator c = gui.calls_component().find_channel(line_status::connected);
     if (!c.valid()) return false;
     connection* l = leg(std::to_string(c->id).c_str());
     return l != nullptr && l->dialog_state == dialog_phase::confirmed;
@@ -126,7 +126,7 @@ TEST_F(dialog_pickup_e2e, PickupCodeIsDialledInFrontOfTheExtension) {
       << invite;
   EXPECT_EQ(invite.find("Replaces:"), std::string::npos) << invite;
 
-  gui.find_channel(line_status::connected)->terminate(3);
+  gui.calls_component().find_channel(line_status::connected)->terminate(3);
   ASSERT_TRUE(spin([&] { return extension_.wait_exit(10); }, 15000)) << diagnostics();
   EXPECT_EQ(sipp_total(extension_.read("stdout"), "Successful call"), 2) << diagnostics();
 }

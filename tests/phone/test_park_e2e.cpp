@@ -26,7 +26,7 @@ class park_e2e : public sip_e2e {
 
 TEST_F(park_e2e, TalkingCallIsHeldAndReferredToTheOrbit) {
   talking_call_is_parked([](gui_object& gui, int id) {
-    gui.call_features_component().park_channel_to(gui.find_channel_by_id(id), str("700"));
+    gui.call_features_component().park_channel_to(gui.calls_component().find_channel_by_id(id), str("700"));
   });
 }
 
@@ -36,8 +36,8 @@ TEST_F(park_e2e, OrbitKeyParksTheTalkingCall) {
     // reports a ringing call to every watch, which would make the press a
     // pickup of the orbit. The call itself is on P1.
     gui.store()->set_array_value(aid::fkey, 1, str("orbit 700"), true);
-    gui.handle_fkey(str("P2"), true);
-    gui.handle_fkey(str("P2"), false);
+    gui.fkey_actions_component().handle_fkey(str("P2"), true);
+    gui.fkey_actions_component().handle_fkey(str("P2"), false);
   });
 }
 
@@ -66,11 +66,13 @@ void park_e2e::talking_call_is_parked(const std::function<void(gui_object&, int)
   // The parked call is over on the phone, and so are the park and its
   // park-key lock.
   auto over = [&] {
-    gui_object::channel_iterator c = gui.find_channel_by_id(id);
+    gui_object::channel_iterator c = gui.calls_component().find_channel_by_id(id);
     return (!c.valid() || c->call_state == line_status::closed) && gui.calls_component().marks.park_pending == 0;
   };
   EXPECT_TRUE(spin(over, 10000)) << gui_state_number(gui.state_machine().state) << " "
                                  << gui.calls_component().marks.park_pending << " "
-                                 << (gui.find_channel_by_id(id).valid() ? gui.find_channel_by_id(id)->call_state : -1);
+                                 << (gui.calls_component().find_channel_by_id(id).valid()
+                                         ? gui.calls_component().find_channel_by_id(id)->call_state
+                                         : -1);
   EXPECT_EQ(gui.keys_component().ignore_park_key, 0);
 }

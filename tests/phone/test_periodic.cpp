@@ -182,7 +182,7 @@ TEST_F(periodic_link, ReportsToLid) {
 TEST_F(periodic_link, SettingsTimersRunOnTheKeysAndScreens) {
   phone& ph = *the_phone;
   ph.set.set_value(sid::logon_wizard, "off", true);
-  ph.gui.goto_state(gui_state::idle);
+  ph.gui.state_machine().goto_state(gui_state::idle);
   settle();
   ASSERT_EQ(ph.gui.state_machine().state, gui_state::idle);
   ph.set.set_value(sid::auto_logoff_time, "1", true);

@@ -58,7 +58,7 @@ class web_push : public phone_link {
     return message;
   }
   gui_object::channel_iterator outgoing(int id, line_status::call_state_e s) {
-    gui_object::channel_iterator c = the_phone->gui.allocate_channel(id, false, -1, "", "", 1);
+    gui_object::channel_iterator c = the_phone->gui.calls_component().allocate_channel(id, false, -1, "", "", 1);
     c->remote = "\"Bob\" <sip:bob@pbx>";
     c->set_call_state(s);
     return c;
@@ -91,15 +91,15 @@ TEST_F(web_push, EachCallReportPushesItsView) {
   } cases[] = {
       {"incoming call",
        [&] {
-         gui.if_ring("41", 0, "\"<b>Eve</b>\" <sip:300@pbx>", "sip:100@pbx", "http://pics/eve.png", "0", str(), 0,
-                     str(), str(), 0, 0xffff, history, str(), str());
+         gui.calls_sip_.if_ring("41", 0, "\"<b>Eve</b>\" <sip:300@pbx>", "sip:100@pbx", "http://pics/eve.png", "0",
+                                str(), 0, str(), str(), 0, 0xffff, history, str(), str());
        },
        {"src=\"http://pics/eve.png\"", "<a href=\"index?accept=41\">", "&#62;Eve&#60;"}},
       {"far end rings",
        [&] { gui.calls_component().if_ringing("7", "LOCAL:180 Ringing", "http://pics/bob.png", 0); },
        {"src=\"http://pics/bob.png\"", "<a href=\"index?hangup="}},
       {"answered, the picture stays",
-       [&] { gui.if_connected("7", 0, 1); },
+       [&] { gui.calls_component().if_connected("7", 0, 1); },
        {"/bob.png\"></img>", "<a href=\"index?hangup=Bob\">Bob</a>"}},
       {"busy",
        [&] { gui.calls_component().if_busy("9", "Busy <Here>", "busy"); },
@@ -123,7 +123,7 @@ TEST_F(web_push, EachCallReportPushesItsView) {
 
   // Off: the open connection hears nothing more.
   the_phone->set.set_value(sid::with_flash, str("off"), true);
-  gui.if_connected("9", 0, 1);
+  gui.calls_component().if_connected("9", 0, 1);
   gui.calls_component().if_call_finished("9");
   EXPECT_EQ(next_push(300), "");
 }

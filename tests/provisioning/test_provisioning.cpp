@@ -135,7 +135,7 @@ TEST_F(provisioning_test, IdleKeysPostponeAPendingUpdate) {
   schedule_software_update(*gui);
   advance(100000);
   gui->goto_state(gui_state::idle);
-  gui->key_on_idle("SOMETHING");
+  gui->screens_component().key_on_idle("SOMETHING");
   // The full delay starts again with the key.
   advance(110000);
   EXPECT_TRUE(gui->links().provisioning.update_retry_timer.armed());
