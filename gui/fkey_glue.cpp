@@ -6,7 +6,7 @@
 #include "core/sip_text.h"
 #include "fkeys/replacement_plan.h"
 #include "gui/gui_minibrowser.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "gui/base/status_message_id.h"
 #include "gui/base/status_messages.h"
 #include "device/media_interface.h"

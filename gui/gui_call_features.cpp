@@ -5,7 +5,7 @@
 
 #include "gui/base/text_forms.h"
 #include "gui/call_features/dialog_texts.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 

@@ -3,7 +3,7 @@
 #include "core/sip_text.h"
 #include "gui/base/text_forms.h"
 #include "emergency/emergency_calls.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "settings/settings.h"
 
 gui_call_lists::gui_call_lists(gui_object& gui) : gui_(gui) {}

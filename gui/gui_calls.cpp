@@ -6,7 +6,7 @@
 #include "contacts/call_lists.h"
 #include "contacts/mwi.h"
 #include "core/log.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "device/media_interface.h"
 #include "sip/message/from_to_spec.h"
 #include "settings/settings.h"

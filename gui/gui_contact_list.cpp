@@ -3,7 +3,7 @@
 // ContactUtils until those components subscribe themselves.
 
 #include "gui/gui_minibrowser.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "gui/lists/contact_list_screens.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "gui/gui_dialing.h"
 
 #include "gui/display/fkey_enum.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 

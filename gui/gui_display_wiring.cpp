@@ -2,7 +2,7 @@
 
 #include "gui/gui_display_wiring.h"
 
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 
 gui_display_wiring::gui_display_wiring(gui_object& gui)
     : gui_(gui), registration_(gui.display_component().events, *this) {}

@@ -3,7 +3,7 @@
 
 #include "gui/gui_edit.h"
 
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 
 // ---- The event and the question -------------------------------------------
 

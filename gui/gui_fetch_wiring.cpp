@@ -2,7 +2,7 @@
 
 #include "gui/gui_fetch_wiring.h"
 
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "provisioning/provisioning.h"
 
 gui_fetch_wiring::gui_fetch_wiring(gui_object& gui) : gui_(gui), registration_(gui.fetch_component().events, *this) {}

@@ -4,7 +4,7 @@
 #include "gui/gui_identities_host.h"
 
 #include "csta/event_monitor.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"

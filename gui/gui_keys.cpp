@@ -7,7 +7,7 @@
 #include "device/media_interface.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_minibrowser.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "models/presence.h"
 #include "provisioning/provisioning.h"
 #include "settings/language.h"

@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "gui/keys/fkey_type_names.h"
 #include "gui/gui_minibrowser.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "provisioning/prov_utils.h"
 #include "provisioning/provisioning.h"
 #include "settings/language.h"

@@ -4,7 +4,7 @@
 // here are what the streams tell and gui_object's forwards.
 
 #include "gui/gui_minibrowser.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 
 // ---- What the streams tell ----------------------------------------------------------
 

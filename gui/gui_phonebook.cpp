@@ -4,7 +4,7 @@
 #include "gui/gui_phonebook.h"
 
 #include "fkeys/key_handler.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "models/presence.h"
 #include "sip/sip_interface.h"
 #include "gui/lists/contact_list_screens.h"

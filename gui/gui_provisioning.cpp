@@ -4,7 +4,7 @@
 
 #include "core/log.h"
 #include "device/media_interface.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "sip/sip_interface.h"
 
 void gui_object::open_wizard() { screens_.open_wizard(); }

@@ -3,7 +3,7 @@
 
 #include "gui/base/setting_reads.h"
 #include "gui/gui_minibrowser.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "settings/presence_lists.h"
 #include "sip/sip_interface.h"
 

@@ -2,6 +2,6 @@
 // the identities (gui/identities/settings_hooks.cpp). How remote parties
 // are shown is gui_screens' (gui/screens/party_display.cpp).
 
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 
 int gui_object::ignore_login_result(const void*, const void*, int value) { return value; }

@@ -1,7 +1,7 @@
 #include "gui/gui_sip_subscriber.h"
 
 #include "contacts/mwi.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 
 gui_sip_subscriber::gui_sip_subscriber(gui_object& gui, call_event_list& events)
     : gui_(gui), registration_(events, *this) {}

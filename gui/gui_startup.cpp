@@ -8,7 +8,7 @@
 #include "fkeys/key_handler.h"
 #include "gui/base/status_message_id.h"
 #include "gui/base/synth_modes.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "provisioning/provisioning.h"
 #include "settings/settings.h"
 

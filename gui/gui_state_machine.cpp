@@ -4,7 +4,7 @@
 #include "gui/gui_state_machine.h"
 
 #include "csta/event_monitor.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "settings/settings.h"
 
 // The watchers run in this order: the selection list's, the display's,

@@ -3,7 +3,7 @@
 #include "gui/key_glue.h"
 
 #include "csta/call_control.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "settings/settings.h"
 #include "gui/lists/call_list_screens.h"
 #include "gui/lists/contact_list_screens.h"

@@ -3,7 +3,7 @@
 #include "gui/screens_answers.h"
 
 #include "emergency/emergency_calls.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "provisioning/prov_utils.h"
 #include "provisioning/provisioning.h"
 

@@ -2,7 +2,7 @@
 
 #include "gui/web_command_steps.h"
 
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 
 void web_command_steps::channel_entry(int type, channel_iterator channel) {
   gui_.calls_component().add_channel_entry(type, channel);

@@ -3,7 +3,7 @@
 #include "contacts/contact.h"
 #include "contacts/contact_manager_registry.h"
 #include "gui/base/text_forms.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 
 namespace {
 

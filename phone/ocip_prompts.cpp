@@ -1,7 +1,7 @@
 // The OCI-P client's error messages and credential prompts, shown by the
 // GUI.
 
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "phone/lower_hosts.h"
 
 void phone_ocip_prompts::show_error(const str& text) { gui_.show_message(str("OCI-P"), text, 4000, 0); }

@@ -18,7 +18,7 @@
 #include "fkeys/key_handler.h"
 #include "fkeys/phone_state_conditions.h"
 #include "fkeys/replacement_plan.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "models/presence.h"
 #include "phone/call_control_phone_host.h"
 #include "phone/phone_gui_host.h"

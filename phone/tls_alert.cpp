@@ -1,6 +1,6 @@
 // The TLS engine's alert for a refused certificate, shown by the GUI.
 
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "phone/lower_hosts.h"
 #include "settings/language.h"
 

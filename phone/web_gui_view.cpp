@@ -1,7 +1,7 @@
 #include "phone/web_gui_view.h"
 
 #include "gui/base/text_forms.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "gui/lists/contact_list_screens.h"
 
 // ---- web_calls --------------------------------------------------------------

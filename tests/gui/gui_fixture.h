@@ -9,7 +9,7 @@
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
 #include "core/log.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "gui/base/status_messages.h"
 #include "gui_world.h"
 #include "phone/phone_fixture.h"

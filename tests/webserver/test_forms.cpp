@@ -5,7 +5,7 @@
 #include "core/encode.h"
 #include "core/files.h"
 #include "core/log.h"
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "web_fixture.h"
 
 

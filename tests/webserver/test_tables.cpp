@@ -1,6 +1,6 @@
 // The page tables: call-list rows, phone-book rows and the import preview.
 
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "gui/lists/call_list_screens.h"
 #include "web_fixture.h"
 

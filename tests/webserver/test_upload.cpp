@@ -1,7 +1,7 @@
 // Multipart uploads over real connections, and the phone-book import
 // readers.
 
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 #include "support/heap_growth.h"
 #include "web_fixture.h"
 

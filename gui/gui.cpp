@@ -1,7 +1,7 @@
 // The GUI object's construction, its setting accessors and the current
 // identity.
 
-#include "gui/gui_object.h"
+#include "gui/gui.h"
 
 #include "gui/gui_minibrowser.h"
 #include "gui/keys/led_names.h"
