@@ -24,7 +24,7 @@ call is printed beside it.
 usage: bench_calls [CALLS [REST_SECONDS]]   (defaults 1000 and 80)
 With BENCH_CALLS_ONLY_RATES=1 the sweep and the answered call are left out.
 Run from the build tree (build/bench/calls/bench_calls); lid and
-phoneapp are taken from that tree.
+phoneapp are taken from that tree, or from the tree BENCH_CALLS_TREE names.
 """
 import os
 import re
@@ -41,8 +41,11 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 from phone_e2e import (SIPP, children, free_port, in_own_network, press_key, registered_contact,  # noqa: E402
                        registered_phone, stop_process, wait, udp_port_taken)
 
-LID = os.path.join(BUILD, "lid", "lid")
-PHONEAPP = os.path.join(BUILD, "phone", "phoneapp")
+# BENCH_CALLS_TREE names another tree whose lid and phoneapp are measured
+# (an older build beside this one).
+TREE = os.environ.get("BENCH_CALLS_TREE") or BUILD
+LID = os.path.join(TREE, "lid", "lid")
+PHONEAPP = os.path.join(TREE, "phone", "phoneapp")
 BARESIP = "/usr/bin/baresip"
 SCENARIO = os.path.join(SOURCE, "bench", "calls", "ring_cancel_uac.xml")
 ANSWERED = os.path.join(SOURCE, "bench", "calls", "answered_uac.xml")
