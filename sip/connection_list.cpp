@@ -39,7 +39,7 @@ long time_value::ms_until(const time_value& later) const {
 
 int connection_peek_next_id() { return next_leg_id; }
 
-connection::connection(sip& stack) : stack_(&stack) {
+connection::connection(sip& stack) : rtp(&stack.media_ports), stack_(&stack) {
   id = next_leg_id++;
   select_outgoing_identity();
 }
@@ -249,7 +249,7 @@ void connection::choose_ice() {
   // its alternative) and the standard part of an alternative is taken.
   remote_ice = 1;
   if (ice_instance == nullptr) {
-    ice_owner = IceInstanceHandle::make(stack().sip_setting(sid::ice_diagnostics).to_int(0) > 0);
+    ice_owner = IceInstanceHandle::make(stack().sip_setting(sid::ice_diagnostics).to_int(0) > 0, &stack().media_ports);
     ice_instance = ice_owner.get();
   }
 }
@@ -286,7 +286,7 @@ void connection::setup_rtp_port() {
     if (tcp_only) rtcp_name = str();
     set_cac_data();
     if (ice_instance == nullptr) {
-      ice_owner = IceInstanceHandle::make(stack().sip_setting(sid::ice_diagnostics).to_int(0) > 0);
+      ice_owner = IceInstanceHandle::make(stack().sip_setting(sid::ice_diagnostics).to_int(0) > 0, &stack().media_ports);
       ice_instance = ice_owner.get();
     }
     ice_instance->Initialize(identity, tcp_only ? 1 : 0, rtp_name, rtp->stream_name, outgoing ? 1 : 0, 1,

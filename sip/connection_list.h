@@ -354,10 +354,10 @@ class connection {
   void send_on_pair(TransportAddressPair& pair, int component, const str& data);
   void note_check_progress();
   void activate_own_pair(TransportAddressPair& pair);
-  // A check or an answer on a media port, for the leg with that number
-  // when it runs its own ICE path (the ICE engine's own-path hook).
-  static void on_own_path_check(rtp_port& port, bool request, int leg_id, const str& pdu, const host_port& sender,
-                                bool rtp, bool log);
+  // A check or an answer on a media port, for the stack's leg with that
+  // number when it runs its own ICE path.
+  static void on_own_path_check(sip& stack, rtp_port& port, bool request, int leg_id, const str& pdu,
+                                const host_port& sender, bool rtp, bool log);
   // The peer's check and the answers to ours, from the media port.
   void on_own_binding_request(rtp_port& port, const str& pdu, const host_port& source, bool rtp, bool log);
   void on_own_binding_response(const str& pdu, const host_port& source, bool rtp, bool log);

@@ -123,10 +123,9 @@ void connection::on_own_binding_response(const str& pdu, const host_port& source
   note_check_progress();
 }
 
-void connection::on_own_path_check(rtp_port& port, bool request, int leg_id, const str& pdu,
+void connection::on_own_path_check(sip& stack, rtp_port& port, bool request, int leg_id, const str& pdu,
                                    const host_port& sender, bool rtp, bool log) {
-  sip* stack = core_stack();
-  connection* leg = stack != nullptr ? stack->connections.find_by_id(leg_id) : nullptr;
+  connection* leg = stack.connections.find_by_id(leg_id);
   if (leg == nullptr || !leg->ice || leg->remote_ice) return;
   if (request) leg->on_own_binding_request(port, pdu, sender, rtp, log);
   else leg->on_own_binding_response(pdu, sender, rtp, log);

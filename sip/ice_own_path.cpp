@@ -31,8 +31,6 @@ constexpr int kMaxRemoteCandidates = 32;
 
 void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
 int arg_int(void* arg) { return static_cast<int>(reinterpret_cast<intptr_t>(arg)); }
-// A pair's retransmission timer carries its key and component.
-void* key_component_arg(int key, int c) { return id_arg(key * 4 + c); }
 
 bool diagnostics_log(const sip& s) { return s.sip_setting_int(sid::ice_diagnostics, 0) > 0; }
 
@@ -79,13 +77,16 @@ void on_check_timer(void* stack, void* leg_id) {
   if (connection* leg = static_cast<sip*>(stack)->connections.find_by_id(arg_int(leg_id))) leg->check_connectivity();
 }
 
-// Both arguments name the check, so the stack is the media hooks' one.
-void on_retransmit(void* leg_id, void* key_component) {
-  sip* stack = core_stack();
-  if (stack == nullptr) return;
-  connection* leg = stack->connections.find_by_id(arg_int(leg_id));
-  const int packed = arg_int(key_component);
-  if (leg != nullptr) leg->retransmit_check(packed / 4, packed % 4);
+// The check is the one of the pair whose timer fires (a copied leg's
+// pairs have timers of their own).
+void on_retransmit(void* stack, void*) {
+  for (connection& leg : static_cast<sip*>(stack)->connections)
+    for (TransportAddressPair& pair : leg.candidate_pairs) {
+      const int c = pair.retransmit1.firing() ? 1 : pair.retransmit2.firing() ? 2 : 0;
+      if (c == 0) continue;
+      leg.retransmit_check(pair.key, c);
+      return;
+    }
 }
 
 }  // namespace
@@ -241,7 +242,7 @@ void connection::send_check(TransportAddressPair& pair, int c) {
             hex_encode(m.transaction_id).c_str(), c == 1 ? "RTP" : "RTCP", pair.key,
             ip_port_to_text(c == 1 ? pair.destination1 : pair.destination2).c_str());
   timeout::start(c == 1 ? pair.retransmit1 : pair.retransmit2, __FILE__, __LINE__, __func__, kFirstRtoMs,
-                 on_retransmit, 0, id_arg(id), key_component_arg(pair.key, c));
+                 on_retransmit, 0, stack_, nullptr);
   send_on_pair(pair, c, request);
 }
 
@@ -259,7 +260,7 @@ void connection::retransmit_check(int key, int c) {
     return;
   }
   timeout::start(c == 1 ? pair->retransmit1 : pair->retransmit2, __FILE__, __LINE__, __func__, wait, on_retransmit,
-                 0, id_arg(id), key_component_arg(key, c));
+                 0, stack_, nullptr);
   send_on_pair(*pair, c, c == 1 ? pair->request1 : pair->request2);
 }
 

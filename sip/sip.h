@@ -27,6 +27,7 @@
 #include "sip/registrar.h"
 #include "sip/sip_core.h"
 #include "sip/sip_records.h"
+#include "sip/stack_ports.h"
 #include "sip/subscription.h"
 
 class dns_resolver;
@@ -67,6 +68,8 @@ class sip {
   bool flood_tracing = true;
   list<presence_activity> activities;
   list<::presence_role> roles;
+  // What the legs' media ports and ICE instances ask of the stack.
+  stack_ports media_ports{*this};
   connection_list connections{*this};
   // Set while plug-and-play provisioning is still to run.
   int pnp_pending = 1;
@@ -226,7 +229,6 @@ class sip {
   void subscribe_message_summary(int identity, const str& name, const str& uri);
   void send_subscribe_pnp();
   // ---- Call legs, dispatch and basic calls ---------------------------------
-  core_stack_registration core_registration{this};
   int reboot_pending = 0;
   // Decremented before each use: -1, -2, ... name incoming calls.
   int incoming_call_id_counter = 0;
@@ -422,7 +424,6 @@ class sip {
   str process_history_info(connection& leg, int& redirection, list<str>& entries);
 
   // Media ports of the legs.
-  static void rtp_allocated(int leg_id);
   void on_rtp_allocated(int leg_id);
   // The first leg (from the head) with a media port of that tunnel name,
   // TCP connection name or request CSeq, and that port.

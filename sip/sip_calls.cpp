@@ -335,10 +335,6 @@ void sip::gui_show_message(const str& title, const str& text, int timeout_ms) {
 
 // --- media ports --------------------------------------------------------------------
 
-void sip::rtp_allocated(int leg_id) {
-  if (core_stack() != nullptr) core_stack()->on_rtp_allocated(leg_id);
-}
-
 void sip::on_rtp_allocated(int leg_id) {
   connection* leg = connections.find_by_id(leg_id);
   if (leg == nullptr) {

@@ -30,8 +30,6 @@ const char kFullAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 const char kTagAlphabet[] = "0123456789abcdefghijklmnopqrstuvxwyz";
 const char kIntercomAlert[] = "http://intercom.invalid/auto-answer";
 
-sip* registered_stack = nullptr;
-
 // count characters of the alphabet's first n, drawn without modulo bias.
 str random_chars(int count, const char* alphabet, int n) {
   str out;
@@ -50,17 +48,6 @@ str random_chars(int count, const char* alphabet, int n) {
 bool valid_identity(int identity) { return identity >= 0 && identity < 12; }
 
 }  // namespace
-
-sip* core_stack() { return registered_stack; }
-
-core_stack_registration::core_stack_registration(sip* stack) : owner(stack) {
-  registered_stack = stack;
-  rtp_port::set_allocated_handler(sip::rtp_allocated);
-}
-
-core_stack_registration::~core_stack_registration() {
-  if (registered_stack == owner) registered_stack = nullptr;
-}
 
 // --- generators -----------------------------------------------------------------
 

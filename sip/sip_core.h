@@ -34,19 +34,6 @@ class received_memory : public arrival_table<received_packet> {
   static str key_of(const sip_message& message);
 };
 
-// The stack object of the process; set while one exists. Only the hooks
-// of the media ports and the ICE engine (process-wide tables that call
-// back without a context) and the retransmission timer of an own ICE
-// check (both of whose arguments name the check) use it: everything else
-// is handed its stack.
-sip* core_stack();
-struct core_stack_registration {
-  explicit core_stack_registration(sip* stack);
-  ~core_stack_registration();
-  core_stack_registration(const core_stack_registration&) = delete;
-  core_stack_registration& operator=(const core_stack_registration&) = delete;
-  sip* owner;
-};
 
 // Fixed texts of the stack.
 extern const str kAllowHeader, kAllowValue, kAllowEventsHeader, kAllowEventsValue;

@@ -85,7 +85,7 @@ bool sip::process_hold(const str& call_id, const str& moh_uri, int is_private) {
     leg->resume_pending = 0;
     leg->set_hold_state(0);
     leg->apply_hold_state();
-    media_hold_stream(leg->rtp->stream_name, 1);
+    media_hold_stream(leg->rtp.owner(), leg->rtp->stream_name, 1);
     start_moh_call(call_id, normalised);
   } else if (!send_hold_reinvite(call_id)) {
     if (connection* again = connections.find_by_call_id(call_id)) again->held_private = 0;

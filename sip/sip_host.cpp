@@ -1,14 +1,12 @@
-// The quiet stand-in for a stack made on its own, and the host of the
-// process's stack.
+// The quiet stand-in for a stack made on its own, and what the stack's
+// media ports ask of it.
 
 #include "sip/sip_host.h"
 
 #include "settings/setting_ids.h"
 #include "sip/base/sip_config.h"
 #include "sip/base/sip_tools.h"
-#include "sip/ice/ice_engine.h"
 #include "sip/sip.h"
-#include "sip/sip_core.h"
 
 namespace {
 
@@ -42,38 +40,23 @@ sip_host& quiet_sip_host() {
   return host;
 }
 
-sip_host& current_sip_host() {
-  sip* stack = core_stack();
-  return stack != nullptr ? stack->host() : quiet_sip_host();
+MediaInterface* stack_ports::port_media() { return stack_.media(); }
+
+media_port_host& stack_ports::port_host() { return stack_.host(); }
+
+str stack_ports::port_local_ip() { return stack_.sip_setting(sid::ip_adr); }
+
+void stack_ports::port_allocated(int leg_id) { stack_.on_rtp_allocated(leg_id); }
+
+void stack_ports::own_path_check(rtp_port& port, bool request, int leg_id, const str& pdu, const host_port& sender,
+                                 bool rtp, bool log) {
+  connection::on_own_path_check(stack_, port, request, leg_id, pdu, sender, rtp, log);
 }
 
-MediaInterface* current_sip_media() {
-  sip* stack = core_stack();
-  return stack != nullptr ? stack->media() : nullptr;
+void stack_ports::ice_checks(int leg_id, bool start) {
+  if (start) stack_.OnIceStart(leg_id);
+  else stack_.on_ice_finished(leg_id);
 }
-
-namespace {
-
-void report_ice_to_stack(int leg_id, bool start) {
-  sip* s = core_stack();
-  if (s == nullptr) return;
-  if (start) s->OnIceStart(leg_id);
-  else s->on_ice_finished(leg_id);
-}
-
-media_port_host* media_host_of_stack() { return &current_sip_host(); }
-
-// The media ports and ICE code below the stack tell the process's stack
-// (linked with every stack made).
-[[maybe_unused]] const bool media_hooks_set = [] {
-  IceInstance::report_hook = &report_ice_to_stack;
-  IceEngine::own_path_check_hook = &connection::on_own_path_check;
-  rtp_port::set_host_source(&media_host_of_stack);
-  rtp_port::set_media_source(&current_sip_media);
-  return true;
-}();
-
-}  // namespace
 
 sip::sip(settings* store, MediaInterface* media)
     : host_(quiet_sip_host()), config_(store), media_(media), events_(own_events_), queries_(quiet_queries_) {}

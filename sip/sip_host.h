@@ -76,9 +76,3 @@ class sip_host : public sip_lpcp_port, public media_port_host {
 // The stand-in of a stack on its own: sends nothing, answers CSeq "1" for
 // the transport and 0 for media, the TOS settings, and no location or time.
 sip_host& quiet_sip_host();
-// The host of the process's stack (sip/sip_core.h core_stack); the quiet
-// stand-in while there is none.
-sip_host& current_sip_host();
-// The media interface the process's stack was handed; null while there is
-// no stack or it has none.
-MediaInterface* current_sip_media();

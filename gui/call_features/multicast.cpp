@@ -25,7 +25,7 @@ int port_setting(gui_settings_view& settings, sid::setting_name id, unsigned fal
 
 void gui_call_features::start_multicast(const str& name, const str& address) {
   log_printf(LOG_INFO, LOG_MOD_GUI, "Start multicast %s\n", name.c_str());
-  rtp_port port;
+  rtp_port port(&services_.sip.media_ports);
   port.set_codecs(services_.settings.setting(sid::rtp_codec_type),
                   services_.settings.setting(sid::rtp_codec_size).to_int(20));
   port.set_transport_mode(kTransportUdp);

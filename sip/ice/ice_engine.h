@@ -248,15 +248,13 @@ class IceInstance : public IceCandidateList {
   int tcp_relay_seen_ = 0;
   str tie_breaker_;
   list<IcePeer> peers_;
+  rtp_port_owner* owner_ = nullptr;
 
-  // How the peers report to the SIP stack: start of checks and a result
-  // for the leg id. The stack's code sets it; tests replace it; without
-  // one nothing is told.
-  using report_fn = void (*)(int leg_id, bool start);
-  static report_fn report_hook;
-
-  // With diagnostics the instance logs its steps.
-  explicit IceInstance(bool diagnostics = false);
+  // With diagnostics the instance logs its steps. Its peers report the
+  // start of their checks and each result to the owner (without one
+  // nothing is told).
+  explicit IceInstance(bool diagnostics = false, rtp_port_owner* owner = nullptr);
+  rtp_port_owner* owner() const { return owner_; }
   ~IceInstance();
   IceInstance(const IceInstance&) = delete;
   IceInstance& operator=(const IceInstance&) = delete;
@@ -312,9 +310,9 @@ class IceInstanceHandle {
   }
   ~IceInstanceHandle() { release(); }
   // A new instance with fresh credentials.
-  static IceInstanceHandle make(bool diagnostics) {
+  static IceInstanceHandle make(bool diagnostics, rtp_port_owner* owner = nullptr) {
     IceInstanceHandle h;
-    h.p_ = new IceInstance(diagnostics);
+    h.p_ = new IceInstance(diagnostics, owner);
     return h;
   }
   IceInstance* get() const { return p_; }
@@ -353,11 +351,8 @@ class IceEngine {
   // mapped address is kept. False when the PDU answers no such request.
   static bool HandlePortBindingResponse(rtp_port& port, const str& pdu, const host_port& sender, bool log);
   // A Binding Request (or the answer to one) on a port of a leg that runs
-  // its own ICE path goes to the leg, through the hook the SIP stack sets;
-  // without one it is dropped.
-  using own_path_check_fn = void (*)(rtp_port& port, bool request, int leg_id, const str& pdu,
-                                     const host_port& sender, bool rtp, bool log);
-  static own_path_check_fn own_path_check_hook;
+  // its own ICE path goes to the leg, through the port's owner; without
+  // one it is dropped.
   // What OnPortStunMessage leaves to the relay code.
   static void OnPortRelayMessage(rtp_port& port, port_stun_message kind, int leg_id, const str& pdu,
                                  const host_port& sender, bool rtp, bool log);

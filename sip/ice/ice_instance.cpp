@@ -47,15 +47,15 @@ const str& reason_of(int code) {
 
 }  // namespace
 
-IceInstance::report_fn IceInstance::report_hook = nullptr;
-
-IceInstance::IceInstance(bool diagnostics) : tie_breaker_(random_alnum(8)) { diagnostics_ = diagnostics ? 1 : 0; }
+IceInstance::IceInstance(bool diagnostics, rtp_port_owner* owner) : tie_breaker_(random_alnum(8)), owner_(owner) {
+  diagnostics_ = diagnostics ? 1 : 0;
+}
 
 IceInstance::~IceInstance() {
   peers_.clear();
   for (rtp_port& port : ports_)
     if (port->receive || port->send) port.close();
-  if (!stream_name_.empty()) media_hold_stream(stream_name_, 0);
+  if (!stream_name_.empty()) media_hold_stream(owner_, stream_name_, 0);
 }
 
 void IceInstance::Initialize(int line, int tcp_only, const str& port_name, const str& stream_name, int controlling,

@@ -27,6 +27,10 @@ bool redundant(const IceCandidatePair& a, const IceCandidatePair& b) {
 
 int swapped_tcp_type(int t) { return t == 1 ? 2 : t == 2 ? 1 : t; }
 
+void tell_checks(const IceInstance* instance, int leg_id, bool start) {
+  if (instance != nullptr && instance->owner() != nullptr) instance->owner()->ice_checks(leg_id, start);
+}
+
 const char* const kInsertLine =
     "IcePeer::InsertIntoCheckList(tag=%s): %s key %d with locaddr=%s, rem addr=%s, cid=%d, type=%d, trans=%d, "
     "port id=%s\n";
@@ -287,12 +291,12 @@ str IcePeer::CheckListText() const {
 // --- checks -----------------------------------------------------------------
 
 void IcePeer::report() {
-  if (IceInstance::report_hook != nullptr) IceInstance::report_hook(connection_id_, false);
+  tell_checks(owner_, connection_id_, false);
 }
 
 void IcePeer::StartConnectivityCheck(int connection_id, bool nominate) {
   ICE_DIAG(5, "IcePeer::StartConnectivityCheck(tag=%s)\n", tag.c_str());
-  if (IceInstance::report_hook != nullptr) IceInstance::report_hook(connection_id, true);
+  tell_checks(owner_, connection_id, true);
   timeout::start(check_timer_, kFile, __LINE__, "void IcePeer::StartConnectivityCheck(int, bool)", kCheckPhaseMs,
                  &IcePeer::OnConnectivityCheckTimeout, 0, this, nullptr);
   connection_id_ = connection_id;

@@ -173,14 +173,12 @@ bool IceEngine::HandlePortBindingResponse(rtp_port& port, const str& pdu, const 
   return false;
 }
 
-IceEngine::own_path_check_fn IceEngine::own_path_check_hook = nullptr;
-
 void IceEngine::OnPortStunMessage(rtp_port& port, port_stun_message kind, int leg_id, const str& pdu,
                                   const host_port& sender, bool rtp, bool log) {
   if (kind == port_stun_message::binding_response && HandlePortBindingResponse(port, pdu, sender, log)) return;
   if (kind == port_stun_message::binding_request || kind == port_stun_message::binding_response) {
-    if (own_path_check_hook != nullptr)
-      own_path_check_hook(port, kind == port_stun_message::binding_request, leg_id, pdu, sender, rtp, log);
+    if (port.owner() != nullptr)
+      port.owner()->own_path_check(port, kind == port_stun_message::binding_request, leg_id, pdu, sender, rtp, log);
     return;
   }
   OnPortRelayMessage(port, kind, leg_id, pdu, sender, rtp, log);

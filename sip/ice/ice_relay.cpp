@@ -176,7 +176,7 @@ str IceEngine::AddTcpConnection(IceInstance& in, const host_port& destination, c
     if (p.get_transport_mode() == kTransportTcp && p->remote_tcp_address.equals(remote)) return p->rtp_name;
   rtp_port* relay = in.FindPort(in.relay_port_name_);
   if (relay == nullptr) return str();
-  rtp_port port(in.stream_name_);
+  rtp_port port(relay->owner(), in.stream_name_);
   const str name = in.port_name_ + suffix;
   SIP_LOG(6, "connection::add_tcp_connection adding %s\n", name.c_str());
   port.set_setup_role(kSetupActive);

@@ -7,8 +7,6 @@
 #include "core/log.h"
 #include "core/random.h"
 #include "device/media_interface.h"
-#include "settings/settings.h"
-#include "sip/base/sip_config.h"
 #include "sip/ice/ice_engine.h"
 #include "sip/sdp/sdp.h"
 
@@ -21,8 +19,6 @@ constexpr int kSrtpKeyBytes = 30;
 // a peer that sends more is broken or hostile and its buffer is dropped.
 constexpr int kMaxTcpBuffer = 4 * 65537;
 
-rtp_port::allocated_handler allocated_fn = nullptr;
-rtp_port::host_source host_source_fn = nullptr;
 int generated_names = 0;
 // Ports of no call leg (leg id below 0), whose allocation replies no leg
 // claims.
@@ -34,26 +30,19 @@ const str& protocol_of(const rtp_port_data& d) {
   return d.transport_mode == kTransportTcp || d.transport_mode == kTransportTls ? kTcpProtocol : kUdpProtocol;
 }
 
-media_port_host* media_host() { return host_source_fn != nullptr ? host_source_fn() : nullptr; }
+// The owner's media, or none.
+MediaInterface* port_media(const rtp_port_data& d) { return d.owner != nullptr ? d.owner->port_media() : nullptr; }
 
-rtp_port::media_source media_source_fn = nullptr;
+str codec_tos_text(const rtp_port_data& d) { return d.owner != nullptr ? d.owner->port_host().codec_tos() : str(); }
 
-// The running program's media, or none.
-MediaInterface* port_media() { return media_source_fn != nullptr ? media_source_fn() : nullptr; }
+int take_cseq(const rtp_port_data& d) { return d.owner != nullptr ? d.owner->port_host().next_media_cseq() : 0; }
 
-str codec_tos_text() {
-  media_port_host* host = media_host();
-  return host != nullptr ? host->codec_tos() : str();
+host_port local_address(const rtp_port_data& d, int port) {
+  return host_port(ip_from_text(d.owner != nullptr ? d.owner->port_local_ip() : str()), port);
 }
 
-int take_cseq() {
-  media_port_host* host = media_host();
-  return host != nullptr ? host->next_media_cseq() : 0;
-}
-
-host_port local_address(int port) {
-  str ip = sip_setting(sid::ip_adr);
-  return host_port(ip_from_text(ip), port);
+void report_allocated(const rtp_port_data& d) {
+  if (d.owner != nullptr) d.owner->port_allocated(d.leg_id);
 }
 
 bool valid_port(int port) { return port > 0 && port <= 65535; }
@@ -69,7 +58,8 @@ str framed(const str& wrapper_id, const str& data) {
 
 }  // namespace
 
-rtp_port::rtp_port(const str& stream_name) : d_(new rtp_port_data) {
+rtp_port::rtp_port(rtp_port_owner* owner, const str& stream_name) : d_(new rtp_port_data) {
+  d_->owner = owner;
   d_->stream_name = !stream_name.empty() ? stream_name : str::format("RS%d", ++generated_names);
   d_->ssrc = random_bytes(4);
 }
@@ -97,15 +87,6 @@ void rtp_port::release() {
   close();
   delete d_;
   d_ = nullptr;
-}
-
-void rtp_port::set_allocated_handler(allocated_handler fn) { allocated_fn = fn; }
-
-void rtp_port::set_host_source(host_source fn) { host_source_fn = fn; }
-rtp_port::media_source rtp_port::set_media_source(media_source fn) {
-  const media_source before = media_source_fn;
-  media_source_fn = fn;
-  return before;
 }
 
 bool rtp_port::take_unbound_reply(const str& cseq, const str& local_ports) {
@@ -156,30 +137,30 @@ void rtp_port::set_port(const str& rtp_name, const str& rtcp_name, int first_por
   for (const auto& e : d_->formats)
     if (e.value.kbps > codec_kbps) codec_kbps = e.value.kbps;
   d_->bandwidth_kbps = codec_kbps + (d_->ptime > 0 ? 40 * 8 / d_->ptime : 16);
-  d_->udp_cseq = take_cseq();
+  d_->udp_cseq = take_cseq(*d_);
   if (leg_id < 0 && !unbound_ports.contains(d_)) unbound_ports.push_back(d_);
   log_printf(LOG_INFO, LOG_MOD_SIP, "RTP: set_port - ports: %u %u, con %d\n", static_cast<unsigned>(first_port),
              static_cast<unsigned>(last_port), leg_id);
-  if (MediaInterface* media = port_media())
+  if (MediaInterface* media = port_media(*d_))
     media->RtpSetup(protocol_of(*d_), str(d_->udp_cseq, 0), static_cast<uint16_t>(first_port),
-                    static_cast<uint16_t>(last_port), rtp_name, codec_tos_text(), rtcp_name);
+                    static_cast<uint16_t>(last_port), rtp_name, codec_tos_text(*d_), rtcp_name);
 }
 
 void rtp_port::setup_tcp_port(const str& name, int rtp_port_number, int rtcp_port_number, int connection_number,
                               const list<str>& addresses, const str&, const str&) {
-  MediaInterface* media = port_media();
+  MediaInterface* media = port_media(*d_);
   d_->name = name;
   d_->rtp_name = name;
   d_->connection_number = connection_number;
   d_->tcp_rtp_port = rtp_port_number;
   d_->tcp_rtcp_port = rtcp_port_number;
   d_->transport_mode = kTransportTcp;
-  d_->tcp_cseq = take_cseq();
+  d_->tcp_cseq = take_cseq(*d_);
   if (d_->setup_role == kSetupActive && !addresses.empty()) {
     d_->rtp_tcp_name = name;
     d_->remote_tcp_address = addresses.front();
     d_->tcp_state = kTcpConnecting;
-    if (media != nullptr) media->TcpSetup(str(d_->tcp_cseq, 0), name, d_->remote_tcp_address, codec_tos_text());
+    if (media != nullptr) media->TcpSetup(str(d_->tcp_cseq, 0), name, d_->remote_tcp_address, codec_tos_text(*d_));
     return;
   }
   if (!valid_port(rtp_port_number)) {
@@ -191,7 +172,7 @@ void rtp_port::setup_tcp_port(const str& name, int rtp_port_number, int rtcp_por
   int rtcp = valid_port(rtcp_port_number) ? rtcp_port_number : rtp_port_number;
   if (media != nullptr)
     media->RtpSetup("TCP", str(d_->tcp_cseq, 0), static_cast<uint16_t>(rtp_port_number), static_cast<uint16_t>(rtcp),
-                    name, codec_tos_text(), d_->rtcp_name);
+                    name, codec_tos_text(*d_), d_->rtcp_name);
 }
 
 void rtp_port::set_local_rtp_port(int port) {
@@ -204,13 +185,13 @@ void rtp_port::set_local_rtp_port(int port) {
   d_->rtp_received = true;
   if ((!d_->stun_server.empty() || d_->ice) && !IceEngine::AllocatePortAddresses(*this)) d_->stun_done = true;
   bool failed = false;
-  if (allocation_complete(failed) && allocated_fn != nullptr) allocated_fn(d_->leg_id);
+  if (allocation_complete(failed)) report_allocated(*d_);
 }
 
 void rtp_port::set_stun_done() {
   d_->stun_done = true;
   bool failed = false;
-  if (allocation_complete(failed) && allocated_fn != nullptr) allocated_fn(d_->leg_id);
+  if (allocation_complete(failed)) report_allocated(*d_);
 }
 
 void rtp_port::set_local_rtcp_port(int port) { d_->local_rtcp_port = port >= 0 && port <= 65535 ? port : 0; }
@@ -225,9 +206,9 @@ str rtp_port::get_public_address() const {
   return ip_port_to_text(host_port(d_->mapped_rtp.address, d_->mapped_rtp.port));
 }
 
-host_port rtp_port::local_rtp_address() const { return local_address(d_->local_rtp_port); }
+host_port rtp_port::local_rtp_address() const { return local_address(*d_, d_->local_rtp_port); }
 
-host_port rtp_port::local_rtcp_address() const { return local_address(d_->local_rtcp_port); }
+host_port rtp_port::local_rtcp_address() const { return local_address(*d_, d_->local_rtcp_port); }
 
 void rtp_port::rename(const str& name) {
   if (d_->transport_mode != kTransportTcp) return;
@@ -294,7 +275,7 @@ void rtp_port::set_srtp_keys(bool client, const str& rx_key, const str& tx_key, 
 }
 
 void rtp_port::set_symmetric_rtp(bool on) {
-  MediaInterface* media = port_media();
+  MediaInterface* media = port_media(*d_);
   d_->symmetric = on;
   if (d_->rtp_received && media != nullptr) media->SetSymmetricRtp(d_->rtp_name, on);
 }
@@ -348,7 +329,7 @@ void rtp_port::update_stream() {
 }
 
 void rtp_port::send_stream() {
-  MediaInterface* media = port_media();
+  MediaInterface* media = port_media(*d_);
   d_->changed = false;
   if (media == nullptr) return;
   stream_description s;
@@ -386,18 +367,18 @@ void rtp_port::send_stream() {
   if (d_->codec_set) s.payload_type = d_->codec;
   else if (!d_->formats.empty()) s.payload_type = d_->formats.begin()->value.negotiated_pt;
   s.g726_rfc3551 = d_->g726_rfc3551;
-  s.tos = codec_tos_text();
+  s.tos = codec_tos_text(*d_);
   s.initial_keep_alives = d_->initial_keep_alives;
-  s.cseq = str(take_cseq(), 0);
+  s.cseq = str(take_cseq(*d_), 0);
   s.relay = d_->relay;
   if (log_get_level() >= 10) (void)rtpmap_packet(d_->formats);
   if (media->SetupStream(s)) d_->stream_described = true;
 }
 
 int rtp_port::get_stats(const str& vq_report_index, const str& report_block) {
-  MediaInterface* media = port_media();
+  MediaInterface* media = port_media(*d_);
   if (!d_->stream_described || media == nullptr) return 0;
-  int cseq = take_cseq();
+  int cseq = take_cseq(*d_);
   d_->stats_cseq = cseq;
   media->GetCallStats(protocol_of(*d_), str(cseq, 0), d_->rtp_name, d_->stream, vq_report_index, report_block);
   return cseq != 0 ? cseq : 1;
@@ -418,7 +399,7 @@ void rtp_port::FilterCodecsByBandwidth(str& out, bool with_events) const {
 }
 
 void rtp_port::close() {
-  MediaInterface* media = port_media();
+  MediaInterface* media = port_media(*d_);
   if (media == nullptr) return;
   str protocol = protocol_of(*d_);
   if (d_->stream_described) {
@@ -468,7 +449,7 @@ str rtp_port::take_tcp_packet(bool rtp) {
 }
 
 void rtp_port::on_rtp_tcp_accept(const str& name, const str& remote) {
-  MediaInterface* media = port_media();
+  MediaInterface* media = port_media(*d_);
   if (d_->tcp_state == kTcpConnected && !d_->rtp_tcp_name.empty()) {
     if (media != nullptr) media->CloseTunnel("TCP", name);
     return;
@@ -480,7 +461,7 @@ void rtp_port::on_rtp_tcp_accept(const str& name, const str& remote) {
 }
 
 void rtp_port::on_rtcp_tcp_accept(const str& name, const str&) {
-  MediaInterface* media = port_media();
+  MediaInterface* media = port_media(*d_);
   if (!d_->rtcp_tcp_name.empty()) {
     if (media != nullptr) media->CloseTunnel("TCP", name);
     return;
@@ -494,7 +475,7 @@ void rtp_port::on_rtp_tcp_connected(int local_port) {
   d_->tcp_state = kTcpConnected;
   d_->rtp_received = true;
   bool failed = false;
-  if (allocation_complete(failed) && allocated_fn != nullptr) allocated_fn(d_->leg_id);
+  if (allocation_complete(failed)) report_allocated(*d_);
 }
 
 void rtp_port::on_rtp_tcp_close(const str& name) {
@@ -511,7 +492,7 @@ void rtp_port::on_rtcp_tcp_close(const str& name) {
 }
 
 void rtp_port::send_rtp_pdu(const str& data, const host_port& destination, const str& wrapper_id) {
-  MediaInterface* media = port_media();
+  MediaInterface* media = port_media(*d_);
   if (media == nullptr) return;
   if (d_->transport_mode == kTransportUdp || d_->transport_mode == kTransportUnset)
     media->SendUdpPdu(d_->rtp_name, ip_port_to_text(destination), data);
@@ -520,7 +501,7 @@ void rtp_port::send_rtp_pdu(const str& data, const host_port& destination, const
 }
 
 void rtp_port::send_rtcp_pdu(const str& data, const host_port& destination, const str& wrapper_id) {
-  MediaInterface* media = port_media();
+  MediaInterface* media = port_media(*d_);
   if (media == nullptr) return;
   if (d_->transport_mode == kTransportUdp || d_->transport_mode == kTransportUnset)
     media->SendUdpPdu(d_->rtcp_name, ip_port_to_text(destination), data);
@@ -588,8 +569,8 @@ void rtp_port::release_turn_resources() {
   d_->turn = turn_allocation();
 }
 
-void media_hold_stream(const str& stream_name, int hold) {
-  MediaInterface* media = port_media();
+void media_hold_stream(rtp_port_owner* owner, const str& stream_name, int hold) {
+  MediaInterface* media = owner != nullptr ? owner->port_media() : nullptr;
   if (media == nullptr || stream_name.empty()) return;
   media->HoldStream("UDP", -1, stream_name, str(), hold);
 }

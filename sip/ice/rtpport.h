@@ -16,6 +16,23 @@
 #include "sip/ice/stun_codec.h"
 
 class MediaInterface;
+class rtp_port;
+
+// The stack a port serves: where its media requests go, the program's
+// media TOS and CSeq numbers, the local address, and who hears of the
+// port's allocation, of the peer's own ICE checks arriving on it and of
+// the ICE checks of its leg (their start and each result).
+class rtp_port_owner {
+ public:
+  virtual ~rtp_port_owner() = default;
+  virtual MediaInterface* port_media() = 0;
+  virtual media_port_host& port_host() = 0;
+  virtual str port_local_ip() = 0;
+  virtual void port_allocated(int leg_id) = 0;
+  virtual void own_path_check(rtp_port& port, bool request, int leg_id, const str& pdu, const host_port& sender,
+                              bool rtp, bool log) = 0;
+  virtual void ice_checks(int leg_id, bool start) = 0;
+};
 
 // The port's relay allocation and call admission record.
 struct turn_allocation {
@@ -52,6 +69,7 @@ extern const str kDefaultWrapperId;
 
 struct rtp_port_data {
   int refs = 1;
+  rtp_port_owner* owner = nullptr;  // null: requests are dropped
   str name;         // the port's name (the RTP tunnel name once set)
   str stream_name;  // the media stream it carries
   str rtp_name;     // tunnel names in lid
@@ -137,8 +155,9 @@ struct rtp_port_data {
 
 class rtp_port {
  public:
-  // A new port of the named stream (a name is made up when empty).
-  explicit rtp_port(const str& stream_name = str());
+  // A new port of the named stream (a name is made up when empty) that
+  // serves the owner; without one it makes no requests and reports nothing.
+  explicit rtp_port(rtp_port_owner* owner = nullptr, const str& stream_name = str());
   rtp_port(const rtp_port& other);
   rtp_port& operator=(const rtp_port& other);
   ~rtp_port();
@@ -151,17 +170,7 @@ class rtp_port {
   rtp_port_data& data() const { return *d_; }
   bool same_port(const rtp_port& other) const { return d_ == other.d_; }
 
-  // Reported with the leg id when the allocation is complete.
-  using allocated_handler = void (*)(int leg_id);
-  static void set_allocated_handler(allocated_handler fn);
-  // The host of the process's stack, asked for each request; without
-  // one (or while it gives none) media has no TOS and CSeq 0.
-  using host_source = media_port_host* (*)();
-  static void set_host_source(host_source fn);
-  // Where the ports find the media requests go (the running stack's).
-  using media_source = MediaInterface* (*)();
-  // Returns the source used before.
-  static media_source set_media_source(media_source fn);
+  rtp_port_owner* owner() const { return d_->owner; }
   // lid's reply to the allocation of a port of no call leg: the ports are
   // taken and a stream that is on is described. False when no such port
   // has that CSeq.
@@ -281,5 +290,6 @@ class rtp_port {
   rtp_port_data* d_;
 };
 
-// Holds (1) or resumes (0) the named stream in lid.
-void media_hold_stream(const str& stream_name, int hold);
+// Holds (1) or resumes (0) the named stream in lid, through the owner's
+// media (nothing without one).
+void media_hold_stream(rtp_port_owner* owner, const str& stream_name, int hold);

@@ -24,7 +24,7 @@ class IceCallLegTest : public SipCoreTest {
   IcePeer* peer_nobody_answers(connection& leg) {
     leg.ice = 1;
     leg.remote_ice = 1;
-    leg.ice_owner = IceInstanceHandle::make(false);
+    leg.ice_owner = IceInstanceHandle::make(false, &stack->media_ports);
     leg.ice_instance = leg.ice_owner.get();
     IceInstance& in = *leg.ice_instance;
     in.Initialize(0, 0, leg.rtp->rtp_name, leg.rtp->stream_name, 0, 1, 0, 0, 0);
@@ -78,9 +78,9 @@ TEST_F(IceCallLegTest, ChecksThatFailAfterTheAnswerEndTheCallWithBye) {
 
 TEST_F(IceCallLegTest, PortListAndDiagnostics) {
   connection& leg = incoming_call();
-  leg.ice_owner = IceInstanceHandle::make(false);
+  leg.ice_owner = IceInstanceHandle::make(false, &stack->media_ports);
   leg.ice_instance = leg.ice_owner.get();
-  rtp_port other1{str("s")}, other2{str("s")};
+  rtp_port other1{&stack->media_ports, str("s")}, other2{&stack->media_ports, str("s")};
   other1->name = other1->rtp_name = str("X1");
   other2->name = other2->rtp_name = str("X2");
   leg.ice_instance->ports_.push_back(other1);
@@ -118,13 +118,13 @@ TEST_F(IceCallLegTest, TcpConnectionsAndEveryPortAllocated) {
   connection& leg = incoming_call();
   leg.ice = 1;
   leg.remote_ice = 1;
-  leg.ice_owner = IceInstanceHandle::make(false);
+  leg.ice_owner = IceInstanceHandle::make(false, &stack->media_ports);
   leg.ice_instance = leg.ice_owner.get();
   IceInstance& in = *leg.ice_instance;
   in.ports_.push_back(leg.rtp);
   EXPECT_TRUE(leg.all_ports_allocated());
   // A second port still waiting holds the leg back.
-  rtp_port relay{str("s")};
+  rtp_port relay{&stack->media_ports, str("s")};
   relay->rtp_name = str("RELAY");
   in.ports_.push_back(relay);
   EXPECT_FALSE(leg.all_ports_allocated());
@@ -161,8 +161,8 @@ TEST_F(IceCallLegTest, TcpConnectionsAndEveryPortAllocated) {
 namespace {
 
 // A further media port of the leg: its names, request numbers and ports.
-rtp_port extra_port(const char* name, int udp_cseq, int tcp_cseq) {
-  rtp_port p{str("s")};
+rtp_port extra_port(rtp_port_owner& owner, const char* name, int udp_cseq, int tcp_cseq) {
+  rtp_port p{&owner, str("s")};
   p->name = p->rtp_name = str(name);
   p->rtcp_name = str(name) + "-c";
   p->rtp_tcp_name = str(name) + "-tcp";
@@ -182,10 +182,10 @@ TEST_F(IceCallLegTest, LookupsWalkTheLegsPortList) {
   EXPECT_EQ(port, &leg.rtp);
   EXPECT_FALSE(stack->find_port_by_cseq(str("7777"), found, port));
 
-  leg.ice_owner = IceInstanceHandle::make(false);
+  leg.ice_owner = IceInstanceHandle::make(false, &stack->media_ports);
   leg.ice_instance = leg.ice_owner.get();
   leg.ice_instance->ports_.push_back(leg.rtp);
-  leg.ice_instance->ports_.push_back(extra_port("RPX", 7777, 7778));
+  leg.ice_instance->ports_.push_back(extra_port(stack->media_ports, "RPX", 7777, 7778));
   rtp_port& extra = leg.ice_instance->ports_.back();
   struct {
     const char* name;
@@ -217,11 +217,11 @@ TEST_F(IceCallLegTest, LookupsWalkTheLegsPortList) {
 
 TEST_F(IceCallLegTest, FailingFurtherPortIsRestartedThenGivenUp) {
   connection& leg = incoming_call();
-  leg.ice_owner = IceInstanceHandle::make(false);
+  leg.ice_owner = IceInstanceHandle::make(false, &stack->media_ports);
   leg.ice_instance = leg.ice_owner.get();
   IceInstance& in = *leg.ice_instance;
   in.ports_.push_back(leg.rtp);
-  in.ports_.push_back(extra_port("RPX", 0, 0));
+  in.ports_.push_back(extra_port(stack->media_ports, "RPX", 0, 0));
   rtp_port extra = in.ports_.back();
   for (int restart = 1; restart <= 3; ++restart) {
     SCOPED_TRACE(restart);
@@ -240,7 +240,7 @@ TEST_F(IceCallLegTest, FailingFurtherPortIsRestartedThenGivenUp) {
 
 TEST_F(IceCallLegTest, TcpConnectionOfAPairIsMadeOnce) {
   connection& leg = incoming_call();
-  leg.ice_owner = IceInstanceHandle::make(false);
+  leg.ice_owner = IceInstanceHandle::make(false, &stack->media_ports);
   leg.ice_instance = leg.ice_owner.get();
   IceInstance& in = *leg.ice_instance;
   in.Initialize(0, 0, str("RP1"), str("s"), 0, 1, 0, 0, 0);
@@ -249,7 +249,7 @@ TEST_F(IceCallLegTest, TcpConnectionOfAPairIsMadeOnce) {
   EXPECT_TRUE(IceEngine::AddTcpConnection(in, peer, str("7")).empty());
   EXPECT_EQ(in.ports_.count(), 0);
   in.relay_port_name_ = str("RELAY");
-  in.ports_.push_back(extra_port("RELAY", 0, 0));
+  in.ports_.push_back(extra_port(stack->media_ports, "RELAY", 0, 0));
   const str name = IceEngine::AddTcpConnection(in, peer, str("7"));
   EXPECT_EQ(S(name), "RP17");
   EXPECT_EQ(S(IceEngine::AddTcpConnection(in, peer, str("8"))), "RP17");

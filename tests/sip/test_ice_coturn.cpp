@@ -14,14 +14,12 @@
 #include "sip/sip.h"
 #include "sip/ice/stun_codec.h"
 #include "tests/sip/coturn_fixture.h"
+#include "tests/sip/ice/test_port_owner.h"
 #include "tests/sip/socket_media.h"
 
 namespace {
 
 const str kLoopback = str("\x7f\x00\x00\x01", 4);
-
-int allocated_leg = 0;
-void on_allocated(int leg) { allocated_leg = leg; }
 
 TEST_F(CoturnTest, StunClientOfCoturnSeesItsReflexiveAddress) {
   const std::string cmd = "turnutils_stunclient -p " + std::to_string(port_) + " 127.0.0.1 2>&1";
@@ -112,17 +110,12 @@ TEST_F(CoturnTest, MediaPortLearnsItsReflexiveAddresses) {
   // since the port sends each request once here (its retries run on timers).
   ASSERT_FALSE(exchange(stun_binding_request(make_stun_transaction_id())).empty());
   socket_media media;
-  // The port sends through the stack's media interface.
-  sip stack{nullptr, &media};
-  struct restore {
-    ~restore() { rtp_port::set_allocated_handler(nullptr); }
-  } restore_handler;
-  rtp_port::set_allocated_handler(on_allocated);
-  allocated_leg = 0;
+  // The port sends through the media interface.
+  test_port_owner owner{&media};
   const int rtp_socket_port = media.open("t-rtp").port;
   const int rtcp_socket_port = media.open("t-rtcp").port;
   {
-    rtp_port port{str("s")};
+    rtp_port port{&owner, str("s")};
     port->rtp_name = str("t-rtp");
     port->rtcp_name = str("t-rtcp");
     port->leg_id = 7;
@@ -144,7 +137,7 @@ TEST_F(CoturnTest, MediaPortLearnsItsReflexiveAddresses) {
     EXPECT_TRUE(port->mapped_rtp == host_port(kLoopback, rtp_socket_port));
     EXPECT_TRUE(port->mapped_rtcp == host_port(kLoopback, rtcp_socket_port));
     EXPECT_TRUE(port.allocation_complete(failed));
-    EXPECT_EQ(allocated_leg, 7);
+    EXPECT_EQ(owner.allocated_leg, 7);
   }
 }
 
@@ -173,13 +166,8 @@ bool has(const std::vector<int>& seen, int type) { return std::find(seen.begin()
 
 struct relay_port_setup {
   socket_media media;
-  // The ports send through the stack's media interface.
-  sip stack{nullptr, &media};
-  relay_port_setup() {
-    rtp_port::set_allocated_handler(on_allocated);
-    allocated_leg = 0;
-  }
-  ~relay_port_setup() { rtp_port::set_allocated_handler(nullptr); }
+  // The ports send through the media interface.
+  test_port_owner owner{&media};
   // A port of the tunnels t-rtp and t-rtcp at coturn, with the credentials.
   void start(rtp_port& port, int server_port, const char* password) {
     media.open("t-rtp");
@@ -199,13 +187,13 @@ struct relay_port_setup {
 TEST_F(CoturnTest, MediaPortRelaysThroughCoturn) {
   ASSERT_FALSE(exchange(stun_binding_request(make_stun_transaction_id())).empty());
   relay_port_setup setup;
-  rtp_port port{str("s")};
+  rtp_port port{&setup.owner, str("s")};
   setup.start(port, port_, kPassword);
   bool failed = false;
   std::vector<int> seen;
   pump(setup.media, port, port_, seen, [&] { return port.allocation_complete(failed); });
   ASSERT_TRUE(port.allocation_complete(failed));
-  EXPECT_EQ(allocated_leg, 9);
+  EXPECT_EQ(setup.owner.allocated_leg, 9);
   EXPECT_TRUE(port->relayed_rtp.address.equals(kLoopback, true));
   EXPECT_GT(port->relayed_rtp.port, 0);
   EXPECT_GT(port->relayed_rtcp.port, 0);
@@ -294,7 +282,7 @@ TEST_F(CoturnTest, MediaPortRelaysThroughCoturn) {
 TEST_F(CoturnTest, RelayWithWrongPasswordIsGivenUpAfterItsRetries) {
   ASSERT_FALSE(exchange(stun_binding_request(make_stun_transaction_id())).empty());
   relay_port_setup setup;
-  rtp_port port{str("s")};
+  rtp_port port{&setup.owner, str("s")};
   setup.start(port, port_, "wrong");
   bool failed = false;
   std::vector<int> seen;

@@ -67,7 +67,7 @@ TEST_F(FakeLid, SetupStreamAndCloseRequests) {
   the_phone->set.set_value(sid::codec_tos, "184", true);
   the_phone->set.set_value(sid::rtcp_xr, "", true);
   {
-    rtp_port port("call-1");
+    rtp_port port(&the_phone->sip.media_ports, "call-1");
     sdp_media remote;
     remote.formats = "0 101";
     remote.attributes.push_back("rtpmap:101 telephone-event/8000");

@@ -15,7 +15,7 @@
 #include "sip/ice/ice_engine.h"
 #include "sip/ice/stun_codec.h"
 #include "support/unlinked_media.h"
-#include "tests/sip/ice/port_media_scope.h"
+#include "tests/sip/ice/test_port_owner.h"
 
 struct ice_datagram {
   str from_port;  // tunnel name
@@ -34,10 +34,7 @@ class ice_wire : public unlinked_media {
   }
 };
 
-struct ice_report {
-  int leg;
-  bool start;
-};
+using ice_report = test_port_owner::ice_report;
 
 class IceNetTest : public ::testing::Test {
  protected:
@@ -48,22 +45,15 @@ class IceNetTest : public ::testing::Test {
     host_port rtp, rtcp;
   };
 
-  static std::vector<ice_report>& reports() {
-    static std::vector<ice_report> r;
-    return r;
-  }
-  static void record(int leg, bool start) { reports().push_back({leg, start}); }
+  // What the agents' peers reported, in order.
+  std::vector<ice_report>& reports() { return owner.ice_reports; }
 
   void SetUp() override {
     log_set_stderr(false);
     clock_set_manual(true);
     clock_set_ms(1000000);
-    saved_hook_ = IceInstance::report_hook;
-    IceInstance::report_hook = &IceNetTest::record;
-    reports().clear();
   }
   void TearDown() override {
-    IceInstance::report_hook = saved_hook_;
     clock_set_manual(false);
     log_set_stderr(true);
   }
@@ -75,7 +65,8 @@ class IceNetTest : public ::testing::Test {
     a.rtcp_name = str(name) + "-rtcp";
     a.rtp = host_port(ip_from_text(str(ip)), port);
     a.rtcp = host_port(ip_from_text(str(ip)), rtcp ? port + 1 : 0);
-    rtp_port p{str(name)};
+    a.in.owner_ = &owner;
+    rtp_port p{&owner, str(name)};
     p->rtp_name = a.rtp_name;
     p->rtcp_name = a.rtcp_name;
     a.in.ports_.push_back(p);
@@ -137,6 +128,5 @@ class IceNetTest : public ::testing::Test {
 
   ice_wire wire;
   // The media ports send through the wire.
-  port_media_scope media_scope{wire};
-  IceInstance::report_fn saved_hook_ = nullptr;
+  test_port_owner owner{&wire};
 };

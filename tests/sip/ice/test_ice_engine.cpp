@@ -251,7 +251,7 @@ TEST_F(IceEngineTest, CandidatePrioritiesAndAggregateState) {
 }
 
 TEST_F(IceEngineTest, UnansweredPortBindingGivesUpAfterFourTries) {
-  rtp_port port{str("s")};
+  rtp_port port{&owner, str("s")};
   port->rtp_name = str("u-rtp");
   port->ice = true;
   port->stun_server = str("192.0.2.1");

@@ -11,7 +11,7 @@
 #include "device/media_interface.h"
 #include "sip/ice/rtpport.h"
 #include "sip/sdp/sdp.h"
-#include "tests/sip/ice/port_media_scope.h"
+#include "tests/sip/ice/test_port_owner.h"
 
 namespace {
 
@@ -84,20 +84,10 @@ class RecordingMedia : public MediaInterface {
   }
 };
 
-int allocated_leg = 0;
-void on_allocated(int leg) { allocated_leg = leg; }
-
 class RtpPortTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    log_set_stderr(false);
-    allocated_leg = 0;
-    rtp_port::set_allocated_handler(on_allocated);
-  }
-  void TearDown() override {
-    rtp_port::set_allocated_handler(nullptr);
-    log_set_stderr(true);
-  }
+  void SetUp() override { log_set_stderr(false); }
+  void TearDown() override { log_set_stderr(true); }
 
   // A UDP port with PCMU and telephone-event whose ports lid reported.
   void open(rtp_port& port) {
@@ -114,18 +104,18 @@ class RtpPortTest : public ::testing::Test {
 
   RecordingMedia media;
   // The ports send through the test's media.
-  port_media_scope media_scope{media};
+  test_port_owner owner{&media};
 };
 
 TEST_F(RtpPortTest, AllocationAndStreamRequests) {
-  rtp_port port("call-1");
+  rtp_port port(&owner, "call-1");
   open(port);
   ASSERT_EQ(media.calls.size(), 1u);
   EXPECT_EQ(media.calls[0], "RTP_SETUP UDP 16384 16482 RP7 RC7");
   bool failed = true;
   EXPECT_TRUE(port.allocation_complete(failed));
   EXPECT_FALSE(failed);
-  EXPECT_EQ(allocated_leg, 7);
+  EXPECT_EQ(owner.allocated_leg, 7);
   EXPECT_EQ(port.get_rtp_port(), 16390);
   EXPECT_EQ(port.get_rtcp_port(), 16391);
 
@@ -166,14 +156,14 @@ TEST_F(RtpPortTest, AllocationAndStreamRequests) {
 TEST_F(RtpPortTest, LastReleaseClosesThePort) {
   str ssrc;
   {
-    rtp_port port;
+    rtp_port port(&owner);
     open(port);
     port.set_audible(true, false);
     ssrc = port->ssrc;
     media.calls.clear();
     {
       rtp_port copy = port;
-      rtp_port other;
+      rtp_port other(&owner);
       other = port;
       EXPECT_TRUE(other.same_port(port));
       EXPECT_EQ(port->refs, 3);
@@ -189,7 +179,7 @@ TEST_F(RtpPortTest, LastReleaseClosesThePort) {
 }
 
 TEST_F(RtpPortTest, ClosedPortAndUnopenedPortSendNoStream) {
-  rtp_port port;
+  rtp_port port(&owner);
   port.set_audible(true, true);  // not open yet: kept for later
   EXPECT_TRUE(media.calls.empty());
   port.close();
@@ -203,23 +193,23 @@ TEST_F(RtpPortTest, ClosedPortAndUnopenedPortSendNoStream) {
 }
 
 TEST_F(RtpPortTest, BadRangeAndBadLocalPortFail) {
-  rtp_port port;
+  rtp_port port(&owner);
   port.set_port("RP1", "RC1", 20000, 10000, 3, list<str>(), false);
   bool failed = false;
   EXPECT_FALSE(port.allocation_complete(failed));
   EXPECT_TRUE(failed);
   EXPECT_TRUE(media.calls.empty());
 
-  rtp_port second;
+  rtp_port second(&owner);
   second.set_port("RP2", "", 10000, 10100, 4, list<str>(), false);
   second.set_local_rtp_port(0);
   EXPECT_FALSE(second.allocation_complete(failed));
   EXPECT_TRUE(failed);
-  EXPECT_EQ(allocated_leg, 0);
+  EXPECT_EQ(owner.allocated_leg, 0);
 }
 
 TEST_F(RtpPortTest, StunResultsDelayCompletion) {
-  rtp_port port;
+  rtp_port port(&owner);
   list<str> servers;
   servers.push_back("stun1.example");
   servers.push_back("stun2.example");
@@ -240,7 +230,7 @@ TEST_F(RtpPortTest, StunResultsDelayCompletion) {
 }
 
 TEST_F(RtpPortTest, SrtpKeysMustBeMasterKeyAndSalt) {
-  rtp_port port;
+  rtp_port port(&owner);
   open(port);
   const str key(static_cast<char>(7), 30);
   port.set_srtp_keys(true, key, key, 4, 1, 1, -1, -1);
@@ -269,7 +259,7 @@ TEST_F(RtpPortTest, SrtpKeysMustBeMasterKeyAndSalt) {
 }
 
 TEST_F(RtpPortTest, SymmetricRtpAndDtmf) {
-  rtp_port port;
+  rtp_port port(&owner);
   port.set_symmetric_rtp(true);  // not open: nothing to tell
   EXPECT_TRUE(media.calls.empty());
   open(port);
@@ -300,7 +290,7 @@ TEST_F(RtpPortTest, TcpPacketsReassembled) {
   };
   for (const chunk_case& c : cases) {
     SCOPED_TRACE(c.name);
-    rtp_port port;
+    rtp_port port(&owner);
     std::vector<std::string> got;
     for (const std::string& chunk : c.chunks) {
       port.append_tcp_data(str(chunk.data(), static_cast<int>(chunk.size())), true);
@@ -310,7 +300,7 @@ TEST_F(RtpPortTest, TcpPacketsReassembled) {
     EXPECT_TRUE(port.take_tcp_packet(false).empty());  // the RTCP buffer is separate
   }
 
-  rtp_port port;
+  rtp_port port(&owner);
   str big(static_cast<char>(0xff), 65537);
   for (int i = 0; i < 4; ++i) port.append_tcp_data(big, true);
   port.append_tcp_data(big, true);  // past the bound: dropped
@@ -318,7 +308,7 @@ TEST_F(RtpPortTest, TcpPacketsReassembled) {
 }
 
 TEST_F(RtpPortTest, TcpPortAndFraming) {
-  rtp_port port;
+  rtp_port port(&owner);
   port.set_setup_role(kSetupActive);
   list<str> addresses;
   addresses.push_back("10.0.0.5:9000");
@@ -339,7 +329,7 @@ TEST_F(RtpPortTest, TcpPortAndFraming) {
   EXPECT_EQ(S(port->rtp_name), "RPT9");
   EXPECT_EQ(port.get_tcp_state(), kTcpIdle);
 
-  rtp_port udp;
+  rtp_port udp(&owner);
   open(udp);
   udp.rename("other");
   EXPECT_EQ(S(udp->rtp_name), "RP7");  // only TCP ports are renamed
@@ -348,8 +338,8 @@ TEST_F(RtpPortTest, TcpPortAndFraming) {
 }
 
 TEST_F(RtpPortTest, HoldStreamByName) {
-  media_hold_stream("call-9", 1);
-  media_hold_stream("", 1);
+  media_hold_stream(&owner, "call-9", 1);
+  media_hold_stream(&owner, "", 1);
   ASSERT_EQ(media.calls.size(), 1u);
   EXPECT_EQ(media.calls[0], "HOLD UDP -1 call-9 1");
 }
