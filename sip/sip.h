@@ -4,6 +4,7 @@
 // into the SIP core that the transport needs.
 
 #include <cstdint>
+#include <memory>
 
 #include "Common/eventloop/timer.h"
 #include "core/heap.h"
@@ -42,6 +43,10 @@ class webclient;
 // registration record: sip/registrar.h; the sent packets: sip/packets/sent_packets.h.
 
 class sip {
+  // The quiet stand-in a stack made on its own owns (null with a host);
+  // first, as the legs' ports ask it until they are gone.
+  std::shared_ptr<sip_host> own_host_;
+
  public:
   using send_fn = void (*)(void* context, void* packet_id, const str& data, const str& transport,
                            const str& host, int port);

@@ -12,9 +12,10 @@ namespace {
 
 class quiet_host final : public sip_host {
  public:
+  explicit quiet_host(settings* store) : config_(store) {}
   void send(const str&) override {}
   str next_cseq() override { return str("1"); }
-  str signaling_tos() override { return sip_setting(sid::signaling_tos); }
+  str signaling_tos() override { return config_.setting(sid::signaling_tos); }
   str codec_tos() override { return str(); }
   int next_media_cseq() override { return 0; }
   void check_firmware_update(const str&, const str&) override {}
@@ -31,14 +32,14 @@ class quiet_host final : public sip_host {
   str csta_request(const str&, int, bool) override { return str(); }
   void dialog_state_changed(int, int) override {}
   void call_action_taken(call_action, const str&) override {}
+
+ private:
+  sip_config config_;
 };
 
 }  // namespace
 
-sip_host& quiet_sip_host() {
-  static quiet_host host;
-  return host;
-}
+std::shared_ptr<sip_host> make_quiet_sip_host(settings* store) { return std::make_shared<quiet_host>(store); }
 
 MediaInterface* stack_ports::port_media() { return stack_.media(); }
 
@@ -59,10 +60,20 @@ void stack_ports::ice_checks(int leg_id, bool start) {
 }
 
 sip::sip(settings* store, MediaInterface* media)
-    : host_(quiet_sip_host()), config_(store), media_(media), events_(own_events_), queries_(quiet_queries_) {}
+    : own_host_(make_quiet_sip_host(store)),
+      host_(*own_host_),
+      config_(store),
+      media_(media),
+      events_(own_events_),
+      queries_(quiet_queries_) {}
 
 sip::sip(settings* store, MediaInterface* media, call_event_list& events, call_queries& queries)
-    : host_(quiet_sip_host()), config_(store), media_(media), events_(events), queries_(queries) {}
+    : own_host_(make_quiet_sip_host(store)),
+      host_(*own_host_),
+      config_(store),
+      media_(media),
+      events_(events),
+      queries_(queries) {}
 
 sip::sip(sip_host& host, settings& store, MediaInterface& media, call_event_list& events, call_queries& queries)
     : web_client(host.web_client()), host_(host), config_(&store), media_(&media), events_(events), queries_(queries) {}

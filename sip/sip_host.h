@@ -12,12 +12,15 @@
 // stand-in: nothing is sent, nothing is known, nothing reboots, and a
 // uaCSTA request gets an empty answer.
 
+#include <memory>
+
 #include "core/str.h"
 #include "sip/ice/media_port_host.h"
 #include "sip/sip_interface.h"
 
 class MediaInterface;
 class route_watch;
+class settings;
 class webclient;
 
 // The media TOS and CSeqs are what its ports ask (media_port_host).
@@ -74,5 +77,6 @@ class sip_host : public sip_lpcp_port, public media_port_host {
 };
 
 // The stand-in of a stack on its own: sends nothing, answers CSeq "1" for
-// the transport and 0 for media, the TOS settings, and no location or time.
-sip_host& quiet_sip_host();
+// the transport and 0 for media, the store's signalling TOS (none without
+// a store) and no media TOS, and no location or time.
+std::shared_ptr<sip_host> make_quiet_sip_host(settings* store);

@@ -19,11 +19,6 @@ sip_settings_registration::~sip_settings_registration() {
   if (registered == &store_) registered = previous_;
 }
 
-str sip_setting(int id) {
-  settings* s = sip_settings();
-  return s != nullptr ? s->get_value(id) : str();
-}
-
 bool sip_setting_on(int id) {
   settings* s = sip_settings();
   return s != nullptr && s->get_on(id);

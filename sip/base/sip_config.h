@@ -1,9 +1,8 @@
 #pragma once
 // The settings that the SIP code reads. The stack and what it calls read
-// the store the stack was handed (sip_config); the few readers that are
-// handed nothing (the name-address writer's display-name encoding, the
-// media ports' local address, the quiet host's signalling TOS) read the
-// store the program's stack registered, or the one a test installs.
+// the store the stack was handed (sip_config); the one reader that is
+// handed nothing (the name-address writer's display-name encoding) reads
+// the store the program's stack registered, or the one a test installs.
 // Without either every setting reads as empty.
 
 #include "core/str.h"
@@ -29,10 +28,8 @@ class sip_settings_registration {
   settings* previous_;
 };
 
-// The registered store's current text of a scalar setting; empty without
-// a store.
-str sip_setting(int id);
-// The setting read as a boolean ("on", "true", "yes", "1").
+// The registered store's setting read as a boolean ("on", "true", "yes",
+// "1"); off without a store.
 bool sip_setting_on(int id);
 
 // The settings of one store as the SIP code reads them; without a store
