@@ -51,7 +51,7 @@ int gui_fkey_host::make_call_with_options(const str& device, const str& number, 
 }
 
 bool gui_fkey_host::connected_call(int& call_id) {
-  gui_object::channel_iterator c = gui_.calls_component().find_channel(line_status::connected);
+  gui_calls::channel_iterator c = gui_.calls_component().find_channel(line_status::connected);
   if (!c.valid()) return false;
   call_id = c->id;
   return true;

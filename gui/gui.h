@@ -124,35 +124,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   static int ignore_login_result(const void* context, const void* text, int value);
   bool key_on_registrations(const str& key);
 
-  // ---- Forwards the minibrowser's host still calls ---------------------------
-  using channel_iterator = list<line_status>::iterator;
-  using call_state_e = line_status::call_state_e;
-  void goto_state(gui_state new_state) { machine_.goto_state(new_state); }
-  void set_softkeys(const list<int>& ids, bool from_start) { display_.set_softkeys(ids, from_start); }
-  void set_softkeys(int id, bool from_start) { display_.set_softkeys(id, from_start); }
-  int softkey_for_key_action(const str& action) { return display_.softkey_for_key_action(action); }
-  void draw_title(const str& title) { display_.draw_title(title); }
-  void draw_softkeys() { display_.draw_softkeys(); }
-  // `keys` are four soft-key ids; -1 first leaves the row unchanged.
-  void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) {
-    display_.draw_text_page(framed, title, text, keys);
-  }
-  void cycle_input_mode();
-  int count_channels(call_state_e state, bool negate);
-  // The first call being set up: 0 calling, 1 ringback played here, 2
-  // ringback from the far end; -1 without one.
-  int outgoing_ringback_state();
-  // `redial` marks the new call as dialled again by auto redial.
-  void dial(int kind, const str& number, const str& local_address, const str& tag, bool redial = false);
-  str usable_identity_address();
-  // identity: index 0..11, anything else the current identity.
-  str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite);
-  void cmc_for_active_call(bool end);
-  bool handle_agent_key(const str& name) { return keys_.handle_agent_key(name); }
-  void if_check_sync();
-  void tbook_list_texts(const list<tbook_entry>& entries, int style, list<str>& items, list<str>& values,
-                        list<str>& extras);
-
   // ---- What the lower libraries ask (call_queries, canvas_owner) -------------
   line_status* find_channel_by_id(const str& id) override;
   bool has_channel(const str& sip_call_id) override;
@@ -329,9 +300,18 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The phone book's and the screens' timer for screens that end a while
   // after the last key.
   timeout inactivity_timer;
-  gui_phonebook phonebook_{links_.settings, links_, machine_, display_, selection_list,
-                           identities_,     edit_,  audio_,   calls_,   contact_list_screens_,
-                           inactivity_timer, [this](unsigned, const str&, unsigned) { machine_.DisplayState(false, false); }};
+  gui_phonebook phonebook_{links_.settings,
+                           links_,
+                           machine_,
+                           display_,
+                           selection_list,
+                           identities_,
+                           edit_,
+                           audio_,
+                           calls_,
+                           contact_list_screens_,
+                           inactivity_timer,
+                           [this](unsigned, const str&, unsigned) { machine_.DisplayState(false, false); }};
   gui_phonebook_reactions phonebook_reactions_{*this};
   phonebook_events_registration phonebook_subscription_{phonebook_.events, phonebook_reactions_};
 

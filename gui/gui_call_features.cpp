@@ -68,10 +68,6 @@ void gui_call_features_listener::call_start(const str& number, const str& local_
 
 bool gui_object::take_private_transfer(const str& call_id) { return key_glue.take_safe_transfer(call_id.to_int(-1)); }
 
-// ---- Client matter codes ---------------------------------------------------------
-
-void gui_object::cmc_for_active_call(bool end) { features_.cmc_for_active_call(end); }
-
 // ---- Pickup, park and REFER ----------------------------------------------------
 
 bool gui_object::update_parked_call(const str& sip_call_id, const str& remote, const str& target) {

@@ -86,7 +86,7 @@ void gui_call_lists::prepare_to_dial(const str& number) {
 }
 
 void gui_call_lists::transfer(const str& number, const str&, bool& done) {
-  gui_object::channel_iterator channel = gui_.calls_component().find_channel(line_status::holding);
+  gui_calls::channel_iterator channel = gui_.calls_component().find_channel(line_status::holding);
   if (!channel.valid()) channel = gui_.calls_component().find_channel(line_status::ringing);
   if (!channel.valid()) return;
   done = gui_.call_features_component().blind_transfer_channel(&channel, number);

@@ -23,15 +23,7 @@ void gui_calls_listener::message_to_show(const str& title, const str& text, int 
 // ---- Channels ----------------------------------------------------------------
 
 line_status* gui_object::find_channel_by_id(const str& id) {
-  channel_iterator it = calls_.find_channel_by_id_text(id);
+  gui_calls::channel_iterator it = calls_.find_channel_by_id_text(id);
   return it.valid() ? &*it : nullptr;
 }
 str gui_object::connected_channel_call_id(bool holding_too) { return calls_.connected_channel_call_id(holding_too); }
-int gui_object::count_channels(call_state_e state, bool negate) { return calls_.count_channels(state, negate); }
-int gui_object::outgoing_ringback_state() { return calls_.outgoing_ringback_state(); }
-
-// ---- Dialling, answering and holding -------------------------------------------------
-
-void gui_object::dial(int kind, const str& number, const str& local_address, const str& tag, bool redial) {
-  calls_.dial(kind, number, local_address, tag, redial);
-}

@@ -49,7 +49,7 @@ class contact_list_links final : public contact_list_events {
   }
   void show_message(const str& title, const str& text) override { gui_.show_message(title, text, 0, 0); }
   void transfer(const str& number, bool& done) override {
-    gui_object::channel_iterator call = gui_.calls_component().find_channel(line_status::holding);
+    gui_calls::channel_iterator call = gui_.calls_component().find_channel(line_status::holding);
     if (!call.valid()) call = gui_.calls_component().find_channel(line_status::ringing);
     if (!call.valid()) return;
     gui_.calls_component().marks.transfer_source = call;

@@ -54,9 +54,3 @@ void gui_dialing_reactions::show_message(const str& title, const str& text, int&
   id = gui_.fetch_.message_id;
 }
 void gui_dialing_reactions::close_message(int id) { gui_.close_message(id); }
-
-// ---- Placing calls -----------------------------------------------------------------
-
-str gui_object::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) {
-  return dialing_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
-}

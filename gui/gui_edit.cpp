@@ -15,7 +15,3 @@ void gui_edit_reactions::pin_editor_left() {
   gui_.keys_component().pin_editor_open = 0;
 }
 void gui_edit_reactions::inactivity_timer(timeout*& timer) { timer = &gui_.inactivity_timer; }
-
-// ---- The Edit state ---------------------------------------------------------
-
-void gui_object::cycle_input_mode() { edit_.cycle_input_mode(); }

@@ -39,14 +39,12 @@ void gui_identities_reactions::time_event_wanted() {
 // ---- The identities ------------------------------------------------------------
 
 bool gui_object::any_identity_configured() { return identities_.any_identity_configured(); }
-str gui_object::usable_identity_address() { return identities_.usable_identity_address(); }
 int gui_object::identity_for_address(const str& address, bool strict) {
   return identities_.identity_for_address(address, strict);
 }
 
 // ---- Registration reports and settings reloads ----------------------------------
 
-void gui_object::if_check_sync() { identities_.check_sync(); }
 void gui_object::if_completion_failed(const str& text) {
   identities_.if_completion_failed(text, {dialing_.guess_active != 0, dialing_.dial_text, edit_.edit_buffer});
 }

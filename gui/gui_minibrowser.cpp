@@ -90,17 +90,18 @@ void gui_mb_host::replace_query_variables(WebUri& uri) {
 // ---- phone and calls ---------------------------------------------------------------
 
 void gui_mb_host::make_dial_uri(const str& number, str& uri) {
-  uri = gui_.make_dial_uri(number, static_cast<unsigned>(gui_.identities_component().current_identity()), false, true,
-                           false);
+  uri = gui_.dialing_component().make_dial_uri(
+      number, static_cast<unsigned>(gui_.identities_component().current_identity()), false, true, false);
 }
 
 void gui_mb_host::remove_cmd(str& definition) { definition = mb_remove_cmd(definition); }
 
 void gui_mb_host::dial(int audio_device, const str& number) {
-  gui_.dial(audio_device, number, gui_.usable_identity_address(), str());
+  gui_.calls_component().dial(audio_device, number, gui_.identities_component().usable_identity_address(), str(),
+                              false);
 }
 
-void gui_mb_host::cmc_for_active_call(bool end) { gui_.cmc_for_active_call(end); }
+void gui_mb_host::cmc_for_active_call(bool end) { gui_.call_features_component().cmc_for_active_call(end); }
 
 void gui_mb_host::set_led_by_name(int number, const str& mode, const str& colour) {
   gui_.keys_component().set_led_by_name(number, mode, colour);
@@ -108,8 +109,8 @@ void gui_mb_host::set_led_by_name(int number, const str& mode, const str& colour
 
 void gui_mb_host::addressbook_list(list<str>& items, list<str>& values) {
   list<str> extras;
-  gui_.tbook_list_texts(gui_.phonebook_component().tbook_entries, gui_.phonebook_component().tbook_list_format(), items,
-                        values, extras);
+  gui_phonebook& book = gui_.phonebook_component();
+  book.tbook_list_texts(book.tbook_entries, book.tbook_list_format(), items, values, extras);
 }
 
 void gui_mb_host::run(minibrowser::effect what, const str& value) {
@@ -140,13 +141,13 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
       ProvUtils::UcLookUpFirmwareUpdateViaDNS(gui_, gui_.links().web_client, true);
       return;
     case effect::agent_key:
-      gui_.handle_agent_key(value);
+      gui_.keys_component().handle_agent_key(value);
       return;
     case effect::check_sync:
-      gui_.if_check_sync();
+      gui_.identities_component().check_sync();
       return;
     case effect::cycle_input_mode:
-      gui_.cycle_input_mode();
+      gui_.edit_component().cycle_input_mode();
       return;
     case effect::barge_in:
       gui_.fkey_actions_component().barge_in_answered(value == "yes");

@@ -61,9 +61,3 @@ WebUri gui_object::identity_photo_uri(int identity) { return phonebook_.identity
 
 str gui_object::format_remote_identity(const str& party) { return phonebook_.format_remote_identity(party); }
 
-// ---- The list's filters and rows ----
-
-void gui_object::tbook_list_texts(const list<tbook_entry>& entries, int mode, list<str>& items, list<str>& values,
-                                  list<str>& starts) {
-  phonebook_.tbook_list_texts(entries, mode, items, values, starts);
-}

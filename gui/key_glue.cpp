@@ -158,7 +158,7 @@ void gui_key_host::answer_call(int id) {
 }
 
 void gui_key_host::hold_other_calls() {
-  (void)gui_.calls_component().hold_other_channels(gui_object::channel_iterator());
+  (void)gui_.calls_component().hold_other_channels(gui_calls::channel_iterator());
 }
 
 bool gui_key_host::apply_preselection() { return gui_.calls_component().apply_preselection(); }

@@ -47,7 +47,7 @@ TEST_F(call_state_keys, CancelInHoldingEndsOnlyWhatItShould) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     gui->calls_component().channels.clear();
-    gui->calls_component().holding_call = gui_object::channel_iterator();
+    gui->calls_component().holding_call = gui_calls::channel_iterator();
     set(sid::cancel_on_hold, c.cancel_on_hold);
     for (int id = 1; id <= c.held; ++id) add(id, line_status::holding);
     if (c.ringing) add(3, line_status::ringing);

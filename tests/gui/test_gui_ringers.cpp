@@ -291,7 +291,7 @@ TEST_F(audio, CallAudioControllerKeyToneAndTransferPartner) {
   gui->calls_component().update_audio_state();
   EXPECT_NE(gui->audio_component().current_synth_mode, 5);
   gui->state_machine().state = gui_state::ringing;
-  gui->calls_component().marks.transfer_source = gui_object::channel_iterator();
+  gui->calls_component().marks.transfer_source = gui_calls::channel_iterator();
   gui->calls_component().update_audio_state();
   EXPECT_EQ(gui->audio_component().current_synth_mode, 5);
 }

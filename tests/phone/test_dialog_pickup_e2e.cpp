@@ -114,7 +114,7 @@ TEST_F(dialog_pickup_e2e, PickupCodeIsDialledInFrontOfTheExtension) {
 
   gui_object& gui = the_phone->gui;
   auto talking = [&] {
-    gui_object::channel_iterator c = gui.calls_component().find_channel(line_status::connected);
+    gui_calls::channel_iterator c = gui.calls_component().find_channel(line_status::connected);
     if (!c.valid()) return false;
     connection* l = leg(std::to_string(c->id).c_str());
     return l != nullptr && l->dialog_state == dialog_phase::confirmed;

@@ -66,7 +66,7 @@ void park_e2e::talking_call_is_parked(const std::function<void(gui_object&, int)
   // The parked call is over on the phone, and so are the park and its
   // park-key lock.
   auto over = [&] {
-    gui_object::channel_iterator c = gui.calls_component().find_channel_by_id(id);
+    gui_calls::channel_iterator c = gui.calls_component().find_channel_by_id(id);
     return (!c.valid() || c->call_state == line_status::closed) && gui.calls_component().marks.park_pending == 0;
   };
   EXPECT_TRUE(spin(over, 10000)) << gui_state_number(gui.state_machine().state) << " "

@@ -57,8 +57,8 @@ class web_push : public phone_link {
     received_.erase(0, at + end.size());
     return message;
   }
-  gui_object::channel_iterator outgoing(int id, line_status::call_state_e s) {
-    gui_object::channel_iterator c = the_phone->gui.calls_component().allocate_channel(id, false, -1, "", "", 1);
+  gui_calls::channel_iterator outgoing(int id, line_status::call_state_e s) {
+    gui_calls::channel_iterator c = the_phone->gui.calls_component().allocate_channel(id, false, -1, "", "", 1);
     c->remote = "\"Bob\" <sip:bob@pbx>";
     c->set_call_state(s);
     return c;

@@ -109,7 +109,7 @@ TEST_F(provisioning_test, OrderTakesConfiguredSourcesAndStopsAfterSuccess) {
 TEST_F(provisioning_test, NothingConfiguredCompletesTheCycleWithoutFailure) {
   // A fresh phone: the default order, no server of any source.
   set(sid::provisioning_order, str("redirection:stop pnp:stop dhcp:stop tr69:stop"));
-  gui->goto_state(gui_state::settings);
+  gui->state_machine().goto_state(gui_state::settings);
   EXPECT_EQ(provisioning_load_config(*gui), 1);
   EXPECT_TRUE(g_fetched.empty());
   for (const char* skipped : {"Skipping prio 1 setting server, type redirection", "Skipping prio 2 setting server, type pnp",
@@ -121,7 +121,7 @@ TEST_F(provisioning_test, NothingConfiguredCompletesTheCycleWithoutFailure) {
   EXPECT_EQ(gui->state_machine().state, gui_state::wizard);
 
   // An order whose sources are all unset still tries nothing and fails.
-  gui->goto_state(gui_state::settings);
+  gui->state_machine().goto_state(gui_state::settings);
   set(sid::provisioning_order, str("pnp dhcp"));
   EXPECT_EQ(provisioning_load_config(*gui), -1);
   EXPECT_TRUE(logged("Did not do a single provisioning attempt"));
@@ -134,7 +134,7 @@ TEST_F(provisioning_test, IdleKeysPostponeAPendingUpdate) {
   EXPECT_FALSE(gui->links().provisioning.update_retry_timer.armed());
   schedule_software_update(*gui);
   advance(100000);
-  gui->goto_state(gui_state::idle);
+  gui->state_machine().goto_state(gui_state::idle);
   gui->screens_component().key_on_idle("SOMETHING");
   // The full delay starts again with the key.
   advance(110000);
