@@ -28,6 +28,7 @@
 #include "sip/registrar.h"
 #include "sip/sip_core.h"
 #include "sip/sip_records.h"
+#include "sip/source_addresses.h"
 #include "sip/stack_ports.h"
 #include "sip/subscription.h"
 
@@ -914,6 +915,7 @@ class sip {
  private:
   sip_host& host_;
   sip_config config_;
+  source_address_cache source_addresses_;
   MediaInterface* media_;
   call_event_list own_events_;
   quiet_call_queries quiet_queries_;

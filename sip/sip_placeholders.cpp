@@ -2,16 +2,10 @@
 // route ("{x-qelt-via}", "{x-qelt-contact}", ...), filled in for the
 // transport and address a packet leaves by.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <utility>
 #include <vector>
 
-#include "Common/eventloop/route_watch.h"
-#include "core/clock.h"
 #include "core/heap.h"
 #include "core/ip.h"
 #include "core/log.h"
@@ -235,65 +229,11 @@ void sip::expand_placeholders(str& text, const str& transport, const str& host, 
   }
 }
 
-namespace {
-
-// The source address the kernel picks towards an IPv4 host (0.0.0.0 when
-// it has no route or the host is not an IPv4 address).
-str routed_source_address(const str& host) {
-  str result("0.0.0.0");
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(5060);
-  if (inet_pton(AF_INET, host.c_str(), &to.sin_addr) != 1) return result;
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return result;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-    sockaddr_in local{};
-    socklen_t len = sizeof local;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0 && local.sin_addr.s_addr != 0) {
-      char buf[INET_ADDRSTRLEN] = {};
-      if (inet_ntop(AF_INET, &local.sin_addr, buf, sizeof buf) != nullptr) result = str(buf);
-    }
-  }
-  close(fd);
-  return result;
-}
-
-// The answers since the routes last changed: each packet asks several times
-// (Via, Contact, the SDP's addresses), and a call sends several packets to
-// the same host.
-struct source_address_cache {
-  static constexpr int kSize = 8;
-  struct entry {
-    str host, address;
-    int64_t at = 0;
-    bool used = false;
-  };
-  entry entries[kSize];
-  int next = 0;
-
-  str lookup(const str& host, const route_watch* routes) {
-    const int64_t now = clock_now_ms();
-    for (entry& e : entries)
-      if (e.used && route_watch::unchanged_since(routes, e.at, now) && e.host.equals(host, true)) return e.address;
-    entry& e = entries[next];
-    next = (next + 1) % kSize;
-    e.host = host;
-    e.address = routed_source_address(host);
-    e.at = now;
-    e.used = true;
-    return e.address;
-  }
-};
-
-source_address_cache source_addresses;
-
-}  // namespace
 
 str sip::local_address_for(const str& host, const host_port& public_address) {
   if (!public_address.address.empty()) return str("0.0.0.0");
   if (ipv6_network_mode()) return sip_setting(sid::ip_adr);
-  str result = source_addresses.lookup(host, host_.routes());
+  str result = source_addresses_.lookup(host, host_.routes());
   if (result == "0.0.0.0" && public_address.port == 0)
     SIP_LOG(9, "SIP: using default route: %s\n", result.c_str());
   return result;
