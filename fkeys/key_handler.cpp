@@ -114,4 +114,4 @@ KeyHandler::ActionType KeyHandler::ActionByName(const str& name) const {
   return type != nullptr ? *type : None;
 }
 
-void KeyHandler::RunAction(const str& action, key_host& host) { (void)Execute(ActionByName(action), host); }
+void KeyHandler::RunAction(const str& action, const key_host& host) { (void)Execute(ActionByName(action), host); }

@@ -9,7 +9,7 @@
 #include "core/smap.h"
 #include "core/str.h"
 
-class key_host;
+struct key_host;
 
 class KeyHandler {
  public:
@@ -80,31 +80,31 @@ class KeyHandler {
   // The type of a name; None for an empty name or one not in the map.
   ActionType ActionByName(const str& name) const;
   // Runs the action of a key-action word ("F_MISSED_LIST" ...).
-  void RunAction(const str& action, key_host& host);
+  void RunAction(const str& action, const key_host& host);
 
   // Carries out a key the current state did not take; 1 when done, 0 when
   // the key stays unconsumed.
-  int Execute(ActionType type, key_host& host);
-  void HandleHoldKey(ActionType type, key_host& host);
+  int Execute(ActionType type, const key_host& host);
+  void HandleHoldKey(ActionType type, const key_host& host);
   // Transfers or deflects the call; nothing for -1.
-  void TransferCall(int id, key_host& host);
-  void DeflectCall(int id, key_host& host);
+  void TransferCall(int id, const key_host& host);
+  void DeflectCall(int id, const key_host& host);
 
   // The loudspeaker, headset and off-hook keys: 0 taken by switching the
   // audio, 1 taken by ending the calls (or it would be, with keep), 2 not
   // taken (the caller goes on, as a rule with HandleOnOffKey).
-  int HandleAudioKey(ActionType type, int keep, key_host& host);
+  int HandleAudioKey(ActionType type, int keep, const key_host& host);
   // Goes off hook with the device the type names; settle asks for a final
   // forced best state.
-  void HandleOnOffKey(ActionType type, int settle, key_host& host);
+  void HandleOnOffKey(ActionType type, int settle, const key_host& host);
   // The handset or headset put down: 1 taken here, 0 when the caller must
   // end the calls.
-  int HandleHookKey(int headset, key_host& host);
+  int HandleHookKey(int headset, const key_host& host);
   // On-hook handling of the calls; an empty list stands for the calls now
   // in progress.
-  void HangUp(const list<unsigned>& ids, key_host& host);
+  void HangUp(const list<unsigned>& ids, const key_host& host);
   // Ends one call, or joins it to the one held call by transfer.
-  void HangUpCall(unsigned id, key_host& host);
+  void HangUpCall(unsigned id, const key_host& host);
 
  private:
   smap<str, ActionType> actions_;

@@ -13,9 +13,9 @@ using screen = key_host::screen;
 // The speaker destination of the loudspeaker.
 constexpr int kRouteSpeaker = 6;
 
-void to_loudspeaker(key_host& host) {
-  host.set_audio_device(key_host::loudspeaker);
-  host.set_speaker_dest(kRouteSpeaker);
+void to_loudspeaker(const key_host& host) {
+  host.audio.set_audio_device(key_host::loudspeaker);
+  host.audio.set_speaker_dest(kRouteSpeaker);
 }
 
 bool has_state(const list<call>& calls, int state) {
@@ -30,16 +30,16 @@ const call* call_of(const list<call>& calls, int id) {
   return nullptr;
 }
 
-bool headset_on(key_host& host) { return host.setting("headset_active").equals(str("on")); }
+bool headset_on(const key_host& host) { return host.settings.setting("headset_active").equals(str("on")); }
 
 // Ends the listed calls, or holds them.
-void end_or_keep(key_host& host, const list<unsigned>& ids, bool end) {
-  if (end) host.clear_calls(ids);
+void end_or_keep(const key_host& host, const list<unsigned>& ids, bool end) {
+  if (end) host.calls.clear_calls(ids);
   else to_loudspeaker(host);
 }
 
-void hang_up_channel(KeyHandler& handler, key_host& host, const call& c, const list<unsigned>& ids) {
-  if (host.current_screen() == screen::transfer) {
+void hang_up_channel(KeyHandler& handler, const key_host& host, const call& c, const list<unsigned>& ids) {
+  if (host.screens.current_screen() == screen::transfer) {
     to_loudspeaker(host);
     return;
   }
@@ -50,28 +50,28 @@ void hang_up_channel(KeyHandler& handler, key_host& host, const call& c, const l
       handler.HangUpCall(first, host);
       break;
     case CallState::on_hold:
-      end_or_keep(host, ids, host.setting_on("disconnect_on_onhook"));
+      end_or_keep(host, ids, host.settings.setting_on("disconnect_on_onhook"));
       break;
     case CallState::holding:
-      end_or_keep(host, ids, host.setting_on("cancel_on_hold"));
+      end_or_keep(host, ids, host.settings.setting_on("cancel_on_hold"));
       break;
     case CallState::ringing:
-      host.clear_calls(ids);
+      host.calls.clear_calls(ids);
       break;
     case CallState::connected:
       if (ids.size() < 2) {
-        if (!host.setting_on("disconnect_on_onhook")) {
+        if (!host.settings.setting_on("disconnect_on_onhook")) {
           to_loudspeaker(host);
           break;
         }
         handler.HangUpCall(first, host);
-        host.set_audio_device(key_host::loudspeaker);
-      } else if (!host.setting_on("conf_hangup")) {
+        host.audio.set_audio_device(key_host::loudspeaker);
+      } else if (!host.settings.setting_on("conf_hangup")) {
         to_loudspeaker(host);
-      } else if (host.setting_on("cancel_conference")) {
-        host.clear_calls(ids);
+      } else if (host.settings.setting_on("cancel_conference")) {
+        host.calls.clear_calls(ids);
       } else {
-        host.hold_calls(ids);
+        host.calls.hold_calls(ids);
       }
       break;
     default:
@@ -79,107 +79,107 @@ void hang_up_channel(KeyHandler& handler, key_host& host, const call& c, const l
   }
 }
 
-void tidy_up(key_host& host) {
-  if (has_state(host.calls(), CallState::ringing)) to_loudspeaker(host);
-  host.tidy_number_entry();
-  host.goto_best_state(true);
+void tidy_up(const key_host& host) {
+  if (has_state(host.calls.calls(), CallState::ringing)) to_loudspeaker(host);
+  host.entry.tidy_number_entry();
+  host.screens.goto_best_state(true);
 }
 
 }  // namespace
 
-int KeyHandler::HandleAudioKey(ActionType type, int keep, key_host& host) {
-  const int device = host.audio_device();
+int KeyHandler::HandleAudioKey(ActionType type, int keep, const key_host& host) {
+  const int device = host.audio.audio_device();
   switch (type) {
     case Headset:
-      host.toggle_headset();
+      host.audio.toggle_headset();
       return 0;
     case Speaker:
-      if (host.handset_lifted()) {
-        host.toggle_speaker();
+      if (host.calls.handset_lifted()) {
+        host.audio.toggle_speaker();
         return 0;
       }
-      if (device == key_host::headset && host.audio_in_use()) {
-        host.toggle_headset();
+      if (device == key_host::headset && host.audio.audio_in_use()) {
+        host.audio.toggle_headset();
         return 0;
       }
-      if (device != key_host::loudspeaker || !host.audio_in_use()) return 2;
+      if (device != key_host::loudspeaker || !host.audio.audio_in_use()) return 2;
       if (keep == 0) HangUp(list<unsigned>(), host);
       return 1;
     case Offhook:
-      if ((device == key_host::loudspeaker || device == key_host::headset) && host.audio_in_use()) {
-        host.set_audio_device(key_host::handset);
+      if ((device == key_host::loudspeaker || device == key_host::headset) && host.audio.audio_in_use()) {
+        host.audio.set_audio_device(key_host::handset);
         return 0;
       }
       return 2;
     case HeadsetOffhook:
-      if (!host.mcpa_active() || !host.calls().empty()) return 2;
-      host.set_setting("headset_active", str("on"));
-      host.set_headset_inactive(false);
-      host.route_to_earpiece(false);
-      host.set_audio_device(key_host::headset);
+      if (!host.audio.mcpa_active() || !host.calls.calls().empty()) return 2;
+      host.settings.set_setting("headset_active", str("on"));
+      host.audio.set_headset_inactive(false);
+      host.audio.route_to_earpiece(false);
+      host.audio.set_audio_device(key_host::headset);
       return 0;
     default:
       return 2;
   }
 }
 
-void KeyHandler::HandleOnOffKey(ActionType type, int settle, key_host& host) {
+void KeyHandler::HandleOnOffKey(ActionType type, int settle, const key_host& host) {
   if (type == Offhook) {
-    host.set_audio_device(key_host::handset);
+    host.audio.set_audio_device(key_host::handset);
   } else if (type == Speaker) {
-    host.toggle_speaker();
-    host.set_setting("headset_active", str("off"));
-    host.set_headset_inactive(true);
+    host.audio.toggle_speaker();
+    host.settings.set_setting("headset_active", str("off"));
+    host.audio.set_headset_inactive(true);
   } else if (type == HeadsetOffhook) {
-    host.set_setting("headset_active", str("on"));
-    host.set_headset_inactive(false);
-    host.set_audio_device(key_host::headset);
+    host.settings.set_setting("headset_active", str("on"));
+    host.audio.set_headset_inactive(false);
+    host.audio.set_audio_device(key_host::headset);
   }
-  const int ringing = host.ringing_call();
-  if (ringing != key_host::no_call && host.setting_on("offhook_accept_calls")) {
-    host.answer_call(ringing);
+  const int ringing = host.calls.ringing_call();
+  if (ringing != key_host::no_call && host.settings.setting_on("offhook_accept_calls")) {
+    host.calls.answer_call(ringing);
     return;
   }
-  host.hold_other_calls();
-  if (!has_state(host.calls(), CallState::offhook)) {
-    if (!host.apply_preselection()) host.clear_edit_buffer();
-    if (host.setting_on("offhook_dial_prompt")) (void)host.allocate_offhook_call();
-    if (!has_state(host.calls(), CallState::offhook)) return;
+  host.calls.hold_other_calls();
+  if (!has_state(host.calls.calls(), CallState::offhook)) {
+    if (!host.calls.apply_preselection()) host.entry.clear_edit_buffer();
+    if (host.settings.setting_on("offhook_dial_prompt")) (void)host.calls.allocate_offhook_call();
+    if (!has_state(host.calls.calls(), CallState::offhook)) return;
   }
-  if (settle != 0) host.goto_best_state(true);
+  if (settle != 0) host.screens.goto_best_state(true);
 }
 
-int KeyHandler::HandleHookKey(int headset, key_host& host) {
-  const int device = host.audio_device();
-  const bool multicast = host.current_screen() == screen::multicast;
+int KeyHandler::HandleHookKey(int headset, const key_host& host) {
+  const int device = host.audio.audio_device();
+  const bool multicast = host.screens.current_screen() == screen::multicast;
   if (headset != 0) {
     if (device != key_host::headset) return 1;
-    if (host.dual_audio()) {
+    if (host.audio.dual_audio()) {
       to_loudspeaker(host);
       return 1;
     }
-    if (host.handset_lifted()) {
-      host.set_audio_device(key_host::handset);
+    if (host.calls.handset_lifted()) {
+      host.audio.set_audio_device(key_host::handset);
       return 1;
     }
-    if (!host.mcpa_active() && !multicast) return 0;
-    if (!host.calls().empty()) return 0;
-    if (headset_on(host) && !host.headset_inactive()) host.toggle_headset();
+    if (!host.audio.mcpa_active() && !multicast) return 0;
+    if (!host.calls.calls().empty()) return 0;
+    if (headset_on(host) && !host.audio.headset_inactive()) host.audio.toggle_headset();
     return 1;
   }
   if (device != key_host::handset) return 1;
-  if (host.dual_audio()) {
+  if (host.audio.dual_audio()) {
     to_loudspeaker(host);
     return 1;
   }
-  if (!host.mcpa_active()) return 0;
-  if (!host.calls().empty()) return 0;
+  if (!host.audio.mcpa_active()) return 0;
+  if (!host.calls.calls().empty()) return 0;
   to_loudspeaker(host);
   return 1;
 }
 
-void KeyHandler::HangUp(const list<unsigned>& ids, key_host& host) {
-  const list<call> calls = host.calls();
+void KeyHandler::HangUp(const list<unsigned>& ids, const key_host& host) {
+  const list<call> calls = host.calls.calls();
   const call* channel = ids.empty() ? nullptr : call_of(calls, static_cast<int>(*ids.begin()));
   if (channel != nullptr) {
     hang_up_channel(*this, host, *channel, ids);
@@ -201,19 +201,19 @@ void KeyHandler::HangUp(const list<unsigned>& ids, key_host& host) {
   if (outgoing != key_host::no_call) {
     HangUp(list<unsigned>(static_cast<unsigned>(outgoing)), host);
   } else if (holding) {
-    const bool to_headset = host.audio_device() == key_host::handset && headset_on(host);
-    host.set_audio_device(to_headset ? key_host::headset : key_host::loudspeaker);
+    const bool to_headset = host.audio.audio_device() == key_host::handset && headset_on(host);
+    host.audio.set_audio_device(to_headset ? key_host::headset : key_host::loudspeaker);
   }
   tidy_up(host);
 }
 
-void KeyHandler::HangUpCall(unsigned id, key_host& host) {
+void KeyHandler::HangUpCall(unsigned id, const key_host& host) {
   const list<unsigned> own(id);
-  if (!host.setting_on("transfer_on_hangup")) {
-    host.clear_calls(own);
+  if (!host.settings.setting_on("transfer_on_hangup")) {
+    host.calls.clear_calls(own);
     return;
   }
-  const list<call> calls = host.calls();
+  const list<call> calls = host.calls.calls();
   int held_count = 0;
   const call* held = nullptr;
   for (const call& c : calls) {
@@ -222,18 +222,18 @@ void KeyHandler::HangUpCall(unsigned id, key_host& host) {
     if (held == nullptr) held = &c;
   }
   if (held_count != 1) {
-    host.clear_calls(own);
+    host.calls.clear_calls(own);
     return;
   }
-  if (host.setting_on("transfer_on_hangup_non_pots")) {
-    host.transfer_calls(held->id, static_cast<int>(id));
+  if (host.settings.setting_on("transfer_on_hangup_non_pots")) {
+    host.calls.transfer_calls(held->id, static_cast<int>(id));
     return;
   }
   const call* mine = call_of(calls, static_cast<int>(id));
   bool transfer = false;
   if (mine != nullptr && mine->incoming) transfer = false;
   else if (held->incoming) transfer = true;
-  else transfer = held->remote.contains(str("*")) && host.setting_on("transfer_on_hangup_with_starcode");
-  if (transfer) host.transfer_calls(held->id, static_cast<int>(id));
-  else host.clear_calls(own);
+  else transfer = held->remote.contains(str("*")) && host.settings.setting_on("transfer_on_hangup_with_starcode");
+  if (transfer) host.calls.transfer_calls(held->id, static_cast<int>(id));
+  else host.calls.clear_calls(own);
 }

@@ -29,6 +29,14 @@
 #include "gui/fkey_glue.h"
 #include "gui/action_urls/action_urls_calls_subscriber.h"
 #include "gui/action_urls/action_urls.h"
+#include "gui/audio/key_answers.h"
+#include "gui/base/key_setting_answers.h"
+#include "gui/call_features/key_answers.h"
+#include "gui/calls/key_answers.h"
+#include "gui/dialing/key_answers.h"
+#include "gui/lists/key_answers.h"
+#include "gui/phonebook/key_answers.h"
+#include "gui/screens/key_answers.h"
 #include "gui/action_url_answers.h"
 #include "gui/audio/audio.h"
 #include "gui/gui_call_features.h"
@@ -57,7 +65,6 @@
 #include "gui/web_push/web_push.h"
 #include "gui/web_push/web_status.h"
 #include "gui/web_push/web_push_calls_subscriber.h"
-#include "gui/key_glue.h"
 #include "gui/push_party_texts.h"
 #include "gui/screens_answers.h"
 #include "gui/web_command_steps.h"
@@ -242,8 +249,12 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   friend class gui_call_lists;
   // What the key definitions and the message LED ask of the phone.
   gui_fkey_host fkey_glue{*this};
-  // What KeyHandler's key actions ask of the GUI.
-  gui_key_host key_glue{*this};
+  // What KeyHandler's key actions ask of the GUI, each part answered by
+  // its component below (built before the keys, which keep it).
+  key_host key_actions{key_settings_,   calls_key_answers_,   audio_key_answers_, dialing_key_answers_,
+                       features_key_answers_, lists_key_answers_, phonebook_key_answers_, screens_key_answers_};
+  key_setting_answers key_settings_{links_.settings};
+  lists_key_answers lists_key_answers_{contact_list_screens_, call_list_screens_};
 
   // ---- What provisioning asks of the GUI --------------------------------------
   provisioning_data& provisioning() override { return links_.provisioning; }
@@ -269,6 +280,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The audio keeps a reference to the calls' ring timer.
   gui_audio& audio_component() { return audio_; }
   gui_audio audio_{links_.settings, links_.media, links_.lpcp, links_.mwi, machine_, calls_.ring_timer};
+  audio_key_answers audio_key_answers_{audio_};
 
   gui_calls& calls_component() { return calls_; }
   // The identities come first: the calls read their states.
@@ -283,6 +295,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
 
   gui_calls calls_{links_.settings, links_, identities_, audio_, display_, edit_, machine_, &call_lists};
   calls_sip_subscriber calls_sip_{calls_, links_.sip_events};
+  calls_key_answers calls_key_answers_{calls_, identities_, audio_, links_.call_control};
   // The calls' events for the components above that do not subscribe yet.
   gui_calls_listener calls_listener_{*this, calls_.events};
 
@@ -292,6 +305,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
                        contact_list_screens_};
   gui_dialing_reactions dialing_reactions_{*this};
   dialing_events_registration dialing_subscription_{dialing_.events, dialing_reactions_};
+  dialing_key_answers dialing_key_answers_{dialing_, edit_, calls_};
 
   gui_identities& identities_component() { return identities_; }
 
@@ -314,6 +328,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
                            [this](unsigned, const str&, unsigned) { machine_.DisplayState(false, false); }};
   gui_phonebook_reactions phonebook_reactions_{*this};
   phonebook_events_registration phonebook_subscription_{phonebook_.events, phonebook_reactions_};
+  phonebook_key_answers phonebook_key_answers_{phonebook_, machine_};
 
   // The display's events and questions that no one component above it answers.
   gui_display_wiring display_wiring_{*this};
@@ -321,7 +336,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The keys, the keyboard lock, the function keys' records and the LEDs.
   gui_keys& keys_component() { return keys_; }
   gui_keys keys_{links_.settings, links_,  machine_,           identities_, audio_,   display_,
-                 edit_,           calls_,  call_list_screens_, key_glue,    fkey_glue};
+                 edit_,           calls_,  call_list_screens_, key_actions, fkey_glue};
   gui_keys_listener keys_listener_{*this, keys_.events};
   // lid's count of expansion modules, for the keys and the action URLs.
   void set_expansion_module_count(int count) {
@@ -337,6 +352,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   friend class gui_call_features_listener;  // the calls, action URLs, messages and multicast page it hands on
   gui_call_features_listener features_listener_{*this, features_.events};
   call_features_sip_subscriber features_sip_{features_, links_.sip_events};
+  features_key_answers features_key_answers_{features_, calls_};
 
   // The fetches by scheme, the provisioning pop-up and the software update.
   gui_fetch& fetch_component() { return fetch_; }
@@ -377,6 +393,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // What the screens tell this GUI: the provisioning's steps, the pop-ups
   // and the emergency location page.
   screens_answers screens_answers_{*this, screens_.events};
+  screens_key_answers screens_key_answers_{screens_, machine_, keys_, identities_, fkey_actions_};
 
   // The status texts of the web pages.
   gui_web_status& web_status_component() { return web_status_; }

@@ -66,7 +66,7 @@ void gui_call_features_listener::call_start(const str& number, const str& local_
 
 // ---- Transfer -------------------------------------------------------------------
 
-bool gui_object::take_private_transfer(const str& call_id) { return key_glue.take_safe_transfer(call_id.to_int(-1)); }
+bool gui_object::take_private_transfer(const str& call_id) { return features_.take_safe_transfer(call_id.to_int(-1)); }
 
 // ---- Pickup, park and REFER ----------------------------------------------------
 

@@ -42,11 +42,11 @@ void gui_phonebook_reactions::transfer_pending(bool& pending) {
 }
 void gui_phonebook_reactions::audio_key(const str& key, int& taken) {
   KeyHandler& handler = gui_.links().key_handler;
-  taken = handler.HandleAudioKey(handler.ActionByName(key), 0, gui_.key_glue);
+  taken = handler.HandleAudioKey(handler.ActionByName(key), 0, gui_.key_actions);
 }
 void gui_phonebook_reactions::off_hook_key(const str& key) {
   KeyHandler& handler = gui_.links().key_handler;
-  handler.HandleOnOffKey(handler.ActionByName(key), 1, gui_.key_glue);
+  handler.HandleOnOffKey(handler.ActionByName(key), 1, gui_.key_actions);
 }
 void gui_phonebook_reactions::confirm_requested(int action) { gui_.screens_component().confirm_action = action; }
 void gui_phonebook_reactions::show_message(const str& title, const str& text, int ms) {

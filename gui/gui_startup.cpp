@@ -28,7 +28,7 @@ void add_status_callback(gui_object& gui, int message, std::function<void(var_se
 // The actions behind the status messages the GUI shows.
 void register_status_callbacks(gui_object& gui) {
   add_status_callback(gui, StatusMessageId::PhoneHasMissedCalls,
-                      [&gui](var_set&) { gui.links().key_handler.RunAction("F_MISSED_LIST", gui.key_glue); });
+                      [&gui](var_set&) { gui.links().key_handler.RunAction("F_MISSED_LIST", gui.key_actions); });
   add_status_callback(gui, StatusMessageId::FirmwareUpdateFailed,
                       [&gui](var_set&) { show_swupd_failed_message(gui); });
   add_status_callback(gui, StatusMessageId::PhoneHasFirmwareUpdate,

@@ -287,6 +287,10 @@ class gui_call_features {
   bool blind_transfer(channel_iterator channel, const str& target);
   void deflect_call(channel_iterator ringing, const str& target);
   void if_transfer_failed(const str& call_id, bool retrieve);
+  // The safe-transfer key marks a call; its next transfer takes the mark
+  // and asks for private handling without diversion.
+  void mark_safe_transfer(int id);
+  bool take_safe_transfer(int id);
   // A call from identity 1..12 (on its seized line when it is shared).
   void call_on_identity(const str& number, const str& local_address, const str& request_target,
                         const str& extra_headers, int identity);
@@ -354,6 +358,7 @@ class gui_call_features {
   // target being typed are the calls' marks, which forget a call whose
   // channel goes.
   list<unsigned> transfer_held_calls;
+  list<int> safe_transfers;  // channel ids marked by the safe-transfer key
   timeout transfer_auto_dial_timer;
   int conference_mode = 0;  // the conference key waits for a second call
   // The name of the latest deferred charge report's timer.

@@ -480,3 +480,16 @@ void gui_call_features::call_on_identity(const str& number, const str& local_add
   }
   calls_.start_channel_call(number, local_address, request_target, extra_headers, channel);
 }
+
+void gui_call_features::mark_safe_transfer(int id) {
+  if (!safe_transfers.contains(id)) safe_transfers.push_back(id);
+}
+
+bool gui_call_features::take_safe_transfer(int id) {
+  for (list<int>::iterator it = safe_transfers.begin(); it.valid(); ++it) {
+    if (*it != id) continue;
+    safe_transfers.erase(it);
+    return true;
+  }
+  return false;
+}

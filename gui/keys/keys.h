@@ -45,6 +45,7 @@
 #include "core/smap.h"
 #include "core/str.h"
 #include "fkeys/fkey_definition.h"
+#include "fkeys/key_host.h"
 #include "gui/audio/audio_events.h"
 #include "gui/base/services.h"
 #include "gui/display/display_events.h"
@@ -67,7 +68,6 @@ class gui_edit;
 class gui_identities;
 class gui_state_machine;
 class PhoneStateConditions;
-class key_host;
 class settings;
 struct line_status;
 
@@ -134,7 +134,7 @@ class gui_keys {
   // actions with `key_actions`; key definitions load with `fkey_actions`.
   gui_keys(gui_settings_view& settings, gui_services& services, gui_state_machine& machine,
            gui_identities& identities, gui_audio& audio, gui_display& display, gui_edit& edit, gui_calls& calls,
-           CallListsUtils& call_lists, key_host& key_actions, fkey_host& fkey_actions);
+           CallListsUtils& call_lists, const key_host& key_actions, fkey_host& fkey_actions);
   gui_keys(const gui_keys&) = delete;
   gui_keys& operator=(const gui_keys&) = delete;
 
@@ -455,7 +455,7 @@ class gui_keys {
   gui_edit& edit_;
   gui_calls& calls_;
   CallListsUtils& call_lists_;
-  key_host& key_actions_;
+  key_host key_actions_;
   fkey_host& fkey_actions_;
   // Built last: they read the state above.
   keys_edit_answers edit_answers_{*this, edit_};

@@ -1,5 +1,5 @@
 #pragma once
-// A recording key_host: the calls, screen, settings and audio state are
+// A recording key_host, every part in one: the calls, screen, settings and audio state are
 // fields a test sets; every action the key handler takes is written down
 // as a short line, and the few that change the state change the fields.
 
@@ -10,7 +10,14 @@
 #include "fkeys/key_handler.h"
 #include "fkeys/key_host.h"
 
-class fake_key_host : public key_host {
+class fake_key_host : public key_settings_host,
+                      public key_calls_host,
+                      public key_audio_host,
+                      public key_entry_host,
+                      public key_features_host,
+                      public key_lists_host,
+                      public key_phonebook_host,
+                      public key_screens_host {
  public:
   std::vector<call> channels;
   int ringing = no_call;

@@ -14,6 +14,7 @@
 #include "gui/base/selection_list.h"
 #include "gui/base/synth_modes.h"
 #include "gui/call_features/call_features.h"
+#include "gui/call_features/key_answers.h"
 #include "gui/calls_world.h"
 #include "gui/sip_world.h"
 #include "gui/keys/key_records.h"
@@ -1420,6 +1421,17 @@ TEST_F(call_features_component, TransferScreenGoesRoundTheOtherCallsAndJoinsTwo)
   EXPECT_FALSE(calls.marks.awaiting_transfer_target);
   EXPECT_EQ(take(), "");
   EXPECT_TRUE(dtmf_on("5"));
+}
+
+// The safe-transfer key's mark is the call's own and its transfer takes it
+// once.
+TEST_F(call_features_component, SafeTransferMarkIsTakenOnceByItsCall) {
+  features_key_answers answers{features, calls};
+  answers.set_safe_transfer(5);
+  answers.set_safe_transfer(5);
+  EXPECT_FALSE(features.take_safe_transfer(6));
+  EXPECT_TRUE(features.take_safe_transfer(5));
+  EXPECT_FALSE(features.take_safe_transfer(5));
 }
 
 // A call from an identity holds the talking calls first; while the stack
