@@ -54,6 +54,8 @@
 #include "gui/gui_identities_host.h"
 #include "gui/gui_keys.h"
 #include "gui/gui_minibrowser.h"
+#include "gui/keys/keys_browser_answers.h"
+#include "gui/screens/screens_browser_answers.h"
 #include "gui/gui_phonebook.h"
 #include "gui/screens/screens.h"
 #include "gui/gui_sip_subscriber.h"
@@ -234,8 +236,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // Every document closed without a state change (the GUI's own screens
   // that replace them).
   void mb_clear_contexts();
-  // The browser's host works the GUI's own handling of keys.
-  friend class gui_mb_host;
   // The call lists and their screens, the contact-list screens.
   gui_call_lists call_lists_glue{*this};
   CallLists call_lists{call_lists_glue};
@@ -363,8 +363,10 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The browser on the display, the text entry, the calls and the
   // call-list screens, with its host; built after the components it is
   // handed.
-  gui_minibrowser mb_{*this,   display_,       edit_,  links_.settings,    machine_,         selection_list,
-                      fetch_,  audio_,         calls_, call_list_screens_, inactivity_timer, screen_stack_};
+  gui_minibrowser mb_{*this,  display_, edit_,       links_.settings,    machine_,         selection_list,
+                      fetch_, audio_,   calls_,      identities_,        call_list_screens_, inactivity_timer,
+                      screen_stack_};
+  keys_browser_answers keys_browser_answers_{keys_, mb_.browser.events};
 
   // What the configurable keys do.
   gui_fkey_actions& fkey_actions_component() { return fkey_actions_; }
@@ -411,6 +413,9 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The answers to action URLs go to the minibrowser.
   action_url_answers action_url_answers_{*this, action_urls_.events};
   action_urls_calls_subscriber action_urls_calls_{action_urls_, calls_.events};
+  // What the documents ask of the components beside the browser.
+  screens_browser_answers screens_browser_answers_{
+      {identities_, dialing_, features_, phonebook_, fkey_actions_, action_urls_}, mb_.browser.events};
 
   // The SIP stack's reports for the other components.
   gui_sip_subscriber sip_subscriber_{*this, links_.sip_events};

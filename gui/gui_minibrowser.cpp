@@ -1,11 +1,8 @@
-// The minibrowser on the GUI: the host that tells documents of the list's
-// rested selection, fetches through fetch_url and reaches the settings and the components beside the
-// browser; and the gui_object members that forward to the browser.
-
-#include <map>
+// The minibrowser on the GUI: the host that carries out the documents'
+// effects on provisioning and the call and contact lists, and the
+// gui_object members that forward to the browser.
 
 #include "core/log.h"
-#include "gui/keys/fkey_type_names.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui.h"
 #include "provisioning/prov_utils.h"
@@ -13,105 +10,6 @@
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "gui/lists/contact_list_screens.h"
-
-namespace {
-
-// Fetches under way: fetch_url's callback has only its tag to find the
-// browser's continuation by. A host drops its own when it goes.
-struct pending_fetch {
-  const gui_mb_host* owner;
-  minibrowser::fetch_done done;
-};
-
-std::map<int, pending_fetch>& pending_fetches() {
-  static std::map<int, pending_fetch> fetches;
-  return fetches;
-}
-
-int next_fetch_tag() {
-  static int tag = 0;
-  return ++tag;
-}
-
-void on_fetched(const WebUri&, const str& tag, int status, const str& body) {
-  auto it = pending_fetches().find(tag.to_int(0));
-  if (it == pending_fetches().end()) return;
-  minibrowser::fetch_done done = std::move(it->second.done);
-  pending_fetches().erase(it);
-  if (done) done(status, body);
-}
-
-}  // namespace
-
-gui_mb_host::~gui_mb_host() {
-  for (auto it = pending_fetches().begin(); it != pending_fetches().end();) {
-    if (it->second.owner == this) it = pending_fetches().erase(it);
-    else ++it;
-  }
-}
-
-// ---- the selection list --------------------------------------------------------
-
-// The list waits `arg` ms after each change of the selection before it
-// tells the listener.
-void gui_mb_host::list_set_listener(int arg, minibrowser::list_listener listener) {
-  listener_ = std::move(listener);
-  listener_arg_ = arg;
-  if (listener_ && arg > 0) gui_.selection_list.set_inform_callback(static_cast<unsigned>(arg), on_list_inform);
-  else gui_.selection_list.set_inform_callback(0, nullptr);
-}
-
-void gui_mb_host::on_list_inform(const str& timer_name, TimerManager* manager) {
-  TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(timer_name) : nullptr;
-  SelectionListCtx* l = entry != nullptr ? static_cast<SelectionListCtx*>(entry->data1) : nullptr;
-  gui_object* gui = l != nullptr ? dynamic_cast<gui_object*>(l->flush_target()) : nullptr;
-  if (gui == nullptr) return;
-  gui_mb_host& host = gui->mb_.host;
-  if (!host.listener_) return;
-  minibrowser::list_listener listener = host.listener_;  // it may set another
-  listener(host.listener_arg_, l->selected_iterators().value_text());
-}
-
-// ---- state machine, keys and text entry ------------------------------------------
-
-void gui_mb_host::execute_key(const str& key) { gui_.keys_component().unhandled_key(key); }
-// ---- fetching ------------------------------------------------------------------
-
-void gui_mb_host::fetch(const WebUri& uri, int option, minibrowser::fetch_done done) {
-  int tag = next_fetch_tag();
-  pending_fetches()[tag] = pending_fetch{this, std::move(done)};
-  gui_.fetch_component().fetch_url(uri, on_fetched, str(tag, 0), option);
-}
-
-void gui_mb_host::replace_query_variables(WebUri& uri) {
-  uri = gui_.replace_query_variables(uri, str(), str());
-}
-
-// ---- phone and calls ---------------------------------------------------------------
-
-void gui_mb_host::make_dial_uri(const str& number, str& uri) {
-  uri = gui_.dialing_component().make_dial_uri(
-      number, static_cast<unsigned>(gui_.identities_component().current_identity()), false, true, false);
-}
-
-void gui_mb_host::remove_cmd(str& definition) { definition = mb_remove_cmd(definition); }
-
-void gui_mb_host::dial(int audio_device, const str& number) {
-  gui_.calls_component().dial(audio_device, number, gui_.identities_component().usable_identity_address(), str(),
-                              false);
-}
-
-void gui_mb_host::cmc_for_active_call(bool end) { gui_.call_features_component().cmc_for_active_call(end); }
-
-void gui_mb_host::set_led_by_name(int number, const str& mode, const str& colour) {
-  gui_.keys_component().set_led_by_name(number, mode, colour);
-}
-
-void gui_mb_host::addressbook_list(list<str>& items, list<str>& values) {
-  list<str> extras;
-  gui_phonebook& book = gui_.phonebook_component();
-  book.tbook_list_texts(book.tbook_entries, book.tbook_list_format(), items, values, extras);
-}
 
 void gui_mb_host::run(minibrowser::effect what, const str& value) {
   using minibrowser::effect;
@@ -139,18 +37,6 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
       return;
     case effect::look_up_firmware_via_dns:
       ProvUtils::UcLookUpFirmwareUpdateViaDNS(gui_, gui_.links().web_client, true);
-      return;
-    case effect::agent_key:
-      gui_.keys_component().handle_agent_key(value);
-      return;
-    case effect::check_sync:
-      gui_.identities_component().check_sync();
-      return;
-    case effect::cycle_input_mode:
-      gui_.edit_component().cycle_input_mode();
-      return;
-    case effect::barge_in:
-      gui_.fkey_actions_component().barge_in_answered(value == "yes");
       return;
     case effect::call_list_prepare_to_dial:
       gui_.call_list_screen().OnCallListPrepare2Dial(value);

@@ -72,6 +72,7 @@ void SelectionListCtx::clear() {
   sorted_count = 0;
   inform_delay = 0;
   inform_callback = nullptr;
+  inform_target = nullptr;
   inform(str());
   reset_ticker();
   redraw_timer.stop();
@@ -364,7 +365,7 @@ void SelectionListCtx::inform(const str& value) {
   if (!inform_timer.empty() && timers.GetTimerState(inform_timer) == 0) timers.Stop(inform_timer);
   if (inform_delay == 0 || inform_callback == nullptr) return;
   inform_timer = timers.Start("selectionlist inform", static_cast<int>(inform_delay), inform_callback, 0, this,
-                              nullptr, true);
+                              inform_target, true);
   var_set* data = timers.GetData(inform_timer);
   if (data != nullptr) data->texts.insert("data", value);
 }

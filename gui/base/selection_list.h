@@ -119,9 +119,11 @@ class SelectionListCtx {
   bool sort_items();
   void sort_keeping_selection(bool group_by_prefix, char separator);
 
-  void set_inform_callback(unsigned delay_ms, TimerManager::callback cb) {
+  // `target` goes to the callback's timer as its second datum.
+  void set_inform_callback(unsigned delay_ms, TimerManager::callback cb, void* target = nullptr) {
     inform_delay = delay_ms;
     inform_callback = cb;
+    inform_target = target;
   }
   void inform(const str& value);
 
@@ -177,6 +179,7 @@ class SelectionListCtx {
   unsigned sorted_count = 0;
   unsigned inform_delay = 0;
   TimerManager::callback inform_callback = nullptr;
+  void* inform_target = nullptr;
   int ticker_wait = 0;  // draws still to wait before the next rotation
 
  private:

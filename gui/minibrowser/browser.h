@@ -14,8 +14,10 @@
 // GUI's state from the state machine; it draws on the canvas and soft keys
 // of the display it is handed, types into the text entry it is handed and
 // opens its Edit state, counts the calls it is handed, and fills and draws
-// the GUI's selection list it is handed; what else it needs of
-// the GUI and the phone it asks and tells on its events. It answers itself
+// the GUI's selection list it is handed (and tells a document of its
+// rested selection); it fetches through the function it is handed and
+// dials on the calls with the identities' address; what else it needs of
+// the components beside and above it it asks and tells on its events. It answers itself
 // what the calls and the call-list screens ask of documents, subscribed to
 // their events for its lifetime. It owns its contexts, variables and
 // timers.
@@ -27,6 +29,7 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "core/url_fetch.h"
 #include "gui/base/selection_list.h"
 #include "gui/calls/calls_events.h"
 #include "gui/lists/call_list_screens.h"
@@ -41,6 +44,7 @@ class gui_calls;
 class gui_display;
 class gui_edit;
 class gui_fetch;
+class gui_identities;
 class gui_screen_stack;
 class gui_settings_view;
 class gui_state_machine;
@@ -87,13 +91,16 @@ class browser {
   // the text entry an Input object and the search lists type into; `list` is
   // the GUI's one selection list, which documents fill and draw; the GUI's
   // state is read and changed on `machine`; `fetch` holds the pending
-  // firmware update; `audio` plays a document's ringback; `calls` are
-  // counted and their ringback read; `call_lists` are the call-list
-  // screens whose documents it shows; `state_timer` is the screens'
-  // inactivity timer, stopped before a dial. Each outlives the browser.
+  // firmware update and `fetch_url` fetches documents and pictures (on
+  // the GUI, fetch's own fetch_url); `audio` plays a document's ringback;
+  // `calls` are counted, their ringback read and dialled; `identities`
+  // give the address a dial goes out from and reload the settings;
+  // `call_lists` are the call-list screens whose documents it shows;
+  // `state_timer` is the screens' inactivity timer, stopped before a dial.
+  // Each outlives the browser.
   browser(gui_display& display, gui_edit& edit, gui_settings_view& settings, gui_state_machine& machine,
-          SelectionListCtx& list, gui_fetch& fetch, gui_audio& audio, gui_calls& calls, CallListsUtils& call_lists,
-          timeout& state_timer);
+          SelectionListCtx& list, gui_fetch& fetch, url_fetch_fn fetch_url, gui_audio& audio, gui_calls& calls,
+          gui_identities& identities, CallListsUtils& call_lists, timeout& state_timer);
   ~browser();
   browser(const browser&) = delete;
   browser& operator=(const browser&) = delete;
@@ -311,6 +318,15 @@ class browser {
   // Channels in the call state of that name ("connected", "ringing", ...).
   int count_calls(const str& state_name);
   void run(effect what, const str& value) { events.raise(&browser_events::run, what, value); }
+  // A number dialled with the usable identity's address.
+  void dial(int audio_device, const str& number);
+  // An address fetched through fetch_url; `done` may run inside the call.
+  void fetch(const WebUri& uri, int option, fetch_done done);
+  // The selection list's selection goes to `listener` once it rested for
+  // `arg` ms; none (or 0 ms) stops telling. The list's timer finds the
+  // browser as its second datum.
+  void set_list_listener(int arg, list_listener listener);
+  static void on_list_rested(const str& timer_name, TimerManager* manager);
   void submit_input(mb_context& context);
   void update_history(mb_context& context);
   // The URL as the log shows it: no user, no password.
@@ -346,8 +362,10 @@ class browser {
   gui_state_machine& machine_;
   SelectionListCtx& list_;
   gui_fetch& fetch_;
+  url_fetch_fn fetch_url_;
   gui_audio& audio_;
   gui_calls& calls_;
+  gui_identities& identities_;
   timeout& state_timer_;
   document_cache documents_;
   list<mb_context> contexts_;
@@ -374,6 +392,9 @@ class browser {
   bool parse_overflowed_ = false;
   int next_context_id_;
   str last_key_;
+  // The document's listener of the selection list, and its delay.
+  list_listener list_listener_;
+  int list_listener_arg_ = 0;
 
   str msg_title_;
   str msg_text_;

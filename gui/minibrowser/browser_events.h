@@ -1,10 +1,10 @@
 #pragma once
 // What the browser asks of and tells the components beside and above it
-// (the phone book, the keys' LEDs and dispatch, dialling, the call
-// features, the call and contact lists, the action URLs) and of the
-// fetches: each subscribes to browser::events for its own lifetime. A
-// question's answer keeps the value it is raised with unless a subscriber
-// sets it.
+// (the phone book, the keys' LEDs and dispatch, dial URIs, the call
+// features, the key actions, the action URLs' query values, the call and
+// contact lists, provisioning): each subscribes to browser::events for its
+// own lifetime. A question's answer keeps the value it is raised with
+// unless a subscriber sets it.
 
 #include <functional>
 
@@ -23,7 +23,8 @@ constexpr int kSoftkeyUpdate = 91;
 constexpr int kSoftkeyDocument = 60;
 
 // What a document's URL fragment or menu action asks the phone to do; the
-// browser decides whether and when, the GUI carries it out.
+// browser decides whether and when, the component that owns it carries it
+// out.
 enum class effect {
   call_list_prepare_to_dial,  // value: the entry
   call_list_dial,
@@ -45,8 +46,6 @@ enum class effect {
   look_up_firmware_via_dns,
   barge_in,                // the answer to the barge-in question ("yes" barges in)
   agent_key,               // value: the key name
-  check_sync,              // reload the settings when the calls allow
-  cycle_input_mode,
 };
 
 // Told by the selection list about a change of the selected item, once
@@ -64,21 +63,10 @@ class browser_events {
   // A function key's LED by its number, mode ("On", "Blink", ...) and colour.
   virtual void set_led_by_name(int /*number*/, const str& /*mode*/, const str& /*colour*/) {}
   virtual void cmc_for_active_call(bool /*end*/) {}
-  // A number to dial with the usable identity's address.
-  virtual void dial(int /*audio_device*/, const str& /*number*/) {}
   // A key a pop-up does not use, carried out as the phone's keys do.
   virtual void execute_key(const str& /*key*/) {}
   // What a document's URL fragment or menu action asks the phone to do.
   virtual void run(effect /*what*/, const str& /*value*/) {}
-  // The selection list's selection, once it rested for `arg` ms, is to go
-  // to the listener; none (or 0 ms) stops telling.
-  virtual void list_set_listener(int /*arg*/, list_listener /*listener*/) {}
-
-  // An http, https, tftp or file (only below the page folder) address or
-  // qelt://mb_exit to fetch; its log line leaves user and password out.
-  // `done` may run inside the call (local files) or later, or never for a
-  // scheme that is not fetched.
-  virtual void fetch(const WebUri& /*uri*/, int /*option*/, fetch_done /*done*/) {}
 
   // ---- Questions ----
   // The entries of the local phone book as list texts, with the data of

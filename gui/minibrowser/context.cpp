@@ -142,7 +142,7 @@ void mb_context::draw_list(int sort_items) {
     changed = true;
   }
   if (changed) mb.replace_list_items(items, item_data);
-  mb.events.raise(&browser_events::list_set_listener, list_inform_arg, list_inform_callback);
+  mb.set_list_listener(list_inform_arg, list_inform_callback);
   mb.selection_list().draw();
 }
 

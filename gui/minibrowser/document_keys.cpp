@@ -322,7 +322,7 @@ bool browser::dial_directory_entry(const str& key) {
   if (number.empty()) return true;
   if (active >= 1 && active <= 12) {
     state_timer_.stop();
-    events.raise(&browser_events::dial, audio_device_of_key(key), number);
+    dial(audio_device_of_key(key), number);
   } else {
     log_printf(LOG_FATAL, LOG_MOD_GUI, "No active line:%d\n", active);
   }

@@ -7,6 +7,8 @@
 #include "core/log.h"
 #include "core/text_util.h"
 #include "gui/base/services.h"
+#include "gui/edit/edit.h"
+#include "gui/identities/identities.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/private.h"
 
@@ -98,9 +100,9 @@ void mb_context::run_fragment_commands() {
     } else if (command == "clearcache") {
       setting_cache.clear();
     } else if (command == "reloadset") {
-      owner.run(effect::check_sync, str());
+      owner.identities_.check_sync();
     } else if (command == "next_edit_mode") {
-      owner.run(effect::cycle_input_mode, str());
+      owner.edit_.cycle_input_mode();
     } else if (owner.MbAction(p.first, p.second, false)) {
       accepted = true;
       if (!owner.holds(this) || fragment_generation != generation) return;
@@ -145,7 +147,7 @@ bool browser::MbAction(const str& name, const str& value, bool deferred) {
   else if (action == "calllisttransfer") run(effect::call_list_transfer, value);
   else if (action == "contactdial") run(effect::contact_dial, value);
   else if (action == "contacttransfer") run(effect::contact_transfer, value);
-  else if (action == "numberdial") events.raise(&browser_events::dial, audio_device_of_key(str()), value);
+  else if (action == "numberdial") dial(audio_device_of_key(str()), value);
   else if (action == "applyline") run(effect::notify_identities, value);
   else if (action == "swupdfailed") {
     if (yes) {

@@ -148,7 +148,7 @@ void browser::start_fetch(mb_context& c) {
   }
   std::weak_ptr<int> alive = alive_;
   str id(c.id, 0);
-  events.raise(&browser_events::fetch, target, kFetchOption, [this, alive, target, id](int status, const str& body) {
+  fetch(target, kFetchOption, [this, alive, target, id](int status, const str& body) {
     if (!alive.expired()) MbOnFetch(target, id, status, body);
   });
 }

@@ -267,7 +267,7 @@ void browser::MbParseImageFile(const xml_tree& object) {
   if (!may_follow(target, true)) return;
   std::weak_ptr<int> alive = alive_;
   int id = c.id;
-  events.raise(&browser_events::fetch, target, 0, [this, alive, id](int status, const str& body) {
+  fetch(target, 0, [this, alive, id](int status, const str& body) {
     if (alive.expired() || !is_active() || current().id != id) return;
     MbOnImageFetched(status, body);
   });

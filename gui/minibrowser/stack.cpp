@@ -19,8 +19,8 @@
 namespace minibrowser {
 
 browser::browser(gui_display& display, gui_edit& edit, gui_settings_view& settings, gui_state_machine& machine,
-                 SelectionListCtx& list, gui_fetch& fetch, gui_audio& audio, gui_calls& calls,
-                 CallListsUtils& call_lists, timeout& state_timer)
+                 SelectionListCtx& list, gui_fetch& fetch, url_fetch_fn fetch_url, gui_audio& audio,
+                 gui_calls& calls, gui_identities& identities, CallListsUtils& call_lists, timeout& state_timer)
     : display_(display),
       edit_(edit),
       canvas_(display.canvas),
@@ -28,8 +28,10 @@ browser::browser(gui_display& display, gui_edit& edit, gui_settings_view& settin
       machine_(machine),
       list_(list),
       fetch_(fetch),
+      fetch_url_(std::move(fetch_url)),
       audio_(audio),
       calls_(calls),
+      identities_(identities),
       state_timer_(state_timer),
       next_context_id_(static_cast<int>(time(nullptr))),
       alive_(std::make_shared<int>(0)),
@@ -38,6 +40,11 @@ browser::browser(gui_display& display, gui_edit& edit, gui_settings_view& settin
 
 browser::~browser() {
   alive_.reset();
+  // The list's timer would find a browser that is gone.
+  if (list_.inform_target == this) {
+    list_.set_inform_callback(0, nullptr);
+    list_.inform(str());
+  }
   loading_timer_.stop();
   error_timer_.stop();
   fetch_timer_.stop();

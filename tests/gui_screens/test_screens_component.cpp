@@ -517,9 +517,9 @@ class screens_component : public ::testing::Test {
   // browser's host counts.
   counted_flushes browser_flushes{browser_host};
   gui_display browser_display{services.settings, world.lpcp, phone, machine, browser_flushes};
-  minibrowser::browser browser{browser_display, edit,       services.settings,       machine,         host.shown_list,
-                               fetch,           audio,      keys.calls,              keys.call_lists.screens,
-                               inactivity_timer};
+  minibrowser::browser browser{browser_display,       edit,       services.settings, machine,
+                               host.shown_list,       fetch,      browser_host.fetcher(), audio,
+                               keys.calls,            identities, keys.call_lists.screens, inactivity_timer};
   minibrowser::browser_events_registration browser_heard{browser.events, browser_host};
   screen_documents documents{[this] { return &browser; }, [this]() -> minibrowser::browser& { return browser; }};
   gui_screens screens{services,

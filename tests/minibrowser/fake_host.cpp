@@ -58,6 +58,14 @@ void fake_host::fetch(const WebUri& uri, int option, fetch_done done) {
   fetches.push_back(f);
 }
 
+url_fetch_fn fake_host::fetcher() {
+  return [this](const WebUri& uri, fetch_callback done, const str& tag, int option) {
+    fetch(uri, option, [uri, tag, done = std::move(done)](int status, const str& body) {
+      if (done) done(uri, tag, status, body);
+    });
+  };
+}
+
 void counted_flushes::flush_overlay() {
   ++host_.flushes;
   if (canvas == nullptr) return;
@@ -122,15 +130,14 @@ void fake_host::run(effect what, const str& value) {
                                       "software_update_cancel",
                                       "look_up_firmware_via_dns",
                                       "barge_in",
-                                      "agent_key",
-                                      "check_sync",
-                                      "cycle_input_mode"};
+                                      "agent_key"};
   record("run", str(names[static_cast<int>(what)]) + (value.empty() ? str() : str(" ") + value));
 }
 
 str fake_settings_view::setting(sid::setting_name id) {
   if (id == sid::outgoing_identity) return "3";
   if (id == sid::phone_type) return "Deskphone";
+  if (id == sid::number_simultaneous_calls) return "off";  // its default: the calls may place one
   return str();
 }
 
@@ -150,8 +157,8 @@ void mb_test::SetUp() {
   set_file_uri_base_dir(str(PHONE_TEST_SOURCE_ROOT "/"));
   flush_target.canvas = &display.canvas;
   display.init_softkey_labels();
-  b = std::make_unique<browser>(display, edit, view, machine, host.selection, fetch, audio, calls, call_lists,
-                                state_timer);
+  b = std::make_unique<browser>(display, edit, view, machine, host.selection, fetch, host.fetcher(), audio, calls,
+                                identities, call_lists, state_timer);
   host_subscription.emplace(b->events, host);
   register_browser_states(screens, *b);
   host.machine = &machine;

@@ -3,8 +3,8 @@
 // machine the fixture builds, the real selection list,
 // settings in a map, fetches kept until a test answers them (file: URLs
 // answered at once from the page folder), and every other call written to
-// a log of lines. The fixture hands the browser a real display and real
-// calls.
+// a log of lines. The fixture hands the browser a real display, real
+// calls (whose dials are recorded) and real identities.
 
 #include <gtest/gtest.h>
 
@@ -83,14 +83,15 @@ class fake_host : public minibrowser::browser_events {
   void answer(int status, const str& body);
   std::string fetched_url(size_t i) const { return i < fetches.size() ? fetches[i].uri.ToString().c_str() : ""; }
 
+  // What the browser fetches through: kept until a test answers it (file:
+  // URLs answered at once from the page folder).
+  void fetch(const WebUri& uri, int option, minibrowser::fetch_done done);
+  url_fetch_fn fetcher();
+
   // --- browser_events -----------------------------------------------------------
   void execute_key(const str& key) override { record("execute_key", key); }
-  void fetch(const WebUri& uri, int option, minibrowser::fetch_done done) override;
   void make_dial_uri(const str& number, str& uri) override { uri = str("sip:") + number + "@pbx.example"; }
   void remove_cmd(str& definition) override;
-  void dial(int audio_device, const str& number) override {
-    record("dial", str(audio_device, 0) + " " + number);
-  }
   void cmc_for_active_call(bool end) override { record("cmc", end ? "1" : "0"); }
   void set_led_by_name(int number, const str& led_mode, const str& colour) override {
     record("led", str(number, 0) + " " + led_mode + " " + colour);
@@ -104,6 +105,20 @@ class fake_host : public minibrowser::browser_events {
   void record(const char* name, const str& args);
   // A key the document passed on, to the current state's own handling.
   bool on_key(const str& key);
+};
+
+// The calls the real calls place, recorded on the host as "dial <audio
+// device> <number>".
+class recorded_dials : public calls_events {
+ public:
+  recorded_dials(fake_host& host, gui_audio& audio) : host_(host), audio_(audio) {}
+  void call_to_place(list<line_status>::iterator, const str& dial_text, const str&, const str&) override {
+    host_.record("dial", str(audio_.audio_device, 0) + " " + dial_text);
+  }
+
+ private:
+  fake_host& host_;
+  gui_audio& audio_;
 };
 
 // Where the display's canvas goes: nowhere, each flush of `canvas`
@@ -146,8 +161,8 @@ class recording_machine_host : public state_machine_events {
 };
 
 // The settings the browser reads: the third identity outgoing, each
-// identity's display name "identity N", texts shown as their keys, and
-// the host's settings by name.
+// identity's display name "identity N", no limit on the calls at once,
+// texts shown as their keys, and the host's settings by name.
 class fake_settings_view : public gui_settings_view {
  public:
   explicit fake_settings_view(fake_host& host) : host_(host) {}
@@ -227,6 +242,8 @@ class mb_test : public ::testing::Test {
   // Call-list screens on lists with nothing behind them.
   quiet_call_lists lists;
   CallListsUtils call_lists{view, lists.lists, lists.contacts, world.presence};
+  recorded_dials dials{host, audio};
+  calls_events_registration dials_heard{calls.events, dials};
   state_machine_events_registration machine_subscription{machine.events, machine_host};
   std::unique_ptr<minibrowser::browser> b;
   std::optional<minibrowser::browser_events_registration> host_subscription;

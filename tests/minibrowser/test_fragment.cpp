@@ -129,7 +129,8 @@ TEST_F(fragment, ActionsRunAtOnceOrOnTheNextLoopTurn) {
   EXPECT_EQ(top().fragment.count(), 3);
   advance(10);
   EXPECT_EQ(host.calls_with("run"), "run call_list_clear missed | run software_update yes");
-  EXPECT_EQ(host.calls_with("dial"), "dial 3 123");
+  // The number goes out on the default device, the loudspeaker here.
+  EXPECT_EQ(host.calls_with("dial"), "dial 0 123");
   // From an untrusted URL nothing runs.
   forget();
   load("http://apps.example/#calllistclear=missed&numberdial=123", false);
