@@ -1,6 +1,11 @@
 #include "core/message.h"
 
 #include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/encode.h"
 
@@ -57,9 +62,39 @@ bool is_length_key(const char* key, int n, bool compact) {
   return true;
 }
 
-// Keeps the line [from, end) when it holds a colon; with `lines` false
-// only a length header is looked for.
-void add_header_line(const char* d, int from, int end, bool compact, bool lines, header_index& index) {
+// The first CR or LF at or after `at` (n when there is none); `colon`
+// the first colon before it, -1 when none. Sixteen bytes at a time where
+// the CPU has SSE2: the three bytes are looked for together.
+int line_end(const char* d, int n, int at, int& colon) {
+  colon = -1;
+  int i = at;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i co = _mm_set1_epi8(':');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const unsigned ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    const unsigned colons = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, co)));
+    if (colon < 0 && colons != 0) {
+      const int first = __builtin_ctz(colons);
+      if (ends == 0 || first < __builtin_ctz(ends)) colon = i + first;
+    }
+    if (ends != 0) return i + __builtin_ctz(ends);
+  }
+#endif
+  for (; i < n; ++i) {
+    const char c = d[i];
+    if (c == '\r' || c == '\n') return i;
+    if (c == ':' && colon < 0) colon = i;
+  }
+  return n;
+}
+
+// Keeps the line [from, end) when it holds a colon (the first one at `c`,
+// -1 when none); with `lines` false only a length header is looked for.
+void add_header_line(const char* d, int from, int end, int c, bool compact, bool lines, header_index& index) {
   if (!lines) {
     int k = from;
     while (k < end && is_trim_byte(d[k])) ++k;
@@ -67,9 +102,7 @@ void add_header_line(const char* d, int from, int end, bool compact, bool lines,
     const char first = lower_ascii(d[k]);
     if (first != 'c' && first != 'l') return;
   }
-  const void* colon = end > from ? std::memchr(d + from, ':', static_cast<size_t>(end - from)) : nullptr;
-  if (colon == nullptr) return;
-  const int c = static_cast<int>(static_cast<const char*>(colon) - d);
+  if (c < 0) return;
   int kb = from, ke = c, vb = c + 1, ve = end;
   while (kb < ke && is_trim_byte(d[kb])) ++kb;
   while (ke > kb && is_trim_byte(d[ke - 1])) --ke;
@@ -226,12 +259,15 @@ void scan_headers(const str& text, int from, length_header rule, bool lines, hea
     return true;
   };
   for (int at = 0; at < n;) {
-    const void* lf = std::memchr(d + at, '\n', static_cast<size_t>(n - at));
-    const int limit = lf != nullptr ? static_cast<int>(static_cast<const char*>(lf) - d) : n;
-    const void* cr = std::memchr(d + at, '\r', static_cast<size_t>(limit - at));
-    const int end = cr != nullptr ? static_cast<int>(static_cast<const char*>(cr) - d) : limit;
-    add_header_line(d, at, end, compact, lines, index);
+    int colon = -1;
+    const int end = line_end(d, n, at, colon);
+    add_header_line(d, at, end, colon, compact, lines, index);
     if (end >= n) return;
+    // The common line end: CR LF and a line's first byte after it.
+    if (end + 2 < n && d[end] == '\r' && d[end + 1] == '\n' && d[end + 2] != '\r' && d[end + 2] != '\n') {
+      at = end + 2;
+      continue;
+    }
     const bool pair = end + 1 < n && ((d[end] == '\r' && d[end + 1] == '\n') || (d[end] == '\n' && d[end + 1] == '\r'));
     if (ends_block(end) || (pair && ends_block(end + 1))) return;
     at = end + (pair ? 2 : 1);
@@ -277,7 +313,9 @@ bool plain_header_block(const str& text, int block_end, length_header rule) {
   }
   if (first_end < 0) first_end = last_lf - 1;
   header_index first;
-  add_header_line(d, 0, first_end, rule == length_header::content_length_or_l, false, first);
+  const void* colon = first_end > 0 ? std::memchr(d, ':', static_cast<size_t>(first_end)) : nullptr;
+  add_header_line(d, 0, first_end, colon != nullptr ? static_cast<int>(static_cast<const char*>(colon) - d) : -1,
+                  rule == length_header::content_length_or_l, false, first);
   return first.length_begin < 0;
 }
 
@@ -291,12 +329,16 @@ namespace {
 
 bool take_scanned(str& stream, str& message, bool need_length, length_header rule, bool lines, header_index& index) {
   const int skip = skip_whitespace(stream);
-  const str rest = stream.substr(skip);
+  // Without white space before it the message is cut from the stream itself.
+  str rest = skip == 0 ? std::move(stream) : stream.substr(skip);
   scan_headers(rest, 0, rule, lines, index);
   str out;
-  if (!cut_indexed(out, rest, index, need_length)) return false;
-  message = out;
-  stream = stream.substr(skip + out.length());
+  if (!cut_indexed(out, rest, index, need_length)) {
+    if (skip == 0) stream = std::move(rest);
+    return false;
+  }
+  stream = rest.substr(out.length());
+  message = std::move(out);
   return true;
 }
 

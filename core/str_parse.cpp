@@ -603,6 +603,8 @@ int str::to_int(int def) const {
 }
 
 long str::to_long() const {
+  int value = 0;
+  if (plain_digits(value)) return value;
   const parsed_number p = parse_decimal(*this, true);
   if (!p.digits) return 0;
   if (p.negative) {
