@@ -94,6 +94,11 @@ TEST(LidRequestWords, WordsOfTheFirstLine) {
       {"FILE \"a b\"x STORE\r\n", 2, "STORE"},
       {"", 0, ""},
       {"A B", -1, ""},
+      {"A B", 1, "B"},
+      {"A  B  ", 1, "B"},
+      {"A B\r\nC D", 1, "B"},
+      {"A B\rC D", 2, ""},
+      {"\n\r", 0, ""},
   };
   for (const word_case& c : cases)
     EXPECT_STREQ(request_word(c.request, c.index).c_str(), c.word) << c.request << " " << c.index;
