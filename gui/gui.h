@@ -250,8 +250,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // What the key definitions and the message LED ask of the phone.
   gui_fkey_host fkey_glue{*this};
   // What KeyHandler's key actions ask of the GUI, each part answered by
-  // its component below (built before the keys, which keep it).
-  key_host key_actions{key_settings_,   calls_key_answers_,   audio_key_answers_, dialing_key_answers_,
+  // its own component (built after it). Set before the keys, which keep it.
+  key_host key_actions{key_settings_,        calls_key_answers_, audio_key_answers_,     dialing_key_answers_,
                        features_key_answers_, lists_key_answers_, phonebook_key_answers_, screens_key_answers_};
   key_setting_answers key_settings_{links_.settings};
   lists_key_answers lists_key_answers_{contact_list_screens_, call_list_screens_};
