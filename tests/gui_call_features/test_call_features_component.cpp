@@ -14,7 +14,7 @@
 #include "gui/base/selection_list.h"
 #include "gui/base/synth_modes.h"
 #include "gui/call_features/call_features.h"
-#include "gui/call_features/key_answers.h"
+#include "gui/call_features/call_features_key_answers.h"
 #include "gui/calls_world.h"
 #include "gui/sip_world.h"
 #include "gui/keys/key_records.h"

@@ -1,6 +1,6 @@
 // The screens' answers to the key actions.
 
-#include "gui/screens/key_answers.h"
+#include "gui/screens/screens_key_answers.h"
 
 #include "gui/fkey_actions/fkey_actions.h"
 #include "gui/identities/identities.h"

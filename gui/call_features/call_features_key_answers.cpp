@@ -1,6 +1,6 @@
 // The call features' answers to the key actions.
 
-#include "gui/call_features/key_answers.h"
+#include "gui/call_features/call_features_key_answers.h"
 
 #include "gui/call_features/call_features.h"
 

@@ -1,6 +1,6 @@
 // The list screens' answers to the key actions.
 
-#include "gui/lists/key_answers.h"
+#include "gui/lists/lists_key_answers.h"
 
 #include "gui/lists/call_list_screens.h"
 #include "gui/lists/contact_list_screens.h"

@@ -1,6 +1,6 @@
 // The audio's answers to the key actions.
 
-#include "gui/audio/key_answers.h"
+#include "gui/audio/audio_key_answers.h"
 
 #include "gui/audio/audio.h"
 

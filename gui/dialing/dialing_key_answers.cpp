@@ -1,6 +1,6 @@
 // The dialling's answers to the key actions.
 
-#include "gui/dialing/key_answers.h"
+#include "gui/dialing/dialing_key_answers.h"
 
 #include "gui/calls/calls.h"
 #include "gui/dialing/dialing.h"

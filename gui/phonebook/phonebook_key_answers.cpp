@@ -1,6 +1,6 @@
 // The phone book's answers to the key actions.
 
-#include "gui/phonebook/key_answers.h"
+#include "gui/phonebook/phonebook_key_answers.h"
 
 #include "gui/phonebook/phonebook.h"
 #include "gui/state/state_machine.h"

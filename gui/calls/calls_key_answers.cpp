@@ -1,6 +1,6 @@
 // The calls' answers to the key actions.
 
-#include "gui/calls/key_answers.h"
+#include "gui/calls/calls_key_answers.h"
 
 #include "csta/call_control.h"
 #include "gui/audio/audio.h"
