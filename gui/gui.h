@@ -363,9 +363,11 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The browser on the display, the text entry, the calls and the
   // call-list screens, with its host; built after the components it is
   // handed.
-  gui_minibrowser mb_{*this,  display_, edit_,       links_.settings,    machine_,         selection_list,
-                      fetch_, audio_,   calls_,      identities_,        call_list_screens_, inactivity_timer,
-                      screen_stack_};
+  gui_minibrowser mb_{*this,        display_,           edit_,
+                      links_.settings, machine_,          selection_list,
+                      fetch_,         audio_,             calls_,
+                      identities_,    call_list_screens_, contact_list_screens_,
+                      inactivity_timer, screen_stack_};
   keys_browser_answers keys_browser_answers_{keys_, mb_.browser.events};
 
   // What the configurable keys do.

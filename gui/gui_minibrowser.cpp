@@ -1,6 +1,6 @@
 // The minibrowser on the GUI: the host that carries out the documents'
-// effects on provisioning and the call and contact lists, and the
-// gui_object members that forward to the browser.
+// effects on provisioning, and the gui_object members that forward to the
+// browser.
 
 #include "core/log.h"
 #include "gui/gui_minibrowser.h"
@@ -9,9 +9,8 @@
 #include "provisioning/provisioning.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "gui/lists/contact_list_screens.h"
 
-void gui_mb_host::run(minibrowser::effect what, const str& value) {
+void gui_mb_host::run(minibrowser::effect what, const str&) {
   using minibrowser::effect;
   switch (what) {
     case effect::notify_identities:
@@ -38,41 +37,8 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
     case effect::look_up_firmware_via_dns:
       ProvUtils::UcLookUpFirmwareUpdateViaDNS(gui_, gui_.links().web_client, true);
       return;
-    case effect::call_list_prepare_to_dial:
-      gui_.call_list_screen().OnCallListPrepare2Dial(value);
-      return;
-    case effect::call_list_dial:
-      gui_.call_list_screen().OnCallListDial(value);
-      return;
-    case effect::call_list_transfer:
-      gui_.call_list_screen().OnCallListTransfer(value);
-      return;
-    case effect::call_list_clear:
-      gui_.call_list_screen().OnCallListClear(value);
-      return;
-    case effect::call_list_delete:
-      gui_.call_list_screen().OnCallListDelete(value);
-      return;
-    case effect::call_list_save:
-      gui_.call_list_screen().OnCallListSave(value);
-      return;
-    case effect::contact_dial:
-      gui_.contact_list_screen().OnContactDial(value);
-      return;
-    case effect::contact_transfer:
-      gui_.contact_list_screen().OnContactTransfer(value);
-      return;
-    case effect::contact_query: {
-      unsigned request = 0;
-      gui_.contact_list_screen().OnContactQuery(value, gui_.current_identity_number(), request);
-      return;
-    }
-    case effect::collapse_group:
-      gui_.contact_list_screen().OnCollapseGroup();
-      return;
     default:
-      // An action no screen of this GUI offers.
-      log_printf(LOG_NOTICE, LOG_MOD_GUI, "Minibrowser: action %d not available here\n", static_cast<int>(what));
+      // The keys and the key actions carry out the others.
       return;
   }
 }

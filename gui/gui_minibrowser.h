@@ -1,8 +1,8 @@
 #pragma once
 // The GUI's side of the minibrowser: the browser (handed the display,
 // the text entry, the fetches, the calls, the identities, the call-list
-// screens and the GUI's selection list) and the host that carries out the
-// documents' effects on provisioning and the call and contact lists.
+// and contact-list screens and the GUI's selection list) and the host that
+// carries out the documents' effects on provisioning.
 // gui_object owns one, built with it (gui_object::mb_component), and its
 // Mb* members forward to it.
 
@@ -11,9 +11,9 @@
 
 class gui_object;
 
-// The documents' effects on what gui_object reaches: provisioning (the
-// identities' settings applied again, the firmware update's steps) and
-// the call and contact lists.
+// The documents' effects that provisioning, reached through gui_object,
+// carries out: the identities' settings applied again and the firmware
+// update's steps.
 class gui_mb_host : public minibrowser::browser_events {
  public:
   explicit gui_mb_host(gui_object& gui) : gui_(gui) {}
@@ -33,14 +33,14 @@ struct gui_minibrowser {
   gui_minibrowser(gui_object& gui, gui_display& display, gui_edit& edit, gui_settings_view& settings,
                   gui_state_machine& machine,
                   SelectionListCtx& list, gui_fetch& fetch, gui_audio& audio, gui_calls& calls,
-                  gui_identities& identities, CallListsUtils& call_lists, timeout& state_timer,
-                  gui_screen_stack& stack)
+                  gui_identities& identities, CallListsUtils& call_lists, ContactUtils& contacts,
+                  timeout& state_timer, gui_screen_stack& stack)
       : host(gui),
         browser(display, edit, settings, machine, list, fetch,
                 [&fetch](const WebUri& uri, fetch_callback done, const str& tag, int option) {
                   fetch.fetch_url(uri, std::move(done), tag, option);
                 },
-                audio, calls, identities, call_lists, state_timer) {
+                audio, calls, identities, call_lists, contacts, state_timer) {
     minibrowser::register_browser_states(stack, browser);
   }
   gui_mb_host host;

@@ -41,6 +41,7 @@
 class Canvas;
 class gui_audio;
 class gui_calls;
+class ContactUtils;
 class gui_display;
 class gui_edit;
 class gui_fetch;
@@ -95,12 +96,14 @@ class browser {
   // the GUI, fetch's own fetch_url); `audio` plays a document's ringback;
   // `calls` are counted, their ringback read and dialled; `identities`
   // give the address a dial goes out from and reload the settings;
-  // `call_lists` are the call-list screens whose documents it shows;
-  // `state_timer` is the screens' inactivity timer, stopped before a dial.
-  // Each outlives the browser.
+  // `call_lists` are the call-list screens whose documents it shows and
+  // whose entries its actions dial, clear and save; `contacts` are the
+  // contact-list screens its actions dial and query; `state_timer` is the
+  // screens' inactivity timer, stopped before a dial. Each outlives the
+  // browser.
   browser(gui_display& display, gui_edit& edit, gui_settings_view& settings, gui_state_machine& machine,
           SelectionListCtx& list, gui_fetch& fetch, url_fetch_fn fetch_url, gui_audio& audio, gui_calls& calls,
-          gui_identities& identities, CallListsUtils& call_lists, timeout& state_timer);
+          gui_identities& identities, CallListsUtils& call_lists, ContactUtils& contacts, timeout& state_timer);
   ~browser();
   browser(const browser&) = delete;
   browser& operator=(const browser&) = delete;
@@ -366,6 +369,8 @@ class browser {
   gui_audio& audio_;
   gui_calls& calls_;
   gui_identities& identities_;
+  CallListsUtils& call_lists_;
+  ContactUtils& contacts_;
   timeout& state_timer_;
   document_cache documents_;
   list<mb_context> contexts_;

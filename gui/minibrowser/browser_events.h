@@ -1,8 +1,7 @@
 #pragma once
 // What the browser asks of and tells the components beside and above it
 // (the phone book, the keys' LEDs and dispatch, dial URIs, the call
-// features, the key actions, the action URLs' query values, the call and
-// contact lists, provisioning): each subscribes to browser::events for its
+// features, the key actions, the action URLs' query values, provisioning): each subscribes to browser::events for its
 // own lifetime. A question's answer keeps the value it is raised with
 // unless a subscriber sets it.
 
@@ -26,16 +25,6 @@ constexpr int kSoftkeyDocument = 60;
 // browser decides whether and when, the component that owns it carries it
 // out.
 enum class effect {
-  call_list_prepare_to_dial,  // value: the entry
-  call_list_dial,
-  call_list_transfer,
-  call_list_clear,  // value: the list type
-  call_list_delete,
-  call_list_save,
-  contact_dial,  // value: contact id text and detail
-  contact_transfer,
-  contact_query,  // value: the back end; the GUI adds the identity
-  collapse_group,
   notify_identities,       // identities re-apply changed settings
   reset_swupd_failed,      // phone::reset_swupd_failed
   clear_swupd_failed_flag, // the phone's failed-update flag

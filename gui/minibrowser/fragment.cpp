@@ -9,6 +9,7 @@
 #include "gui/base/services.h"
 #include "gui/edit/edit.h"
 #include "gui/identities/identities.h"
+#include "gui/lists/contact_list_screens.h"
 #include "gui/minibrowser/browser.h"
 #include "gui/minibrowser/private.h"
 
@@ -142,11 +143,11 @@ bool browser::MbAction(const str& name, const str& value, bool deferred) {
   log_printf(LOG_NOTICE, LOG_MOD_GUI, "Minibrowser: action %s: %s\n", action.c_str(), value.c_str());
   const bool yes = value == "yes";
   const bool no = value == "no";
-  if (action == "calllistprepare2dial") run(effect::call_list_prepare_to_dial, value);
-  else if (action == "calllistdial") run(effect::call_list_dial, value);
-  else if (action == "calllisttransfer") run(effect::call_list_transfer, value);
-  else if (action == "contactdial") run(effect::contact_dial, value);
-  else if (action == "contacttransfer") run(effect::contact_transfer, value);
+  if (action == "calllistprepare2dial") call_lists_.OnCallListPrepare2Dial(value);
+  else if (action == "calllistdial") call_lists_.OnCallListDial(value);
+  else if (action == "calllisttransfer") call_lists_.OnCallListTransfer(value);
+  else if (action == "contactdial") contacts_.OnContactDial(value);
+  else if (action == "contacttransfer") contacts_.OnContactTransfer(value);
   else if (action == "numberdial") dial(audio_device_of_key(str()), value);
   else if (action == "applyline") run(effect::notify_identities, value);
   else if (action == "swupdfailed") {
@@ -167,11 +168,14 @@ bool browser::MbAction(const str& name, const str& value, bool deferred) {
   } else if (action == "barge_in") {
     // Every answer: a refused barge-in frees the appearance it seized.
     run(effect::barge_in, value);
-  } else if (action == "calllistclear") run(effect::call_list_clear, value);
-  else if (action == "calllistdelete") run(effect::call_list_delete, value);
-  else if (action == "calllistsave") run(effect::call_list_save, value);
-  else if (action == "contactquery") run(effect::contact_query, value);
-  else if (action == "collapsegroup") run(effect::collapse_group, value);
+  } else if (action == "calllistclear") call_lists_.OnCallListClear(value);
+  else if (action == "calllistdelete") call_lists_.OnCallListDelete(value);
+  else if (action == "calllistsave") call_lists_.OnCallListSave(value);
+  else if (action == "contactquery") {
+    // The query goes to the back end of the current identity.
+    unsigned request = 0;
+    contacts_.OnContactQuery(value, identities_.current_identity() + 1, request);
+  } else if (action == "collapsegroup") contacts_.OnCollapseGroup();
   else if (action == "xsiacd") run(effect::agent_key, value);
   return true;
 }

@@ -20,7 +20,8 @@ namespace minibrowser {
 
 browser::browser(gui_display& display, gui_edit& edit, gui_settings_view& settings, gui_state_machine& machine,
                  SelectionListCtx& list, gui_fetch& fetch, url_fetch_fn fetch_url, gui_audio& audio,
-                 gui_calls& calls, gui_identities& identities, CallListsUtils& call_lists, timeout& state_timer)
+                 gui_calls& calls, gui_identities& identities, CallListsUtils& call_lists, ContactUtils& contacts,
+                 timeout& state_timer)
     : display_(display),
       edit_(edit),
       canvas_(display.canvas),
@@ -32,6 +33,8 @@ browser::browser(gui_display& display, gui_edit& edit, gui_settings_view& settin
       audio_(audio),
       calls_(calls),
       identities_(identities),
+      call_lists_(call_lists),
+      contacts_(contacts),
       state_timer_(state_timer),
       next_context_id_(static_cast<int>(time(nullptr))),
       alive_(std::make_shared<int>(0)),

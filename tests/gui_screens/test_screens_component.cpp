@@ -519,7 +519,8 @@ class screens_component : public ::testing::Test {
   gui_display browser_display{services.settings, world.lpcp, phone, machine, browser_flushes};
   minibrowser::browser browser{browser_display,       edit,       services.settings, machine,
                                host.shown_list,       fetch,      browser_host.fetcher(), audio,
-                               keys.calls,            identities, keys.call_lists.screens, inactivity_timer};
+                               keys.calls,            identities, keys.call_lists.screens, contact_list,
+                               inactivity_timer};
   minibrowser::browser_events_registration browser_heard{browser.events, browser_host};
   screen_documents documents{[this] { return &browser; }, [this]() -> minibrowser::browser& { return browser; }};
   gui_screens screens{services,

@@ -111,17 +111,7 @@ void fake_host::remove_cmd(str& definition) {
 }
 
 void fake_host::run(effect what, const str& value) {
-  static const char* const names[] = {"call_list_prepare_to_dial",
-                                      "call_list_dial",
-                                      "call_list_transfer",
-                                      "call_list_clear",
-                                      "call_list_delete",
-                                      "call_list_save",
-                                      "contact_dial",
-                                      "contact_transfer",
-                                      "contact_query",
-                                      "collapse_group",
-                                      "notify_identities",
+  static const char* const names[] = {"notify_identities",
                                       "reset_swupd_failed",
                                       "clear_swupd_failed_flag",
                                       "check_firmware",
@@ -158,7 +148,7 @@ void mb_test::SetUp() {
   flush_target.canvas = &display.canvas;
   display.init_softkey_labels();
   b = std::make_unique<browser>(display, edit, view, machine, host.selection, fetch, host.fetcher(), audio, calls,
-                                identities, call_lists, state_timer);
+                                identities, call_lists, contacts, state_timer);
   host_subscription.emplace(b->events, host);
   register_browser_states(screens, *b);
   host.machine = &machine;

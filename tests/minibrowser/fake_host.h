@@ -4,7 +4,8 @@
 // settings in a map, fetches kept until a test answers them (file: URLs
 // answered at once from the page folder), and every other call written to
 // a log of lines. The fixture hands the browser a real display, real
-// calls (whose dials are recorded) and real identities.
+// calls (whose dials are recorded), real identities and real call-list
+// and contact-list screens.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include "gui/gui_world.h"
 #include "gui/identities/identities.h"
 #include "gui/lists/call_list_screens.h"
+#include "gui/lists/contact_list_screens.h"
 #include "models/presence.h"
 #include "support/quiet_call_lists.h"
 #include "gui/minibrowser/browser.h"
@@ -119,6 +121,22 @@ class recorded_dials : public calls_events {
  private:
   fake_host& host_;
   gui_audio& audio_;
+};
+
+// What the real contact-list screens ask: the typed query answered from
+// `typed`, and their messages recorded on the host as "contact_message
+// <title>: <text>".
+class contact_answers : public contact_list_events {
+ public:
+  explicit contact_answers(fake_host& host) : host_(host) {}
+  void input_text(str& text) override { text = typed; }
+  void show_message(const str& title, const str& text) override {
+    host_.record("contact_message", title + ": " + text);
+  }
+  str typed;
+
+ private:
+  fake_host& host_;
 };
 
 // Where the display's canvas goes: nowhere, each flush of `canvas`
@@ -242,6 +260,9 @@ class mb_test : public ::testing::Test {
   // Call-list screens on lists with nothing behind them.
   quiet_call_lists lists;
   CallListsUtils call_lists{view, lists.lists, lists.contacts, world.presence};
+  ContactUtils contacts{view, lists.contacts, world.sip, world.presence, world.call_control, call_lists, machine};
+  contact_answers contact_host{host};
+  contact_list_events_registration contacts_heard{contacts.events, contact_host};
   recorded_dials dials{host, audio};
   calls_events_registration dials_heard{calls.events, dials};
   state_machine_events_registration machine_subscription{machine.events, machine_host};

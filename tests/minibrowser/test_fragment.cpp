@@ -123,19 +123,24 @@ TEST_F(fragment, FileUrlsAreRefusedToRemoteDocuments) {
 TEST_F(fragment, ActionsRunAtOnceOrOnTheNextLoopTurn) {
   open("<QeltIPPhoneText><Text>t</Text></QeltIPPhoneText>");
   forget();
+  lists.lists.GetList(kCallListMissed).push_back(call_list_entry());
+  ASSERT_EQ(lists.lists.GetList(kCallListMissed).count(), 1);
   load("file:///xml/gui/call_lists.xml#calllistclear=missed&numberdial=123&swupdavailable=yes&nosuch=1", true);
   // The clearing runs at once and the screen refreshes; the rest waits.
-  EXPECT_EQ(host.calls_with("run") + ";" + host.calls_with("dial"), "run call_list_clear missed;");
+  EXPECT_EQ(lists.lists.GetList(kCallListMissed).count(), 0);
+  EXPECT_EQ(host.calls_with("run") + ";" + host.calls_with("dial"), ";");
   EXPECT_EQ(top().fragment.count(), 3);
   advance(10);
-  EXPECT_EQ(host.calls_with("run"), "run call_list_clear missed | run software_update yes");
+  EXPECT_EQ(host.calls_with("run"), "run software_update yes");
   // The number goes out on the default device, the loudspeaker here.
   EXPECT_EQ(host.calls_with("dial"), "dial 0 123");
   // From an untrusted URL nothing runs.
   forget();
+  lists.lists.GetList(kCallListMissed).push_back(call_list_entry());
   load("http://apps.example/#calllistclear=missed&numberdial=123", false);
   advance(10);
   EXPECT_EQ(host.calls_with("run") + host.calls_with("dial"), "");
+  EXPECT_EQ(lists.lists.GetList(kCallListMissed).count(), 1);
 }
 
 struct action_case {
@@ -154,7 +159,6 @@ TEST_F(fragment, ActionValues) {
       {"barge_in=yes", "run barge_in yes"},
       {"check_for_software_update_and_trigger_it=1", "run look_up_firmware_via_dns 1 | run check_firmware 1"},
       {"xsiacd=F_CALL_AGENT_READY", "run agent_key F_CALL_AGENT_READY"},
-      {"contactquery=ldap", "run contact_query ldap"},
       {"applyline=1", "run notify_identities 1"},
   };
   for (const action_case& c : cases) {
@@ -163,6 +167,13 @@ TEST_F(fragment, ActionValues) {
     advance(10);
     EXPECT_EQ(host.calls_with("run"), c.effects) << c.pair;
   }
+  // A contact query reaches the contact-list screens with the back end,
+  // which they name when they know none of that name.
+  forget();
+  contact_host.typed = "ann";
+  load("file:///xml/gui/a.xml#contactquery=nosuch", true);
+  advance(10);
+  EXPECT_EQ(host.calls_with("contact_message"), "contact_message Contact query: Unknown backend: nosuch");
   EXPECT_FALSE(b->MbAction("calllistdial", "1", false));
   EXPECT_TRUE(b->MbAction("calllistdelete", "1", false));
   EXPECT_FALSE(b->MbAction("nosuch", "1", true));

@@ -80,7 +80,7 @@ class served : public mb_test {
         [this](const WebUri& uri, fetch_callback done, const str& tag, int option) {
           real_fetch.fetch_url(uri, std::move(done), tag, option);
         },
-        audio, calls, identities, call_lists, state_timer);
+        audio, calls, identities, call_lists, contacts, state_timer);
     host_subscription.emplace(b->events, host);
     register_browser_states(screens, *b);
     b->MbRegisterFunctions();
