@@ -32,36 +32,25 @@ constexpr int kMaxSends = 15;
 constexpr uint32_t kInfiniteLease = 536870911;
 constexpr uint32_t kOneDay = 86400;
 
-// The one client. lid's timers (the lease's T1 and T2, the resends) call
-// back with two numbers and no context, so they find it here.
-dhcp_client* g_client = nullptr;
-
 unsigned byte_at(const str& s, int i) { return i >= 0 && i < s.length() ? static_cast<unsigned char>(s.data()[i]) : 0; }
 
-void set_current(const str& message, bool framed) {
-  dhcp().current = message;
-  dhcp().current_framed = framed;
+void set_current(dhcp_client& c, const str& message, bool framed) {
+  c.current = message;
+  c.current_framed = framed;
 }
 
-str new_discover() {
-  dhcp_client& c = dhcp();
-  return dhcp_build_message(kDhcpDiscover, c.exchange_id, str(), str());
+str new_discover(dhcp_client& c) {
+  return dhcp_build_message(c, kDhcpDiscover, c.exchange_id, str(), str());
 }
 
-void restart_discovery() {
-  dhcp_client& c = dhcp();
+void restart_discovery(dhcp_client& c) {
   c.state = dhcp_state::selecting;
   c.send_count = 0;
   c.server_id = str();
   c.leased = str();
   c.exchange_id = str();
-  set_current(new_discover(), true);
+  set_current(c, new_discover(c), true);
 }
-
-void transmit_cb(uint32_t, uint32_t) { dhcp_transmit(); }
-void t1_cb(uint32_t, uint32_t rest) { dhcp_t1_timer(rest); }
-void t2_cb(uint32_t, uint32_t rest) { dhcp_t2_timer(rest); }
-void t2_elapsed_cb(uint32_t, uint32_t) { dhcp_t2_elapsed(); }
 
 int open_packet_socket() {
   int fd = socket(AF_PACKET, SOCK_PACKET | SOCK_CLOEXEC, htons(3));
@@ -104,8 +93,7 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
-void start_loop() {
-  dhcp_client& c = dhcp();
+void start_loop(dhcp_client& c) {
   key_waiting = true;
   while (c.state == dhcp_state::selecting || c.state == dhcp_state::requesting) {
     fd_set ready;
@@ -125,7 +113,7 @@ void start_loop() {
     if (fd_ready(c.packet_fd, ready)) {
       char frame[8192];
       ssize_t got = recv(c.packet_fd, frame, sizeof frame, MSG_DONTWAIT);
-      if (got > 0) dhcp_handle_answer(str(frame, static_cast<int>(got)), true);
+      if (got > 0) dhcp_handle_answer(c, str(frame, static_cast<int>(got)), true);
     }
     startup_serve_link(ready);
   }
@@ -134,8 +122,7 @@ void start_loop() {
 }
 
 // Acquisition over the packet socket; false when its sockets cannot be had.
-bool acquire() {
-  dhcp_client& c = dhcp();
+bool acquire(dhcp_client& c) {
   c.packet_fd = open_packet_socket();
   if (c.packet_fd < 0) return false;
   c.keep68_fd = open_keep68_socket();
@@ -145,21 +132,21 @@ bool acquire() {
     return false;
   }
   c.send_count = 0;
-  dhcp_show_progress();
+  dhcp_show_progress(c);
   c.state = dhcp_state::selecting;
   c.exchange_id = str();
-  set_current(new_discover(), true);
-  dhcp_transmit();
-  start_loop();
+  set_current(c, new_discover(c), true);
+  dhcp_transmit(c);
+  start_loop(c);
   close_fd(c.packet_fd);
   close_fd(c.keep68_fd);
   return true;
 }
 
 // A host's own network: the configured address, or the loopback.
-bool host_stand_in() {
+bool host_stand_in(dhcp_client& c) {
   lid_log(6, "DHCP: not on this host's network, the configured address is used\n");
-  dhcp().state = dhcp_state::bound;
+  c.state = dhcp_state::bound;
   str address = get_setting("ip_adr");
   str netmask = get_setting("netmask");
   if (address.empty()) {
@@ -193,8 +180,7 @@ bool frame_payload(const str& frame, str& payload) {
 
 // Steps of an answer to the DISCOVER/REQUEST exchange before its type is
 // looked at; false when it is dropped.
-bool check_server(const str& options, const str& payload) {
-  dhcp_client& c = dhcp();
+bool check_server(dhcp_client& c, const str& options, const str& payload) {
   str server = dhcp_option_value(54, options);
   if (server.length() >= 4) {
     str text = ip_to_text(server.left(4));
@@ -216,82 +202,69 @@ bool check_server(const str& options, const str& payload) {
   return true;
 }
 
-bool take_ack(const dhcp_findings& findings) {
-  dhcp_client& c = dhcp();
+bool take_ack(dhcp_client& c, const dhcp_findings& findings) {
   if (c.leased.empty() || is_ipv6_text(c.leased) || !ipv4_conflict_check(c.leased)) {
     dhcp_apply_update_vlan(findings);
-    dhcp_apply_network(findings);
+    dhcp_apply_network(findings, c.leased);
     c.state = dhcp_state::bound;
-    dhcp_arm_lease(findings.lease, false);
+    dhcp_arm_lease(c, findings.lease, false);
     return true;
   }
-  str decline = dhcp_build_message(kDhcpDecline, c.exchange_id, findings.host_name, str());
+  str decline = dhcp_build_message(c, kDhcpDecline, c.exchange_id, findings.host_name, str());
   dhcp_send_raw(decline, c.packet_fd);
-  dhcp_handle_nak();
+  dhcp_handle_nak(c);
   return false;
 }
 
 }  // namespace
 
-dhcp_client& dhcp() {
-  if (g_client == nullptr) g_client = new dhcp_client;
-  return *g_client;
+dhcp_client::~dhcp_client() {
+  close_fd(packet_fd);
+  close_fd(keep68_fd);
+  close_fd(inform_fd);
 }
 
-void dhcp_reset() {
-  dhcp_client& c = dhcp();
-  close_fd(c.packet_fd);
-  close_fd(c.keep68_fd);
-  close_fd(c.inform_fd);
-  delete g_client;
-  g_client = new dhcp_client;
-  dhcp_forget_codes();
-}
+int dhcp_fd(const dhcp_client& c) { return c.bound ? c.port68.fd() : -1; }
 
-int dhcp_fd() { return g_client != nullptr && g_client->bound ? g_client->port68.fd() : -1; }
-
-void dhcp_show_progress() {
-  dhcp_client& c = dhcp();
+void dhcp_show_progress(const dhcp_client& c) {
   if (c.send_count == 0) lcd_clear();
   lcd_draw_text(0, 2, "Sending DHCP requests...");
   lcd_draw_text(0, 3, str(static_cast<char>(255), c.send_count + 1));
   lcd_flush();
 }
 
-void dhcp_transmit() {
-  dhcp_client& c = dhcp();
+void dhcp_transmit(dhcp_client& c) {
   if (c.send_count >= kMaxSends) {
     lid_log(0, "DHCP: No answer to DHCP discover, try again after 5 minutes\n");
     if (!c.leased.empty() && c.state == dhcp_state::bound) {
-      dhcp_arm_lease(300, true);
+      dhcp_arm_lease(c, 300, true);
       return;
     }
     // An offer whose REQUESTs go unanswered is given up for a new
     // discovery: a renewal payload never goes out on the packet socket.
-    if (c.state == dhcp_state::requesting) restart_discovery();
+    if (c.state == dhcp_state::requesting) restart_discovery(c);
     c.send_count = 0;
-    dhcp_show_progress();
+    dhcp_show_progress(c);
   }
   ++c.send_count;
   if (c.state == dhcp_state::bound) {
     c.port68.send(c.current);
-    c.retransmit.start(4000, transmit_cb, 0, 0);
+    c.retransmit.start(4000, [&c] { dhcp_transmit(c); });
     return;
   }
   if (!c.current_framed || !dhcp_send_raw(c.current, c.packet_fd)) {
     c.state = dhcp_state::stopped;
     return;
   }
-  c.retransmit.start(4000, transmit_cb, 0, 0);
-  dhcp_show_progress();
+  c.retransmit.start(4000, [&c] { dhcp_transmit(c); });
+  dhcp_show_progress(c);
 }
 
-bool dhcp_start() {
-  if (!platform::network_owned()) return host_stand_in();
-  dhcp_client& c = dhcp();
+bool dhcp_start(dhcp_client& c) {
+  if (!platform::network_owned()) return host_stand_in(c);
   bool on = !get_setting("dhcp").equals("off") && file_size("/qeltconfig/raw_settings") < 0;
   if (on) {
-    if (!acquire()) return false;
+    if (!acquire(c)) return false;
   } else {
     c.state = dhcp_state::bound;
   }
@@ -322,7 +295,7 @@ bool dhcp_start() {
     c.bound = true;
     c.port68.set_port(68, str(), 0, str());
     if (!on) {
-      dhcp_inform(dhcp_inform_codes(), false, false);
+      dhcp_inform(c, dhcp_inform_codes(), false, false);
       c.inform_marker = c.inform_id;
     }
     return true;
@@ -333,8 +306,7 @@ bool dhcp_start() {
   return false;
 }
 
-bool dhcp_handle_answer(const str& packet, bool framed) {
-  dhcp_client& c = dhcp();
+bool dhcp_handle_answer(dhcp_client& c, const str& packet, bool framed) {
   str payload = packet;
   if (framed && !frame_payload(packet, payload)) return false;
   if (payload.length() < kBootpLength + 4) return false;
@@ -345,7 +317,7 @@ bool dhcp_handle_answer(const str& packet, bool framed) {
   bool inform = !exchange && !c.inform_id.empty() && xid.equals(c.inform_id, true);
   if (exchange) {
     lid_log(9, "DHCP: Received answer for ip allocation\n");
-    if (!check_server(options, payload)) return false;
+    if (!check_server(c, options, payload)) return false;
   } else if (inform) {
     lid_log(9, "DHCP: Received answer to inform\n");
   } else {
@@ -359,7 +331,7 @@ bool dhcp_handle_answer(const str& packet, bool framed) {
     taken = type == kDhcpOffer;
   } else if (c.state == dhcp_state::requesting) {
     if (type == kDhcpNak) {
-      dhcp_handle_nak();
+      dhcp_handle_nak(c);
       return false;
     }
     taken = type == kDhcpAck;
@@ -371,26 +343,26 @@ bool dhcp_handle_answer(const str& packet, bool framed) {
   dhcp_findings findings;
   dhcp_parse_options(options, inform ? c.inform_copy : dhcp_acquire_codes(), findings);
   if (inform) {
-    dhcp_inform_answered();
+    dhcp_inform_answered(c);
     dhcp_apply_update_vlan(findings);
-    dhcp_apply_network(findings);
+    dhcp_apply_network(findings, c.leased);
     return true;
   }
   switch (c.state) {
     case dhcp_state::selecting:
       c.state = dhcp_state::requesting;
-      set_current(dhcp_build_message(kDhcpRequest, c.exchange_id, findings.host_name, str()), true);
+      set_current(c, dhcp_build_message(c, kDhcpRequest, c.exchange_id, findings.host_name, str()), true);
       c.send_count = 0;
-      dhcp_transmit();
+      dhcp_transmit(c);
       return true;
     case dhcp_state::requesting:
-      return take_ack(findings);
+      return take_ack(c, findings);
     case dhcp_state::bound:
       if (type == kDhcpNak) {
-        dhcp_handle_nak();
+        dhcp_handle_nak(c);
         return true;
       }
-      dhcp_arm_lease(findings.lease, false);
+      dhcp_arm_lease(c, findings.lease, false);
       dhcp_apply_renewal(findings);
       return true;
     default:
@@ -398,8 +370,7 @@ bool dhcp_handle_answer(const str& packet, bool framed) {
   }
 }
 
-bool dhcp_handle_nak() {
-  dhcp_client& c = dhcp();
+bool dhcp_handle_nak(dhcp_client& c) {
   ++c.nak_count;
   if (c.bound) {
     c.state = dhcp_state::stopped;
@@ -408,8 +379,8 @@ bool dhcp_handle_nak() {
     return false;
   }
   if (c.nak_count < 4) {
-    restart_discovery();
-    dhcp_transmit();
+    restart_discovery(c);
+    dhcp_transmit(c);
     lid_log(5, "DHCP: Received NAK, retry %d\n", c.nak_count);
     return true;
   }
@@ -426,11 +397,10 @@ bool dhcp_handle_nak() {
   return false;
 }
 
-void dhcp_arm_lease(uint32_t lease, bool t1_only) {
-  dhcp_client& c = dhcp();
+void dhcp_arm_lease(dhcp_client& c, uint32_t lease, bool t1_only) {
   if (!c.server_id.empty()) c.port68.set_destination(67, c.server_id);
   c.exchange_id = str();
-  set_current(dhcp_build_message(kDhcpRequest, c.exchange_id, str(), c.leased).substr(kDhcpFrameHeader), false);
+  set_current(c, dhcp_build_message(c, kDhcpRequest, c.exchange_id, str(), c.leased).substr(kDhcpFrameHeader), false);
   c.send_count = 0;
   if (lease >= kInfiniteLease) {
     lid_log(6, "DHCP: infinite lease time\n");
@@ -439,41 +409,42 @@ void dhcp_arm_lease(uint32_t lease, bool t1_only) {
     return;
   }
   if (lease <= 1) {
-    dhcp_transmit();
+    dhcp_transmit(c);
     return;
   }
   uint32_t t1 = lease / 2;
   lid_log(6, "DHCP: t1 %lu\n", static_cast<unsigned long>(t1));
-  dhcp_t1_timer(t1);
+  dhcp_t1_timer(c, t1);
   if (t1_only) return;
   uint32_t t2 = static_cast<uint32_t>(static_cast<uint64_t>(lease) * 7 / 8);
   lid_log(6, "DHCP: t2 %lu\n", static_cast<unsigned long>(t2));
-  dhcp_t2_timer(t2);
+  dhcp_t2_timer(c, t2);
 }
 
 namespace {
 
 // A lease timer of `rest` seconds, a day at a time: `final` when the rest
 // fits in one day, else `again` with the rest beyond it.
-void arm_daily(lid::timeout& timer, const char* name, uint32_t rest, lid::timeout_proc final,
-               lid::timeout_proc again) {
+void arm_daily(dhcp_client& c, lid::timeout& timer, const char* name, uint32_t rest, void (*final)(dhcp_client&),
+               void (*again)(dhcp_client&, uint32_t)) {
   if (rest <= kOneDay) {
     lid_log(6, "DHCP: %s final restart %lu secs\n", name, static_cast<unsigned long>(rest));
-    timer.start(rest, final, 0, 0, 1);
+    timer.start(rest, [&c, final] { final(c); }, 1);
     return;
   }
-  timer.start(kOneDay, again, 0, rest - kOneDay, 1);
+  const uint32_t beyond = rest - kOneDay;
+  timer.start(kOneDay, [&c, again, beyond] { again(c, beyond); }, 1);
   lid_log(6, "DHCP: %s restart %lu secs, rest %lu\n", name, static_cast<unsigned long>(kOneDay),
           static_cast<unsigned long>(rest - kOneDay));
 }
 
 }  // namespace
 
-void dhcp_t1_timer(uint32_t rest) { arm_daily(dhcp().t1, "t1", rest, transmit_cb, t1_cb); }
+void dhcp_t1_timer(dhcp_client& c, uint32_t rest) { arm_daily(c, c.t1, "t1", rest, dhcp_transmit, dhcp_t1_timer); }
 
-void dhcp_t2_timer(uint32_t rest) { arm_daily(dhcp().t2, "t2", rest, t2_elapsed_cb, t2_cb); }
+void dhcp_t2_timer(dhcp_client& c, uint32_t rest) { arm_daily(c, c.t2, "t2", rest, dhcp_t2_elapsed, dhcp_t2_timer); }
 
-void dhcp_t2_elapsed() {
+void dhcp_t2_elapsed(dhcp_client&) {
   lid_log(0, "DHCP: No answer to DHCP discover, t2 elapsed --> reboot\n");
   lpcp_send_restart_request(lpcp_link_global());
 }

@@ -4,8 +4,10 @@
 
 #include "core/list.h"
 
+struct dhcp_client;
+
 // Prepares (codes given), sends again (resend) or starts (start) the
 // DHCPINFORM; see dhcp_inform.cpp.
-void dhcp_inform(const list<unsigned char>& codes, bool resend, bool start);
+void dhcp_inform(dhcp_client& c, const list<unsigned char>& codes, bool resend, bool start);
 // Its answer arrived: timers stopped, socket closed.
-void dhcp_inform_answered();
+void dhcp_inform_answered(dhcp_client& c);

@@ -89,8 +89,8 @@ uint16_t ip_header_checksum(const str& bytes) {
   return static_cast<uint16_t>(~sum & 0xffff);
 }
 
-str dhcp_build_message(int type, str& id_record, const str& host_name, const str& client_address) {
-  dhcp_client& c = dhcp();
+str dhcp_build_message(const dhcp_client& c, int type, str& id_record, const str& host_name,
+                       const str& client_address) {
   if (id_record.empty()) {
     for (int i = 0; i < 4; ++i) id_record.append(static_cast<char>(random() & 0xff));
   }

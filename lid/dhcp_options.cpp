@@ -282,7 +282,7 @@ void tr69_set(const str& path, const str& value, str& map) {
   }
 }
 
-void dhcp_apply_network(const dhcp_findings& f) {
+void dhcp_apply_network(const dhcp_findings& f, const str& leased) {
   list<str> ignored = ignored_findings();
   store(ignored, "dns_server2", f.dns_server2);
   store(ignored, "phone_name", f.host_name);
@@ -290,7 +290,7 @@ void dhcp_apply_network(const dhcp_findings& f) {
   store(ignored, "ntp_server", f.time_server);
   store(ignored, "sip_proxy", f.sip_servers);
   if (!blocked(ignored, "cert_provisioning_service")) store(ignored, "cert_provisioning_service", cert_service_url(f));
-  store_or_file(ignored, "ip_adr", dhcp().leased);
+  store_or_file(ignored, "ip_adr", leased);
   store_or_file(ignored, "netmask", f.subnet_mask);
   store_or_file(ignored, "gateway", f.router);
   store_or_file(ignored, "dns_server1", f.dns_server1);

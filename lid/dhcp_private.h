@@ -1,20 +1,12 @@
 #pragma once
-// What the files of lid's DHCP client share: the client record, the
-// findings of one answer, the message builder and the option readers.
+// What the files of lid's DHCP client share: the findings of one answer,
+// the message builder and the option readers.
 
 #include <cstdint>
 
 #include "core/list.h"
 #include "core/str.h"
-#include "lid/sockets.h"
-#include "lid/timer_queue.h"
-
-enum class dhcp_state : int {
-  selecting = 0,   // DHCPDISCOVER sent, waiting for an offer
-  requesting = 1,  // DHCPREQUEST sent, waiting for ACK or NAK
-  bound = 2,       // a lease is held, or the address is static
-  stopped = 3,     // acquisition ended without a lease
-};
+#include "lid/dhcp.h"
 
 constexpr int kDhcpDiscover = 1;
 constexpr int kDhcpOffer = 2;
@@ -29,49 +21,17 @@ constexpr int kDhcpFrameHeader = 42;
 // The fixed BOOTP part in front of the options (magic cookie included).
 constexpr int kBootpLength = 236;
 
-struct dhcp_client {
-  dhcp_state state = dhcp_state::selecting;
-  bool bound = false;
-  int send_count = 0;
-  int nak_count = 0;  // NAKs and declined leases since lid started
-  int packet_fd = -1;
-  int keep68_fd = -1;  // an ordinary UDP socket that keeps port 68 open
-  int inform_fd = -1;
-  bool inform_running = false;
-  // A whole frame while selecting or requesting, the DHCP payload alone
-  // while bound.
-  str current;
-  bool current_framed = false;
-  str exchange_id;
-  str inform_id;
-  str inform_marker;
-  str inform_message;
-  str server_id;
-  str leased;
-  list<unsigned char> inform_copy;
-  lid::timeout retransmit;
-  lid::timeout t1;
-  lid::timeout t2;
-  lid::timeout inform_guard;
-  lid::timeout inform_retransmit;
-  udp port68;
-};
-
-dhcp_client& dhcp();
-// Back to the record of a fresh start (tests).
-void dhcp_reset();
-
 // Sends the current message; the retransmission and t1 callback.
-void dhcp_transmit();
-void dhcp_show_progress();
+void dhcp_transmit(dhcp_client& c);
+void dhcp_show_progress(const dhcp_client& c);
 // True when a new discovery was started.
-bool dhcp_handle_nak();
+bool dhcp_handle_nak(dhcp_client& c);
 // The renewal REQUEST and the lease timers (t1 = lease / 2, t2 = 7/8).
-void dhcp_arm_lease(uint32_t lease, bool t1_only);
+void dhcp_arm_lease(dhcp_client& c, uint32_t lease, bool t1_only);
 // No single timer runs longer than a day: a longer rest is re-armed.
-void dhcp_t1_timer(uint32_t rest);
-void dhcp_t2_timer(uint32_t rest);
-void dhcp_t2_elapsed();
+void dhcp_t1_timer(dhcp_client& c, uint32_t rest);
+void dhcp_t2_timer(dhcp_client& c, uint32_t rest);
+void dhcp_t2_elapsed(dhcp_client& c);
 // True when the text holds more than one ':'.
 bool is_ipv6_text(const str& text);
 
@@ -94,7 +54,8 @@ str dhcp_option_tlv(int code, const str& value);
 uint16_t ip_header_checksum(const str& bytes);
 // A whole frame. The id record is drawn when empty; the client address is
 // dotted text or empty.
-str dhcp_build_message(int type, str& id_record, const str& host_name, const str& client_address);
+str dhcp_build_message(const dhcp_client& c, int type, str& id_record, const str& host_name,
+                       const str& client_address);
 bool dhcp_send_raw(const str& frame, int fd);
 int dhcp_random_between(int a, int b);
 // The value of the first option with the code (options from the cookie).
@@ -108,7 +69,8 @@ str dhcp_option_text(const str& options, int start, int length);
 // Printable text that may be handed on in a settings file.
 bool dhcp_text_ok(const str& text);
 void dhcp_apply_update_vlan(const dhcp_findings& findings);
-void dhcp_apply_network(const dhcp_findings& findings);
+// `leased`: the address the exchange was given (empty after a DHCPINFORM).
+void dhcp_apply_network(const dhcp_findings& findings, const str& leased);
 // A renewal's new gateway, DNS and NTP servers replace the old ones.
 void dhcp_apply_renewal(const dhcp_findings& findings);
 // The TR-069 gateway parameters of option 125 in the parameter map.

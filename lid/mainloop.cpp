@@ -12,6 +12,7 @@
 #include "core/clock.h"
 #include "core/heap_pages.h"
 #include "lid/devices.h"
+#include "lid/dhcp.h"
 #include "lid/handlers.h"
 #include "lid/lidutil.h"
 #include "lid/lldp.h"
@@ -164,7 +165,7 @@ void lid_install_crash_handlers() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-void lid_startup() {
+void lid_startup(dhcp_client& dhcp) {
   load_key_remapping();
   keypad_poll_start();
   key_fifo_fd = platform::key_fifo_open();
@@ -194,7 +195,7 @@ void lid_startup() {
   set_df_bit(get_setting("ip_frag_enable") == "on");
   read_jitter_buffer_settings();
   start_network_services(mac);
-  g_dhcp_active = dhcp_start();
+  g_dhcp_active = dhcp_start(dhcp);
   lcd_clear();
   lcd_draw_text(0, 1, "IP-Adr: ");
   lcd_draw_text(0, 2, "   " + get_setting("ip_adr", true));
@@ -270,7 +271,7 @@ void supervise_host_watchdog() {
 
 // The descriptors a pass watches: phoneapp's exit and LPCP socket are
 // handed back. A phoneapp that is due is started here.
-void watch_descriptors(watch_set& set, int& exit_fd, int& lpcp_fd) {
+void watch_descriptors(dhcp_client& dhcp, watch_set& set, int& exit_fd, int& lpcp_fd) {
   set.clear();
   set.add_read(g_oakcmd_fd);
   set.add_read(g_voice_fd[0]);
@@ -286,12 +287,12 @@ void watch_descriptors(watch_set& set, int& exit_fd, int& lpcp_fd) {
   // A reconnect that left no socket is tried again as a fresh connect.
   if (lid_connected && !lpcp_socket_open()) lid_connected = 0;
   // A stopping lid starts no phoneapp.
-  if (!lid_connected && boot_delay_over && !dhcp_inform_pending() && !shutdown_requested())
+  if (!lid_connected && boot_delay_over && !dhcp_inform_pending(dhcp) && !shutdown_requested())
     lid_connected = connect_phoneapp();
   lpcp_fd = lpcp_socket().fd();
   if (lpcp_fd >= 0)
     set.add(lpcp_fd, true, lpcp_socket().pending_bytes() > 0 || lpcp_socket().state()->connecting);
-  if (g_dhcp_active) set.add_read(dhcp_fd());
+  if (g_dhcp_active) set.add_read(dhcp_fd(dhcp));
   set.add_read(eapol_fd());
   set.add_read(lldp_fd());
   set.add_read(lldp_stored_policy_watch_fd());
@@ -379,11 +380,11 @@ lpcp_outcome serve_lpcp(watch_set& set, int lpcp_fd) {
 }
 
 // The DHCP, EAPOL and LLDP sockets and the address monitor.
-void serve_network_reads(watch_set& set) {
-  if (g_dhcp_active && set.readable(dhcp_fd())) {
+void serve_network_reads(dhcp_client& dhcp, watch_set& set) {
+  if (g_dhcp_active && set.readable(dhcp_fd(dhcp))) {
     char buffer[2048];
-    ssize_t r = recv(dhcp_fd(), buffer, sizeof buffer, MSG_DONTWAIT);
-    if (r > 0) dhcp_handle_answer(str(buffer, static_cast<int>(r)), false);
+    ssize_t r = recv(dhcp_fd(dhcp), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (r > 0) dhcp_handle_answer(dhcp, str(buffer, static_cast<int>(r)), false);
   }
   if (set.readable(eapol_fd())) {
     char buffer[1500];
@@ -399,7 +400,7 @@ void serve_network_reads(watch_set& set) {
 }
 }  // namespace
 
-bool lid_loop_pass(int max_wait_ms) {
+bool lid_loop_pass(dhcp_client& dhcp, int max_wait_ms) {
   release_unused_pages();
   // The pings of the last pass count before a time-out can run out.
   supervise_host_watchdog();
@@ -411,7 +412,7 @@ bool lid_loop_pass(int max_wait_ms) {
   flush_lpcp_output();
   watch_set& set = loop_set();
   int exit_fd = -1, lpcp_fd = -1;
-  watch_descriptors(set, exit_fd, lpcp_fd);
+  watch_descriptors(dhcp, set, exit_fd, lpcp_fd);
   int wait = -1;
   if (!pass_wait_ms(max_wait_ms, wait)) return true;
   int n = set.wait(wait);
@@ -427,7 +428,7 @@ bool lid_loop_pass(int max_wait_ms) {
     case lpcp_outcome::pass_over: return true;
     case lpcp_outcome::stop: return false;
   }
-  serve_network_reads(set);
+  serve_network_reads(dhcp, set);
   // What this pass queued for phoneapp leaves now, not after one more poll().
   flush_lpcp_output();
   return !lid_reboot_requested();
@@ -444,8 +445,9 @@ int lid_main(int argc, char** argv) {
   lid_install_crash_handlers();
   lid_sleep(1);
   if (!lid_parse_options(argc, argv)) return 1;
-  lid_startup();
-  while (lid_loop_pass()) {
+  dhcp_client dhcp;
+  lid_startup(dhcp);
+  while (lid_loop_pass(dhcp)) {
   }
   const bool stopped = shutdown_requested();
   lid_log(5, stopped ? "lid: loop ended for a stop\n" : "lid: loop ended for a reboot\n");

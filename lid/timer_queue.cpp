@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/clock.h"
 #include "lid/lidutil.h"
@@ -39,31 +40,34 @@ TickTime TickTime::from_timeval(long seconds, long microseconds) {
 }
 
 timeout::~timeout() {
-  if (proc_ != nullptr) dequeue();
+  if (call_) dequeue();
 }
 
-timeout::timeout(const timeout& other)
-    : proc_(other.proc_), user_(other.user_), value_(other.value_), due_(other.due_), early_ticks_(other.early_ticks_) {
-  if (proc_ != nullptr) enqueue();
+timeout::timeout(const timeout& other) : call_(other.call_), due_(other.due_), early_ticks_(other.early_ticks_) {
+  if (call_) enqueue();
 }
 
 timeout& timeout::operator=(const timeout& other) {
   if (this == &other) return *this;
   dequeue();
-  proc_ = other.proc_;
-  user_ = other.user_;
-  value_ = other.value_;
+  call_ = other.call_;
   due_ = other.due_;
   early_ticks_ = other.early_ticks_;
-  if (proc_ != nullptr) enqueue();
+  if (call_) enqueue();
   return *this;
 }
 
 void timeout::start(uint32_t delay, timeout_proc proc, uint32_t user, uint32_t value, int unit) {
+  if (proc == nullptr) {
+    start(delay, timeout_call(), unit);
+    return;
+  }
+  start(delay, [proc, user, value] { proc(user, value); }, unit);
+}
+
+void timeout::start(uint32_t delay, timeout_call call, int unit) {
   dequeue();
-  proc_ = proc;
-  user_ = user;
-  value_ = value;
+  call_ = std::move(call);
   due_ = TickTime::now();
   early_ticks_ = 0;
   if (unit == 0) {
@@ -71,7 +75,7 @@ void timeout::start(uint32_t delay, timeout_proc proc, uint32_t user, uint32_t v
   } else if (unit == 1) {
     due_.ticks += delay * static_cast<uint32_t>(TickTime::ticks_per_second);
   }
-  if (proc_ != nullptr) enqueue();
+  if (call_) enqueue();
 }
 
 void timeout::start_early(uint32_t delay_ms, uint32_t early_ms, timeout_proc proc, uint32_t user, uint32_t value) {
@@ -86,20 +90,18 @@ void timeout::start_early(uint32_t delay_ms, uint32_t early_ms, timeout_proc pro
 
 void timeout::stop() {
   dequeue();
-  proc_ = nullptr;
+  call_ = nullptr;
 }
 
 void timeout::run() {
-  if (proc_ == nullptr) {
+  if (!call_) {
     lid_log(0, "timeout::run: proc not set\n");
     return;
   }
   dequeue();
-  timeout_proc p = proc_;
-  uint32_t u = user_;
-  uint32_t v = value_;
-  proc_ = nullptr;
-  p(u, v);
+  timeout_call call = std::move(call_);
+  call_ = nullptr;
+  call();
 }
 
 int64_t timeout::remaining_ms() const {

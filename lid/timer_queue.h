@@ -7,6 +7,7 @@
 #include <sys/time.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "core/list.h"
 
@@ -30,6 +31,9 @@ class TickTime {
 };
 
 using timeout_proc = void (*)(uint32_t user, uint32_t value);
+// What a timer runs. A capture of a reference and a number or two is kept
+// without an allocation.
+using timeout_call = std::function<void()>;
 
 class timeout {
  public:
@@ -40,6 +44,9 @@ class timeout {
 
   // unit 0: milliseconds, 1: seconds.
   void start(uint32_t delay, timeout_proc proc, uint32_t user, uint32_t value, int unit = 0);
+  // As above, for a callback that needs its owner: `call` runs once, after
+  // the timer was taken out of the queue (it may start it again).
+  void start(uint32_t delay, timeout_call call, int unit = 0);
   // As start in milliseconds, but the timer may also run up to early_ms
   // before its delay ends, in a pass that lid takes anyway (run_early), so
   // that it costs no wake-up of its own while lid wakes for other work. It
@@ -47,7 +54,7 @@ class timeout {
   void start_early(uint32_t delay_ms, uint32_t early_ms, timeout_proc proc, uint32_t user, uint32_t value);
   void stop();
   void run();
-  bool pending() const { return proc_ != nullptr; }
+  bool pending() const { return static_cast<bool>(call_); }
   int64_t remaining_ms() const;
   const TickTime& due() const { return due_; }
 
@@ -63,9 +70,7 @@ class timeout {
   void enqueue();
   void dequeue();
 
-  timeout_proc proc_ = nullptr;
-  uint32_t user_ = 0;
-  uint32_t value_ = 0;
+  timeout_call call_;
   TickTime due_;
   // How many ticks before due_ the timer may run early; 0 for a timer
   // that runs only when due.

@@ -19,6 +19,7 @@
 
 #include "bench/support/ratio.h"
 #include "core/message.h"
+#include "lid/dhcp.h"
 #include "lid/lidutil.h"
 #include "lid/mainloop.h"
 #include "lid/phoneapp_link.h"
@@ -75,6 +76,7 @@ struct relay {
   int conn = -1;
   str in;
   std::string request;
+  dhcp_client dhcp;
 
   explicit relay(int peer_port) {
     lid_set_sleep_enabled(false);
@@ -112,7 +114,7 @@ struct relay {
   void wait_messages(int n) {
     int got = 0;
     while (got < n) {
-      lid_loop_pass(0);
+      lid_loop_pass(dhcp, 0);
       char buf[65536];
       ssize_t r = recv(conn, buf, sizeof buf, MSG_DONTWAIT);
       if (r > 0) in.append(buf, static_cast<int>(r));

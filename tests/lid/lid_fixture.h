@@ -14,6 +14,7 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "lid/devices.h"
+#include "lid/dhcp.h"
 #include "lid/handlers.h"
 #include "lid/lidutil.h"
 #include "lid/mainloop.h"
@@ -67,6 +68,9 @@ class LidTest : public ::testing::Test {
     }
   }
 
+  // lid's DHCP client as lid_main owns it, handed to each loop pass.
+  dhcp_client dhcp;
+
   // Connects lid's LPCP socket to the fake and lets the connect finish.
   void connect() {
     tcp_connection& s = lpcp_socket();
@@ -79,11 +83,11 @@ class LidTest : public ::testing::Test {
 
   // Runs lid's loop and the fake for a while.
   void pump(int ms) {
-    fake.wait_for([] { return false; }, ms, [] { lid_loop_pass(2); });
+    fake.wait_for([] { return false; }, ms, [this] { lid_loop_pass(dhcp, 2); });
   }
 
   bool wait_message(const std::string& prefix, int count = 1, int ms = 3000) {
-    return fake.wait_for([&] { return fake.count(prefix) >= count; }, ms, [] { lid_loop_pass(2); });
+    return fake.wait_for([&] { return fake.count(prefix) >= count; }, ms, [this] { lid_loop_pass(dhcp, 2); });
   }
 
   std::string path(const std::string& p) const { return root_ + p; }

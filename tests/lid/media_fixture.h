@@ -107,8 +107,8 @@ class MediaTest : public LidTest {
   void run_ms(int ms) {
     for (int t = 0; t < ms; t += 20) {
       clock_advance_ms(20);
-      lid_loop_pass(0);
-      lid_loop_pass(0);
+      lid_loop_pass(dhcp, 0);
+      lid_loop_pass(dhcp, 0);
       fake.poll(0);
     }
     fake.poll(5);

@@ -29,7 +29,7 @@ class NetTest : public LidTest {
     platform::reload_network();
     g_sent_frames.clear();
     raw_socket_set_sink([](const str& frame) { g_sent_frames.emplace_back(frame.data(), frame.length()); });
-    dhcp_reset();
+    dhcp_forget_codes();
     lldp_reset_state();
     network_device = "eth0";
     static const unsigned char mac[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
@@ -39,7 +39,7 @@ class NetTest : public LidTest {
 
   void TearDown() override {
     raw_socket_set_sink(nullptr);
-    dhcp_reset();
+    dhcp_forget_codes();
     LidTest::TearDown();
   }
 

@@ -152,7 +152,7 @@ class NetnsTest : public NetTest {
   // One datagram of the port-68 socket to the DHCP client, within `ms`.
   bool serve_port68(int ms) {
     for (int waited = 0; waited < ms; waited += 20) {
-      int fd = dhcp_fd();
+      int fd = dhcp_fd(dhcp);
       fd_set set;
       FD_ZERO(&set);
       FD_SET(fd, &set);
@@ -160,7 +160,7 @@ class NetnsTest : public NetTest {
       if (select(fd + 1, &set, nullptr, nullptr, &tv) > 0) {
         char buffer[2048];
         ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0 && dhcp_handle_answer(str(buffer, static_cast<int>(n)), false)) return true;
+        if (n > 0 && dhcp_handle_answer(dhcp, str(buffer, static_cast<int>(n)), false)) return true;
       }
     }
     return false;

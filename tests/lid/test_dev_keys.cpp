@@ -89,7 +89,7 @@ TEST_F(DtmfTest, GeneratedDtmfPlaysEachKeyForATenthOfASecond) {
   for (int step = 0; step < 10; ++step) {
     EXPECT_EQ(dsp.local_dtmf_active(), expected[step]) << step * 100 << " ms";
     clock_advance_ms(100);
-    lid_loop_pass(0);
+    lid_loop_pass(dhcp, 0);
   }
   EXPECT_FALSE(dtmf_sequence_active());
 
@@ -98,9 +98,9 @@ TEST_F(DtmfTest, GeneratedDtmfPlaysEachKeyForATenthOfASecond) {
   EXPECT_TRUE(dsp.local_dtmf_active());
   dtmf_play_sequence("9");
   clock_advance_ms(100);
-  lid_loop_pass(0);
+  lid_loop_pass(dhcp, 0);
   clock_advance_ms(100);
-  lid_loop_pass(0);
+  lid_loop_pass(dhcp, 0);
   EXPECT_FALSE(dtmf_sequence_active());
   mixer_mode = 2;
   dsp_set_audio_device(3, 0);

@@ -73,11 +73,11 @@ TEST_F(LedTest, BlinkPeriods) {
     // The timers count whole clock ticks.
     if (wait > 3 * tick) {
       clock_advance_ms(wait - 3 * tick);
-      lid_loop_pass(0);
+      lid_loop_pass(dhcp, 0);
       EXPECT_TRUE(has_line("local5 on")) << c.freq;
     }
     clock_advance_ms(wait > 3 * tick ? 4 * tick : wait + tick);
-    lid_loop_pass(0);
+    lid_loop_pass(dhcp, 0);
     EXPECT_EQ(has_line("local5 off"), c.toggle_after > 0) << c.freq;
     lcd_set_led("5", "off", 0);
   }

@@ -73,7 +73,7 @@ TEST_F(SerialDeviceTest, ExpansionModulesAreDetectedAndReported) {
       // Each "VER" counts one module while the detection runs.
       int reported = static_cast<int>(c.reports.size() / 4);
       ASSERT_TRUE(fake.wait_for([&] { return expansion_module_count() == reported; }, 10000,
-                                [] { lid_loop_pass(2); }))
+                                [this] { lid_loop_pass(dhcp, 2); }))
           << c.reports;
     }
     step(900);

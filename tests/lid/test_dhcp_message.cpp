@@ -40,7 +40,7 @@ std::string at(const str& frame, int offset, int n) { return std::string(frame.d
 TEST_F(NetTest, DiscoverFrameCarriesTheDefaultOptions) {
   set_runtime_setting("mac", "001122334455", "R", 0);
   str id;
-  str frame = dhcp_build_message(kDhcpDiscover, id, str(), str());
+  str frame = dhcp_build_message(dhcp, kDhcpDiscover, id, str(), str());
   EXPECT_EQ(id.length(), 4);
   EXPECT_EQ(frame.length(), 360);
   EXPECT_EQ(at(frame, 0, 6), std::string(6, '\xff'));
@@ -55,13 +55,13 @@ TEST_F(NetTest, DiscoverFrameCarriesTheDefaultOptions) {
   EXPECT_EQ(value_of(frame, 125), bytes({0, 0, 0x0d, 0xe9, 25, 1, 6}) + "02A3C5" + bytes({2, 6}) + "334455" +
                                       bytes({3, 7}) + "qelt456");
   // The same record keeps its id.
-  str again = dhcp_build_message(kDhcpDiscover, id, str(), str());
+  str again = dhcp_build_message(dhcp, kDhcpDiscover, id, str(), str());
   EXPECT_EQ(at(again, 46, 4), at(frame, 46, 4));
 }
 
 TEST_F(NetTest, RequestDeclineRenewalAndInformOptions) {
-  dhcp().leased = "192.168.1.20";
-  dhcp().server_id = "192.168.1.1";
+  dhcp.leased = "192.168.1.20";
+  dhcp.server_id = "192.168.1.1";
   struct {
     int type;
     const char* client;
@@ -75,14 +75,14 @@ TEST_F(NetTest, RequestDeclineRenewalAndInformOptions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     str id;
-    str frame = dhcp_build_message(c.type, id, str(), c.client);
+    str frame = dhcp_build_message(dhcp, c.type, id, str(), c.client);
     EXPECT_EQ(codes_of(frame), c.codes);
     std::string ciaddr = std::string(c.client).empty() ? std::string(4, '\0') : std::string(ipv4_text_to_bytes(c.client).view());
     EXPECT_EQ(at(frame, 54, 4), ciaddr);
     EXPECT_EQ(at(frame, 26, 4), c.type == kDhcpInform ? ciaddr : std::string(4, '\0'));
   }
   str id;
-  str request = dhcp_build_message(kDhcpRequest, id, str(), str());
+  str request = dhcp_build_message(dhcp, kDhcpRequest, id, str(), str());
   EXPECT_EQ(value_of(request, 50), bytes({0xc0, 0xa8, 1, 0x14}));
   EXPECT_EQ(value_of(request, 54), bytes({0xc0, 0xa8, 1, 1}));
 }
@@ -90,10 +90,10 @@ TEST_F(NetTest, RequestDeclineRenewalAndInformOptions) {
 TEST_F(NetTest, HostNameFromTheCallerThePhoneNameOrTheMac) {
   str id;
   set_runtime_setting("mac", "0A1B2C", "R", 0);
-  EXPECT_EQ(value_of(dhcp_build_message(kDhcpDiscover, id, str(), str()), 12), "<none>");
-  EXPECT_EQ(value_of(dhcp_build_message(kDhcpDiscover, id, "offered", str()), 12), "offered");
+  EXPECT_EQ(value_of(dhcp_build_message(dhcp, kDhcpDiscover, id, str(), str()), 12), "<none>");
+  EXPECT_EQ(value_of(dhcp_build_message(dhcp, kDhcpDiscover, id, "offered", str()), 12), "offered");
   config("phone_name", "a-phone-name-of-20ch");
-  EXPECT_EQ(value_of(dhcp_build_message(kDhcpDiscover, id, str(), str()), 12), "a-phone-name-of-20ch");
+  EXPECT_EQ(value_of(dhcp_build_message(dhcp, kDhcpDiscover, id, str(), str()), 12), "a-phone-name-of-20ch");
 }
 
 TEST_F(NetTest, AddressTextAndOptionLookup) {
@@ -205,10 +205,10 @@ dhcp_findings network_findings() {
 TEST_F(NetTest, NetworkFindingsRespectTheIgnoreListAndAreChecked) {
   config("ignore_dhcp_findings", "vlan_id sip_proxy");
   config("netmask", "255.0.0.0");
-  dhcp().leased = "10.0.0.50";
+  dhcp.leased = "10.0.0.50";
   dhcp_findings f = network_findings();
   f.domain = "evil\r\n<x>";
-  dhcp_apply_network(f);
+  dhcp_apply_network(f, dhcp.leased);
   EXPECT_STREQ(get_setting("ip_adr", true).c_str(), "10.0.0.50");
   EXPECT_STREQ(get_setting("netmask", true).c_str(), "255.255.255.0");
   EXPECT_STREQ(get_setting("dns_server2", true).c_str(), "10.0.0.3");
@@ -229,20 +229,20 @@ TEST_F(NetTest, CertificateServiceOnlyFromAnOptedInHttpsSource) {
     config("accept_dhcp_cert_provisioning", c.opt_in);
     dhcp_findings f = network_findings();
     f.cert_part[1] = c.scheme;
-    dhcp_apply_network(f);
+    dhcp_apply_network(f, dhcp.leased);
     EXPECT_STREQ(get_setting("cert_provisioning_service", true).c_str(), c.expected) << c.scheme << c.opt_in;
   }
 }
 
 TEST_F(NetTest, RenewalUpdatesGatewayDnsAndNtp) {
-  dhcp().leased = "10.0.0.50";
-  dhcp_apply_network(network_findings());
+  dhcp.leased = "10.0.0.50";
+  dhcp_apply_network(network_findings(), dhcp.leased);
   dhcp_findings renewed = network_findings();
   renewed.router = "10.0.0.254";
   renewed.dns_server1 = "10.0.0.53";
   renewed.time_server = "10.0.0.123";
   renewed.domain = "other";
-  dhcp_apply_network(renewed);  // a later answer changes nothing set before
+  dhcp_apply_network(renewed, dhcp.leased);  // a later answer changes nothing set before
   EXPECT_STREQ(get_setting("gateway", true).c_str(), "10.0.0.1");
   dhcp_apply_renewal(renewed);
   EXPECT_STREQ(get_setting("gateway", true).c_str(), "10.0.0.254");

@@ -208,10 +208,10 @@ TEST_F(LldpTest, TosFollowsTheStoredPolicyFile) {
   EXPECT_EQ(socket_tos(), 184);
   // Another program's changes count once the loop has seen them.
   write_host_file("/qeltconfig/lldp_settings.txt", bytes({0, 100, 5, 10}));
-  for (int i = 0; i < 3; ++i) lid_loop_pass(0);
+  for (int i = 0; i < 3; ++i) lid_loop_pass(dhcp, 0);
   EXPECT_EQ(effective_tos(0x10), 40);
   ASSERT_EQ(unlink(path("/qeltconfig/lldp_settings.txt").c_str()), 0);
-  for (int i = 0; i < 3; ++i) lid_loop_pass(0);
+  for (int i = 0; i < 3; ++i) lid_loop_pass(dhcp, 0);
   EXPECT_EQ(effective_tos(0x10), 0x10);
   socket.set_tos(0);
   EXPECT_EQ(socket_tos(), 0);

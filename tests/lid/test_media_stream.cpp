@@ -381,7 +381,7 @@ TEST_F(MediaTest, JitterBufferPutsReorderedPacketsBackInOrder) {
   for (int i = 0; i < 20; i += 2) {
     send_to_lid(lid_rtp, packet(i + 1));
     send_to_lid(lid_rtp, packet(i));
-    for (int k = 0; k < 4; ++k) lid_loop_pass(1);  // both arrive before the next frame
+    for (int k = 0; k < 4; ++k) lid_loop_pass(dhcp, 1);  // both arrive before the next frame
     run_ms(40);
   }
   run_ms(40);

@@ -9,7 +9,7 @@ namespace {
 TEST_F(NetnsTest, LeaseFromDnsmasqGivesNetworkXmlAndRenewsAtT1) {
   config("ipv4_conflict_detection", "off");
   start_dnsmasq("10.33.0.50,10.33.0.59,255.255.255.0,2m");
-  ASSERT_TRUE(dhcp_start());
+  ASSERT_TRUE(dhcp_start(dhcp));
   str address = get_setting("ip_adr", true);
   ASSERT_TRUE(address.starts_with("10.33.0.5")) << address.c_str();
   EXPECT_STREQ(interface_address("eth0").c_str(), address.c_str());
@@ -26,14 +26,14 @@ TEST_F(NetnsTest, LeaseFromDnsmasqGivesNetworkXmlAndRenewsAtT1) {
     EXPECT_NE(xml.find(e), std::string::npos) << e << "\n" << xml;
   // t1 is half of the 120-second lease; the renewal goes to the server by
   // UDP and its ACK re-arms the timers.
-  EXPECT_NEAR(dhcp().t1.remaining_ms(), 60 * 1000, 5000);
+  EXPECT_NEAR(dhcp.t1.remaining_ms(), 60 * 1000, 5000);
   clock_set_manual(true);
   clock_advance_ms(60 * 1000 + 10);
   while (lid::timeout::first_due(lid::TickTime::now())) lid::timeout::next();
   ASSERT_TRUE(serve_port68(3000));
-  EXPECT_NEAR(dhcp().t1.remaining_ms(), 60 * 1000, 4000);
+  EXPECT_NEAR(dhcp.t1.remaining_ms(), 60 * 1000, 4000);
   clock_set_manual(false);
-  EXPECT_EQ(dhcp().state, dhcp_state::bound);
+  EXPECT_EQ(dhcp.state, dhcp_state::bound);
   EXPECT_TRUE(log_has("dnsmasq.log", "DHCPACK(srv0) " + std::string(address.c_str())));
   std::string log = read_host_file("/dnsmasq.log");
   EXPECT_NE(log.find("DHCPREQUEST(srv0) " + std::string(address.c_str()) + " " + mac_text()), std::string::npos);
@@ -43,14 +43,14 @@ TEST_F(NetnsTest, NakToARenewalAsksPhoneappToRestart) {
   config("ipv4_conflict_detection", "off");
   connect();
   start_dnsmasq("10.33.0.50,10.33.0.60,255.255.255.0,2m");
-  ASSERT_TRUE(dhcp_start());
-  dhcp().bound = true;
+  ASSERT_TRUE(dhcp_start(dhcp));
+  dhcp.bound = true;
   // The server no longer hands out that range: it refuses the renewal.
   stop_peers();
   start_dnsmasq("10.33.0.70,10.33.0.80,255.255.255.0,2m", {}, "dnsmasq2.log");
-  dhcp_transmit();
+  dhcp_transmit(dhcp);
   ASSERT_TRUE(serve_port68(3000));
-  EXPECT_EQ(dhcp().state, dhcp_state::stopped);
+  EXPECT_EQ(dhcp.state, dhcp_state::stopped);
   EXPECT_TRUE(log_has("dnsmasq2.log", "DHCPNAK"));
   ASSERT_TRUE(wait_message("RESTART_REQUEST"));
 }
@@ -61,9 +61,9 @@ TEST_F(NetnsTest, AddressInUseIsDeclined) {
   add_station("10.33.0.50");
   start_dnsmasq("10.33.0.50,10.33.0.60,255.255.255.0,2m", {"--dhcp-host=" + mac_text() + ",10.33.0.50"});
   config("ipv4_conflict_detection", "detect_only");
-  ASSERT_TRUE(dhcp_start());
+  ASSERT_TRUE(dhcp_start(dhcp));
   EXPECT_TRUE(log_has("dnsmasq.log", "DHCPDECLINE(br0) 10.33.0.50"));
-  EXPECT_EQ(dhcp().nak_count, 1);
+  EXPECT_EQ(dhcp.nak_count, 1);
   str address = get_setting("ip_adr", true);
   EXPECT_TRUE(address.starts_with("10.33.0.") && !(address == "10.33.0.50")) << address.c_str();
   EXPECT_TRUE(logged("IPv4Monitor: Device eth0, IP 10.33.0.50, State detect conflict, Remote "));
@@ -79,7 +79,7 @@ TEST_F(NetnsTest, StaticAddressInConflictIsMarkedForPhoneapp) {
     key_flag = true;
     key_flag_char = 'g';
   }, 0, 0);
-  EXPECT_FALSE(dhcp_start());
+  EXPECT_FALSE(dhcp_start(dhcp));
   EXPECT_EQ(read_host_file("/tmp/ipv4_conflict_mode.bin"), "true");
   EXPECT_STREQ(interface_address("eth0").c_str(), "192.0.2.77");
   EXPECT_EQ(g_last_exit_status, -1000);
@@ -188,12 +188,12 @@ TEST_F(NetnsTest, StaticAddressAsksForTheRestWithDhcpInform) {
   start_dnsmasq("10.33.0.0,static,255.255.255.0",
                 {"--dhcp-option=option:sip-server,10.33.0.5", "--dhcp-option=option:router,10.33.0.1",
                  "--dhcp-option=option:dns-server,10.33.0.53"});
-  ASSERT_TRUE(dhcp_start());
+  ASSERT_TRUE(dhcp_start(dhcp));
   EXPECT_STREQ(interface_address("eth0").c_str(), "10.33.0.9");
   // phoneapp waits while the DHCPINFORM runs, and no longer once answered.
-  EXPECT_TRUE(dhcp_inform_pending());
+  EXPECT_TRUE(dhcp_inform_pending(dhcp));
   ASSERT_TRUE(serve_port68(3000));
-  EXPECT_FALSE(dhcp_inform_pending());
+  EXPECT_FALSE(dhcp_inform_pending(dhcp));
   EXPECT_TRUE(log_has("dnsmasq.log", "DHCPINFORM(srv0) 10.33.0.9"));
   EXPECT_STREQ(get_setting("sip_proxy", true).c_str(), "10.33.0.5");
   EXPECT_STREQ(get_setting("ip_adr", true).c_str(), "10.33.0.9");

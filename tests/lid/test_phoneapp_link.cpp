@@ -191,7 +191,7 @@ TEST_F(LidTest, QuitAnswersThenEnds) {
   EXPECT_EQ(udp_streams().count(), 1);
   fake.clear();
   fake.send_request("QUIT", {"CSeq: 5"});
-  fake.wait_for([] { return g_last_exit_status != -1000; }, 2000, [] { lid_loop_pass(2); });
+  fake.wait_for([] { return g_last_exit_status != -1000; }, 2000, [this] { lid_loop_pass(dhcp, 2); });
   EXPECT_EQ(g_last_exit_status, 1);
   EXPECT_TRUE(udp_streams().empty());
   EXPECT_STREQ(lcd_row_text(3).c_str(), "Rebooting.");
@@ -294,18 +294,18 @@ TEST_F(LidTest, ConnectFallsBackToLocalAndReconnects) {
                   "<phone-settings e=\"2\">\r\n<ctlserver1 perm=\"RW\">bad host</ctlserver1>\r\n</phone-settings>\r\n");
   lid_connected = 0;
   boot_delay_over = 1;
-  lid_loop_pass(2);
+  lid_loop_pass(dhcp, 2);
   EXPECT_EQ(lid_connected, 0);
   EXPECT_STREQ(lcd_row_text(1).c_str(), "Reconnect Application");
-  ASSERT_TRUE(fake.wait_for([] { return lid_connected == 1; }, 2000, [] { lid_loop_pass(2); }));
-  ASSERT_TRUE(fake.wait_for([&] { return fake.connected(); }, 2000, [] { lid_loop_pass(2); }));
+  ASSERT_TRUE(fake.wait_for([] { return lid_connected == 1; }, 2000, [this] { lid_loop_pass(dhcp, 2); }));
+  ASSERT_TRUE(fake.wait_for([&] { return fake.connected(); }, 2000, [this] { lid_loop_pass(dhcp, 2); }));
   EXPECT_EQ(fake.accepted_count(), 1);
   // Half a message, then the connection ends: the new connection starts
   // with an empty receive buffer.
   fake.send("INFO LPCP/1.1\r\nCSe");
   pump(50);
   fake.close_connection();
-  ASSERT_TRUE(fake.wait_for([&] { return fake.accepted_count() == 2; }, 2000, [] { lid_loop_pass(2); }));
+  ASSERT_TRUE(fake.wait_for([&] { return fake.accepted_count() == 2; }, 2000, [this] { lid_loop_pass(dhcp, 2); }));
   fake.clear();
   fake.send("INFO LPCP/1.1\r\nCSeq: 3\r\n\r\n");
   ASSERT_TRUE(wait_message("LPCP/1.1"));

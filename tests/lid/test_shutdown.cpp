@@ -50,7 +50,7 @@ TEST_F(ShutdownTest, PhoneappIsAskedAndItsQuitEndsLidForGood) {
   EXPECT_FALSE(fake_phoneapp::header(request, "CSeq").empty());
   EXPECT_EQ(fake.count("RESTART_REQUEST"), 1);
   fake.send_request("QUIT", {"CSeq: 7"});
-  fake.wait_for([] { return g_last_exit_status != -1000; }, 2000, [] { lid_loop_pass(2); });
+  fake.wait_for([] { return g_last_exit_status != -1000; }, 2000, [this] { lid_loop_pass(dhcp, 2); });
   EXPECT_EQ(g_last_exit_status, 0);  // not 1: nothing starts again
 }
 
@@ -60,15 +60,15 @@ TEST_F(ShutdownTest, WithoutQuitLidEndsWhenTheTimeIsOver) {
   ASSERT_TRUE(wait_message("RESTART_REQUEST"));
   // lid serves phoneapp (its tunnels carry the unregistration) meanwhile.
   clock_advance_ms(3000);
-  EXPECT_TRUE(lid_loop_pass(2));
+  EXPECT_TRUE(lid_loop_pass(dhcp, 2));
   clock_advance_ms(3000);
-  EXPECT_FALSE(lid_loop_pass(2));
+  EXPECT_FALSE(lid_loop_pass(dhcp, 2));
 }
 
 TEST_F(ShutdownTest, PhoneappNotUpYetEndsLidAtOnce) {
   lpcp_room_disable();  // a phoneapp that has not reported its start
   shutdown_request();
-  EXPECT_FALSE(lid_loop_pass(2));
+  EXPECT_FALSE(lid_loop_pass(dhcp, 2));
   EXPECT_EQ(fake.count("RESTART_REQUEST"), 0);
 }
 

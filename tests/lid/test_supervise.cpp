@@ -77,7 +77,7 @@ TEST_F(LidTest, TheLoopNoticesTheEndOfPhoneapp) {
   pump(50);
   EXPECT_EQ(phoneapp_pid, pid);  // still running
   stop_phoneapp();
-  EXPECT_TRUE(fake.wait_for([] { return phoneapp_pid == -9999; }, 5000, [] { lid_loop_pass(100); }));
+  EXPECT_TRUE(fake.wait_for([] { return phoneapp_pid == -9999; }, 5000, [this] { lid_loop_pass(dhcp, 100); }));
   EXPECT_NE(read_host_file("/qeltconfig/debug.xml").find("<lastexit perm=\"R\">term 9 "), std::string::npos);
   EXPECT_EQ(lid_connected, 0);
   phoneapp_path = "/mnt/phoneapp";
@@ -112,7 +112,7 @@ TEST_F(LidTest, APhoneappThatStopsFeedingTheWatchdogIsRestarted) {
   EXPECT_EQ(phoneapp_pid, first);
   // Silent past the time-out: killed and started again.
   clock_advance_ms(2000);
-  EXPECT_TRUE(fake.wait_for([&] { return phoneapp_pid > 0 && phoneapp_pid != first; }, 5000, [] { lid_loop_pass(2); }));
+  EXPECT_TRUE(fake.wait_for([&] { return phoneapp_pid > 0 && phoneapp_pid != first; }, 5000, [this] { lid_loop_pass(dhcp, 2); }));
   EXPECT_NE(read_host_file("/qeltconfig/debug.xml").find("<lastexit perm=\"R\">term 9 "), std::string::npos);
   bool logged = false;
   for (const std::string& m : fake.starting_with("LOG"))

@@ -269,7 +269,7 @@ TEST_F(TunnelTest, AnUnusedMediaPairServesTheNextSetup) {
     fake.send_request("TUNNEL UDP CLOSE", {"Name: " + rtp});
     fake.send_request("TUNNEL UDP CLOSE", {"Name: " + rtcp});
     EXPECT_TRUE(fake.wait_for([&] { return !find_udp_stream(rtp.c_str()).valid() && !find_udp_stream(rtcp.c_str()).valid(); }, 3000,
-                              [] { lid_loop_pass(2); }));
+                              [this] { lid_loop_pass(dhcp, 2); }));
   };
 
   int first = setup("RP1 RC1", "24000 24100");
@@ -303,7 +303,7 @@ TEST_F(TunnelTest, AnUnusedMediaPairServesTheNextSetup) {
   to.sin_port = htons(static_cast<uint16_t>(outside));
   ASSERT_EQ(sendto(s, "late", 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 4);
   close(s);
-  EXPECT_TRUE(fake.wait_for([&] { return !udp_port_taken(outside); }, 3000, [] { lid_loop_pass(2); }));
+  EXPECT_TRUE(fake.wait_for([&] { return !udp_port_taken(outside); }, 3000, [this] { lid_loop_pass(dhcp, 2); }));
 }
 
 TEST_F(TunnelTest, StreamRequestsSetTheSocketsAndRefuseUnknownChannels) {
@@ -514,7 +514,7 @@ TEST_F(TunnelTest, TunnelsAndMediaPortsEndWithTheirConnection) {
   EXPECT_TRUE(udp_port_taken(again));
 
   fake.close_connection();
-  ASSERT_TRUE(fake.wait_for([&] { return fake.accepted_count() == 2; }, 2000, [] { lid_loop_pass(2); }));
+  ASSERT_TRUE(fake.wait_for([&] { return fake.accepted_count() == 2; }, 2000, [this] { lid_loop_pass(dhcp, 2); }));
   EXPECT_TRUE(udp_streams().empty());
   EXPECT_TRUE(tcp_streams().empty());
   EXPECT_TRUE(tcp_listeners().empty());

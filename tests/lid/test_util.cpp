@@ -116,6 +116,34 @@ TEST_F(TimerTest, EarlyTimersRideAPassBeforeTheyAreDue) {
   EXPECT_TRUE(lid::timeout::empty());
 }
 
+// A timer started with its owner's callback: it runs once, may start
+// itself again, and a copy runs its own callback into the same owner.
+TEST_F(TimerTest, OwnerCallbackRunsOnceAndMayStartAgain) {
+  struct owner {
+    lid::timeout timer;
+    int runs = 0;
+    void arm() {
+      timer.start(20, [this] {
+        if (++runs < 2) arm();
+      });
+    }
+  } o;
+  o.arm();
+  lid::timeout copy(o.timer);
+  EXPECT_EQ(lid::timeout::queued_count(), 2);
+  clock_advance_ms(20);
+  while (lid::timeout::first_due(lid::TickTime::now())) lid::timeout::next();
+  EXPECT_EQ(o.runs, 2);  // the original and the copy; the original's restart waits
+  EXPECT_TRUE(o.timer.pending());
+  EXPECT_FALSE(copy.pending());
+  clock_advance_ms(20);
+  while (lid::timeout::first_due(lid::TickTime::now())) lid::timeout::next();
+  EXPECT_EQ(o.runs, 3);
+  EXPECT_TRUE(lid::timeout::empty());
+  o.timer.start(10, lid::timeout_call());  // no callback: as stop
+  EXPECT_FALSE(o.timer.pending());
+}
+
 TEST(LidFramer, LpcpStreamIsCutLikePhoneappCutsIt) {
   for (const framer_case& c : framer_cases()) {
     lpcp_link link;
