@@ -180,7 +180,7 @@ bool connection::server_type_is(const str& type) const {
 
 void connection::add_preferred_identity(sip_message& msg) const {
   if (preferred_identity.uri.empty()) return;
-  str value = preferred_identity.to_string();
+  str value = preferred_identity.to_string(stack().name_coding());
   if (!preferred_identity_tel.empty()) value += str(", <") + preferred_identity_tel + ">";
   msg.set_header(str("P-Preferred-Identity"), str(), value);
   if (privacy) msg.set_header(str("Privacy"), str(), str("id"));

@@ -162,7 +162,7 @@ void sip::process_subscribe(const sip_message& msg) {
   from_to_spec to = request.to;
   if (to.tag.empty()) {
     to.tag = make_random_tag();
-    to.normalize();
+    to.normalize(name_coding());
   }
   const str event = request.get_header(str("Event"), str("o"));
   const str package = event.field(0, ';').trim();

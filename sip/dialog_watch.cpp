@@ -119,7 +119,7 @@ void sip::subscribe_dialog_state(const str& name, const str& target, const str& 
   s.remote = from_to_spec(key.target);
   s.local = get_identity_uri(identity, false);
   s.local.tag = make_random_tag();
-  s.local.normalize();
+  s.local.normalize(name_coding());
   s.remote_target = key.contact.empty() ? s.remote : from_to_spec(key.contact);
   s.name = name;
   const bool completion = purpose == kCallCompletion;

@@ -113,7 +113,7 @@ void sip::send_health_check(const str& transport, const str& host, const str& po
   const str target = str("sip:health_check@") + host + ":" + port;
   from_to_spec party(str("<") + target + ">");
   from_to_spec from = party;
-  give_local_tag(from);
+  give_local_tag(from, name_coding());
   sip_message m(1, from, party, call_id, str(cseq, 0), sip_names::OPTIONS);
   m.request_uri = target;
   m.contact.push_back(from_to_spec(str("<sip:health_check@{x-qelt-contact}>")));

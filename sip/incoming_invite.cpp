@@ -190,12 +190,12 @@ int sip::take_over_replaced_call(const str& replaced_call_id, connection& leg, c
   else new_id = new_id.field(0, ':');
   if (new_id.empty()) new_id = replaced_call_id;
   leg.call_id = new_id;
-  events().raise(&call_events::if_remote_party, leg.call_id, leg.remote_party.to_string(), str(), str(), 1, 0, 0,
-                 65535);
+  events().raise(&call_events::if_remote_party, leg.call_id, leg.remote_party.to_string(name_coding()), str(), str(), 1,
+                 0, 0, 65535);
   if (!sip_setting_on(sid::ignore_asserted_in_gui) &&
       (!leg.asserted_identity.uri.empty() || !number.empty() || !display.empty()))
-    events().raise(&call_events::if_remote_party, leg.call_id, leg.asserted_identity.to_string(), number, display, 0, 0,
-                   leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
+    events().raise(&call_events::if_remote_party, leg.call_id, leg.asserted_identity.to_string(name_coding()), number,
+                   display, 0, 0, leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
   if (sip_setting_on(sid::replace_header_fire_action_url))
     events().raise(&call_events::send_action_url, kIncomingCall, leg.call_id, str(), 0);
   if (!take_offer(*this, leg, false)) return 1;
@@ -492,12 +492,12 @@ caller_shown present_caller(sip& s, connection& leg) {
 void answer_reinvite(sip& s, connection& leg, const caller_shown& c) {
   sip_message& m = leg.message;
   if (!m.contact.empty()) leg.remote_target = m.contact.front();
-  s.events().raise(&call_events::if_remote_party, leg.call_id, leg.remote_party.to_string(), str(), str(), 0, 0, 0,
-                   65535);
+  s.events().raise(&call_events::if_remote_party, leg.call_id, leg.remote_party.to_string(s.name_coding()), str(),
+                   str(), 0, 0, 0, 65535);
   if (!s.sip_setting_on(sid::ignore_asserted_in_gui) &&
       (!leg.asserted_identity.uri.empty() || !c.asserted_number.empty() || !c.asserted_display.empty()))
-    s.events().raise(&call_events::if_remote_party, leg.call_id, leg.asserted_identity.to_string(), c.asserted_number,
-                     c.asserted_display, 0, 0, leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
+    s.events().raise(&call_events::if_remote_party, leg.call_id, leg.asserted_identity.to_string(s.name_coding()),
+                     c.asserted_number, c.asserted_display, 0, 0, leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
   leg.rtp->audibility_changed = false;
   if (leg.srtp) leg.reset_srtp();
   if (leg.rtp_wait_200) return;
@@ -545,7 +545,7 @@ void ring_new_call(sip& s, connection& leg, caller_shown c, int redirection, con
   s.events().raise(&call_events::if_incoming_call_info, leg.call_id, answer_after, cwi, appearance);
   if (c.shown.tag.empty()) c.shown.tag = leg.remote_party.tag;
   from_to_spec reply(m.get_header(kReplyTo, str()));
-  if (!reply.uri.empty()) c.reply_number = reply.to_string();
+  if (!reply.uri.empty()) c.reply_number = reply.to_string(s.name_coding());
   list<str> history;
   const str history_text = s.process_history_info(leg, redirection, history);
   if (!history.empty() && history.front().contains(kDiversionInhibited)) leg.diversion_inhibited = 1;
@@ -554,11 +554,11 @@ void ring_new_call(sip& s, connection& leg, caller_shown c, int redirection, con
     if (leg.diversions.front().contains(kDiversionInhibited)) leg.diversion_inhibited = 1;
     if (s.sip_setting_on(sid::show_diversion)) history = leg.diversions;
   }
-  s.gui_ring(leg, history_text, c.shown.to_string(), icon, c.reply_number, alert_by_url, redirection, history, subject,
-             get_call_center_info(leg));
+  s.gui_ring(leg, history_text, c.shown.to_string(s.name_coding()), icon, c.reply_number, alert_by_url, redirection,
+             history, subject, get_call_center_info(leg));
   if (c.show_asserted)
-    s.events().raise(&call_events::if_remote_party, leg.call_id, leg.asserted_identity.to_string(), c.asserted_number,
-                     c.asserted_display, 0, 0, leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
+    s.events().raise(&call_events::if_remote_party, leg.call_id, leg.asserted_identity.to_string(s.name_coding()),
+                     c.asserted_number, c.asserted_display, 0, 0, leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
   leg.set_remote_on_behalf_of(m.get_header(kOnBehalfOfHeader, str()));
 }
 
@@ -582,21 +582,21 @@ void sip::process_invite(connection& leg) {
   sip_message& m = leg.message;
   leg.invite_completed = 1;
   leg.ack_cseq = 0;
-  if (leg.remote_party.uri.empty() ||
-      (!written_alike(leg.remote_party, m.from) && !(leg.remote_party.to_string() == m.from.to_string())))
+  if (leg.remote_party.uri.empty() || (!written_alike(leg.remote_party, m.from) &&
+                                       !(leg.remote_party.to_string(name_coding()) == m.from.to_string(name_coding()))))
     leg.remote_party = m.from;
   if (leg.local_party.uri.empty()) leg.local_party = m.to;
   if (leg.local_party.display.empty() && valid_identity(leg.identity) &&
       sip_array_setting_on(aid::user_send_local_name, leg.identity + 1)) {
     leg.local_party.display = sip_array_setting(aid::user_realname, leg.identity + 1);
-    leg.local_party.normalize();
+    leg.local_party.normalize(name_coding());
   }
   const bool reinvite = !leg.sip_call_id.empty();
   if (!reinvite) leg.sip_call_id = m.call_id;
   leg.invite_vias = leg.request_vias;
   leg.ms_conversation_id = m.get_header(kMsConversationId, str());
   const bool had_tag = !leg.local_party.tag.empty();
-  give_local_tag(leg.local_party);
+  give_local_tag(leg.local_party, name_coding());
 
   bool csta = false;
   if (!invite_acceptable(*this, leg, reinvite, had_tag, csta)) return;

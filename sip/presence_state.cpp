@@ -162,9 +162,9 @@ sip_message sip::presence_publish_request(int identity) {
   aor.display = sip_array_setting(aid::user_realname, idx);
   aor.uri = make_sip_url(str("sip"), sip_array_setting(aid::user_name, idx), host_of_host_port(user_host),
                          port_of_host_port(user_host), str(), str());
-  aor.normalize();
+  aor.normalize(name_coding());
   from_to_spec from = aor;
-  give_local_tag(from);
+  give_local_tag(from, name_coding());
   registration& r = registrations[identity];
   if (r.publish_sequence.call_id.empty()) r.publish_sequence.call_id = make_unique_id();
   ++r.publish_sequence.cseq;

@@ -98,7 +98,7 @@ void sip::subscribe_presence_search(int identity, const str& target, bool create
     s.key = k;
     s.remote = to;
     s.local = get_identity_uri(index, false);
-    give_local_tag(s.local);
+    give_local_tag(s.local, name_coding());
     s.remote_target = k.contact.empty() ? to : from_to_spec(k.contact);
     s.expiry = sip_array_setting(aid::user_subscription_expiry, index + 1).to_int(3600);
     s.event = str("presence");

@@ -32,7 +32,7 @@ from_to_spec identity_address(const sip& s, int identity) {
   a.display = s.sip_array_setting(aid::user_realname, identity + 1);
   a.uri = make_sip_url(str("sip"), s.sip_array_setting(aid::user_name, identity + 1), host_of_host_port(host_port),
                        port_of_host_port(host_port), str(), str());
-  a.normalize();
+  a.normalize(s.name_coding());
   return a;
 }
 
@@ -40,7 +40,7 @@ from_to_spec identity_address(const sip& s, int identity) {
 
 sip_message sip::identity_request(int identity, const str& method, const str& call_id, const from_to_spec& to) {
   from_to_spec from = identity_address(*this, identity);
-  give_local_tag(from);
+  give_local_tag(from, name_coding());
   sip_message m(1, from, to, call_id, str("1"), method);
   m.request_uri = identity_address(*this, identity).uri;
   m.identity = identity;
@@ -107,7 +107,7 @@ void sip::send_buttons_message(const str& identity_text, const str& target_user,
     to = from_to_spec();
     to.uri = make_sip_url(str("sip"), target_user, host_of_host_port(host_port), port_of_host_port(host_port), str(),
                           str());
-    to.normalize();
+    to.normalize(name_coding());
   }
   sip_message m = identity_request(i, sip_names::MESSAGE, r.number_guessing_call_id, to);
   m.content_type = str("application/x-buttons");

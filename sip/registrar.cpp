@@ -334,15 +334,15 @@ void sip::send_register(int identity, const str& expires) {
         contact.set_param(str("methods"), str("\"INVITE,ACK,CANCEL,BYE,REFER,OPTIONS,NOTIFY,SUBSCRIBE,PRACK,MESSAGE,INFO\""));
       }
     }
-    contact.normalize();
+    contact.normalize(name_coding());
 
     from_to_spec from;
     from.display = realname;
     from.uri = make_sip_url(str("sip"), user, host, port, str(), str());
     from.name_addr_form = 1;
-    from.normalize();
+    from.normalize(name_coding());
     from_to_spec to = from;
-    give_local_tag(from);
+    give_local_tag(from, name_coding());
 
     r.cseq += 1;
     r.answered = 0;

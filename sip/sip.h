@@ -103,6 +103,8 @@ class sip {
   str sip_setting(int id) const { return config_.setting(id); }
   str sip_array_setting(int id, int index) const { return config_.array_setting(id, index); }
   bool sip_setting_on(int id) const { return config_.setting_on(id); }
+  // How the name-addresses that the stack writes carry a display name.
+  display_name_coding name_coding() const;
   bool sip_array_setting_on(int id, int index) const { return config_.array_setting_on(id, index); }
   int sip_setting_int(int id, int def) const { return config_.setting_int(id, def); }
   const str& sip_setting_text(int id) const { return config_.setting_text(id); }

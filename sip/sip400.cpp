@@ -108,7 +108,7 @@ int sip::process_challenge(const sip_message& response, const sip_message& reque
       leg.last_request = next;
       leg.local_cseq = next.cseq_number.to_int(0);
       if (leg.dialog_state == dialog_phase::early && !leg.remote_party.tag.empty()) {
-        leg.remote_party.remove_tag();
+        leg.remote_party.remove_tag(name_coding());
         leg.set_dialog_state(dialog_phase::trying);
       }
       send_packet(next);

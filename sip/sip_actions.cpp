@@ -146,7 +146,7 @@ int sip::pickup_call(const str& call_id, const str& key, const str& target) {
       if (request_uri.empty()) return 0;
       events().raise(&call_events::if_remote_party, call_id, to, str(), str(), 0, 0, 0, 0xffff);
       if (!code.empty()) goto dial_code;
-      make_call_with_from(call_id, to, own.to_string(), request_uri, str(), extra);
+      make_call_with_from(call_id, to, own.to_string(name_coding()), request_uri, str(), extra);
       return 1;
     }
   }
@@ -162,7 +162,7 @@ dial_code:
       else dial = code + before_code;
     }
     str request_uri = dial.trim(str("<>"));
-    make_call_with_from(call_id, dial, own.to_string(), request_uri, str(), str());
+    make_call_with_from(call_id, dial, own.to_string(name_coding()), request_uri, str(), str());
   }
   return 1;
 }

@@ -102,10 +102,10 @@ void sip::make_call_with_from(const str& call_id, const str& to, const str& from
   leg->extra_headers = extra_headers;
   leg->referred_by = referred_by;
   leg->remote_party = to;
-  leg->remote_party.remove_tag();
+  leg->remote_party.remove_tag(name_coding());
   leg->remote_target = str("<") + request_uri + ">";
   leg->local_party = from;
-  leg->local_party.remove_tag();
+  leg->local_party.remove_tag(name_coding());
   leg->session_expires = 0;
   leg->terminated = 0;
   leg->initial_invite = 1;
@@ -122,8 +122,8 @@ void sip::make_call_with_from(const str& call_id, const str& to, const str& from
 
 void sip::call_from_outgoing_identity(const str& call_id, const str& to, const str& request_uri,
                                       const str& extra_headers) {
-  make_call_with_from(call_id, to, get_identity_uri(get_outgoing_identity(), true).to_string(), request_uri, str(),
-                      extra_headers);
+  make_call_with_from(call_id, to, get_identity_uri(get_outgoing_identity(), true).to_string(name_coding()),
+                      request_uri, str(), extra_headers);
 }
 
 void sip::invite_conference_focus(const str& call_id) {
@@ -318,13 +318,14 @@ void sip::maybe_update_remote_party(connection& leg, int alert_class) {
 
 void sip::update_remote_party(connection& leg, int alert_class) {
   if (sip_setting_on(sid::ignore_asserted_in_gui)) {
-    events().raise(&call_events::if_remote_party, leg.call_id, leg.remote_party.to_string(), str(), str(), 0, 0, 0,
-                   alert_class);
+    events().raise(&call_events::if_remote_party, leg.call_id, leg.remote_party.to_string(name_coding()), str(), str(),
+                   0, 0, 0, alert_class);
     return;
   }
   const str number = leg.asserted_identity_tel.uri.empty() ? str() : tel_uri_number(leg.asserted_identity_tel);
   const bool use_asserted = !leg.message.asserted_sip.uri.empty();
-  const str remote = use_asserted ? leg.message.asserted_sip.to_string() : leg.remote_party.to_string();
+  const str remote =
+      use_asserted ? leg.message.asserted_sip.to_string(name_coding()) : leg.remote_party.to_string(name_coding());
   events().raise(&call_events::if_remote_party, leg.call_id, remote, number, leg.asserted_identity_tel.display, 0,
                  leg.remote_on_behalf_of.empty() ? 0 : 1, use_asserted ? 1 : 0, alert_class);
 }

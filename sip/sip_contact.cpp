@@ -54,7 +54,7 @@ from_to_spec sip::get_identity_uri(int identity, bool with_display) {
   }
   if (with_display) out.display = display;
   out.uri = make_sip_url(str("sip"), user, host, port, str(), str());
-  out.normalize();
+  out.normalize(name_coding());
   return out;
 }
 
@@ -63,7 +63,7 @@ from_to_spec sip::build_contact(int identity, bool use_gruu, bool use_registered
   out.name_addr_form = 1;
   if (identity < 0 || identity >= 12) {
     out.uri = kSipColon + kContactPlaceholder;
-    out.normalize();
+    out.normalize(name_coding());
     return out;
   }
   registration& reg = registrations[identity];
@@ -77,7 +77,7 @@ from_to_spec sip::build_contact(int identity, bool use_gruu, bool use_registered
   str host = host_of_host_port(user_host);
   if (user.empty() || host.empty()) {
     out.uri = kSipColon + kContactPlaceholder;
-    out.normalize();
+    out.normalize(name_coding());
     return out;
   }
   str uri = kSipColon + url_escape(user) + "@" + kContactPlaceholder;
@@ -90,10 +90,10 @@ from_to_spec sip::build_contact(int identity, bool use_gruu, bool use_registered
   }
   if (sip_setting_on(sid::offer_outbound)) uri.append(";ob");
   out.uri = uri;
-  out.normalize();
+  out.normalize(name_coding());
   if (sip_array_setting(aid::user_server_type, identity + 1) == "ocs") {
     out.set_param(str("proxy"), str("replace"));
-    out.normalize();
+    out.normalize(name_coding());
   }
   return out;
 }

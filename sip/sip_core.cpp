@@ -61,10 +61,10 @@ str make_branch() { return str(";branch=z9hG4bK-") + random_string(12, false); }
 
 str get_user_agent() { return kUserAgent; }
 
-void give_local_tag(from_to_spec& party) {
+void give_local_tag(from_to_spec& party, display_name_coding names) {
   if (!party.tag.empty()) return;
   party.tag = make_random_tag();
-  party.normalize();
+  party.normalize(names);
 }
 
 // --- common headers -----------------------------------------------------------
@@ -166,6 +166,10 @@ int sip::get_outgoing_identity() {
 }
 
 bool sip::offer_gruu_enabled() { return sip_setting_on(sid::offer_gruu); }
+
+display_name_coding sip::name_coding() const {
+  return sip_setting_on(sid::encode_display_name) ? display_name_coding::encoded : display_name_coding::quoted;
+}
 
 bool sip::offer_outbound_enabled() { return sip_setting_on(sid::offer_outbound); }
 

@@ -68,4 +68,4 @@ str get_call_center_info(const connection& leg);
 str call_center_info_text(const str& xml);
 
 // Gives the name-addr a new tag when it has none.
-void give_local_tag(from_to_spec& party);
+void give_local_tag(from_to_spec& party, display_name_coding names);

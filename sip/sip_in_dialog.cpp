@@ -30,7 +30,7 @@ void sip::send_ok_options(const sip_message& msg) {
   r.status = 200;
   r.reason = str("OK");
   set_option_headers(r);
-  if (r.to.tag.empty()) give_local_tag(r.to);
+  if (r.to.tag.empty()) give_local_tag(r.to, name_coding());
   add_allow_headers(r);
   add_supported_header(config(), r);
   r.record_route = msg.record_route;
@@ -176,7 +176,7 @@ void sip::process_message(connection& leg) {
     events().raise(&call_events::if_desktop_message, str(leg.identity, 0), msg.content_type,
                    msg.get_header(str("Content-Encoding"), str("e")), msg.body, msg.from, msg.call_id);
   } else {
-    events().raise(&call_events::if_mwi_account, msg.to.to_string(), msg.from.uri, msg.body);
+    events().raise(&call_events::if_mwi_account, msg.to.to_string(name_coding()), msg.from.uri, msg.body);
   }
   send_ok_message(leg);
 }
@@ -216,7 +216,7 @@ void sip::process_refer_outside_dialog(const sip_message& msg) {
   // The dialog's own side, so that a refusal can be answered.
   leg.sip_call_id = msg.call_id;
   leg.local_party = msg.to;
-  give_local_tag(leg.local_party);
+  give_local_tag(leg.local_party, name_coding());
   const int id = leg.id;
   const str call_id = leg.call_id;
   process_dialog_message(leg, msg);

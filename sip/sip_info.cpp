@@ -70,8 +70,8 @@ void sip::process_sipfrag_info(connection& leg) {
     if (name == "To") to = from_to_spec(after_colon(line));
     else if (name == "From") from = from_to_spec(after_colon(line));
   }
-  const str to_text = to.to_string();
-  const str from_text = from.to_string();
+  const str to_text = to.to_string(name_coding());
+  const str from_text = from.to_string(name_coding());
   if (!to_text.empty()) events().raise(&call_events::if_sipfrag_to, leg.call_id, to_text);
   if (!from_text.empty())
     events().raise(&call_events::if_remote_party, leg.call_id, from_text, str(), str(), 0, 1, 0, 0xffff);

@@ -162,8 +162,6 @@ class sip_interface : public sip {
   str next_cseq();
 
  private:
-  // Registers the store for the stack's lifetime (the program's stack).
-  std::unique_ptr<sip_settings_registration> settings_registration_;
   // What the TLS sessions are handed (a stack on its own: no store, no
   // alert).
   const tls::engine_links* tls_links_;

@@ -23,7 +23,7 @@ bool is_invite_response(const sip_message& m) { return !m.is_request && m.cseq_m
 
 void adopt_remote_tag(connection& leg, const sip_message& m) {
   leg.remote_party.tag = remote_tag(m);
-  leg.remote_party.normalize();
+  leg.remote_party.normalize(leg.stack().name_coding());
 }
 
 }  // namespace

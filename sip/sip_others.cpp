@@ -191,7 +191,7 @@ void sip::dispatch_notify_content(notify_context& c) {
       events().raise(&call_events::if_desktop_message, str(c.identity, 0), m.content_type,
                      m.get_header(str("Content-Encoding"), str("e")), m.body, m.from, m.call_id);
     else  // a text message for the identity the To names, from the sender
-      events().raise(&call_events::if_mwi_account, m.to.to_string(), m.from.uri, m.body);
+      events().raise(&call_events::if_mwi_account, m.to.to_string(name_coding()), m.from.uri, m.body);
     return;
   }
   if (one_of(c.type, {"application/ciscoxml", "application/qeltxml"})) {
@@ -202,7 +202,8 @@ void sip::dispatch_notify_content(notify_context& c) {
     return;
   }
   if (c.type == "application/simple-message-summary" || c.package == "message-summary") {
-    if (known_identity) events().raise(&call_events::if_message_summary, c.identity, m.from.to_string(), m.body);
+    if (known_identity)
+      events().raise(&call_events::if_message_summary, c.identity, m.from.to_string(name_coding()), m.body);
     bool removed = false;
     if (c.state_word == kTerminated) {
       for (auto it = subscriptions.begin(); it != subscriptions.end(); ++it) {
@@ -233,7 +234,7 @@ void sip::dispatch_notify_content(notify_context& c) {
     const bool trusted = find_subscription_by_call_id(m.call_id) != subscriptions.end() ||
                          is_trusted_source(m.identity, m.transport, m.source, str());
     if (!trusted && !process_authorization(m)) return set_status(c, 401, "Unauthorized");
-    events().raise(&call_events::if_x_buttons, str(c.identity, 0), m.from.to_string(), m.body);
+    events().raise(&call_events::if_x_buttons, str(c.identity, 0), m.from.to_string(name_coding()), m.body);
     return;
   }
   if (c.type == "application/im-iscomposing+xml") return set_status(c, 415, "Unsupported Media Type");

@@ -67,7 +67,7 @@ void sip::park_call(int identity) {
   leg.sip_call_id = make_unique_id();
   ++leg.local_cseq;
   leg.content_type = str(kParkContentType);
-  give_local_tag(leg.local_party);
+  give_local_tag(leg.local_party, name_coding());
   leg.asserted_identity = active_call_remote_party();
   // The park service is reached through the identity's own server.
   leg.remote_target = get_identity_uri(identity, false);
@@ -79,7 +79,7 @@ void sip::send_park_invite(connection& leg) {
   sip_message m(1, leg.local_party, leg.remote_party, leg.sip_call_id, str(leg.local_cseq, 0), sip_names::INVITE);
   m.set_header(str("Ms-Conversation-ID"), str(), leg.ms_conversation_id);
   m.request_uri = leg.remote_target.uri;
-  m.to = leg.remote_target.to_string();
+  m.to = leg.remote_target.to_string(name_coding());
   m.branch = str(";branch=z9hG4bK-") + random_string(12, false);
   if (m.route.empty() && leg.route_set_valid) set_route_header(leg, m);
   m.contact.push_back(make_contact(leg.identity, true, false));

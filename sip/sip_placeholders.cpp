@@ -122,7 +122,7 @@ void fill_fields(sip& s, sip_message& m, const str& transport, const str& host, 
       str before = c.uri;
       if (was != nullptr) was->contact_uris.emplace_back(n, before);
       s.expand_placeholders(c.uri, transport, host, local_address, pub, m.request_uri);
-      if (was == nullptr && !before.equals(c.uri, true)) c.normalize();
+      if (was == nullptr && !before.equals(c.uri, true)) c.normalize(s.name_coding());
     }
     ++n;
   }
@@ -163,7 +163,7 @@ str sip::wire_text(sip_message& m, const str& transport, const str& host, const 
   if (has_expanded_header(m)) {
     sip_message expanded = expand_message(m, transport, host, local_address);
     zone_scope kept_for_its_lifetime;
-    return expanded.serialize(compact);
+    return expanded.serialize(compact, name_coding());
   }
   // Filled where they stand and put back after: as expand_message fills a
   // copy, without copying the whole message. Without placeholders nothing
@@ -175,7 +175,7 @@ str sip::wire_text(sip_message& m, const str& transport, const str& host, const 
   str text;
   {
     zone_scope kept_for_its_lifetime;
-    text = m.serialize(compact);
+    text = m.serialize(compact, name_coding());
   }
   was.restore(m);
   return text;

@@ -108,8 +108,8 @@ void sip::process_199(connection& leg) {
     return;
   }
   leg.set_dialog_state(dialog_phase::trying);
-  leg.remote_party.remove_tag();
-  leg.remote_party.normalize();
+  leg.remote_party.remove_tag(name_coding());
+  leg.remote_party.normalize(name_coding());
   leg.reset_route_set();
   str id = leg.call_id;
   const int colon = id.find(':', 1);

@@ -203,8 +203,8 @@ void sip::mark_via_received(sip_message& request, const str& host, int port) {
 // --- responses outside a leg --------------------------------------------------
 
 void sip::make_response(sip_message& out, const sip_message& request, int code, const str& reason) {
-  sip_message r(0, from_to_spec(request.from.content()), from_to_spec(request.to.content()), request.call_id,
-                request.cseq_number, request.cseq_method);
+  sip_message r(0, from_to_spec(request.from.content(name_coding())), from_to_spec(request.to.content(name_coding())),
+                request.call_id, request.cseq_number, request.cseq_method);
   r.status = code;
   r.reason = reason;
   r.identity = request.identity;
@@ -313,7 +313,7 @@ bool sip::accept_request(const sip_message& msg, const str& transport) {
       make_response(r, msg, 482, str("Loop Detected"));
       if (r.to.tag.empty()) {
         r.to.tag = random_string(10, false);
-        r.to.normalize();
+        r.to.normalize(name_coding());
       }
       send_packet(r);
     }

@@ -64,7 +64,7 @@ void sip::process_302(connection& leg) {
   if (!headers.empty()) {
     target.uri = make_sip_url(scheme, user, host, port, params, str());
     target.name_addr_form = 1;
-    target.normalize();
+    target.normalize(name_coding());
     for (int i = 0;; ++i) {
       const str entry = headers.field(i, '&');
       if (entry.empty()) break;
@@ -79,10 +79,10 @@ void sip::process_302(connection& leg) {
   } else {
     target = contact;
   }
-  const str text = target.to_string();
+  const str text = target.to_string(name_coding());
   bool loop = leg.redirect_history.count() >= kMaxCallRedirects;
   for (const from_to_spec& seen : leg.redirect_history)
-    if (seen.to_string() == text) loop = true;
+    if (seen.to_string(name_coding()) == text) loop = true;
   if (loop) {
     leg.message.reason = str("Forwarding Loop");
     process_failure(leg, str("UNREACH"));
@@ -127,7 +127,7 @@ from_to_spec sip::get_error_info_uri(const sip_message& msg) {
 
 void sip::process_error_info(connection& leg, const from_to_spec& uri) {
   if (leg.error_info_redirected) {
-    SIP_LOG(5, "Nested Error-Info %s\n", uri.to_string().c_str());
+    SIP_LOG(5, "Nested Error-Info %s\n", uri.to_string(name_coding()).c_str());
     return;
   }
   leg.error_info_redirected = 1;

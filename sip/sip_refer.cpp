@@ -101,9 +101,9 @@ void sip::process_refer(connection& leg) {
     from_to_spec t(str("<") + bare + ">");
     if (!display.empty()) {
       t.display = display;
-      t.normalize();
+      t.normalize(name_coding());
     }
-    target = t.to_string();
+    target = t.to_string(name_coding());
   }
   str extra;
   for (int i = 0;; ++i) {
@@ -133,17 +133,18 @@ void sip::process_refer(connection& leg) {
   }
   if (leg.dialogless) {
     leg.remote_party = msg.from;
-    leg.remote_party.remove_tag();
+    leg.remote_party.remove_tag(name_coding());
     leg.local_party = msg.to;
     leg.sip_call_id = msg.call_id;
     leg.request_uri = msg.request_uri;
     if (!msg.contact.empty()) leg.remote_target = msg.contact.front();
-    give_local_tag(leg.local_party);
+    give_local_tag(leg.local_party, name_coding());
     SIP_LOG(5, "Attempt to initiate a call from the outside to %s\n", target.c_str());
-    events().raise(&call_events::if_refer, leg.call_id, leg.request_uri, leg.local_party.to_string(), target);
+    events().raise(&call_events::if_refer, leg.call_id, leg.request_uri, leg.local_party.to_string(name_coding()),
+                   target);
     return;
   }
-  start_transfer(leg.call_id, target, referred_by.to_string(), extra);
+  start_transfer(leg.call_id, target, referred_by.to_string(name_coding()), extra);
 }
 
 void sip::send_refer_notify(const str& call_id, const str& body, const str& state) {

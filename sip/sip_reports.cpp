@@ -112,7 +112,7 @@ void sip::send_registration_report(int identity, const str& report) {
     return;
   }
   from_to_spec from = get_identity_uri(identity, false);
-  give_local_tag(from);
+  give_local_tag(from, name_coding());
   sip_message m = report_request(*this, from, 1, collector, routes, "SIP: registration report to first route: %s\n");
   finish_report(*this, m, identity, report);
 }

@@ -53,7 +53,7 @@ void set_local_display_name(sip& s, connection& leg) {
   if (name.empty()) name = s.sip_array_setting(aid::user_realname, leg.identity + 1);
   if (name.empty()) return;
   leg.local_party.display = name;
-  leg.local_party.normalize();
+  leg.local_party.normalize(s.name_coding());
 }
 
 // "SIP;cause=..;text=\"..\"" of the leg, empty when it has no reason.
@@ -321,10 +321,10 @@ void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const st
     leg.local_party = str("\"Anonymous\" <sip:anonymous@anonymous.invalid>");
     if (!leg.initial_invite && !tag.empty()) {
       leg.local_party.tag = tag;
-      leg.local_party.normalize();
+      leg.local_party.normalize(name_coding());
     }
   }
-  if (leg.initial_invite) give_local_tag(leg.local_party);
+  if (leg.initial_invite) give_local_tag(leg.local_party, name_coding());
   if (leg.remote_party.uri.empty()) leg.remote_party = leg.remote_target;
 
   ++leg.local_cseq;

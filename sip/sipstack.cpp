@@ -82,7 +82,6 @@ sip_interface::sip_interface(sip_host& host, MediaInterface& media, settings& st
     : sip(host, store, media, events, queries),
       udp_socket(&sip_interface::on_udp_pdu, &sip_interface::on_udp_listener_state),
       lpcp(&host),
-      settings_registration_(std::make_unique<sip_settings_registration>(store)),
       tls_links_(&tls_links) {
   udp_socket.setUserValue(reinterpret_cast<intptr_t>(this));
   transport_layer = this;

@@ -93,11 +93,11 @@ void sip::send_subscribe(subscription& s, int expiry) {
     if (!s.key.contact.empty()) s.remote_target = from_to_spec(s.key.contact);
     s.route_set_learned = false;
     s.route_set.clear();
-    s.remote.remove_tag();
+    s.remote.remove_tag(name_coding());
     s.local.clear();
   }
   if (s.local.uri.empty()) s.local = get_identity_uri(s.identity, false);
-  give_local_tag(s.local);
+  give_local_tag(s.local, name_coding());
   if (s.remote_target.uri.empty()) {
     if (!s.key.contact.empty()) s.remote_target = from_to_spec(s.key.contact);
     if (s.remote_target.uri.empty()) s.remote_target = s.remote;
@@ -106,7 +106,7 @@ void sip::send_subscribe(subscription& s, int expiry) {
     SIP_LOG(1,
             "sip::send_subscribe: ERROR: cannot send subscription cause lost information were to send it to "
             "(from: %s - type: %s)\n",
-            s.local.to_string().c_str(), s.event.c_str());
+            s.local.to_string(name_coding()).c_str(), s.event.c_str());
     return;
   }
   ++s.cseq;
@@ -141,7 +141,7 @@ void sip::send_subscribe(subscription& s, int expiry) {
     own.uri = make_sip_url(str("sip"), sip_array_setting(aid::user_name, s.identity + 1),
                            host_of_host_port(sip_array_setting(aid::user_host, s.identity + 1)),
                            port_of_host_port(sip_array_setting(aid::user_host, s.identity + 1)), str(), str());
-    own.normalize();
+    own.normalize(name_coding());
     s.local = own;
     recreate_subscription(s);
     s.expiry = 0;
@@ -174,7 +174,7 @@ void sip::process_subscription_response(const sip_message& response) {
     return;
   }
   if (response.status >= 200 && response.status < 300) it->remote = response.to;
-  else it->remote.remove_tag();
+  else it->remote.remove_tag(name_coding());
   process_subscription_packet(it, response);
 }
 
@@ -296,9 +296,9 @@ void sip::recreate_subscription(subscription& s) {
   copy.persistent = s.persistent;
   copy.eventlist = s.eventlist;
   copy.remote = s.remote;
-  copy.remote.remove_tag();
+  copy.remote.remove_tag(name_coding());
   copy.local = s.local;
-  copy.local.remove_tag();
+  copy.local.remove_tag(name_coding());
   copy.remote_target = s.key.contact.empty() ? s.remote_target : from_to_spec(s.key.contact);
   s.persistent = false;
   subscription& fresh = new_subscription();
@@ -337,7 +337,7 @@ void sip::send_notify(int identity, const from_to_spec& remote_target, const lis
   from_to_spec local = from;
   if (local.tag.empty()) {
     local.tag = make_random_tag();
-    local.normalize();
+    local.normalize(name_coding());
   }
   sip_message m(1, local, to, call_id, str(cseq, 0), sip_names::NOTIFY);
   m.request_uri = remote_target.uri;

@@ -11,7 +11,6 @@
 #include "core/log.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
-#include "sip/base/sip_config.h"
 #include "sip/sip.h"
 
 namespace {
@@ -38,7 +37,6 @@ void BM_RegisterTwelveWithChallenge(benchmark::State& state) {
   clock_set_manual(true);
   settings store;
   store.reset_to_defaults(str());
-  sip_use_settings(&store);
   store.set_value(sid::ip_adr, str("127.0.0.1"));
   store.set_value(sid::sip_port, str("5060"));
   store.set_value(sid::mac, str("000413aabbcc"));
@@ -71,7 +69,6 @@ void BM_RegisterTwelveWithChallenge(benchmark::State& state) {
   state.counters["us_per_identity"] =
       benchmark::Counter(static_cast<double>(state.iterations() * 12), benchmark::Counter::kIsRate |
                                                                            benchmark::Counter::kInvert);
-  sip_use_settings(nullptr);
   clock_set_manual(false);
 }
 BENCHMARK(BM_RegisterTwelveWithChallenge)->Unit(benchmark::kMicrosecond);

@@ -2,28 +2,6 @@
 
 #include "settings/settings.h"
 
-namespace {
-settings* installed = nullptr;
-settings* registered = nullptr;
-}  // namespace
-
-settings* sip_settings() { return installed != nullptr ? installed : registered; }
-
-void sip_use_settings(settings* store) { installed = store; }
-
-sip_settings_registration::sip_settings_registration(settings& store) : store_(store), previous_(registered) {
-  registered = &store;
-}
-
-sip_settings_registration::~sip_settings_registration() {
-  if (registered == &store_) registered = previous_;
-}
-
-bool sip_setting_on(int id) {
-  settings* s = sip_settings();
-  return s != nullptr && s->get_on(id);
-}
-
 str sip_config::setting(int id) const { return store_ != nullptr ? store_->get_value(id) : str(); }
 
 str sip_config::array_setting(int id, int index) const {

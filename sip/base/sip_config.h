@@ -1,36 +1,10 @@
 #pragma once
-// The settings that the SIP code reads. The stack and what it calls read
-// the store the stack was handed (sip_config); the one reader that is
-// handed nothing (the name-address writer's display-name encoding) reads
-// the store the program's stack registered, or the one a test installs.
-// Without either every setting reads as empty.
+// The settings that the SIP code reads: the stack and what it calls read
+// the store the stack was handed.
 
 #include "core/str.h"
 
 class settings;
-
-// The store a test installed, else the registered one; null without either.
-settings* sip_settings();
-// Installs a store in place of the registered one (null returns to it).
-void sip_use_settings(settings* store);
-
-// Makes a store the registered one for its own lifetime and puts back the
-// one before (the program's stack registers the store it was handed).
-class sip_settings_registration {
- public:
-  explicit sip_settings_registration(settings& store);
-  ~sip_settings_registration();
-  sip_settings_registration(const sip_settings_registration&) = delete;
-  sip_settings_registration& operator=(const sip_settings_registration&) = delete;
-
- private:
-  settings& store_;
-  settings* previous_;
-};
-
-// The registered store's setting read as a boolean ("on", "true", "yes",
-// "1"); off without a store.
-bool sip_setting_on(int id);
 
 // The settings of one store as the SIP code reads them; without a store
 // every setting reads as empty (a stack on its own). The store outlives it.

@@ -4,8 +4,6 @@
 
 #include "core/encode.h"
 #include "core/log.h"
-#include "settings/setting_ids.h"
-#include "sip/base/sip_config.h"
 #include "sip/base/sip_tools.h"
 
 namespace {
@@ -205,7 +203,7 @@ from_to_spec& from_to_spec::operator=(const str& value) {
   return *this;
 }
 
-str from_to_spec::to_string() const {
+str from_to_spec::to_string(display_name_coding names) const {
   if (uri.length() == 1 && uri[0] == '*') return uri;
   // Room for the usual text (quotes, brackets and separators included), so
   // that it is not regrown piece by piece.
@@ -213,11 +211,11 @@ str from_to_spec::to_string() const {
   for (const name_value& nv : params) room += nv.name.length() + nv.value.length() + 2;
   str out;
   out.reserve(room);
-  append_to(out);
+  append_to(out, names);
   return out;
 }
 
-void from_to_spec::append_to(str& out) const {
+void from_to_spec::append_to(str& out, display_name_coding names) const {
   if (uri.length() == 1 && uri[0] == '*') {
     out.append(uri);
     return;
@@ -225,7 +223,7 @@ void from_to_spec::append_to(str& out) const {
   if (!display.empty()) {
     // Off, the name is written as a quoted string: its quotes and
     // backslashes escaped, so that it reads back as it is.
-    if (sip_setting_on(sid::encode_display_name)) {
+    if (names == display_name_coding::encoded) {
       out.append('"');
       out.append(encode_display_name(display, true));
       out.append('"');
@@ -268,19 +266,19 @@ bool written_bare(const from_to_spec& f) {
 
 }  // namespace
 
-str from_to_spec::content() const {
+str from_to_spec::content(display_name_coding names) const {
   if (written_bare(*this)) {
     if (uri.empty()) SIP_LOG(7, "SIP: using from_to_spec::content() but no URL set\n");
     str out = uri;
     append_params(out, *this);
     return out;
   }
-  return to_string();
+  return to_string(names);
 }
 
-void from_to_spec::append_content_to(str& out) const {
+void from_to_spec::append_content_to(str& out, display_name_coding names) const {
   if (!written_bare(*this)) {
-    append_to(out);
+    append_to(out, names);
     return;
   }
   if (uri.empty()) SIP_LOG(7, "SIP: using from_to_spec::content() but no URL set\n");
@@ -288,10 +286,10 @@ void from_to_spec::append_content_to(str& out) const {
   append_params(out, *this);
 }
 
-void from_to_spec::normalize() {
+void from_to_spec::normalize(display_name_coding names) {
   if (uri.empty()) text = str();
   else if (display.empty() && params.empty() && tag.empty()) text = uri;
-  else text = to_string();
+  else text = to_string(names);
 }
 
 void from_to_spec::clear() {
@@ -302,9 +300,9 @@ void from_to_spec::clear() {
   params.clear();
 }
 
-void from_to_spec::remove_tag() {
+void from_to_spec::remove_tag(display_name_coding names) {
   tag = str();
-  normalize();
+  normalize(names);
 }
 
 void from_to_spec::set_param(const str& name, const str& value) {
@@ -318,11 +316,11 @@ str from_to_spec::get_param(const str& name) const {
   return str();
 }
 
-void from_to_spec::remove_param(const str& name) {
+void from_to_spec::remove_param(const str& name, display_name_coding names) {
   for (auto it = params.begin(); it.valid(); ++it) {
     if (it->name == name) {
       params.erase(it);
-      normalize();
+      normalize(names);
       return;
     }
   }

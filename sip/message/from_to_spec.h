@@ -7,6 +7,11 @@
 #include "core/smap.h"
 #include "core/str.h"
 
+// How a display name is written: a quoted string with its quotes and
+// backslashes escaped, or percent-encoded within the quotes (the phone's
+// encode_display_name setting: the stack hands its choice to each call).
+enum class display_name_coding { quoted, encoded };
+
 class from_to_spec {
  public:
   str text;       // the text last assigned, or the one normalize() rebuilt
@@ -26,16 +31,16 @@ class from_to_spec {
   static bool parse(const str& text, str& display, str& uri, str& params, bool keep_bare_uri);
 
   // Header text with angle brackets.
-  str to_string() const;
+  str to_string(display_name_coding names = display_name_coding::quoted) const;
   // Header text as From and To are written: bare when assigned bare.
-  str content() const;
+  str content(display_name_coding names = display_name_coding::quoted) const;
   // to_string() and content(), appended to out.
-  void append_to(str& out) const;
-  void append_content_to(str& out) const;
-  void normalize();
+  void append_to(str& out, display_name_coding names = display_name_coding::quoted) const;
+  void append_content_to(str& out, display_name_coding names = display_name_coding::quoted) const;
+  void normalize(display_name_coding names = display_name_coding::quoted);
   void clear();
-  void remove_tag();
+  void remove_tag(display_name_coding names = display_name_coding::quoted);
   void set_param(const str& name, const str& value);
   str get_param(const str& name) const;
-  void remove_param(const str& name);
+  void remove_param(const str& name, display_name_coding names = display_name_coding::quoted);
 };

@@ -207,9 +207,9 @@ void append_line(str& out, literal name, const str& value) {
   out.append("\r\n", 2);
 }
 
-void append_name_addr_line(str& out, literal name, const from_to_spec& value) {
+void append_name_addr_line(str& out, literal name, const from_to_spec& value, display_name_coding names) {
   append_literal(out, name);
-  value.append_to(out);
+  value.append_to(out, names);
   out.append("\r\n", 2);
 }
 
@@ -572,7 +572,7 @@ void sip_message::add_header_lines(const str& lines) {
   }
 }
 
-str sip_message::serialize(int compact) const {
+str sip_message::serialize(int compact, display_name_coding names) const {
   str out;
   // Room for the usual message up front, so that it is not regrown on the
   // way; a power of two, as the doubling of appends would have left it.
@@ -592,17 +592,17 @@ str sip_message::serialize(int compact) const {
     out.append("\r\n", 2);
   }
   for (const str& v : via) append_line(out, pick(compact, "v: ", "Via: "), v);
-  for (const from_to_spec& r : route) append_name_addr_line(out, "Route: ", r);
-  for (const from_to_spec& r : record_route) append_name_addr_line(out, "Record-Route: ", r);
+  for (const from_to_spec& r : route) append_name_addr_line(out, "Route: ", r, names);
+  for (const from_to_spec& r : record_route) append_name_addr_line(out, "Record-Route: ", r, names);
   if (from.uri.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing From\n");
   if (to.uri.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing To\n");
   if (call_id.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing Call-ID\n");
   if (cseq_number.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing CSeq Number\n");
   if (cseq_method.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing CSeq Operation\n");
   append_literal(out, pick(compact, "f: ", "From: "));
-  from.append_content_to(out);
+  from.append_content_to(out, names);
   append_literal(out, pick(compact, "\r\nt: ", "\r\nTo: "));
-  to.append_content_to(out);
+  to.append_content_to(out, names);
   out.append("\r\n", 2);
   append_line(out, pick(compact, "i: ", "Call-ID: "), call_id);
   append_literal(out, "CSeq: ");
@@ -611,7 +611,7 @@ str sip_message::serialize(int compact) const {
   out.append(cseq_method);
   out.append("\r\n", 2);
   if (!max_forwards.empty()) append_line(out, "Max-Forwards: ", max_forwards);
-  for (const from_to_spec& c : contact) append_name_addr_line(out, pick(compact, "m: ", "Contact: "), c);
+  for (const from_to_spec& c : contact) append_name_addr_line(out, pick(compact, "m: ", "Contact: "), c, names);
   for (const name_value& h : headers) {
     if (compact && h.name == "Refer-To") out.append('r');
     else out.append(h.name);

@@ -86,8 +86,9 @@ class sip_message {
   sip_message(int request, const from_to_spec& from_spec, const from_to_spec& to_spec,
               const str& call_id_text, const str& cseq, const str& cseq_method_text);
 
-  // The wire text; with compact the one-letter header names.
-  str serialize(int compact) const;
+  // The wire text; with compact the one-letter header names, the display
+  // names written as `names` says.
+  str serialize(int compact, display_name_coding names = display_name_coding::quoted) const;
   bool same_transaction(const sip_message& other) const;
   void clear();
   void reparse(const str& packet);

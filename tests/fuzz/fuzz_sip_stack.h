@@ -6,7 +6,6 @@
 
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
-#include "sip/base/sip_config.h"
 #include "sip/sip.h"
 
 inline settings& fuzz_sip_settings() {
@@ -17,7 +16,6 @@ inline settings& fuzz_sip_settings() {
     set->set_value(sid::ip_adr, str("127.0.0.1"));
     set->set_array_value(aid::user_name, 1, str("100"));
     set->set_array_value(aid::user_host, 1, str("127.0.0.1"));
-    sip_use_settings(set);
     return set;
   }();
   return *store;

@@ -9,7 +9,6 @@
 
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
-#include "sip/base/sip_config.h"
 #include "sip/sip_interface.h"
 #include "support/wire_packet.h"
 
@@ -23,7 +22,6 @@ class sip_world {
     store.set_array_value(aid::user_name, 1, str("100"));
     store.set_array_value(aid::user_host, 1, str("127.0.0.1"));
     store.set_array_value(aid::user_sipusername_as_line, 1, str("on"));
-    sip_use_settings(&store);
     stack_.registrations[0].user_name = str("100");  // as registered
     stack_.registrations[0].registered = true;
     stack_.loopback_allowed = true;                  // the peer is on loopback
@@ -31,7 +29,6 @@ class sip_world {
   }
   ~sip_world() {
     stack_.set_send_callback(nullptr, nullptr);
-    sip_use_settings(nullptr);
   }
   sip_world(const sip_world&) = delete;
   sip_world& operator=(const sip_world&) = delete;

@@ -45,7 +45,6 @@
 #include "settings/language.h"
 #include "settings/presence_lists.h"
 #include "settings/settings.h"
-#include "sip/base/sip_config.h"
 #include "sip/call_events.h"
 #include "sip/subscription.h"
 #include "support/quiet_call_lists.h"
@@ -274,7 +273,6 @@ class screens_component : public ::testing::Test {
     host.db.set_value(sid::dkey_redial, "url http://pbx.test/redial", true);
     // A prompt that keeps the input mode leaves it at -1.
     edit.input_mode = -1;
-    sip_use_settings(&host.db);
     // Identity 1 is configured and registered.
     host.db.set_array_value(aid::user_name, 1, "alice", true);
     host.db.set_array_value(aid::user_host, 1, "pbx.test", true);
@@ -293,7 +291,6 @@ class screens_component : public ::testing::Test {
     screen_stack.watch_states({.entered = [this](gui_state s) { host.log.push_back(gui_state_machine::state_name(s)); }});
   }
   void TearDown() override {
-    sip_use_settings(nullptr);
     clock_set_manual(false);
   }
   void advance(int ms) {

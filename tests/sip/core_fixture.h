@@ -11,7 +11,6 @@
 #include "core/clock.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
-#include "sip/base/sip_config.h"
 #include "sip/sip.h"
 #include "sip_test_util.h"
 #include "support/recorded_call_events.h"
@@ -27,7 +26,6 @@ class SipCoreTest : public SipLogTest {
     clock_set_ms(kStart);
     store = std::make_unique<settings>();
     store->reset_to_defaults(str());
-    sip_use_settings(store.get());
     store->set_value(sid::sip_port, str("5060"));
     store->set_value(sid::ip_adr, str("127.0.0.1"));
     store->set_array_value(aid::user_name, 1, str("100"));
@@ -40,7 +38,6 @@ class SipCoreTest : public SipLogTest {
   }
   void TearDown() override {
     stack.reset();
-    sip_use_settings(nullptr);
     clock_set_manual(false);
     SipLogTest::TearDown();
   }

@@ -8,7 +8,6 @@
 #include "core/clock.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
-#include "sip/base/sip_config.h"
 #include "sip/sip_interface.h"
 #include "sip_peers.h"
 #include "sip_stack_fixture.h"
@@ -22,7 +21,6 @@ class PeerStackTest : public SipLogTest {
     clock_set_manual(false);
     store = std::make_unique<settings>();
     store->reset_to_defaults(str());
-    sip_use_settings(store.get());
     store->set_value(sid::ip_adr, str("127.0.0.1"));
     store->set_array_value(aid::user_name, 1, str("100"));
     store->set_array_value(aid::user_host, 1, str("127.0.0.1"));
@@ -38,7 +36,6 @@ class PeerStackTest : public SipLogTest {
   }
   void TearDown() override {
     stack.reset();
-    sip_use_settings(nullptr);
     SipLogTest::TearDown();
   }
 

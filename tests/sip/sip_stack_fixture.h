@@ -10,7 +10,6 @@
 #include "core/clock.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
-#include "sip/base/sip_config.h"
 #include "sip/sip_interface.h"
 #include "sip_test_util.h"
 #include "support/recorded_call_events.h"
@@ -46,7 +45,6 @@ class SipStackTest : public SipLogTest {
     clock_set_ms(start_ms);
     store = std::make_unique<settings>();
     store->reset_to_defaults(str());
-    sip_use_settings(store.get());
     store->set_value(sid::sip_port, str("5060"));
     store->set_value(sid::ip_adr, str("192.0.2.5"));
     stack = std::make_unique<sip_interface>(store.get(), stack_media, gui_events.events, gui_events);
@@ -56,7 +54,6 @@ class SipStackTest : public SipLogTest {
   }
   void TearDown() override {
     stack.reset();
-    sip_use_settings(nullptr);
     clock_set_manual(false);
     SipLogTest::TearDown();
   }

@@ -57,6 +57,29 @@ TEST_F(CoreOutgoing, InviteLeavesWhenThePortsExist) {
   EXPECT_EQ(leg.dialog_state, dialog_phase::trying);
 }
 
+// The caller's name leaves as a quoted string, or percent-encoded within
+// the quotes when the stack's store says so.
+TEST_F(CoreOutgoing, FromDisplayNameIsWrittenAsTheStoreSays) {
+  store->set_array_value(aid::user_realname, 1, str("Jo \"J\""));
+  const struct {
+    const char* encode;
+    const char* from;
+  } cases[] = {{"off", "From: \"Jo \\\"J\\\"\" <sip:100@"}, {"on", "From: \"Jo %22J%22\" <sip:100@"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encode);
+    store->set_value(sid::encode_display_name, str(c.encode));
+    // A phone of its own for each case.
+    stack = std::make_unique<sip>(store.get(), nullptr, gui_events.events, gui_events);
+    stack->registrations[0].user_name = str("100");
+    stack->set_send_callback(&capture, this);
+    sent.clear();
+    stack->make_call(str("1"), str("<sip:200@127.0.0.1:5062>"), str(), str(), str(), 0, false);
+    ports_allocated(*stack->connections.find_by_call_id(str("1")));
+    ASSERT_EQ(requests("INVITE").size(), 1u);
+    EXPECT_NE(requests("INVITE")[0].text.find(c.from), std::string::npos) << requests("INVITE")[0].text;
+  }
+}
+
 // Without a stored address of its own (empty, or the loopback lid puts
 // in its place on a host) the phone offers its media on the address its
 // Contact carries: the interface that reaches the callee.

@@ -10,7 +10,6 @@
 #include "peer_stack_fixture.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
-#include "sip/base/sip_config.h"
 #include "sip/sip_interface.h"
 #include "sip_peers.h"
 #include "support/recorded_call_events.h"

@@ -10,7 +10,6 @@
 #include "crypto/digest.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
-#include "sip/base/sip_config.h"
 #include "sip/sip_interface.h"
 #include "sip_peers.h"
 #include "sip_stack_fixture.h"
@@ -96,7 +95,6 @@ class SipPeerTest : public SipLogTest {
     clock_set_manual(false);
     store = std::make_unique<settings>();
     store->reset_to_defaults(str());
-    sip_use_settings(store.get());
     store->set_value(sid::ip_adr, str("127.0.0.1"));
     store->set_value(sid::sip_retry_t1, str("50"));
     stack = std::make_unique<sip_interface>(store.get());
@@ -113,7 +111,6 @@ class SipPeerTest : public SipLogTest {
   void TearDown() override {
     stack.reset();
     resolver.reset();
-    sip_use_settings(nullptr);
     SipLogTest::TearDown();
   }
   static void on_received(void* ctx, const str& packet, const str&, const str&, int) {

@@ -1,6 +1,5 @@
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
-#include "sip/base/sip_config.h"
 #include "sip/message/sip_message.h"
 #include "tests/sip/sip_test_util.h"
 
