@@ -57,7 +57,7 @@ void FkeyDefinition::Reset() {
 }
 
 bool FkeyDefinition::Load(const str& text, int key_identity, int fallback_identity, bool list_subscription,
-                          fkey_host& host) {
+                          fkey_definition_host& host) {
   if (!setting_text_.empty() && text.equals(setting_text_, true)) return false;
   Reset();
   if (!is_identity(key_identity)) key_identity = 0;
@@ -84,7 +84,7 @@ bool FkeyDefinition::Load(const str& text, int key_identity, int fallback_identi
   return true;
 }
 
-void FkeyDefinition::LoadXml(int& identity, str& type, fkey_host& host) {
+void FkeyDefinition::LoadXml(int& identity, str& type, fkey_definition_host& host) {
   identity = 0;
   LoadInitialization(identity);
   const list<xml_tree>& top = definition_.GetChildList();
@@ -161,7 +161,7 @@ void FkeyDefinition::LoadSubscription(bool list_subscription) {
   key = SubscriptionKey();
 }
 
-void FkeyDefinition::MakeDialable(fkey_host& host) {
+void FkeyDefinition::MakeDialable(fkey_definition_host& host) {
   SubscriptionKey& key = subscription_key_;
   SubscriptionKey& written = written_subscription_key_;
   const int index = store_.GetIdentity() - 1;  // -1: the current identity

@@ -22,6 +22,7 @@
 #include "fkeys/variable_store.h"
 #include "xml/xml_tree.h"
 
+class fkey_definition_host;
 class fkey_host;
 
 class FkeyDefinition {
@@ -33,7 +34,8 @@ class FkeyDefinition {
   // `list_subscription` suppresses the dialog subscription of plain keys
   // (the identity subscribes to an event list). Nothing is done, and false
   // returned, for the text that GetSettingText last produced.
-  bool Load(const str& text, int key_identity, int fallback_identity, bool list_subscription, fkey_host& host);
+  bool Load(const str& text, int key_identity, int fallback_identity, bool list_subscription,
+            fkey_definition_host& host);
   // Empties everything, the store included.
   void Reset();
   // The text to store: the rebuilt XML definition, or type and value joined
@@ -65,10 +67,10 @@ class FkeyDefinition {
   const VariableStore& Store() const { return store_; }
 
  private:
-  void LoadXml(int& identity, str& type, fkey_host& host);
+  void LoadXml(int& identity, str& type, fkey_definition_host& host);
   void LoadInitialization(int& identity);
   void LoadSubscription(bool list_subscription);
-  void MakeDialable(fkey_host& host);
+  void MakeDialable(fkey_definition_host& host);
   void LoadInitialState();
 
   xml_tree definition_;

@@ -1,7 +1,8 @@
 #pragma once
-// fkey_host: what the function-key definitions need of the rest of the
-// phone. The GUI implements it and hands it to FkeyDefinition::Load and
-// FkeyDefinition::RunAction; tests record the calls.
+// What the function-key definitions need of the rest of the phone:
+// fkey_definition_host while a definition loads, fkey_host as well while
+// its actions run (FkeyDefinition::Load, FkeyDefinition::RunAction); tests
+// record the calls.
 //
 // Identity indexes are 0..11; any other index means the identity used for
 // outgoing calls. Call ids are the channel ids of the GUI's calls.
@@ -11,19 +12,20 @@
 
 class WebUri;
 
-class fkey_host {
+class fkey_definition_host {
  public:
-  virtual ~fkey_host() = default;
+  virtual ~fkey_definition_host() = default;
 
-  // ---- definitions ------------------------------------------------------------
   // The dialable URI of a number or URI for an identity, a leading "tel:"
   // removed (the GUI's make_dial_uri with only that option set).
   virtual str dial_uri(const str& number, int identity_index) = 0;
   // The SIP stack forgets the last body it kept per monitored entity, so
   // that the next notification reaches the keys even when unchanged.
   virtual void forget_notify_bodies() = 0;
+};
 
-  // ---- key actions ---------------------------------------------------------------
+class fkey_host : public fkey_definition_host {
+ public:
   // A call from the device (an identity's address; empty: the current
   // identity) to the number. The call-control result: 0 success, 1 no call
   // could be made, 2 the device is no identity, 8 empty number.

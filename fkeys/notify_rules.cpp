@@ -268,7 +268,7 @@ void NotifyParsingRules::Clear() {
   rules.clear();
 }
 
-void NotifyParsingRules::Load(const list<xml_tree>& elements, fkey_host& host) {
+void NotifyParsingRules::Load(const list<xml_tree>& elements, fkey_definition_host& host) {
   Clear();
   for (const xml_tree& element : elements) {
     if (element.GetName(false) != "NotifyParsingRules") continue;

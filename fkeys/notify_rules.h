@@ -28,7 +28,7 @@
 #include "xml/xpath.h"
 
 class VariableStore;
-class fkey_host;
+class fkey_definition_host;
 
 class NotifyParsingRule {
  public:
@@ -115,7 +115,7 @@ class NotifyParsingRules {
   // and state rules win; rules of no usable type are dropped. Afterwards
   // the SIP stack forgets the bodies it kept to detect unchanged
   // notifications, so the next one reaches the new rules.
-  void Load(const list<xml_tree>& elements, fkey_host& host);
+  void Load(const list<xml_tree>& elements, fkey_definition_host& host);
   // Empties the set.
   void Clear();
   // 1 when the notification in the store applies to the key (the applies

@@ -125,7 +125,7 @@ str ReplacementPlan::InitializationXml(const str& id, const str& argument, const
   return definition.ToString(false);
 }
 
-bool ReplacementPlan::GetKeyTexts(const FkeyDefinition& key, fkey_host& host, str& id, str& argument,
+bool ReplacementPlan::GetKeyTexts(const FkeyDefinition& key, fkey_definition_host& host, str& id, str& argument,
                                   str& label) const {
   id.clear();
   argument.clear();

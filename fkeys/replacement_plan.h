@@ -25,7 +25,7 @@
 #include "xml/xml_tree.h"
 
 class FkeyDefinition;
-class fkey_host;
+class fkey_definition_host;
 
 class ReplacementPlan {
  public:
@@ -50,7 +50,7 @@ class ReplacementPlan {
   // True when the key's definition comes from a key entry: `id` is then
   // that entry's id. Argument and label are the key's ui_argument and
   // ui_label (empty when absent), also without a match.
-  bool GetKeyTexts(const FkeyDefinition& key, fkey_host& host, str& id, str& argument, str& label) const;
+  bool GetKeyTexts(const FkeyDefinition& key, fkey_definition_host& host, str& id, str& argument, str& label) const;
   // The definition text for a setting's plain value: the setting's
   // template with setting_value (and, for an index of 0 or more,
   // setting_index) first. An XML or blank value, or a setting without a

@@ -26,7 +26,6 @@
 #include "gui/calls/calls_sip_subscriber.h"
 #include "gui/edit/challenge_entry.h"
 #include "gui/fkey_actions/keys_sip_subscriber.h"
-#include "gui/fkey_glue.h"
 #include "gui/action_urls/action_urls_calls_subscriber.h"
 #include "gui/action_urls/action_urls.h"
 #include "gui/audio/audio_key_answers.h"
@@ -247,8 +246,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   std::unique_ptr<contact_list_events> contact_list_links_;
   CallListsUtils& call_list_screen() { return call_list_screens_; }
   friend class gui_call_lists;
-  // What the key definitions and the message LED ask of the phone.
-  gui_fkey_host fkey_glue{*this};
   // What KeyHandler's key actions ask of the GUI, each part answered by
   // its own component (built after it). Set before the keys, which keep it.
   key_host key_actions{key_settings_,        calls_key_answers_, audio_key_answers_,     dialing_key_answers_,
@@ -336,7 +333,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The keys, the keyboard lock, the function keys' records and the LEDs.
   gui_keys& keys_component() { return keys_; }
   gui_keys keys_{links_.settings, links_,  machine_,           identities_, audio_,   display_,
-                 edit_,           calls_,  call_list_screens_, key_actions, fkey_glue};
+                 edit_,           calls_,  call_list_screens_, key_actions, dialing_.key_definitions()};
   gui_keys_listener keys_listener_{*this, keys_.events};
   // lid's count of expansion modules, for the keys and the action URLs.
   void set_expansion_module_count(int count) {
@@ -372,9 +369,8 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
 
   // What the configurable keys do.
   gui_fkey_actions& fkey_actions_component() { return fkey_actions_; }
-  gui_fkey_actions fkey_actions_{fkey_glue, links_.settings, links_, machine_, identities_, audio_, edit_,
+  gui_fkey_actions fkey_actions_{dialing_.key_definitions(), links_.settings, links_, machine_, identities_, audio_, edit_,
                                  calls_, keys_, fetch_};
-  gui_fkey_actions_listener fkey_actions_listener_{*this, fkey_actions_.events};
   gui_fkey_actions::list_answers fkey_list_answers_{fkey_actions_, selection_list};
   keys_sip_subscriber keys_sip_{keys_, fkey_actions_, links_.sip_events};
 
@@ -390,10 +386,11 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // The documents on this GUI's browser.
   screen_documents screen_documents_{[this] { return &mb_.browser; },
                                      [this]() -> minibrowser::browser& { return mb_.browser; }};
+  // The action URLs are built below; the screens ask them only once running.
   gui_screens screens_{links_,
                        {display_, selection_list, machine_, identities_, audio_, keys_, call_lists, calls_.ring_timer,
                         calls_, edit_, web_push_, dialing_, phonebook_, features_, fkey_actions_, inactivity_timer,
-                        screen_documents_}};
+                        screen_documents_, action_urls_}};
   // What the screens tell this GUI: the provisioning's steps, the pop-ups
   // and the emergency location page.
   screens_answers screens_answers_{*this, screens_.events};

@@ -200,7 +200,7 @@ class phone : public lpcp_link {
   IdentityDevices identity_devices{call_host};
   CstaMonitor csta{call_control, event_monitor, identity_devices, set};
   KeyHandler key_handler;
-  PhoneStateConditions phone_state_conditions{set, gui.fkey_glue};
+  PhoneStateConditions phone_state_conditions{set, gui.call_features_component().phone_state()};
   XmlMap custom_texts;
   EmergencyCalls emergency;
   EmergencyCalls& emergency_calls = emergency;

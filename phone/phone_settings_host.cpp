@@ -187,7 +187,7 @@ void phone_settings_host::key_setting_written(int id, int index, bool is_array, 
   bool event_list = (type == "broadsoft" || type == "metaswitch") &&
                     !set.get_array_value(aid::user_event_list_uri, identity).empty();
   FkeyDefinition definition(1);
-  definition.Load(text, identity, current, event_list, gui.fkey_glue);
+  definition.Load(text, identity, current, event_list, gui.dialing_component().key_definitions());
   gui.fkey_actions_component().release_key_subscription(definition, gui.keys_component().get_fkey(key, group));
 }
 

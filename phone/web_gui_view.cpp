@@ -138,7 +138,7 @@ bool phone_web_gui::fkey_store(int index, int group, str& type, str& state, list
   return gui_.keys_component().fkey_store(index, group, type, state, variables, arrays);
 }
 str phone_web_gui::fkey_identity_text(int key) { return gui_.fkey_identity_text(key); }
-fkey_host& phone_web_gui::key_host() { return gui_.fkey_glue; }
+fkey_definition_host& phone_web_gui::key_host() { return gui_.dialing_component().key_definitions(); }
 const str& phone_web_gui::expansion_module_type() { return gui_.keys_component().expansion_module_type; }
 int phone_web_gui::expansion_module_count() { return gui_.keys_component().expansion_module_count; }
 const str& phone_web_gui::lan_port_speed_text() { return gui_.web_status_component().lan_port_speed_text; }

@@ -85,7 +85,7 @@ class phone_web_gui final : public web_calls,
   FkeyDefinition* get_fkey(int index, int group) override;
   bool fkey_store(int index, int group, str& type, str& state, list<str>& variables, list<str>& arrays) override;
   str fkey_identity_text(int key) override;
-  fkey_host& key_host() override;
+  fkey_definition_host& key_host() override;
   const str& expansion_module_type() override;
   int expansion_module_count() override;
   const str& lan_port_speed_text() override;

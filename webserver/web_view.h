@@ -13,7 +13,7 @@ class CallLists;
 class Canvas;
 class TimerManager;
 class FkeyDefinition;
-class fkey_host;
+class fkey_definition_host;
 class WebUri;
 
 // The calls as the web forms and CSTA drive them.
@@ -129,7 +129,7 @@ class web_device {
                           list<str>& arrays) = 0;
   virtual str fkey_identity_text(int key) = 0;
   // What the replacement plan asks of the keys.
-  virtual fkey_host& key_host() = 0;
+  virtual fkey_definition_host& key_host() = 0;
   virtual const str& expansion_module_type() = 0;
   virtual int expansion_module_count() = 0;
   virtual const str& lan_port_speed_text() = 0;

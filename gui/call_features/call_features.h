@@ -45,6 +45,7 @@
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
+#include "fkeys/phone_state_conditions.h"
 #include "gui/audio/audio.h"
 #include "gui/base/services.h"
 #include "gui/call_features/call_features_events.h"
@@ -136,6 +137,9 @@ class gui_call_features {
   void toggle_dnd(int identity);
   // The mute flag the mute LED shows.
   bool mute_state();
+  // What the message LED's phone-state conditions read: the calls' states,
+  // the mute, the status messages (feature_phone_state.cpp).
+  phone_state_host& phone_state() { return phone_state_; }
   // The identity (1..12) leaves that kind of forwarding to its server.
   bool server_manages(aid::array_setting_name flag, int identity);
   bool redirect_always_active(int identity);
@@ -472,6 +476,10 @@ class gui_call_features {
     void conference_mode_set(int mode) override;
     void multicast_port(const str& name, int& port) override;
     void conference_mode(int& mode) override;
+    void dnd_toggle_requested(int identity) override;
+    void code_entry_for_active_call(bool end) override;
+    void call_muted(bool& muted) override;
+    void dialog_list(list<str>& items, list<str>& values) override;
 
    private:
     gui_call_features& features_;
@@ -519,6 +527,20 @@ class gui_call_features {
   };
   identities_answers identities_answers_{*this};
   identities_events_registration identities_subscription_;
+  class phone_state_answers final : public phone_state_host {
+   public:
+    explicit phone_state_answers(gui_call_features& features) : features_(features) {}
+    int call_state_of_name(const str& name) override;
+    int status_message_of_name(const str& name) override;
+    bool has_call_in_states(const list<int>& states) override;
+    bool has_call() override;
+    bool call_is_mute() override;
+    bool status_message_shown(int id) override;
+
+   private:
+    gui_call_features& features_;
+  };
+  phone_state_answers phone_state_{*this};
 };
 
 // Registers the screens of the states this component owns (feature_states.cpp).

@@ -65,3 +65,9 @@ void gui_call_features::keys_answers::multicast_port(const str& name, int& port)
   port = features_.find_multicast_port(name);
 }
 void gui_call_features::keys_answers::conference_mode(int& mode) { mode = features_.conference_mode; }
+void gui_call_features::keys_answers::dnd_toggle_requested(int identity) { features_.toggle_dnd(identity); }
+void gui_call_features::keys_answers::code_entry_for_active_call(bool end) { features_.cmc_for_active_call(end); }
+void gui_call_features::keys_answers::call_muted(bool& muted) { muted = features_.mute_state(); }
+void gui_call_features::keys_answers::dialog_list(list<str>& items, list<str>& values) {
+  features_.build_dialog_list(items, values);
+}

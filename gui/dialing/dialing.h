@@ -33,6 +33,7 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "fkeys/fkey_host.h"
 #include "gui/base/services.h"
 #include "gui/calls/calls_events.h"
 #include "gui/calls/channels.h"
@@ -118,6 +119,9 @@ class gui_dialing {
 
   // The GUI starts (dialplan.cpp): nothing is shown as dialled.
   void start();
+  // What a function key's definition asks while it loads: its dial URIs,
+  // the SIP stack's kept notification bodies (dialing_fkey_answers.cpp).
+  fkey_definition_host& key_definitions() { return key_definitions_; }
 
   // ---- Dial plan (dialplan.cpp) ----
   // The dial plan on the typed text: the text to show and dial. `send_now`
@@ -352,6 +356,16 @@ class gui_dialing {
   identities_events_registration identities_subscription_;
   machine_answers machine_answers_{*this};
   state_machine_events_registration machine_subscription_;
+  class key_definition_answers final : public fkey_definition_host {
+   public:
+    explicit key_definition_answers(gui_dialing& dialing) : dialing_(dialing) {}
+    str dial_uri(const str& number, int identity_index) override;
+    void forget_notify_bodies() override;
+
+   private:
+    gui_dialing& dialing_;
+  };
+  key_definition_answers key_definitions_{*this};
 };
 
 // Registers the screens of the states this component owns (dialing_states.cpp).

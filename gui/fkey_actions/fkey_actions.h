@@ -41,10 +41,10 @@
 #include "gui/keys/keys.h"
 #include "gui/state/gui_state.h"
 #include "gui/state/state_machine.h"
+#include "fkeys/fkey_host.h"
 #include "settings/setting_ids.h"
 
 class FkeyDefinition;
-class fkey_host;
 class gui_edit;
 class gui_fetch;
 class settings;
@@ -56,7 +56,7 @@ class gui_fkey_actions {
   static constexpr int kFkeys = gui_keys::kFkeys;
   static constexpr int kRemoteKeys = gui_keys::kRemoteKeys;
 
-  // The key definitions run their actions on `definitions`; the keys hold
+  // The key definitions load on `definitions`; the keys hold
   // the records, flags and subscriptions the actions work on; the state
   // machine the screen; the identities their addresses and the
   // forwarding's load state; the audio the intercom device; the text entry
@@ -64,7 +64,7 @@ class gui_fkey_actions {
   // channels, the transfer's and park's marks; the fetches fetch a "url"
   // key's address; the services give the SIP stack, the media and the
   // replacement plan. All outlive the component.
-  gui_fkey_actions(fkey_host& definitions, gui_settings_view& settings, gui_services& services,
+  gui_fkey_actions(fkey_definition_host& definitions, gui_settings_view& settings, gui_services& services,
                    gui_state_machine& machine, gui_identities& identities, gui_audio& audio, gui_edit& edit,
                    gui_calls& calls, gui_keys& keys, gui_fetch& fetch)
       : definitions_(definitions),
@@ -183,6 +183,7 @@ class gui_fkey_actions {
   // The answers of the question events (fkey_actions_events.cpp): the
   // empty text or false when no subscriber gives one.
   str make_dial_uri(const str& text, int identity);
+  str make_call_uri(const str& number, int identity);
   str redirect_always_target(int identity);
   bool redirect_always_active(int identity);
   bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity);
@@ -190,7 +191,7 @@ class gui_fkey_actions {
   WebUri replace_query_variables(const WebUri& uri);
   bool blind_transfer_channel(channel_iterator* channel, const str& target);
 
-  fkey_host& definitions_;
+  fkey_definition_host& definitions_;
   gui_settings_view& settings_;
   gui_services& services_;
   gui_state_machine& machine_;
@@ -250,4 +251,45 @@ class gui_fkey_actions {
   };
   calls_answers calls_answers_{*this};
   calls_events_registration calls_subscription_;
+  // What the keys hand the key actions: an action URL, a button event, a
+  // definition to run, a function key; whether a forwarding or auto-answer
+  // key is lit (fkey_key_answers.cpp).
+  class keys_answers final : public keys_events {
+   public:
+    keys_answers(gui_fkey_actions& actions, gui_keys& keys);
+    void action_url_posted(const str& url) override;
+    void button_event_requested(int led_index, int identity_index, int flag) override;
+    void fkey_action_requested(FkeyDefinition& definition, int event) override;
+    void redirect_key_lit(const str& target, int index, bool& lit) override;
+    void auto_answer_key_lit(const str& value, bool& lit) override;
+    void function_key(const str& key, bool pressed, bool& handled) override;
+
+   private:
+    gui_fkey_actions& actions_;
+    event_subscription<keys_events> registration_;
+  };
+  keys_answers keys_answers_{*this, keys_};
+
+ public:
+  // What a key's actions ask while they run: the calls they place, DTMF on
+  // the connected call, the URLs they fetch; the definitions' own questions
+  // go to `definitions` (fkey_run_answers.cpp).
+  class run_answers final : public fkey_host {
+   public:
+    explicit run_answers(gui_fkey_actions& actions) : actions_(actions) {}
+    str dial_uri(const str& number, int identity_index) override;
+    void forget_notify_bodies() override;
+    int make_call(const str& device, const str& number) override;
+    int make_call_with_options(const str& device, const str& number, const str& request_uri,
+                               const str& extra_header) override;
+    bool connected_call(int& call_id) override;
+    int send_digits(const str& digits, const list<int>& call_ids) override;
+    void fetch_action_url(const WebUri& uri) override;
+
+   private:
+    gui_fkey_actions& actions_;
+  };
+
+ private:
+  run_answers key_runs_{*this};
 };

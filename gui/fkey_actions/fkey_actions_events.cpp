@@ -19,6 +19,7 @@ void fkey_actions_events::call_attempt_requested(list<line_status>::iterator, co
 void fkey_actions_events::guess_completion_cleared() {}
 void fkey_actions_events::key_document_fetched(const WebUri&, const str&, int, const str&) {}
 void fkey_actions_events::dial_uri(const str&, int, str&) {}
+void fkey_actions_events::call_uri(const str&, int, str&) {}
 void fkey_actions_events::redirect_always_target(int, str&) {}
 void fkey_actions_events::redirect_always_active(int, bool&) {}
 void fkey_actions_events::redirect_call(const str&, const str&, const str&, int, bool&) {}
@@ -34,6 +35,10 @@ str gui_fkey_actions::make_dial_uri(const str& text, int identity) {
 
 str gui_fkey_actions::redirect_always_target(int identity) {
   return events.ask(&fkey_actions_events::redirect_always_target, str(), identity);
+}
+
+str gui_fkey_actions::make_call_uri(const str& number, int identity) {
+  return events.ask(&fkey_actions_events::call_uri, str(), number, identity);
 }
 
 bool gui_fkey_actions::redirect_always_active(int identity) {

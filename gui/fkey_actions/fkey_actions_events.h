@@ -45,6 +45,10 @@ class fkey_actions_events {
   // The dialling: the dial URI of `text` for identity index `identity`
   // (-1: the current one).
   virtual void dial_uri(const str& text, int identity, str& uri);
+  // The To of a call a key places to `number` for identity index
+  // `identity`: a leading "tel:" dropped, the identity's number rules
+  // applied.
+  virtual void call_uri(const str& number, int identity, str& uri);
   // The call features: the always-forwarding's target and whether it is on
   // for identity 1..12; a call forwarded as a 302 with `reason` (true when
   // it was); a key the multicast paging takes (true when taken); the

@@ -55,7 +55,7 @@ bool gui_fkey_actions::run_fkey_action_as_identity(FkeyDefinition& definition, i
     remembered = settings_.setting(sid::outgoing_identity);
     settings_.store()->set_value(sid::outgoing_identity, str(identity, 0));
   }
-  definition.RunAction(static_cast<KeyEvent>(event), definitions_, identities_.usable_identity_address());
+  definition.RunAction(static_cast<KeyEvent>(event), key_runs_, identities_.usable_identity_address());
   if (!remembered.empty() && settings_.store() != nullptr) settings_.store()->set_value(sid::outgoing_identity, remembered);
   return true;
 }

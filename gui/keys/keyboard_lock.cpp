@@ -57,7 +57,7 @@ void store_pin_tries(int n) { gui_keys::write_count_file(kPinTriesFile, n); }
 gui_keys::gui_keys(gui_settings_view& settings, gui_services& services,
                    gui_state_machine& machine, gui_identities& identities, gui_audio& audio,
                    gui_display& display, gui_edit& edit, gui_calls& calls, CallListsUtils& call_lists,
-                   const key_host& key_actions, fkey_host& fkey_actions)
+                   const key_host& key_actions, fkey_definition_host& fkey_actions)
     : settings_(settings),
       services_(services),
       machine_(machine),

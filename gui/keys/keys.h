@@ -60,7 +60,7 @@
 class CallListsUtils;
 class KeyHandler;
 struct identity_state;
-class fkey_host;
+class fkey_definition_host;
 class gui_audio;
 class gui_calls;
 class gui_display;
@@ -134,7 +134,7 @@ class gui_keys {
   // actions with `key_actions`; key definitions load with `fkey_actions`.
   gui_keys(gui_settings_view& settings, gui_services& services, gui_state_machine& machine,
            gui_identities& identities, gui_audio& audio, gui_display& display, gui_edit& edit, gui_calls& calls,
-           CallListsUtils& call_lists, const key_host& key_actions, fkey_host& fkey_actions);
+           CallListsUtils& call_lists, const key_host& key_actions, fkey_definition_host& fkey_actions);
   gui_keys(const gui_keys&) = delete;
   gui_keys& operator=(const gui_keys&) = delete;
 
@@ -456,7 +456,7 @@ class gui_keys {
   gui_calls& calls_;
   CallListsUtils& call_lists_;
   key_host key_actions_;
-  fkey_host& fkey_actions_;
+  fkey_definition_host& fkey_actions_;
   // Built last: they read the state above.
   keys_edit_answers edit_answers_{*this, edit_};
   keys_audio_answers audio_answers_{*this, audio_};

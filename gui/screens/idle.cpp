@@ -83,7 +83,10 @@ gui_screens::gui_screens(gui_services& services, const below& parts)
       fkey_actions_(parts.fkey_actions),
       documents_(parts.documents),
       machine_subscription_(parts.machine.events, machine_answers_),
-      identities_subscription_(parts.identities.events, identities_answers_) {}
+      identities_subscription_(parts.identities.events, identities_answers_),
+      fkey_answers_(*this, parts),
+      keys_answers_(*this, parts.keys),
+      phonebook_answers_(*this, parts.phonebook) {}
 
 // ---- State handlers ---------------------------------------------------------
 

@@ -65,6 +65,7 @@
 #include "gui/state/reg_state.h"
 #include "gui/state/state_machine.h"
 #include "gui/web_push/web_push.h"
+#include "gui/action_urls/action_urls.h"
 #include "settings/setting_ids.h"
 
 class EmergencyCalls;
@@ -157,6 +158,8 @@ class gui_screens {
     // the phone turning idle), the web address shown; the status-message
     // and Settings documents worked and evaluated again.
     screen_documents& documents;
+    // The "$" query values of the URLs the key actions fetch.
+    gui_action_urls& action_urls;
   };
   gui_screens(gui_services& services, const below& parts);
   gui_screens(const gui_screens&) = delete;
@@ -694,6 +697,89 @@ class gui_screens {
   state_machine_events_registration machine_subscription_;
   identities_answers identities_answers_{*this};
   identities_events_registration identities_subscription_;
+  // What the key actions ask of the screens and the components below them:
+  // the log-off and Confirm question, pop-ups and decisions, the call
+  // features' and the dialling's steps and answers, the fetched key
+  // document, the query values (screens_fkey_answers.cpp).
+  class fkey_answers final : public fkey_actions_events {
+   public:
+    fkey_answers(gui_screens& screens, const below& parts);
+    void logoff_all_requested() override;
+    void confirm_requested(int action) override;
+    void message_requested(const str& title, const str& text, int ms, int flag) override;
+    void decision_requested(const str& title, const str& text, bool yes, bool no, bool abort,
+                            const str& action) override;
+    void conference_mode_set(int mode) override;
+    void pending_conference_finish_requested() override;
+    void deflect_requested(list<line_status>::iterator ringing, const str& target) override;
+    void park_requested(list<line_status>::iterator channel, const str& target) override;
+    void call_completion_unsubscribe_requested() override;
+    void call_attempt_requested(list<line_status>::iterator channel, const str& dial_text,
+                                const str& local_address, const str& display_name) override;
+    void guess_completion_cleared() override;
+    void key_document_fetched(const WebUri& uri, const str& tag, int status, const str& body) override;
+    void dial_uri(const str& text, int identity, str& uri) override;
+    void call_uri(const str& number, int identity, str& uri) override;
+    void redirect_always_target(int identity, str& target) override;
+    void redirect_always_active(int identity, bool& active) override;
+    void redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity,
+                       bool& redirected) override;
+    void key_on_multicast(const str& key, bool& taken) override;
+    void blind_transfer_channel(list<line_status>::iterator* channel, const str& target, bool& started) override;
+    void query_variables_replaced(WebUri& uri) override;
+
+   private:
+    gui_screens& screens_;
+    gui_action_urls& action_urls_;
+    event_subscription<fkey_actions_events> registration_;
+  };
+  fkey_answers fkey_answers_;
+  // What the keys ask of the screens and the dialling: the missed-call
+  // counter seen, the Confirm question, the volume's target, the menu's
+  // origin; the typed text set, a dial URI (screens_key_answers.cpp).
+  class keys_answers final : public keys_events {
+   public:
+    keys_answers(gui_screens& screens, gui_keys& keys);
+    void missed_calls_seen(int reset) override;
+    void confirm_requested(int action) override;
+    void volume_target_chosen(int target) override;
+    void menu_origin_set(int origin) override;
+    void menu_origin(int& origin) override;
+    void dial_text_set(const str& text) override;
+    void dial_uri(const str& text, int identity, str& uri) override;
+
+   private:
+    gui_screens& screens_;
+    event_subscription<keys_events> registration_;
+  };
+  keys_answers keys_answers_;
+  // What the phone book asks of the screens and of the dialling, the keys,
+  // the key actions and the call features below them: the typed text and
+  // its completion and guesses, dial URIs, the last key and the keys it
+  // leaves, function keys, a pending transfer, the Confirm question
+  // (screens_phonebook_answers.cpp).
+  class phonebook_answers final : public phonebook_events {
+   public:
+    phonebook_answers(gui_screens& screens, gui_phonebook& phonebook);
+    void search_typed(const str& text, bool suggest, bool& suggested) override;
+    void dial_text_set(const str& text) override;
+    void completion_reset() override;
+    void completion_stopped() override;
+    void guesses_dropped() override;
+    void guess_numbers_dropped() override;
+    void dial_uri(const str& number, unsigned identity, bool plus, bool strip_tel, bool rewrite, str& uri) override;
+    void last_key(str& key) override;
+    void function_key(const str& key, bool& is_function_key) override;
+    void function_key_pressed(const str& key, bool& handled) override;
+    void key_left(const str& key, bool& handled) override;
+    void transfer_pending(bool& pending) override;
+    void confirm_requested(int action) override;
+
+   private:
+    gui_screens& screens_;
+    phonebook_events_registration registration_;
+  };
+  phonebook_answers phonebook_answers_;
 };
 
 // Registers the screens of the states this component owns (screen_states.cpp).

@@ -15,7 +15,7 @@ class fkey_setup : public gui_test {
   // What the settings store does when a key's setting is written.
   void write_key(int index, const char* text) {
     FkeyDefinition replacement(1);
-    replacement.Load(str(text), 0, gui->current_identity_number(), false, gui->fkey_glue);
+    replacement.Load(str(text), 0, gui->current_identity_number(), false, gui->dialing_component().key_definitions());
     gui->fkey_actions_component().release_key_subscription(replacement, gui->keys_component().get_fkey(index, 0));
     set(aid::fkey, index, str(text));
     gui->fkey_actions_component().SetupKey(index, 0);

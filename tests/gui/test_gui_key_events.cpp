@@ -26,7 +26,7 @@ class key_events : public gui_test {
   void key(int k, const char* text, const char* identity = "1") {
     set(aid::fkey, k, text);
     set(aid::fkey_context, k, identity);
-    gui->keys_component().fkeys[k].Load(str(text), str(identity).to_int(0), 1, false, gui->fkey_glue);
+    gui->keys_component().fkeys[k].Load(str(text), str(identity).to_int(0), 1, false, gui->dialing_component().key_definitions());
   }
 };
 

@@ -39,11 +39,11 @@ class leds : public gui_test {
     for (int i = 0; i < gui_keys::kFkeys; ++i) set(aid::fkey, i, str(""));
     world->link = &requests;
     g = std::make_unique<led_gui>(world->services(store.get()), requests);
-    conditions = std::make_unique<PhoneStateConditions>(*store, g->fkey_glue);
+    conditions = std::make_unique<PhoneStateConditions>(*store, g->call_features_component().phone_state());
     conditions->Reload();
     g->keys_component().message_led_conditions = conditions.get();
     for (int i = 0; i < gui_keys::kFkeys; ++i)
-      g->keys_component().get_fkey(i, 0)->Load(str(""), 0, 1, false, g->fkey_glue);
+      g->keys_component().get_fkey(i, 0)->Load(str(""), 0, 1, false, g->dialing_component().key_definitions());
     g->keys_component().set_leds(1);
     g->take();
   }
@@ -54,7 +54,7 @@ class leds : public gui_test {
   }
   void key(int index, const char* text) {
     set(aid::fkey, index, str(text));
-    g->keys_component().get_fkey(index, 0)->Load(str(text), 0, 1, false, g->fkey_glue);
+    g->keys_component().get_fkey(index, 0)->Load(str(text), 0, 1, false, g->dialing_component().key_definitions());
   }
   led_link requests;
   std::unique_ptr<led_gui> g;

@@ -520,10 +520,12 @@ class screens_component : public ::testing::Test {
                                inactivity_timer};
   minibrowser::browser_events_registration browser_heard{browser.events, browser_host};
   screen_documents documents{[this] { return &browser; }, [this]() -> minibrowser::browser& { return browser; }};
+  // The "$" query values of the keys' URLs.
+  gui_action_urls action_urls{services.settings, world.sip, keys.calls, identities};
   gui_screens screens{services,
                       {display, host.shown_list, machine, identities, audio, keys.keys, call_lists.lists, ring_timer,
                        keys.calls, edit, web_push, dialing, book, features, fkey_actions, inactivity_timer,
-                       documents}};
+                       documents, action_urls}};
   event_subscription<screens_events> screens_heard{screens.events, host};
 };
 
