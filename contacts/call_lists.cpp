@@ -3,6 +3,7 @@
 #include "contacts/contact_manager.h"
 #include "contacts/contact_manager_registry.h"
 #include "core/log.h"
+#include "emergency/emergency_calls.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
 
@@ -276,7 +277,7 @@ void CallLists::AddIncoming(int identity_index, const ContactId& contact, const 
     return;
   const bool waiting = host_.call_list_settings() == nullptr ||
                        parse_bool(scalar(sid::call_waiting), true);
-  if (waiting && !host_.call_list_emergency_active()) return;
+  if (waiting && !emergency_.is_call_active()) return;
   if (AddEntry(kCallListMissed, contact, host_.call_list_identity_address(identity_index), remote, extra) == -1)
     return;
   host_.call_list_missed_call(identity_index);

@@ -14,6 +14,7 @@
 #include "core/str.h"
 
 class ContactManagerRegistry;
+class EmergencyCalls;
 class settings;
 
 // List types.
@@ -102,8 +103,6 @@ class call_lists_host {
   virtual void call_list_missed_seen() = 0;
   // One more missed call for identity index 0 to 11.
   virtual void call_list_missed_call(int identity_index) = 0;
-  // An emergency call is in progress.
-  virtual bool call_list_emergency_active() = 0;
   virtual ContactManagerRegistry& call_list_contacts() = 0;
   // The settings store; null while there is none.
   virtual settings* call_list_settings() = 0;
@@ -134,8 +133,9 @@ class CallLists {
   // store.
   static constexpr int kStoreDelayMs = 3000;
 
-  // The host outlives the lists.
-  explicit CallLists(call_lists_host& host) : host_(host) {}
+  // The host and the emergency calls (whether one is in progress) outlive
+  // the lists.
+  CallLists(call_lists_host& host, const EmergencyCalls& emergency) : host_(host), emergency_(emergency) {}
   CallLists(const CallLists&) = delete;
   CallLists& operator=(const CallLists&) = delete;
   ~CallLists();
@@ -208,6 +208,7 @@ class CallLists {
   const list<missed_call_filter>& missed_call_filters(const str& text);
 
   call_lists_host& host_;
+  const EmergencyCalls& emergency_;
   int added_counter = 0;
   int missed_counter = 0;
   call_list dialed;

@@ -237,7 +237,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   void mb_clear_contexts();
   // The call lists and their screens, the contact-list screens.
   gui_call_lists call_lists_glue{*this};
-  CallLists call_lists{call_lists_glue};
+  CallLists call_lists{call_lists_glue, links_.emergency};
   CallListsUtils call_list_screens_{links_.settings, call_lists, links_.contacts, links_.presence};
   call_list_events_registration call_list_subscription_{call_list_screens_.events, call_lists_glue};
   ContactUtils contact_list_screens_{links_.settings,     links_.contacts,    links_.sip, links_.presence,

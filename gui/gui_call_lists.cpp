@@ -2,7 +2,6 @@
 
 #include "core/sip_text.h"
 #include "gui/base/text_forms.h"
-#include "emergency/emergency_calls.h"
 #include "gui/gui.h"
 #include "settings/settings.h"
 
@@ -45,7 +44,6 @@ void gui_call_lists::call_list_missed_call(int identity_index) {
     ++gui_.identities_component().identities[identity_index].missed_calls;
 }
 
-bool gui_call_lists::call_list_emergency_active() { return gui_.links_.emergency.is_call_active(); }
 ContactManagerRegistry& gui_call_lists::call_list_contacts() { return gui_.links().contacts; }
 settings* gui_call_lists::call_list_settings() { return gui_.store(); }
 // The settings' store writes the newest entries into the call records first.

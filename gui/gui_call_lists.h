@@ -24,7 +24,6 @@ class gui_call_lists : public call_lists_host, public call_list_events {
   void call_list_split_party(const str& party, str& display, str& uri) override;
   void call_list_missed_seen() override;
   void call_list_missed_call(int identity_index) override;
-  bool call_list_emergency_active() override;
   ContactManagerRegistry& call_list_contacts() override;
   settings* call_list_settings() override;
   void call_lists_store() override;

@@ -10,6 +10,7 @@
 #include "contacts/call_lists.h"
 #include "contacts/contact_manager_registry.h"
 #include "core/sip_text.h"
+#include "emergency/emergency_calls.h"
 #include "support/manual_clock.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
@@ -46,7 +47,6 @@ class fake_lists_host : public call_lists_host {
   }
   void call_list_missed_seen() override { ++seen; }
   void call_list_missed_call(int index) override { missed[index] += 1; }
-  bool call_list_emergency_active() override { return emergency; }
   ContactManagerRegistry& call_list_contacts() override { return registry; }
   settings* call_list_settings() override { return &set; }
   void call_lists_store() override { ++stores; }
@@ -55,7 +55,6 @@ class fake_lists_host : public call_lists_host {
   int stores = 0;
   int seen = 0;
   int missed[12] = {};
-  bool emergency = false;
   settings set;
   ContactManagerRegistry registry{set};
 };
@@ -101,7 +100,8 @@ class CallListsTest : public ::testing::Test {
   }
 
   fake_lists_host host;
-  CallLists lists{host};
+  EmergencyCalls emergency;
+  CallLists lists{host, emergency};
   ContactId a = contact("sip:a@far.test");
   ContactId b = contact("sip:b@far.test");
 };
@@ -222,9 +222,9 @@ TEST_F(CallListsTest, MissedCallFiltersOfTheEndReason) {
 TEST_F(CallListsTest, CallsTurnedAwayAreMissedOnlyWithoutCallWaiting) {
   lists.AddIncoming(0, ContactId(), str("sip:c@far.test"), str());
   EXPECT_EQ(lists.Size(kCallListMissed), 0);
-  host.emergency = true;
+  emergency.set_call_active(true);
   lists.AddIncoming(0, ContactId(), str("sip:c@far.test"), str());
-  host.emergency = false;
+  emergency.set_call_active(false);
   host.set.set_value(sid::call_waiting, str("off"), true);
   lists.AddIncoming(1, ContactId(), str("sip:d@far.test"), str());
   EXPECT_EQ(remotes(kCallListMissed), "sip:d@far.test/1,sip:c@far.test/1");

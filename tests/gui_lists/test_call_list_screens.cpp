@@ -9,6 +9,7 @@
 
 #include "contacts/contact_manager_registry.h"
 #include "core/sip_text.h"
+#include "emergency/emergency_calls.h"
 #include "gui/base/services.h"
 #include "models/presence.h"
 #include "settings/setting_ids.h"
@@ -45,7 +46,6 @@ class fake_screens : public call_lists_host, public call_list_events {
   void call_list_split_party(const str& p, str& d, str& u) override { split_party(p, d, u); }
   void call_list_missed_seen() override { ++seen; }
   void call_list_missed_call(int) override {}
-  bool call_list_emergency_active() override { return false; }
   ContactManagerRegistry& call_list_contacts() override { return registry; }
   settings* call_list_settings() override { return &set; }
   void call_lists_store() override {}
@@ -102,7 +102,8 @@ class fake_screens : public call_lists_host, public call_list_events {
   settings set;
   ContactManagerRegistry registry{set};
   key_texts texts{&set};
-  CallLists lists_{*this};
+  EmergencyCalls emergency;
+  CallLists lists_{*this, emergency};
   std::string functions, opened, log;
   str time = str("10:00"), date = str("12/30/2026");
   str shown_file, shown_url, selected;

@@ -5,6 +5,7 @@
 
 #include "contacts/call_lists.h"
 #include "contacts/contact_manager_registry.h"
+#include "emergency/emergency_calls.h"
 #include "settings/settings.h"
 
 class quiet_call_lists : public call_lists_host {
@@ -17,7 +18,6 @@ class quiet_call_lists : public call_lists_host {
   void call_list_split_party(const str&, str&, str&) override {}
   void call_list_missed_seen() override {}
   void call_list_missed_call(int) override {}
-  bool call_list_emergency_active() override { return false; }
   ContactManagerRegistry& call_list_contacts() override { return contacts; }
   settings* call_list_settings() override { return store; }
   void call_lists_store() override {}
@@ -26,5 +26,6 @@ class quiet_call_lists : public call_lists_host {
   // The directory client's settings: no directory configured.
   settings contact_settings;
   ContactManagerRegistry contacts{contact_settings};
-  CallLists lists{*this};
+  EmergencyCalls emergency;
+  CallLists lists{*this, emergency};
 };
