@@ -199,7 +199,9 @@ struct literal {
 
 literal pick(bool compact, literal short_form, literal long_form) { return compact ? short_form : long_form; }
 
-void append_literal(str& out, literal l) { out.append(l.text, l.length); }
+// Not inlined: inlined into serialize with `pick`'s two literals, an
+// optimised g++ build warns of a read past the shorter one.
+[[gnu::noinline]] void append_literal(str& out, literal l) { out.append(l.text, l.length); }
 
 void append_line(str& out, literal name, const str& value) {
   append_literal(out, name);
