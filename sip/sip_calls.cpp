@@ -48,6 +48,9 @@ void sip::make_call(const str& call_id, const str& target, const str& referred_b
   }
   leg->emergency = emergency;
   leg->select_outgoing_identity();
+  // A leg made when the line was taken has sent nothing yet: its From is
+  // the identity the call goes out on, with its display name.
+  if (leg->local_party.tag.empty()) leg->local_party = get_identity_uri(leg->identity, true);
   leg->outgoing = 1;
   if (!route.empty()) {
     leg->route_set.clear();

@@ -33,6 +33,10 @@ incoming calls are the first calls after start-up (channel id -1). By mode:
             each kind from 400 to 699): each call shows its end screen and
             gives way to the idle screen by itself; failures_ringing the
             same with a 180 before the failure.
+  display_name  "2" ENTER from the idle screen: the INVITE's From carries
+            identity 1's display name, percent-encoded as the phone is set
+            to (Jo "J" as "Jo %22J%22"); the failed call ends on the idle
+            screen.
 
 Usage: call_keys.py <lid> <phoneapp> <mode>; exits 77 when a program, sipp
 or curl is missing. E2E_UPDATE_SCREENS=1 writes the pictures instead of
@@ -498,8 +502,40 @@ def failure_calls(lid, phoneapp, work, failures, started, scenario):
             return
 
 
+def display_name(lid, phoneapp, work, failures, started):
+    # The callee answers 400: the call ends on its own.
+    callee_port = e2e.free_port()
+    phone = ready_phone(lid, phoneapp, work, failures, started,
+                        [("speed", 2, "Bob &lt;sip:bob@127.0.0.1:%d&gt;" % callee_port),
+                         ("user_realname", 1, "Jo &quot;J&quot;"), ("encode_display_name", None, "on")])
+    if not phone:
+        return
+    idle = region(frame(phone) or [], BODY_TOP, BODY_ROWS)
+    callee = e2e.Sipp("failing_callee_uas.xml", work, ["-m", "1", "-timeout", "60s", "-timeout_error"],
+                      port=callee_port)
+    started.append(callee)
+    if not callee.wait_bound():
+        failures.append("the sipp callee did not start: " + callee.output())
+        return
+    press(phone, "2")
+    before = frame(phone)
+    press(phone, "ENTER")
+    if expect_settled(failures, phone, "end_failed", lambda: bool(received(callee, "ACK ")), before, 30, BODY_TOP,
+                      BODY_ROWS):
+        back_to_idle_frame(failures, phone, idle, True)
+    invites = received(callee, "INVITE ")
+    if not invites:
+        failures.append("the callee got no INVITE")
+        return
+    if not e2e.header(invites[0], "From").startswith('"Jo %22J%22" <sip:alice@127.0.0.1'):
+        failures.append("the INVITE's From lacks the display name: " + e2e.header(invites[0], "From"))
+    if callee.wait(20) != 0:
+        failures.append("the callee's scenario failed: %s" % [f for _, f, _, _ in callee.messages()])
+
+
 def main():
     modes = {"speaker": speaker, "transfer": transfer, "locked": locked, "abort": abort, "held": held, "ends": ends,
+             "display_name": display_name,
              "failures": lambda l, p, w, f, s: failure_calls(l, p, w, f, s, "failing_callee_uas.xml"),
              "failures_ringing": lambda l, p, w, f, s: failure_calls(l, p, w, f, s, "ringing_failing_callee_uas.xml")}
     if len(sys.argv) != 4 or sys.argv[3] not in modes:

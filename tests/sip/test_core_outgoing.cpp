@@ -58,26 +58,50 @@ TEST_F(CoreOutgoing, InviteLeavesWhenThePortsExist) {
 }
 
 // The caller's name leaves as a quoted string, or percent-encoded within
-// the quotes when the stack's store says so.
+// the quotes when the stack's store says so; also on a leg made when the
+// line was taken, before the number was dialled (as every call from the
+// keys is).
 TEST_F(CoreOutgoing, FromDisplayNameIsWrittenAsTheStoreSays) {
   store->set_array_value(aid::user_realname, 1, str("Jo \"J\""));
   const struct {
     const char* encode;
+    bool line_taken_first;
     const char* from;
-  } cases[] = {{"off", "From: \"Jo \\\"J\\\"\" <sip:100@"}, {"on", "From: \"Jo %22J%22\" <sip:100@"}};
+  } cases[] = {{"off", false, "From: \"Jo \\\"J\\\"\" <sip:100@"},
+               {"on", false, "From: \"Jo %22J%22\" <sip:100@"},
+               {"on", true, "From: \"Jo %22J%22\" <sip:100@"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.encode);
+    SCOPED_TRACE(std::string(c.encode) + (c.line_taken_first ? ", line taken first" : ""));
     store->set_value(sid::encode_display_name, str(c.encode));
     // A phone of its own for each case.
     stack = std::make_unique<sip>(store.get(), nullptr, gui_events.events, gui_events);
     stack->registrations[0].user_name = str("100");
     stack->set_send_callback(&capture, this);
     sent.clear();
+    if (c.line_taken_first) {
+      bool seize = false;
+      stack->reject_no_channel(str("1"), seize, 1);
+    }
     stack->make_call(str("1"), str("<sip:200@127.0.0.1:5062>"), str(), str(), str(), 0, false);
     ports_allocated(*stack->connections.find_by_call_id(str("1")));
     ASSERT_EQ(requests("INVITE").size(), 1u);
     EXPECT_NE(requests("INVITE")[0].text.find(c.from), std::string::npos) << requests("INVITE")[0].text;
   }
+}
+
+// A line taken on one identity and dialled out on another: the From is the
+// identity the call goes out on.
+TEST_F(CoreOutgoing, FromIsTheIdentityTheCallGoesOutOn) {
+  store->set_array_value(aid::user_name, 2, str("101"));
+  store->set_array_value(aid::user_host, 2, str("127.0.0.1"));
+  store->set_value(sid::outgoing_identity, str("1"));
+  bool seize = false;
+  stack->reject_no_channel(str("1"), seize, 1);
+  store->set_value(sid::outgoing_identity, str("2"));
+  stack->make_call(str("1"), str("<sip:200@127.0.0.1:5062>"), str(), str(), str(), 0, false);
+  ports_allocated(*stack->connections.find_by_call_id(str("1")));
+  ASSERT_EQ(requests("INVITE").size(), 1u);
+  EXPECT_EQ(S(requests("INVITE")[0].parsed().from.uri).rfind("sip:101@", 0), 0u) << requests("INVITE")[0].text;
 }
 
 // Without a stored address of its own (empty, or the loopback lid puts
