@@ -17,9 +17,12 @@ import re
 import sys
 
 # The GUI's component libraries, bottom up. A component may link or
-# include a component of a lower layer only.
+# include a component of a lower layer only. Where one component of a
+# group uses another, the group is split in layers: the screen states
+# (gui_state) lie below what the components share (gui_base).
 GUI_LAYERS = [
-    ["gui_base", "gui_state"],
+    ["gui_state"],
+    ["gui_base"],
     ["gui_display", "gui_edit", "gui_identities", "gui_audio", "gui_fetch", "gui_lists"],
     ["gui_calls"],
     ["gui_dialing", "gui_call_features", "gui_keys", "gui_fkey_actions", "gui_phonebook", "minibrowser",
@@ -30,7 +33,6 @@ GUI_LAYERS = [
 # Edges (from, to) within a layer that hold today, each by a link, an
 # include or both; a new one fails the check.
 GUI_EXCEPTIONS = {
-    ("gui_base", "gui_state"),  # the records name the registration states
     ("gui_edit", "gui_display"),  # the soft-key ids of text entry
     ("gui_call_features", "gui_keys"),  # the dialog screen's key records
     ("gui_fkey_actions", "gui_keys"),  # the key actions run on the key component
