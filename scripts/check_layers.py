@@ -19,11 +19,13 @@ import sys
 # The GUI's component libraries, bottom up. A component may link or
 # include a component of a lower layer only. Where one component of a
 # group uses another, the group is split in layers: the screen states
-# (gui_state) lie below what the components share (gui_base).
+# (gui_state) lie below what the components share (gui_base), and the
+# text entry (gui_edit) above the display it draws on.
 GUI_LAYERS = [
     ["gui_state"],
     ["gui_base"],
-    ["gui_display", "gui_edit", "gui_identities", "gui_audio", "gui_fetch", "gui_lists"],
+    ["gui_display", "gui_identities", "gui_audio", "gui_fetch", "gui_lists"],
+    ["gui_edit"],
     ["gui_calls"],
     ["gui_dialing", "gui_call_features", "gui_keys", "gui_fkey_actions", "gui_phonebook", "minibrowser",
      "gui_web_push", "gui_action_urls"],
@@ -33,7 +35,6 @@ GUI_LAYERS = [
 # Edges (from, to) within a layer that hold today, each by a link, an
 # include or both; a new one fails the check.
 GUI_EXCEPTIONS = {
-    ("gui_edit", "gui_display"),  # the soft-key ids of text entry
     ("gui_call_features", "gui_keys"),  # the dialog screen's key records
     ("gui_fkey_actions", "gui_keys"),  # the key actions run on the key component
     ("gui_keys", "minibrowser"),  # keys hand document keys to the browser
