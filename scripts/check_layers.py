@@ -20,15 +20,16 @@ import sys
 # include a component of a lower layer only. Where one component of a
 # group uses another, the group is split in layers: the screen states
 # (gui_state) lie below what the components share (gui_base), and the
-# text entry (gui_edit) above the display it draws on.
+# text entry (gui_edit) above the display it draws on, and the keys
+# (gui_keys) above the minibrowser they hand document keys to.
 GUI_LAYERS = [
     ["gui_state"],
     ["gui_base"],
     ["gui_display", "gui_identities", "gui_audio", "gui_fetch", "gui_lists"],
     ["gui_edit"],
     ["gui_calls"],
-    ["gui_dialing", "gui_call_features", "gui_keys", "gui_fkey_actions", "gui_phonebook", "minibrowser",
-     "gui_web_push", "gui_action_urls"],
+    ["gui_dialing", "gui_phonebook", "minibrowser", "gui_web_push", "gui_action_urls"],
+    ["gui_keys", "gui_call_features", "gui_fkey_actions"],
     ["gui_screens"],
 ]
 
@@ -37,7 +38,6 @@ GUI_LAYERS = [
 GUI_EXCEPTIONS = {
     ("gui_call_features", "gui_keys"),  # the dialog screen's key records
     ("gui_fkey_actions", "gui_keys"),  # the key actions run on the key component
-    ("gui_keys", "minibrowser"),  # keys hand document keys to the browser
 }
 
 # Folders whose files belong to no library and may include anything.

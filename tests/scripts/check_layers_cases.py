@@ -39,7 +39,9 @@ CASES = [
     ("GUI link upward", {"gui_calls": ["gui_screens"]}, {}, "gui_calls links gui_screens"),
     ("GUI include upward", {}, {"gui/audio/a.cpp": "gui/calls/a.h"}, "gui/audio/a.cpp includes gui/calls/a.h"),
     ("GUI link sideways", {"gui_dialing": ["gui_phonebook"]}, {}, "gui_dialing links gui_phonebook"),
-    ("allowed exception", {"gui_keys": ["minibrowser"]}, {}, None),
+    ("GUI link to a lower sub-layer", {"gui_keys": ["minibrowser"]}, {}, None),
+    ("GUI include to a higher sub-layer", {}, {"gui/minibrowser/a.cpp": "gui/keys/a.h"},
+     "gui/minibrowser/a.cpp includes gui/keys/a.h"),
 ]
 
 
