@@ -20,8 +20,10 @@ import sys
 # include a component of a lower layer only. Where one component of a
 # group uses another, the group is split in layers: the screen states
 # (gui_state) lie below what the components share (gui_base), and the
-# text entry (gui_edit) above the display it draws on, and the keys
-# (gui_keys) above the minibrowser they hand document keys to.
+# text entry (gui_edit) above the display it draws on, the keys
+# (gui_keys) above the minibrowser they hand document keys to, and the
+# call features (gui_call_features) above the keys whose function keys
+# and monitored dialogs they read.
 GUI_LAYERS = [
     ["gui_state"],
     ["gui_base"],
@@ -29,14 +31,14 @@ GUI_LAYERS = [
     ["gui_edit"],
     ["gui_calls"],
     ["gui_dialing", "gui_phonebook", "minibrowser", "gui_web_push", "gui_action_urls"],
-    ["gui_keys", "gui_call_features", "gui_fkey_actions"],
+    ["gui_keys", "gui_fkey_actions"],
+    ["gui_call_features"],
     ["gui_screens"],
 ]
 
 # Edges (from, to) within a layer that hold today, each by a link, an
 # include or both; a new one fails the check.
 GUI_EXCEPTIONS = {
-    ("gui_call_features", "gui_keys"),  # the dialog screen's key records
     ("gui_fkey_actions", "gui_keys"),  # the key actions run on the key component
 }
 
