@@ -6,8 +6,7 @@
 - Nothing outside phone/ includes a header of phone/ (tests aside).
 - webserver/ includes no header of gui/.
 - The GUI's components link and include only downward, in the layers of
-  GUI_LAYERS; the edges in GUI_EXCEPTIONS hold today against that order
-  and are allowed until they go.
+  GUI_LAYERS.
 
 Usage: check_layers.py [SOURCE_ROOT]
 """
@@ -17,13 +16,14 @@ import re
 import sys
 
 # The GUI's component libraries, bottom up. A component may link or
-# include a component of a lower layer only. Where one component of a
-# group uses another, the group is split in layers: the screen states
-# (gui_state) lie below what the components share (gui_base), and the
-# text entry (gui_edit) above the display it draws on, the keys
-# (gui_keys) above the minibrowser they hand document keys to, and the
-# call features (gui_call_features) above the keys whose function keys
-# and monitored dialogs they read.
+# include a component of a lower layer only, never one of its own layer.
+# Where one component of a group uses another, the group is split:
+# - the screen states (gui_state) lie below what the components share
+#   (gui_base);
+# - the text entry (gui_edit) lies above the display it draws on;
+# - the keys (gui_keys) lie above the minibrowser they hand document keys
+#   to, and the call features and the key actions above the keys they
+#   read and run on.
 GUI_LAYERS = [
     ["gui_state"],
     ["gui_base"],
@@ -31,16 +31,10 @@ GUI_LAYERS = [
     ["gui_edit"],
     ["gui_calls"],
     ["gui_dialing", "gui_phonebook", "minibrowser", "gui_web_push", "gui_action_urls"],
-    ["gui_keys", "gui_fkey_actions"],
-    ["gui_call_features"],
+    ["gui_keys"],
+    ["gui_call_features", "gui_fkey_actions"],
     ["gui_screens"],
 ]
-
-# Edges (from, to) within a layer that hold today, each by a link, an
-# include or both; a new one fails the check.
-GUI_EXCEPTIONS = {
-    ("gui_fkey_actions", "gui_keys"),  # the key actions run on the key component
-}
 
 # Folders whose files belong to no library and may include anything.
 UNCHECKED_TOP = {"tests", "bench", "cmake", "scripts", "html", ".git", ".ci"}
@@ -170,16 +164,11 @@ def main():
     for name in layer:
         if name not in libraries:
             breaches.append(f"GUI component {name} is no library")
-    seen = set()
     edges = [(a, b, f"{a} links {b}") for a in link for b in link[a]]
     edges += [(a, b, why) for (a, b), why in include_edges.items()]
     for source, target, why in edges:
         if source in layer and target in layer and layer[target] >= layer[source]:
-            seen.add((source, target))
-            if (source, target) not in GUI_EXCEPTIONS:
-                breaches.append(f"{why}: layer {layer[source] + 1} reaches layer {layer[target] + 1}")
-    for source, target in sorted(GUI_EXCEPTIONS - seen):
-        print(f"note: the exception {source} -> {target} no longer holds and can go")
+            breaches.append(f"{why}: layer {layer[source] + 1} reaches layer {layer[target] + 1}")
 
     for breach in breaches:
         print(breach)
