@@ -178,7 +178,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   // Closes the pop-up `id`; with `stay`, without returning to the state
   // saved before it.
   void close_message(int id, bool stay = false);
-  void show_web_address();
   void MbRegisterFunctions();
   // A `$`-function (or, without one, a value) of the documents
   // (gui/minibrowser/function_vars.cpp).

@@ -63,7 +63,6 @@ void gui_object::show_decision(const str& title, const str& text, bool yes, bool
 }
 
 void gui_object::close_message(int id, bool stay) { mb_component().browser.close_message(id, stay); }
-void gui_object::show_web_address() { mb_component().browser.show_web_address(); }
 void gui_object::MbRegisterFunctions() { mb_component().browser.MbRegisterFunctions(); }
 
 void gui_object::MbAddVar(const str& name, const str& kind, mb_function handler, const str& value, bool global) {

@@ -85,7 +85,7 @@ gui_screens::gui_screens(gui_services& services, const below& parts)
       machine_subscription_(parts.machine.events, machine_answers_),
       identities_subscription_(parts.identities.events, identities_answers_),
       fkey_answers_(*this, parts),
-      keys_answers_(*this, parts.keys),
+      keys_answers_(*this, parts),
       phonebook_answers_(*this, parts.phonebook) {}
 
 // ---- State handlers ---------------------------------------------------------

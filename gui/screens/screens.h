@@ -734,12 +734,16 @@ class gui_screens {
     event_subscription<fkey_actions_events> registration_;
   };
   fkey_answers fkey_answers_;
-  // What the keys ask of the screens and the dialling: the missed-call
-  // counter seen, the Confirm question, the volume's target, the menu's
-  // origin; the typed text set, a dial URI (screens_key_answers.cpp).
+  // What the keys ask of the screens and of the dialling, the calls, the
+  // action URLs and the documents: the missed-call counter seen, the
+  // Confirm question, the volume's target, the menu's origin; the typed
+  // text set, a dial URI, a number dialled, an action URL; the web address
+  // shown, the Settings screen opened afresh, the document closed for the
+  // idle screen, whether one is shown and the keys handed to it
+  // (screens_keys_events.cpp).
   class keys_answers final : public keys_events {
    public:
-    keys_answers(gui_screens& screens, gui_keys& keys);
+    keys_answers(gui_screens& screens, const below& parts);
     void missed_calls_seen(int reset) override;
     void confirm_requested(int action) override;
     void volume_target_chosen(int target) override;
@@ -747,9 +751,17 @@ class gui_screens {
     void menu_origin(int& origin) override;
     void dial_text_set(const str& text) override;
     void dial_uri(const str& text, int identity, str& uri) override;
+    void dial_requested(int kind, const str& number, const str& tag) override;
+    void action_url_event(const str& event, const str& text1, const str& text2, int flag) override;
+    void web_address_requested() override;
+    void settings_screen_reset() override;
+    void idle_screen_coming() override;
+    void document_shown(bool& shown) override;
+    void document_key(const str& key, minibrowser::key_route& route) override;
 
    private:
     gui_screens& screens_;
+    gui_action_urls& action_urls_;
     event_subscription<keys_events> registration_;
   };
   keys_answers keys_answers_;

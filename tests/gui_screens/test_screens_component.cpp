@@ -2032,3 +2032,31 @@ TEST_F(screens_component, ProvisioningOpensTheWizardExceptOverTheIdleScreen) {
     EXPECT_EQ(take(), "Wizard");
   }
 }
+
+// The keys' requests the screens answer on the calls, the identities and
+// the documents: a number dialled from the usable identity, whether a
+// document owns the screen and the key it is handed, the document closed
+// for the idle screen and all of them for a Settings screen opened afresh.
+TEST_F(screens_component, KeysRequestsReachTheCallsAndTheDocuments) {
+  keys.keys.events.raise(&keys_events::dial_requested, 3, str("200"), str());
+  EXPECT_EQ(take_dialled(), "DIAL 0 200 id0");
+
+  show_document(false);
+  EXPECT_FALSE(keys.keys.events.ask(&keys_events::document_shown, true));
+  minibrowser::key_route route;
+  keys.keys.events.raise(&keys_events::document_key, str("1"), route);
+  EXPECT_FALSE(route.pass_on);
+  show_document(true);
+  EXPECT_TRUE(keys.keys.events.ask(&keys_events::document_shown, false));
+  keys.keys.events.raise(&keys_events::document_key, str("1"), route);
+  EXPECT_TRUE(route.pass_on);  // the relevant document saw the key and lets it on
+
+  keys.keys.events.raise(&keys_events::idle_screen_coming);
+  EXPECT_FALSE(browser.is_active());
+
+  show_document(true);
+  screens.settings_screen_open = true;
+  keys.keys.events.raise(&keys_events::settings_screen_reset);
+  EXPECT_FALSE(browser.has_context());
+  EXPECT_FALSE(screens.settings_screen_open);
+}
