@@ -50,20 +50,21 @@ int number_sub_category(const str& type) {
   return NumberSubCategory::Unqualified;
 }
 
-str label_of(const str& type) {
-  str text = get_text_by_key(type);
+str label_of(const settings& store, const str& type) {
+  str text = get_text_by_key(&store, type);
   return text.empty() || text == "..." ? type : text;
 }
 
 // Adds the items as details and fills their placeholders in the display text.
-void add_items(Contact& c, const list<str>& items, int category, bool numbers, const str& templ, str& display) {
+void add_items(const settings& store, Contact& c, const list<str>& items, int category, bool numbers, const str& templ,
+               str& display) {
   for (const str& item : items) {
     str type, value;
     item.split_at(str("="), type, value);
     if (!templ.empty() && !value.empty()) display = display.replace_first(str("%") + type, value);
     ContactDetail d(ContactManagers::Ldap, category, numbers ? number_sub_category(type) : name_sub_category(type));
     d.SetValue(value);
-    d.SetLabel(label_of(type));
+    d.SetLabel(label_of(store, type));
     c.AddDetail(d);
   }
 }
@@ -143,8 +144,8 @@ void ContactManagerLdap::AddEntry(const LdapEntry& entry) {
   AddContact(c);
   const str templ = client_.store().get_value(sid::ldap_display_name);
   str display = templ;
-  add_items(c, entry.names, DetailCategory::Name, false, templ, display);
-  add_items(c, entry.numbers, DetailCategory::PhoneNumber, true, templ, display);
+  add_items(client_.store(), c, entry.names, DetailCategory::Name, false, templ, display);
+  add_items(client_.store(), c, entry.numbers, DetailCategory::PhoneNumber, true, templ, display);
   if (!templ.empty()) {
     static compiled_regex placeholder;
     static bool compiled = regex_compile(placeholder, str("[%]\\w*"), true);

@@ -79,12 +79,12 @@ bool on_ethernet_properties(phone& ph, const str& message) {
     if (speed == "10") item = full ? "advanced_10full" : "advanced_10half";
     if (speed == "100") item = full ? "advanced_100full" : "advanced_100half";
     if (speed == "1000") item = full ? "advanced_1000full" : "advanced_1000half";
-    if (item != nullptr) *speed_text = get_web_text_by_key(item);
+    if (item != nullptr) *speed_text = get_web_text_by_key(&ph.set, item);
   } else {
     *speed_text = "unknown";
   }
-  *link_text = get_web_text_by_key(header(message, "Link") == "1" ? "sysinfo_ethernet_connected"
-                                                                   : "sysinfo_ethernet_not_connected");
+  *link_text = get_web_text_by_key(&ph.set, header(message, "Link") == "1" ? "sysinfo_ethernet_connected"
+                                                                            : "sysinfo_ethernet_not_connected");
   return *speed_text != speed_before || *link_text != link_before;
 }
 
@@ -175,7 +175,8 @@ void on_rtp_timeout(phone& ph, const str& message) {
   c->end_reason_text = "Call terminated on mid-call media failure";
   ph.sip.set_call_direction_tag(call_id, 0);
   ph.gui.calls_component().end_call_by_id(call_id.to_int(0));
-  ph.gui.show_message(get_text_by_key("title_error"), get_text_by_key("call_failed_network_issue"), 3000, 0);
+  ph.gui.show_message(get_text_by_key(&ph.set, "title_error"), get_text_by_key(&ph.set, "call_failed_network_issue"),
+                      3000, 0);
 }
 
 }  // namespace

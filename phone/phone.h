@@ -139,8 +139,6 @@ class phone : public lpcp_link {
   // Made by init; declared first so that it goes after every other member.
   std::unique_ptr<DisplayDevice> display;
   settings set;
-  // The store the free functions of settings/ read while this phone lives.
-  running_settings_registration running_set{&set};
   // The media requests go over this phone's link while it lives.
   MediaLpcp11 media{*this, set};
   // Before the subsystems that resolve names through it, after them gone.

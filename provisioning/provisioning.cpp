@@ -409,12 +409,12 @@ void end_provisioning_attempt(provisioning_host& h, bool abort) {
   enter_wizard(h);
 }
 
-str provisioning_status_text(bool acs) {
-  return get_text_by_key(acs ? str("tr69_provisioning") : str("start_provisioning"));
+str provisioning_status_text(const settings* texts, bool acs) {
+  return get_text_by_key(texts, acs ? str("tr69_provisioning") : str("start_provisioning"));
 }
 
-str provisioning_eta_text(const provisioning_data& p, bool acs) {
-  if (acs) return get_text_by_key(str("tr69_provisioning"));
+str provisioning_eta_text(const settings* texts, const provisioning_data& p, bool acs) {
+  if (acs) return get_text_by_key(texts, str("tr69_provisioning"));
   unsigned left = p.time_budget - p.duration;
   return str::format("Prov. ETA %u secs  ", left);
 }

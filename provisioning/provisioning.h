@@ -14,6 +14,7 @@
 #include "settings/setting_ids.h"
 
 class provisioning_host;
+class settings;
 class sha256_stream;
 
 // The questions of the three update status messages, on the host.
@@ -117,9 +118,10 @@ void SetProvisioningActive(provisioning_data& p);
 // cycle is done; with `go_to_wizard` the attempt ends as aborted and the
 // result is true. False when no cycle was running.
 bool provisioning_cancel_retries(provisioning_host& host, const str& state_name, bool go_to_wizard);
-// The status texts of the idle screen; `acs` is tr69_use_acs.
-str provisioning_status_text(bool acs);
-str provisioning_eta_text(const provisioning_data& p, bool acs);
+// The status texts of the idle screen; `acs` is tr69_use_acs; `texts`
+// holds the custom texts, read first.
+str provisioning_status_text(const settings* texts, bool acs);
+str provisioning_eta_text(const settings* texts, const provisioning_data& p, bool acs);
 str provisioning_failed_text(bool acs);
 
 // A settings file (the firmware page too) is read whole into memory: a

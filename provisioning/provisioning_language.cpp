@@ -130,7 +130,8 @@ void language_downloaded(provisioning_host& h, const WebUri& url, const str& tag
   const language_kind& k = tag == kWebTag ? kWebKind : kGuiKind;
   if (code < 200 || code > 299) {
     h.close_provisioning_message();
-    h.show_message(get_text_by_key(str("setup_language")), get_text_by_key(str("download_failed")), 0, 0);
+    h.show_message(get_text_by_key(h.store(), str("setup_language")),
+                   get_text_by_key(h.store(), str("download_failed")), 0, 0);
     log_printf(LOG_NOTICE, LOG_MOD_PHN, "on_language_download: Cannot download >%s<. Error >%d<!\n",
                url.ToString().c_str(), code);
     return;
@@ -248,8 +249,8 @@ void setup_kind(provisioning_host& h, const language_kind& k, bool scan_flash) {
 void setup_languages(provisioning_host& h, bool gui, bool web, bool scan_flash) {
   h.provisioning().host = &h;
   const language_lists lists = h.languages();
-  str shown_gui = get_text_by_key(str("language_name"));
-  str shown_web = get_web_text_by_key(str("language_name"));
+  str shown_gui = get_text_by_key(h.store(), str("language_name"));
+  str shown_web = get_web_text_by_key(h.store(), str("language_name"));
   str wanted_gui = host_setting(h, sid::language), wanted_web = host_setting(h, sid::web_language);
   log_printf(LOG_INFO, LOG_MOD_PHN, "Entering setup_language(): gui:%d, web:%d, add:%d\n", gui ? 1 : 0, web ? 1 : 0,
              scan_flash ? 1 : 0);

@@ -262,7 +262,8 @@ void software_update_cancel(provisioning_host& h) {
 namespace {
 
 void ask(provisioning_host& h, const char* title_key, const char* text_key, bool abort, const char* action) {
-  h.show_decision(get_text_by_key(str(title_key)), get_text_by_key(str(text_key)), true, true, abort, str(action));
+  h.show_decision(get_text_by_key(h.store(), str(title_key)), get_text_by_key(h.store(), str(text_key)), true, true,
+                  abort, str(action));
 }
 
 }  // namespace

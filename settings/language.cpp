@@ -154,16 +154,16 @@ web_language_item get_wlang_id(str key) {
 str get_text(int id) { return text_of(gui_cat(), id, "str get_text(language_item)"); }
 str get_web_text(int id) { return text_of(web_cat(), id, "str get_web_text(web_language_item)"); }
 
-str get_text_by_key(const str& key) {
+str get_text_by_key(const settings* store, const str& key) {
   if (key.empty()) return str();
-  str custom = custom_text(key);
+  str custom = custom_text(store, key);
   if (!custom.empty()) return custom;
   return get_text(get_lang_id(key));
 }
 
-str get_web_text_by_key(str key) {
+str get_web_text_by_key(const settings* store, const str& key) {
   if (key.empty()) return str();
-  str custom = custom_text(key);
+  str custom = custom_text(store, key);
   if (!custom.empty()) return custom;
   return get_web_text(get_wlang_id(key));
 }
@@ -199,10 +199,9 @@ str get_web_language(settings& set, int index) {
 bool language_is_rtl(settings& set) { return is_rtl(set.get_value(sid::language)); }
 bool web_language_is_rtl(settings& set) { return is_rtl(set.get_value(sid::web_language)); }
 
-str custom_text(const str& key) {
-  settings* set = running_settings();
-  if (set == nullptr || !set->custom_texts.IsLoaded()) return str();
-  const str* value = set->custom_texts.find(key);
+str custom_text(const settings* store, const str& key) {
+  if (store == nullptr || !store->custom_texts.IsLoaded()) return str();
+  const str* value = store->custom_texts.find(key);
   return value != nullptr ? *value : str();
 }
 

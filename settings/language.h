@@ -28,8 +28,9 @@ enum web_language_item : int {
 // compared exactly. lang_no_item when unknown.
 language_item get_lang_id(const str& key);
 str get_text(int id);  // "..." outside the table
-// The custom text of the key, else the text of the key's id.
-str get_text_by_key(const str& key);
+// The store's custom text of the key, else the text of the key's id
+// (the table's text alone without a store).
+str get_text_by_key(const settings* store, const str& key);
 void set_text(const list<str>& pairs);  // key, text, key, text, ...
 // The name of the store's installed GUI language at index (empty outside
 // the list or without a phone around the store).
@@ -38,13 +39,13 @@ bool language_is_rtl(settings& set);
 
 web_language_item get_wlang_id(str key);  // "wlang_" prefix
 str get_web_text(int id);
-str get_web_text_by_key(str key);
+str get_web_text_by_key(const settings* store, const str& key);
 void set_web_text(const list<str>& pairs);
 str get_web_language(settings& set, int index);
 bool web_language_is_rtl(settings& set);
 
-// The running store's custom text of the key (empty without one).
-str custom_text(const str& key);
+// The store's custom text of the key (empty without one).
+str custom_text(const settings* store, const str& key);
 bool gui_language_is_first(settings& set);
 
 // The key of an id (empty for an id without a key); for tests and tools.

@@ -102,20 +102,3 @@ class settings_host {
   virtual void add_upload(const WebUri& url, UploadType type) = 0;
 };
 
-// The running phone's store: what the free functions of this folder read
-// (the resolver and directory adapters, the language texts). Null without
-// a phone.
-settings* running_settings();
-// Makes a store the running one for its own lifetime and puts back the one
-// before.
-class running_settings_registration {
- public:
-  explicit running_settings_registration(settings* store);
-  ~running_settings_registration();
-  running_settings_registration(const running_settings_registration&) = delete;
-  running_settings_registration& operator=(const running_settings_registration&) = delete;
-
- private:
-  settings* store_;
-  settings* previous_;
-};

@@ -261,7 +261,7 @@ void sip::answer_moh_reinvite(connection& leg) {
   send_status_response(leg, str("403 ReInvite on MOH-Callleg forbidden"));
 }
 
-str call_center_info_text(const str& xml) {
+str call_center_info_text(const settings* texts, const str& xml) {
   xml_tree doc(xml, true);
   if (!doc.IsValid()) return str();
   str queue;
@@ -270,15 +270,15 @@ str call_center_info_text(const str& xml) {
     const str name = e.GetName(false);
     if (name.empty() || name == "callCenterName" || name == "ccUserId") continue;
     if (name == "numCallsInQueue") {
-      queue = get_text_by_key(name) + ": " + e.GetText();
+      queue = get_text_by_key(texts, name) + ": " + e.GetText();
     } else if (get_lang_id(name) != lang_no_item) {
-      parts.push_back(get_text_by_key(name) + ": " + e.GetText());
+      parts.push_back(get_text_by_key(texts, name) + ": " + e.GetText());
     }
   }
   return queue + ", " + str::join(parts, str(", "));
 }
 
-str get_call_center_info(const connection& leg) {
+str get_call_center_info(const settings* texts, const connection& leg) {
   const sip_message& m = leg.message;
   if (!(first_field(m.content_type, ';').to_lower() == "multipart/mixed")) return str();
   str rest = m.content_type.field(1, ';', true).trim();
@@ -290,7 +290,7 @@ str get_call_center_info(const connection& leg) {
     const str headers = end < 0 ? part : part.substr(0, end);
     const str type = first_field(str::header_value(headers, str("Content-Type"), str("c")), ';');
     if (!(type == "application/x-broadworks-call-center+xml")) continue;
-    return call_center_info_text(end < 0 ? str() : part.substr(end));
+    return call_center_info_text(texts, end < 0 ? str() : part.substr(end));
   }
   return str();
 }
@@ -555,7 +555,7 @@ void ring_new_call(sip& s, connection& leg, caller_shown c, int redirection, con
     if (s.sip_setting_on(sid::show_diversion)) history = leg.diversions;
   }
   s.gui_ring(leg, history_text, c.shown.to_string(s.name_coding()), icon, c.reply_number, alert_by_url, redirection,
-             history, subject, get_call_center_info(leg));
+             history, subject, get_call_center_info(s.config().store(), leg));
   if (c.show_asserted)
     s.events().raise(&call_events::if_remote_party, leg.call_id, leg.asserted_identity.to_string(s.name_coding()),
                      c.asserted_number, c.asserted_display, 0, 0, leg.asserted_identity.uri.empty() ? 0 : 1, 65535);

@@ -65,14 +65,14 @@ const identity_uri_parts& parts_of_uri(const str& uri) {
 
 // --- small record pieces ----------------------------------------------------------
 
-str ocs_service_state::default_text() const {
+str ocs_service_state::default_text(const settings* texts) const {
   if (available) return str();
-  return get_text_by_key(str("limited_func"));
+  return get_text_by_key(texts, str("limited_func"));
 }
 
-str ocs_service_state::explanation() { return get_text_by_key(str("limited_func_exp")); }
+str ocs_service_state::explanation(const settings* texts) { return get_text_by_key(texts, str("limited_func_exp")); }
 
-void ocs_service_state::update_from_header(const str& value) {
+void ocs_service_state::update_from_header(const str& value, const settings* texts) {
   if (value.empty()) return;
   int avail = 1;
   for (int i = 0; i < value.field_count(';'); ++i) {
@@ -84,7 +84,7 @@ void ocs_service_state::update_from_header(const str& value) {
     if (name == "user-services-state" && v == "unavailable") avail = 0;
   }
   available = avail;
-  text = default_text();
+  text = default_text(texts);
 }
 
 int watched_entity::state() const {

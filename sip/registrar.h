@@ -12,6 +12,7 @@
 #include "sip/message/sip_message.h"
 #include "sip/presence_state.h"
 
+class settings;
 class sip_config;
 
 // A Call-ID and the CSeq number of the last request sent under it.
@@ -29,12 +30,13 @@ struct ocs_service_state {
     available = 0;
     text = str();
   }
-  // Empty when available, else the "limited_func" language text.
-  str default_text() const;
-  str shown_text() const { return text.empty() ? default_text() : text; }
-  static str explanation();
+  // Empty when available, else the "limited_func" language text (the
+  // store's custom text first).
+  str default_text(const settings* texts) const;
+  str shown_text(const settings* texts) const { return text.empty() ? default_text(texts) : text; }
+  static str explanation(const settings* texts);
   // Reads a "presence-state" header value; an empty value changes nothing.
-  void update_from_header(const str& value);
+  void update_from_header(const str& value, const settings* texts);
 };
 
 // An entity watched through an identity, with its dialogs.

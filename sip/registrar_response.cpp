@@ -240,7 +240,7 @@ void registrar_bound(sip& s, registration& r, const sip_message& m) {
   const int idx = identity + 1;
   const str aor = s.address_of_record(identity);
   const bool ocs = s.is_ocs_identity(identity);
-  r.ocs_state.update_from_header(m.get_header(str("presence-state"), str()));
+  r.ocs_state.update_from_header(m.get_header(str("presence-state"), str()), s.config().store());
   r.backoff_ms = -1;
   if (!ocs && s.sip_array_setting_on(aid::publish_presence, idx) &&
       s.sip_array_setting_on(aid::user_publish_presence_bootup, idx) && r.publish_sequence.call_id.empty()) {

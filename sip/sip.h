@@ -743,7 +743,7 @@ class sip {
   void process_491(connection& leg);
   void process_500(connection& leg);          // also the other 5xx but 503
   void process_park_failure(connection& leg);  // 5xx to a park request
-  static str park_failure_text(const sip_message& response);
+  str park_failure_text(const sip_message& response) const;
   void process_warning_code(connection& leg);
   // Digest checks of requests addressed to the phone.
   static str make_digest_challenge(const str& realm);

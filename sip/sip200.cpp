@@ -101,10 +101,11 @@ bool sip::park_orbit(const str& body, str& orbit) {
 
 void sip::process_park_result(connection& answered, connection& request) {
   str orbit, text;
-  if (park_orbit(request.message.body, orbit)) text = get_text_by_key(str("unpark_with")) + " " + orbit;
+  if (park_orbit(request.message.body, orbit))
+    text = get_text_by_key(config().store(), str("unpark_with")) + " " + orbit;
   events().raise(&call_events::add_parked_call, answered.identity, answered.sip_call_id, orbit);
   answered.set_dialog_state(dialog_phase::terminated);
-  gui_show_message(get_text_by_key(str("call_parked")), text, 60000);
+  gui_show_message(get_text_by_key(config().store(), str("call_parked")), text, 60000);
 }
 
 void sip::process_202(connection& leg) {

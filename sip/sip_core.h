@@ -14,6 +14,7 @@ class sip;
 class connection;
 class call_queries;
 class sip_config;
+class settings;
 
 // One received message, kept for the memory time so that a retransmission
 // is recognised: by its mark, not a whole copy.
@@ -63,9 +64,10 @@ void add_alert_info(const sip_config& config, sip_message& msg, const connection
 void add_allow_headers(sip_message& msg);
 
 // The call-centre line of an INVITE with a call-centre MIME part, empty
-// without one.
-str get_call_center_info(const connection& leg);
-str call_center_info_text(const str& xml);
+// without one; its labels are the language texts (the store's custom
+// texts first).
+str get_call_center_info(const settings* texts, const connection& leg);
+str call_center_info_text(const settings* texts, const str& xml);
 
 // Gives the name-addr a new tag when it has none.
 void give_local_tag(from_to_spec& party, display_name_coding names);

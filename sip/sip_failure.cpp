@@ -57,8 +57,8 @@ void sip::process_failure(connection& leg, const str& token) {
       if (c.sip_call_id == leg.sip_call_id) ++same;
     if (setup_pending(leg) || leg.refresher_local || (same == 1 && leg.dialog_state == dialog_phase::terminated)) {
       const str info = error_info_none(leg);
-      const str text = (leg.warning_code == 370 || leg.warning_code == 371) ? get_text_by_key(str("network_busy"))
-                                                                             : m.reason;
+      const bool network_busy = leg.warning_code == 370 || leg.warning_code == 371;
+      const str text = network_busy ? get_text_by_key(config().store(), str("network_busy")) : m.reason;
       if (token == "UNREACH" || token == "FORBIDDEN") gui_unreach(leg.call_id, text, info);
       else if (token == "BUSY") gui_busy(leg.call_id, text, info);
       else if (token == "INCOMPLETE") gui_unreach(leg.call_id, str("INCOMPLETE"), str("none"));
@@ -184,7 +184,7 @@ void sip::process_500(connection& leg) {
   else process_failure(leg, str("UNREACH"));
 }
 
-str sip::park_failure_text(const sip_message& response) {
+str sip::park_failure_text(const sip_message& response) const {
   str diagnostics = response.get_header(str("ms-diagnostics"), str()).trim();
   if (diagnostics.empty()) diagnostics = response.get_header(str("ms-diagnostics-public"), str()).trim();
   const str code = diagnostics.field(0, ';').trim();
@@ -192,11 +192,12 @@ str sip::park_failure_text(const sip_message& response) {
   if (reason.length() >= 2 && reason[0] == '"' && reason[reason.length() - 1] == '"')
     reason = reason.substr(1, reason.length() - 2);
   if (!(code == "35002") && !reason.empty()) return reason;
-  return get_text_by_key(str("park_failed_reason"));
+  return get_text_by_key(config().store(), str("park_failed_reason"));
 }
 
 void sip::process_park_failure(connection& leg) {
-  gui_show_message(get_text_by_key(str("call_park_failed")), park_failure_text(leg.message), 3000);
+  gui_show_message(get_text_by_key(config().store(), str("call_park_failed")), park_failure_text(leg.message),
+                   3000);
 }
 
 void sip::process_warning_code(connection& leg) {

@@ -189,15 +189,15 @@ bool sip::process_call_park_notify(const sip_message& notify) {
   for (const xml_tree& child : doc.GetChildList()) {
     if (child.GetTagName() == "reason") {
       raw_reason = child.GetText().trim();
-      display = get_text_by_key(raw_reason == "hang-up" ? str("hangup") : raw_reason);
+      display = get_text_by_key(config().store(), raw_reason == "hang-up" ? str("hangup") : raw_reason);
     } else if (child.GetTagName() == "target") {
       target = child.GetText().trim();
     }
   }
   const bool known = queries().update_parked_call(notify.call_id, display, target);
-  if (raw_reason == "retrieval") display += str(" ") + get_text_by_key(str("retr_by")).to_lower();
+  if (raw_reason == "retrieval") display += str(" ") + get_text_by_key(config().store(), str("retr_by")).to_lower();
   events().raise(&call_events::set_cmc_events, false);
-  gui_show_message(get_text_by_key(str("call_unparked")), display + " " + target, 15000);
+  gui_show_message(get_text_by_key(config().store(), str("call_unparked")), display + " " + target, 15000);
   events().raise(&call_events::set_cmc_events, true);
   return known;
 }

@@ -228,7 +228,7 @@ void sip::process_subscription_packet(list<subscription>::iterator& it, const si
                        str(leg->appearance_index, 0), str("idle"));
       }
       it = subscriptions.erase(it);
-      gui_unreach(name, get_text_by_key(str("temp_unavail")), str("busy"));
+      gui_unreach(name, get_text_by_key(config().store(), str("temp_unavail")), str("busy"));
     } else {
       it = subscriptions.erase(it);
       gui_busy(name, str("Line Seize Failed"), str("busy"));

@@ -67,7 +67,7 @@ str leftnav_menu(const webserver& ws) {
   for (const nav_entry& e : kNavigation) {
     if (e.admin_only && !admin) continue;
     if (!hidden.empty() && hidden.contains_field(str(e.name), ',')) continue;
-    const str text = html_attr_escape(get_web_text_by_key(str("leftnav_") + e.name));
+    const str text = html_attr_escape(get_web_text_by_key(&ws.store(), str("leftnav_") + e.name));
     if (e.link == nullptr) {
       out += "<tr><td class=\"flyoutLink\" handle=\"base\" colspan=\"2\"><b>" + text + "</b></td></tr>\r\n";
     } else {
@@ -104,10 +104,10 @@ str include_file(webserver& ws, const str& name, str& skip) {
   return out;
 }
 
-str menu_mark(const str& key, bool bold) {
+str menu_mark(const webserver& ws, const str& key, bool bold) {
   str decoded;
   url_decode(decoded, key, true);
-  const str text = html_attr_escape(get_web_text_by_key(decoded));
+  const str text = html_attr_escape(get_web_text_by_key(&ws.store(), decoded));
   return bold ? "<b>" + text + "</b>" : text;
 }
 
@@ -151,13 +151,13 @@ bool decor_command(webserver& ws, const web_command& c, str& skip, str& out) {
   } else if (k == "img-corner-gif") {
     out = corner_image(c.word(1), web_language_is_rtl(ws.store()));
   } else if (k == "bif") {
-    out = menu_mark(c.word(2), c.word(1) == ws.page);
+    out = menu_mark(ws, c.word(2), c.word(1) == ws.page);
   } else if (k == "bil") {
-    out = menu_mark(c.word(2), c.word(1).is_number() && c.word(1).to_int(-1) == ws.line_index);
+    out = menu_mark(ws, c.word(2), c.word(1).is_number() && c.word(1).to_int(-1) == ws.line_index);
   } else if (k == "variable") {
     out = html_attr_escape(ws.form_field_value(line_name(ws, c.word(1))));
   } else if (k == "title") {
-    page_title = label_text(line_name(ws, c.word(1)));
+    page_title = label_text(ws, line_name(ws, c.word(1)));
   } else if (k == "readtitle") {
     out = html_attr_escape(page_title);
   } else if (k == "help") {

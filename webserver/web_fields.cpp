@@ -30,7 +30,7 @@ str input_field(webserver& ws, const web_command& c) {
   str value = setting_value_of(ws, name);
   str label;
   if (k == "input_no_trans") url_decode(label, c.word(1), true);
-  else label = label_text(c.word(1));
+  else label = label_text(ws, c.word(1));
   const str third = c.word(3);
   if (multi) {
     const int n = third.is_number() ? third.to_int(0) : 0;
@@ -93,13 +93,13 @@ str radio_pair(webserver& ws, const web_command& c) {
   if (c.word(3) == "multiple_setting") {
     const str n = c.word(4);
     if (is_decimal(n)) suffix = "_" + n;
-    on_label = label_text(c.word(5));
-    off_label = label_text(c.word(6));
+    on_label = label_text(ws, c.word(5));
+    off_label = label_text(ws, c.word(6));
     // The pair shows word n of the value, as the check boxes do.
     on = is_decimal(n) ? parse_bool(value_word(value, n.to_int(0)), true) : value_word(value, 0) == "ENUM";
   } else {
-    on_label = label_text(c.word(3));
-    off_label = label_text(c.word(4));
+    on_label = label_text(ws, c.word(3));
+    off_label = label_text(ws, c.word(4));
     on = c.keyword == "radio_on" ? true : c.keyword == "radio_off" ? false : parse_bool(value, true);
   }
   const bool read_only = setting_is_read_only(ws, name);
@@ -108,7 +108,7 @@ str radio_pair(webserver& ws, const web_command& c) {
   out += ">";
   if (italic) out += "<i>";
   if (bold) out += "<b>";
-  out += html_attr_escape(label_text(key));
+  out += html_attr_escape(label_text(ws, key));
   if (bold) out += "</b>";
   if (italic) out += "</i>";
   out += "</td><td class=\"normalText\">";
@@ -137,7 +137,7 @@ str checkbox(webserver& ws, const web_command& c) {
   else if (is_decimal(n)) checked = parse_bool(value_word(value, n.to_int(0)), true);
   else checked = parse_bool(value, true);
   str out("<td class=\"normalText\">");
-  out += html_attr_escape(label_text(c.word(1)));
+  out += html_attr_escape(label_text(ws, c.word(1)));
   out += "<input type=\"hidden\" value=\"off\" name=\"" + html_attr_escape(name) + "\">";
   out += "</td><td class=\"normalText\"><input class=\"checkbox\" type=\"checkbox\" hidefocus ";
   if (setting_is_read_only(ws, name)) out += "disabled ";

@@ -81,7 +81,7 @@ str identity_options(const webserver& ws, const str& current) {
   str out = option_html(str("active"), get_web_text(617), current, str(), str(), false);
   for (int n = 1; n <= kIdentityCount; ++n) {
     str address = ws.identities().identity_address(n);
-    if (address.empty()) address = get_web_text_by_key("adr_lineid" + str(n, 0));
+    if (address.empty()) address = get_web_text_by_key(&ws.store(), "adr_lineid" + str(n, 0));
     out += option_html(str(n, 0), address, current, str(), str(), false);
   }
   return out;
@@ -89,11 +89,12 @@ str identity_options(const webserver& ws, const str& current) {
 
 // The options of a "fkey" or "dkey" command: pairs of type and label key
 // from word 2 on, until a type or its label is empty.
-str type_pairs(const web_command& c, const str& current, const str& cell_id, const str& target_id) {
+str type_pairs(const webserver& ws, const web_command& c, const str& current, const str& cell_id,
+               const str& target_id) {
   str out;
   for (int k = 2;; k += 2) {
     const str value = c.word(k);
-    const str label = label_text(c.word(k + 1));
+    const str label = label_text(ws, c.word(k + 1));
     if (value.empty() || label.empty()) break;
     out += option_html(value, label, current, cell_id, target_id, false);
   }
@@ -116,7 +117,7 @@ str fkey_setting_editor(webserver& ws, const web_command& c, bool blue) {
   out += "</select></td><td class=\"normalText\"><select ";
   if (read_only) out += "disabled ";
   out += "name=\"f_op" + html_attr_escape(index) + "\" size=\"1\" class=\"" + select + "\">\n";
-  out += type_pairs(c, type, str(), str());
+  out += type_pairs(ws, c, type, str(), str());
   out += "</select></td><td class=\"normalText\"><input type=\"text\" id=\"f_arg" + html_attr_escape(index) + "\" ";
   if (read_only) out += "disabled ";
   out += "name=\"f_arg" + html_attr_escape(index) + "\" size=\"10\" value=\"" + argument + "\" class=\"" +
@@ -138,7 +139,7 @@ str dkey_editor(const webserver& ws, const web_command& c, bool blue) {
   str out = str("<td class=\"normalText\" align=\"left\" bgcolor=\"") + color + "\"><select ";
   if (read_only) out += "disabled ";
   out += "name=\"d_op_" + n + "\" size=\"1\" class=\"" + select + "\">\n";
-  out += type_pairs(c, type, "d_arg_td_" + name, "d_arg_" + name);
+  out += type_pairs(ws, c, type, "d_arg_td_" + name, "d_arg_" + name);
   out += "</select></td><td class=\"normalText\" id=\"d_arg_td_" + n + "\" bgcolor=\"" + color + "\">";
   if (type == "keyevent") {
     out += "<select id=\"d_arg_" + n + "\" name=\"d_arg_" + n + "\" size=\"1\"";
@@ -219,7 +220,7 @@ str fkey_type_options_html(const webserver& ws, const str& current, const str& c
     values.push_back(str(t.value));
   }
   for (const pair<str, str>& key : ws.links().replacement_plan.KeyIds()) {
-    str label = get_web_text_by_key(key.second);
+    str label = get_web_text_by_key(&ws.store(), key.second);
     if (label.empty() || label == "...") label = key.first;
     labels.push_back(label);
     values.push_back(key.first);

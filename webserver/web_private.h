@@ -42,7 +42,7 @@ struct web_command {
 str setting_value_of(const webserver& ws, const str& name);
 bool setting_is_read_only(const webserver& ws, const str& name);
 // The web text of a label key, URL-decoded in form mode.
-str label_text(const str& key);
+str label_text(const webserver& ws, const str& key);
 str html_attr_escape(const str& text);
 str help_link_html(const webserver& ws, const str& anchor);
 str tabindex_attribute(const webserver& ws);

@@ -108,6 +108,7 @@ str webserver::address_book_row(int& row, const str& display, const str& number,
 }
 
 str webserver::tbook_import_table(const list<list<str>>& rows) {
+  auto web_text = [this](const char* key) { return get_web_text_by_key(&store(), str(key)); };
   auto complete = [](const list<str>& row) {
     for (const str& cell : row)
       if (cell == "Member_Alias") return false;
@@ -150,12 +151,12 @@ str webserver::tbook_import_table(const list<list<str>>& rows) {
   int i = 0;
   for (auto cell = first->begin(); cell.valid(); ++cell, ++i) {
     out += "<td class=\"normalText\"><select name=\"field" + str(i, 0) + "\">";
-    out += "<option value=\"\">" + cell_text(get_web_text_by_key(str("adr_preview_ignore"))) + "</option>";
+    out += "<option value=\"\">" + cell_text(web_text("adr_preview_ignore")) + "</option>";
     int position = 0;
     for (const auto& o : kOptions) {
       out += "<option ";
       if (position == i && position < 15) out += "selected=\"\" ";
-      const str label = o.label != nullptr ? str(o.label) : get_web_text_by_key(str(o.label_key));
+      const str label = o.label != nullptr ? str(o.label) : web_text(o.label_key);
       out += str(o.value) + cell_text(position >= 4 && position <= 13 ? label_without_colons(label) : label) +
              "</option>";
       ++position;
@@ -171,7 +172,7 @@ str webserver::tbook_import_table(const list<list<str>>& rows) {
   // The table is applied with the columns chosen above.
   out += "<tr><td class=\"normalText\" colspan=\"" + str(first->count(), 0) +
          "\"><input type=\"checkbox\" name=\"delete\" value=\"on\"> " +
-         cell_text(get_web_text_by_key(str("adr_deleteadrbook"))) + " <input type=\"submit\" name=\"SaveAP\" value=\"" +
-         html_attr_escape(get_web_text_by_key(str("adr_save_preview_button"))) + "\" class=\"button\"></td></tr>\r\n";
+         cell_text(web_text("adr_deleteadrbook")) + " <input type=\"submit\" name=\"SaveAP\" value=\"" +
+         html_attr_escape(web_text("adr_save_preview_button")) + "\" class=\"button\"></td></tr>\r\n";
   return out;
 }

@@ -110,7 +110,7 @@ str identity_text(webserver& ws, const tbook_entry& entry) {
   int n = -1;
   const str address = ws.identities().identity_address_of_line(context, n);
   if (n < 1 || n > 12) return get_web_text(617);
-  if (address.empty()) return get_web_text_by_key("adr_lineid" + str(n, 0));
+  if (address.empty()) return get_web_text_by_key(&ws.store(), "adr_lineid" + str(n, 0));
   return address;
 }
 
@@ -168,7 +168,7 @@ str outgoing_line_options(webserver& ws) {
     out += "<option value=" + value;
     if (ws.tbook_edit[webserver::kTbOutgoing] == value) out += " selected";
     str address = ws.identities().identity_address(n);
-    if (address.empty()) address = get_web_text_by_key("adr_lineid" + str(n, 0));
+    if (address.empty()) address = get_web_text_by_key(&ws.store(), "adr_lineid" + str(n, 0));
     out += ">" + html_attr_escape(address) + "</option>\n";
   }
   return out;

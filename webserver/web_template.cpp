@@ -46,7 +46,7 @@ str webserver::expand_template(const str& text, str& skip) {
       out += EvalTemplateCommand(arguments, skip);
     } else if (kind == "lng" && skip.empty()) {
       str decoded;
-      url_decode(decoded, get_web_text_by_key(arguments.trim()), true);
+      url_decode(decoded, get_web_text_by_key(&store(), arguments.trim()), true);
       out += decoded;
     }
     pos = close + 2;
@@ -106,9 +106,9 @@ bool setting_is_read_only(const webserver& ws, const str& name) {
   return !set.array_is_writable(array, index.to_int(0));
 }
 
-str label_text(const str& key) {
+str label_text(const webserver& ws, const str& key) {
   str out;
-  url_decode(out, get_web_text_by_key(key), true);
+  url_decode(out, get_web_text_by_key(&ws.store(), key), true);
   return out;
 }
 

@@ -46,8 +46,8 @@ int gui_settings_view::current_identity() {
   return n >= 1 && n <= kIdentities ? n - 1 : 0;
 }
 str gui_settings_view::text(int id) { return get_text(id); }
-str gui_settings_view::text_by_key(const str& key) { return get_text_by_key(key); }
-str gui_settings_view::web_text_by_key(const str& key) { return get_web_text_by_key(key); }
+str gui_settings_view::text_by_key(const str& key) { return get_text_by_key(store_, key); }
+str gui_settings_view::web_text_by_key(const str& key) { return get_web_text_by_key(store_, key); }
 
 bool gui_settings_view::setting_by_name(const str& name, str& value, bool allow_passwords) {
   settings* s = store();

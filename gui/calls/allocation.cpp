@@ -108,8 +108,8 @@ gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, i
       }
     }
     if (refusal != nullptr) {
-      events.raise(&calls_events::message_to_show, get_text_by_key("enum_disp_func_key_mult"), get_text_by_key(refusal),
-                   kSharedLinePopupMs);
+      events.raise(&calls_events::message_to_show, settings_.text_by_key("enum_disp_func_key_mult"),
+                   settings_.text_by_key(refusal), kSharedLinePopupMs);
       return channels.end();
     }
   }

@@ -91,7 +91,7 @@ int gui_identities::ocs_identity_state(int n) {
 
 str gui_identities::ocs_identity_status_text(int n) {
   if (!valid_number(n)) return str();
-  return sip_.registrations[n - 1].ocs_state.shown_text();
+  return sip_.registrations[n - 1].ocs_state.shown_text(settings_.store());
 }
 
 str gui_identities::limited_function_text(int n) { return valid_number(n) ? settings_.text_by_key(str("limited_func_exp")) : str(); }

@@ -6,7 +6,7 @@
 
 gui_state gui_keys::line_key_led_state(bool& changed) {
   changed = false;
-  if (get_text_by_key(str("language_name")).empty()) return gui_state::idle;
+  if (settings_.text_by_key(str("language_name")).empty()) return gui_state::idle;
   list<str> items, values;
   if (setting_bool(sid::goto_monitor_state_on_line_activity)) {
     events.raise(&keys_events::dialog_list, items, values);

@@ -48,7 +48,7 @@ void gui_phonebook::open_tbook_sort_choice() {
 
 void gui_phonebook::addressbook_pick(const str& title_key) {
   tbook_prompt prompt;
-  prompt.title = get_text_by_key(title_key);
+  prompt.title = settings_.text_by_key(title_key);
   events.raise(&phonebook_events::dial_text_set, str());
   prompt.cursor = 0;
   prompt.input_mode = 0;

@@ -124,7 +124,7 @@ void gui_phonebook::display_on_addressbook(bool from_start) {
   if (addressbook_view == 4) {
     // A cleared screen with only the title.
     display_.canvas.Clear();
-    display_.draw_title(get_text_by_key(str("title_no_permission")));
+    display_.draw_title(settings_.text_by_key(str("title_no_permission")));
     display_.flush(true);
     return;
   }
@@ -162,7 +162,7 @@ bool gui_phonebook::addressbook_enter_key(const str& key) {
   str item, value;
   selection_list.get_selected(item, value);
   if (!tbook_cursor.valid()) {
-    if (item == get_text_by_key(str("tbook_new_item"))) return addressbook_add_key();
+    if (item == settings_.text_by_key(str("tbook_new_item"))) return addressbook_add_key();
     return false;
   }
   if (tbook_entry_kind(*tbook_cursor) == 2) {
@@ -186,7 +186,7 @@ bool gui_phonebook::addressbook_details_key(const str& key) {
   str item, value;
   selection_list.get_selected(item, value);
   if (!tbook_cursor.valid()) {
-    if (item == get_text_by_key(str("tbook_new_item"))) return addressbook_add_key();
+    if (item == settings_.text_by_key(str("tbook_new_item"))) return addressbook_add_key();
     return false;
   }
   (void)key;
@@ -206,7 +206,7 @@ bool gui_phonebook::addressbook_details_key(const str& key) {
   }
   selection_list.items.push_front(tbook_get_text(*master, 7, false));
   selection_list.values.push_front(str(master->id, 0));
-  selection_list.items.push_back(get_text_by_key(str("tbook_new_item")));
+  selection_list.items.push_back(settings_.text_by_key(str("tbook_new_item")));
   selection_list.values.push_back(str(kNewMemberValue, 0));
   selection_list.select(0);
   addressbook_purpose = 2;

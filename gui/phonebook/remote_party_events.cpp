@@ -116,10 +116,10 @@ str gui_phonebook::call_for_text(const line_status& channel) {
   if (!text.empty()) text += " - ";
   str party;
   if (!on_behalf.empty()) {
-    text += get_text_by_key(str("on_behalf_of")) + " ";
+    text += settings_.text_by_key(str("on_behalf_of")) + " ";
     party = on_behalf;
   } else {
-    text += get_text_by_key(str("call_for")) + " ";
+    text += settings_.text_by_key(str("call_for")) + " ";
     party = call_for;
   }
   const unsigned index = static_cast<unsigned>(channel.identity - 1);

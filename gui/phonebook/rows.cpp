@@ -182,7 +182,7 @@ void gui_phonebook::fill_addressbook_list() {
   list<str> items, values, starts;
   tbook_list_texts(shown, tbook_list_format(), items, values, starts);
   if (addressbook_view == 0 && tbook_free_id() >= 0) {
-    items.push_back(get_text_by_key(str("tbook_new_item")));
+    items.push_back(settings_.text_by_key(str("tbook_new_item")));
     values.push_back(str(kNewEntryValue, 0));
     starts.push_back(str("0"));
   }
@@ -193,7 +193,8 @@ void gui_phonebook::fill_addressbook_list() {
 void gui_phonebook::setup_addressbook_list() {
   fill_addressbook_list();
   selection_list.select(0);
-  selection_list.set_title(get_text_by_key(str(addressbook_view == 1 ? "title_favorites" : "menu100_phone_book")));
+  selection_list.set_title(
+      settings_.text_by_key(str(addressbook_view == 1 ? "title_favorites" : "menu100_phone_book")));
 }
 
 void gui_phonebook::tbook_follow_selection() {

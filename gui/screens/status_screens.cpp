@@ -141,8 +141,9 @@ void gui_screens::collect_status_pass() {
   set_message(SM::IPv4Conflict, ipv4_conflict_detected(), get_text(1201));
   int prov_state = services_.provisioning.state;
   const bool acs = setting_bool(sid::tr69_use_acs);
-  set_message(SM::PhoneProvisioningStarting, prov_state == 0, provisioning_status_text(acs));
-  set_message(SM::PhoneProvisioningInProgress, prov_state >= 0, provisioning_eta_text(services_.provisioning, acs));
+  set_message(SM::PhoneProvisioningStarting, prov_state == 0, provisioning_status_text(settings_.store(), acs));
+  set_message(SM::PhoneProvisioningInProgress, prov_state >= 0,
+              provisioning_eta_text(settings_.store(), services_.provisioning, acs));
   set_message(SM::PhoneProvisioningFailed, prov_state < 0 && services_.provisioning.failed,
               provisioning_failed_text(acs));
   str direct = status_msgs_first_pending_text();

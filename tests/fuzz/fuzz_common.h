@@ -7,7 +7,6 @@
 #include "core/log.h"
 #include "core/str.h"
 #include "settings/settings.h"
-#include "settings/settings_host.h"
 
 inline str fuzz_input(const uint8_t* data, size_t size) {
   return str(reinterpret_cast<const char*>(data), static_cast<int>(size));
@@ -18,9 +17,8 @@ inline void fuzz_quiet() {
   log_set_level(0);
 }
 
-// A settings store that the code under test reads as the running one.
+// A settings store for the code under test.
 inline settings& fuzz_settings() {
   static settings set;
-  static running_settings_registration registration(&set);
   return set;
 }

@@ -53,7 +53,7 @@ class decision : public gui_test {
     list<str> pairs;
     for (size_t i = 0; i < sizeof(kTexts) / sizeof(kTexts[0]); i += 2) {
       saved_.push_back(str(kTexts[i]));
-      saved_.push_back(get_text_by_key(str(kTexts[i])));
+      saved_.push_back(get_text_by_key(nullptr, str(kTexts[i])));
       pairs.push_back(str(kTexts[i]));
       pairs.push_back(str(kTexts[i + 1]));
     }

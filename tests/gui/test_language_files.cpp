@@ -97,7 +97,7 @@ TEST_F(language_files_test, SoftKeyLabelsFitTheirKeys) {
   gui->display_component().init_softkey_labels();
   auto is_title = [](const str& label) {
     for (const char* key : {"list_details", "list_missed", "list_taken"})
-      if (label == get_text_by_key(str(key))) return true;
+      if (label == get_text_by_key(nullptr, str(key))) return true;
     return false;
   };
   for (int id = 1; id < gui_display::kSoftkeyIds; ++id) {
@@ -157,7 +157,7 @@ TEST_F(language_files_test, WebFileCoversThePages) {
     const std::string page = entry.path().filename().string();
     for (const std::string& key : page_keys(text.str())) {
       EXPECT_NE(get_wlang_id(key.c_str()), wlang_no_item) << page << ": " << key;
-      EXPECT_FALSE(get_web_text_by_key(key.c_str()).empty()) << page << ": " << key;
+      EXPECT_FALSE(get_web_text_by_key(nullptr, key.c_str()).empty()) << page << ": " << key;
     }
   }
   EXPECT_GT(pages, 0);

@@ -9,7 +9,7 @@ class line_activity : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    saved_ = get_text_by_key(str("language_name"));
+    saved_ = get_text_by_key(nullptr, str("language_name"));
     set_text(list<str>{"language_name", "English"});
   }
   void TearDown() override {

@@ -104,7 +104,7 @@ TEST_F(ringer_animation, ForwardedCallNamesWhoItIsFor) {
   call->set_diversion(1);
   gui->state_machine().state = gui_state::ringing;
   const str key = lang_key_of(1191);
-  const str saved = get_text_by_key(key);
+  const str saved = get_text_by_key(nullptr, key);
   set_text(list<str>{key, "forwarded"});
   const str call_for = gui->phonebook_component().call_for_text(*call);
   ASSERT_FALSE(call_for.empty());

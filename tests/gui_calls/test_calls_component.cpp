@@ -1040,8 +1040,8 @@ TEST_F(calls_component, SharedLineAllocationTakesAnAppearanceOrRefusesWithAMessa
     str requests = take();
     if (c.refusal != nullptr) {
       EXPECT_FALSE(channel.valid()) << c.name;
-      EXPECT_EQ(requests, "MESSAGE " + get_text_by_key("enum_disp_func_key_mult") + "/" + get_text_by_key(c.refusal) +
-                              " 3000")
+      EXPECT_EQ(requests, "MESSAGE " + get_text_by_key(nullptr, "enum_disp_func_key_mult") + "/" +
+                              get_text_by_key(nullptr, c.refusal) + " 3000")
           << c.name;
       EXPECT_TRUE(calls.channels.empty()) << c.name;
       continue;

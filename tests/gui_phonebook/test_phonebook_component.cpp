@@ -454,10 +454,10 @@ TEST_F(phonebook_component, the_screens_list_follows_its_filters_and_selection) 
   add("102@pbx")->name = "Bob";
   book.tbook_apply_filter(tbook_filter{4, str("deny"), 0});
   book.setup_addressbook_list();
-  EXPECT_EQ(str::join(host.shown.items, "|"), str("Ann|Bob|") + get_text_by_key(str("tbook_new_item")));
+  EXPECT_EQ(str::join(host.shown.items, "|"), str("Ann|Bob|") + get_text_by_key(nullptr, str("tbook_new_item")));
   EXPECT_EQ(str::join(host.shown.values, " "), str("1 2 200"));
   EXPECT_EQ(str::join(host.shown.extras, " "), str("0 1 0"));
-  EXPECT_EQ(host.shown.get_title(), get_text_by_key(str("menu100_phone_book")));
+  EXPECT_EQ(host.shown.get_title(), get_text_by_key(nullptr, str("menu100_phone_book")));
   host.shown.select(1);
   book.tbook_follow_selection();
   ASSERT_TRUE(book.tbook_cursor.valid());
@@ -470,7 +470,7 @@ TEST_F(phonebook_component, the_screens_list_follows_its_filters_and_selection) 
   book.tbook_apply_filter(tbook_filter{20, str("true"), 1});
   book.setup_addressbook_list();
   EXPECT_EQ(str::join(host.shown.items, "|"), str("Ann"));
-  EXPECT_EQ(host.shown.get_title(), get_text_by_key(str("title_favorites")));
+  EXPECT_EQ(host.shown.get_title(), get_text_by_key(nullptr, str("title_favorites")));
 }
 
 }  // namespace

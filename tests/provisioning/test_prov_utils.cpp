@@ -6,7 +6,6 @@
 #include "provisioning/prov_utils.h"
 #include "provisioning/provisioning.h"
 #include "gui/gui_fixture.h"
-#include "settings/settings_host.h"
 
 namespace {
 
@@ -14,17 +13,14 @@ class prov_utils_test : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    running = std::make_unique<running_settings_registration>(store.get());
     set(sid::mac, str("0090AB123456"));
     set(sid::ip_adr, str("10.1.2.3"));
     gui->links().provisioning.host = gui.get();
   }
   void TearDown() override {
     gui->links().provisioning.update_retry_timer.stop();
-    running.reset();
     gui_test::TearDown();
   }
-  std::unique_ptr<running_settings_registration> running;
 };
 
 TEST_F(prov_utils_test, RequestCarriesMacPairsAndVersionParts) {

@@ -13,7 +13,6 @@
 #include "provisioning/provisioning.h"
 #include "gui/gui_fixture.h"
 #include "platform/platform.h"
-#include "settings/settings_host.h"
 #include "provisioning/provisioning_lists.h"
 #include "support/loopback_port.h"
 #include "support/peer_process.h"
@@ -32,7 +31,6 @@ class provisioning_test : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    running = std::make_unique<running_settings_registration>(store.get());
     g_fetched.clear();
     set_url_fetcher(&record_fetch);
     set(sid::ip_adr, str("10.1.2.3"));
@@ -43,7 +41,6 @@ class provisioning_test : public gui_test {
     set_url_fetcher(nullptr);
     gui->links().provisioning.guard_timer.stop();
     gui->links().provisioning.retry_timer.stop();
-    running.reset();
     gui_test::TearDown();
   }
   std::vector<std::string> queue() {
@@ -57,8 +54,6 @@ class provisioning_test : public gui_test {
     std::string url = g_fetched.back().substr(0, g_fetched.back().find(' '));
     on_settings_fetched(*gui, WebUri(str(url.c_str())), str(), code, body);
   }
-
-  std::unique_ptr<running_settings_registration> running;
 };
 
 TEST_F(provisioning_test, QueueVariantsBySchemeAndFileName) {
@@ -169,7 +164,8 @@ TEST_F(provisioning_test, FailedFetchIsRetriedOnATimerWithinTheBudget) {
   // The budget stretches to whole retry periods; nothing is fetched
   // before the pause is over, and the loop is not blocked meanwhile.
   EXPECT_EQ(gui->links().provisioning.time_budget, 94u);
-  EXPECT_EQ(std::string(provisioning_eta_text(gui->links().provisioning, false).c_str()), "Prov. ETA 64 secs  ");
+  EXPECT_EQ(std::string(provisioning_eta_text(store.get(), gui->links().provisioning, false).c_str()),
+            "Prov. ETA 64 secs  ");
   EXPECT_EQ(g_fetched.size(), 1u);
   advance(1990);
   EXPECT_EQ(g_fetched.size(), 1u);

@@ -18,7 +18,6 @@
 #include "gui/gui_fixture.h"
 #include "platform/platform.h"
 #include "settings/language.h"
-#include "settings/settings_host.h"
 #include "support/loopback_port.h"
 #include "support/peer_process.h"
 #include "support/spin.h"
@@ -55,7 +54,6 @@ class provisioning_files_test : public gui_test {
     setenv("PHONE_ROOT", root_.c_str(), 1);
     platform::reload_root();
     std::system(("mkdir -p " + root_ + "/mnt/qeltlang " + root_ + "/tmp").c_str());
-    running = std::make_unique<running_settings_registration>(store.get());
     g_fetches.clear();
     set_url_fetcher(&record);
     set(sid::mac, str("0090AB123456"));
@@ -65,7 +63,6 @@ class provisioning_files_test : public gui_test {
     set_url_fetcher(nullptr);
     gui->links().provisioning.firmware_check_timer.stop();
     gui->links().provisioning.update_retry_timer.stop();
-    running.reset();
     std::system(("rm -rf " + root_).c_str());
     unsetenv("PHONE_ROOT");
     platform::reload_root();
@@ -75,7 +72,6 @@ class provisioning_files_test : public gui_test {
   std::string value(sid::setting_name id) { return store->get_value(id).c_str(); }
 
   std::string root_;
-  std::unique_ptr<running_settings_registration> running;
 };
 
 const char kDefaultKey[] = "OjtWPtfZQD4CRORFRkDISupLTEboUO0rUlNuVvZxWFL=";
@@ -277,12 +273,12 @@ TEST_F(provisioning_files_test, LanguagesFromFlashAndFromUrls) {
         "<phrases e=\"2\"><language t=\"Deutsch\"/><phrase n=\"cancel\" t=\"Abbrechen\"/></phrases>");
   set(sid::language, str("Deutsch"));
   gui->setup_language(true, false, true);
-  EXPECT_EQ(std::string(get_text_by_key(str("cancel")).c_str()), "Abbrechen");
+  EXPECT_EQ(std::string(get_text_by_key(store.get(), str("cancel")).c_str()), "Abbrechen");
   EXPECT_EQ(gui->screens_component().gui_language_count, 2);
 
   set(sid::language, str("Klingon"));
   gui->setup_language(true, false, false);
-  EXPECT_EQ(std::string(get_text_by_key(str("cancel")).c_str()), "Cancel");
+  EXPECT_EQ(std::string(get_text_by_key(store.get(), str("cancel")).c_str()), "Cancel");
 
   // A language from a settings file is downloaded, used and stored in
   // place of the one file of its kind... here there are two, so the new
@@ -296,7 +292,7 @@ TEST_F(provisioning_files_test, LanguagesFromFlashAndFromUrls) {
   EXPECT_EQ(g_fetches[0].url, "http://prov.example:80/gui_lang_svenska.xml");
   g_fetches[0].callback(WebUri(str("http://prov.example/gui_lang_svenska.xml")), str(g_fetches[0].tag.c_str()), 200,
                         str("<phrases e=\"2\"><language t=\"Svenska\"/><phrase n=\"cancel\" t=\"Avbryt\"/></phrases>"));
-  EXPECT_EQ(std::string(get_text_by_key(str("cancel")).c_str()), "Avbryt");
+  EXPECT_EQ(std::string(get_text_by_key(store.get(), str("cancel")).c_str()), "Avbryt");
   EXPECT_EQ(std::string(gui->display_component().softkey_label_text(2).c_str()), "Avbryt");
   EXPECT_TRUE(std::ifstream(root_ + "/mnt/qeltlang/gui_lang_svenska.xml").good());
 
@@ -352,7 +348,8 @@ TEST_F(provisioning_files_test, LanguageAndImageOverHttpAreTakenInBlocks) {
   };
 
   language("Svenska", base + "gui_lang_svenska.xml");
-  ASSERT_TRUE(spin([&] { return std::string(get_text_by_key(str("cancel")).c_str()) == "Avbryt"; }, 20000));
+  ASSERT_TRUE(
+      spin([&] { return std::string(get_text_by_key(store.get(), str("cancel")).c_str()) == "Avbryt"; }, 20000));
   EXPECT_EQ(folder(), std::vector<std::string>{"gui_lang_svenska.xml"});
   std::ifstream in(root_ + "/mnt/qeltlang/gui_lang_svenska.xml");
   EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == svenska);
@@ -361,7 +358,7 @@ TEST_F(provisioning_files_test, LanguageAndImageOverHttpAreTakenInBlocks) {
   language("Norsk", base + "gui_lang_norsk.xml");
   ASSERT_TRUE(spin([&] { return logged("Cannot download"); }, 20000));
   EXPECT_EQ(folder(), std::vector<std::string>{"gui_lang_svenska.xml"});
-  EXPECT_EQ(std::string(get_text_by_key(str("cancel")).c_str()), "Avbryt");
+  EXPECT_EQ(std::string(get_text_by_key(store.get(), str("cancel")).c_str()), "Avbryt");
 
   set(sid::update_policy, str("auto_update"));
   const str digest = hex_encode(sha256_digest(str(image.data(), static_cast<int>(image.size()))), false);

@@ -38,8 +38,8 @@ TEST_F(LanguageTest, TextsAndFixedAnswers) {
   EXPECT_EQ(get_text(1273), str("..."));
   EXPECT_EQ(get_text(-1), str("..."));
   EXPECT_EQ(get_web_text(1248), str("..."));
-  EXPECT_TRUE(get_text_by_key(str()).empty());
-  EXPECT_EQ(get_text_by_key("nosuch"), str("..."));
+  EXPECT_TRUE(get_text_by_key(nullptr, str()).empty());
+  EXPECT_EQ(get_text_by_key(nullptr, "nosuch"), str("..."));
 
   set_text(list<str>{"back", "Zurueck", "clear"});  // odd: refused whole
   EXPECT_TRUE(get_text(lang_back).empty());
@@ -48,11 +48,11 @@ TEST_F(LanguageTest, TextsAndFixedAnswers) {
   EXPECT_EQ(get_text(lang_clear), str("C"));
   set_text(list<str>{"clear", "Effacer"});
   EXPECT_EQ(get_text(lang_back), str("Retour"));  // items not named keep their text
-  EXPECT_EQ(get_text_by_key("lang_clear"), str("Effacer"));
+  EXPECT_EQ(get_text_by_key(nullptr, "lang_clear"), str("Effacer"));
 
   set_web_text(list<str>{"wlang_adr_name", "Name"});
   EXPECT_EQ(get_web_text(wlang_adr_name), str("Name"));
-  EXPECT_EQ(get_web_text_by_key("adr_name"), str("Name"));
+  EXPECT_EQ(get_web_text_by_key(nullptr, "adr_name"), str("Name"));
 }
 
 TEST_F(LanguageTest, LanguageNamesWithoutPhone) {

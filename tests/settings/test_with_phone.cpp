@@ -244,16 +244,20 @@ TEST_F(PhoneTest, RightToLeftLanguages) {
 
 TEST_F(PhoneTest, CustomTextsOverrideLanguageTexts) {
   set_text(list<str>{"yes", "Ja", "no", "Nein"});
-  EXPECT_EQ(get_text_by_key("lang_yes"), str("Ja"));
+  EXPECT_EQ(get_text_by_key(set, "lang_yes"), str("Ja"));
   set->read_xml_text("<dyn-languages><Entry><Key>lang_yes</Key><Value>Jawohl</Value></Entry>"
                      "<Entry><Key>no</Key><Value></Value></Entry>"
                      "<Entry><Key>adr_name</Key><Value>Custom name</Value></Entry></dyn-languages>", 0);
-  EXPECT_EQ(get_text_by_key("lang_yes"), str("Jawohl"));
-  EXPECT_EQ(get_text_by_key("LANG_YES"), str("Jawohl"));  // keys ignore case
-  EXPECT_EQ(get_text_by_key("yes"), str("Ja"));           // the prefix is part of the key
-  EXPECT_EQ(get_text_by_key("no"), str("Nein"));          // an empty custom text hides nothing
-  EXPECT_EQ(get_web_text_by_key("adr_name"), str("Custom name"));
-  EXPECT_EQ(get_text_by_key("adr_name"), str("Custom name"));
+  EXPECT_EQ(get_text_by_key(set, "lang_yes"), str("Jawohl"));
+  EXPECT_EQ(get_text_by_key(set, "LANG_YES"), str("Jawohl"));  // keys ignore case
+  EXPECT_EQ(get_text_by_key(set, "yes"), str("Ja"));           // the prefix is part of the key
+  EXPECT_EQ(get_text_by_key(set, "no"), str("Nein"));          // an empty custom text hides nothing
+  EXPECT_EQ(get_web_text_by_key(set, "adr_name"), str("Custom name"));
+  EXPECT_EQ(get_text_by_key(set, "adr_name"), str("Custom name"));
+  // The GUI and the web pages read the phone's store.
+  EXPECT_EQ(ph->gui.calls_component().settings().text_by_key("lang_yes"), str("Jawohl"));
+  str skip;
+  EXPECT_EQ(ph->web.expand_template("<?lng adr_name?>", skip), str("Custom name"));
 }
 
 TEST_F(PhoneTest, StartUpApplication) {

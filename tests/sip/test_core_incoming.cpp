@@ -392,10 +392,10 @@ TEST_F(CoreIncoming, CallCentreLineFromTheMimePart) {
       "<noSuchElement>x</noSuchElement></callCenterInfo>\r\n--b1--\r\n";
   leg.message.content_type = str("multipart/mixed;boundary=\"b1\"");
   leg.message.body = str(body.c_str());
-  const std::string expected = S(get_text_by_key(str("numCallsInQueue"))) + ": 3, ";
-  EXPECT_EQ(S(get_call_center_info(leg)), expected);
+  const std::string expected = S(get_text_by_key(stack->config().store(), str("numCallsInQueue"))) + ": 3, ";
+  EXPECT_EQ(S(get_call_center_info(stack->config().store(), leg)), expected);
   leg.message.content_type = str("application/sdp");
-  EXPECT_EQ(S(get_call_center_info(leg)), "");
+  EXPECT_EQ(S(get_call_center_info(stack->config().store(), leg)), "");
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(FailureTest, ServerErrorToAParkRequestOnlyShowsWhy) {
 }
 
 TEST_F(FailureTest, ParkFailureText) {
-  const std::string fallback = S(get_text_by_key(str("park_failed_reason")));
+  const std::string fallback = S(get_text_by_key(stack->config().store(), str("park_failed_reason")));
   struct {
     const char* headers;
     std::string text;
@@ -83,7 +83,7 @@ TEST_F(FailureTest, ParkFailureText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.headers);
     const std::string t = std::string("SIP/2.0 500 Error\r\nCSeq: 1 INVITE\r\n") + c.headers + "\r\n";
-    EXPECT_EQ(S(sip::park_failure_text(sip_message(str(t.c_str())))), c.text);
+    EXPECT_EQ(S(stack->park_failure_text(sip_message(str(t.c_str())))), c.text);
   }
 }
 

@@ -93,11 +93,11 @@ TEST_F(RegRecordTest, WatchedEntitiesAndOcsState) {
   EXPECT_TRUE(registration::find_watched_entity_in(str("sip:other@example.com"), entities) == entities.end());
 
   ocs_service_state s;
-  s.update_from_header(str("user-services-state=\"Unavailable\"; other=1"));
+  s.update_from_header(str("user-services-state=\"Unavailable\"; other=1"), nullptr);
   EXPECT_EQ(s.available, 0);
-  s.update_from_header(str());
+  s.update_from_header(str(), nullptr);
   EXPECT_EQ(s.available, 0);
-  s.update_from_header(str("something=else"));
+  s.update_from_header(str("something=else"), nullptr);
   EXPECT_EQ(s.available, 1);
   EXPECT_TRUE(s.text.empty());
 }
