@@ -62,36 +62,6 @@ bool is_length_key(const char* key, int n, bool compact) {
   return true;
 }
 
-// The first CR or LF at or after `at` (n when there is none); `colon`
-// the first colon before it, -1 when none. Sixteen bytes at a time where
-// the CPU has SSE2: the three bytes are looked for together.
-int line_end(const char* d, int n, int at, int& colon) {
-  colon = -1;
-  int i = at;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i co = _mm_set1_epi8(':');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    const unsigned ends =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-    const unsigned colons = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, co)));
-    if (colon < 0 && colons != 0) {
-      const int first = __builtin_ctz(colons);
-      if (ends == 0 || first < __builtin_ctz(ends)) colon = i + first;
-    }
-    if (ends != 0) return i + __builtin_ctz(ends);
-  }
-#endif
-  for (; i < n; ++i) {
-    const char c = d[i];
-    if (c == '\r' || c == '\n') return i;
-    if (c == ':' && colon < 0) colon = i;
-  }
-  return n;
-}
-
 // Keeps the line [from, end) when it holds a colon (the first one at `c`,
 // -1 when none); with `lines` false only a length header is looked for.
 void add_header_line(const char* d, int from, int end, int c, bool compact, bool lines, header_index& index) {
@@ -228,6 +198,36 @@ bool type_wanted(const str& content_type, const list<str>& wanted) {
 
 }  // namespace
 
+// The first CR or LF at or after `at` (n when there is none); `colon`
+// the first colon before it, -1 when none. Sixteen bytes at a time where
+// the CPU has SSE2: the three bytes are looked for together.
+int first_line_end(const char* d, int n, int at, int& colon) {
+  colon = -1;
+  int i = at;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i co = _mm_set1_epi8(':');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const unsigned ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    const unsigned colons = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, co)));
+    if (colon < 0 && colons != 0) {
+      const int first = __builtin_ctz(colons);
+      if (ends == 0 || first < __builtin_ctz(ends)) colon = i + first;
+    }
+    if (ends != 0) return i + __builtin_ctz(ends);
+  }
+#endif
+  for (; i < n; ++i) {
+    const char c = d[i];
+    if (c == '\r' || c == '\n') return i;
+    if (c == ':' && colon < 0) colon = i;
+  }
+  return n;
+}
+
 int skip_whitespace(const str& text) {
   int i = 0;
   while (i < text.length() && is_space(text[i])) ++i;
@@ -260,7 +260,7 @@ void scan_headers(const str& text, int from, length_header rule, bool lines, hea
   };
   for (int at = 0; at < n;) {
     int colon = -1;
-    const int end = line_end(d, n, at, colon);
+    const int end = first_line_end(d, n, at, colon);
     add_header_line(d, at, end, colon, compact, lines, index);
     if (end >= n) return;
     // The common line end: CR LF and a line's first byte after it.
@@ -286,37 +286,6 @@ bool cut_first_message(str& out, const str& stream, bool need_length, length_hea
   header_index index;
   scan_headers(rest, 0, rule, false, index);
   return cut_indexed(out, rest, index, need_length);
-}
-
-bool plain_header_block(const str& text, int block_end, length_header rule) {
-  const char* d = text.data();
-  if (block_end < 4 || block_end > text.length() || is_space(d[0])) return false;
-  if (std::memcmp(d + block_end - 4, "\r\n\r\n", 4) != 0) return false;
-  // Before the closing empty line: each CR is the first of a CR LF, and
-  // each LF but the last one is followed by a line's first byte.
-  const int last_lf = block_end - 3;
-  for (int at = 0;;) {
-    const void* cr = std::memchr(d + at, '\r', static_cast<size_t>(last_lf - at));
-    if (cr == nullptr) break;
-    const int i = static_cast<int>(static_cast<const char*>(cr) - d);
-    if (d[i + 1] != '\n') return false;
-    at = i + 1;
-  }
-  int first_end = -1;
-  for (int at = 0;;) {
-    const void* lf = std::memchr(d + at, '\n', static_cast<size_t>(last_lf - at));
-    if (lf == nullptr) break;
-    const int i = static_cast<int>(static_cast<const char*>(lf) - d);
-    if (i == 0 || d[i - 1] != '\r' || is_space(d[i + 1])) return false;
-    if (first_end < 0) first_end = i - 1;
-    at = i + 1;
-  }
-  if (first_end < 0) first_end = last_lf - 1;
-  header_index first;
-  const void* colon = first_end > 0 ? std::memchr(d, ':', static_cast<size_t>(first_end)) : nullptr;
-  add_header_line(d, 0, first_end, colon != nullptr ? static_cast<int>(static_cast<const char*>(colon) - d) : -1,
-                  rule == length_header::content_length_or_l, false, first);
-  return first.length_begin < 0;
 }
 
 str cut_first_message(const str& stream, bool need_length, length_header rule) {

@@ -24,6 +24,9 @@
 
 // Number of leading tab, LF, CR and blank bytes.
 int skip_whitespace(const str& text);
+// The first CR or LF of d[at, n) (n when there is none); `colon` the first
+// colon before it, -1 when none.
+int first_line_end(const char* d, int n, int at, int& colon);
 
 // The header that gives a message's body length.
 enum class length_header {
@@ -36,13 +39,6 @@ enum class length_header {
 // The stream is not changed.
 bool cut_first_message(str& out, const str& stream, bool need_length, length_header rule);
 str cut_first_message(const str& stream, bool need_length, length_header rule);
-// True when the first `block_end` bytes of `text` are a header block whose
-// lines all end in CR LF, with no white space before it, no folded or empty
-// line before the closing empty line, and a first line that is no length
-// header. Such a block ends at block_end by the rule above, and its length
-// headers are those that a reader of its CR LF lines from the second on
-// finds.
-bool plain_header_block(const str& text, int block_end, length_header rule);
 // Takes the first complete message off the front of `stream`, with the
 // white space before it. False, and both unchanged, while incomplete.
 bool take_first_message(str& stream, str& message, bool need_length, length_header rule);

@@ -96,7 +96,7 @@ void sip::on_packet(const str& given, const str& transport, const str& host, int
   }
   bool prepare_via = true;
   if (transport == "udp") {
-    if (!plainly_whole(packet, framing) &&
+    if (!plainly_whole(framing) &&
         cut_first_message(packet, true, length_header::content_length_or_l).empty()) {
       if (blank_first(packet)) return;
       if (msg.is_request && !(msg.method == sip_names::ACK)) {

@@ -156,6 +156,52 @@ void split_header_line(const str& line, str& name, str& value) {
   value = unfolded;
 }
 
+// A line as str::pop_line cuts it, found with its first colon in one pass:
+// its end (the first CR or LF), where the line after it starts, whether its
+// line end is CR LF and whether that next line is a continuation of it.
+struct line_cut {
+  int end = 0;
+  int next = 0;
+  int colon = -1;
+  bool crlf = false;
+  bool continued = false;
+};
+
+line_cut cut_line(const char* d, int n, int at) {
+  line_cut c;
+  c.end = first_line_end(d, n, at, c.colon);
+  if (c.end >= n) {
+    c.next = n;
+    return c;
+  }
+  const char x = d[c.end];
+  int eol = 1;
+  if (c.end + 1 < n && ((x == '\r' && d[c.end + 1] == '\n') || (x == '\n' && d[c.end + 1] == '\r'))) eol = 2;
+  c.crlf = eol == 2 && x == '\r';
+  c.next = c.end + eol;
+  c.continued = c.next < n && (d[c.next] == ' ' || d[c.next] == '\t');
+  return c;
+}
+
+// split_header_line of a line [at, c.end) of text that holds no CR or LF.
+void split_cut_line(const str& text, int at, const line_cut& c, str& name, str& value) {
+  const char* d = text.data();
+  auto blank = [](char b) { return b == ' ' || b == '\t'; };
+  int nb = at, ne = c.colon >= 0 ? c.colon : c.end;
+  while (nb < ne && blank(d[nb])) ++nb;
+  while (ne > nb && blank(d[ne - 1])) --ne;
+  name = text.substr(nb, ne - nb);
+  if (c.colon < 0) {
+    value = str();
+    return;
+  }
+  int vb = c.colon, ve = c.end;
+  while (vb < ve && d[vb] == ':') ++vb;
+  while (vb < ve && blank(d[vb])) ++vb;
+  while (ve > vb && blank(d[ve - 1])) --ve;
+  value = text.substr(vb, ve - vb);
+}
+
 // The first three fields at blanks, as line.field(0..2, ' ') gives them, in
 // one pass.
 bool first_blank_words(const str& line, str& w1, str& w2, str& w3) {
@@ -372,9 +418,9 @@ sip_message::sip_message(const str& packet, sip_framing& framing) {
   if (malformed_parse(*this)) malformed = 1;
 }
 
-bool plainly_whole(const str& packet, const sip_framing& f) {
+bool plainly_whole(const sip_framing& f) {
   if (f.length_headers > 1 || (f.length_headers == 1 && !f.plain_length)) return false;
-  return plain_header_block(packet, f.header_end, length_header::content_length_or_l);
+  return f.plain_block;
 }
 
 sip_message::sip_message(int request, const from_to_spec& from_spec, const from_to_spec& to_spec,
@@ -395,8 +441,10 @@ void sip_message::reparse(const str& packet) {
 
 void sip_message::parse(sip_framing* framing) {
   if (text.empty()) return;
-  str rest = text;
-  str first = rest.pop_line(false);
+  const char* d = text.data();
+  const int n = text.length();
+  const line_cut head = cut_line(d, n, 0);
+  const str first = text.substr(0, head.end);
   str w2, w3;
   first_blank_words(first, method, w2, w3);
   is_request = method == kSipVersion ? 0 : 1;
@@ -408,20 +456,35 @@ void sip_message::parse(sip_framing* framing) {
     status = w2.to_int(0);
     reason = first.field_by_set(2, kBlankTab, true).trim(kTrimSet);
   }
+  // Plain: every line of the block ends in CR LF, none is folded, and no
+  // white space comes before the first.
+  bool plain = head.crlf && !head.continued && d[0] != ' ' && d[0] != '\t' && d[0] != '\r' && d[0] != '\n';
   str content_length;
   bool have_length = false;
   bool have_type = false;
   bool seen_from = false, seen_to = false, seen_call_id = false, seen_cseq = false, seen_max = false;
   int length_headers = 0;
   bool ended = false;
+  int at = head.next;
   str name, value;
-  while (!rest.empty()) {
-    str line = rest.pop_line(true);
-    if (line.empty()) {
+  while (at < n) {
+    const line_cut c = cut_line(d, n, at);
+    if (c.continued) {
+      // A folded line: cut and unfolded the long way.
+      plain = false;
+      str rest = text.substr(at);
+      split_header_line(rest.pop_line(true), name, value);
+      at = n - rest.length();
+    } else if (c.end == at) {
+      plain = plain && c.crlf;
+      at = c.next;
       ended = true;
       break;
+    } else {
+      plain = plain && c.crlf;
+      split_cut_line(text, at, c, name, value);
+      at = c.next;
     }
-    split_header_line(line, name, value);
     header_kind kind = kind_of(name);
     bool* seen = nullptr;
     switch (kind) {
@@ -450,15 +513,23 @@ void sip_message::parse(sip_framing* framing) {
     }
     take_header(kind, name, value);
   }
+  const str rest = at < n ? text.substr(at) : str();
   if (framing != nullptr) {
-    framing->header_end = ended ? text.length() - rest.length() : -1;
+    framing->header_end = ended ? at : -1;
     framing->length_headers = length_headers;
     framing->plain_length = plain_decimal(content_length);
+    // A first line that reads as a length header is one to a framing reader.
+    if (plain && ended && head.colon >= 0) {
+      str key, ignored;
+      split_cut_line(text, 0, head, key, ignored);
+      plain = kind_of(key) != kContentLength;
+    }
+    framing->plain_block = plain && ended;
   }
   if (have_length) {
-    int n = content_length.to_int(0);
-    body = n > 0 ? rest.substr(0, n) : str();
-    if (body.length() != n) malformed = 1;
+    int length = content_length.to_int(0);
+    body = length > 0 ? rest.substr(0, length) : str();
+    if (body.length() != length) malformed = 1;
   } else if (have_type && !rest.empty()) {
     body = rest;
   }

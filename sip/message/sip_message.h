@@ -25,13 +25,16 @@ struct sip_framing {
   int header_end = -1;
   int length_headers = 0;
   bool plain_length = false;  // the last one's value is 1 to 9 digits
+  // Every line of the block ends in CR LF, none is folded, no white space
+  // comes before it and its first line reads as no length header.
+  bool plain_block = false;
 };
 
 // True when the packet that a well-formed message was parsed from is surely
 // one whole message as cut_first_message (with its length, Content-Length or
 // "l") cuts it: its headers plainly framed, at most one length header, with a
 // plain number that the parse found the body to hold. False says nothing.
-bool plainly_whole(const str& packet, const sip_framing& framing);
+bool plainly_whole(const sip_framing& framing);
 
 class sip_message {
  public:

@@ -387,6 +387,10 @@ TEST_F(SipParseShortcutsTest, DatagramWholeByItsParse) {
       {"empty length", "INVITE sip:a@b SIP/2.0", "Content-Length: \r\n", "", false},
       {"length of ten digits", "INVITE sip:a@b SIP/2.0", "Content-Length: 0000000005\r\n", "hello", false},
       {"length line without colon", "INVITE sip:a@b SIP/2.0", "l\r\n", "", false},
+      {"blank before the first line", " INVITE sip:a@b SIP/2.0", "Content-Length: 5\r\n", "hello", false},
+      {"LF CR line end", "INVITE sip:a@b SIP/2.0", "Subject: a\n\rContent-Length: 5\r\n", "hello", false},
+      {"folded last header", "INVITE sip:a@b SIP/2.0", "Content-Length: 5\r\nSubject: a\r\n\tb\r\n", "hello",
+       false},
   };
   for (const datagram_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -398,8 +402,8 @@ TEST_F(SipParseShortcutsTest, DatagramWholeByItsParse) {
     sip_framing framing;
     sip_message m(packet, framing);
     ASSERT_FALSE(m.malformed);
-    EXPECT_EQ(plainly_whole(packet, framing), c.plain);
-    if (plainly_whole(packet, framing)) {
+    EXPECT_EQ(plainly_whole(framing), c.plain);
+    if (plainly_whole(framing)) {
       EXPECT_FALSE(cut_first_message(packet, true, length_header::content_length_or_l).empty());
     }
   }
@@ -409,7 +413,7 @@ TEST_F(SipParseShortcutsTest, DatagramWholeByItsParse) {
   sip_framing framing;
   sip_message m(lf_only, framing);
   EXPECT_FALSE(m.malformed);
-  EXPECT_FALSE(plainly_whole(lf_only, framing));
+  EXPECT_FALSE(plainly_whole(framing));
 }
 
 }  // namespace
