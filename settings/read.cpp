@@ -187,7 +187,7 @@ str settings::get_value(int id) {
 // The stored value normalized as normalize_ip_value does; parsed again
 // only when the stored text differs from the one of the last read.
 const str& settings::normalized_address_value(array_setting& a, int index) {
-  if (!a.addresses) a.addresses = std::make_unique<normalized_address[]>(static_cast<size_t>(a.end - a.first));
+  if (!a.addresses) a.addresses = std::make_unique<normalized_address[]>(a.count());
   normalized_address& n = a.addresses[index - a.first];
   const str& stored = a.elements[index - a.first].value;
   if (!n.stored.equals(stored, true)) {

@@ -5,6 +5,7 @@
 // Other subsystems hear of changed values through on_change; what the
 // store's own rules need of the phone goes through its settings_host.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +58,7 @@ struct array_setting {
   setting_value* element(int index) {
     return index >= first && index < end ? &elements[index - first] : nullptr;
   }
+  size_t count() const { return end > first ? static_cast<size_t>(end - first) : 0; }
 };
 
 struct pending_forward_change {
