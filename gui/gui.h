@@ -306,7 +306,6 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   gui_identities& identities_component() { return identities_; }
 
   gui_phonebook& phonebook_component() { return phonebook_; }
-  friend class gui_phonebook_reactions;  // the screens hand the keys they leave to unhandled_key
   // The phone book's and the screens' timer for screens that end a while
   // after the last key.
   timeout inactivity_timer;

@@ -1,4 +1,5 @@
-// The keys a state's key handler leaves go to the key actions.
+// The keys a state's key handler leaves, and the audio and hook keys the
+// phone book's screens hand on, go to the key actions.
 
 #include "core/log.h"
 #include "fkeys/key_handler.h"
@@ -22,4 +23,14 @@ bool gui_keys::unhandled_key(const str& key) {
                static_cast<int>(type), gui_state_machine::state_name(machine_.state).c_str(), audio_.audio_device,
                result);
   return result != 0;
+}
+
+int gui_keys::audio_key(const str& key) {
+  KeyHandler& handler = services_.key_handler;
+  return handler.HandleAudioKey(handler.ActionByName(key), 0, key_actions_);
+}
+
+void gui_keys::off_hook_key(const str& key) {
+  KeyHandler& handler = services_.key_handler;
+  handler.HandleOnOffKey(handler.ActionByName(key), 1, key_actions_);
 }

@@ -27,7 +27,8 @@
 //                      the hook switch, translated keys, the press
 //   key_mapping.cpp    a server's pictures for the context keys
 //   key_dtmf.cpp       key tones, DTMF to the far end, the volume keys
-//   key_fallthrough.cpp the keys no screen handled, to the key actions
+//   key_fallthrough.cpp the keys no screen handled, audio and hook keys,
+//                      to the key actions
 //   agent_keys.cpp     the call agent keys
 //   park_key.cpp       the delay in which park-key presses are refused
 //   fkey_type_names.*  the type words of the keys' settings
@@ -247,6 +248,10 @@ class gui_keys {
 
   // ---- Keys no screen handled (key_fallthrough.cpp) ----
   bool unhandled_key(const str& key);
+  // An audio key, by name, on the key actions: what it took; a key that
+  // lifts the hook.
+  int audio_key(const str& key);
+  void off_hook_key(const str& key);
 
   // ---- Call agent keys (agent_keys.cpp) ----
   // A call_agent function key; refused without feature-key synchronisation.

@@ -766,13 +766,18 @@ class gui_screens {
   };
   keys_answers keys_answers_;
   // What the phone book asks of the screens and of the dialling, the keys,
-  // the key actions and the call features below them: the typed text and
-  // its completion and guesses, dial URIs, the last key and the keys it
-  // leaves, function keys, a pending transfer, the Confirm question
+  // the key actions, the call features and the XCAP client below them: the
+  // typed text and its completion and guesses, dial URIs, the last key and
+  // the keys it leaves, audio and hook keys, function keys, a pending
+  // transfer, the Confirm question, the book's changes
   // (screens_phonebook_answers.cpp).
   class phonebook_answers final : public phonebook_events {
    public:
     phonebook_answers(gui_screens& screens, gui_phonebook& phonebook);
+    void book_changed() override;
+    void entry_deleted(const str& entry_id) override;
+    void audio_key(const str& key, int& taken) override;
+    void off_hook_key(const str& key) override;
     void search_typed(const str& text, bool suggest, bool& suggested) override;
     void dial_text_set(const str& text) override;
     void completion_reset() override;

@@ -2,9 +2,15 @@
 // them that the screens are handed.
 
 #include "gui/screens/screens.h"
+#include "webclient/xcapclient.h"
 
 gui_screens::phonebook_answers::phonebook_answers(gui_screens& screens, gui_phonebook& phonebook)
     : screens_(screens), registration_(phonebook.events, *this) {}
+
+void gui_screens::phonebook_answers::book_changed() { screens_.services_.xcap.TbookChanged(); }
+void gui_screens::phonebook_answers::entry_deleted(const str& entry_id) {
+  screens_.services_.xcap.DeleteEntry(entry_id);
+}
 
 void gui_screens::phonebook_answers::search_typed(const str& text, bool suggest, bool& suggested) {
   suggested = screens_.dialing_.complete_search(text, suggest);
@@ -23,6 +29,8 @@ void gui_screens::phonebook_answers::last_key(str& key) { key = screens_.keys_.l
 void gui_screens::phonebook_answers::key_left(const str& key, bool& handled) {
   handled = screens_.keys_.unhandled_key(key);
 }
+void gui_screens::phonebook_answers::audio_key(const str& key, int& taken) { taken = screens_.keys_.audio_key(key); }
+void gui_screens::phonebook_answers::off_hook_key(const str& key) { screens_.keys_.off_hook_key(key); }
 void gui_screens::phonebook_answers::function_key(const str& key, bool& is_function_key) {
   is_function_key = screens_.fkey_actions_.is_function_key(key);
 }

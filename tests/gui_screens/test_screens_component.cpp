@@ -2060,3 +2060,17 @@ TEST_F(screens_component, KeysRequestsReachTheCallsAndTheDocuments) {
   EXPECT_FALSE(browser.has_context());
   EXPECT_FALSE(screens.settings_screen_open);
 }
+
+// The phone book's audio and hook keys reach the key actions through the
+// keys the screens are handed: a headset key is taken, a key that is no
+// audio key is left to the hook; lifting the hook picks the handset.
+TEST_F(screens_component, PhoneBookAudioAndHookKeysReachTheKeyActions) {
+  keys.key_actions.log.clear();
+  EXPECT_EQ(book.events.ask(&phonebook_events::audio_key, -1, str("HEADSET")), 0);
+  EXPECT_EQ(book.events.ask(&phonebook_events::audio_key, -1, str("F_OK")), 2);
+  EXPECT_EQ(keys.key_actions.log, std::vector<std::string>{"toggle headset"});
+  keys.key_actions.log.clear();
+  book.events.raise(&phonebook_events::off_hook_key, str("OFFHOOK"));
+  ASSERT_FALSE(keys.key_actions.log.empty());
+  EXPECT_EQ(keys.key_actions.log.front(), "device " + std::to_string(key_host::handset));
+}
