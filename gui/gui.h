@@ -275,7 +275,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
 
   // The audio keeps a reference to the calls' ring timer.
   gui_audio& audio_component() { return audio_; }
-  gui_audio audio_{links_.settings, links_.media, links_.lpcp, links_.mwi, machine_, calls_.ring_timer};
+  gui_audio audio_{links_.settings, links_.media, links_.lpcp, links_.mwi, machine_, calls_.ring_timer, links_.fetches};
   audio_key_answers audio_key_answers_{audio_};
 
   gui_calls& calls_component() { return calls_; }
@@ -406,7 +406,7 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
 
   // The action URLs and their "$" query values.
   gui_action_urls& action_urls_component() { return action_urls_; }
-  gui_action_urls action_urls_{links_.settings, links_.sip, calls_, identities_};
+  gui_action_urls action_urls_{links_.settings, links_.sip, calls_, identities_, links_.fetches};
   // The answers to action URLs go to the minibrowser.
   action_url_answers action_url_answers_{*this, action_urls_.events};
   action_urls_calls_subscriber action_urls_calls_{action_urls_, calls_.events};

@@ -146,8 +146,11 @@ class phone : public lpcp_link {
   int& address_mode = set.address_mode;  // 1 IPv4, 2 IPv6
   // Installed on set by the constructor, removed by the destructor.
   phone_settings_host settings_glue{*this};
+  // The fetches of the parts that fetch go through this phone's web client
+  // (made below; nothing is fetched before it is).
+  url_fetcher fetches{url_fetches(web_client)};
   // Provisioning's state; its host is the GUI.
-  provisioning_data provisioning;
+  provisioning_data provisioning{fetches};
   // What the GUI asks of the phone; the GUI is handed the members below it.
   phone_gui_host gui_glue{*this};
   // The GUI's named timers; the GUI stops them when it goes.
@@ -157,7 +160,7 @@ class phone : public lpcp_link {
   call_event_list sip_call_events;
   gui_object gui{gui_services{gui_settings_view{&set}, gui_glue, *this, gui_timers, media, sip, emergency, presence,
                               mwi, contacts, dns, ntp, event_monitor, call_control, key_handler, replacement_plan,
-                              sip_call_events, provisioning, xcap, web_services, &web_client, &tftp}};
+                              sip_call_events, provisioning, xcap, web_services, &web_client, &tftp, fetches}};
   // The TLS sessions read this store and alert through the GUI.
   tls::engine_links tls_links{&set, unknown_certificate_alert(gui)};
   ReplacementPlan replacement_plan;
@@ -168,8 +171,6 @@ class phone : public lpcp_link {
   webclient web_client;
   XcapClient xcap;
   tftpclient tftp;
-  // The process's URL fetches go through this phone's clients while it lives.
-  url_fetch_registration url_fetches{web_client};
   TickTime start_time;
   phone_ocip_prompts ocip_prompts{gui};
   ocip_client ocip{*this, set, dns, ocip_prompts};

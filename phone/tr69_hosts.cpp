@@ -100,7 +100,7 @@ void phone_param_host::start_software_update(const str& url) { provisioning_soft
 void phone_param_host::fetch_settings(const WebUri& url) { provisioning_fetch_settings(ph_.gui, url, true); }
 
 void phone_param_host::fetch_param_map(const WebUri& url) {
-  url_fetch(
+  ph_.fetches.fetch(
       url,
       [&ph = ph_](const WebUri& map_uri, const str&, int code, const str& body) {
         ph.tr69_client.params.param_map_downloaded(map_uri, code, body);

@@ -53,7 +53,7 @@ WebUri fetchable(provisioning_host& h, const WebUri& url) {
 
 void fetch_settings_file(provisioning_host& h, provisioning_data& p, const WebUri& url) {
   if (url.HasScheme(str("tftp"))) p.tftp_fetch_made = true;
-  url_fetch_capped(
+  p.fetches.fetch_capped(
       fetchable(h, url),
       [&h](const WebUri& fetched, const str& tag, int code, const str& body) {
         on_settings_fetched(h, fetched, tag, code, body);
@@ -115,7 +115,7 @@ void finish_attempt(provisioning_host& h) {
 
 }  // namespace
 
-provisioning_data::provisioning_data() = default;
+provisioning_data::provisioning_data(const url_fetcher& fetches_) : fetches(fetches_) {}
 
 provisioning_data::~provisioning_data() = default;
 

@@ -16,6 +16,7 @@
 class provisioning_host;
 class settings;
 class sha256_stream;
+struct url_fetcher;
 
 // The questions of the three update status messages, on the host.
 void show_swupd_failed_message(provisioning_host& host);
@@ -41,11 +42,13 @@ class provisioning_events {
 };
 
 struct provisioning_data {
-  provisioning_data();
+  // The files are fetched with `fetches`, which outlives the state.
+  explicit provisioning_data(const url_fetcher& fetches);
   ~provisioning_data();
   provisioning_data(const provisioning_data&) = delete;
   provisioning_data& operator=(const provisioning_data&) = delete;
 
+  const url_fetcher& fetches;
   // Raised for the parts above provisioning.
   event_list<provisioning_events> events;
   // The host the running steps work for; set by the first of them.

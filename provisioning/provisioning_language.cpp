@@ -159,8 +159,9 @@ void fetch_language(provisioning_host& h, const language_kind& k, const WebUri& 
   auto to_file = [&h](const WebUri& fetched, const str& fetched_tag, int code, const str& body) {
     language_downloaded(h, fetched, fetched_tag, code, body, true);
   };
-  if (url_fetch_to_file(url, download, to_file, tag, webclient::kMaxUnframedBody)) return;
-  url_fetch(
+  const url_fetcher& fetches = h.provisioning().fetches;
+  if (fetches.fetch_to_file(url, download, to_file, tag, webclient::kMaxUnframedBody)) return;
+  fetches.fetch(
       url,
       [&h](const WebUri& fetched, const str& fetched_tag, int code, const str& body) {
         language_downloaded(h, fetched, fetched_tag, code, body, false);

@@ -113,9 +113,9 @@ void fetch_image_to_check(provisioning_host& h, const WebUri& url, const str& ta
   auto fetched = [&h](const WebUri& image, const str& image_tag, int code, const str& body) {
     on_image_fetched(h, image, image_tag, code, body);
   };
-  if (url_fetch_in_blocks(url, sink, fetched, tag, 0)) return;
+  if (p.fetches.fetch_in_blocks(url, sink, fetched, tag, 0)) return;
   p.image_digest.reset();
-  url_fetch(url, fetched, tag, 0);
+  p.fetches.fetch(url, fetched, tag, 0);
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ void provisioning_check_firmware(provisioning_host& h) {
   url.NormalizeScheme(true);
   p.firmware_check_timer.stop();
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "Fetching FW URL: %s\n", url.ToString().c_str());
-  url_fetch_capped(
+  p.fetches.fetch_capped(
       url,
       [&h](const WebUri& page, const str& tag, int code, const str& body) {
         on_firmware_info_fetched(h, page, tag, code, body);

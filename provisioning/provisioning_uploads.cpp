@@ -208,9 +208,9 @@ void start_upload_fetch(provisioning_host& h, UploadType type, const WebUri& res
     auto fetched = [&h](const WebUri&, const str& fetched_tag, int code, const str&) {
       OnFileFetched(h, fetched_tag, code);
     };
-    if (url_fetch_to_file(resolved, path, fetched, tag, cap)) return;
+    if (h.provisioning().fetches.fetch_to_file(resolved, path, fetched, tag, cap)) return;
   }
-  url_fetch(
+  h.provisioning().fetches.fetch(
       resolved,
       [&h](const WebUri& url, const str& tag, int code, const str& body) { OnFileUpload(h, url, tag, code, body); },
       tag, 0);

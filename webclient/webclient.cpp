@@ -126,28 +126,23 @@ webclient::~webclient() {
   if (links_.dns != nullptr) links_.dns->forget(&webclient::dns_available, this);
 }
 
-url_fetch_registration::url_fetch_registration(webclient& client) {
-  set_url_fetcher([&client](const WebUri& uri, fetch_callback callback, const str& tag, int prompt_mode) {
+url_fetcher url_fetches(webclient& client) {
+  url_fetcher f;
+  f.whole = [&client](const WebUri& uri, fetch_callback callback, const str& tag, int prompt_mode) {
     client.fetch_url(uri, std::move(callback), tag, prompt_mode);
-  });
-  set_capped_url_fetcher([&client](const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes) {
+  };
+  f.capped = [&client](const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes) {
     client.fetch_url_capped(uri, std::move(callback), tag, max_body_bytes);
-  });
-  set_blocks_url_fetcher([&client](const WebUri& uri, url_body_sink sink, fetch_callback callback, const str& tag,
-                                   int max_body_bytes) {
+  };
+  f.blocks = [&client](const WebUri& uri, url_body_sink sink, fetch_callback callback, const str& tag,
+                       int max_body_bytes) {
     return client.fetch_url_in_blocks(uri, std::move(sink), std::move(callback), tag, max_body_bytes);
-  });
-  set_file_url_fetcher([&client](const WebUri& uri, const str& path, fetch_callback callback, const str& tag,
-                                 int max_body_bytes) {
+  };
+  f.to_file = [&client](const WebUri& uri, const str& path, fetch_callback callback, const str& tag,
+                        int max_body_bytes) {
     return client.fetch_url_to_file(uri, path, std::move(callback), tag, max_body_bytes);
-  });
-}
-
-url_fetch_registration::~url_fetch_registration() {
-  set_url_fetcher(nullptr);
-  set_capped_url_fetcher(nullptr);
-  set_blocks_url_fetcher(nullptr);
-  set_file_url_fetcher(nullptr);
+  };
+  return f;
 }
 
 str webclient::uri_for_log(const WebUri& uri) {

@@ -182,7 +182,7 @@ class webclient {
   // through the linked TFTP client (503 without one), file from the local
   // files (404 when unreadable), any other scheme 400.
   void fetch_url(const WebUri& uri, fetch_callback callback, const str& tag, int prompt_mode);
-  // The same with a cap on the body (core/url_fetch.h's url_fetch_capped);
+  // The same with a cap on the body (core/url_fetch.h's fetch_capped);
   // tftp and file fetches are not capped.
   void fetch_url_capped(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes);
 
@@ -335,13 +335,6 @@ class webclient {
   webclient_links links_;
 };
 
-// Makes the client's fetches the process's URL fetch functions
-// (core/url_fetch.h) while it lives, and removes them when it goes. The
-// client outlives it.
-class url_fetch_registration {
- public:
-  explicit url_fetch_registration(webclient& client);
-  ~url_fetch_registration();
-  url_fetch_registration(const url_fetch_registration&) = delete;
-  url_fetch_registration& operator=(const url_fetch_registration&) = delete;
-};
+// The client's fetches as the fetch functions handed to the parts that
+// fetch (core/url_fetch.h). The client outlives every fetch made with them.
+url_fetcher url_fetches(webclient& client);

@@ -47,7 +47,7 @@ void XmlMap::Fill(xml_tree::const_child_iterator first) {
   loaded = 1;
 }
 
-void XmlMap::LoadUrl(const WebUri& uri, const XmlMapNames& names_) {
+void XmlMap::LoadUrl(const url_fetcher& fetches, const WebUri& uri, const XmlMapNames& names_) {
   source = uri;
   names = names_;
   loaded = 0;
@@ -55,7 +55,7 @@ void XmlMap::LoadUrl(const WebUri& uri, const XmlMapNames& names_) {
   request = next_request_id();
   pending_loads().insert(request, this);
   // The answer comes back through OnFetched with the context str(request, 0).
-  url_fetch(uri, &XmlMap::OnFetched, RequestContext(), 0);
+  fetches.fetch(uri, &XmlMap::OnFetched, RequestContext(), 0);
 }
 
 void XmlMap::OnFetched(const WebUri& uri, const str& context, int status, const str& body) {

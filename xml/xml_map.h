@@ -13,6 +13,8 @@
 #include "core/uri.h"
 #include "xml/xml_tree.h"
 
+struct url_fetcher;
+
 // The four tag names of a map document.
 struct XmlMapNames {
   str root;   // the document root
@@ -42,10 +44,10 @@ class XmlMap : public smap<str, str> {
   // (also when there was none). An entry that lacks its key or its value
   // child is skipped.
   void Fill(xml_tree::const_child_iterator first);
-  // Requests the document; the map fills when it arrives and its root has
-  // the root name. Loaded stays cleared until then, and for good when the
-  // answer does not match.
-  void LoadUrl(const WebUri& uri, const XmlMapNames& names_);
+  // Requests the document with `fetches`; the map fills when it arrives
+  // and its root has the root name. Loaded stays cleared until then, and
+  // for good when the answer does not match.
+  void LoadUrl(const url_fetcher& fetches, const WebUri& uri, const XmlMapNames& names_);
   // The fetch callback: `context` names the map that asked. A map that is
   // gone, or has started another load since, is left alone.
   static void OnFetched(const WebUri& uri, const str& context, int status, const str& body);

@@ -52,8 +52,9 @@ str loggable(const WebUri& uri) {
 }  // namespace
 
 gui_action_urls::gui_action_urls(gui_settings_view& settings, sip_interface& sip, gui_calls& calls,
-                                 gui_identities& identities)
+                                 gui_identities& identities, const url_fetcher& fetches)
     : settings_(settings),
+      fetches_(fetches),
       sip_(sip),
       calls_(calls),
       identities_(identities),
@@ -78,7 +79,7 @@ void gui_action_urls::post_action_url(const WebUri& uri, const str& call_id, con
   const WebUri expanded = replace_query_variables(uri, call_id, parameter);
   if (log_get_level(LOG_MOD_GUI) >= LOG_NOTICE)
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "Sending post request %s\n", loggable(expanded).c_str());
-  url_fetch(
+  fetches_.fetch(
       expanded,
       [this](const WebUri& answered, const str& tag, int status, const str& body) {
         events.raise(&action_urls_events::action_url_answered, answered, tag, status, body);

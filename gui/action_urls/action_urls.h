@@ -37,8 +37,9 @@ class gui_action_urls {
  public:
   static constexpr int kIdentities = 12;
 
-  // All outlive the component.
-  gui_action_urls(gui_settings_view& settings, sip_interface& sip, gui_calls& calls, gui_identities& identities);
+  // All outlive the component; the URLs are requested with `fetches`.
+  gui_action_urls(gui_settings_view& settings, sip_interface& sip, gui_calls& calls, gui_identities& identities,
+                  const url_fetcher& fetches);
   gui_action_urls(const gui_action_urls&) = delete;
   gui_action_urls& operator=(const gui_action_urls&) = delete;
 
@@ -67,6 +68,7 @@ class gui_action_urls {
   const line_status* find_channel(const list<int>& states, bool reverse);
 
   gui_settings_view& settings_;
+  const url_fetcher& fetches_;
   sip_interface& sip_;
   gui_calls& calls_;
   gui_identities& identities_;

@@ -53,8 +53,9 @@ class gui_audio {
   // waiting messages are read from `mwi` and the screen from `machine`.
   // The ringer preview runs on `ring_timer`, the one the incoming call's
   // ring time runs on, so that a ringing call or the Ringtone screen ends it.
+  // Custom melodies are fetched with `fetches`.
   gui_audio(gui_settings_view& settings, MediaInterface& media, lpcp_link& lpcp, Mwi& mwi, gui_state_machine& machine,
-            timeout& ring_timer);
+            timeout& ring_timer, const url_fetcher& fetches);
 
   // ---- The canvas corner's icon (device_icon.cpp) ----
   // The audio device's icon: none on a screen without calls, when this
@@ -225,6 +226,7 @@ class gui_audio {
   bool idle_or_non_call_screen() const;
 
   gui_settings_view& settings_;
+  const url_fetcher& fetches_;
   MediaInterface& media_;
   lpcp_link& lpcp_;
   Mwi& mwi_;

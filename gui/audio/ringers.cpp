@@ -210,8 +210,9 @@ str host_of(const str& text) {
 }  // namespace
 
 gui_audio::gui_audio(gui_settings_view& settings, MediaInterface& media, lpcp_link& lpcp, Mwi& mwi,
-                     gui_state_machine& machine, timeout& ring_timer)
+                     gui_state_machine& machine, timeout& ring_timer, const url_fetcher& fetches)
     : settings_(settings),
+      fetches_(fetches),
       media_(media),
       lpcp_(lpcp),
       mwi_(mwi),
@@ -410,8 +411,8 @@ void gui_audio::play_custom_melody(const WebUri& uri, const WebUri& alternative,
     return [deliver = alive_.wrap(melody_fetched), samples](const WebUri& uri, const str&, int code,
                                                             const str& body) { deliver(uri, code, body, samples); };
   };
-  if (!url_fetch_in_blocks(melody, sink, answered(wav), str("ringer"), kMaxMelodyBytes - 1))
-    url_fetch_capped(melody, answered(nullptr), str("ringer"), kMaxMelodyBytes - 1);
+  if (!fetches_.fetch_in_blocks(melody, sink, answered(wav), str("ringer"), kMaxMelodyBytes - 1))
+    fetches_.fetch_capped(melody, answered(nullptr), str("ringer"), kMaxMelodyBytes - 1);
   TIMEOUT_START(melody_fetch_timer, fallback_ms, custom_melody_timeout, 0, this, nullptr);
   melody_fetch_pending = true;
 }

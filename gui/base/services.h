@@ -33,6 +33,7 @@ class sip_interface;
 class tftpclient;
 class webclient;
 struct provisioning_data;
+struct url_fetcher;
 
 // The settings the GUI reads: a small view over the store (null: every
 // setting reads empty, false or absent). Tests that fake a few settings
@@ -173,4 +174,6 @@ struct gui_services {
   webclient* web_client = nullptr;
   // The phone's TFTP client (null: none).
   tftpclient* tftp = nullptr;
+  // What the components that fetch a URL fetch with.
+  const url_fetcher& fetches;
 };

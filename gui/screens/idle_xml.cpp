@@ -65,7 +65,7 @@ void gui_screens::fetch_idle_screen(int i) {
   ++id.idle_screen_requests;
   auto answered = alive_.wrap([](gui_screens& screens, const WebUri& uri, const str& tag, int code,
                                  const str& body) { screens.idle_screen_fetched(uri, tag, code, body); });
-  url_fetch_capped(WebUri(id.display_text, true, true), answered, str(i, 0), kMaxDocumentBytes);
+  services_.fetches.fetch_capped(WebUri(id.display_text, true, true), answered, str(i, 0), kMaxDocumentBytes);
 }
 
 void gui_screens::idle_screen_fetched(const WebUri& uri, const str& tag, int code, const str& body) {

@@ -44,11 +44,7 @@ class audio : public gui_test {
     gui = std::make_unique<recording_gui>(world->services(store.get()));
     media.log = &sent;
     fetches.clear();
-    set_url_fetcher(&record_fetch);
-  }
-  void TearDown() override {
-    set_url_fetcher(nullptr);
-    gui_test::TearDown();
+    world->fetches.whole = &record_fetch;
   }
   // The requests since the last call, joined by " | ".
   str take() {

@@ -42,7 +42,7 @@ struct calls_world {
   calls_world(gui_settings_view& settings, MediaInterface* media, bool drives_audio)
       : services(world_services(media, drives_audio)),
         identities{settings, machine, services},
-        audio{settings, services.media, world.lpcp, world.mwi, machine, ring_timer},
+        audio{settings, services.media, world.lpcp, world.mwi, machine, ring_timer, services.fetches},
         display{settings, world.lpcp, world.host, machine, display_host},
         edit{settings, services, identities.identities, machine, choices, display} {
     for (identity_state& s : identities.identities) s.registration_state = reg_state::registered;

@@ -19,7 +19,7 @@ struct entry_world {
   entry_world(gui_settings_view& settings, gui_services& services, gui_world& world, gui_state_machine& machine,
               gui_identities& identities, gui_display& display, SelectionListCtx& list)
       : edit{settings, services, identities.identities, machine, list, display},
-        audio{settings, services.media, world.lpcp, world.mwi, machine, ring_timer},
+        audio{settings, services.media, world.lpcp, world.mwi, machine, ring_timer, services.fetches},
         calls{settings, services, identities, audio, display, edit, machine, nullptr} {}
   entry_world(const entry_world&) = delete;
   entry_world& operator=(const entry_world&) = delete;

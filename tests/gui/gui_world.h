@@ -7,6 +7,7 @@
 #include "contacts/contact_manager_registry.h"
 #include "contacts/mwi.h"
 #include "core/lpcp_link.h"
+#include "core/url_fetch.h"
 #include "csta/call_control.h"
 #include "csta/call_control_host.h"
 #include "csta/event_monitor.h"
@@ -87,7 +88,9 @@ struct gui_world {
   // The GUI's subscribers hear what a test raises here (the world's stack
   // reports elsewhere).
   call_event_list sip_events;
-  provisioning_data provisioning;
+  // What the GUI fetches with; a test sets the functions it answers with.
+  url_fetcher fetches;
+  provisioning_data provisioning{fetches};
   XcapClient xcap;
   Dispatcher web_services;
   // The GUI's media requests are dropped, unless a test points this at its
@@ -102,6 +105,6 @@ struct gui_world {
   gui_services services(settings* store, gui_host& phone) {
     return gui_services{gui_settings_view{store}, phone, *link, timers, *media, sip, emergency, presence, mwi,
                         contacts, dns, ntp, events, call_control, key_handler, replacement_plan, sip_events, provisioning,
-                        xcap, web_services};
+                        xcap, web_services, nullptr, nullptr, fetches};
   }
 };

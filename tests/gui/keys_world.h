@@ -65,7 +65,7 @@ struct keys_world {
   explicit keys_world(gui_settings_view& settings, MediaInterface* media = nullptr)
       : services(world_services(media)),
         identities{settings, machine, services},
-        audio{settings, services.media, services.lpcp, world.mwi, machine, ring_timer},
+        audio{settings, services.media, services.lpcp, world.mwi, machine, ring_timer, services.fetches},
         display{settings, services.lpcp, world.host, machine, display_host},
         edit{settings, services, identities.identities, machine, edit_list, display},
         calls{settings, services, identities, audio, display, edit, machine, nullptr},

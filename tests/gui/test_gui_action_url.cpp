@@ -25,11 +25,7 @@ class action_url_test : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     fetched().clear();
-    set_url_fetcher(&capture_fetch);
-  }
-  void TearDown() override {
-    set_url_fetcher(nullptr);
-    gui_test::TearDown();
+    world->fetches.whole = &capture_fetch;
   }
   // The query of the URL expanded for the call id and parameter.
   str expand(const str& query, const str& call_id = str(), const str& parameter = str()) {

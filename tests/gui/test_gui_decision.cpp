@@ -30,14 +30,13 @@ class decision : public gui_test {
     gui->MbRegisterFunctions();
     texts(false);
     g_fetched.clear();
-    set_url_fetcher(&record);
+    world->fetches.whole = &record;
     gui->links().provisioning.host = gui.get();
     set(sid::update_policy, str("ask_for_update"));
     set(sid::firmware_status, str("http://10.0.0.9/fw.htm"));
     gui->links().provisioning.software_update_url = "http://10.0.0.8/image.bin";
   }
   void TearDown() override {
-    set_url_fetcher(nullptr);
     gui->links().provisioning.firmware_check_timer.stop();
     texts(true);
     gui->mb_clear_contexts();

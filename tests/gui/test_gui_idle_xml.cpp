@@ -30,16 +30,12 @@ class idle_xml : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     requests().clear();
-    set_url_fetcher(recording_fetcher);
+    world->fetches.whole = recording_fetcher;
     gui->state_machine().goto_state(gui_state::idle);
     set(sid::active_line, "1");
     set(aid::user_xml_screen_url, 1, kUrl);
     set(aid::user_idle_text, 1, "Front desk");
     gui->identities_component().set_identity_display_text(0, kUrl);
-  }
-  void TearDown() override {
-    set_url_fetcher(nullptr);
-    gui_test::TearDown();
   }
   void redraw() {
     gui->screens_component().draw_idle_screen(true);
@@ -52,7 +48,7 @@ class idle_xml : public gui_test {
 };
 
 TEST_F(idle_xml, AnAnswerAfterTheGuiIsGoneIsDropped) {
-  set_url_fetcher(keeping_fetcher);
+  world->fetches.whole = keeping_fetcher;
   redraw();
   ASSERT_TRUE(kept_answer() != nullptr);
   gui.reset();

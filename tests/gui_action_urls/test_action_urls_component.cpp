@@ -39,13 +39,13 @@ class action_urls_component : public gui_calls_test {
     gui_calls_test::SetUp();
     set(sid::outgoing_identity, "3");
     gui->identities_component().identities[2].address = "sip:id3@pbx";
-    urls = std::make_unique<gui_action_urls>(view, world->sip, gui->calls_component(), gui->identities_component());
+    urls = std::make_unique<gui_action_urls>(view, world->sip, gui->calls_component(), gui->identities_component(),
+                                             world->fetches);
     urls->set_expansion_module_count(2);
     requested.clear();
-    set_url_fetcher(&record_fetch);
+    world->fetches.whole = &record_fetch;
   }
   void TearDown() override {
-    set_url_fetcher(nullptr);
     urls.reset();
     gui_calls_test::TearDown();
   }

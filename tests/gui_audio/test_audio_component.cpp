@@ -101,15 +101,14 @@ class audio_component : public ::testing::Test {
     host.db.reset_to_defaults(str());
     media.log = &host.log;
     pending_fetch = nullptr;
-    set_url_fetcher(&keep_fetch);
+    fetcher.whole = &keep_fetch;
     lid.log = &host.log;
-    audio = std::make_unique<gui_audio>(host, media, lid, mwi, machine, host.ring);
+    audio = std::make_unique<gui_audio>(host, media, lid, mwi, machine, host.ring, fetcher);
     subscription.emplace(audio->events, host);
   }
   void TearDown() override {
     subscription.reset();
     audio.reset();
-    set_url_fetcher(nullptr);
     clock_set_manual(false);
   }
   void advance(int ms) {
@@ -132,6 +131,7 @@ class audio_component : public ::testing::Test {
   recording_media media;
   headset_link lid;
   Mwi mwi;
+  url_fetcher fetcher;
   gui_screen_stack screens;
   gui_state_machine machine{screens};
   std::unique_ptr<gui_audio> audio;
@@ -216,18 +216,17 @@ class melody_from_a_server : public audio_component {
   void SetUp() override {
     audio_component::SetUp();
     clock_set_manual(false);
-    set_url_fetcher(nullptr);
     store.reset_to_defaults(str());
     client = std::make_unique<webclient>();
     links.store = &store;
     client->set_links(links);
-    fetches = std::make_unique<url_fetch_registration>(*client);
+    fetcher = url_fetches(*client);
     port = http_peer::get().port();
     ASSERT_NE(port, 0) << "the Python HTTP peer did not start";
     host.ringing = true;
   }
   void TearDown() override {
-    fetches.reset();
+    fetcher = url_fetcher();
     client.reset();
     audio_component::TearDown();
   }
@@ -242,7 +241,6 @@ class melody_from_a_server : public audio_component {
 
   settings store;
   std::unique_ptr<webclient> client;
-  std::unique_ptr<url_fetch_registration> fetches;
   webclient_links links;
   int port = 0;
 };

@@ -75,7 +75,7 @@ class addressed_lists : public quiet_call_lists {
 gui_services with_call_control(const gui_services& s, CallControl& call_control) {
   return gui_services{s.settings, s.host, s.lpcp, s.timers, s.media, s.sip, s.emergency, s.presence, s.mwi,
                       s.contacts, s.dns, s.ntp, s.events, call_control, s.key_handler, s.replacement_plan,
-                      s.sip_events, s.provisioning, s.xcap, s.web_services};
+                      s.sip_events, s.provisioning, s.xcap, s.web_services, s.web_client, s.tftp, s.fetches};
 }
 
 // A host that records what the calls tell and ask above them.

@@ -302,7 +302,9 @@ class dialing_component : public ::testing::Test {
                         world.provisioning,
                         world.xcap,
                         world.web_services,
-                        &web_client};
+                        &web_client,
+                        nullptr,
+                        world.fetches};
   transfer_machine_host machine_host;
   gui_screen_stack screens;
   gui_state_machine machine{screens};

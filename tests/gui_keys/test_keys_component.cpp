@@ -215,7 +215,7 @@ class keys_component : public ::testing::Test {
   state_machine_events_registration machine_subscription{machine.events, machine_host};
   gui_identities identities{host, machine, services};
   timeout ring_timer;
-  gui_audio audio{host, services.media, services.lpcp, world.mwi, machine, ring_timer};
+  gui_audio audio{host, services.media, services.lpcp, world.mwi, machine, ring_timer, services.fetches};
   quiet_display_host display_host;
   gui_display display{host, services.lpcp, world.host, machine, display_host};
   SelectionListCtx edit_list;

@@ -459,7 +459,8 @@ class screens_component : public ::testing::Test {
   gui_services services{gui_settings_view{&host.db}, phone, world.lpcp, world.timers, media, world.sip,
                         world.emergency, world.presence, world.mwi, world.contacts, world.dns, world.ntp,
                         world.events, world.call_control, world.key_handler, world.replacement_plan,
-                        world.sip_events, world.provisioning, world.xcap, world.web_services};
+                        world.sip_events, world.provisioning, world.xcap, world.web_services,
+                        nullptr, nullptr, world.fetches};
   calls_machine_host machine_host;  // the features answer the conference flag after it
   gui_screen_stack screen_stack;
   gui_state_machine machine{screen_stack};
@@ -470,7 +471,7 @@ class screens_component : public ::testing::Test {
   // The audio's own media requests (the tones' volumes) are dropped; the
   // log keeps the screens' own.
   timeout ring_timer;
-  gui_audio audio{services.settings, world.quiet_media, world.lpcp, world.mwi, machine, ring_timer};
+  gui_audio audio{services.settings, world.quiet_media, world.lpcp, world.mwi, machine, ring_timer, services.fetches};
   quiet_call_lists call_lists;
   recording_flushes flushes{host};
   gui_display display{services.settings, world.lpcp, phone, machine, flushes};
@@ -521,7 +522,7 @@ class screens_component : public ::testing::Test {
   minibrowser::browser_events_registration browser_heard{browser.events, browser_host};
   screen_documents documents{[this] { return &browser; }, [this]() -> minibrowser::browser& { return browser; }};
   // The "$" query values of the keys' URLs.
-  gui_action_urls action_urls{services.settings, world.sip, keys.calls, identities};
+  gui_action_urls action_urls{services.settings, world.sip, keys.calls, identities, services.fetches};
   gui_screens screens{services,
                       {display, host.shown_list, machine, identities, audio, keys.keys, call_lists.lists, ring_timer,
                        keys.calls, edit, web_push, dialing, book, features, fkey_actions, inactivity_timer,

@@ -32,13 +32,12 @@ class provisioning_test : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     g_fetched.clear();
-    set_url_fetcher(&record_fetch);
+    world->fetches.whole = &record_fetch;
     set(sid::ip_adr, str("10.1.2.3"));
     set(sid::mac, str("0090ab123456"));
     set(sid::provisioning_order, str(""));
   }
   void TearDown() override {
-    set_url_fetcher(nullptr);
     gui->links().provisioning.guard_timer.stop();
     gui->links().provisioning.retry_timer.stop();
     gui_test::TearDown();
@@ -300,7 +299,11 @@ TEST_F(upload_test, FilesOverHttpAreFetchedIntoTheirPlace) {
   peer_process server({"python3", "-m", "http.server", "--bind", "127.0.0.1", "-d", served, std::to_string(port)});
   ASSERT_TRUE(spin([&] { return tcp_port_open(port); }, 10000));
   webclient client;
-  url_fetch_registration fetches{client};
+  // The client's fetches while it lives.
+  struct client_fetches {
+    url_fetcher& fetches;
+    ~client_fetches() { fetches = url_fetcher(); }
+  } fetches{world->fetches = url_fetches(client)};
   const int before = upload_list_length();
   const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
   AddToUploadList(WebUri(str((base + "notes.txt").c_str())), UploadType::tmp);

@@ -55,12 +55,11 @@ class provisioning_files_test : public gui_test {
     platform::reload_root();
     std::system(("mkdir -p " + root_ + "/mnt/qeltlang " + root_ + "/tmp").c_str());
     g_fetches.clear();
-    set_url_fetcher(&record);
+    world->fetches.whole = &record;
     set(sid::mac, str("0090AB123456"));
     gui->links().provisioning.host = gui.get();
   }
   void TearDown() override {
-    set_url_fetcher(nullptr);
     gui->links().provisioning.firmware_check_timer.stop();
     gui->links().provisioning.update_retry_timer.stop();
     std::system(("rm -rf " + root_).c_str());
@@ -175,10 +174,10 @@ void record_capped(const WebUri& uri, fetch_callback cb, const str& tag, int max
 // write back what it sets; a refused page changes nothing, and later
 // stores still work.
 TEST_F(provisioning_files_test, FirmwarePageIsCheckedAsASettingsFileIs) {
-  set_capped_url_fetcher(&record_capped);
+  world->fetches.capped = &record_capped;
   set(sid::firmware_status, str("http://fw.example/page.htm"));
   provisioning_check_firmware(*gui);
-  set_capped_url_fetcher(nullptr);
+  world->fetches.capped = nullptr;
   ASSERT_EQ(g_fetches.size(), 1u);
   EXPECT_EQ(g_capped_at, kMaxSettingsFileBytes);
 
@@ -327,7 +326,11 @@ TEST_F(provisioning_files_test, LanguageAndImageOverHttpAreTakenInBlocks) {
   peer_process server({"python3", "-m", "http.server", "--bind", "127.0.0.1", "-d", served, std::to_string(port)});
   ASSERT_TRUE(spin([&] { return tcp_port_open(port); }, 10000));
   webclient client;
-  url_fetch_registration fetches{client};
+  // The client's fetches while it lives.
+  struct client_fetches {
+    url_fetcher& fetches;
+    ~client_fetches() { fetches = url_fetcher(); }
+  } fetches{world->fetches = url_fetches(client)};
   const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
   auto folder = [&] {
     std::vector<std::string> names;

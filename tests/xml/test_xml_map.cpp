@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/url_fetch.h"
 #include "platform/platform.h"
 #include "xml/read_xml.h"
 #include "xml/xml_map.h"
@@ -54,8 +55,9 @@ TEST(XmlMap, EntriesLoadWithLaterKeysWinning) {
 }
 
 TEST(XmlMap, FetchedDocumentsReachOnlyTheMapThatAsked) {
+  const url_fetcher none;  // the answers come by hand
   XmlMap map;
-  map.LoadUrl(WebUri(str("http://127.0.0.1/texts.xml")), kNames);
+  map.LoadUrl(none, WebUri(str("http://127.0.0.1/texts.xml")), kNames);
   EXPECT_EQ(map.GetSource().GetHost().view(), "127.0.0.1");
   str context = map.RequestContext();
   ASSERT_FALSE(context.empty());
@@ -63,7 +65,7 @@ TEST(XmlMap, FetchedDocumentsReachOnlyTheMapThatAsked) {
   EXPECT_FALSE(map.IsLoaded());
   EXPECT_EQ(map.count(), 0);
 
-  map.LoadUrl(WebUri(str("http://127.0.0.1/texts.xml")), kNames);
+  map.LoadUrl(none, WebUri(str("http://127.0.0.1/texts.xml")), kNames);
   str old_context = context;
   context = map.RequestContext();
   EXPECT_NE(context.view(), old_context.view());
@@ -79,7 +81,7 @@ TEST(XmlMap, FetchedDocumentsReachOnlyTheMapThatAsked) {
   str gone;
   {
     XmlMap shortlived;
-    shortlived.LoadUrl(WebUri(str("http://127.0.0.1/x.xml")), kNames);
+    shortlived.LoadUrl(none, WebUri(str("http://127.0.0.1/x.xml")), kNames);
     gone = shortlived.RequestContext();
   }
   XmlMap::OnFetched(WebUri(), gone, 200, body);  // the map is destroyed: nothing happens
