@@ -58,6 +58,11 @@
 #include "gui/gui_phonebook.h"
 #include "gui/screens/screens.h"
 #include "gui/gui_sip_subscriber.h"
+#include "gui/identities/identities_sip_subscriber.h"
+#include "gui/phonebook/phonebook_sip_subscriber.h"
+#include "gui/dialing/dialing_sip_subscriber.h"
+#include "gui/screens/screens_sip_subscriber.h"
+#include "gui/action_urls/action_urls_sip_subscriber.h"
 #include "gui/base/settings_screen.h"
 #include "device/canvas.h"
 #include "gui/edit/challenge_entry.h"
@@ -414,6 +419,12 @@ class gui_object : public call_queries, public canvas_owner, public provisioning
   screens_browser_answers screens_browser_answers_{
       {identities_, dialing_, features_, phonebook_, fkey_actions_, action_urls_}, mb_.browser.events};
 
-  // The SIP stack's reports for the other components.
+  // The SIP stack's reports that a component handles alone, and those for
+  // the GUI object itself.
+  identities_sip_subscriber identities_sip_{identities_, links_.sip_events};
+  phonebook_sip_subscriber phonebook_sip_{phonebook_, links_.sip_events};
+  dialing_sip_subscriber dialing_sip_{dialing_, identities_, links_.sip_events};
+  screens_sip_subscriber screens_sip_{screens_, links_.sip_events};
+  action_urls_sip_subscriber action_urls_sip_{action_urls_, links_.sip_events};
   gui_sip_subscriber sip_subscriber_{*this, links_.sip_events};
 };

@@ -95,13 +95,13 @@ TEST_F(reg_test, FeatureEventAnswerSetsTheRefusal) {
 
 TEST_F(reg_test, ProxyConfigStartsACompletionRequestOnlyWhileGuessing) {
   gui->dialing_component().guess_active = 0;
-  gui->sip_subscriber_.if_proxy_config("server=pbx");
+  gui->dialing_sip_.if_proxy_config("server=pbx");
   EXPECT_EQ(gui->dialing_component().proxy_text, str());
   EXPECT_FALSE(gui->dialing_component().url_guess_timer.armed());
   gui->dialing_component().guess_active = 1;
-  gui->sip_subscriber_.if_proxy_config("");
+  gui->dialing_sip_.if_proxy_config("");
   EXPECT_FALSE(gui->dialing_component().url_guess_timer.armed());
-  gui->sip_subscriber_.if_proxy_config("server=pbx");
+  gui->dialing_sip_.if_proxy_config("server=pbx");
   EXPECT_EQ(gui->dialing_component().proxy_text, str("server=pbx"));
   EXPECT_TRUE(gui->dialing_component().url_guess_timer.armed());
 }
