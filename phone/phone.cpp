@@ -76,6 +76,9 @@ void phone::network_time_set(uint32_t secs_since_1900, void* self) {
 }
 
 phone::~phone() {
+  // The web client goes before the GUI, which was built before it: from
+  // here on the GUI's fetches fetch nothing.
+  fetches = url_fetcher();
   // The members that the handlers reach go before the store does.
   set.set_host(nullptr);
   set.clear_change_handlers();
