@@ -38,7 +38,6 @@
 #include "webclient/webclient.h"
 #include "webclient/xcapclient.h"
 #include "webserver/webserver.h"
-#include "xml/xml_map.h"
 
 #include <memory>
 
@@ -200,7 +199,6 @@ class phone : public lpcp_link {
   CstaMonitor csta{call_control, event_monitor, identity_devices, set};
   KeyHandler key_handler;
   PhoneStateConditions phone_state_conditions{set, gui.call_features_component().phone_state()};
-  XmlMap custom_texts;
   EmergencyCalls emergency;
   EmergencyCalls& emergency_calls = emergency;
   Mwi mwi;
