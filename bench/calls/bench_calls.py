@@ -7,21 +7,31 @@ the other application modules kept), and with the codec and account
 modules only; all in a network namespace of their own with only its
 loopback.
 
+The runs go in ROUNDS rounds; each starts a fresh phone and a fresh
+baresip of each set-up and measures them in turn (phone, stock,
+no-audio-dev, lean). Every callee (lid and phoneapp together, or baresip)
+is pinned to one CPU, the same for all, and sipp and this script to
+another, so two like runs differ little; with fewer than two CPUs to use
+everything runs unpinned, and the output says so.
+
 Per run: CPU per call (utime + stime of the callee's processes from
 /proc), INVITE->180 median and p95 (sipp's response times), failed calls
 and RSS before and after; after the runs the RSS once the packets'
-lifetimes have passed; and the ratios to each baresip set-up. Then,
-against stock baresip: the highest rate of a rising sweep with no failed
-call, and the CPU of one answered G.711 call of 30 s with RTP both ways
-(sipp echoes what the callee sends; the phone answers by its hook key,
-baresip on its own and plays a tone).
+lifetimes have passed. The ratios to each baresip set-up are taken from
+each program's medians over the rounds. Then, once after the rounds, on a
+fresh phone and a fresh stock baresip: the highest rate of a rising sweep
+with no failed call, and the CPU of one answered G.711 call of 30 s with
+RTP both ways (sipp echoes what the callee sends; the phone answers by
+its hook key, baresip on its own and plays a tone).
 
 The idle RSS the rest is compared with is taken after one warm-up call:
 the first call brings in code pages and the maths library's tables (tone
 and ringer synthesis) for good, which is not load. The RSS before any
-call is printed beside it.
+call is printed beside it. The RSS figures compared are the first
+round's.
 
-usage: bench_calls [CALLS [REST_SECONDS]]   (defaults 1000 and 80)
+usage: bench_calls [CALLS [REST_SECONDS [ROUNDS]]]   (defaults 1000, 80 and 3)
+ROUNDS may be given by BENCH_CALLS_ROUNDS instead.
 With BENCH_CALLS_ONLY_RATES=1 the sweep and the answered call are left out.
 Run from the build tree (build/bench/calls/bench_calls); lid and
 phoneapp are taken from that tree, or from the tree BENCH_CALLS_TREE names.
@@ -29,6 +39,7 @@ phoneapp are taken from that tree, or from the tree BENCH_CALLS_TREE names.
 import os
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -54,6 +65,48 @@ RATES = (10, 50, 50, 100)
 SWEEP_RATES = (100, 250, 500, 1000, 1500, 2000, 2500, 3000)
 SWEEP_SECONDS = 2
 TICK = os.sysconf("SC_CLK_TCK")
+
+
+# The CPU every callee is pinned to once pin_cpus() chose one; None: unpinned.
+CALLEE_CPU = None
+
+
+def pin(pids, cpu):
+    """Pins every thread of the processes to `cpu` (the threads they start later inherit it); with None, none.
+    Returns the pids."""
+    for pid in pids if cpu is not None else ():
+        try:
+            tasks = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                os.sched_setaffinity(int(task), {cpu})
+            except OSError:
+                pass  # the thread ended meanwhile
+    return pids
+
+
+def pin_cpus(name):
+    """With two CPUs or more to use, pins this script (and so the sipp it starts) to one and makes another
+    the callees' CPU; with one, leaves all unpinned. Says which."""
+    global CALLEE_CPU
+    cpus = sorted(os.sched_getaffinity(0))
+    if len(cpus) < 2:
+        print("%s: one CPU to use: callees and sipp run unpinned" % name, flush=True)
+        return
+    CALLEE_CPU = cpus[-2]
+    pin([os.getpid()], cpus[-1])
+    print("%s: callees pinned to CPU %d, sipp and this script to CPU %d" % (name, CALLEE_CPU, cpus[-1]), flush=True)
+
+
+def median_rows(rounds):
+    """Per rate, the median over the rounds' rows of the CPU per call and of the INVITE->180 median and p95."""
+    def median(values):
+        kept = [v for v in values if v == v]  # no nan
+        return statistics.median(kept) if kept else float("nan")
+    return [{"rate": rows[0]["rate"], **{key: median(row[key] for row in rows) for key in ("cpu", "median", "p95")}}
+            for rows in zip(*rounds)]
 
 
 def cpu_seconds(pids):
@@ -148,16 +201,17 @@ def sipp_calls(work, ruri, rate, calls):
 def measure(name, pids_of, ruri, work, calls, rest, split=None):
     """The runs against one callee; a list of result rows and the RSS figures.
     With `split` (two names), the CPU per call is printed also for the first
-    of pids_of() and for the others apart."""
+    of pids_of() and for the others apart. Each run takes the pids again and
+    pins them (lid may have started phoneapp again)."""
     rows = []
-    cold = rss_mb(pids_of())
+    cold = rss_mb(pin(pids_of(), CALLEE_CPU))
     sipp_calls(work, ruri, 1, 1)
     time.sleep(2)
     idle = rss_mb(pids_of())
     print("%-8s rss before any call %5.1f MB, after one warm-up call %5.1f MB (the idle value)" % (name, cold, idle),
           flush=True)
     for rate in RATES:
-        pids = pids_of()
+        pids = pin(pids_of(), CALLEE_CPU)
         before_rss = rss_mb(pids)
         before_cpu = cpu_seconds(pids)
         before_first = cpu_seconds(pids[:1])
@@ -180,7 +234,9 @@ def measure(name, pids_of, ruri, work, calls, rest, split=None):
     return rows, (cold, idle, loaded, rested)
 
 
-def phone_runs(work, calls, rest):
+def with_phone(work, use):
+    """Starts a phone registered at a sipp registrar, pins it and returns
+    use(pids_of, ruri, phone), or None when it did not come up; then stops it."""
     registrar, phone, why = registered_phone(LID, PHONEAPP, work, free_port(), extra=[("log_level", None, 3)])
     try:
         if why:
@@ -193,16 +249,27 @@ def phone_runs(work, calls, rest):
 
         def pids():
             return [phone.proc.pid] + children(phone.proc.pid)
-        result = measure("phone", pids, ruri, work, calls, rest, split=("lid", "phoneapp"))
-        if os.environ.get("BENCH_CALLS_ONLY_RATES"):
-            return result, None, None
-        answered = answered_call("phone", pids, ruri, work, answer=lambda: press_key(phone, "OFFHOOK"))
-        press_key(phone, "ONHOOK")
-        return result, highest_rate("phone", ruri, work), answered
+        pin(pids(), CALLEE_CPU)
+        return use(pids, ruri, phone)
     finally:
         if phone:
             phone.stop()
         registrar.stop()
+
+
+def phone_runs(work, calls, rest, label):
+    return with_phone(work, lambda pids, ruri, _: measure("phone" + label, pids, ruri, work, calls, rest,
+                                                          split=("lid", "phoneapp")))
+
+
+def phone_sweep_and_call(work):
+    """(the sweep's result, the answered call's) on a fresh phone."""
+    def use(pids, ruri, phone):
+        sipp_calls(work, ruri, 1, 1)  # warm-up
+        answered = answered_call("phone", pids, ruri, work, answer=lambda: press_key(phone, "OFFHOOK"))
+        press_key(phone, "ONHOOK")
+        return highest_rate("phone", ruri, work), answered
+    return with_phone(work, use)
 
 
 # The baresip set-ups the phone is measured against: its stock module set
@@ -252,33 +319,34 @@ def start_baresip(work, modules_conf, accounts=1, answer_mode="manual", account=
     return proc, "sip:bench0@127.0.0.1:%d" % port
 
 
-def baresip_runs(work, calls, rest, setup):
-    name, modules_conf = setup
-    if not os.access(BARESIP, os.X_OK):
-        print("bench_calls: baresip is not installed (Debian package baresip); its figures are left out")
-        return None
-    proc, ruri = start_baresip(work, modules_conf)
+def with_baresip(work, name, modules_conf, use, answer_mode="manual"):
+    """Starts baresip with `modules_conf`, pins it and returns use(pids_of, ruri),
+    or None when it did not start; then stops it."""
+    proc, ruri = start_baresip(work, modules_conf, answer_mode=answer_mode)
     if proc is None:
         print("bench_calls: (%s) %s" % (name, ruri))
         return None
     try:
-        result = measure("bs-" + name, lambda: [proc.pid], ruri, work, calls, rest)
-        if name != "stock" or os.environ.get("BENCH_CALLS_ONLY_RATES"):
-            return result, None, None
-        return result, highest_rate("bs-" + name, ruri, work), baresip_answered(work)
+        pin([proc.pid], CALLEE_CPU)
+        return use(lambda: [proc.pid], ruri)
     finally:
         stop_process(proc)
 
 
-def baresip_answered(work):
-    proc, ruri = start_baresip(work, BARESIP_TONE, answer_mode="auto")
-    if proc is None:
-        print("bench_calls: (tone) %s" % ruri)
-        return None
-    try:
-        return answered_call("bs-tone", lambda: [proc.pid], ruri, work)
-    finally:
-        stop_process(proc)
+def baresip_runs(work, calls, rest, setup, label):
+    name, modules_conf = setup
+    return with_baresip(work, name, modules_conf,
+                        lambda pids, ruri: measure("bs-" + name + label, pids, ruri, work, calls, rest))
+
+
+def baresip_sweep_and_call(work):
+    """(the sweep's result on a fresh stock baresip, the answered call's with one playing a tone)."""
+    def sweep(_, ruri):
+        sipp_calls(work, ruri, 1, 1)  # warm-up
+        return highest_rate("bs-stock", ruri, work)
+    return (with_baresip(work, "stock", BARESIP_SETUPS[0][1], sweep),
+            with_baresip(work, "tone", BARESIP_TONE, lambda pids, ruri: answered_call("bs-tone", pids, ruri, work),
+                         answer_mode="auto"))
 
 
 def highest_rate(name, ruri, work):
@@ -360,47 +428,65 @@ def enter_own_network(name, tools):
     return in_own_network(required=False)
 
 
+def print_ratios(ours, peers, calls):
+    """The tables of the phone against each baresip set-up, from the medians over the rounds; the RSS of the
+    first round. `ours` and each of `peers` are the rounds' measure() results."""
+    rows = median_rows([r[0] for r in ours])
+    (cold, idle, _, rested) = ours[0][1]
+    for name, results in [("phone", ours)] + [("baresip " + name, theirs) for name, theirs in peers]:
+        print("%s: second %d calls at 50/s against the first, by round: cpu %s (how much two like runs differ here)"
+              % (name, calls, " ".join("%.2f" % ratio(r[0][2]["cpu"], r[0][1]["cpu"]) for r in results)))
+    print("phone: rss after rest minus idle (after the warm-up call): %+.1f MB; minus the rss before any call: "
+          "%+.1f MB (first round)" % (rested - idle, rested - cold))
+    for name, theirs in peers:
+        if not theirs:
+            continue
+        base, (_, their_idle, _, their_rested) = median_rows([r[0] for r in theirs]), theirs[0][1]
+        print("against baresip %s: idle rss %.2f, rss after rest %.2f (phone / baresip, first round)" % (
+            name, ratio(idle, their_idle), ratio(rested, their_rested)))
+        print("%-6s %10s %10s %10s %10s %10s   median of %d rounds (baresip %d)" % (
+            "rate", "phone cpu", "peer cpu", "cpu", "median", "p95", len(ours), len(theirs)))
+        for mine, other in zip(rows, base):
+            print("%4d/s %7.2f ms %7.2f ms %10.2f %10.2f %10.2f   (phone / baresip %s)" % (
+                mine["rate"], mine["cpu"], other["cpu"], ratio(mine["cpu"], other["cpu"]),
+                ratio(mine["median"], other["median"]), ratio(mine["p95"], other["p95"]), name))
+
+
 def main():
     calls = int(sys.argv[1]) if len(sys.argv) > 1 else 1000
     rest = int(sys.argv[2]) if len(sys.argv) > 2 else 80
+    rounds = int(sys.argv[3] if len(sys.argv) > 3 else os.environ.get("BENCH_CALLS_ROUNDS") or 3)
     status = enter_own_network("bench_calls", (LID, PHONEAPP, SIPP))
     if status is not None:
         return status
+    pin_cpus("bench_calls")
+    have_baresip = os.access(BARESIP, os.X_OK)
+    if not have_baresip:
+        print("bench_calls: baresip is not installed (Debian package baresip); its figures are left out")
     work = tempfile.mkdtemp(prefix="bench-calls-")
     try:
-        print("%d ring-and-cancel calls per run, rates %s calls/s, loopback" % (calls, "/".join(map(str, RATES))))
-        ours = phone_runs(work, calls, rest)
-        peers = [(setup[0], baresip_runs(work, calls, rest, setup)) for setup in BARESIP_SETUPS]
-        if ours is None:
-            return 1
-        (rows, (cold, idle, _, rested)), our_sweep, our_call = ours
-        stock = peers[0][1]
-        peers = [(name, theirs[0] if theirs else None) for name, theirs in peers]
-        print("phone: second %d calls at 50/s against the first: cpu %.2f" % (calls, ratio(rows[2]["cpu"],
-                                                                                 rows[1]["cpu"])))
-        for name, theirs in peers:
-            if theirs is not None:
-                print("baresip %s: second %d calls at 50/s against the first: cpu %.2f (how much two like runs "
-                      "differ here)" % (name, calls, ratio(theirs[0][2]["cpu"], theirs[0][1]["cpu"])))
-        print("phone: rss after rest minus idle (after the warm-up call): %+.1f MB; minus the rss before any call: "
-              "%+.1f MB" % (rested - idle, rested - cold))
-        for name, theirs in peers:
-            if theirs is None:
-                continue
-            base, (_, their_idle, _, their_rested) = theirs
-            print("against baresip %s: idle rss %.2f, rss after rest %.2f (phone / baresip)" % (
-                name, ratio(idle, their_idle), ratio(rested, their_rested)))
-            print("%-6s %10s %10s %10s %10s %10s" % ("rate", "phone cpu", "peer cpu", "cpu", "median", "p95"))
-            for mine, other in zip(rows, base):
-                print("%4d/s %7.2f ms %7.2f ms %10.2f %10.2f %10.2f   (phone / baresip %s)" % (
-                    mine["rate"], mine["cpu"], other["cpu"], ratio(mine["cpu"], other["cpu"]),
-                    ratio(mine["median"], other["median"]), ratio(mine["p95"], other["p95"]), name))
-        if stock and our_sweep and stock[1]:
+        print("%d ring-and-cancel calls per run, rates %s calls/s, loopback, %d rounds" % (
+            calls, "/".join(map(str, RATES)), rounds))
+        ours, peers = [], [(setup[0], []) for setup in BARESIP_SETUPS if have_baresip]
+        for n in range(1, rounds + 1):
+            label = " r%d" % n
+            ours.append(phone_runs(work, calls, rest, label))
+            if ours[-1] is None:
+                return 1
+            for setup, (_, theirs) in zip(BARESIP_SETUPS, peers):
+                theirs.append(baresip_runs(work, calls, rest, setup, label))
+        peers = [(name, [r for r in theirs if r]) for name, theirs in peers]
+        print_ratios(ours, peers, calls)
+        if os.environ.get("BENCH_CALLS_ONLY_RATES"):
+            return 0
+        our_sweep, our_call = phone_sweep_and_call(work) or (None, None)
+        stock_sweep, stock_call = baresip_sweep_and_call(work) if have_baresip else (None, None)
+        if our_sweep and stock_sweep:
             print("highest rate with no failed call: phone %d/s, baresip stock %d/s, ratio %.2f (phone / baresip)" %
-                  (our_sweep[0], stock[1][0], ratio(our_sweep[0], stock[1][0])))
-        if stock and our_call and stock[2]:
+                  (our_sweep[0], stock_sweep[0], ratio(our_sweep[0], stock_sweep[0])))
+        if our_call and stock_call:
             print("one answered G.711 call, 30 s: phone %.2f %%, baresip playing a tone %.2f %% of a core, ratio %.2f "
-                  "(phone / baresip)" % (our_call[0], stock[2][0], ratio(our_call[0], stock[2][0])))
+                  "(phone / baresip)" % (our_call[0], stock_call[0], ratio(our_call[0], stock_call[0])))
         return 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

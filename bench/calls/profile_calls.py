@@ -13,7 +13,8 @@ With --kernel: where the CPU of the calls goes, per program and per call,
 instead: user and system time (/proc/<pid>/stat), context switches
 (/proc/<pid>/status), perf's software counters when perf runs here, and,
 in a second run of the same phone, the system calls by kind (strace -c
-attached to each program for the calls only). Each build tree named is
+attached to each program for the calls only). lid and phoneapp are pinned
+to one CPU and sipp to another, as bench_calls does. Each build tree named is
 measured in turn, the whole list ROUNDS times (so an old and a new tree
 alternate in one run); without one, the tree of this script.
 
@@ -185,6 +186,7 @@ def one_tree(tree, calls, rate, work):
             print("profile_calls: no phoneapp under lid")
             return None
         pids["phoneapp"] = kids[0]
+        bench_calls.pin(list(pids.values()), bench_calls.CALLEE_CPU)
         result = {}
         # Run 1: times, switches and perf's counters.
         perfs = {}
@@ -245,6 +247,7 @@ def kernel_main(args):
     status = bench_calls.enter_own_network("profile_calls", tools)
     if status is not None:
         return status
+    bench_calls.pin_cpus("profile_calls")
     work = tempfile.mkdtemp(prefix="kernel-calls-")
     print("%d ring-and-cancel calls at %d/s per run; per call:" % (calls, rate), flush=True)
     for _ in range(rounds):
