@@ -19,10 +19,10 @@ Per run: CPU per call (utime + stime of the callee's processes from
 and RSS before and after; after the runs the RSS once the packets'
 lifetimes have passed. The ratios to each baresip set-up are taken from
 each program's medians over the rounds. Then, once after the rounds, on a
-fresh phone and a fresh stock baresip: the highest rate of a rising sweep
-with no failed call, and the CPU of one answered G.711 call of 30 s with
-RTP both ways (sipp echoes what the callee sends; the phone answers by
-its hook key, baresip on its own and plays a tone).
+fresh phone and a fresh stock baresip, unpinned: the highest rate of a
+rising sweep with no failed call, and the CPU of one answered G.711 call
+of 30 s with RTP both ways (sipp echoes what the callee sends; the phone
+answers by its hook key, baresip on its own and plays a tone).
 
 The idle RSS the rest is compared with is taken after one warm-up call:
 the first call brings in code pages and the maths library's tables (tone
@@ -67,21 +67,21 @@ SWEEP_SECONDS = 2
 TICK = os.sysconf("SC_CLK_TCK")
 
 
-# The CPU every callee is pinned to once pin_cpus() chose one; None: unpinned.
-CALLEE_CPU = None
+# The CPU (a set of one) every callee is pinned to once pin_cpus() chose it; None: unpinned.
+CALLEE_CPUS = None
 
 
-def pin(pids, cpu):
-    """Pins every thread of the processes to `cpu` (the threads they start later inherit it); with None, none.
-    Returns the pids."""
-    for pid in pids if cpu is not None else ():
+def pin(pids, cpus):
+    """Pins every thread of the processes to the set `cpus` (the threads they start later inherit it); with None,
+    none. Returns the pids."""
+    for pid in pids if cpus is not None else ():
         try:
             tasks = os.listdir("/proc/%d/task" % pid)
         except OSError:
             continue
         for task in tasks:
             try:
-                os.sched_setaffinity(int(task), {cpu})
+                os.sched_setaffinity(int(task), cpus)
             except OSError:
                 pass  # the thread ended meanwhile
     return pids
@@ -89,15 +89,24 @@ def pin(pids, cpu):
 
 def pin_cpus(name):
     """With two CPUs or more to use, pins this script (and so the sipp it starts) to one and makes another
-    the callees' CPU; with one, leaves all unpinned. Says which."""
-    global CALLEE_CPU
-    cpus = sorted(os.sched_getaffinity(0))
+    the callees' CPU; with one, leaves all unpinned. Says which. Returns the CPUs this script may use."""
+    global CALLEE_CPUS
+    cpus = os.sched_getaffinity(0)
     if len(cpus) < 2:
         print("%s: one CPU to use: callees and sipp run unpinned" % name, flush=True)
-        return
-    CALLEE_CPU = cpus[-2]
-    pin([os.getpid()], cpus[-1])
-    print("%s: callees pinned to CPU %d, sipp and this script to CPU %d" % (name, CALLEE_CPU, cpus[-1]), flush=True)
+        return cpus
+    callee, sipp = sorted(cpus)[-2:]
+    CALLEE_CPUS = {callee}
+    pin([os.getpid()], {sipp})
+    print("%s: callees pinned to CPU %d, sipp and this script to CPU %d" % (name, callee, sipp), flush=True)
+    return cpus
+
+
+def unpin(cpus):
+    """Callees and sipp started from now on run on any of `cpus`, unpinned."""
+    global CALLEE_CPUS
+    CALLEE_CPUS = None
+    pin([os.getpid()], cpus)
 
 
 def median_rows(rounds):
@@ -204,14 +213,14 @@ def measure(name, pids_of, ruri, work, calls, rest, split=None):
     of pids_of() and for the others apart. Each run takes the pids again and
     pins them (lid may have started phoneapp again)."""
     rows = []
-    cold = rss_mb(pin(pids_of(), CALLEE_CPU))
+    cold = rss_mb(pin(pids_of(), CALLEE_CPUS))
     sipp_calls(work, ruri, 1, 1)
     time.sleep(2)
     idle = rss_mb(pids_of())
     print("%-8s rss before any call %5.1f MB, after one warm-up call %5.1f MB (the idle value)" % (name, cold, idle),
           flush=True)
     for rate in RATES:
-        pids = pin(pids_of(), CALLEE_CPU)
+        pids = pin(pids_of(), CALLEE_CPUS)
         before_rss = rss_mb(pids)
         before_cpu = cpu_seconds(pids)
         before_first = cpu_seconds(pids[:1])
@@ -249,7 +258,7 @@ def with_phone(work, use):
 
         def pids():
             return [phone.proc.pid] + children(phone.proc.pid)
-        pin(pids(), CALLEE_CPU)
+        pin(pids(), CALLEE_CPUS)
         return use(pids, ruri, phone)
     finally:
         if phone:
@@ -327,7 +336,7 @@ def with_baresip(work, name, modules_conf, use, answer_mode="manual"):
         print("bench_calls: (%s) %s" % (name, ruri))
         return None
     try:
-        pin([proc.pid], CALLEE_CPU)
+        pin([proc.pid], CALLEE_CPUS)
         return use(lambda: [proc.pid], ruri)
     finally:
         stop_process(proc)
@@ -459,7 +468,7 @@ def main():
     status = enter_own_network("bench_calls", (LID, PHONEAPP, SIPP))
     if status is not None:
         return status
-    pin_cpus("bench_calls")
+    cpus = pin_cpus("bench_calls")
     have_baresip = os.access(BARESIP, os.X_OK)
     if not have_baresip:
         print("bench_calls: baresip is not installed (Debian package baresip); its figures are left out")
@@ -479,6 +488,7 @@ def main():
         print_ratios(ours, peers, calls)
         if os.environ.get("BENCH_CALLS_ONLY_RATES"):
             return 0
+        unpin(cpus)  # as the phone's lid and phoneapp may take two CPUs (one pinned, they reach half the rate)
         our_sweep, our_call = phone_sweep_and_call(work) or (None, None)
         stock_sweep, stock_call = baresip_sweep_and_call(work) if have_baresip else (None, None)
         if our_sweep and stock_sweep:

@@ -186,7 +186,7 @@ def one_tree(tree, calls, rate, work):
             print("profile_calls: no phoneapp under lid")
             return None
         pids["phoneapp"] = kids[0]
-        bench_calls.pin(list(pids.values()), bench_calls.CALLEE_CPU)
+        bench_calls.pin(list(pids.values()), bench_calls.CALLEE_CPUS)
         result = {}
         # Run 1: times, switches and perf's counters.
         perfs = {}
