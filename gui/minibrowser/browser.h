@@ -192,9 +192,9 @@ class browser {
   static void minibrowser_handle_loading_timeout(void* self, void*);
   void MbDrawLoadingImage();
   void MbDrawLoadingFrame(const str& bmp);
-  static void mb_display_timer_callback(const str& name, TimerManager* manager);
+  static void mb_display_timer_callback(void* self, void*);
   static void MbOnFetchTimer(void* self, void*);
-  // Stops the display throttle ("mb_display") and forgets a redraw.
+  // Stops the display throttle and forgets a redraw.
   void reset_display_timer();
   // Whether the current document may lead to the URL: a file: URL is
   // refused for a document that does not come from a file (with the error
@@ -379,7 +379,8 @@ class browser {
   // name outside them skips the walk.
   std::bitset<kNameBits> global_names_;
   TimerManager timers_;
-  str display_timer_name_;
+  // The display throttle: while armed, a parse waits for it (redraw_pending_).
+  timeout display_timer_;
   int redraw_pending_ = 0;
   timeout loading_timer_;
   timeout error_timer_;

@@ -77,8 +77,7 @@ void browser::keep_shown_document(mb_context& c) {
 }
 
 void browser::reset_display_timer() {
-  if (!display_timer_name_.empty()) timers_.Stop(display_timer_name_);
-  display_timer_name_.clear();
+  display_timer_.stop();
   redraw_pending_ = 0;
 }
 
@@ -91,7 +90,7 @@ void browser::display_on_minibrowser(bool reparse, bool from_timer) {
     c.load_state = mb_parse;
   switch (c.load_state) {
     case mb_parse: {
-      if (timers_.GetTimerState(display_timer_name_) == 0) {
+      if (display_timer_.armed()) {
         redraw_pending_ = 1;
         return;
       }
@@ -102,8 +101,7 @@ void browser::display_on_minibrowser(bool reparse, bool from_timer) {
       if (contexts_.count() < count) return;
       if (!from_timer) {
         redraw_pending_ = 0;
-        display_timer_name_ = timers_.Start("mb_display", kDisplayThrottleMs, &browser::mb_display_timer_callback, 0,
-                                            this, nullptr, true);
+        TIMEOUT_START(display_timer_, kDisplayThrottleMs, &browser::mb_display_timer_callback, 0, this, nullptr);
       }
       return;
     }
@@ -153,13 +151,8 @@ void browser::start_fetch(mb_context& c) {
   });
 }
 
-void browser::mb_display_timer_callback(const str& name, TimerManager* manager) {
-  TimerManager::ManagerTimer* entry = manager->Find(name);
-  if (entry == nullptr) return;
-  browser* b = static_cast<browser*>(entry->data1);
-  // The throttle is over; its entry is not needed again.
-  manager->Stop(name);
-  if (b->display_timer_name_ == name) b->display_timer_name_.clear();
+void browser::mb_display_timer_callback(void* self, void*) {
+  browser* b = static_cast<browser*>(self);
   if (!b->is_active() || b->redraw_pending_ == 0) return;
   b->redraw_pending_ = 0;
   b->display_on_minibrowser(true, true);

@@ -51,6 +51,7 @@ browser::~browser() {
   loading_timer_.stop();
   error_timer_.stop();
   fetch_timer_.stop();
+  display_timer_.stop();
 }
 
 bool browser::is_active() const {
