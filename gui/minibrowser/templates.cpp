@@ -92,7 +92,8 @@ str browser::take_expansion(const str& value) {
 bool browser::expand(const str& text, const str& open, const str& close, str& out) {
   static const var_set kNoContext;
   // Nothing to expand: the text as it is, as the expansion would give it.
-  if (text.find(open, true) < 0) {
+  const int first_open = text.find(open, true);
+  if (first_open < 0) {
     out = text;
     return true;
   }
@@ -111,7 +112,7 @@ bool browser::expand(const str& text, const str& open, const str& close, str& ou
   bool done = false;
   const int n = text.length();
   const int inner_length = n - open.length() - close.length();
-  if (inner_length >= 0 && text.starts_with(open) && text.substr(n - close.length()) == close) {
+  if (first_open == 0 && inner_length >= 0 && text.ends_with(close, true)) {
     const str inner = text.substr(open.length(), inner_length);
     if (inner.find(open, true) < 0 && inner.find(close, true) < 0) {
       str value = mb_expand_macro(inner);
@@ -133,16 +134,16 @@ bool browser::expand(const str& text, const str& open, const str& close, str& ou
 }
 
 str browser::mb_expand_macro(const str& inner) {
-  static const str kArgument(":");
   static const str kDollar("$");
   // A name begins with a letter, a language text's number never does.
   const char first = inner.empty() ? '\0' : inner[0];
   const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
   if (!letter && inner.is_number()) return settings_.text(inner.to_int(0));
-  str name;
-  str arg;
-  inner.split_at(kArgument, name, arg);
-  return MbCallVar(kDollar, name, arg, str());  // empty without the variable
+  // The name, then the argument after the first ':'; empty without the
+  // variable.
+  const int colon = inner.find(':');
+  if (colon < 0) return MbCallVar(kDollar, inner, str(), str());
+  return MbCallVar(kDollar, inner.left(colon), inner.substr(colon + 1), str());
 }
 
 void browser::MbApplyRepeats(xml_tree& parent) {
