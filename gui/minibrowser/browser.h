@@ -297,6 +297,9 @@ class browser {
   };
 
   void erase_context(const mb_context* context);
+  // The current context goes when it is a message whose screen another
+  // state took over.
+  void drop_left_message();
   // The text entry: its buffer (the cursor after the text) and mode (0
   // 123, 1 abc, 2 ABC).
   str edit_buffer() const;

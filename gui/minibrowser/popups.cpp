@@ -49,6 +49,7 @@ int browser::show_message(const str& title, const str& text, int timeout_ms, boo
       // Without its screen the message would leave the GUI on a blank state.
       log_printf(LOG_ERROR, LOG_MOD_GUI, "Minibrowser: no message screen for %s: %s\n", title.c_str(), text.c_str());
     } else {
+      drop_left_message();
       push_context();
       msg_return_state_ = machine_.state;
       machine_.goto_state(gui_state::minibrowser_message);
@@ -57,6 +58,15 @@ int browser::show_message(const str& title, const str& text, int timeout_ms, boo
   }
   msg_handle_ = msg_handle_ >= kLastHandle ? 0 : msg_handle_ + 1;
   return msg_handle_;
+}
+
+// Such a message is never shown again (a call came in over it): the next
+// message takes its place, so that the stack does not grow by one a call.
+void browser::drop_left_message() {
+  if (contexts_.empty() || current().owner_state != gui_state::minibrowser_message) return;
+  mb_context* left = &current();
+  left->handler.Release(0);
+  if (holds(left)) erase_context(left);
 }
 
 void browser::enter_on_minibrowser_message() {

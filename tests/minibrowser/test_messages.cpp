@@ -142,4 +142,22 @@ TEST_F(messages, DecisionTextsCannotAddCommands) {
   EXPECT_FALSE(b->has_context());
 }
 
+// Calls that come in over each end message: every message is shown, and
+// none is left behind for the next.
+TEST_F(messages, AMessageACallTookOverGivesWayToTheNext) {
+  for (int call = 1; call <= 3; ++call) {
+    machine.goto_state(gui_state::terminated);
+    b->show_message("Missed call", str("Caller ") + str(call, 0), 2000, false);
+    ASSERT_EQ(machine.state, gui_state::minibrowser_message);
+    EXPECT_EQ(items(), "Caller " + std::to_string(call));
+    EXPECT_EQ(b->stack_size(), 1) << call;
+    machine.goto_state(gui_state::ringing);
+  }
+  machine.goto_state(gui_state::terminated);
+  b->show_message("Missed call", "Carol", 2000, false);
+  press("F_OK");
+  EXPECT_EQ(machine.state, gui_state::terminated);
+  EXPECT_FALSE(b->has_context());
+}
+
 }  // namespace
