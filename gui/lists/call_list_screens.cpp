@@ -1,5 +1,7 @@
 #include "gui/lists/call_list_screens.h"
 
+#include <algorithm>
+
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_manager_registry.h"
 #include "core/sip_text.h"
@@ -24,6 +26,7 @@ const int kRecordIds[3][6] = {
      aid::callrecord_missed_date, aid::callrecord_missed_duration, aid::callrecord_missed_costs},
 };
 const int kStoredTypes[3] = {kCallListDialed, kCallListReceived, kCallListMissed};
+constexpr int kStoredRecords = 5;
 
 // A text that goes into a document through a list: markup characters as
 // entities, "|" (the field separator) as a reference, and "$(" broken so
@@ -393,10 +396,13 @@ void CallListsUtils::ClearLists() {
   settings* set = settings_.store();
   if (set == nullptr) return;
   if (!parse_bool(set->get_value(sid::save_latest_callrecords_to_flash), false)) return;
+  // Written over in place: a record that keeps its text leaves the settings
+  // clean, so an unchanged list is not stored again.
   for (int l = 0; l < 3; ++l) {
-    for (int id : kRecordIds[l]) set->set_array_all(id, str());
     stored_records records{kRecordIds[l], set};
-    lists_.ForEach(kStoredTypes[l], store_entry, &records, 5);
+    lists_.ForEach(kStoredTypes[l], store_entry, &records, kStoredRecords);
+    for (int i = std::min(lists_.Size(kStoredTypes[l]), kStoredRecords); i < kStoredRecords; ++i)
+      for (int id : kRecordIds[l]) set->set_array_value(id, i, str(), false, false, true);
   }
 }
 

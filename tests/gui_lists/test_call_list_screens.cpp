@@ -248,6 +248,33 @@ TEST_F(CallListScreens, TheFiveNewestEntriesAreStored) {
   EXPECT_EQ(S(screens.set.get_array_value(aid::callrecord_received_remote, 0)), "");
 }
 
+// A repeated missed call from the same party rewrites the same records:
+// the settings stay clean until a stored text changes.
+TEST_F(CallListScreens, StoringAnUnchangedListLeavesTheSettingsClean) {
+  add(kCallListMissed, "sip:far@far.test", "12/30/2026");
+  screens.utils.ClearLists();
+  EXPECT_EQ(screens.set.config_stored, 0);
+  screens.set.config_stored = 1;
+
+  add(kCallListMissed, "sip:far@far.test", "12/30/2026");
+  screens.utils.ClearLists();
+  EXPECT_EQ(screens.set.config_stored, 1);
+
+  screens.time = str("10:01");
+  add(kCallListMissed, "sip:far@far.test", "12/30/2026");
+  screens.utils.ClearLists();
+  EXPECT_EQ(screens.set.config_stored, 0);
+  EXPECT_EQ(S(screens.set.get_array_value(aid::callrecord_missed_time, 0)), "10:01");
+  EXPECT_EQ(S(screens.set.get_array_value(aid::callrecord_missed_remote, 1)), "");
+  screens.set.config_stored = 1;
+
+  add(kCallListMissed, "sip:other@far.test", "12/30/2026");
+  screens.utils.ClearLists();
+  EXPECT_EQ(screens.set.config_stored, 0);
+  EXPECT_EQ(S(screens.set.get_array_value(aid::callrecord_missed_remote, 0)), "sip:other@far.test");
+  EXPECT_EQ(S(screens.set.get_array_value(aid::callrecord_missed_remote, 1)), "sip:far@far.test");
+}
+
 TEST_F(CallListScreens, WebSectionListsDialedMissedReceived) {
   const std::string empty = S(screens.utils.WebCallListsHtml());
   EXPECT_EQ(empty.find("{index_dialednumbers}"), empty.find("<p class='section'>") + 19);
