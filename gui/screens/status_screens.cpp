@@ -39,6 +39,13 @@ void set_message(int id, bool on, const str& text) {
 
 void clear_message(int id) { set_message(id, false, str()); }
 
+// The same with a text made only when the message is on: most are off.
+template <typename MakeText>
+void set_message_made(int id, bool on, MakeText make) {
+  if (on) set_message(id, true, make());
+  else clear_message(id);
+}
+
 // "new <new> old <old>" with the language's words.
 str voice_counts_text(unsigned fresh, unsigned old) {
   return str::format("%u %s %u %s", fresh, get_text(122).c_str(), old, get_text(123).c_str());
@@ -75,12 +82,11 @@ void gui_screens::collect_status_pass() {
     bool missing = identities_.identity_is_active(k) && !identities_.identity_is_usable(k) &&
                    identities_.identities[k - 1].registration_state != reg_state::configured;
     int own = SM::Identity01IsNotRegistered + k - 1;
-    str text = get_text(1141) + " " + identity_display_text(k);
     if (missing && k == n) {
-      set_message(SM::CurrentIdentityIsNotRegistered, true, text);
+      set_message(SM::CurrentIdentityIsNotRegistered, true, get_text(1141) + " " + identity_display_text(k));
       clear_message(own);
     } else if (missing) {
-      set_message(own, true, text);
+      set_message(own, true, get_text(1141) + " " + identity_display_text(k));
     } else {
       clear_message(own);
       if (k == n) clear_message(SM::CurrentIdentityIsNotRegistered);
@@ -89,8 +95,8 @@ void gui_screens::collect_status_pass() {
   for (int k = 1; k <= kIdentities; ++k) {
     bool limited = identities_.identity_is_active(k) && identities_.identity_is_usable(k) && identities_.identity_is_ocs(k) &&
                    identities_.ocs_identity_state(k) == 0;
-    set_message(SM::Identity01ExtendedRegInfo + k - 1, limited,
-                str(k, 0) + " " + identities_.ocs_identity_status_text(k));
+    set_message_made(SM::Identity01ExtendedRegInfo + k - 1, limited,
+                     [&] { return str(k, 0) + " " + identities_.ocs_identity_status_text(k); });
   }
   clear_message(SM::PhoneKnowsCallCanBeCompleted);
   const str cc_uri = calls_.marks.cc_uri;
@@ -108,22 +114,23 @@ void gui_screens::collect_status_pass() {
       set_message(SM::PhoneKnowsCallCanBeCompleted, true, party + " " + get_text(1049));
     }
   }
-  set_message(SM::CurrentIdentityForewardsWhenBusy, features_.redirect_busy_active(n),
-              get_text(816) + ": " + features_.redirect_busy_target(n));
-  set_message(SM::CurrentIdentityForewardsAfterTimeout, features_.redirect_timeout_active(n),
-              get_text(817) + ": " + features_.redirect_timeout_target(n));
-  set_message(SM::CurrentIdentityForewardsAlways, features_.redirect_always_active(n),
-              get_text(815) + ": " + features_.redirect_always_target(n));
+  set_message_made(SM::CurrentIdentityForewardsWhenBusy, features_.redirect_busy_active(n),
+                   [&] { return get_text(816) + ": " + features_.redirect_busy_target(n); });
+  set_message_made(SM::CurrentIdentityForewardsAfterTimeout, features_.redirect_timeout_active(n),
+                   [&] { return get_text(817) + ": " + features_.redirect_timeout_target(n); });
+  set_message_made(SM::CurrentIdentityForewardsAlways, features_.redirect_always_active(n),
+                   [&] { return get_text(815) + ": " + features_.redirect_always_target(n); });
   set_message(SM::PhoneWaitsOnNtpServer, ntp_wait_timer.armed(), get_text(1183));
   set_message(SM::PhoneCannotReachNtpServer, ntp_unreachable != 0, get_text(1184));
   set_message(SM::DfksFailed, identities_.dfks_failed != 0, get_text(1196));
   bool warn = !setting_bool(sid::ignore_security_warning);
   set_message(SM::PhoneHasNoHttpPassword, warn && weak_password(setting(sid::http_pass)), get_text(797));
   set_message(SM::PhoneHasNoAdminPassword, warn && weak_password(setting(sid::admin_mode_password)), get_text(796));
-  set_message(SM::PhoneIsLocked, setting_bool(sid::keyboard_lock), str("\xee\xac\x82") + get_text(1160));
+  set_message_made(SM::PhoneIsLocked, setting_bool(sid::keyboard_lock),
+                   [] { return str("\xee\xac\x82") + get_text(1160); });
   // The record's second text: a reset sets it to "off", a server's "dnd" state sets it.
   bool dnd = calls_.dnd_allowed(n) || !keys_.fkey_remote_states[kDndRecord].c.equals(str("off"));
-  set_message(SM::CurrentIdentityIsDnd, dnd, str("\xe0\xa1\x90") + get_text(290));
+  set_message_made(SM::CurrentIdentityIsDnd, dnd, [] { return str("\xe0\xa1\x90") + get_text(290); });
   set_message(SM::PhoneHasIncomingPublicAnnouncement, audio_.mcpa_active != 0, "PA");
   collect_message_waiting(n - 1);
   int missed = call_lists_.GetMissedCounter();
@@ -141,11 +148,12 @@ void gui_screens::collect_status_pass() {
   set_message(SM::IPv4Conflict, ipv4_conflict_detected(), get_text(1201));
   int prov_state = services_.provisioning.state;
   const bool acs = setting_bool(sid::tr69_use_acs);
-  set_message(SM::PhoneProvisioningStarting, prov_state == 0, provisioning_status_text(settings_.store(), acs));
-  set_message(SM::PhoneProvisioningInProgress, prov_state >= 0,
-              provisioning_eta_text(settings_.store(), services_.provisioning, acs));
-  set_message(SM::PhoneProvisioningFailed, prov_state < 0 && services_.provisioning.failed,
-              provisioning_failed_text(acs));
+  set_message_made(SM::PhoneProvisioningStarting, prov_state == 0,
+                   [&] { return provisioning_status_text(settings_.store(), acs); });
+  set_message_made(SM::PhoneProvisioningInProgress, prov_state >= 0,
+                   [&] { return provisioning_eta_text(settings_.store(), services_.provisioning, acs); });
+  set_message_made(SM::PhoneProvisioningFailed, prov_state < 0 && services_.provisioning.failed,
+                   [&] { return provisioning_failed_text(acs); });
   str direct = status_msgs_first_pending_text();
   status_msgs_set_current_text(direct);
   if (!direct.equals(status_direct_seen, true)) {
@@ -167,11 +175,12 @@ void gui_screens::collect_message_waiting(int account) {
   set_message(SM::CurrentIdentityHasTextMessages, mwi.HasMessage(account), get_text(121));
   unsigned fresh = mwi.GetNewCount(account);
   if (fresh > status_voice_seen) clear_message(SM::CurrentIdentityHasVoiceMessages);
-  set_message(SM::CurrentIdentityHasVoiceMessages, mwi.HasAccount(account),
-              voice_counts_text(fresh, mwi.GetOldCount(account)));
+  set_message_made(SM::CurrentIdentityHasVoiceMessages, mwi.HasAccount(account),
+                   [&] { return voice_counts_text(fresh, mwi.GetOldCount(account)); });
   status_voice_seen = fresh;
   if (new_sum > status_voice_total_seen) clear_message(SM::PhoneHasVoiceMessages);
-  set_message(SM::PhoneHasVoiceMessages, new_sum != 0 || old_sum != 0, voice_counts_text(new_sum, old_sum));
+  set_message_made(SM::PhoneHasVoiceMessages, new_sum != 0 || old_sum != 0,
+                   [&] { return voice_counts_text(new_sum, old_sum); });
   status_voice_total_seen = new_sum;
 }
 
