@@ -186,7 +186,7 @@ void settings::set_array_value(int id, int index, const str& value_in, bool forc
   str value = normalize_key_names(value_in);
   if (is_ip_array_setting(id)) normalize_ip_value(value);
   // The placeholder a listing shows for a secret keeps the secret.
-  if (is_masked_name(a.name) && value == kHiddenSecret) return;
+  if (value == kHiddenSecret && is_masked_name(a.name)) return;
   value = check_array_value(id, index, value);
   setting_value* e = a.element(index);
   if (e == nullptr) {
