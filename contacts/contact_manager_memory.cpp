@@ -81,6 +81,14 @@ list<str> number_keys(const list<number_key>& numbers) {
     if (n.dialable) keys.push_back(n.key);
   return keys;
 }
+// Whether a change can alter the contact's phone numbers: the detail is one,
+// or is set over one filed under its key.
+bool touches_numbers(const Contact& contact, const ContactDetail& d, bool set) {
+  if (d.GetCategory() == DetailCategory::PhoneNumber) return true;
+  return set && contact.AnyDetail([&](const ContactDetail& e) {
+    return e.GetKey() == d.GetKey() && e.GetCategory() == DetailCategory::PhoneNumber;
+  });
+}
 }  // namespace
 
 // --- shared by both stores ------------------------------------------------------
@@ -93,9 +101,16 @@ ContactNumberStore::~ContactNumberStore() {
 int ContactNumberStore::ChangeDetail(ContactId& id, const ContactDetail& detail, bool set) {
   Contact* stored = Stored(id);
   if (stored == nullptr) return R::ErrorContactNotFound;
+  ContactDetail d = detail;
+  // A name or another detail that is no number leaves the index as it is
+  // (from SIP log level 4 on the numbers are parsed and logged anew, below).
+  if (log_get_level(0) < 4 && !touches_numbers(*stored, d, set)) {
+    if (set) stored->SetDetail(d);
+    else stored->AddDetail(d);
+    return R::AllGood;
+  }
   // The details the change leaves as they were keep their number keys.
   const list<number_key> before = phone_numbers(*stored, &recent_numbers());
-  ContactDetail d = detail;
   if (set) stored->SetDetail(d);
   else stored->AddDetail(d);
   const list<number_key> after = phone_numbers(*stored, &before, &recent_numbers());

@@ -161,6 +161,34 @@ TEST(MemoryStore, ChangedNumbersMoveInTheIndex) {
   EXPECT_EQ(m.FindByNumber("sip:3@192.0.2.9", found), R::ErrorContactNotFound);
 }
 
+// A name added or set leaves the number index alone; set over a number's
+// key it takes the number out of the index.
+TEST(MemoryStore, OtherDetailsLeaveTheIndexUnlessTheyReplaceANumber) {
+  ContactManagerMemory m(1);
+  ContactId id = add_with(m, {"sip:1@192.0.2.1"});
+  ContactDetail name(ContactManagers::Sip, DetailCategory::Name, NameSubCategory::DisplayName);
+  name.SetValue(str("Far End"));
+  EXPECT_EQ(m.AddDetail(id, name), R::AllGood);
+  Contact c;
+  ASSERT_EQ(m.GetContact(id, c), R::AllGood);
+  ContactDetail filed_name = c.GetDetails(DetailCategory::Name).front();
+  filed_name.SetValue(str("Other Name"));
+  EXPECT_EQ(m.UpdateDetail(id, filed_name), R::AllGood);
+  ASSERT_EQ(m.GetContact(id, c), R::AllGood);
+  EXPECT_EQ(c.DetailCount(), 2);
+  EXPECT_EQ(S(c.GetDetails(DetailCategory::Name).front().GetValue()), "Other Name");
+  ContactId found;
+  EXPECT_EQ(m.FindByNumber("sip:1@192.0.2.1", found), R::AllGood);
+  EXPECT_EQ(found, id);
+
+  ContactDetail over_number = c.GetDetails(DetailCategory::PhoneNumber).front();
+  const unsigned key = over_number.GetKey();
+  over_number = name;
+  over_number.SetKey(key);
+  EXPECT_EQ(m.UpdateDetail(id, over_number), R::AllGood);
+  EXPECT_EQ(m.FindByNumber("sip:1@192.0.2.1", found), R::ErrorContactNotFound);
+}
+
 TEST(VcardStore, ContactGainingAnothersNumberMergesIntoIt) {
   ContactManagerVcard v(1);
   ContactId a = add_with(v, {"sip:x@192.0.2.1"});
