@@ -69,7 +69,7 @@ str* stored_file_find(const str& name) {
 
 bool stored_file_delete(const str& name) { return delete_stored_file(name); }
 
-void stored_files_clear() { stored_files().clear(); }
+void stored_files_clear() { clear_stored_files(); }
 
 void lpcp_display(lpcp_link& link, const str& request) {
   str m = request_method(request);

@@ -19,13 +19,23 @@ int16_t clip(double v) {
 
 // --- stored files -----------------------------------------------------------
 
-list<stored_file>& stored_files() {
-  static list<stored_file> files;
-  return files;
+namespace {
+
+list<stored_file>& files() {
+  static list<stored_file> all;
+  return all;
 }
 
+unsigned files_version = 1;  // a player starts without a file found
+
+}  // namespace
+
+const list<stored_file>& stored_files() { return files(); }
+
+unsigned stored_files_version() { return files_version; }
+
 stored_file* find_stored_file(const str& name) {
-  for (stored_file& f : stored_files())
+  for (stored_file& f : files())
     if (f.name == name) return &f;
   return nullptr;
 }
@@ -33,20 +43,27 @@ stored_file* find_stored_file(const str& name) {
 stored_file& add_stored_file(const str& name) {
   stored_file f;
   f.name = name;
-  stored_files().push_front(f);
-  return *stored_files().begin();
+  files().push_front(f);
+  ++files_version;
+  return *files().begin();
 }
 
 bool delete_stored_file(const str& name) {
-  auto& files = stored_files();
-  for (auto it = files.begin(); it.valid(); ++it) {
+  auto& all = files();
+  for (auto it = all.begin(); it.valid(); ++it) {
     if (it->name == name) {
       // A player still reading the file finds it gone by name.
-      files.erase(it);
+      all.erase(it);
+      ++files_version;
       return true;
     }
   }
   return false;
+}
+
+void clear_stored_files() {
+  files().clear();
+  ++files_version;
 }
 
 sample_fifo& media_sample_fifo() {
@@ -154,6 +171,7 @@ bool tone_player::enter(int index) {
       samples_of_command_ = int64_t(c.duration_ms) * kRate / 1000;
       if (c.kind == tone_command::file) {
         file_ = find_stored_file(c.file_name);
+        file_version_ = stored_files_version();
         file_name_ = c.file_name;
         file_position_ = 0;
         if (!file_ || file_->data.length() < 2) {
@@ -206,7 +224,10 @@ int16_t tone_player::next_sample() {
       break;
     case tone_command::file: {
       // The file may have been deleted or replaced meanwhile.
-      if (file_ != find_stored_file(file_name_)) file_ = find_stored_file(file_name_);
+      if (file_version_ != stored_files_version()) {
+        file_ = find_stored_file(file_name_);
+        file_version_ = stored_files_version();
+      }
       if (!file_ || file_position_ + 1 >= file_->data.length()) {
         finished = true;
         break;

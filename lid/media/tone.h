@@ -16,14 +16,18 @@ struct stored_file {
   int read_position = 0;
 };
 
-// The global list, newest first.
-list<stored_file>& stored_files();
+// The global list, newest first; files come and go by the calls below.
+const list<stored_file>& stored_files();
 // The file of that name (ASCII case ignored) or null.
 stored_file* find_stored_file(const str& name);
 // A new empty file at the head of the list.
 stored_file& add_stored_file(const str& name);
 // Removes the file of that name; false when there is none.
 bool delete_stored_file(const str& name);
+void clear_stored_files();
+// Changes each time a file is added or removed, so that a player finds
+// its file by name again only then.
+unsigned stored_files_version();
 
 // --- sample FIFO ------------------------------------------------------------
 // The FIFO of 16-bit little-endian samples that FILE FIFO feeds is lid's
@@ -87,6 +91,7 @@ class tone_player {
   int loop_done_[10] = {};
   double phase_[4] = {};
   stored_file* file_ = nullptr;
+  unsigned file_version_ = 0;  // of the list when file_ was found
   str file_name_;
   int file_position_ = 0;
 };

@@ -147,7 +147,7 @@ TEST(TonePlayer, DingDiesAway) {
 }
 
 TEST(TonePlayer, StoredFilesAndFifo) {
-  stored_files().clear();
+  clear_stored_files();
   stored_file& f = add_stored_file("RINGER");
   f.data = str("\x12\x34\xff\xfe\x00\x01", 6);  // big-endian samples
   add_stored_file("other");
@@ -174,7 +174,44 @@ TEST(TonePlayer, StoredFilesAndFifo) {
   EXPECT_TRUE(delete_stored_file("RINGER"));
   EXPECT_FALSE(delete_stored_file("RINGER"));
   fifo = sample_fifo();
-  stored_files().clear();
+  clear_stored_files();
+}
+
+// A file that goes or is stored anew while it plays: the player reads on
+// in what the name holds then.
+TEST(TonePlayer, StoredFileChangedWhilePlaying) {
+  enum class change { none, deleted, replaced, cleared, other_added };
+  struct change_case {
+    change what;
+    pcm after;  // the samples after the first two
+  } cases[] = {
+      {change::none, {3, 4, 0}},
+      {change::deleted, {0, 0, 0}},
+      {change::replaced, {0x33, 0x44, 0}},
+      {change::cleared, {0, 0, 0}},
+      {change::other_added, {3, 4, 0}},
+  };
+  for (const change_case& c : cases) {
+    clear_stored_files();
+    add_stored_file("RINGER").data = str("\x00\x01\x00\x02\x00\x03\x00\x04", 8);
+    tone_script s;
+    ASSERT_EQ(s.parse("FILE RINGER\n"), 1);
+    tone_player p;
+    p.start(s);
+    EXPECT_EQ(render(p, 2), (pcm{1, 2}));
+    switch (c.what) {
+      case change::none: break;
+      case change::deleted: EXPECT_TRUE(delete_stored_file("ringer")); break;
+      case change::replaced:
+        ASSERT_TRUE(delete_stored_file("RINGER"));
+        add_stored_file("Ringer").data = str("\x00\x11\x00\x22\x00\x33\x00\x44", 8);
+        break;
+      case change::cleared: clear_stored_files(); break;
+      case change::other_added: add_stored_file("other").data = str("\x00\x09", 2); break;
+    }
+    EXPECT_EQ(render(p, 3), c.after) << static_cast<int>(c.what);
+  }
+  clear_stored_files();
 }
 
 TEST(Dtmf, TonesHaveTheirTwoFrequencies) {
