@@ -2,6 +2,7 @@
 // Giving back the resident pages of read-only data mapped from files.
 
 #include <cstddef>
+#include <cstdint>
 
 // Drops from the resident set the pages wholly inside [data, data + bytes)
 // of read-only data mapped from the program's file (text read once, such
@@ -14,6 +15,27 @@ void release_file_pages(const void* data, std::size_t bytes);
 // their relocated parts): what start-up alone ran and read leaves the
 // resident set, what runs later is mapped again as it is touched.
 void release_clean_file_pages();
+
+// The mappings of /proc/self/smaps that release_clean_file_pages gives
+// back, read a line at a time: each private read-only mapping of a file
+// (not of a device) whose "Anonymous:" count is 0.
+class clean_mapping_reader {
+ public:
+  struct mapping {
+    std::uintptr_t from = 0, to = 0;
+  };
+  // One line, without its line end: true, with the mapping, when it
+  // completes a clean one.
+  bool line(const char* text, int n, mapping& out);
+  // Every line read from fd to its end; the count of clean mappings put
+  // in out (at most `most`).
+  int read_all(int fd, mapping* out, int most);
+
+ private:
+  bool read_mapping(const char* text, int n);
+  mapping at_;
+  bool candidate_ = false;
+};
 // How long after a program's start it calls release_clean_file_pages: its
 // start-up is over by then.
 constexpr int kStartUpMs = 10000;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/clock.h"
@@ -230,6 +231,77 @@ TEST(Heap, FilePagesGoBackAndAreReadAgain) {
   EXPECT_EQ(text[5 * 4096 + 7], static_cast<char>('a' + (5 * 4096 + 7) % 23));
   release_file_pages(kFileText.bytes + 10, 4000);  // within one page: nothing to give back
   EXPECT_TRUE(mapped_here(text));
+}
+
+// The smaps lines of the mappings given back: private, read-only, of a
+// file that is no device, with no page written.
+TEST(Heap, CleanMappingsAreReadFromTheirSmapsLines) {
+  using mapping = clean_mapping_reader::mapping;
+  struct smaps_case {
+    std::vector<const char*> lines;
+    std::vector<mapping> clean;
+  } cases[] = {
+      {{"7f00a000-7f00c000 r--p 00000000 08:01 123 /usr/lib/libc.so.6", "Rss: 8 kB", "Anonymous:  0 kB"},
+       {{0x7f00a000, 0x7f00c000}}},
+      {{"7f00a000-7f00c000 r-xp 00001000 08:01 123   /usr/lib/libc.so.6", "Anonymous:\t0 kB"},
+       {{0x7f00a000, 0x7f00c000}}},
+      {{"7f00a000-7f00c000 r--p 00000000 08:01 123 /usr/lib/libc.so.6", "Anonymous: 4 kB"}, {}},
+      {{"7f00a000-7f00c000 rw-p 00000000 08:01 123 /usr/lib/libc.so.6", "Anonymous: 0 kB"}, {}},
+      {{"7f00a000-7f00c000 r--s 00000000 08:01 123 /usr/lib/libc.so.6", "Anonymous: 0 kB"}, {}},
+      {{"7f00a000-7f00c000 r--p 00000000 00:05 9 /dev/zero", "Anonymous: 0 kB"}, {}},
+      {{"7f00a000-7f00c000 r--p 00000000 00:00 0 ", "Anonymous: 0 kB"}, {}},
+      {{"7f00a000-7f00c000 r--p 00000000 00:00 0 [vvar]", "Anonymous: 0 kB"}, {}},
+      {{"7f00a000-7f00c000 r--p 00000000 08:01", "Anonymous: 0 kB"}, {}},
+      {{"7f00a000 r--p 00000000 08:01 123 /a", "Anonymous: 0 kB"}, {}},
+      // Only the first count of a mapping counts, and only for its own mapping.
+      {{"1000-2000 r--p 0 08:01 1 /a", "Anonymous: 0 kB", "Anonymous: 0 kB", "Anonymous: 0 kB"}, {{0x1000, 0x2000}}},
+      {{"Anonymous: 0 kB", "1000-2000 r--p 0 08:01 1 /a", "3000-4000 rw-p 0 08:01 1 /a", "Anonymous: 0 kB"}, {}},
+      {{"1000-2000 r--p 0 08:01 1 /a", "Anonymous: 00 kB", "3000-4000 r--p 0 08:01 1 /b", "Anonymous: 10 kB",
+        "5000-6000 r--p 0 08:01 1 /c", "Anonymous: 0 kB"},
+       {{0x1000, 0x2000}, {0x5000, 0x6000}}},
+  };
+  for (const smaps_case& c : cases) {
+    clean_mapping_reader reader;
+    std::vector<mapping> found;
+    for (const char* line : c.lines) {
+      mapping m;
+      if (reader.line(line, static_cast<int>(std::strlen(line)), m)) found.push_back(m);
+    }
+    ASSERT_EQ(found.size(), c.clean.size()) << c.lines[0];
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].from, c.clean[i].from) << c.lines[0];
+      EXPECT_EQ(found[i].to, c.clean[i].to) << c.lines[0];
+    }
+  }
+}
+
+// Lines are read whole across the reads of a file, a line longer than the
+// reader's buffer by its start.
+TEST(Heap, CleanMappingsAreReadFromAFileOfThem) {
+  std::string smaps;
+  smaps += "1000-2000 r--p 00000000 08:01 1 /" + std::string(20000, 'x') + "\n";
+  smaps += "Anonymous: 0 kB\n";
+  for (int i = 0; i < 400; ++i) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%x-%x r-xp 00000000 08:01 1 /lib/%d.so\nRss: 4 kB\nAnonymous: %d kB\n",
+                  0x10000 + i * 0x1000, 0x11000 + i * 0x1000, i, i % 2);
+    smaps += line;
+  }
+  smaps += "30000000-30001000 r--p 00000000 08:01 1 /last\nAnonymous: 0 kB";  // no line end
+  char path[] = "/tmp/smaps-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  unlink(path);
+  ASSERT_EQ(write(fd, smaps.data(), smaps.size()), static_cast<ssize_t>(smaps.size()));
+  ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+  clean_mapping_reader::mapping found[300];
+  const int count = clean_mapping_reader().read_all(fd, found, 300);
+  close(fd);
+  ASSERT_EQ(count, 202);
+  EXPECT_EQ(found[0].from, 0x1000u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(found[1 + i].from, static_cast<std::uintptr_t>(0x10000 + 2 * i * 0x1000));
+  EXPECT_EQ(found[201].from, 0x30000000u);
+  EXPECT_EQ(found[201].to, 0x30001000u);
 }
 
 // As a large burst drains from the zone, the block it leaves partly used
