@@ -268,8 +268,8 @@ class sip {
   void register_callback(const ComposedId& key, std::function<void(var_set&)> fn);
 
   // Transactions and repetitions. True for a repeated message (answered
-  // here); a response also gets, in answer, the request it answers as it
-  // was submitted (with its route plan).
+  // here); a response also gets, in answer (given empty), the request it
+  // answers as it was submitted (with its route plan).
   bool message_repetition(const sip_message& msg, const str& transport, sip_message& answer, time_value& ts);
   bool is_looped_request(const sip_message& request);
   static void remove_received_packet(void* self, void* id);

@@ -78,7 +78,6 @@ received_packet& received_memory::add(int id, const sip_message& message, const 
 void sip::forget_received_packet(int id) { received_packets.erase(id); }
 
 bool sip::message_repetition(const sip_message& msg, const str& transport, sip_message& answer, time_value& ts) {
-  answer.clear();
   ts = time_value();
   const bool udp = transport == "udp";
   const bool request_resend = udp && msg.is_request && !(msg.method == sip_names::ACK);
