@@ -397,12 +397,13 @@ void CallListsUtils::ClearLists() {
   if (set == nullptr) return;
   if (!parse_bool(set->get_value(sid::save_latest_callrecords_to_flash), false)) return;
   // Written over in place: a record that keeps its text leaves the settings
-  // clean, so an unchanged list is not stored again.
+  // clean, so an unchanged list is not stored again; a record the list no
+  // longer reaches is blanked and stored, so a shrunk list stays shrunk.
   for (int l = 0; l < 3; ++l) {
     stored_records records{kRecordIds[l], set};
     lists_.ForEach(kStoredTypes[l], store_entry, &records, kStoredRecords);
     for (int i = std::min(lists_.Size(kStoredTypes[l]), kStoredRecords); i < kStoredRecords; ++i)
-      for (int id : kRecordIds[l]) set->set_array_value(id, i, str(), false, false, true);
+      for (int id : kRecordIds[l]) set->set_array_value(id, i, str());
   }
 }
 

@@ -273,6 +273,14 @@ TEST_F(CallListScreens, StoringAnUnchangedListLeavesTheSettingsClean) {
   EXPECT_EQ(screens.set.config_stored, 0);
   EXPECT_EQ(S(screens.set.get_array_value(aid::callrecord_missed_remote, 0)), "sip:other@far.test");
   EXPECT_EQ(S(screens.set.get_array_value(aid::callrecord_missed_remote, 1)), "sip:far@far.test");
+  screens.set.config_stored = 1;
+
+  // A cleared list blanks its records and is stored, so it stays cleared.
+  screens.lists_.Clear(kCallListMissed);
+  screens.utils.ClearLists();
+  EXPECT_EQ(screens.set.config_stored, 0);
+  EXPECT_EQ(S(screens.set.get_array_value(aid::callrecord_missed_remote, 0)), "");
+  EXPECT_EQ(S(screens.set.get_array_value(aid::callrecord_missed_remote, 1)), "");
 }
 
 TEST_F(CallListScreens, WebSectionListsDialedMissedReceived) {
