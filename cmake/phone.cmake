@@ -53,7 +53,11 @@ function(phone_test name)
   # Each test in a network namespace of its own, as the end-to-end tests:
   # the ports of tests running at the same time never meet.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/own_network.sh)
+  # The tests are listed when ctest runs, not after each link: a program
+  # run while the build links others can meet a file still open for writing
+  # ("Text file busy"), and a tree that only builds runs nothing.
   gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "PHONE_SOURCE_DIR=${CMAKE_SOURCE_DIR};PHONE_BUILD_DIR=${CMAKE_BINARY_DIR}")

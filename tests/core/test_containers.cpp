@@ -155,7 +155,8 @@ TEST(List, CopiesAreIndependentAndElementsDestroyed) {
     list<tracked> c;
     c.push_back(9);
     c = a;
-    c = c;  // self-assignment keeps the list
+    const list<tracked>& same_list = c;
+    c = same_list;  // self-assignment keeps the list
     b.front().v = 5;
     EXPECT_EQ(a.front().v, 1);
     EXPECT_EQ(c.count(), 2);
@@ -294,7 +295,8 @@ TEST(Smap, CopyKeepsShapeAndIsDeep) {
   smap<int, str> assigned;
   assigned.insert(1, "x");
   assigned = m;
-  assigned = assigned;
+  const smap<int, str>& same_map = assigned;
+  assigned = same_map;  // self-assignment keeps the map
   EXPECT_EQ(shape(assigned), shape(m));
   EXPECT_EQ(assigned.find(1), nullptr);
   EXPECT_EQ(*assigned.find(35), str("35"));
@@ -359,7 +361,8 @@ TEST(VarSet, DeepCopyAndSelfAssignment) {
   assigned = v;
   EXPECT_EQ(assigned.texts.find("old"), nullptr);
   EXPECT_EQ(*assigned.texts.find("guiid"), str("7"));
-  assigned = assigned;
+  const var_set& same_set = assigned;
+  assigned = same_set;  // self-assignment keeps the sets
   EXPECT_EQ(assigned.lists.find("pairs")->front().second, str("b"));
   EXPECT_TRUE(*assigned.flags.find("F"));
   EXPECT_EQ(*assigned.numbers.find("N"), 3);

@@ -24,10 +24,12 @@ class Wizard : public gui_test {
   // Empties the language texts of the key, text pairs.
   static void clear_texts(const list<str>& pairs) {
     list<str> cleared;
-    for (auto it = pairs.begin(); it.valid(); ++it) {
+    // The list holds key, text, key, text...: each key with an empty text.
+    for (auto it = pairs.begin(); it.valid();) {
       cleared.push_back(*it);
       cleared.push_back(str());
       ++it;
+      if (it.valid()) ++it;
     }
     set_text(cleared);
   }

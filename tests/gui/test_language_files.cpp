@@ -142,9 +142,11 @@ std::set<std::string> page_keys(const std::string& page) {
 TEST_F(language_files_test, WebFileCoversThePages) {
   list<str> pairs = web_pairs();
   ASSERT_FALSE(pairs.empty());
-  for (auto it = pairs.begin(); it.valid(); ++it) {
+  // Key, text, key, text...: each key is checked.
+  for (auto it = pairs.begin(); it.valid();) {
     EXPECT_NE(get_wlang_id(*it), wlang_no_item) << "unknown key " << it->c_str();
     ++it;
+    if (it.valid()) ++it;
   }
   set_web_text(pairs);
   int pages = 0;

@@ -244,7 +244,7 @@ class mb_test : public ::testing::Test {
   unlinked_media_parts::dropped_link lid;
   Mwi mwi;
   timeout ring_timer;
-  const url_fetcher no_fetches;  // custom melodies are not fetched
+  const url_fetcher no_fetches{};  // custom melodies are not fetched
   gui_audio audio{view, media, lid, mwi, machine, ring_timer, no_fetches};
   // The screens' inactivity timer.
   timeout state_timer;

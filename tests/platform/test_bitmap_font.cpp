@@ -76,8 +76,8 @@ TEST(bitmap_font, RefusesWhatIsNotAFont) {
       // No ascent and descent.
       "STARTCHAR A\nENCODING 65\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n",
       // Metrics but no glyph that survives: one too wide, one with bad hex.
-      "FONT_ASCENT 4\nFONT_DESCENT 1\nSTARTCHAR w\nENCODING 65\nBBX 17 1 0 0\nBITMAP\nFFFFFF\nENDCHAR\n"
-      "STARTCHAR x\nENCODING 66\nBBX 4 1 0 0\nBITMAP\nZZ\nENDCHAR\n",
+      ("FONT_ASCENT 4\nFONT_DESCENT 1\nSTARTCHAR w\nENCODING 65\nBBX 17 1 0 0\nBITMAP\nFFFFFF\nENDCHAR\n"
+       "STARTCHAR x\nENCODING 66\nBBX 4 1 0 0\nBITMAP\nZZ\nENDCHAR\n"),
   };
   for (const char* text : bad) {
     platform::bitmap_font f;
