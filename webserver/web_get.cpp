@@ -393,7 +393,7 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
   }
   const bool htm = name.ends_with(str(".htm"));
   // A page a form would show: the administrator's pages need his rights.
-  if (htm && !special && !redirect && admin_only_page(name) && !admin_rights()) return send_admin_required(connection);
+  if (htm && !special && !redirect && admin_only_page(name) && !admin_request()) return send_admin_required(connection);
   const bool local_xml = !special && name.ends_with(str(".xml")) && connection.remoteAddress().isLoopback();
   if ((htm && !special) || local_xml || (special && name == "dummy.htm")) {
     send_get_page(connection, target, host, redirect,

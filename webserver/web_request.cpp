@@ -365,7 +365,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
     return refuse_request(connection, buffer, "HTTP/1.1 403 Forbidden\r\n", "Requests from other sites are refused.");
 
   // The administrator's pages: the web user is refused.
-  if (admin_page && !admin_rights()) {
+  if (admin_page && !admin_request()) {
     WEB_LOG(LOG_NOTICE, "WEB: %s is the administrator's page\n", page.c_str());
     return send_admin_required(connection);
   }

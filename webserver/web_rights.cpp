@@ -16,7 +16,9 @@ constexpr int kIdentityEnd = kIdentityCount + 1;
 
 }  // namespace
 
-bool webserver::admin_rights() const { return admin_login != 0 || (!user_login() && device().admin_mode()); }
+bool webserver::admin_rights() const { return admin_login != 0 || device().admin_mode(); }
+
+bool webserver::admin_request() const { return admin_login != 0 || (!user_login() && device().admin_mode()); }
 
 bool webserver::admin_setting(settings& set, const str& name) {
   for (const char* n : kAdminSettings)

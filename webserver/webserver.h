@@ -176,10 +176,13 @@ class webserver {
   // The request authenticated as the web user (http_user), not as the
   // administrator.
   bool user_login() const { return authenticated != 0 && admin_login == 0; }
-  // Administrator rights for the request: the administrator's login, or
-  // administrator mode for a request that is not the web user's (who
-  // never holds them).
+  // Administrator rights for the request (the downloads that need them):
+  // the administrator's login, or administrator mode.
   bool admin_rights() const;
+  // The request may open the administrator's pages and send his uploads:
+  // his login, or administrator mode for a request that is not the web
+  // user's (who never does).
+  bool admin_request() const;
   // The setting (a name as a form field gives it, indexed or not) is the
   // administrator's: his login, password and mode, and the settings of
   // his pages (the identities' settings, the action URLs).
