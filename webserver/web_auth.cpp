@@ -32,11 +32,11 @@ constexpr int kMaxFailures = 5;
 constexpr int kMaxLogins = 32;
 // Addresses remembered for having logged in.
 constexpr int kMaxTrusted = 8;
-// A POST challenged for its login is taken with the tag of the page before
+// A form challenged for its login is taken with the tag of the page before
 // the login this long (a person types the password), and for so many
 // addresses at a time.
-constexpr int64_t kChallengedPostMs = 300000;
-constexpr int kMaxChallengedPosts = 8;
+constexpr int64_t kChallengedFormMs = 300000;
+constexpr int kMaxChallengedForms = 8;
 constexpr int64_t kMaxBlockMs = 3600000;
 
 }  // namespace
@@ -222,7 +222,7 @@ bool webserver::check_credentials(const str& method, const str& uri, const str& 
 }
 
 bool webserver::check_login(TplSocket& connection, const str& method, const str& uri,
-                            const str& authorization, bool& stale) {
+                            const str& authorization, bool form_request, bool& stale) {
   const int64_t now = clock_now_ms();
   login_state* login = login_of(peer_address_, false);
   if (login != nullptr && login->blocked_until_ms != 0 && now >= login->blocked_until_ms) {
@@ -246,7 +246,7 @@ bool webserver::check_login(TplSocket& connection, const str& method, const str&
     return false;
   }
   if (authorization.empty()) {
-    if (method == "POST") note_challenged_post();
+    if (form_request) note_challenged_form();
     send_challenge(connection, false);
     return false;
   }
@@ -288,21 +288,21 @@ void webserver::offered_credentials(const str& method, const str& uri, const str
   count_failure(now);
 }
 
-void webserver::note_challenged_post() {
-  for (auto it = challenged_posts_.begin(); it.valid(); ++it)
+void webserver::note_challenged_form() {
+  for (auto it = challenged_forms_.begin(); it.valid(); ++it)
     if (it->address.equals(peer_address_, true)) {
-      challenged_posts_.erase(it);
+      challenged_forms_.erase(it);
       break;
     }
-  if (challenged_posts_.count() >= kMaxChallengedPosts) challenged_posts_.erase(challenged_posts_.begin());
-  challenged_posts_.push_back(challenged_post{peer_address_, clock_now_ms()});
+  if (challenged_forms_.count() >= kMaxChallengedForms) challenged_forms_.erase(challenged_forms_.begin());
+  challenged_forms_.push_back(challenged_form{peer_address_, clock_now_ms()});
 }
 
-bool webserver::take_challenged_post() {
-  for (auto it = challenged_posts_.begin(); it.valid(); ++it) {
+bool webserver::take_challenged_form() {
+  for (auto it = challenged_forms_.begin(); it.valid(); ++it) {
     if (!it->address.equals(peer_address_, true)) continue;
-    const bool recent = clock_now_ms() - it->at_ms <= kChallengedPostMs;
-    challenged_posts_.erase(it);
+    const bool recent = clock_now_ms() - it->at_ms <= kChallengedFormMs;
+    challenged_forms_.erase(it);
     return recent;
   }
   return false;
@@ -316,7 +316,9 @@ bool webserver::form_tag_accepted(const str& tag) {
   // form carries the tag of no login. That tag is anyone's, so it is taken
   // only for the browser's answer to the challenge, from the phone's page.
   if (authenticated == 0 || !from_own_page_ || !web_secret_equal(tag, form_tag(0))) return false;
-  return take_challenged_post();
+  if (prelogin_tag_taken_) return true;
+  prelogin_tag_taken_ = take_challenged_form();
+  return prelogin_tag_taken_;
 }
 
 void webserver::restart_session_timer() {
@@ -365,5 +367,8 @@ void webserver::send_challenge(TplSocket& connection, bool stale) {
 
 void webserver::send_login_failed(TplSocket& connection, const str& address) {
   blocked_address = address;
+  // The page says why nothing is served: it is a refusal, not the page asked for.
+  page_status_ = "HTTP/1.1 403 Forbidden";
   handle_get(connection, str(), str("login_failed.htm"), str(), false, str());
+  page_status_ = nullptr;
 }

@@ -93,7 +93,7 @@ bool action_setting(const str& name) {
   return false;
 }
 
-str set_settings(settings& set, const str& params) {
+str set_settings(const webserver& ws, settings& set, const str& params) {
   str status(kSuccess);
   str text = params;
   for (;;) {
@@ -111,7 +111,7 @@ str set_settings(settings& set, const str& params) {
     const str name = parameter(str("name"), inner);
     const str value = parameter(str("value"), inner);
     const int id = set.find_setting(name);
-    if (id == sid::no_setting || !action_setting(name)) {
+    if (id == sid::no_setting || !action_setting(name) || ws.refuse_setting(name)) {
       status = str("Invalid Setting");
       break;
     }
@@ -162,7 +162,7 @@ bool run_command(webserver& ws, const str& name, const str& params, str& command
       content = ws.store().csta_settings_xml();
       status = str(kSuccess);
     } else if (command == "SetSettings") {
-      status = set_settings(ws.store(), params);
+      status = set_settings(ws, ws.store(), params);
     } else if (command == "XmlPush") {
       status = xml_push(ws.screen(), params);
     } else {

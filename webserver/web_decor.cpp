@@ -3,6 +3,8 @@
 // marks, field values, the page title, help and manual links, the
 // advertisement address and the navigation menu.
 
+#include <cstring>
+
 #include "core/encode.h"
 #include "core/uri.h"
 #include "core/files.h"
@@ -60,8 +62,12 @@ const nav_entry kNavigation[] = {
     {"settings", "settings.htm", true},
 };
 
+// The pages of the line entries beside their first (their tabs).
+const char* const kLinePages[] = {"line_sip.htm", "line_nat.htm", "line_rtp.htm", "ocs.htm"};
+
 str leftnav_menu(const webserver& ws) {
-  const bool admin = ws.setting_on(sid::admin_mode);
+  // The web user is never offered the administrator's entries.
+  const bool admin = ws.setting_on(sid::admin_mode) && !ws.user_login();
   const str hidden = ws.setting(admin ? sid::leftnav_hidden_admin : sid::leftnav_hidden_user);
   str out;
   for (const nav_entry& e : kNavigation) {
@@ -77,6 +83,22 @@ str leftnav_menu(const webserver& ws) {
   }
   return out;
 }
+
+}  // namespace
+
+bool admin_only_page(const str& page) {
+  for (const nav_entry& e : kNavigation) {
+    if (!e.admin_only || e.link == nullptr) continue;
+    const char* end = std::strchr(e.link, '?');
+    const int n = end != nullptr ? static_cast<int>(end - e.link) : static_cast<int>(std::strlen(e.link));
+    if (page.length() == n && page.equals(e.link, n)) return true;
+  }
+  for (const char* p : kLinePages)
+    if (page == p) return true;
+  return false;
+}
+
+namespace {
 
 str corner_image(const str& position, bool rtl) {
   static const char* const kCorners[][3] = {

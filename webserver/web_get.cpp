@@ -126,18 +126,17 @@ int64_t parse_http_date(const str& text) {
 }
 
 void webserver::send_admin_required(TplSocket& connection) {
-  send_response(connection, error_page(
-      str("HTTP/1.1 403 Forbidden") + "\r\n",
-      "To access this page please follow this <a href=\"advanced_network.htm\">link</a> and switch your "
-      "phone into Administrator mode."));
+  // The web user's login never opens it; anyone else may switch the phone
+  // into administrator mode or log in as the administrator.
+  send_response(connection,
+                error_page(str("HTTP/1.1 403 Forbidden") + "\r\n",
+                           user_login() ? str("This page is the administrator's. Log in as the administrator to "
+                                              "open it.")
+                                        : str("To access this page please follow this <a "
+                                              "href=\"advanced_network.htm\">link</a> and switch your phone into "
+                                              "Administrator mode.")));
   finish_response(connection);
 }
-
-namespace {
-
-bool admin_rights(const webserver& ws) { return ws.device().admin_mode() || ws.admin_login; }
-
-}  // namespace
 
 // The named downloads. `handled` is set when the answer has been sent
 // (refused for want of rights, or the flash image).
@@ -149,7 +148,7 @@ void webserver::serve_special(TplSocket& connection, const str& name, str& conte
   auto admin_only = [&](bool secret) {
     // Secrets need the administrator's own login; the rest administrator
     // rights (administrator mode or that login).
-    if (secret ? admin_login != 0 : admin_rights(*this)) return true;
+    if (secret ? admin_login != 0 : admin_rights()) return true;
     if (secret && !authenticated) send_challenge(connection, false);
     else send_admin_required(connection);
     handled = true;
@@ -314,9 +313,10 @@ void webserver::send_get_page(TplSocket& connection, const str& target, const st
   str skip;
   const str page_text = expand_template(page, skip);
   send_response(connection, str::format(
-                                "HTTP/1.1 200 Ok\r\nServer: qelt embedded\r\nContent-Type: text/html\r\nCache-Control: "
+                                "%s\r\nServer: qelt embedded\r\nContent-Type: text/html\r\nCache-Control: "
                                 "no-cache\r\nCache-Control: no-store\r\nContent-Length: %d\r\n\r\n%s",
-                                page_text.length(), &page_text));
+                                page_status_ != nullptr ? page_status_ : "HTTP/1.1 200 Ok", page_text.length(),
+                                &page_text));
   finish_response(connection);
 }
 
@@ -392,6 +392,8 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
     return finish_response(connection);
   }
   const bool htm = name.ends_with(str(".htm"));
+  // A page a form would show: the administrator's pages need his rights.
+  if (htm && !special && !redirect && admin_only_page(name) && !admin_request()) return send_admin_required(connection);
   const bool local_xml = !special && name.ends_with(str(".xml")) && connection.remoteAddress().isLoopback();
   if ((htm && !special) || local_xml || (special && name == "dummy.htm")) {
     send_get_page(connection, target, host, redirect,

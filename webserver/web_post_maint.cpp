@@ -109,6 +109,13 @@ bool maintenance_rows(form_call& f) {
   sip_interface& sip = f.ws.links().sip;
   if (f.set("RESET") || f.set("REBOOT")) {
     const bool reset = f.set("RESET");
+    // A factory reset gives the administrator's login and password back
+    // their defaults: his alone.
+    if (reset && f.ws.user_login()) {
+      WEB_LOG(LOG_NOTICE, "WEB: the web user may not reset the phone\n");
+      f.ws.send_admin_required(f.connection);
+      return true;
+    }
     f.redirect(str("reboot.htm"));
     sip.reboot_request(true, reset);
     return true;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "settings/language.h"
 #include "settings/settings.h"
 #include "settings/tbook_entry.h"
 #include "tls/certificates.h"
@@ -12,6 +13,12 @@
 #include "xml/xml_tree.h"
 
 namespace {
+
+// Texts of the delete question: the phone's "Delete this entry?" and the
+// confirmation page's buttons.
+constexpr int kDeleteEntryQuestion = 706;
+constexpr int kYesLabel = 638;
+constexpr int kNoLabel = 639;
 
 // Attribute kinds of the phone book.
 enum {
@@ -115,6 +122,20 @@ void prefill_entry(form_call& f) {
   ws.tbook_edit[webserver::kTbOutgoing] = n >= 0 ? "line" + str(n, 0) : str("active");
 }
 
+// The confirmation page asks whether the entry goes: the entry's name and
+// number, the phone's own question for a delete of one entry.
+void ask_entry_delete(webserver& ws, const tbook_entry& entry) {
+  web_phonebook& book = ws.phonebook();
+  const str name = book.tbook_get_attribute(entry, kName, true);
+  const str number = book.tbook_get_attribute(entry, kNumber, false);
+  str who = name.empty() ? number : number.empty() ? name : name + " (" + number + ")";
+  ws.confirm_question = who.empty() ? get_text(kDeleteEntryQuestion) : who + ": " + get_text(kDeleteEntryQuestion);
+  ws.confirm_no_label = get_web_text(kNoLabel);
+  ws.confirm_yes_label = get_web_text(kYesLabel);
+  ws.confirm_no_name = str("DEL_TBOOK_NO");
+  ws.confirm_yes_name = "namedel:" + str(entry.id, 0);
+}
+
 }  // namespace
 
 bool certificate_forms(form_call& f) {
@@ -160,13 +181,24 @@ bool tbook_entry_rows(form_call& f) {
   if (f.set("GET_PHOTO_URI")) {
     const int at = f.page.find(str("?l="), true);
     const int n = at >= 0 ? form_decimal(f.page.substr(at + 3)) : 0;
-    if (n > 0) f.ws.store().set_array_value(aid::user_pic, n, f.ws.identities().identity_photo_uri(n).ToString(true));
+    if (n > 0 && !f.ws.refuse_setting("user_pic" + str(n, 0)))
+      f.ws.store().set_array_value(aid::user_pic, n, f.ws.identities().identity_photo_uri(n).ToString(true));
     f.serve(f.page);
     return true;
   }
   if (add_or_change(f)) return true;
   if (f.set("namedel")) {
-    f.ws.phonebook().tbook_delete_by_id(f.number("namedel"));
+    web_phonebook& book = f.ws.phonebook();
+    const int id = f.number("namedel");
+    // The delete icon of the book's list asks first; the confirmation
+    // page answers with the same field.
+    const auto entry = book.tbook_find_by_id(id);
+    if (!f.page.equals("confirm.htm", 11, false) && entry.valid()) {
+      ask_entry_delete(f.ws, *entry);
+      f.redirect(str("confirm.htm"));
+      return true;
+    }
+    book.tbook_delete_by_id(id);
     f.redirect(str("adr.htm"));
     return true;
   }

@@ -38,6 +38,10 @@ struct web_command {
   str rest() const;
 };
 
+// The page (a name without query) is one of the administrator's: an entry
+// the navigation marks administrator only, or a tab of a line entry.
+bool admin_only_page(const str& page);
+
 // Conventions of the field commands.
 str setting_value_of(const webserver& ws, const str& name);
 bool setting_is_read_only(const webserver& ws, const str& name);

@@ -129,7 +129,7 @@ void command_page(form_call& f) {
 
 // --- minibrowser.htm ---------------------------------------------------------------
 
-void store_minibrowser_settings(settings& set, const str& fields) {
+void store_minibrowser_settings(const webserver& ws, settings& set, const str& fields) {
   const int lines = fields.empty() ? 0 : fields.count_char('\n') + 1;
   WEB_LOG(LOG_WARN, "Found %d parameters\n", lines);
   for (int i = 0; i < lines; ++i) {
@@ -137,7 +137,7 @@ void store_minibrowser_settings(settings& set, const str& fields) {
     str name = line.field(0, ':');
     const str value = line.field(1, ':');
     WEB_LOG(LOG_WARN, "Param :: %s\n", secret_name(name) ? (name + ":******").c_str() : line.c_str());
-    if (line.empty() || name == "url" || name == "settings") continue;
+    if (line.empty() || name == "url" || name == "settings" || ws.refuse_setting(name)) continue;
     WEB_LOG(LOG_WARN, "minibrowser.htm settings save %s = %s\n", name.c_str(),
             secret_name(name) ? "******" : value.c_str());
     const int id = set.find_setting(name);
@@ -158,7 +158,7 @@ void minibrowser_page(form_call& f) {
   str status("HTTP/1.1 400 Bad Request\r\n");
   if (uri.IsSet()) {
     WEB_LOG(LOG_WARN, "Request : %s\n", masked_form(f.fields).c_str());
-    if (f.set("settings")) store_minibrowser_settings(f.ws.store(), f.fields);
+    if (f.set("settings")) store_minibrowser_settings(f.ws, f.ws.store(), f.fields);
     f.ws.screen().mb_fetch_document(uri);
     status = str("HTTP/1.1 200 Ok\r\n");
   }

@@ -184,6 +184,21 @@ bool foreign_origin(const str& headers, const str& host, bool tls) {
   return true;
 }
 
+// Every Content-Length line of the block gives the same length: a message
+// with two different ones has no framing (RFC 9112 6.3); the same value
+// given twice is one length (RFC 9110 8.6).
+bool one_length(const str& headers) {
+  static const str kName("Content-Length");
+  const str lines = str::header_lines(headers, kName);
+  const str first = str::header_value(headers, kName);
+  for (int i = 0;; ++i) {
+    const str line = lines.line(i);
+    if (line.empty()) return true;
+    const int colon = line.find(':');
+    if (colon < 0 || !(line.substr(colon + 1).trim() == first)) return false;
+  }
+}
+
 // A Content-Type value as the media type and the parameters after it.
 void split_media_type(const str& value, str& media, str& parameters) {
   const int semi = value.find(';');
@@ -231,6 +246,7 @@ void webserver::begin_request(TplSocket& connection) {
   authenticated = 0;
   request_query.index = -1;
   request_query.type = str();
+  prelogin_tag_taken_ = false;
   peer_address_ = web_slots::source_of(&connection);
   request_id_ = connection.id();
 }
@@ -248,7 +264,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   str values[kRequestHeaders];
   find_request_headers(headers_seen, values);
   const str& length_text = values[kLength];
-  if (!length_text.empty() && (!length_text.is_number() || length_text.to_long() < 0))
+  if (!length_text.empty() && (!length_text.is_number() || length_text.to_long() < 0 || !one_length(headers_seen)))
     return refuse_request(connection, buffer, "HTTP/1.1 400 Bad Request\r\n", "Bad Content-Length");
   if (length_text.to_long() > kMaxBodyBytes)
     return refuse_request(connection, buffer, "HTTP/1.1 413 Payload Too Large\r\n", "Request too large");
@@ -329,12 +345,15 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   // A query after a photo name is ignored, so it changes nothing.
   static const str kPhotos("mnt/photo/");
   const bool photo = page.starts_with(kPhotos, true);
-  bool needs_auth = !logged_out && (!http_pass.empty() || post || is_secret_target(page) ||
-                                    (has_query && !photo && !is_navigation_query(query)));
+  const bool acting_query = has_query && !photo && !is_navigation_query(query);
+  // Outside administrator mode the administrator's pages ask for his login.
+  const bool admin_page = admin_only_page(page);
+  bool needs_auth = !logged_out && (!http_pass.empty() || post || is_secret_target(page) || acting_query ||
+                                    (admin_page && !device().admin_mode()));
   if (needs_auth) {
     bool stale = false;
     str credentials = values[kAuthorization];
-    if (!check_login(connection, method, raw_target, credentials, stale)) return;
+    if (!check_login(connection, method, raw_target, credentials, post || acting_query, stale)) return;
   } else if (!logged_out) {
     offered_credentials(method, raw_target, values[kAuthorization]);
   }
@@ -344,6 +363,12 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   // carries (RFC 6454: browsers name the page's origin on every POST).
   if ((post || (has_query && !is_navigation_query(query))) && foreign_origin(headers, host, connection.isTls()))
     return refuse_request(connection, buffer, "HTTP/1.1 403 Forbidden\r\n", "Requests from other sites are refused.");
+
+  // The administrator's pages: the web user is refused.
+  if (admin_page && !admin_request()) {
+    WEB_LOG(LOG_NOTICE, "WEB: %s is the administrator's page\n", page.c_str());
+    return send_admin_required(connection);
+  }
 
   if (post) {
     if (media == "multipart/form-data") return answer_multipart(connection, message, target, body, parameters, host);

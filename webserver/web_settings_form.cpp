@@ -112,6 +112,7 @@ void webserver::apply_settings_form(const str& form) {
     // A password field that still shows its mask keeps the password.
     if (settings::is_password_name(name) && value == "********") continue;
     if (in_skip_list(*this, name)) continue;
+    if (refuse_setting(name)) continue;
     if (name.starts_with(str("f_op"))) {
       write_function_key(*this, form, name.substr(4), value);
       continue;

@@ -96,6 +96,7 @@ str help_anchor(const str& argument) {
 str setting_value_of(const webserver& ws, const str& name) { return ws.store().get_value_by_name(name); }
 
 bool setting_is_read_only(const webserver& ws, const str& name) {
+  if (ws.setting_reserved(name)) return true;
   settings& set = ws.store();
   int id = set.find_setting(name);
   if (id != sid::no_setting) return !set.is_writable(id);

@@ -290,7 +290,7 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
     upload_refused = 1;
     return str();
   }
-  if (admin_parts && !(device().admin_mode() || admin_login)) {
+  if (admin_parts && !admin_request()) {
     WEB_LOG(LOG_NOTICE, "WEB: upload refused, administrator rights needed\n");
     upload_refused = 2;
     return str();

@@ -173,6 +173,24 @@ class webserver {
   int admin_login = 0;
   // The request carried credentials that were checked and held.
   int authenticated = 0;
+  // The request authenticated as the web user (http_user), not as the
+  // administrator.
+  bool user_login() const { return authenticated != 0 && admin_login == 0; }
+  // Administrator rights for the request (the downloads that need them):
+  // the administrator's login, or administrator mode.
+  bool admin_rights() const;
+  // The request may open the administrator's pages and send his uploads:
+  // his login, or administrator mode for a request that is not the web
+  // user's (who never does).
+  bool admin_request() const;
+  // The setting (a name as a form field gives it, indexed or not) is the
+  // administrator's: his login, password and mode, and the settings of
+  // his pages (the identities' settings, the action URLs).
+  static bool admin_setting(settings& set, const str& name);
+  // The request is the web user's and the setting the administrator's.
+  bool setting_reserved(const str& name) const;
+  // The same, logged: a writer of the web user's form skips the field.
+  bool refuse_setting(const str& name) const;
   // Length of a login block in seconds.
   int block_seconds = 60;
   // The seconds the phone-wide login block lasts now (block_seconds while
@@ -271,9 +289,10 @@ class webserver {
   void answer_multipart(TplSocket& connection, const str& message, str& target, const str& body,
                         const str& parameters, const str& host);
   // True when the request may go on; otherwise its answer (a challenge or
-  // the login-failed page) has been sent.
+  // the login-failed page) has been sent. `form_request`: the request
+  // carries a form (a POST, or a query that acts).
   bool check_login(TplSocket& connection, const str& method, const str& uri, const str& authorization,
-                   bool& stale);
+                   bool form_request, bool& stale);
   bool check_credentials(const str& method, const str& uri, const str& authorization, bool& stale);
   // Credentials a request carries that needs none (a browser sends them
   // unasked): they still tell whose session it is, and count like any
@@ -304,6 +323,8 @@ class webserver {
   static void on_flash_timer(void* self, void* download);
 
   webserver_links links_;
+  // The status line of the page served now, when it is not "200 Ok".
+  const char* page_status_ = nullptr;
   // Set by the destructor: the objects around are going too.
   bool closing_ = false;
   // The phone-wide count of failed logins (whatever their address) and the
@@ -328,15 +349,20 @@ class webserver {
   str peer_address_;
   int request_id_ = 0;
   bool from_own_page_ = false;
-  // Addresses whose POST without credentials was answered with a login
-  // challenge, and when: the POST a browser sends again with the login.
-  struct challenged_post {
+  // Addresses whose form without credentials (a POST, or a link with a
+  // form query) was answered with a login challenge, and when: the form a
+  // browser sends again with the login.
+  struct challenged_form {
     str address;
     int64_t at_ms = 0;
   };
-  list<challenged_post> challenged_posts_;
-  void note_challenged_post();
-  bool take_challenged_post();
+  list<challenged_form> challenged_forms_;
+  void note_challenged_form();
+  bool take_challenged_form();
+  // This request is the browser's answer to such a challenge and its tag of
+  // no login was taken: the request's later looks at the same tag (a
+  // multipart form's fields, then its form) take it too.
+  bool prelogin_tag_taken_ = false;
 };
 
 // Multi-byte UTF-8 characters as decimal character references; a text

@@ -23,6 +23,8 @@ import phone_e2e as e2e
 
 CURL = "/usr/bin/curl"
 USER, PASSWORD = "user", "webpass"
+# The settings file is the administrator's to upload.
+ADMIN = ("diredover", "7391")
 PLAN_FILE = os.path.join(e2e.HERE, "..", "fkeys", "fixtures", "replacement_plan.xml")
 
 
@@ -31,8 +33,8 @@ def plan_bytes():
         return f.read()
 
 
-def curl(args):
-    cmd = [CURL, "-s", "-S", "--max-time", "10", "-u", "%s:%s" % (USER, PASSWORD)] + args
+def curl(args, login=(USER, PASSWORD)):
+    cmd = [CURL, "-s", "-S", "--max-time", "10", "-u", "%s:%s" % login] + args
     p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     return p.returncode, p.stdout.decode(errors="replace")
 
@@ -43,18 +45,19 @@ def web_settings(http_port):
             ("ntp_server", None, "127.0.0.1")]
 
 
-def web_phone(lid, phoneapp, work, failures, files=None):
-    """A phone with its pages; (phone, base URL, hidden tag) or Nones."""
+def web_phone(lid, phoneapp, work, failures, files=None, page_name="fkeys.htm", login=(USER, PASSWORD)):
+    """A phone with its pages; (phone, base URL, the hidden tag of
+    `page_name` as `login` is served it) or Nones."""
     http_port = e2e.free_port(socket.SOCK_STREAM)
     phone = e2e.Phone(lid, phoneapp, web_settings(http_port), work, html=True, files=files)
     base = "http://127.0.0.1:%d/" % http_port
     if not phone.wait_ready() or not e2e.wait(lambda: curl([base + "fkeys.htm"])[0] == 0, 20):
         failures.append("the phone's web server does not answer\n" + phone.tail())
         return phone, None, None
-    page = curl([base + "update.htm"])[1]
+    page = curl([base + page_name], login)[1]
     m = re.search(r'value="([^"]*)" name="hidden_tag"', page)
     if not m:
-        failures.append("no hidden tag on update.htm")
+        failures.append("no hidden tag on " + page_name)
         return phone, None, None
     return phone, base, m.group(1)
 
@@ -62,14 +65,14 @@ def web_phone(lid, phoneapp, work, failures, files=None):
 def upload(lid, phoneapp, work, failures):
     phone = None
     try:
-        phone, base, tag = web_phone(lid, phoneapp, work, failures)
+        phone, base, tag = web_phone(lid, phoneapp, work, failures, page_name="update.htm", login=ADMIN)
         if not base:
             return
         doc = os.path.join(work, "settings.xml")
         with open(doc, "wb") as f:
             f.write(b"<settings><phone-settings><phone_name perm=\"\">Planned</phone_name></phone-settings>" +
                     plan_bytes() + b"</settings>")
-        rc, _ = curl(["-F", "man_set_file=@" + doc, "-F", "hidden_tag=" + tag, base + "update.htm"])
+        rc, _ = curl(["-F", "man_set_file=@" + doc, "-F", "hidden_tag=" + tag, base + "update.htm"], ADMIN)
         if rc != 0:
             failures.append("the settings upload failed (curl %d)" % rc)
             return

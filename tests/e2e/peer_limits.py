@@ -75,10 +75,11 @@ def run_web_login(lid, phoneapp, work, failures):
             return
         for i in range(40):
             code, _ = curl(["-u", "%s:%04d" % (USER, i), base + "index.htm"], "127.0.0.%d" % (10 + i))
-            if code not in ("401", "200"):
+            # A challenge, or the login block's page (a refusal).
+            if code not in ("401", "403"):
                 failures.append("guess %d got %s" % (i, code))
         code, body = curl(good, "127.0.0.60")
-        if code == "200" and b"Too many failed logins" not in body:
+        if code != "403" or b"Too many failed logins" not in body:
             failures.append("the right password from a new address was taken after 40 guesses from 40 addresses")
         if curl(good)[0] != "200" or b"Too many failed logins" in curl(good)[1]:
             failures.append("the address that logged in before was shut out")

@@ -117,7 +117,7 @@ def run(work, lid, phoneapp):
         bad = ["--digest", "-u", "%s:wrong" % USER, base + "index.htm"]
         answers = [status(bad, "127.0.0.2") for _ in range(5)]
         challenged = len(answers) - len([a for a in answers if a != "401"])
-        if answers[:challenged] != ["401"] * challenged or challenged not in (3, 4) or answers[-1] != "200":
+        if answers[:challenged] != ["401"] * challenged or challenged not in (3, 4) or answers[-1] != "403":
             failures.append("five failures from 127.0.0.2 got %s" % answers)
         # Blocked now: the right password is not even looked at.
         rc, page, _ = curl(["--digest", "-u", "%s:%s" % (USER, PASSWORD), base + "index.htm"], "127.0.0.2")

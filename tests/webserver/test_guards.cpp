@@ -5,8 +5,11 @@
 // of the Origin and Referer headers.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "settings/language.h"
+#include "settings/tbook_entry.h"
 #include "web_fixture.h"
 #include "webserver/web_slots.h"
 
@@ -303,6 +306,61 @@ TEST_F(guard_test, TheFirstFormOfASessionIsTakenWithItsLogin) {
     const bool taken = std::string(c.status) == "HTTP/1.1 200 Ok";
     EXPECT_EQ(set().get_value(sid::phone_name) == str(c.name), taken) << c.name;
   }
+}
+
+// On a phone without a web password the phone book's page is loaded
+// before any login. Its entry form (multipart) and the delete icon of its
+// list (a link) are each answered with the challenge, and the browser's
+// answer with the login acts: the entry is added; the delete asks its
+// question first, and the answer to it deletes.
+TEST_F(guard_test, TheBooksFormsAreTakenWithTheFirstLogin) {
+  page("adr.htm", "book");
+  page("confirm.htm", "<?ssi text_to_confirm?>|<?ssi button confirm_yes?>");
+  set_text(list<str>{str("confirm_del_adr_item"), str("Delete this entry?")});
+  const std::string port = std::to_string(port_);
+  const std::string pre_login(web().form_tag(0).c_str());
+  const std::string admin = basic("diredover:Admin42");
+  const std::string host = "Host: 127.0.0.1:" + port + "\r\n";
+  const std::string b = "----form7";
+  std::string body;
+  for (const auto& [name, value] : {std::pair<const char*, const char*>{"tbook_name", "Ann"},
+                                    {"tbook_number", "4711"}, {"tbook_contact", "none"},
+                                    {"ADD_BOOK", "Add"}, {"hidden_tag", pre_login.c_str()}})
+    body += "--" + b + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+  body += "--" + b + "--\r\n";
+  auto add = [&](const std::string& login) {
+    return status_of(get("POST /adr.htm HTTP/1.1\r\n" + host + login + "Origin: http://127.0.0.1:" + port +
+                         "\r\nContent-Type: multipart/form-data; boundary=" + b +
+                         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body));
+  };
+  EXPECT_EQ(add(""), "HTTP/1.1 401 Unauthorized");
+  EXPECT_EQ(add(admin), "HTTP/1.1 200 Ok");
+  web_phonebook& book = web().phonebook();
+  auto entry = book.tbook_find_by_number(str("4711"), true);
+  ASSERT_TRUE(entry.valid());
+  EXPECT_EQ(entry->name, str("Ann"));
+  const std::string id = std::to_string(entry->id);
+
+  // Another browser, its page loaded before its login.
+  auto link = [&](const std::string& login) {
+    return get("GET /adr.htm?namedel=" + id + "&hidden_tag=" + pre_login + " HTTP/1.1\r\n" + host + login +
+                   "Referer: http://127.0.0.1:" + port + "/adr.htm\r\n\r\n",
+               "127.0.0.5");
+  };
+  EXPECT_EQ(status_of(link("")), "HTTP/1.1 401 Unauthorized");
+  const std::string asked = link(admin);
+  EXPECT_EQ(header_of(asked, "Location"), "http://127.0.0.1:" + port + "/confirm.htm");
+  ASSERT_TRUE(book.tbook_find_by_id(entry->id).valid());
+  const std::string question = body_of(get("GET /confirm.htm HTTP/1.1\r\n" + host + admin + "\r\n", "127.0.0.5"));
+  EXPECT_EQ(question.substr(0, question.find('|')), "Ann (4711): Delete this entry?");
+  EXPECT_NE(question.find("name=\"namedel:" + id + "\""), std::string::npos) << question;
+
+  const std::string yes = "namedel%3A" + id + "=Yes&hidden_tag=" + std::string(web().form_tag(2).c_str());
+  const std::string answer = get("POST /confirm.htm HTTP/1.1\r\n" + host + admin + "Origin: http://127.0.0.1:" +
+                                     port + "\r\nContent-Length: " + std::to_string(yes.size()) + "\r\n\r\n" + yes,
+                                 "127.0.0.5");
+  EXPECT_EQ(header_of(answer, "Location"), "http://127.0.0.1:" + port + "/adr.htm");
+  EXPECT_FALSE(book.tbook_find_by_number(str("4711"), true).valid());
 }
 
 // Without a web password the pages need no login, but credentials a

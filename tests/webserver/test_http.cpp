@@ -125,6 +125,31 @@ TEST_F(http_test, BodiesAreFramedByTheirLengthAsTheyArrive) {
   }
 }
 
+// Two different Content-Length headers leave the body's end unknown: the
+// request is refused and the connection closed, so the bytes after the
+// shorter length are never taken for a request of their own. The same
+// length given twice is one length.
+TEST_F(http_test, DifferentContentLengthsAreRefused) {
+  const std::string smuggled = "GET /style.css HTTP/1.1\r\n\r\n";
+  const std::string two = "POST /index.htm HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: " +
+                          std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled;
+  http_client client;
+  ASSERT_TRUE(client.connect_to(port_));
+  ASSERT_TRUE(client.send_text(two));
+  const std::string r = client.response();
+  EXPECT_EQ(status_of(r), "HTTP/1.1 400 Bad Request");
+  EXPECT_EQ(header_of(r, "Connection"), "close");
+  EXPECT_TRUE(client.closed_by_server());
+  EXPECT_EQ(client.response(200), "");
+  // The same length twice frames the body as one.
+  http_client same;
+  ASSERT_TRUE(same.connect_to(port_));
+  ASSERT_TRUE(same.send_text("GET /style.css HTTP/1.1\r\nContent-Length: 3\r\ncontent-length:3\r\n\r\nxyz" +
+                             smuggled));
+  EXPECT_EQ(body_of(same.response()), "body{}");
+  EXPECT_EQ(body_of(same.response()), "body{}");
+}
+
 // Targets are decoded and their empty segments dropped before they name a
 // file; "." and ".." segments are refused whether written or escaped.
 TEST_F(http_test, TargetsAreMadeCanonicalBeforeTheyNameAFile) {
@@ -248,8 +273,9 @@ TEST_F(http_test, FiveFailuresBlockTheAddressWithoutLookingAtCredentials) {
   set().set_value(sid::http_pass, str("Pass"));
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n" + basic(":wrong") + "\r\n")), "HTTP/1.1 401 Unauthorized") << i;
+  // The login-failed page comes as a refusal, not as a page served.
   std::string r = get("GET / HTTP/1.0\r\n" + basic(":wrong") + "\r\n");
-  EXPECT_EQ(status_of(r), "HTTP/1.1 200 Ok");
+  EXPECT_EQ(status_of(r), "HTTP/1.1 403 Forbidden");
   EXPECT_EQ(body_of(r), "<html>blocked 127.0.0.1</html>");
   // Blocked: even the right password gets the page.
   EXPECT_EQ(body_of(get("GET / HTTP/1.0\r\n" + basic(":Pass") + "\r\n")), "<html>blocked 127.0.0.1</html>");
