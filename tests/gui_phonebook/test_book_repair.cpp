@@ -34,9 +34,10 @@ class book_repair : public tbook_phone_test {
 };
 
 // A master whose first name was written "Member_Alias" is marked as a
-// member: hidden from the book's screen, it would stay so. Straightening
-// takes the mark off, whatever its last name: none, a name, or the number
-// of another entry, which then counts no member and stays a single.
+// member: hidden from the book's screen, and of the same number and
+// identity as the member that carries its number. Straightening takes the
+// mark off and keeps it, whatever its last name: none, a name, or the
+// number of another entry, which then counts no member and stays a single.
 TEST_F(book_repair, straightening_unmarks_a_master_marked_as_a_member) {
   for (const char* last_name : {"Berg", "", "300@pbx"}) {
     book().tbook_delete_all();
@@ -55,7 +56,10 @@ TEST_F(book_repair, straightening_unmarks_a_master_marked_as_a_member) {
 
     book().tbook_straiten();
     master = book().tbook_find_by_id(master_id);
-    ASSERT_TRUE(master.valid()) << last_name;
+    if (!master.valid()) {
+      ADD_FAILURE() << "the master is gone: " << last_name;
+      continue;
+    }
     EXPECT_EQ(book().tbook_entry_kind(*master), 2) << last_name;
     EXPECT_EQ(master->first_name, str()) << last_name;
     EXPECT_EQ(master->last_name, str(last_name)) << last_name;
