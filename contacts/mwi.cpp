@@ -72,11 +72,6 @@ const Mwi::voice_message_data* Mwi::find(int i) const {
   return valid(i) ? accounts.find(static_cast<unsigned>(i)) : nullptr;
 }
 
-bool Mwi::HasWaitingMessages(int i) const {
-  const voice_message_data* data = find(i);
-  return data != nullptr && data->new_count > 0;
-}
-
 str Mwi::GetAccount(int i) const {
   const voice_message_data* data = find(i);
   return data != nullptr ? data->account : str();
@@ -101,7 +96,7 @@ void Mwi::AddMessage(int i, const str& sender, const str& text) {
     log_printf(LOG_WARN, LOG_MOD_TOOLS, "Mwi: text message for unknown identity index %d dropped\n", i);
     return;
   }
-  if (messages.count() >= kMaxMessages) messages.pop_front();
+  if (messages.count() >= kMaxMessages) return;
   messages.push_back(text_message{sender, i, text});
 }
 

@@ -5,8 +5,8 @@
 //
 // The alert is kept per identity, so that a summary of one identity never
 // sounds or silences another's. Indices outside 0..11 are refused by every
-// operation. At most kMaxMessages text messages are kept; a new one then
-// drops the oldest.
+// operation. At most kMaxMessages text messages are kept; while that many
+// are stored, a new one is dropped and the stored ones stay.
 
 #include "core/list.h"
 #include "core/smap.h"
@@ -41,7 +41,6 @@ class Mwi {
   void RemoveAccount(int i);
 
   bool HasAccount(int i) const { return find(i) != nullptr; }
-  bool HasWaitingMessages(int i) const;
   // Empty, 0 or 0 for an identity without data.
   str GetAccount(int i) const;
   int GetNewCount(int i) const;

@@ -1,8 +1,9 @@
 // File uploads by multipart/form-data: the parts that carry files act
 // (phone book, contact photo, settings file, own certificate, parameter
 // map, dial plan, server certificate), the other fields come back as
-// "name: value" lines. The readers of the two phone-book import formats,
-// CSV and UTF-16 little-endian tab-separated text.
+// "name: value" lines. The readers of the phone-book import formats: CSV
+// and UTF-16 little-endian tab-separated text, and the phone book's own
+// XML.
 //
 // Nothing acts before the whole body has been split and checked: the
 // form's hidden tag, and administrator rights for every part that changes
@@ -18,6 +19,7 @@
 #include "tls/certificates.h"
 #include "tr69/tr69.h"
 #include "webserver/web_private.h"
+#include "xml/xml_recover.h"
 #include "xml/xml_tree.h"
 
 namespace {
@@ -270,6 +272,33 @@ str import_note(const import_left_out& left) {
   return note;
 }
 
+// A phone book in the page's own download format (tbook.xml), read by the
+// phone-book reading rules into the book and stored. Only a phone-book
+// document is taken: this import has the phone book's rights, not the
+// settings'. False, with the reason for the page, when refused.
+bool import_tbook_xml(webserver& ws, const str& content, str& refusal) {
+  int offset = -1;
+  str reason;
+  if (!xml_well_formed(content, &offset)) {
+    reason = str::format("it is damaged at byte %d", offset);
+  } else {
+    const str root = xml_tree(content, true).GetTagName();
+    if (!(root == "tbook" || root == "phone-book")) reason = "it is no phone book (its root element is not tbook)";
+  }
+  if (!reason.empty()) {
+    WEB_LOG(LOG_ERROR, "WEB: phone-book import: XML file refused, nothing changed: %s\n", reason.c_str());
+    refusal = "The phone-book file was not read: " + reason + ". The phone book is unchanged.";
+    return false;
+  }
+  (void)ws.store().read_xml_text(content, 0);
+  web_phonebook& book = ws.phonebook();
+  book.tbook_upload_rows().clear();
+  book.tbook_changed();
+  WEB_LOG(LOG_NOTICE, "WEB: phone-book import: XML file read, the book holds %d entries\n",
+          book.tbook_entries().count());
+  return true;
+}
+
 }  // namespace
 
 str webserver::parse_multipart_upload(str& page_name, const str& body, const str& boundary) {
@@ -339,8 +368,12 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
     const bool known = type == "csv" || type == "csvjis" || type == "unicode";
     if (type == "csv" || type == "csvjis") rows = tbook_parse_csv(tbook_file, header, &left);
     else if (type == "unicode") rows = tbook_parse_unicode(tbook_file, header, &left);
-    else WEB_LOG(LOG_CRITIC, "Unknown file type %s\n", type.c_str());
+    else if (type != "xml") WEB_LOG(LOG_CRITIC, "Unknown file type %s\n", type.c_str());
     if (known) tbook_import_note = import_note(left);
+    if (type == "xml") {
+      tbook_import_note = str();
+      if (!import_tbook_xml(*this, tbook_file, upload_refusal)) upload_refused = 3;
+    }
   }
   return result;
 }

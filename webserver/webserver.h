@@ -233,7 +233,7 @@ class webserver {
   // page name: that query was checked with the form.
   int form_reentry = 0;
   // The last multipart form was refused: 1 its tag, 2 it needs the
-  // administrator, 3 its settings file (upload_refusal says why).
+  // administrator, 3 a file it carried (upload_refusal says why).
   int upload_refused = 0;
   str upload_refusal;
   // What the preview of an imported phone-book file says it left out.

@@ -454,11 +454,12 @@ void gui_phonebook::tbook_delete_all() {
   clean_photo_dir(list<str>());
 }
 
-// Entries without number or reference go; contexts must name an identity.
+// Entries without number or reference go (a master marked as a member
+// needs none: it loses the mark); contexts must name an identity.
 void gui_phonebook::tbook_drop_unusable() {
   for (auto it = tbook_entries.begin(); it.valid();) {
-    const int kind = tbook_entry_kind(*it);
-    if (it->number.empty() || (kind == 3 && it->last_name.empty())) {
+    const bool member = tbook_entry_kind(*it) == 3 && !it->type.equals(kMasterType);
+    if (it->number.empty() || (member && it->last_name.empty())) {
       it = tbook_entries.erase(it);
       continue;
     }
@@ -491,11 +492,30 @@ void gui_phonebook::tbook_pick_masters(list<str>& handled) {
         it = tbook_entries.erase(it);
       }
     }
+    if (first) pick_marked_master(reference);
   }
 }
 
-// Every master has two members or stops being one.
+// No entry but marked ones holds the reference: the master was marked as
+// a member too (a stored book keeps no type "MASTER"). It is the marked
+// entry with that number that refers elsewhere, one typed "MASTER" first.
+void gui_phonebook::pick_marked_master(const str& reference) {
+  entry_it found;
+  for (auto it = tbook_entries.begin(); it.valid(); ++it) {
+    if (!it->number.equals(reference) || it->last_name.equals(reference)) continue;
+    if (!found.valid() || (it->type.equals(kMasterType) && !found->type.equals(kMasterType))) found = it;
+  }
+  if (!found.valid()) return;
+  found->context.clear();
+  found->type = kMasterType;
+}
+
+// Every master has two members or stops being one. A master marked as a
+// member too is a master: the mark goes first, before any master counts
+// its members.
 void gui_phonebook::tbook_settle_masters() {
+  for (tbook_entry& e : tbook_entries)
+    if (e.type.equals(kMasterType) && tbook_entry_kind(e) == 3) e.first_name.clear();
   for (auto master = tbook_entries.begin(); master.valid(); ++master) {
     if (tbook_entry_kind(*master) != 2) continue;
     const str number = master->number;

@@ -402,6 +402,7 @@ class gui_phonebook {
   // The steps of tbook_straiten, in order.
   void tbook_drop_unusable();
   void tbook_pick_masters(list<str>& handled);
+  void pick_marked_master(const str& reference);
   void tbook_settle_masters();
   void tbook_settle_orphans(list<str>& handled);
   void tbook_drop_duplicates();

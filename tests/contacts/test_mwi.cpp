@@ -57,9 +57,8 @@ TEST(mwi_summary, AccountOfTheFirstSummaryIsKept) {
   mwi.ParseMessageSummary(4, "sip:vm@pbx", "yes", "1/0");
   mwi.ParseMessageSummary(4, "sip:other@pbx", "yes", "2/0");
   EXPECT_EQ(mwi.GetAccount(4), str("sip:vm@pbx"));
-  EXPECT_TRUE(mwi.HasWaitingMessages(4));
   mwi.ParseMessageSummary(4, "sip:vm@pbx", "yes", "0/3");
-  EXPECT_FALSE(mwi.HasWaitingMessages(4));
+  EXPECT_EQ(mwi.GetNewCount(4), 0);
   EXPECT_TRUE(mwi.HasAccount(4));
   mwi.RemoveAccount(4);
   EXPECT_FALSE(mwi.HasAccount(4));
@@ -121,12 +120,18 @@ TEST(mwi_messages, KeptWithTheSenderPerIdentityOldestFirst) {
   EXPECT_EQ(mwi.GetAlert(0), 0);
 }
 
-// A full store drops its oldest message for the new one.
-TEST(mwi_messages, FullStoreDropsTheOldest) {
+// A full store keeps the messages it holds and drops the new one; once
+// one is removed, the next is stored.
+TEST(mwi_messages, FullStoreKeepsWhatItHolds) {
   Mwi mwi;
   for (int i = 0; i < Mwi::kMaxMessages; ++i) mwi.AddMessage(1, "sip:a@b", str(i, 0));
   mwi.AddMessage(2, "sip:late@b", "late");
   EXPECT_EQ(mwi.GetMessageCount(), Mwi::kMaxMessages);
-  EXPECT_EQ(mwi.GetMessageText(2), str("late"));
+  EXPECT_FALSE(mwi.HasMessage(2));
+  EXPECT_EQ(mwi.GetMessageText(1), str("0"));
+  mwi.RemoveMessage(1);
+  mwi.AddMessage(2, "sip:later@b", "later");
+  EXPECT_EQ(mwi.GetMessageCount(), Mwi::kMaxMessages);
+  EXPECT_EQ(mwi.GetMessageText(2), str("later"));
   EXPECT_EQ(mwi.GetMessageText(1), str("1"));
 }
