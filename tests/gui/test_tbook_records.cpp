@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "core/files.h"
-#include "gui_fixture.h"
+#include "gui_root_fixture.h"
 #include "phone/phone_fixture.h"
 
 namespace {
 
 using entry_it = list<tbook_entry>::iterator;
 
-class tbook_test : public gui_test {
+// Under a root of its own: straightening cleans the photo folder.
+class tbook_test : public rooted_gui_test {
  protected:
   entry_it add(const str& number, const str& context = str(), const str& name = str()) {
     entry_it e = gui->phonebook_component().tbook_make_record(number);
