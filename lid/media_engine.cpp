@@ -241,31 +241,41 @@ bool plays_moh(const rtp_stream& kept) {
   return u.valid() && u->socket.state()->on_hold;
 }
 
+// Both voice channels run calls and the DSP mixes them (audio mode 2).
+bool conference_mix() {
+  for (const rtp_stream& r : g_records)
+    if (!r.media.running() || r.paging) return false;
+  return media_dsp().audio_mode() == 2;
+}
+
 // One 20 ms step of the media engine.
 void media_frame() {
-  int16_t mic[kFrameSamples];
-  bool mic_read = false;
+  host_dsp& dsp = media_dsp();
   int active = 0;
-  for (const rtp_stream& r : g_records)
-    if (r.media.running()) ++active;
   for (rtp_stream& r : g_records) {
     if (!r.media.running()) continue;
-    if (!mic_read) {
-      media_dsp().mic_frame(mic, kFrameSamples);
-      mic_read = true;
-    }
+    ++active;
+    // This frame's packet first: in a conference the other far end hears it.
+    str packet;
+    if (jitter_buffer_on && r.jitter.pop(packet)) play_packet(r, packet);
+  }
+  int16_t mic[kFrameSamples];
+  if (active > 0) dsp.mic_frame(mic, kFrameSamples);
+  const bool conference = active == 2 && conference_mix();
+  const bool voice = dsp.sends_voice(rtp_on_mute_allowed != 0, active);
+  for (rtp_stream& r : g_records) {
+    if (!r.media.running()) continue;
+    const size_t at = r.mic_pending.size();
     r.mic_pending.append(mic, kFrameSamples);
+    // Each far end of a conference hears the microphone and the other one,
+    // in its own codec and packet time.
+    if (conference) dsp.mix_received(1 - channel_of(r), r.mic_pending.data() + at, kFrameSamples);
     int n = r.media.config().packet_samples;
-    bool voice = media_dsp().sends_voice(rtp_on_mute_allowed != 0, active);
     while (static_cast<int>(r.mic_pending.size()) >= n) {
       str packet;
       if (voice && r.media.next_rtp(r.mic_pending.data(), n, packet) && send_media(r.stream_name, packet, true))
         ++r.sent;
       r.mic_pending.erase(0, static_cast<size_t>(n));
-    }
-    if (jitter_buffer_on) {
-      str packet;
-      if (r.jitter.pop(packet)) play_packet(r, packet);
     }
   }
   for (rtp_stream& k : kept_streams()) {

@@ -18,15 +18,23 @@ lid::timeout g_paging_stop_timer;
 str header(const str& request, const char* name) { return request_header(request, name); }
 bool flag(const str& request, const char* name) { return header(request, name) == "true"; }
 
-// The voice channel a Stream value selects: only 0 and 1 exist.
-int stream_channel(const str& value) {
-  long n = value.to_long();
-  return n == 1 ? 1 : 0;
+// The voice channel of a request: 0 and 1 name one. A stream without a
+// number of its own (-1, as phoneapp describes its streams) keeps the
+// channel that carries its name, or takes one that carries none, so that
+// each call of a conference has its own; with neither, and for any other
+// value, channel 0.
+int stream_channel(const str& value, const str& name) {
+  if (value == "1") return 1;
+  if (!(value == "-1") || name.empty()) return 0;
+  for (int c = 0; c < 2; ++c)
+    if (media_record(c).stream_name == name) return c;
+  for (int c = 0; c < 2; ++c)
+    if (media_record(c).stream_name.empty() && !media_record(c).media.running()) return c;
+  return 0;
 }
 
-// A Stream value names voice channel 0 or 1; -1 (phoneapp's stream
-// without a number of its own) takes channel 0; any other given value is
-// refused rather than taken as channel 0.
+// A Stream value names voice channel 0 or 1, or is -1 (above); any other
+// given value is refused rather than taken as channel 0.
 bool stream_value_ok(lpcp_link& link, const str& request) {
   str v = header(request, "Stream");
   if (v.empty() || v == "0" || v == "1" || v == "-1") return true;
@@ -173,7 +181,7 @@ void lpcp_udp_stream(lpcp_link& link, const str& request) {
   str name = header(request, "Name");
   str rtcp_name = header(request, "RTCP-Name");
   str stream = header(request, "Stream");
-  int channel = stream_channel(stream);
+  int channel = stream_channel(stream, name);
   rtp_stream& record = media_record(channel);
   rtp_stream_set_mode(record, 0);
   str ssrc = header(request, "Ssrc");
@@ -262,7 +270,7 @@ void lpcp_tcp_stream(lpcp_link& link, const str& request) {
   if (!stream_value_ok(link, request)) return;
   str name = header(request, "Name");
   str rtcp_name = header(request, "RTCP-Name");
-  int channel = stream_channel(header(request, "Stream"));
+  int channel = stream_channel(header(request, "Stream"), name);
   rtp_stream& record = media_record(channel);
   rtp_stream_set_mode(record, 0);
   bool read = flag(request, "Read");
@@ -320,7 +328,7 @@ void lpcp_get_call_stats(lpcp_link& link, const str& request, bool tcp_transport
     remote = st->symmetric && !st->latched_peer.empty() ? st->latched_peer : st->configured_peer;
   } else {
     if (!stream_value_ok(link, request)) return;
-    channel = stream_channel(header(request, "Stream"));
+    channel = stream_channel(header(request, "Stream"), name);
     auto it = find_tcp_stream(name);
     if (it.valid()) {
       remote = it->destination;

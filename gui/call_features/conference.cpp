@@ -190,6 +190,9 @@ bool gui_call_features::key_on_conference(const str& key) {
     calls_.connect_channel_with_tone(ringing);
     return true;
   }
+  // The hook switch goes to the key actions, which end, hold or keep every
+  // member (conf_hangup, cancel_conference), never just one of them.
+  if (key_is(key, {"ONHOOK"})) return false;
   return calls_.call_key_fallback(key);
 }
 

@@ -110,6 +110,13 @@ void host_dsp::play_frame(int channel, const int16_t* samples, int count) {
   if (q.size() > kMaxQueued) q.erase(0, q.size() - kMaxQueued);  // the oldest audio goes
 }
 
+void host_dsp::mix_received(int channel, int16_t* samples, int count) const {
+  if (channel < 0 || channel > 1 || count <= 0) return;
+  const pcm_samples& q = queued_[channel];
+  const int n = std::min(count, static_cast<int>(q.size()));
+  for (int i = 0; i < n; ++i) samples[i] = clip(samples[i] + q[static_cast<size_t>(i)]);
+}
+
 void host_dsp::speaker_frame(int count, bool synth, tone_player& player) {
   last_frame_.assign(static_cast<size_t>(count), 0);
   // Attenuation 8 is unity; each step is 1.5 dB. The volumes above unity

@@ -39,7 +39,7 @@ class host_dsp {
   int previous_audio_device() const { return previous_device_; }
   int paging_route() const { return paging_route_; }
 
-  // 0 idle, 1 one call, 2 two voice channels.
+  // 0 idle, 1 one call, 2 two voice channels (a conference).
   void set_audio_mode(int mode) { audio_mode_ = mode < 0 ? 0 : mode > 2 ? 2 : mode; }
   int audio_mode() const { return audio_mode_; }
 
@@ -73,6 +73,10 @@ class host_dsp {
   void mic_frame(int16_t* out, int count);
   // Received audio of voice channel 0 or 1, queued for the next mixes.
   void play_frame(int channel, const int16_t* samples, int count);
+  // Audio mode 2, a conference: adds the channel's received audio that the
+  // next speaker frame plays to `samples` (what the other channel sends),
+  // clipped, so that each far end hears the other.
+  void mix_received(int channel, int16_t* samples, int count) const;
   // Mixes one frame: the queued audio of both channels, the tone player
   // when `synth` is set, the tone slots and the local DTMF tone; writes
   // it to the speaker file unless the device kind is none.

@@ -198,10 +198,13 @@ class Baresip:
         self.events = []
         self.lock = threading.Lock()
 
+    # Where its control socket listens.
+    ctrl = (FAR_ADDR, BARESIP_CTRL_PORT)
+
     def connect(self):
         def attempt():
             try:
-                self.sock = socket.create_connection((FAR_ADDR, BARESIP_CTRL_PORT), 1)
+                self.sock = socket.create_connection(self.ctrl, 1)
                 return True
             except OSError:
                 return self.proc.poll() is not None

@@ -1096,6 +1096,18 @@ TEST_F(call_features_component, ConferenceKeysSelectMembersAndEndThemAll) {
   EXPECT_EQ(take(), "MEDIA 3 | GOTO Idle");
 }
 
+// The handset put down in a conference is for the key actions, which end,
+// hold or keep every member: the Conference screen ends none of them.
+TEST_F(call_features_component, HookSwitchInAConferenceGoesToTheKeyActions) {
+  add_channel(1, line_status::connected);
+  add_channel(2, line_status::connected);
+  features.enter_on_conference();
+  take();
+  EXPECT_FALSE(features.key_on_conference("ONHOOK"));
+  EXPECT_EQ(calls.count_channels(line_status::connected, false), 2);
+  EXPECT_EQ(take(), "");
+}
+
 // The Dialog list of the subscriptions' reports: a ringing call to the
 // watched party comes first with its key's name; a talking call shows
 // only where the setting asks for it; the phone's own calls, idle

@@ -47,3 +47,16 @@ inline double best_correlation(const std::basic_string<int16_t>& source, const s
   }
   return best;
 }
+
+// Power of one frequency in a block of 8 kHz samples (Goertzel); a sine of
+// amplitude A gives about A * A / 4.
+inline double goertzel(const std::basic_string<int16_t>& s, size_t from, size_t n, double freq) {
+  double k = 2 * std::cos(2 * M_PI * freq / 8000.0);
+  double a = 0, b = 0;
+  for (size_t i = from; i < from + n && i < s.size(); ++i) {
+    double c = s[i] + k * a - b;
+    b = a;
+    a = c;
+  }
+  return (a * a + b * b - k * a * b) / (double(n) * n);
+}

@@ -4,22 +4,11 @@
 #include <string>
 
 #include "lid/media/tone.h"
+#include "media_test_util.h"
 
 namespace {
 
 using pcm = std::basic_string<int16_t>;
-
-// Power of one frequency in a block of 8 kHz samples (Goertzel).
-double goertzel(const pcm& s, size_t from, size_t n, double freq) {
-  double k = 2 * std::cos(2 * M_PI * freq / 8000.0);
-  double a = 0, b = 0;
-  for (size_t i = from; i < from + n && i < s.size(); ++i) {
-    double c = s[i] + k * a - b;
-    b = a;
-    a = c;
-  }
-  return (a * a + b * b - k * a * b) / (double(n) * n);
-}
 
 pcm render(tone_player& p, int samples) {
   pcm out(static_cast<size_t>(samples), 0);
