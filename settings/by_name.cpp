@@ -202,6 +202,7 @@ str settings::dump_xml(bool as_xml, bool html, bool short_form) {
 
 void settings::factory_reset(bool keep_settings) {
   store_timer.stop();
+  store_retry_timer_.stop();
   if (host_ != nullptr) {
     host_->tbook_delete_all();
     host_->clear_dialplan();

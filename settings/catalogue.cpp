@@ -112,6 +112,7 @@ settings::settings() {
 
 settings::~settings() {
   store_timer.stop();
+  store_retry_timer_.stop();
   forward_timer.stop();
 }
 

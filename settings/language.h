@@ -21,7 +21,7 @@ enum web_language_item : int {
 #include "settings/language_keys.def"
 #undef GUI_KEY
 #undef WEB_KEY
-  wlang_no_item = 1248,  // what a failed key lookup gives
+  wlang_no_item = 1249,  // what a failed key lookup gives
 };
 
 // Key to id; an optional "lang_" prefix (any case) is dropped, the rest is

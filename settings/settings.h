@@ -225,8 +225,17 @@ class settings {
   // --- storing --------------------------------------------------------------
   // False only when an immediate store could not write a file.
   bool RequestStoreToFlash(bool immediate = false);
-  // True when every file that was due has been written.
+  // True when every file that was due has been written. A store that
+  // leaves a due file unwritten (the flash full, say) keeps it due and
+  // tries again by itself, after 2 s and then at doubling delays up to a
+  // minute, until a store writes every due file.
   bool StoreToFlash();
+  // From a store that left a due file unwritten until one that wrote them
+  // all: changes are in force that a restart would lose.
+  bool store_failed() const { return store_failed_; }
+  // The changes marked for storing so far: two readings tell whether what
+  // ran between them changed a stored setting.
+  uint64_t marked_changes() const { return marked_changes_; }
 
   // --- special names --------------------------------------------------------
   bool set_special_by_name(str& name, int index, str& value);
@@ -315,6 +324,7 @@ class settings {
                        int& file_flag, int& record_flag);
   void mark_equal_file_value(setting_value& r, bool unmarked, int& file_flag, int& record_flag);
   bool write_due_file(const char* path, const str& text, const char* done_line);
+  void note_store_result(bool complete);
 
   void run_change_handlers(int id, const str& value);
   void run_array_change_handlers(int id, int index, const str& value);
@@ -328,6 +338,12 @@ class settings {
   int expand_depth_ = 0;
   // Writes of stored values so far (see write_record).
   uint64_t writes_ = 1;
+  uint64_t marked_changes_ = 0;
+  // The store tried again after a failed one; its delay doubles with each
+  // failure (0 while the last store wrote everything).
+  timeout store_retry_timer_;
+  int store_retry_ms_ = 0;
+  bool store_failed_ = false;
   // The password before the last change, until a confirmation arrives.
   str previous_admin_password_;
   int previous_admin_password_default_ = 1;

@@ -1,5 +1,7 @@
 // Storing the settings files to flash, coalesced by the store timer.
 
+#include <algorithm>
+
 #include "core/files.h"
 #include "settings/settings.h"
 #include "settings/settings_host.h"
@@ -10,6 +12,11 @@
 namespace {
 
 constexpr int kStoreDelayMs = 333;
+// A failed store is tried again after this and then at doubling delays up
+// to the last: soon once the flash has room again, without filling the log
+// while it has none.
+constexpr int kFirstRetryMs = 2000;
+constexpr int kLastRetryMs = 60000;
 
 void store_timer_fired(void* self, void*) { static_cast<settings*>(self)->StoreToFlash(); }
 
@@ -107,5 +114,23 @@ bool settings::StoreToFlash() {
     for (array_setting& a : arrays_)
       for (int i = a.first; i < a.end; ++i) a.element(i)->changed = 0;
   }
+  note_store_result(all_written && others_written);
   return all_written && others_written;
+}
+
+// What a store left due is written by the next one, which comes by itself:
+// no further change has to ask for it.
+void settings::note_store_result(bool complete) {
+  if (complete) {
+    if (store_failed_) SET_LOG(LOG_NOTICE, "Settings: the changes left unstored are stored now\n");
+    store_failed_ = false;
+    store_retry_ms_ = 0;
+    store_retry_timer_.stop();
+    return;
+  }
+  store_failed_ = true;
+  store_retry_ms_ = store_retry_ms_ == 0 ? kFirstRetryMs : std::min(2 * store_retry_ms_, kLastRetryMs);
+  SET_LOG(LOG_ERROR, "Settings: changes left unstored, the store is tried again in %d s\n", store_retry_ms_ / 1000);
+  store_retry_timer_.start("settings/settings", __LINE__, __func__, store_retry_ms_, store_timer_fired, 0, this,
+                           nullptr);
 }

@@ -160,6 +160,7 @@ void settings::set_value(int id, const str& value_in, bool force, bool defer, bo
   if (!loading && !no_store && !is_never_stored(id)) {
     config_stored = 0;
     r.changed = 1;
+    ++marked_changes_;
     if (host_ != nullptr && host_->wizard_running()) RequestStoreToFlash(true);
   }
   if (defer) {
@@ -210,6 +211,7 @@ void settings::set_array_value(int id, int index, const str& value_in, bool forc
     else
       config_stored = 0;
     e->changed = 1;
+    ++marked_changes_;
   }
   if (defer) {
     if (!loading && a.need_reboot) need_reboot_pending = 1;

@@ -60,6 +60,8 @@ bool webserver::page_condition(const str& tag) {
     return (!set.tbook_changed && set.config_stored && set.fkeys_stored && set.replacement_plan_stored &&
             set.dialplan_stored) ||
            set.store_timer.armed() || setting_on(sid::disable_storing_changes);
+  // The changes of a store that failed wait for its retry.
+  if (tag == "NO_FAILED_STORE") return !set.store_failed() || setting_on(sid::disable_storing_changes);
   if (tag == "WITHOUT_ADVERTISEMENT") return !setting_on(sid::advertisement);
   if (tag == "LOGOUT_FROM_PAGE")
     return !web_password_set(setting(sid::http_pass)) || !web_password_set(setting(sid::admin_mode_password)) ||

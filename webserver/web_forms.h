@@ -24,6 +24,10 @@ struct form_call {
   // The field read as a decimal number (blanks and a sign accepted,
   // reading stops at the first non-digit; 0 without digits).
   int number(const char* name) const;
+  // Writes what the form changed to flash now, before its page is made:
+  // a store that fails shows on that page (the page condition
+  // NO_FAILED_STORE), and its changes are stored by the store's retry.
+  void store_changes();
   // The page server shows the page, or redirects the browser to it.
   void serve(const str& target);
   void redirect(const str& target);

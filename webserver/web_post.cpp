@@ -3,6 +3,7 @@
 // Every call writes exactly one answer.
 
 #include "core/encode.h"
+#include "settings/settings.h"
 #include "webserver/web_forms.h"
 #include "webserver/web_private.h"
 
@@ -23,6 +24,8 @@ int form_decimal(const str& text) {
 }
 
 int form_call::number(const char* name) const { return form_decimal(field(name)); }
+
+void form_call::store_changes() { ws.store().RequestStoreToFlash(true); }
 
 void form_call::serve(const str& target) {
   ws.form_reentry = target.find('?') >= 0 ? 1 : 0;

@@ -143,11 +143,10 @@ bool maintenance_rows(form_call& f) {
   if (f.set("SETTINGS")) {
     webserver::security_warning_pending = false;
     f.ws.apply_settings_form(f.fields);
-    if (f.set("STORE_SETTINGS")) set.RequestStoreToFlash(true);
-    else set.RequestStoreToFlash(false);
+    f.store_changes();
   } else if (f.set("STORE_SETTINGS")) {
     webserver::security_warning_pending = false;
-    set.RequestStoreToFlash(true);
+    f.store_changes();
   } else if (f.set("SHOW_CHANGED_SETTINGS")) {
     webserver::security_warning_pending = false;
     f.redirect(str("changed_settings.htm"));

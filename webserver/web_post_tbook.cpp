@@ -77,6 +77,7 @@ bool add_or_change(form_call& f) {
   book.tbook_change_number(entry, f.field("tbook_action_url"), kActionUrl);
   if (action == kMember) book.make_member(entry, book.tbook_find_by_id(form_decimal(id)));
   book.tbook_changed();
+  f.store_changes();
   f.serve(f.page.field(0, '?'));
   return true;
 }
@@ -173,6 +174,7 @@ bool tbook_apply_row(form_call& f) {
   // unlabelled one with an empty value.
   if (str::header_line(f.fields, str("SaveAP")).empty()) return false;
   f.ws.phonebook().tbook_apply_web_form(f.fields);
+  f.store_changes();
   f.serve(f.page);
   return true;
 }

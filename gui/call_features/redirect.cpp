@@ -70,8 +70,8 @@ void gui_call_features::toggle_dnd(int identity) {
   } else {
     store()->set_array_value(aid::dnd_mode, n, value);
   }
-  if (machine_.state == gui_state::menu || machine_.state == gui_state::wizard || machine_.state == gui_state::settings)
-    store()->RequestStoreToFlash(false);
+  // Stored in every state, so that a power cut never takes it back.
+  store()->RequestStoreToFlash(false);
 }
 
 bool gui_call_features::mute_state() {

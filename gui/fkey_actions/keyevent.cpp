@@ -22,10 +22,6 @@ int identity_number(const str& text) {
   return n >= 1 && n <= gui_fkey_actions::kIdentities ? n : 0;
 }
 
-bool in_settings_screens(gui_state state) {
-  return state == gui_state::menu || state == gui_state::wizard || state == gui_state::settings;
-}
-
 }  // namespace
 
 bool gui_fkey_actions::handle_fkey_keyevent(const str& key) {
@@ -161,11 +157,10 @@ bool gui_fkey_actions::handle_fkey_redirect(const str& target, const str& identi
   bool k_active = redirect_status(target, identity_text, ks, kn, ki);
   bool c_active = redirect_status(target, str(current_identity_number(), 0), cs, cn, ci);
   if (force || k_active || c_active) {
-    if (in_settings_screens(machine_.state) && settings_.store() != nullptr)
-      settings_.store()->RequestStoreToFlash(false);
     switch_forwarding_off(settings_.store(), ks, kn, ki);
     if (identity_number(identity_text) == 0 && target.empty() && c_active)
       switch_forwarding_off(settings_.store(), cs, cn, ci);
+    if (settings_.store() != nullptr) settings_.store()->RequestStoreToFlash(false);
     return true;
   }
   if (target.empty()) {
@@ -175,8 +170,8 @@ bool gui_fkey_actions::handle_fkey_redirect(const str& target, const str& identi
   if (!settings_.setting_bool(sid::redirect_ringing)) return true;
   if (settings* store = settings_.store(); store != nullptr) {
     store->set_any_value(target, kn, ki);
-    if (in_settings_screens(machine_.state)) store->RequestStoreToFlash(false);
     if (ks >= 0) store->set_any_value(str("on"), ks, ki);
+    store->RequestStoreToFlash(false);
   }
   redirect_ringing_calls();
   return true;
@@ -219,7 +214,7 @@ bool gui_fkey_actions::handle_fkey_auto_answer(const str& value) {
     store->set_array_value(aid::user_auto_connect, n,
                            str(settings_.setting_bool(aid::user_auto_connect, n) ? "off" : "on"));
   }
-  if (in_settings_screens(machine_.state)) store->RequestStoreToFlash(false);
+  store->RequestStoreToFlash(false);
   machine_.DisplayState(false, false);
   return false;
 }

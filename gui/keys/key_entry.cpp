@@ -19,6 +19,7 @@
 #include "gui/state/state_machine.h"
 #include "gui/minibrowser/browser.h"
 #include "settings/language.h"
+#include "settings/settings.h"
 #include "gui/lists/call_list_screens.h"
 
 namespace {
@@ -51,8 +52,13 @@ bool gui_keys::on_key(const str& key, bool pressed, bool keypad) {
   gui_time now = gui_time::now();
   if (pressed) last_key.pressed = now;
   last_key.event = now;
+  settings* set = services_.settings.store();
+  const uint64_t marked = set != nullptr ? set->marked_changes() : 0;
   bool result = OnKeyWithoutKeyTracking(key, pressed, keypad);
   if (previous_key.event.earlier_than(last_key.event)) previous_key = last_key;
+  // Whatever stored setting a key changed is stored as a web change is,
+  // in every screen, so that no power cut takes it back.
+  if (set != nullptr && set->marked_changes() != marked) set->RequestStoreToFlash(false);
   return result;
 }
 

@@ -78,7 +78,10 @@ bool gui_screens::key_on_change_presence(const str& key) {
       log_printf(LOG_ERROR, LOG_MOD_GUI, "No active line: %d\n", n);
       return true;
     }
-    if (settings_.store() != nullptr) settings_.store()->set_array_value(aid::presence_state, n, value, false);
+    if (settings_.store() != nullptr) {
+      settings_.store()->set_array_value(aid::presence_state, n, value, false);
+      settings_.store()->RequestStoreToFlash(false);
+    }
     services_.sip.publish_presence(value, n - 1, str("PUBLISH"));
     machine_.home_state = gui_state::idle;
     machine_.goto_best_state(true);

@@ -142,9 +142,7 @@ bool gui_screens::key_on_change_volume(const str& key) {
     if (store != nullptr) store->set_value(row.setting, str(value, 0));
     if (contrast_target) machine_.goto_state(gui_state::settings);
     else machine_.goto_best_state(true);
-    gui_state now = machine_.state;
-    if (store != nullptr && (now == gui_state::menu || now == gui_state::wizard || now == gui_state::settings))
-      store->RequestStoreToFlash(false);
+    if (store != nullptr) store->RequestStoreToFlash(false);
     return !contrast_target;
   }
   if (is_key(key, "RIGHT", "F_RIGHT", "VOLUME_UP") || is_key(key, "LEFT", "F_LEFT", "VOLUME_DOWN")) {

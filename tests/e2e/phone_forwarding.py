@@ -15,7 +15,8 @@ registrar; by mode:
            ENTER stores redirect_number 200 with forwarding always on and
            changes no other setting; the key's LED lights; a call gets a
            302 to 200; P1 again switches forwarding off (the LED goes
-           dark) and the idle screen shows.
+           dark, config.xml holds it within seconds) and the idle screen
+           shows.
 
 Usage: phone_forwarding.py <lid> <phoneapp> dnd|always|busy|timeout|key; exits
 77 when a program or sipp is missing.
@@ -109,6 +110,10 @@ def run_key(lid, phoneapp, work, failures):
         press(phone, "P1")
         if not e2e.wait(lambda: not led_on(phone, 1), 10):
             failures.append("P1 again did not switch forwarding off: its LED stays lit")
+        # Off is the default, which config.xml leaves out.
+        if not e2e.wait(lambda: stored_settings(phone).get(("redirect_allways", None)) in (None, "off"), 15):
+            failures.append("forwarding switched off on the idle screen was not stored: redirect_allways %s" %
+                            stored_settings(phone).get(("redirect_allways", None)))
         expect(failures, phone, "idle_softkeys", IDLE_TOP, IDLE_ROWS)
     finally:
         stop_all((caller, phone, registrar), phone, failures)

@@ -37,7 +37,7 @@ TEST_F(LanguageTest, TextsAndFixedAnswers) {
   EXPECT_TRUE(get_text(lang_tbook).empty());  // nothing installed yet
   EXPECT_EQ(get_text(1273), str("..."));
   EXPECT_EQ(get_text(-1), str("..."));
-  EXPECT_EQ(get_web_text(1248), str("..."));
+  EXPECT_EQ(get_web_text(wlang_no_item), str("..."));
   EXPECT_TRUE(get_text_by_key(nullptr, str()).empty());
   EXPECT_EQ(get_text_by_key(nullptr, "nosuch"), str("..."));
 

@@ -276,20 +276,45 @@ TEST_F(FlashTest, StoreCoalescesOnTheTimer) {
   EXPECT_EQ(set->config_stored, 0);
 }
 
-TEST_F(FlashTest, FailedStoreKeepsTheChangePending) {
+// A store that cannot write keeps the change due and tries again by
+// itself, at doubling delays up to a minute, until the flash takes it: no
+// further change has to ask for it.
+TEST_F(FlashTest, FailedStoreIsTriedAgainUntilTheFlashTakesIt) {
   std::system(("rm -rf " + path("/qeltconfig") + " && touch " + path("/qeltconfig")).c_str());
   set->set_value(sid::phone_name, "lost?");
   log_clear();
   EXPECT_FALSE(set->RequestStoreToFlash(true));
   EXPECT_EQ(set->config_stored, 0);
   EXPECT_EQ(set->record(sid::phone_name).changed, 1);
+  EXPECT_TRUE(set->store_failed());
   EXPECT_FALSE(logged("Settings: Config stored"));
   EXPECT_TRUE(logged("storing /qeltconfig/config.xml failed"));
-  // Once the flash is back, the next store writes it.
+  // Each retry that fails waits twice as long as the one before, up to 60 s.
+  for (int delay_s : {2, 4, 8, 16, 32, 60, 60}) {
+    log_clear();
+    clock_advance_ms(delay_s * 1000 - 1);
+    timeout::runDue();
+    EXPECT_FALSE(logged("storing /qeltconfig/config.xml failed")) << delay_s;
+    clock_advance_ms(1);
+    timeout::runDue();
+    EXPECT_TRUE(logged("storing /qeltconfig/config.xml failed")) << delay_s;
+  }
+  // Once the flash is back, the next retry writes it, and the next failure
+  // is tried again after 2 s once more.
   std::system(("rm -f " + path("/qeltconfig") + " && mkdir " + path("/qeltconfig")).c_str());
-  EXPECT_TRUE(set->StoreToFlash());
+  clock_advance_ms(60000);
+  timeout::runDue();
   EXPECT_EQ(set->config_stored, 1);
+  EXPECT_FALSE(set->store_failed());
   EXPECT_TRUE(file_read("/qeltconfig/config.xml").contains("lost?", true));
+  EXPECT_EQ(set->record(sid::phone_name).changed, 0);
+  std::system(("rm -rf " + path("/qeltconfig") + " && touch " + path("/qeltconfig")).c_str());
+  set->set_value(sid::phone_name, "again");
+  EXPECT_FALSE(set->RequestStoreToFlash(true));
+  std::system(("rm -f " + path("/qeltconfig") + " && mkdir " + path("/qeltconfig")).c_str());
+  clock_advance_ms(2000);
+  timeout::runDue();
+  EXPECT_TRUE(file_read("/qeltconfig/config.xml").contains("again", true));
 }
 
 TEST_F(FlashTest, FirmwareAndExtraFiles) {

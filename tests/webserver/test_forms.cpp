@@ -189,6 +189,35 @@ TEST_F(form_test, SettingsFormWritesFieldsAndFunctionKeys) {
   EXPECT_EQ(set().get_value(sid::idle_up_key_action), str("keyevent F_MUTE"));
 }
 
+// A save that cannot reach the flash answers with a page that says so and
+// leaves the stored file as it was; the store's own retry writes the
+// changes once the flash takes them, and the pages no longer say so. The
+// phone-book import is such a save too.
+TEST_F(form_test, SavesTheFlashCannotTakeSaySoOnTheirPage) {
+  const std::string warning = "<?ssi skipon NO_FAILED_STORE?>not stored, <?ssi skipoff NO_FAILED_STORE?>";
+  page("prefs.htm", warning + "prefs");
+  page("adr.htm", warning + "adr");
+  EXPECT_EQ(body_of(post("prefs.htm", "SETTINGS=Save&phone_name=one")), "prefs");
+  const str before = file_read("/qeltconfig/config.xml");
+  ASSERT_TRUE(before.contains(str(">one<"), true));
+  // A file where the folder was: nothing can be written under it.
+  const std::string dir = root_ + "/qeltconfig";
+  ASSERT_EQ(system(("mv " + dir + " " + dir + ".away && touch " + dir).c_str()), 0);
+  EXPECT_EQ(body_of(post("prefs.htm", "SETTINGS=Save&phone_name=two")), "not stored, prefs");
+  EXPECT_EQ(set().get_value(sid::phone_name), str("two"));
+  list<list<str>>& rows = ph_->gui.phonebook_component().tbook_upload_rows;
+  rows.clear();
+  rows.push_back(list<str>{str("Ann"), str("4711")});
+  EXPECT_EQ(body_of(post("adr.htm", "SaveAP=Save&field0=name&field1=number")), "not stored, adr");
+  ASSERT_EQ(system(("rm " + dir + " && mv " + dir + ".away " + dir).c_str()), 0);
+  EXPECT_EQ(file_read("/qeltconfig/config.xml"), before);
+  for (int i = 0; i < 2000 && set().store_failed(); ++i) EventLoop::pass(10);
+  EXPECT_TRUE(file_read("/qeltconfig/config.xml").contains(str(">two<"), true));
+  EXPECT_TRUE(file_read("/qeltconfig/tbook.xml").contains(str("<number>4711</number>"), true));
+  EXPECT_EQ(body_of(get("GET /prefs.htm HTTP/1.0\r\nHost: phone\r\n" + basic("diredover:Admin42") + "\r\n")),
+            "prefs");
+}
+
 TEST_F(form_test, UpkeepFormsConfirmLogAndSetKeyActions) {
   std::string r = post("index.htm", "CONFIRM_LOGOFFALL=2");
   EXPECT_EQ(header_of(r, "Location"), "http://phone:" + std::to_string(port_) + "/confirm.htm");
