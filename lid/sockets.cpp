@@ -356,17 +356,19 @@ bool tcp_accept(tcp& listener, tcp_connection& out) {
   out.s_->listener = listener.state();
   ++listener.state()->refs;
   out.s_->media_kind = listener.state()->media_kind;
-  sockaddr_in a = {};
+  // Room for either family: an IPv6 peer's address does not fit a sockaddr_in.
+  sockaddr_storage a = {};
   socklen_t len = sizeof a;
   int fd = accept4(listener.fd(), reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC);
   if (fd < 0) return false;
   out.s_->fd = fd;
-  if (a.sin_family == AF_INET6) {
-    auto* a6 = reinterpret_cast<sockaddr_in6*>(&a);
+  if (a.ss_family == AF_INET6) {
+    const auto* a6 = reinterpret_cast<const sockaddr_in6*>(&a);
     out.s_->peer = ip_to_text(str(reinterpret_cast<const char*>(&a6->sin6_addr), 16), true) + ":" +
                    str(static_cast<int>(ntohs(a6->sin6_port)), 0);
   } else {
-    out.s_->peer = str(inet_ntoa(a.sin_addr)) + ":" + str(static_cast<int>(ntohs(a.sin_port)), 0);
+    const auto* a4 = reinterpret_cast<const sockaddr_in*>(&a);
+    out.s_->peer = str(inet_ntoa(a4->sin_addr)) + ":" + str(static_cast<int>(ntohs(a4->sin_port)), 0);
   }
   int flags = fcntl(fd, F_GETFL, 0);
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
