@@ -14,6 +14,7 @@
 #include "lid/lidutil.h"
 #include "lid/phoneapp_link.h"
 #include "lid/settings_files.h"
+#include "lid/shutdown.h"
 #include "lid/timer_queue.h"
 #include "lid/tunnels.h"
 #include "platform/platform.h"
@@ -182,7 +183,8 @@ str prepare_connection() {
   // connects again (restarted or not) sets up its own.
   tunnels_close_for_connection_end();
   str host = choose_control_host();
-  if (phoneapp_pid < 0) {
+  // A stopping lid starts nothing.
+  if (phoneapp_pid < 0 && !shutdown_requested()) {
     lpcp_room_disable();
     start_phoneapp();
   }
@@ -225,6 +227,13 @@ bool connect_phoneapp() {
 }
 
 void reconnect_phoneapp() {
+  if (shutdown_requested()) {
+    // phoneapp has let go of a stopping lid: the stop ends once it is gone
+    // (or its time is over), without a new connection.
+    lid_log(5, "lid: phoneapp closed the link while stopping\n");
+    lpcp_socket().reset();
+    return;
+  }
   str host = prepare_connection();
   open_lpcp_socket(host);
   lpcp_info();
