@@ -1,6 +1,7 @@
 #include "lid/supervise.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,8 +93,13 @@ int start_phoneapp() {
   lcd_clear();
   lcd_draw_text(0, 2, "Starting phone app.");
   lcd_flush();
+  const pid_t lid_pid = getpid();
   pid_t pid = fork();
   if (pid == 0) {
+    // phoneapp ends with lid, however lid ends: left running, it would
+    // hold the LPCP and SIP ports against the phoneapp of the next lid.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != lid_pid) _exit(127);  // lid ended before that took hold
     // On a host phoneapp works in the root folder, so that what it writes
     // to relative paths (debug.log) stays under the root.
     if (platform::host_mode() && chdir(platform::root().c_str()) != 0) {
