@@ -54,6 +54,8 @@ class LidTest : public ::testing::Test {
     phoneapp_pid = -9999;
     attempt_counter = 0;
     rtcp_enabled = 0;
+    // The fake phoneapp is this process, not lid's child.
+    lpcp_peer_check = 0;
     ASSERT_TRUE(fake.listen());
     lpcp_port = fake.port();
   }
