@@ -228,7 +228,7 @@ void release_unused_pages() {
 }
 void flush_lpcp_output() {
   tcp_connection& lpcp = lpcp_socket();
-  if (lpcp.pending_bytes() > 0 && lpcp.open() && !lpcp.state()->connecting) {
+  if (lpcp.pending_bytes() > 0 && lpcp_peer_checked()) {
     lpcp.flush(str());
     lpcp_update_room();
   }
@@ -356,6 +356,8 @@ lpcp_outcome serve_lpcp(watch_set& set, int lpcp_fd) {
     }
     lpcp_connection_established(lpcp_link_global());
   }
+  // Nothing is read or sent before the other end is known.
+  if (!lpcp_peer_checked()) return lpcp_outcome::go_on;
   if (set.readable(lpcp_fd)) {
     for (int i = 0; i < 17; ++i) {
       if (i > 0 && !fd_readable_now(lpcp_fd)) break;
@@ -451,7 +453,7 @@ int lid_main(int argc, char** argv) {
   }
   const bool stopped = shutdown_requested();
   lid_log(5, stopped ? "lid: loop ended for a stop\n" : "lid: loop ended for a reboot\n");
-  lpcp_socket().flush(str());
+  if (lpcp_peer_checked()) lpcp_socket().flush(str());
   stop_phoneapp();
   // Status 1 has the phone software started again, as after QUIT.
   return stopped ? 0 : 1;

@@ -54,6 +54,9 @@ struct tcp_connection_state {
   int on_hold = 0;
   str receive_buffer;
   int ocs_relay = 0;
+  // Nothing is read or sent before the owner of the other end was checked
+  // (the LPCP link to lid's own phoneapp).
+  int check_peer = 0;
   lid::timeout connect_timer;
 };
 

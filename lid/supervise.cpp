@@ -1,19 +1,23 @@
 #include "lid/supervise.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "lid/devices.h"
 #include "lid/handlers.h"
 #include "lid/lidutil.h"
+#include "lid/peer_owner.h"
 #include "lid/phoneapp_link.h"
 #include "lid/settings_files.h"
+#include "lid/shutdown.h"
 #include "lid/timer_queue.h"
 #include "lid/tunnels.h"
 #include "platform/platform.h"
@@ -26,6 +30,7 @@ str phoneapp_path = "/mnt/phoneapp";
 int phoneapp_path_is_host = 0;
 int boot_delay_over = 0;
 int attempt_counter = 0;
+int lpcp_peer_check = 1;
 
 namespace {
 lid::timeout g_boot_delay_timer;
@@ -91,8 +96,13 @@ int start_phoneapp() {
   lcd_clear();
   lcd_draw_text(0, 2, "Starting phone app.");
   lcd_flush();
+  const pid_t lid_pid = getpid();
   pid_t pid = fork();
   if (pid == 0) {
+    // phoneapp ends with lid, however lid ends: left running, it would
+    // hold the LPCP and SIP ports against the phoneapp of the next lid.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != lid_pid) _exit(127);  // lid ended before that took hold
     // On a host phoneapp works in the root folder, so that what it writes
     // to relative paths (debug.log) stays under the root.
     if (platform::host_mode() && chdir(platform::root().c_str()) != 0) {
@@ -158,6 +168,15 @@ bool check_phoneapp_child() {
 
 int phoneapp_exit_fd() { return phoneapp_pid > 0 ? g_exit_fd : -1; }
 
+namespace {
+// lid works as a client when a control host is configured or named with
+// --host (which sets ctlserver1 for this run only).
+bool control_host_set() {
+  return !get_setting("ctlserver1").empty() || !get_setting("ctlserver2").empty() ||
+         !get_setting("ctlserver1", true).empty();
+}
+}  // namespace
+
 str choose_control_host() {
   str c[3] = {get_setting("ctlserver1"), get_setting("ctlserver2"), "127.0.0.1"};
   if (c[0].empty() && c[1].empty()) return "127.0.0.1";
@@ -182,7 +201,8 @@ str prepare_connection() {
   // connects again (restarted or not) sets up its own.
   tunnels_close_for_connection_end();
   str host = choose_control_host();
-  if (phoneapp_pid < 0) {
+  // A stopping lid starts nothing.
+  if (phoneapp_pid < 0 && !shutdown_requested()) {
     lpcp_room_disable();
     start_phoneapp();
   }
@@ -197,10 +217,48 @@ void open_lpcp_socket(const str& host) {
   s.set_send_limit(65534);
   s.set_send_buffer(65534);
   s.set_receive_buffer(65534);
+  // Without a control host lid talks to the phoneapp it started, and to no
+  // other program that took its port; a control host is another machine's,
+  // or a program put in phoneapp's place on purpose, and is taken as it is.
+  if (s.state() != nullptr) s.state()->check_peer = lpcp_peer_check && !control_host_set();
   // A new connection starts with an empty receive buffer.
   lpcp_link_global().receive_buffer = str();
 }
+
+void report_stranger(const str& where, const peer_finding& found) {
+  std::string holder = "a process lid cannot see";
+  if (found.pid > 0) {
+    holder = "pid " + std::to_string(found.pid);
+    const std::string name = process_name(found.pid);
+    if (!name.empty()) holder += ", " + name;
+  }
+  fprintf(stderr,
+          "lid: %s is answered by another program (%s), not by the phoneapp this lid started: end that program, "
+          "or give this phone a port of its own (--port)\n",
+          where.c_str(), holder.c_str());
+  fflush(stderr);
+}
 }  // namespace
+
+bool lpcp_peer_checked() {
+  tcp_connection& s = lpcp_socket();
+  tcp_connection_state* state = s.state();
+  if (state == nullptr || state->fd < 0 || state->connecting) return false;
+  if (!state->check_peer) return true;
+  state->check_peer = 0;
+  const peer_finding found = loopback_peer_owner(state->fd, phoneapp_pid);
+  if (found.owner == peer_owner::expected) return true;
+  if (found.owner == peer_owner::unknown) {
+    lid_log(3, "LPCP: the other end of %s could not be checked\n", s.peer().c_str());
+    return true;
+  }
+  report_stranger(s.peer(), found);
+  // Not one byte for it, and no phoneapp left behind.
+  s.reset();
+  stop_phoneapp();
+  lid_exit(kStrangerExitStatus);
+  return false;
+}
 
 bool connect_phoneapp() {
   str host = prepare_connection();
@@ -225,6 +283,13 @@ bool connect_phoneapp() {
 }
 
 void reconnect_phoneapp() {
+  if (shutdown_requested()) {
+    // phoneapp has let go of a stopping lid: the stop ends once it is gone
+    // (or its time is over), without a new connection.
+    lid_log(5, "lid: phoneapp closed the link while stopping\n");
+    lpcp_socket().reset();
+    return;
+  }
   str host = prepare_connection();
   open_lpcp_socket(host);
   lpcp_info();

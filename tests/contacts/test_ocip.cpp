@@ -349,7 +349,9 @@ class OcipThroughLid : public ::testing::Test {
 
     const int lpcp_port = spare_tcp_port();
     ASSERT_TRUE(open_lpcp_listener(lpcp_port));
-    ASSERT_TRUE(lid_.start({lid_path, "--port", std::to_string(lpcp_port), "--phoneapp", stub}));
+    // The phone runs in this process, not in lid's stub: --host has lid
+    // take it as its peer.
+    ASSERT_TRUE(lid_.start({lid_path, "--port", std::to_string(lpcp_port), "--host", "127.0.0.1", "--phoneapp", stub}));
     ASSERT_TRUE(spin([] { return the_phone != nullptr; }, 15000)) << "lid did not connect";
   }
   void TearDown() override {

@@ -198,7 +198,8 @@ def run(lid):
     echo = threading.Thread(target=echo_peer, args=(rtp, stop), daemon=True)
     echo.start()
     log = open(os.path.join(root, "lid.log"), "wb")
-    proc = subprocess.Popen([lid, "--port", str(link.port), "--phoneapp", stand_in],
+    # The test stands in for phoneapp: --host has lid take it as its peer.
+    proc = subprocess.Popen([lid, "--port", str(link.port), "--host", "127.0.0.1", "--phoneapp", stand_in],
                             env={"PHONE_ROOT": root, "PATH": "/usr/bin:/bin"}, stdout=log, stderr=subprocess.STDOUT)
     failures = []
     try:

@@ -492,7 +492,11 @@ class Phone:
         self.log = open(self.log_path, "wb")
         environment = {"PHONE_ROOT": self.root, "PATH": "/usr/bin:/bin"}
         environment.update(env or {})
-        self.proc = subprocess.Popen(list(prefix) + [lid, "--port", str(self.lid_port), "--phoneapp", program],
+        # Through the tap lid's peer is this test, not the phoneapp it
+        # started: --host has lid take it as it is.
+        client = ["--host", "127.0.0.1"] if tap else []
+        self.proc = subprocess.Popen(list(prefix) + [lid, "--port", str(self.lid_port)] + client +
+                                     ["--phoneapp", program],
                                      env=environment, stdout=self.log, stderr=subprocess.STDOUT)
         self.phoneapps = set()
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,8 @@ class LidTest : public ::testing::Test {
     phoneapp_pid = -9999;
     attempt_counter = 0;
     rtcp_enabled = 0;
+    // The fake phoneapp is this process, not lid's child.
+    lpcp_peer_check = 0;
     ASSERT_TRUE(fake.listen());
     lpcp_port = fake.port();
   }
@@ -62,6 +65,8 @@ class LidTest : public ::testing::Test {
     tunnels_clear_all();
     lpcp_link_reset();
     fake.stop();
+    phoneapp_path = "/mnt/phoneapp";
+    phoneapp_path_is_host = 0;
     if (clock_is_manual()) clock_set_manual(false);
     std::string cmd = "rm -rf '" + root_ + "'";
     if (system(cmd.c_str()) != 0) {
@@ -91,6 +96,14 @@ class LidTest : public ::testing::Test {
   }
 
   std::string path(const std::string& p) const { return root_ + p; }
+
+  // The phoneapp lid starts: a shell script of these lines in the root.
+  void use_phoneapp_script(const std::string& lines) {
+    write_host_file("/pa.sh", "#!/bin/sh\n" + lines);
+    chmod(path("/pa.sh").c_str(), 0755);
+    phoneapp_path = path("/pa.sh").c_str();
+    phoneapp_path_is_host = 1;
+  }
 
   void write_host_file(const std::string& p, const std::string& content) {
     std::string full = path(p);

@@ -65,6 +65,32 @@ TEST_F(ShutdownTest, WithoutQuitLidEndsWhenTheTimeIsOver) {
   EXPECT_FALSE(lid_loop_pass(dhcp, 2));
 }
 
+// phoneapp gone while lid stops, without a QUIT: the stop is over. lid
+// starts no phoneapp and does not connect again.
+TEST_F(ShutdownTest, APhoneappThatEndsWhileStoppingIsNotStartedAgain) {
+  use_phoneapp_script("touch \"$PHONE_ROOT/started\"\nexec sleep 30\n");
+  boot_delay_over = 1;
+  shutdown_request();
+  ASSERT_TRUE(wait_message("RESTART_REQUEST"));
+  // It ends, and then its end of the link is closed.
+  kill(child_, SIGKILL);
+  const std::string stat = "/proc/" + std::to_string(child_) + "/stat";
+  ASSERT_TRUE(fake.wait_for(
+      [&] {
+        const std::string text(file_read(stat.c_str()).view());
+        const size_t close = text.rfind(')');
+        return close != std::string::npos && text.compare(close, 3, ") Z") == 0;
+      },
+      5000, [] {}));
+  fake.close_connection();
+  bool running = true;
+  fake.wait_for([&] { return !running; }, 4000, [&] { running = lid_loop_pass(dhcp, 2); });
+  EXPECT_FALSE(running);
+  EXPECT_EQ(phoneapp_pid, -9999);
+  EXPECT_EQ(fake.accepted_count(), 1);
+  EXPECT_NE(access(path("/started").c_str(), F_OK), 0);
+}
+
 TEST_F(ShutdownTest, PhoneappNotUpYetEndsLidAtOnce) {
   lpcp_room_disable();  // a phoneapp that has not reported its start
   shutdown_request();

@@ -68,10 +68,7 @@ TEST_F(LidTest, PhoneappIsStartedAndItsEndRecorded) {
 }
 
 TEST_F(LidTest, TheLoopNoticesTheEndOfPhoneapp) {
-  write_host_file("/pa.sh", "#!/bin/sh\nexec sleep 30\n");
-  chmod(path("/pa.sh").c_str(), 0755);
-  phoneapp_path = path("/pa.sh").c_str();
-  phoneapp_path_is_host = 1;
+  use_phoneapp_script("exec sleep 30\n");
   ASSERT_EQ(start_phoneapp(), 0);
   const int pid = phoneapp_pid;
   pump(50);
@@ -80,17 +77,12 @@ TEST_F(LidTest, TheLoopNoticesTheEndOfPhoneapp) {
   EXPECT_TRUE(fake.wait_for([] { return phoneapp_pid == -9999; }, 5000, [this] { lid_loop_pass(dhcp, 100); }));
   EXPECT_NE(read_host_file("/qeltconfig/debug.xml").find("<lastexit perm=\"R\">term 9 "), std::string::npos);
   EXPECT_EQ(lid_connected, 0);
-  phoneapp_path = "/mnt/phoneapp";
-  phoneapp_path_is_host = 0;
 }
 
 // A host has no board for the watchdog to reset: lid restarts a phoneapp
 // that stops sending KEEPALIVE once the watchdog's time-out has run out.
 TEST_F(LidTest, APhoneappThatStopsFeedingTheWatchdogIsRestarted) {
-  write_host_file("/pa.sh", "#!/bin/sh\nexec sleep 300\n");
-  chmod(path("/pa.sh").c_str(), 0755);
-  phoneapp_path = path("/pa.sh").c_str();
-  phoneapp_path_is_host = 1;
+  use_phoneapp_script("exec sleep 300\n");
   boot_delay_over = 1;
   clock_set_manual(true);
   watchdog_fd = platform::device_open("/dev/watchdog", O_WRONLY);
@@ -131,8 +123,6 @@ TEST_F(LidTest, APhoneappThatStopsFeedingTheWatchdogIsRestarted) {
   close(watchdog_fd);
   watchdog_fd = -1;
   pump(10);
-  phoneapp_path = "/mnt/phoneapp";
-  phoneapp_path_is_host = 0;
 }
 
 TEST_F(LidTest, ControlHostOrder) {

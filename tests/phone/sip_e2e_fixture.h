@@ -67,11 +67,14 @@ class sip_e2e : public phone_link {
   // connected to has finished its start-up.
   bool start_lid() {
     // lid starts "phoneapp" itself: here a stand-in that only waits for
-    // lid to end, since the phone object runs in this process.
+    // lid to end, since the phone object runs in this process; --host has
+    // lid take this process as its peer.
     std::string standin = root_ + "/phoneapp";
     write_root_file("/phoneapp", "#!/bin/sh\nwhile kill -0 $PPID 2>/dev/null; do /bin/sleep 1; done\n");
     chmod(standin.c_str(), 0755);
-    if (!lid_daemon_.start({lid_program(), "--port", std::to_string(port_), "--phoneapp", standin})) return false;
+    if (!lid_daemon_.start(
+            {lid_program(), "--port", std::to_string(port_), "--host", "127.0.0.1", "--phoneapp", standin}))
+      return false;
     auto started = [&] {
       return the_phone != nullptr && lid_daemon_.read("stdout").find("PHONE INIT DONE processed") != std::string::npos;
     };
