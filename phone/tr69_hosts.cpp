@@ -15,9 +15,9 @@ settings* phone_cwmp_host::store() { return &ph_.set; }
 
 int phone_cwmp_host::http_request(const WebUri& uri, const str& method, const str& body, const str& headers,
                                   fetch_callback callback, const str& tag, int timeout, bool headers_as_tag,
-                                  bool proceed_while_prompting, bool chunked, int prompt_mode) {
+                                  bool proceed_while_prompting, bool chunked, int prompt_mode, int max_body) {
   return ph_.web_client.request(uri, method, body, headers, callback, tag, timeout, headers_as_tag,
-                                proceed_while_prompting, chunked, prompt_mode, 100);
+                                proceed_while_prompting, chunked, prompt_mode, 100, str(), max_body);
 }
 
 void phone_cwmp_host::http_chunk(int id, const str& body, int chunk_state) {

@@ -16,7 +16,7 @@ class phone_cwmp_host : public cwmp_host {
   settings* store() override;
   int http_request(const WebUri& uri, const str& method, const str& body, const str& headers, fetch_callback callback,
                    const str& tag, int timeout, bool headers_as_tag, bool proceed_while_prompting, bool chunked,
-                   int prompt_mode) override;
+                   int prompt_mode, int max_body) override;
   void http_chunk(int id, const str& body, int chunk_state) override;
   int add_retry_schedule(const str& text) override;
   void reboot(bool reset) override;

@@ -152,8 +152,18 @@ list<html_request>::iterator connection_requests::find_connection(int tunnel) {
 
 void connection_requests::on_accept(int tunnel, const str& remote) {
   if (find_connection(tunnel) != connections_.end()) return;
-  // Abandoned connections (a challenge never answered) do not pile up.
-  while (connections_.count() >= kMaxConnections) connections_.erase(connections_.rbegin());
+  // Abandoned connections (a challenge never answered) do not pile up; a
+  // stranger's make room before those of addresses accepted before, so
+  // that a crowd never takes the connection the ACS is answering on.
+  while (connections_.count() >= kMaxConnections) {
+    auto oldest = connections_.rbegin();
+    for (auto it = connections_.rbegin(); it.valid(); --it)
+      if (!trusted(it->source)) {
+        oldest = it;
+        break;
+      }
+    connections_.erase(oldest);
+  }
   html_request record(tunnel);
   record.source = address_of(remote);
   connections_.push_front(record);
@@ -246,13 +256,25 @@ void connection_requests::challenge(list<html_request>::iterator c, const str& r
     source.blocked_until_ms = 0;
     source.attempts = 0;
   }
-  if (source.attempts < kAttemptLimit) {
-    ++source.attempts;
+  const bool known = trusted(c->source);
+  if (source.attempts < kAttemptLimit || known) {
+    if (source.attempts < kAttemptLimit) ++source.attempts;
     log_printf(7, LOG_MOD_TR69, "Authentication attempt %d\n", source.attempts);
     issued_nonce n;
     n.nonce = random_hex32();
     n.opaque = random_hex32();
-    if (static_cast<int>(nonces_.size()) >= kNoncesKept) nonces_.erase(nonces_.begin());
+    n.to_trusted = known;
+    if (static_cast<int>(nonces_.size()) >= kNoncesKept) {
+      // Challenges to strangers make room first, so that a crowd of them
+      // never takes the nonce the ACS is answering.
+      auto oldest = nonces_.begin();
+      for (auto it = nonces_.begin(); it != nonces_.end(); ++it)
+        if (!it->to_trusted) {
+          oldest = it;
+          break;
+        }
+      nonces_.erase(oldest);
+    }
     nonces_.push_back(n);
     str text = "HTTP/1.1 401 Unauthorized\r\nWww-Authenticate: Digest REALM=\"";
     text += realm;

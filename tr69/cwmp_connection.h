@@ -33,6 +33,9 @@ class connection_requests {
   // guesser gains nothing by changing addresses: after this many from
   // anywhere every address refused for kBlockMs, but for the addresses
   // that were accepted before. A failure-free kBlockMs clears the count.
+  // An address accepted before is never refused: it is challenged, and its
+  // right credentials get in, whatever its own count or the phone's; its
+  // wrong ones count for the phone as a whole like any other.
   static constexpr int kPhoneFailureLimit = 25;
   // Addresses remembered for having been accepted.
   static constexpr int kMaxTrusted = 8;
@@ -41,7 +44,8 @@ class connection_requests {
   static constexpr int kMaxSources = 32;
   static constexpr int kBlockMs = 60000;
   static constexpr int kPieceBytes = 8000;
-  // Open connections kept at most; a new one drops the oldest record.
+  // Open connections kept at most; a new one drops the oldest record, a
+  // stranger's first.
   static constexpr int kMaxConnections = 16;
 
   // `send` gets each finished LPCP message (without CSeq handling: the
@@ -77,6 +81,7 @@ class connection_requests {
   struct issued_nonce {
     str nonce, opaque;
     unsigned last_nc = 0;
+    bool to_trusted = false;  // issued to an address accepted before
   };
   bool check_digest(const str& authorization, const str& method, const str& user, const str& password,
                     const str& realm);

@@ -12,10 +12,12 @@ class cwmp_host {
  public:
   virtual ~cwmp_host() = default;
   virtual settings* store() = 0;
-  // A request through the phone's web client; its id, or -1.
+  // A request through the phone's web client; its id, or -1. A response
+  // body over max_body bytes (0: no cap) is refused as it arrives: the
+  // callback gets the web client's code 4242 and no body.
   virtual int http_request(const WebUri& uri, const str& method, const str& body, const str& headers,
                            fetch_callback callback, const str& tag, int timeout, bool headers_as_tag,
-                           bool proceed_while_prompting, bool chunked, int prompt_mode) = 0;
+                           bool proceed_while_prompting, bool chunked, int prompt_mode, int max_body = 0) = 0;
   // A further piece of a chunked request: 2 a middle one, 3 the last.
   virtual void http_chunk(int id, const str& body, int chunk_state) = 0;
   // Registers a retry schedule in seconds; its slot, or a negative number.

@@ -28,7 +28,12 @@ void tr69::handle_set_parameter_attributes(const soap_envelope& request) {
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "TR69 SetParameterAttributes");
   bool result = true;
   const cwmp_request r(request.GetBody());
-  for (const xml_tree* item : r.items()) {
+  const auto items = r.items();
+  if (items.size() > static_cast<size_t>(kMaxParameters)) {
+    resources_exceeded(request.GetCwmpId(), static_cast<int>(items.size()));
+    return;
+  }
+  for (const xml_tree* item : items) {
     log_printf(LOG_DEBUG0, LOG_MOD_TR69, "Current segment is %s", item->ToString(false).c_str());
     if (!item->GetTagName().equals(str("SetParameterAttributesStruct"), false)) continue;
     str name;
@@ -59,10 +64,21 @@ void tr69::handle_set_parameter_attributes(const soap_envelope& request) {
 
 void tr69::handle_get_parameter_attributes(const soap_envelope& request) {
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "TR69 GetParameterAttributes");
+  // Partial paths are counted by the names they stand for.
   list<str> names;
+  int count = 0;
   const cwmp_request r(request.GetBody());
-  for (const xml_tree* item : r.items())
-    if (item->GetTagName().equals(str("string"), false)) names.push_back(cwmp_inner(*item));
+  const auto items = r.items();
+  for (size_t i = 0; i < items.size() && count <= kMaxParameters; ++i) {
+    if (!items[i]->GetTagName().equals(str("string"), false)) continue;
+    const str name = cwmp_inner(*items[i]);
+    names.push_back(name);
+    count += name.ends_with(".") ? params.get_names_for_partial_path(name).count() : 1;
+  }
+  if (count > kMaxParameters) {
+    resources_exceeded(request.GetCwmpId(), count);
+    return;
+  }
   send_answer(request.GetCwmpId(), "<cwmp:GetParameterAttributesResponse>\n" + params.get_parameter_attributes(names) +
                                        "</cwmp:GetParameterAttributesResponse>\n");
 }

@@ -213,7 +213,7 @@ void tr69::send_envelope(const soap_envelope& envelope, bool use_retry_schedule)
   int timeout = kPostTimeoutMs;
   if (use_retry_schedule && retry_schedule >= 0) timeout = -retry_schedule;
   host_.http_request(uri, str("POST"), text, headers, answer_to(&tr69::on_message), str(),
-                     timeout, true, !empty, false, 0);
+                     timeout, true, !empty, false, 0, kMaxAcsAnswerBytes);
 }
 
 int tr69::post_to_acs(const str& text) {
@@ -232,7 +232,7 @@ int tr69::post_to_acs(const str& text) {
   }
   const str headers = post_headers(text, cookie_text(), true);
   return host_.http_request(uri, str("POST"), text, headers, answer_to(&tr69::on_message),
-                            str(), kPostTimeoutMs, true, true, true, 0);
+                            str(), kPostTimeoutMs, true, true, true, 0, kMaxAcsAnswerBytes);
 }
 
 void tr69::log_envelope(const str& text, bool sent) {
@@ -283,6 +283,9 @@ void tr69::on_response(const str& headers, int code, const str& body) {
     unset_cookie();
     return;
   }
+  if (code == 4242)
+    log_printf(LOG_WARN, LOG_MOD_TR69, "The ACS's answer was refused: over %d bytes, or no memory for it\n",
+               kMaxAcsAnswerBytes);
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "received error or unknown message type %d. Data: %s\n", code,
              soap_mask_secrets(body).c_str());
   unset_cookie();
@@ -347,6 +350,13 @@ void tr69::handle_message(const soap_envelope& request) {
   const int code = get_method(request);
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "handle_message:Received message --> %s.\n",
              method_display_name(code).c_str());
+  // However many lines a request changes, the map file is written once.
+  params.begin_write_batch();
+  dispatch(code, request);
+  params.end_write_batch();
+}
+
+void tr69::dispatch(int code, const soap_envelope& request) {
   switch (code) {
     case kCwmpInformResponse:
     case kCwmpTransferCompleteResponse:

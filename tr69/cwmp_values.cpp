@@ -43,12 +43,23 @@ void tr69::handle_get_parameter_values(const soap_envelope& request) {
   soap_envelope answer;
   answer.AddHeader(soap_header(str("ID"), id, 1));
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "TR69 GetParameterValues");
-  str text = "<cwmp:GetParameterValuesResponse><ParameterList>";
   const cwmp_request r(request.GetBody());
   list<str> names;
   for (const xml_tree* item : r.items())
     if (item->GetTagName().equals(str("string"), false)) names.push_back(cwmp_inner(*item));
-  int stream = -1;
+  if (names.count() > kMaxParameters) {
+    resources_exceeded(id, names.count());
+    return;
+  }
+  // Every name is looked at before anything is sent, so that no fault
+  // follows a streamed piece of the answer: a full name with its value, a
+  // partial path with the names it stands for (their values are read as
+  // they are sent).
+  struct wanted {
+    str name, value;
+    bool below_path;
+  };
+  std::vector<wanted> answered;
   for (str name : names) {
     if (name.empty()) name = str("Device.");
     if (name.equals(str("Device."), false)) {
@@ -61,30 +72,40 @@ void tr69::handle_get_parameter_values(const soap_envelope& request) {
         handle_wrong_parameter(id);
         return;
       }
-      for (const str& n : full) {
-        if (text.length() > kStreamBytes) {
-          if (stream == -1) {
-            stream = post_to_acs(answer.ToString(1) + text);
-          } else {
-            host_.http_chunk(stream, text, 2);
-          }
-          text = str();
-        }
-        const str value = params.get_parameter_value(n, true);
-        if (value == "NOTFOUND") {
-          log_printf(LOG_NOTICE, LOG_MOD_TR69, "Unknown Parameter Name :: %s", n.c_str());
-          continue;
-        }
-        text += parameter_value_struct(n, value, params.get_parameter_type(n));
+      for (const str& n : full) answered.push_back({n, str(), true});
+    } else {
+      const str value = params.get_parameter_value(name, true);
+      if (value == "NOTFOUND") {
+        handle_wrong_parameter(id);
+        return;
       }
-      continue;
+      answered.push_back({name, value, false});
     }
-    const str value = params.get_parameter_value(name, true);
-    if (value == "NOTFOUND") {
-      handle_wrong_parameter(id);
+    if (answered.size() > static_cast<size_t>(kMaxParameters)) {
+      resources_exceeded(id, static_cast<int>(answered.size()));
       return;
     }
-    text += parameter_value_struct(name, value, params.get_parameter_type(name));
+  }
+  str text = "<cwmp:GetParameterValuesResponse><ParameterList>";
+  int stream = -1;
+  for (const wanted& w : answered) {
+    str value = w.value;
+    if (w.below_path) {
+      if (text.length() > kStreamBytes) {
+        if (stream == -1) {
+          stream = post_to_acs(answer.ToString(1) + text);
+        } else {
+          host_.http_chunk(stream, text, 2);
+        }
+        text = str();
+      }
+      value = params.get_parameter_value(w.name, true);
+      if (value == "NOTFOUND") {
+        log_printf(LOG_NOTICE, LOG_MOD_TR69, "Unknown Parameter Name :: %s", w.name.c_str());
+        continue;
+      }
+    }
+    text += parameter_value_struct(w.name, value, params.get_parameter_type(w.name));
   }
   const str end = "</ParameterList></cwmp:GetParameterValuesResponse>";
   if (stream == -1) {
@@ -114,6 +135,10 @@ void tr69::handle_set_parameter_values(const soap_envelope& request) {
   }
   for (const xml_tree* member : r.members())
     if (member->GetTagName().equals(str("ParameterKey"), false)) key = cwmp_inner(*member);
+  if (pairs.size() > static_cast<size_t>(kMaxParameters)) {
+    resources_exceeded(id, static_cast<int>(pairs.size()));
+    return;
+  }
 
   log_printf(9, LOG_MOD_TR69, "Will check if parameters can be applied.");
   for (const pair_t& p : pairs) {
@@ -123,8 +148,15 @@ void tr69::handle_set_parameter_values(const soap_envelope& request) {
     }
   }
   if (!wrong_parameters.empty()) {
-    send_answer(id, set_parameter_values_fault());
+    const str fault = set_parameter_values_fault();
+    const int refused = wrong_parameters.count();
     wrong_parameters.clear();
+    // Names of any length make a fault of any size: past its bound the
+    // names are not listed.
+    if (fault.length() > kMaxFaultBytes)
+      resources_exceeded(id, refused);
+    else
+      send_answer(id, fault);
     return;
   }
   const pair_t* new_acs = nullptr;
@@ -173,6 +205,14 @@ void tr69::handle_set_parameter_values(const soap_envelope& request) {
 void tr69::handle_unsupported_method(const soap_envelope& request) {
   log_printf(0, LOG_MOD_TR69, "Error: RPC Method not supported");
   send_fault(9000, request.GetCwmpId());
+}
+
+void tr69::resources_exceeded(const str& id, int count) {
+  log_printf(LOG_WARN, LOG_MOD_TR69,
+             "Request %s refused with 9004: %d parameters (at most %d are taken, and a fault of at most %d bytes "
+             "sent)\n",
+             id.c_str(), count, kMaxParameters, kMaxFaultBytes);
+  send_fault(9004, id);
 }
 
 void tr69::handle_wrong_parameter(const str& id) {

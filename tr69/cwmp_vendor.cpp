@@ -81,10 +81,20 @@ void tr69::on_web_content(const WebUri&, const str& tag, int code, const str& bo
 void tr69::handle_defaults(const soap_envelope& request) {
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "TR69 %s", method_name.c_str());
   const cwmp_request r(request.GetBody());
-  str file = "<settings><phone-settings>";
+  // Each struct holds settings three elements at a time.
+  std::vector<std::vector<const xml_tree*>> structs;
+  size_t count = 0;
   for (const xml_tree* item : r.items()) {
     if (!item->GetTagName().contains(str("ParameterValueStruct"), true)) continue;
-    const auto parts = cwmp_elements(*item);
+    structs.push_back(cwmp_elements(*item));
+    count += (structs.back().size() + 1) / 3;
+  }
+  if (count > static_cast<size_t>(kMaxParameters)) {
+    resources_exceeded(request.GetCwmpId(), static_cast<int>(count));
+    return;
+  }
+  str file = "<settings><phone-settings>";
+  for (const auto& parts : structs) {
     for (size_t i = 0; i + 1 < parts.size(); i += 3) {
       const str name = cwmp_inner(*parts[i]);
       const str value = cwmp_value(*parts[i + 1]);

@@ -1,6 +1,8 @@
 // The parameter map text: reading, storing, the line cursor and the
 // lookups by path.
 
+#include <cstring>
+
 #include "core/files.h"
 #include "core/log.h"
 #include "tr69/param_parser.h"
@@ -58,7 +60,7 @@ bool parse_param_line(const str& line_in, param_line& out) {
 }
 
 param_map_cursor::param_map_cursor(const str& text)
-    : rest(text) {}
+    : rest(text), text_(text) {}
 
 bool param_map_cursor::next_line() {
   if (rest.empty()) return false;
@@ -71,6 +73,26 @@ bool param_map_cursor::next_line() {
   rest = rest.substr(lf + 1);
   return true;
 }
+
+namespace {
+
+// Whether the line's path, as parse_param_line takes it, can be `path`
+// (or begin with it; paths compare exactly): a look at the bytes after
+// the line's first ':' that makes no strings, so that a search runs at the
+// speed of the text. Only a line that passes is parsed.
+bool may_match(const char* line, int length, const str& path, bool partial) {
+  const void* colon = memchr(line, ':', static_cast<size_t>(length));
+  if (colon == nullptr) return false;
+  const int from = static_cast<int>(static_cast<const char*>(colon) - line) + 1;
+  const int n = path.length();
+  if (length - from < n || memcmp(line + from, path.data(), static_cast<size_t>(n)) != 0) return false;
+  if (partial) return true;
+  const int after = from + n;
+  if (after < length && line[after] == '=') return true;
+  return after + 1 < length && is_modifier_byte(line[after]) && line[after + 1] == '=';
+}
+
+}  // namespace
 
 bool param_map_cursor::find_line(const str& path) {
   if (before.empty() && line == 0) {
@@ -85,26 +107,32 @@ bool param_map_cursor::find_line(const str& path) {
     rest = rest.substr(lf + 1);
   }
   bool partial = path.length() > 0 && path[path.length() - 1] == '.';
-  while (!path.empty() && !rest.empty()) {
-    before += current;
-    before += '\n';
-    int lf = rest.find('\n');
-    if (lf >= 0) {
-      current = rest.left(lf);
-      rest = rest.substr(lf + 1);
-    } else {
-      current = rest;
-      rest = str();
-    }
+  // The lines are walked by offset into the text: `before` is cut from it
+  // only for the line found.
+  const char* data = text_.data();
+  const int end = text_.length();
+  int at = end - rest.length();
+  while (!path.empty() && at < end) {
+    const void* lf = memchr(data + at, '\n', static_cast<size_t>(end - at));
+    const int line_end = lf != nullptr ? static_cast<int>(static_cast<const char*>(lf) - data) : end;
+    const int next = lf != nullptr ? line_end + 1 : end;
     ++line;
-    param_line parsed;
-    if (!parse_param_line(current, parsed)) continue;
-    if (partial ? parsed.path.starts_with(path, true) : parsed.path.equals(path, true)) {
-      log_printf(LOG_DEBUG2, LOG_MOD_TR69, "path %s is at line %i \n", path.c_str(), line);
-      return true;
+    if (may_match(data + at, line_end - at, path, partial)) {
+      current = text_.substr(at, line_end - at);
+      param_line parsed;
+      if (parse_param_line(current, parsed) &&
+          (partial ? parsed.path.starts_with(path, true) : parsed.path.equals(path, true))) {
+        before = text_.left(at);
+        rest = text_.substr(next);
+        log_printf(LOG_DEBUG2, LOG_MOD_TR69, "path %s is at line %i \n", path.c_str(), line);
+        return true;
+      }
     }
+    at = next;
   }
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "line for %s not found\n", path.c_str());
+  before = text_;
+  rest = str();
   line = -1;
   current = str();
   return false;
@@ -136,10 +164,20 @@ void param_parser::set_map(const str& text, const str& log_text, bool write) {
   if (write) {
     log_printf(LOG_DEBUG2, LOG_MOD_TR69, "Update Param Map and write it back to the file (%s). \n",
                log_text.c_str());
-    file_write(kMapFile, text);
+    if (batch_depth_ > 0)
+      write_due_ = true;
+    else
+      file_write(kMapFile, text);
   } else {
     log_printf(LOG_DEBUG2, LOG_MOD_TR69, "Update Param Map (%s). \n", log_text.c_str());
   }
+}
+
+void param_parser::end_write_batch() {
+  if (batch_depth_ > 0) --batch_depth_;
+  if (batch_depth_ > 0 || !write_due_) return;
+  write_due_ = false;
+  file_write(kMapFile, map_text_);
 }
 
 str param_parser::extract_param_name(const str& line) {

@@ -134,27 +134,25 @@ bool param_parser::set_parameter_attribute(const str& path, int code) {
   const char* modifier = modifier_text(code);
   if (modifier == nullptr) return false;
   // One pass over the lines: every line the path stands for gets the new
-  // modifier.
-  param_map_cursor c(map());
+  // modifier; the text between them is taken over as it stands. A last
+  // line without LF is kept as it is.
+  const str whole = map();
+  param_map_cursor c(whole);
   str text;
   int changed = 0;
-  bool partial = is_partial(path);
-  bool first = true;
-  while (c.next_line()) {
+  int from = 0;
+  while (c.find_line(path)) {
+    const int at = c.before.length();
+    const int next = at + c.current.length() + 1;
+    if (next > whole.length()) break;
     param_line parsed;
-    bool hit = !first && parse_param_line(c.current, parsed) &&
-               (partial ? parsed.path.starts_with(path, true) : parsed.path.equals(path, true));
-    first = false;
-    if (hit) {
-      text += parsed.type + ":" + parsed.path + modifier + parsed.value + "\n";
-      ++changed;
-    } else {
-      text += c.current;
-      text += '\n';
-    }
+    parse_param_line(c.current, parsed);
+    text += whole.substr(from, at - from);
+    text += parsed.type + ":" + parsed.path + modifier + parsed.value + "\n";
+    from = next;
+    ++changed;
   }
-  // A last line without LF is kept as it is.
-  text += c.rest;
+  text += whole.substr(from);
   if (changed == 0) {
     log_printf(LOG_NOTICE, LOG_MOD_TR69, "set_parameter_attribute: could not find path %s\n", path.c_str());
     return false;

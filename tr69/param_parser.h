@@ -81,6 +81,9 @@ struct param_map_cursor {
   str before;
   str current;
   str rest;
+
+ private:
+  str text_;
 };
 
 class param_parser {
@@ -95,6 +98,11 @@ class param_parser {
   // --- the map text ----------------------------------------------------------
   const str& map();
   void set_map(const str& text, const str& log_text, bool write);
+  // While a batch is open the map file is not written; the end of the
+  // last open batch writes it once when a change asked for it (one write
+  // for a request that changes many lines).
+  void begin_write_batch() { ++batch_depth_; }
+  void end_write_batch();
 
   // --- lookups ---------------------------------------------------------------
   static str extract_param_name(const str& line);
@@ -157,5 +165,7 @@ class param_parser {
   static void on_reregister_timer(void* self, void* unused);
 
   str map_text_;
+  int batch_depth_ = 0;
+  bool write_due_ = false;
   param_host& host_;
 };

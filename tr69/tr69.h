@@ -52,6 +52,19 @@ enum cwmp_method : int {
 
 class tr69 {
  public:
+  // The ACS's answer to a POST is taken up to this size; a larger one is
+  // refused as it arrives (the web client's 4242) and ends the session.
+  // Twice the largest document the display takes, so that a document the
+  // ACS pushes to the display still fits in its envelope.
+  static constexpr int kMaxAcsAnswerBytes = 2 * kMaxDocumentBytes;
+  // What one request may have the client handle: the names, name-value
+  // pairs or attribute structs it carries, a partial path counting for the
+  // names it stands for. A request with more is answered with fault 9004
+  // (resources exceeded), and so is one whose SetParameterValues fault
+  // would grow past kMaxFaultBytes.
+  static constexpr int kMaxParameters = 1000;
+  static constexpr int kMaxFaultBytes = 256 * 1024;
+
   // The host gives what the client needs of the phone, params_host what its
   // parameter map needs; connection requests are answered through lid.
   tr69(cwmp_host& host, param_host& params_host, lpcp_link& lid);
@@ -97,6 +110,8 @@ class tr69 {
   // A web answer for handler, dropped once the client is gone.
   fetch_callback answer_to(void (tr69::*handler)(const WebUri&, const str&, int, const str&));
   void handle_message(const soap_envelope& request);
+  // Hands a request to the handler of its method code.
+  void dispatch(int code, const soap_envelope& request);
   int get_method(const soap_envelope& request);
   static str method_display_name(int code);
   void on_inform_response(const soap_envelope& response);
@@ -136,6 +151,9 @@ class tr69 {
   void handle_set_parameter_values(const soap_envelope& request);
   void handle_unsupported_method(const soap_envelope& request);
   void handle_wrong_parameter(const str& id);
+  // Fault 9004 for a request over kMaxParameters (count of them) or whose
+  // fault would pass kMaxFaultBytes.
+  void resources_exceeded(const str& id, int count);
   static str parameter_value_struct(const str& name, const str& value, const str& type);
 
   // ---- Names, attributes, objects (cwmp_names.cpp) ---------------------------

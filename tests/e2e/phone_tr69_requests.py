@@ -5,7 +5,8 @@ curl --digest with the configured credentials is accepted with
 "HTTP/1.1 200 Ok"; a request without credentials is challenged 25 times
 in a row and the 26th is refused with 403 and closed. The failures count
 for their source alone: while requests from 127.0.0.2 are refused, the
-ACS's from 127.0.0.1 is still accepted.
+ACS's from 127.0.0.1 is still accepted, and its address, accepted
+before, is challenged however often it asks.
 
 The port is fixed, so the test runs in a network namespace of its own.
 Usage: phone_tr69_requests.py <lid> <phoneapp>; exits 77 when a program is
@@ -76,12 +77,12 @@ def run(lid, phoneapp, work):
         if b"200 Ok" in wrong.stdout:
             failures.append("a wrong password was accepted")
 
+        # The ACS's address, accepted before, is challenged however often
+        # it comes without credentials.
         answers = [raw_get() for _ in range(26)]
-        # curl's wrong attempt used two challenges of the 25.
         challenged = [a for a in answers if a.startswith(b"HTTP/1.1 401 Unauthorized\r\nWww-Authenticate: Digest")]
-        refused = [a for a in answers if a.startswith(b"HTTP/1.1 403 Forbidden\r\n")]
-        if len(challenged) != 23 or len(refused) != 3 or not answers[-1].startswith(b"HTTP/1.1 403"):
-            failures.append("challenges %d, refusals %d: %r" % (len(challenged), len(refused), answers[-1][:80]))
+        if len(challenged) != 26:
+            failures.append("the ACS's address: %d challenges of 26: %r" % (len(challenged), answers[-1][:80]))
         if b'REALM="example.net"' not in answers[0]:
             failures.append("challenge without the realm: %r" % answers[0][:200])
     finally:

@@ -80,6 +80,52 @@ def spv(pairs, key):
             "</cwmp:SetParameterValues>" % (items, key))
 
 
+class CwmpHandler(BaseHTTPRequestHandler):
+    """What the scripted ACSes' request handlers share: HTTP/1.1 without a
+    log, the request body (chunked or by its length) and a reply."""
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def chunked(self):
+        return self.headers.get("Transfer-Encoding", "").lower() == "chunked"
+
+    def body(self):
+        if self.chunked():
+            data = b""
+            while True:
+                size = int(self.rfile.readline().strip().split(b";")[0], 16)
+                if size == 0:
+                    self.rfile.readline()
+                    return data
+                data += self.rfile.read(size)
+                self.rfile.readline()
+        length = int(self.headers.get("Content-Length", "0"))
+        return self.rfile.read(length) if length else b""
+
+    def reply(self, code, text=b"", extra=()):
+        self.send_response(code)
+        for name, value in extra:
+            self.send_header(name, value)
+        if text:
+            self.send_header("Content-Type", "text/xml; charset=utf-8")
+        self.send_header("Content-Length", str(len(text)))
+        self.end_headers()
+        self.wfile.write(text)
+
+
+def read_inform(data):
+    """The Inform element and the cwmp:ID of a POST's body; (None, None)
+    when it holds no Inform."""
+    try:
+        root = ET.fromstring(data)
+        inform = root.find("soap:Body/cwmp:Inform", NS)
+        return (inform, root.find("soap:Header/cwmp:ID", NS).text) if inform is not None else (None, None)
+    except (ET.ParseError, AttributeError):
+        return None, None
+
+
 class Session:
     """One CWMP session as the ACS saw it."""
 
@@ -153,36 +199,12 @@ class Acs:
     def handler(self):
         acs = self
 
-        class Handler(BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def log_message(self, *args):
-                pass
-
+        class Handler(CwmpHandler):
             def body(self):
-                if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+                if self.chunked():
                     with acs.lock:
                         acs.chunked_posts += 1
-                    data = b""
-                    while True:
-                        size = int(self.rfile.readline().strip().split(b";")[0], 16)
-                        if size == 0:
-                            self.rfile.readline()
-                            return data
-                        data += self.rfile.read(size)
-                        self.rfile.readline()
-                length = int(self.headers.get("Content-Length", "0"))
-                return self.rfile.read(length) if length else b""
-
-            def reply(self, code, text=b"", extra=()):
-                self.send_response(code)
-                for name, value in extra:
-                    self.send_header(name, value)
-                if text:
-                    self.send_header("Content-Type", "text/xml; charset=utf-8")
-                self.send_header("Content-Length", str(len(text)))
-                self.end_headers()
-                self.wfile.write(text)
+                return CwmpHandler.body(self)
 
             def digest_ok(self):
                 header = self.headers.get("Authorization", "")
@@ -228,12 +250,7 @@ class Acs:
                 text = data.decode(errors="replace")
                 if session is None:
                     # A new session begins with an Inform.
-                    try:
-                        root = ET.fromstring(data)
-                        inform = root.find("soap:Body/cwmp:Inform", NS)
-                        cwmp_id = root.find("soap:Header/cwmp:ID", NS).text
-                    except (ET.ParseError, AttributeError):
-                        inform = None
+                    inform, cwmp_id = read_inform(data)
                     if inform is None:
                         with acs.lock:
                             acs.problems.append("a POST outside a session is no Inform: %r" % text[:300])

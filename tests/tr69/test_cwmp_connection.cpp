@@ -37,6 +37,19 @@ class ConnectionRequestTest : public ::testing::Test {
     const str text(out.back().body);
     return list_param_value(text.substr(text.find(str("Digest ")) + 7).field(0, '\r'), name);
   }
+  // A GET without credentials on a new connection from `source`: whether
+  // it was challenged.
+  bool get(int tunnel, const char* source) {
+    cr.on_accept(tunnel, str(source) + ":4000");
+    cr.on_data(tunnel, str("GET /cr HTTP/1.1\r\n\r\n"), "acs", "Secret", "example.net");
+    return out.back().body.rfind("HTTP/1.1 401", 0) == 0;
+  }
+  // The answer to the last challenge, with `pass`: the phone's reply.
+  std::string answer(int tunnel, const char* pass) {
+    cr.on_data(tunnel, str(authorized_get(challenge_param("nonce"), challenge_param("opaque"), "00000001", "acs", pass)),
+               "acs", "Secret", "example.net");
+    return out[out.size() - 2].body;
+  }
   std::string authorized_get(const str& nonce, const str& opaque, const char* nc, const char* user = "acs",
                              const char* pass = "Secret") {
     const str response =
@@ -164,16 +177,6 @@ TEST_F(ConnectionRequestTest, FailuresBlockOnlyTheSourceThatFailed) {
 // before, still gets in.
 TEST_F(ConnectionRequestTest, WrongCredentialsCountForThePhoneAsAWhole) {
   clock_set_manual(true);
-  auto get = [&](int tunnel, const char* source) {
-    cr.on_accept(tunnel, str(source) + ":4000");
-    cr.on_data(tunnel, str("GET /cr HTTP/1.1\r\n\r\n"), "acs", "Secret", "example.net");
-    return out.back().body.rfind("HTTP/1.1 401", 0) == 0;
-  };
-  auto answer = [&](int tunnel, const char* pass) {
-    cr.on_data(tunnel, str(authorized_get(challenge_param("nonce"), challenge_param("opaque"), "00000001", "acs", pass)),
-               "acs", "Secret", "example.net");
-    return out[out.size() - 2].body;
-  };
   ASSERT_TRUE(get(1, "10.0.0.1"));
   EXPECT_EQ(answer(1, "Secret"), "HTTP/1.1 200 Ok\r\n");
   int tunnel = 100;
@@ -196,6 +199,37 @@ TEST_F(ConnectionRequestTest, WrongCredentialsCountForThePhoneAsAWhole) {
   // A minute later strangers are challenged again.
   clock_advance_ms(connection_requests::kBlockMs);
   EXPECT_TRUE(get(++tunnel, "10.0.2.3"));
+  clock_set_manual(false);
+}
+
+// The ACS, accepted before, guesses wrong from its own address (or a
+// guesser shares that address): it is never refused and still gets in with
+// the right credentials, while its wrong ones count for the phone as a
+// whole and so shut out the addresses not accepted before.
+TEST_F(ConnectionRequestTest, AnAddressAcceptedBeforeIsNeverShutOut) {
+  clock_set_manual(true);
+  ASSERT_TRUE(get(1, "10.0.0.1"));
+  EXPECT_EQ(answer(1, "Secret"), "HTTP/1.1 200 Ok\r\n");
+  int tunnel = 100;
+  for (int i = 0; i < 2 * connection_requests::kAttemptLimit; ++i) {
+    ASSERT_TRUE(get(++tunnel, "10.0.0.1")) << i;
+    EXPECT_EQ(answer(tunnel, "guess").rfind("HTTP/1.1 401", 0), 0u) << i;
+  }
+  EXPECT_TRUE(cr.blocked_for_strangers());
+  EXPECT_FALSE(get(++tunnel, "10.0.2.1"));
+  ASSERT_TRUE(get(++tunnel, "10.0.0.1"));
+  EXPECT_EQ(answer(tunnel, "Secret"), "HTTP/1.1 200 Ok\r\n");
+  EXPECT_EQ(accepted, 2);
+
+  // A crowd of strangers challenged while the ACS answers its own
+  // challenge does not take the ACS's nonce.
+  cr.end_block();
+  ASSERT_TRUE(get(++tunnel, "10.0.0.1"));
+  const int acs_tunnel = tunnel;
+  const str nonce = challenge_param("nonce"), opaque = challenge_param("opaque");
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(get(++tunnel, ("10.0.3." + std::to_string(i)).c_str()));
+  cr.on_data(acs_tunnel, str(authorized_get(nonce, opaque, "00000001")), "acs", "Secret", "example.net");
+  EXPECT_EQ(accepted, 3);
   clock_set_manual(false);
 }
 

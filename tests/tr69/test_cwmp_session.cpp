@@ -17,6 +17,7 @@ struct sent_request {
   fetch_callback callback = nullptr;
   int timeout = 0;
   bool chunked = false;
+  int max_body = 0;
 };
 
 struct fake_cwmp_host : cwmp_host {
@@ -29,9 +30,9 @@ struct fake_cwmp_host : cwmp_host {
 
   settings* store() override { return set; }
   int http_request(const WebUri& uri, const str& method, const str& body, const str& headers, fetch_callback callback,
-                   const str& tag, int timeout, bool, bool, bool chunked, int) override {
+                   const str& tag, int timeout, bool, bool, bool chunked, int, int max_body) override {
     requests.push_back({uri.ToString().c_str(), method.c_str(), body.c_str(), headers.c_str(), tag.c_str(), callback,
-                        timeout, chunked});
+                        timeout, chunked, max_body});
     return static_cast<int>(requests.size());
   }
   void http_chunk(int id, const str& body, int chunk_state) override {
@@ -258,6 +259,8 @@ TEST_F(CwmpSessionTest, SetParameterValuesChecksEverythingFirst) {
   EXPECT_EQ(S(set.get_value(sid::tr69_acs_url)), "http://new.test/");
   EXPECT_EQ(S(set.get_value(sid::tr69_bootstrap)), "on");
   EXPECT_EQ(S(client.params.get_parameter_value(str("Device.ManagementServer.ParameterKey"), true)), "k2");
+  // The map file is written once the request is done with.
+  EXPECT_TRUE(has(file("/qeltconfig/param_map.xml"), "string:Device.ManagementServer.ParameterKey!=k2\n"));
   EXPECT_TRUE(client.inform_now);
   acs(204, "");
   EXPECT_EQ(last().uri, "http://cpe:pw@new.test:80/");
@@ -289,6 +292,108 @@ TEST_F(CwmpSessionTest, LongPartialPathAnswersAreStreamed) {
     ++structs;
   EXPECT_GE(structs, 300);
   EXPECT_LE(first.body.size(), 21000u);
+}
+
+// n copies of `item`, its "#" replaced by the running number.
+std::string repeated(const std::string& item, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    std::string one = item;
+    const size_t at = one.find('#');
+    if (at != std::string::npos) one.replace(at, 1, std::to_string(i));
+    out += one;
+  }
+  return out;
+}
+
+// A request with more parameters than the client takes, or whose fault
+// would be too long, is answered with one short fault 9004 and changes
+// nothing; at the bound it is served as ever.
+TEST_F(CwmpSessionTest, OversizedRequestsAreRefusedAsResourcesExceeded) {
+  const int over = tr69::kMaxParameters + 1;
+  std::string big;
+  for (int i = 1; i <= over; ++i) big += "string:Device.Big." + std::to_string(i) + ".V=x\n";
+  client.params.set_map(str((std::string("header\n") + kMap + big).c_str()), str(), false);
+  open_session();
+  set.set_value(sid::phone_name, str("old"));
+  const std::string name_pair = "<ParameterValueStruct><Name>Device.Test.Name</Name><Value>new</Value>"
+                                "</ParameterValueStruct>";
+  const std::string long_name(tr69::kMaxFaultBytes / 2, 'n');
+  const struct {
+    std::string body;
+    const char* answer;
+  } cases[] = {
+      {"<cwmp:SetParameterValues><ParameterList>" + name_pair +
+           repeated("<ParameterValueStruct><Name>Device.Test.Fixed</Name><Value>#</Value></ParameterValueStruct>",
+                    over - 1) +
+           "</ParameterList></cwmp:SetParameterValues>",
+       "<FaultCode>9004</FaultCode>"},
+      // Pairs counted, not structs: one struct may carry them all.
+      {"<cwmp:SetParameterValues><ParameterList><ParameterValueStruct>" + repeated("<a>Device.X#</a><b>v</b>", over) +
+           "</ParameterValueStruct></ParameterList></cwmp:SetParameterValues>",
+       "<FaultCode>9004</FaultCode>"},
+      {"<cwmp:SetParameterValues><ParameterList>" +
+           repeated("<ParameterValueStruct><Name>Device.No#" + long_name + "</Name><Value>v</Value>"
+                    "</ParameterValueStruct>", 3) +
+           "</ParameterList></cwmp:SetParameterValues>",
+       "<FaultCode>9004</FaultCode>"},
+      {"<cwmp:SetParameterValues><ParameterList>" +
+           repeated("<ParameterValueStruct><Name>Device.No.#</Name><Value>v</Value></ParameterValueStruct>",
+                    tr69::kMaxParameters) +
+           "</ParameterList></cwmp:SetParameterValues>",
+       "<ParameterName>Device.No.999</ParameterName><FaultCode>9005</FaultCode>"},
+      {"<cwmp:GetParameterValues><ParameterNames>" + repeated("<string>Device.Test.Fixed</string>", over) +
+           "</ParameterNames></cwmp:GetParameterValues>",
+       "<FaultCode>9004</FaultCode>"},
+      // A partial path counts for the names it stands for.
+      {"<cwmp:GetParameterValues><ParameterNames><string>Device.Big.</string></ParameterNames>"
+       "</cwmp:GetParameterValues>",
+       "<FaultCode>9004</FaultCode>"},
+      {"<cwmp:GetParameterAttributes><ParameterNames><string>Device.Test.Fixed</string><string>Device.Big.</string>"
+       "</ParameterNames></cwmp:GetParameterAttributes>",
+       "<FaultCode>9004</FaultCode>"},
+      {"<cwmp:SetParameterAttributes><ParameterList>" +
+           repeated("<SetParameterAttributesStruct><Name>Device.Test.Name</Name><NotificationChange>true"
+                    "</NotificationChange><Notification>2</Notification></SetParameterAttributesStruct>",
+                    over) +
+           "</ParameterList></cwmp:SetParameterAttributes>",
+       "<FaultCode>9004</FaultCode>"},
+      {"<cwmp:X_Qelt_Defaults><ParameterList><ParameterValueStruct>" +
+           repeated("<Name>language</Name><Value>#</Value><Perm>RW</Perm>", over) +
+           "</ParameterValueStruct></ParameterList></cwmp:X_Qelt_Defaults>",
+       "<FaultCode>9004</FaultCode>"},
+  };
+  for (const auto& c : cases) {
+    const size_t before = web.requests.size();
+    ask("big", c.body);
+    ASSERT_EQ(web.requests.size(), before + 1) << c.body.substr(0, 200);
+    EXPECT_TRUE(has(last().body, c.answer)) << c.body.substr(0, 200) << "\n" << last().body.substr(0, 400);
+    EXPECT_LE(last().body.size(), static_cast<size_t>(tr69::kMaxFaultBytes));
+    EXPECT_FALSE(last().chunked);
+  }
+  EXPECT_TRUE(web.chunks.empty());
+  EXPECT_EQ(S(set.get_value(sid::phone_name)), "old");
+  EXPECT_EQ(client.params.get_parameter_modifier(str("Device.Test.Name")), kParamPassive);
+  EXPECT_EQ(file("/qeltconfig/defaults.xml"), "");
+  EXPECT_TRUE(client.wrong_parameters.empty());
+  EXPECT_TRUE(client.in_session);  // the session goes on
+}
+
+// Every POST takes the ACS's answer up to its cap; an answer refused at
+// the cap ends the session without a word to the ACS.
+TEST_F(CwmpSessionTest, AnAnswerOverTheCapEndsTheSession) {
+  open_session();
+  for (const sent_request& r : web.requests) EXPECT_EQ(r.max_body, tr69::kMaxAcsAnswerBytes);
+  const size_t sent = web.requests.size();
+  acs(4242, "", "HTTP/1.1 200 OK\r\nContent-Length: 99999999\r\n");
+  EXPECT_EQ(web.requests.size(), sent);
+  EXPECT_FALSE(client.in_session);
+  EXPECT_TRUE(client.cookies.empty());
+  EXPECT_TRUE(logged("The ACS's answer was refused"));
+  // The next session starts as ever.
+  client.request_session();
+  ASSERT_EQ(web.requests.size(), sent + 1);
+  EXPECT_TRUE(has(last().body, "<EventCode>6 CONNECTION REQUEST</EventCode>"));
 }
 
 TEST_F(CwmpSessionTest, RebootWaitsForTheEndOfTheSession) {

@@ -127,6 +127,14 @@ TEST_F(ParamMapTest, NamesAndAttributes) {
   ASSERT_TRUE(map.set_parameter_attribute(str("Device.Z"), kParamSilent));
   EXPECT_FALSE(map.set_parameter_attribute(str("Device.Nothing"), kParamActive));
   EXPECT_FALSE(map.set_parameter_attribute(str("Device.Z"), kParamReadOnly));
+  // Every line of the path changes, comments and a last line without LF
+  // stay as they are.
+  use_map("string:Device.A=1\r\n# Device.A=2\nstring:Device.B=2\nstring:Device.A!=3\nstring:Device.A=4");
+  ASSERT_TRUE(map.set_parameter_attribute(str("Device.A"), kParamActive));
+  EXPECT_EQ(text(), "header\nstring:Device.A*=1\n# Device.A=2\nstring:Device.B=2\nstring:Device.A*=3\n"
+                    "string:Device.A=4");
+  use_map("string:Device.Services.VoiceService.1.X!=a\nstring:Device.Services.VoiceService.1.Y*=b\n"
+          "string:Device.Z$=c\n");
   list<str> paths;
   paths.push_back(str("Device.Services."));
   paths.push_back(str("Device.Z"));
