@@ -135,6 +135,7 @@ int gui_keys::held_star_key(bool pressed, bool locked, int lock_secs, bool& as_p
 // ONHOOK and OFFHOOK. Returns the result when the key ends here.
 bool gui_keys::hook_key(const str& key, bool& handled) {
   handled = false;
+  calls_.handset_going_down = false;
   if (key == "ONHOOK") {
     if (onhook_delivered == 0) {
       handled = true;
@@ -144,6 +145,7 @@ bool gui_keys::hook_key(const str& key, bool& handled) {
     if (log_get_level(LOG_MOD_GUI) >= 6)
       log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch pressed in state %s (%d)\n",
                  gui_state_machine::state_name(machine_.state).c_str(), gui_state_number(machine_.state));
+    calls_.handset_going_down = calls_.handset_off_hook != 0;
     calls_.handset_off_hook = 0;
     gui_calls::channel_iterator talking = calls_.find_channel(line_status::connected);
     events.raise(&keys_events::action_url_event, "onhook", talking.valid() ? str(talking->id, 0) : str(), str(), 0);
@@ -289,6 +291,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
   }
   bool delivered = deliver_press(key);
   key_from_softkey = false;
+  calls_.handset_going_down = false;
   return delivered;
 }
 

@@ -1044,7 +1044,14 @@ TEST_F(keys_component, TheHookSwitchAnswersReportsAndCountsOnce) {
   EXPECT_FALSE(handled);
   EXPECT_EQ(take(), "URL onhook 7 | BUTTON 9 1");
   EXPECT_EQ(calls.handset_off_hook, 0);
+  EXPECT_TRUE(calls.handset_going_down) << "the lifted handset went down";
   EXPECT_EQ(keys.onhook_delivered, 0);
+  // Once more with the handset resting: nothing goes down.
+  keys.onhook_delivered = 1;
+  EXPECT_FALSE(keys.hook_key("ONHOOK", handled));
+  EXPECT_FALSE(calls.handset_going_down);
+  (void)take();
+  host.db.set_bool(sid::pbx_buttons, false);
 
   // Without offhook_accept_calls lifting only reports.
   host.db.set_bool(sid::offhook_accept_calls, false);
