@@ -9,6 +9,7 @@
 #include "contacts/call_lists.h"
 #include "core/log.h"
 #include "emergency/emergency_calls.h"
+#include "gui/audio/audio.h"
 #include "gui/base/gui_records.h"
 #include "gui/calls/calls.h"
 #include "gui/display/display.h"
@@ -192,6 +193,12 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
   if (log_get_level(LOG_MOD_GUI) >= 9)
     log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d), State %s (%d)\n", logged_key(key), pressed ? 1 : 0,
                gui_state_machine::state_name(machine_.state).c_str(), gui_state_number(machine_.state));
+  // The headset's own hook key: each press takes the headset up or puts it
+  // down, as the wireless headset's hook button does.
+  if (key == "HEADSET_HOOK_KEY") {
+    if (!pressed) return false;
+    key = audio_.headset_hook_event();
+  }
 
   gui_calls::channel_iterator talking = calls_.find_channel(line_status::connected);
   if (talking.valid() && talking->is_emergency() &&

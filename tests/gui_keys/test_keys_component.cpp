@@ -1063,6 +1063,33 @@ TEST_F(keys_component, TheHookSwitchAnswersReportsAndCountsOnce) {
 }
 
 
+// The headset's own hook key, on the keypad, takes the headset up, or
+// puts it down while it carries a call: each press stands for the
+// headset's hook event, its release for nothing.
+TEST_F(keys_component, TheHeadsetsHookKeyTakesTheHeadsetUpOrPutsItDown) {
+  host.db.set_array_all(aid::fkey, "none");
+  struct {
+    const char* name;
+    int device;
+    bool call;
+    const char* delivered;
+  } cases[] = {
+      {"idle on the headset", gui_audio::kAudioHeadset, false, "KEY HEADSET_OFFHOOK"},
+      {"a call on the loudspeaker", gui_audio::kAudioSpeaker, true, "KEY HEADSET_OFFHOOK"},
+      {"a call on the handset", gui_audio::kAudioHandset, true, "KEY HEADSET_OFFHOOK"},
+      {"a call on the headset", gui_audio::kAudioHeadset, true, "KEY HEADSET_ONHOOK"},
+  };
+  for (const auto& c : cases) {
+    calls.channels.clear();
+    if (c.call) add_call(1, line_status::connected);
+    audio.audio_device = c.device;
+    EXPECT_TRUE(keys.OnKeyWithoutKeyTracking("HEADSET_HOOK_KEY", true, true)) << c.name;
+    EXPECT_EQ(std::string(take().c_str()), c.delivered) << c.name;
+    EXPECT_FALSE(keys.OnKeyWithoutKeyTracking("HEADSET_HOOK_KEY", false, true)) << c.name;
+    EXPECT_EQ(take(), "") << c.name;
+  }
+}
+
 // HELP opens the menu from Idle and the Wizard and remembers where it came
 // from; the volume keys remember Idle, or the screen they were pressed on.
 TEST_F(keys_component, HelpAndTheVolumeKeysRememberTheScreenToReturnTo) {
