@@ -1090,6 +1090,31 @@ TEST_F(keys_component, TheHeadsetsHookKeyTakesTheHeadsetUpOrPutsItDown) {
   }
 }
 
+// A wrong PIN, old PIN or SIP password is told in the editor, which stays
+// open with an empty field; a right entry leaves no such message.
+TEST_F(keys_component, AWrongPinIsToldInTheEditor) {
+  keys.store_pin("4711");
+  host.db.set_bool(sid::keyboard_lock, true);
+  host.db.set_array_value(aid::user_pass, 1, "Secret");
+  const str wrong = "Wrong password";
+  set_text(list<str>{"wrong_pw", wrong});
+  for (const char* mode : {"_PIN_UNLOCK_", "_PIN_ENTER_OLD_", "_PIN_RESET_"}) {
+    edit.edit_name = mode;
+    edit.edit_message.clear();
+    edit.edit_buffer = "1111";
+    EXPECT_FALSE(keys.pin_entered("1111")) << mode;
+    EXPECT_EQ(edit.edit_message, wrong) << mode;
+    EXPECT_EQ(edit.edit_name, mode);
+    EXPECT_TRUE(edit.edit_buffer.empty()) << mode;
+  }
+  edit.edit_name = "_PIN_UNLOCK_";
+  edit.edit_message.clear();
+  EXPECT_TRUE(keys.pin_entered("4711"));
+  EXPECT_TRUE(edit.edit_message.empty());
+  EXPECT_FALSE(locked());
+  set_text(list<str>{"wrong_pw", ""});
+}
+
 // HELP opens the menu from Idle and the Wizard and remembers where it came
 // from; the volume keys remember Idle, or the screen they were pressed on.
 TEST_F(keys_component, HelpAndTheVolumeKeysRememberTheScreenToReturnTo) {
