@@ -140,6 +140,10 @@ class gui_audio {
   // lid's report of the headset's hook button; `dialing`: a number is
   // being typed, which an on-hook report does not end.
   void OnWirelessMessage(const str& value, bool dialing);
+  // The headset's own hook key stands for the headset put down while it
+  // carries the audio ("HEADSET_ONHOOK"), else for it taken up
+  // ("HEADSET_OFFHOOK").
+  str headset_hook_event();
   static void headset_reoffhook(void* audio, void*);
   static void HeadsetRinging(void* audio, void*);
 

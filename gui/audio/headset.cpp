@@ -54,6 +54,10 @@ void gui_audio::OnWirelessMessage(const str& value, bool dialing) {
   events.raise(&audio_events::headset_key, str("HEADSET_ONHOOK"));
 }
 
+str gui_audio::headset_hook_event() {
+  return str(audio_device == kAudioHeadset && audio_in_use() ? "HEADSET_ONHOOK" : "HEADSET_OFFHOOK");
+}
+
 void gui_audio::headset_reoffhook(void* audio, void*) {
   self(audio)->send_wireless_headset(str("Offhook"));
   self(audio)->events.raise(&audio_events::headset_key, str("HEADSET_OFFHOOK"));

@@ -82,6 +82,11 @@ bool gui_calls::call_key_fallback(const str& key) {
   }
   if (action.equals(str("ONHOOK"))) {
     if (machine_.state == gui_state::edit_number) return events.ask(&calls_events::number_entry_key, false, str("CANCEL"));
+    // The handset going down keeps a call on the loudspeaker or the headset,
+    // or one the loudspeaker plays along with: the hook key's action has it.
+    if (key.equals(str("ONHOOK")) && handset_going_down && machine_.state != gui_state::conference &&
+        (audio_.audio_device != gui_audio::kAudioHandset || audio_.speaker_forced != 0))
+      return false;
     if (find_channel(line_status::calling, line_status::ringback).valid()) {
       cancel_outgoing_calls(3);
       machine_.goto_best_state(false);

@@ -545,6 +545,9 @@ class gui_calls {
   timeout end_screen_timer;  // the end message's display time
   // The hook, the channel ids, the next call's intercom mark.
   int handset_off_hook = 0;
+  // While an ONHOOK is handled: it puts down a handset that was lifted (an
+  // ONHOOK with the handset resting puts nothing down).
+  bool handset_going_down = false;
   int last_channel_id = 0;  // the last id a channel got
   int early_media = 0;
   bool intercom_next_call = false;

@@ -189,8 +189,9 @@ class gui_dialing {
   bool key_on_edit_number(const str& key);
   // A P or EK key during number entry, by the key's type.
   bool edit_number_line_key(const str& key);
-  // Dials the chosen guess, else the dial plan's number, on the key's device.
-  void number_entry_dial(const str& key);
+  // Dials the chosen guess, else the dial plan's number, on the key's device;
+  // false when there is nothing to dial.
+  bool number_entry_dial(const str& key);
   // A typed dial character: test-call codes, "#" as the guess key outside
   // the digits mode, else the character with the dial plan run on it.
   bool number_entry_dial_char(const str& key);

@@ -64,7 +64,10 @@ bool gui_dialing::key_on_edit_number(const str& key) {
   bool transfer_key = is_one_of(key, {"TRANSFER", "F_TRANSFER"});
   if (is_one_of(key, {"ENTER", "OFFHOOK", "HEADSET_OFFHOOK", "SPEAKER", "F_DIAL"}) ||
       (transfer_key && calls_.marks.awaiting_transfer_target)) {
-    number_entry_dial(key);
+    // With nothing to dial the key does what it does elsewhere: SPEAKER
+    // again ends a number entry on the loudspeaker, OFFHOOK moves it to
+    // the handset.
+    if (!number_entry_dial(key)) (void)machine_.screens().unhandled_key(key);
     return true;
   }
   if (is_one_of(key, {"F_OK", "F_ACCEPT_CALL"})) {
@@ -73,7 +76,7 @@ bool gui_dialing::key_on_edit_number(const str& key) {
       calls_.connect_channel_with_tone(calls_.find_channel(line_status::ringing));
       return true;
     }
-    number_entry_dial(str("ENTER"));
+    (void)number_entry_dial(str("ENTER"));
     return false;
   }
   if (is_one_of(key, {"LEFT", "RIGHT"}) && dial_text.empty()) {
@@ -130,15 +133,16 @@ bool gui_dialing::edit_number_line_key(const str& key) {
   return true;
 }
 
-void gui_dialing::number_entry_dial(const str& key) {
+bool gui_dialing::number_entry_dial(const str& key) {
   if (!guess_names.empty()) {
     str item, value;
     if (selection_list_.get_selected(item, value) >= 0 && !value.empty()) selected_guess = value;
   }
   str text = !selected_guess.empty() ? selected_guess : dial_text;
-  if (text.empty()) return;
+  if (text.empty()) return false;
   text = ip_from_star_notation(text);
   calls_.dial(audio_device_of_key(key), text, identities_.usable_identity_address(), str(), false);
+  return true;
 }
 
 bool gui_dialing::number_entry_dial_char(const str& key) {

@@ -148,6 +148,9 @@ class gui_edit {
   void store_edit_setting(const str& key, const str& text);
   void finish_edit();
   bool edit_admin_password(const str& text);
+  // A refused password or PIN: the password field shows why until a key
+  // is typed.
+  void show_wrong_password();
   void edit_redirect_target(const str& text);
   bool edit_user_name(const str& text);
   void edit_fkey_value(const str& text);

@@ -282,7 +282,7 @@ bool gui_edit::edit_admin_password(const str& text) {
     finish_edit();
     return false;
   }
-  edit_message = get_text(kWrongPasswordText);
+  show_wrong_password();
   edit_buffer.clear();
   edit_cursor = 0;
   if (!refused) {
@@ -294,6 +294,8 @@ bool gui_edit::edit_admin_password(const str& text) {
     TIMEOUT_START(inactivity_timer(), kAdminLockoutMs, edit_idle_timeout, 0, this, nullptr);
   return true;
 }
+
+void gui_edit::show_wrong_password() { edit_message = get_text(kWrongPasswordText); }
 
 void gui_edit::edit_redirect_target(const str& text) {
   settings* store = settings_.store();

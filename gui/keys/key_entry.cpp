@@ -9,6 +9,7 @@
 #include "contacts/call_lists.h"
 #include "core/log.h"
 #include "emergency/emergency_calls.h"
+#include "gui/audio/audio.h"
 #include "gui/base/gui_records.h"
 #include "gui/calls/calls.h"
 #include "gui/display/display.h"
@@ -141,6 +142,7 @@ int gui_keys::held_star_key(bool pressed, bool locked, int lock_secs, bool& as_p
 // ONHOOK and OFFHOOK. Returns the result when the key ends here.
 bool gui_keys::hook_key(const str& key, bool& handled) {
   handled = false;
+  calls_.handset_going_down = false;
   if (key == "ONHOOK") {
     if (onhook_delivered == 0) {
       handled = true;
@@ -150,6 +152,7 @@ bool gui_keys::hook_key(const str& key, bool& handled) {
     if (log_get_level(LOG_MOD_GUI) >= 6)
       log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch pressed in state %s (%d)\n",
                  gui_state_machine::state_name(machine_.state).c_str(), gui_state_number(machine_.state));
+    calls_.handset_going_down = calls_.handset_off_hook != 0;
     calls_.handset_off_hook = 0;
     gui_calls::channel_iterator talking = calls_.find_channel(line_status::connected);
     events.raise(&keys_events::action_url_event, "onhook", talking.valid() ? str(talking->id, 0) : str(), str(), 0);
@@ -196,6 +199,12 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
   if (log_get_level(LOG_MOD_GUI) >= 9)
     log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d), State %s (%d)\n", logged_key(key), pressed ? 1 : 0,
                gui_state_machine::state_name(machine_.state).c_str(), gui_state_number(machine_.state));
+  // The headset's own hook key: each press takes the headset up or puts it
+  // down, as the wireless headset's hook button does.
+  if (key == "HEADSET_HOOK_KEY") {
+    if (!pressed) return false;
+    key = audio_.headset_hook_event();
+  }
 
   gui_calls::channel_iterator talking = calls_.find_channel(line_status::connected);
   if (talking.valid() && talking->is_emergency() &&
@@ -295,6 +304,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
   }
   bool delivered = deliver_press(key);
   key_from_softkey = false;
+  calls_.handset_going_down = false;
   return delivered;
 }
 

@@ -178,6 +178,9 @@ class gui_keys {
   bool pin_change(const str& typed);
   // Ends the entry when the PIN just typed locked the keypad for good.
   bool leave_if_permanently_locked();
+  // A PIN that check_pin refused: the editor says so and stays open,
+  // unless the keypad is now locked for good (then true, as the mode ends).
+  bool pin_refused();
   // " at least N digits" after the new PIN's title; empty without a minimum.
   str pin_length_hint();
 

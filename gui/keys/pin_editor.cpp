@@ -33,6 +33,12 @@ bool gui_keys::leave_if_permanently_locked() {
   return true;
 }
 
+bool gui_keys::pin_refused() {
+  if (leave_if_permanently_locked()) return true;
+  edit_.show_wrong_password();
+  return false;
+}
+
 bool gui_keys::pin_entered(const str& typed) {
   const str mode = edit_.edit_name;
   if (mode == "_PIN_RESET_") return pin_reset(typed);
@@ -42,7 +48,7 @@ bool gui_keys::pin_entered(const str& typed) {
 
 bool gui_keys::pin_unlock(const str& typed) {
   clear_pin_text();
-  if (!check_pin(typed)) return leave_if_permanently_locked();
+  if (!check_pin(typed)) return pin_refused();
   if (setting_bool(sid::keyboard_lock)) {
     log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard unlocked using PIN.\n");
     set_lock_off();
@@ -55,7 +61,10 @@ bool gui_keys::pin_reset(const str& typed) {
   const int line = setting(sid::active_line).to_int(1);
   const str password = setting(aid::user_pass, line >= 1 && line <= kIdentityCount ? line : 1);
   clear_pin_text();
-  if (typed.empty() || password.empty() || !typed.equals(password, true)) return false;
+  if (typed.empty() || password.empty() || !typed.equals(password, true)) {
+    edit_.show_wrong_password();
+    return false;
+  }
   log_printf(LOG_INFO, LOG_MOD_GUI, "PIN reset.\n");
   store_pin(str());
   clear_pin_tries();
@@ -67,7 +76,7 @@ bool gui_keys::pin_change(const str& typed) {
   const str mode = edit_.edit_name;
   if (mode == "_PIN_ENTER_OLD_") {
     clear_pin_text();
-    if (!check_pin(typed)) return leave_if_permanently_locked();
+    if (!check_pin(typed)) return pin_refused();
     set_pin_editor_mode("_PIN_ENTER_NEW_", get_text(1154) + pin_length_hint());
     return false;
   }

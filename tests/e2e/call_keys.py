@@ -293,12 +293,19 @@ def held(lid, phoneapp, work, failures, started):
     caller_done(failures, caller)
 
 
-def locked(lid, phoneapp, work, failures, started):
+def locked_phone(lid, phoneapp, work, failures, started):
+    """A ready phone with the PIN, its keypad locked by holding "*"; None
+    when that failed."""
     phone = ready_phone(lid, phoneapp, work, failures, started,
                         [("keyboard_lock_pw", None, PIN), ("keyboard_lock_emergency", None, "")])
+    if not phone or not hold_key(failures, phone, "*", "GUI: Keyboard locked."):
+        return None
+    return phone
+
+
+def locked(lid, phoneapp, work, failures, started):
+    phone = locked_phone(lid, phoneapp, work, failures, started)
     if not phone:
-        return
-    if not hold_key(failures, phone, "*", "GUI: Keyboard locked."):
         return
     sink = RtpSink()
     started.append(sink)

@@ -1912,7 +1912,12 @@ TEST_F(calls_component, HoldAndRetrieveChangeNothingWhenTheSipSideRefuses) {
   EXPECT_EQ(calls.connected_call, talking);
 }
 
+// The handset going down ends the call it carries; a call on the
+// loudspeaker or the headset, or one the loudspeaker plays along with, is
+// left to the hook key's action, which keeps it. An ONHOOK with the
+// handset resting ends the call on any device.
 TEST_F(calls_component, HookAndHoldKeysActOnTheCallTheyStandFor) {
+  constexpr int handset = gui_audio::kAudioHandset;
   struct {
     gui_state screen;
     state call;  // offhook for none
@@ -1921,11 +1926,21 @@ TEST_F(calls_component, HookAndHoldKeysActOnTheCallTheyStandFor) {
     const char* request;  // a request the key makes; empty for none
     bool call_left;
     const char* held = "";  // the media direction of a hold the stack sent
+    int device = handset;
+    bool dual_audio = false;
+    bool going_down = true;  // the ONHOOK puts a lifted handset down
   } cases[] = {
       {gui_state::edit_number, line_status::offhook, "ONHOOK", true, "NUMBER KEY CANCEL", false},
       {gui_state::calling, line_status::calling, "ONHOOK", true, "GOTO Idle", false},
       {gui_state::connected, line_status::connected, "ONHOOK", true, "GOTO Idle", false},
+      {gui_state::connected, line_status::connected, "ONHOOK", false, "", true, "", gui_audio::kAudioSpeaker},
+      {gui_state::connected, line_status::connected, "ONHOOK", false, "", true, "", gui_audio::kAudioHeadset},
+      {gui_state::connected, line_status::connected, "ONHOOK", false, "", true, "", handset, true},
+      {gui_state::calling, line_status::calling, "ONHOOK", false, "", true, "", gui_audio::kAudioSpeaker},
+      {gui_state::connected, line_status::connected, "ONHOOK", true, "GOTO Idle", false, "", gui_audio::kAudioSpeaker,
+       false, false},
       {gui_state::connected, line_status::connected, "X1", true, "GOTO Idle", false},  // a fixed key for the hook
+      {gui_state::connected, line_status::connected, "X1", true, "GOTO Idle", false, "", gui_audio::kAudioSpeaker},
       {gui_state::connected, line_status::ringing, "ONHOOK", false, "", true},
       {gui_state::connected, line_status::connected, "F_HOLD", true, "GOTO Idle", true, "a=sendonly"},
       {gui_state::calling, line_status::calling, "HOLD", false, "", true},
@@ -1934,6 +1949,9 @@ TEST_F(calls_component, HookAndHoldKeysActOnTheCallTheyStandFor) {
   };
   for (const auto& c : cases) {
     machine.state = c.screen;
+    audio.audio_device = c.device;
+    audio.speaker_forced = c.dual_audio ? 1 : 0;
+    calls.handset_going_down = c.going_down;
     sip.forget();
     sip.outgoing_call(str("4"));
     if (c.call != line_status::offhook) add_channel(4, c.call);

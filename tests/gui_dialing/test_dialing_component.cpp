@@ -785,17 +785,28 @@ TEST_F(dialing_component, HashStartsTheTestCallOnlyWithCodesOnAndADestination) {
 }
 
 // The dial key takes the guess chosen in the list, else the shown text,
-// with an address typed in stars as dots; nothing is dialled without one.
+// with an address typed in stars as dots; without one nothing is dialled
+// and the key is left to its action elsewhere (SPEAKER again ends an entry
+// on the loudspeaker).
 TEST_F(dialing_component, TheDialKeyTakesTheChosenGuessElseTheShownText) {
-  dialing.number_entry_dial("ENTER");
-  EXPECT_EQ(take(), "");
+  list<str> generic;
+  screens.set_keys({.unhandled = [&generic](const str& key) {
+    generic.push_back(key);
+    return true;
+  }});
+  for (const char* key : {"ENTER", "SPEAKER", "OFFHOOK", "HEADSET_OFFHOOK"}) {
+    EXPECT_TRUE(dialing.key_on_edit_number(key)) << key;
+    EXPECT_EQ(take(), "") << key;
+  }
+  EXPECT_EQ(str::join(generic, " "), "ENTER SPEAKER OFFHOOK HEADSET_OFFHOOK");
   dialing.dial_text = "10*0*0*1";
-  dialing.number_entry_dial("SPEAKER");
+  EXPECT_TRUE(dialing.key_on_edit_number("SPEAKER"));
   EXPECT_EQ(take(), "DIAL 10.0.0.1 | REDRAW");
+  EXPECT_EQ(generic.count(), 4) << "a dialled key has no other action";
   end_placed_calls();
   dialing.guess_names.push_back("Ann");
   host.guess_list.init(list<str>{"Ann"}, list<str>{"5551234"}, true, 0, true, true);
-  dialing.number_entry_dial("ENTER");
+  EXPECT_TRUE(dialing.number_entry_dial("ENTER"));
   EXPECT_EQ(take(), "DIAL 5551234 | REDRAW");
   EXPECT_EQ(dialing.selected_guess, "5551234");
 }

@@ -1044,7 +1044,14 @@ TEST_F(keys_component, TheHookSwitchAnswersReportsAndCountsOnce) {
   EXPECT_FALSE(handled);
   EXPECT_EQ(take(), "URL onhook 7 | BUTTON 9 1");
   EXPECT_EQ(calls.handset_off_hook, 0);
+  EXPECT_TRUE(calls.handset_going_down) << "the lifted handset went down";
   EXPECT_EQ(keys.onhook_delivered, 0);
+  // Once more with the handset resting: nothing goes down.
+  keys.onhook_delivered = 1;
+  EXPECT_FALSE(keys.hook_key("ONHOOK", handled));
+  EXPECT_FALSE(calls.handset_going_down);
+  (void)take();
+  host.db.set_bool(sid::pbx_buttons, false);
 
   // Without offhook_accept_calls lifting only reports.
   host.db.set_bool(sid::offhook_accept_calls, false);
@@ -1055,6 +1062,58 @@ TEST_F(keys_component, TheHookSwitchAnswersReportsAndCountsOnce) {
   EXPECT_EQ(calls.handset_off_hook, 1);
 }
 
+
+// The headset's own hook key, on the keypad, takes the headset up, or
+// puts it down while it carries a call: each press stands for the
+// headset's hook event, its release for nothing.
+TEST_F(keys_component, TheHeadsetsHookKeyTakesTheHeadsetUpOrPutsItDown) {
+  host.db.set_array_all(aid::fkey, "none");
+  struct {
+    const char* name;
+    int device;
+    bool call;
+    const char* delivered;
+  } cases[] = {
+      {"idle on the headset", gui_audio::kAudioHeadset, false, "KEY HEADSET_OFFHOOK"},
+      {"a call on the loudspeaker", gui_audio::kAudioSpeaker, true, "KEY HEADSET_OFFHOOK"},
+      {"a call on the handset", gui_audio::kAudioHandset, true, "KEY HEADSET_OFFHOOK"},
+      {"a call on the headset", gui_audio::kAudioHeadset, true, "KEY HEADSET_ONHOOK"},
+  };
+  for (const auto& c : cases) {
+    calls.channels.clear();
+    if (c.call) add_call(1, line_status::connected);
+    audio.audio_device = c.device;
+    EXPECT_TRUE(keys.OnKeyWithoutKeyTracking("HEADSET_HOOK_KEY", true, true)) << c.name;
+    EXPECT_EQ(std::string(take().c_str()), c.delivered) << c.name;
+    EXPECT_FALSE(keys.OnKeyWithoutKeyTracking("HEADSET_HOOK_KEY", false, true)) << c.name;
+    EXPECT_EQ(take(), "") << c.name;
+  }
+}
+
+// A wrong PIN, old PIN or SIP password is told in the editor, which stays
+// open with an empty field; a right entry leaves no such message.
+TEST_F(keys_component, AWrongPinIsToldInTheEditor) {
+  keys.store_pin("4711");
+  host.db.set_bool(sid::keyboard_lock, true);
+  host.db.set_array_value(aid::user_pass, 1, "Secret");
+  const str wrong = "Wrong password";
+  set_text(list<str>{"wrong_pw", wrong});
+  for (const char* mode : {"_PIN_UNLOCK_", "_PIN_ENTER_OLD_", "_PIN_RESET_"}) {
+    edit.edit_name = mode;
+    edit.edit_message.clear();
+    edit.edit_buffer = "1111";
+    EXPECT_FALSE(keys.pin_entered("1111")) << mode;
+    EXPECT_EQ(edit.edit_message, wrong) << mode;
+    EXPECT_EQ(edit.edit_name, mode);
+    EXPECT_TRUE(edit.edit_buffer.empty()) << mode;
+  }
+  edit.edit_name = "_PIN_UNLOCK_";
+  edit.edit_message.clear();
+  EXPECT_TRUE(keys.pin_entered("4711"));
+  EXPECT_TRUE(edit.edit_message.empty());
+  EXPECT_FALSE(locked());
+  set_text(list<str>{"wrong_pw", ""});
+}
 
 // HELP opens the menu from Idle and the Wizard and remembers where it came
 // from; the volume keys remember Idle, or the screen they were pressed on.
