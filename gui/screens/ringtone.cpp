@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kCustomPreviewMs = 10000;
+constexpr int kTitle = 289;
 
 }  // namespace
 
@@ -32,6 +33,7 @@ void gui_screens::setup_ringtone_list() {
     values.push_back(name);
   }
   selection_list.init(items, values, true, 0, true, true);
+  selection_list.set_title(get_text(kTitle));
   selection_list.select(select);
   audio_.ringer_script = audio_.ringer_melody(ringtone_selected_ringer());
 }
