@@ -33,8 +33,9 @@ void gui_screens::setup_ringtone_list() {
     values.push_back(name);
   }
   selection_list.init(items, values, true, 0, true, true);
-  selection_list.set_title(get_text(kTitle));
   selection_list.select(select);
+  // After the selection: the title's line count must not move the window.
+  selection_list.set_title(get_text(kTitle));
   audio_.ringer_script = audio_.ringer_melody(ringtone_selected_ringer());
 }
 
