@@ -22,7 +22,6 @@ when a program or sipp is missing.
 """
 import math
 import re
-import socket
 import struct
 import sys
 
@@ -266,18 +265,10 @@ def led_lines(phone):
 
 
 def nudge(notifier):
-    """The OPTIONS that lets the presence notifier send its second NOTIFY:
-    sent from a socket of the test's, in the subscription's dialog."""
+    """The OPTIONS that lets the presence notifier send its second NOTIFY,
+    in the subscription's dialog."""
     subscribe = [m for d, f, m, _ in notifier.messages() if d == "recv" and f.startswith("SUBSCRIBE ")][0]
-    call_id = e2e.header(subscribe, "Call-ID")
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        s.bind(("127.0.0.1", 0))
-        port = s.getsockname()[1]
-        s.sendto(("OPTIONS sip:140@127.0.0.1:%d SIP/2.0\r\n"
-                  "Via: SIP/2.0/UDP 127.0.0.1:%d;branch=z9hG4bK-nudge-%d\r\n"
-                  "From: <sip:test@127.0.0.1:%d>;tag=nudge\r\nTo: <sip:140@127.0.0.1:%d>\r\n"
-                  "Call-ID: %s\r\nCSeq: 9 OPTIONS\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n"
-                  % (notifier.port, port, port, port, notifier.port, call_id)).encode(), ("127.0.0.1", notifier.port))
+    e2e.nudge(notifier, e2e.header(subscribe, "Call-ID"), "OPTIONS", 9, "140")
 
 
 def presence(lid, phoneapp, work, failures, started):
