@@ -122,6 +122,9 @@ class Canvas {
   // Builds the font images; called once before the loop runs.
   static void LoadFonts();
   static int TextWidth(int font, const str& text);
+  // The text with its top left at (x, y). A letter that would pass the
+  // clip's right edge is left out with all after it: the text is cut at a
+  // whole character. Inverted text's band still reaches fill_end.
   void DrawText(int x, int y, int font, const str& text, bool invert, bool corner, int fill_end);
   void DrawTextCentered(int x, int y, int font, const str& text, bool invert, bool corner, int fill_end);
   void DrawTextRight(int margin, int y, int font, const str& text, bool invert, bool ignored, int fill_end);

@@ -262,6 +262,9 @@ void Canvas::DrawText(int x, int y, int font, const str& text, bool invert, bool
       DrawVLine(x, y, h, true);
     ++x;
   }
+  // A letter that would pass the clip's right edge is not drawn, nor any
+  // after it: texts are cut at a whole character, never inside one.
+  const int right = clip_x + clip_w;
   const int count = codes.count();
   for (int index = 0; index < count; ++index) {
     const unsigned c = codes[index];
@@ -294,6 +297,7 @@ void Canvas::DrawText(int x, int y, int font, const str& text, bool invert, bool
           end -= 1;
         }
       }
+      if (end > start && x + (end - start) > right) break;
       const Image& image = *font_table::fonts[from].image;
       // The common case: glyph and its blank column in one pass.
       const bool plain_cell = c != 95 && !(corner && is_last) && image.height == h;

@@ -98,13 +98,15 @@ void lpcp_display(lpcp_link& link, const str& request) {
     str led = header(request, "Led");
     str state = header(request, "State");
     str freq = header(request, "Freq");
+    str colour = header(request, "Color");
     if (led.empty()) {
       str body = request_body(request);
       led = str::header_value(body, "Led");
       state = str::header_value(body, "State");
       freq = str::header_value(body, "Freq");
+      colour = str::header_value(body, "Color");
     }
-    lcd_set_led(led, state, static_cast<int>(freq.to_long()));
+    lcd_set_led(led, state, static_cast<int>(freq.to_long()), colour);
   } else if (word_is(m, "CONTRAST")) {
     long v = number(request, "Value");
     if (v >= 32) v = 31;

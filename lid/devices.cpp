@@ -145,6 +145,7 @@ constexpr int kLedCount = kKeyLeds + 1 + kModuleLeds * kMaxModules;  // numbers 
 
 struct led {
   str state;  // "on", "off", "blink"; empty: never set
+  str colour;  // of the last on or blink; empty: none given
   int period = 0;
   bool lit = false;
   lid::timeout timer;
@@ -232,6 +233,10 @@ void write_led_file() {
       text += ' ';
       text += std::to_string(l.period);
       text += l.lit ? " lit" : " dark";
+    }
+    if (l.state != "off" && !l.colour.empty()) {
+      text += ' ';
+      text += l.colour.c_str();
     }
     text += '\n';
   }
@@ -481,7 +486,21 @@ void lcd_set_backlight(bool on) {
   set_local_led(0, on);
 }
 
-void lcd_set_led(const str& led_text, const str& state, int period) {
+namespace {
+
+// The colour word of an LED line: a short name of letters and underscores
+// in lower case, else none.
+str led_colour_word(const str& colour) {
+  str word = colour.trim().to_lower();
+  if (word.length() > 16) return str();
+  for (int i = 0; i < word.length(); ++i)
+    if (!((word[i] >= 'a' && word[i] <= 'z') || word[i] == '_')) return str();
+  return word;
+}
+
+}  // namespace
+
+void lcd_set_led(const str& led_text, const str& state, int period, const str& colour) {
   long n = led_text.to_long();
   if (n < 1 || n >= kLedCount) return;
   led& l = leds()[n];
@@ -489,10 +508,12 @@ void lcd_set_led(const str& led_text, const str& state, int period) {
   if (s == "on" || s == "off") {
     l.timer.stop();
     l.state = s;
+    if (s == "on") l.colour = led_colour_word(colour);
     led_output(static_cast<int>(n), s == "on");
   } else if (s == "blink") {
     l.timer.stop();
     l.state = s;
+    l.colour = led_colour_word(colour);
     l.period = period == 0 ? 250 : period;
     led_output(static_cast<int>(n), true);
     int half = l.period / 2;

@@ -24,7 +24,10 @@ void lcd_release_commits();
 void lcd_flush_items();
 void lcd_set_contrast(int value);
 void lcd_set_backlight(bool on);
-void lcd_set_led(const str& led, const str& state, int period);
+// An LED on, off or blinking with a period in ms; `colour` is the name
+// the request gave ("red", "green_orange"...), empty for none. A name of
+// anything but letters and underscores is taken as none.
+void lcd_set_led(const str& led, const str& state, int period, const str& colour = str());
 int lcd_contrast();
 // A running display animation: the w x h frames (bitmaps as for
 // lcd_draw_bitmap, one after the other) shown in turn every period ms

@@ -106,11 +106,17 @@ void gui_screens::confirm_password_step() {
   open_editor(prompt);
 }
 
+// The cursor stays on a deleted member's master, found again by its id
+// after the deletion (which may change or drop it); on the list's end for
+// any other entry, or when the master went with it.
 void gui_screens::delete_shown_phonebook_entry() {
   if (!phonebook_.tbook_cursor.valid()) return;
   const int id = phonebook_.tbook_cursor->id;
+  const auto master = phonebook_.get_master_of_member(phonebook_.tbook_cursor);
+  const int kept = master.valid() && master->id != id ? master->id : -1;
   phonebook_.tbook_cursor = phonebook_.tbook_entries.end();
   phonebook_.tbook_delete_by_id(id);
+  if (kept >= 0) phonebook_.tbook_cursor = phonebook_.tbook_find_by_id(kept);
 }
 
 void gui_screens::drop_call_completion_offer() {

@@ -6,6 +6,7 @@
 #include <sys/sysinfo.h>
 
 #include <cstdlib>
+#include <iterator>
 
 #include "core/files.h"
 #include "emergency/emergency_calls.h"
@@ -16,6 +17,11 @@
 namespace {
 
 const char kFirmwareText[] = "qelt456-SIP 5.2.6.14.3";
+
+// The language item of each page's title, by page; 0 for none (the list
+// then shows the date or the phone's name). The pages are named as the
+// settings menu's actions that open them name them.
+constexpr int kPageTitles[] = {806, 281, 561, 702, 279, 701, 289, 0, 1187};
 
 str account_text(gui_screens& g, int n) {
   return g.setting(aid::user_name, n) + "@" + g.setting(aid::user_host, n);
@@ -96,7 +102,8 @@ void gui_screens::build_menu_page() {
       }
   }
   selection_list.setup(0, 0, 128, 54, 9, items, values, select, selectable, selectable, 0, true);
-  if (menu_page == 0) selection_list.set_title(get_text(806));
+  const int title = menu_page >= 0 && menu_page < static_cast<int>(std::size(kPageTitles)) ? kPageTitles[menu_page] : 0;
+  if (title != 0) selection_list.set_title(get_text(title));
 }
 
 void gui_screens::display_menu() {

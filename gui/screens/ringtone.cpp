@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kCustomPreviewMs = 10000;
+constexpr int kTitle = 289;
 
 }  // namespace
 
@@ -33,6 +34,8 @@ void gui_screens::setup_ringtone_list() {
   }
   selection_list.init(items, values, true, 0, true, true);
   selection_list.select(select);
+  // After the selection: the title's line count must not move the window.
+  selection_list.set_title(get_text(kTitle));
   audio_.ringer_script = audio_.ringer_melody(ringtone_selected_ringer());
 }
 

@@ -105,6 +105,32 @@ TEST_F(text, DrawingAdvancesAndRecords) {
   EXPECT_EQ(memcmp(cut.frame, one.frame, sizeof(one.frame)), 0);
 }
 
+// A text wider than its clip ends with the last letter that fits whole;
+// no part of the next one shows. An inverted band still fills to its end.
+TEST_F(text, TextIsCutAtAWholeLetter) {
+  // "WWWWWWW" in font 9: 7-pixel letters and a gap, so each starts 8 further.
+  for (bool invert : {false, true}) {
+    Canvas c;
+    c.SetClip(0, 0, 30, 64);  // three whole letters (0..22) and 6 columns of a fourth
+    c.DrawText(0, 0, 9, "WWWWWWW", invert, false, invert ? 30 : -1);
+    Canvas three;
+    three.SetClip(0, 0, 30, 64);
+    three.DrawText(0, 0, 9, "WWW", invert, false, invert ? 30 : -1);
+    EXPECT_EQ(memcmp(c.frame, three.frame, sizeof(c.frame)), 0) << invert;
+    for (int x = 25 + (invert ? 1 : 0); x < 30; ++x)
+      for (int y = 0; y < 10; ++y) EXPECT_EQ(c.GetPixel(x, y), invert) << x << "," << y << " " << invert;
+  }
+  // The whole screen is a clip as well: a name running past x 127.
+  Canvas screen;
+  const str name = "Wolfeschlegelsteinhausenbergerdorff";
+  screen.DrawText(0, 0, 9, name, false, false, -1);
+  const str fits = Canvas::TruncateText(name, 128, 9);
+  Canvas head;
+  head.DrawText(0, 0, 9, fits, false, false, -1);
+  EXPECT_LT(fits.length(), name.length());
+  EXPECT_EQ(memcmp(screen.frame, head.frame, sizeof(head.frame)), 0);
+}
+
 TEST_F(text, InvertedTextFillsItsBand) {
   Canvas c;
   c.DrawText(10, 20, 9, "i", true, false, 128);
@@ -207,7 +233,8 @@ TEST_F(text, NamesInOtherScriptsDrawTheirLetters) {
 // Each glyph lands as its picture columns plus one gap column (dark in
 // inverted text), opaque over what was there, cut by the clip: the same
 // frame as drawing the glyphs one by one with DrawImage and DrawVLine, at
-// every bit offset inside and across the frame's 32-pixel words.
+// every bit offset inside and across the frame's 32-pixel words, up to
+// the first glyph that would pass the clip's right edge.
 TEST_F(text, GlyphsAreTheirPicturesAndAGapColumnInsideTheClip) {
   struct clip {
     int x, y, w, h;
@@ -249,6 +276,7 @@ TEST_F(text, GlyphsAreTheirPicturesAndAGapColumnInsideTheClip) {
                 }
                 const int start = font_glyph_start(t.font, code);
                 const int w = font_glyph_width(t.font, code);
+                if (at + w > cl.x + cl.w) break;
                 want.DrawImage(at, y, image, start, start + w, invert, true);
                 at += w;
                 const bool last = i == t.text.length() - 1;

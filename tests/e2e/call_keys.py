@@ -233,19 +233,7 @@ def go_ahead(failures, caller):
     if not call_id:
         failures.append("the caller sent no INVITE")
         return False
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        s.bind(("127.0.0.1", 0))
-        port = s.getsockname()[1]
-        s.sendto(("INFO sip:300@127.0.0.1:{c} SIP/2.0\r\n"
-                  "Via: SIP/2.0/UDP 127.0.0.1:{p};branch=z9hG4bK-go-{p}-{n}\r\n"
-                  "From: <sip:test@127.0.0.1:{p}>;tag=go{p}\r\n"
-                  "To: <sip:300@127.0.0.1:{c}>\r\n"
-                  "Call-ID: {i}\r\n"
-                  "CSeq: {n} INFO\r\n"
-                  "Max-Forwards: 70\r\n"
-                  "Content-Length: 0\r\n\r\n").format(c=caller.port, p=port, i=call_id,
-                                                         n=len(received(caller, "INFO "))).encode(),
-                 ("127.0.0.1", caller.port))
+    e2e.nudge(caller, call_id, "INFO", len(received(caller, "INFO ")))
     return True
 
 

@@ -13,8 +13,9 @@ sipp registrar; no tone_scheme is set, as on a new phone. By mode:
             that sound at least 100 ms without the end bit, then end with
             three packets of one final duration.
   presence  a presence key watches a party whose notifier says open, then
-            closed: the key's LED comes on green (leds.txt, and the LED
-            request phoneapp sends lid), then turns red.
+            closed: the key's LED comes on green ("led1 on green" in
+            leds.txt, and the LED request phoneapp sends lid), then turns
+            red ("led1 on red").
 
 Usage: media_sounds.py <lid> <phoneapp> tones|loud|dtmf|presence; exits 77
 when a program or sipp is missing.
@@ -263,6 +264,13 @@ def led_lines(phone):
     return [b.decode(errors="replace") for w, _, b in phone.tap.sent_messages() if w == "DISPLAY LED"]
 
 
+def nudge(notifier):
+    """The OPTIONS that lets the presence notifier send its second NOTIFY,
+    in the subscription's dialog."""
+    subscribe = [m for d, f, m, _ in notifier.messages() if d == "recv" and f.startswith("SUBSCRIBE ")][0]
+    e2e.nudge(notifier, e2e.header(subscribe, "Call-ID"), "OPTIONS", 9, "140")
+
+
 def presence(lid, phoneapp, work, failures, started):
     notifier = e2e.Sipp("presence_key_uas.xml", work, ["-timeout", "90s"])
     started.append(notifier)
@@ -273,6 +281,14 @@ def presence(lid, phoneapp, work, failures, started):
                              [("fkey", 0, "presence sip:140@127.0.0.1:%d" % notifier.port)], tap=True)
     if phone is None:
         return
+    # lid writes each LED's colour to leds.txt: green while the party is
+    # open; the notifier says closed once nudged, and the LED turns red.
+    led1 = lambda: re.search(r"(?m)^led1 (.*)$", e2e.read(phone.path("tmp/leds.txt")))
+    if not e2e.wait(lambda: led1() and led1().group(1) == "on green", 30):
+        failures.append("leds.txt does not show key 1's LED on green:\n" + e2e.read(phone.path("tmp/leds.txt")))
+    nudge(notifier)
+    if not e2e.wait(lambda: led1() and led1().group(1) == "on red", 30):
+        failures.append("leds.txt does not show key 1's LED on red:\n" + e2e.read(phone.path("tmp/leds.txt")))
     if not e2e.wait(lambda: got(notifier, "SIP/2.0 200") and len(
             [1 for d, f, _, _ in notifier.messages() if d == "recv" and f.startswith("SIP/2.0 200")]) >= 2, 30):
         failures.append("the phone did not take both NOTIFYs: %s" % [f for _, f, _, _ in notifier.messages()])
@@ -286,8 +302,6 @@ def presence(lid, phoneapp, work, failures, started):
     elif [i for i, b in enumerate(led_lines(phone)) if "Led: 1\r\n" in b and "green" in b][0] > \
             [i for i, b in enumerate(led_lines(phone)) if "Led: 1\r\n" in b and "red" in b][-1]:
         failures.append("key 1's LED did not end red: %s" % led_lines(phone))
-    if not e2e.wait(lambda: re.search(r"(?m)^led1 on$", e2e.read(phone.path("tmp/leds.txt"))), 10):
-        failures.append("leds.txt does not show key 1's LED on:\n" + e2e.read(phone.path("tmp/leds.txt")))
 
 
 if __name__ == "__main__":

@@ -766,6 +766,25 @@ def registered_phone(lid, phoneapp, work, sip_port, extra=(), files=None, html=F
     return registrar, phone, None
 
 
+def nudge(peer, call_id, method, cseq=1, user="300"):
+    """Sends the sipp `peer` a request of the method in the call `call_id`,
+    from a socket of the test's own, for a scenario that waits for it
+    before its next step (and does not answer it)."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+        s.sendto(("{m} sip:{u}@127.0.0.1:{c} SIP/2.0\r\n"
+                  "Via: SIP/2.0/UDP 127.0.0.1:{p};branch=z9hG4bK-go-{p}-{n}\r\n"
+                  "From: <sip:test@127.0.0.1:{p}>;tag=go{p}\r\n"
+                  "To: <sip:{u}@127.0.0.1:{c}>\r\n"
+                  "Call-ID: {i}\r\n"
+                  "CSeq: {n} {m}\r\n"
+                  "Max-Forwards: 70\r\n"
+                  "Content-Length: 0\r\n\r\n").format(m=method, u=user, c=peer.port, p=port, i=call_id,
+                                                         n=cseq).encode(),
+                 ("127.0.0.1", peer.port))
+
+
 def registered_contact(registrar):
     """The URI of the Contact of the last REGISTER the registrar got."""
     contacts = [header(m, "Contact") for d, first, m, _ in registrar.messages()

@@ -118,7 +118,8 @@ TEST_F(idle, StatusLineTextAndArea) {
 }
 
 // Texts wider than the screen: the selected identity line scrolls, the other
-// lines and the status line (here the desktop text) are cut at their edge.
+// lines and the status line (here the desktop text) end with the last whole
+// letter that fits.
 TEST_F(idle, WideTextsAreScrolledOrCutAtTheEdge) {
   const char* wide = "Reception and front desk of building four";
   identity(1, "alice", "example.com", reg_state::registered);

@@ -1562,6 +1562,38 @@ TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
   EXPECT_TRUE(screens.confirm_still_valid());
 }
 
+// Deleting a member of a contact with several numbers keeps the cursor on
+// the contact (its master entry, changed by the deletion but not gone);
+// deleting a single entry leaves the cursor on the list's end.
+TEST_F(screens_component, ConfirmedDeletionKeepsTheCursorOnTheMaster) {
+  auto entry = [&](const char* number, const char* type, const char* member_of) {
+    auto e = book.tbook_make_record(str(number));
+    e->name = "Bob";
+    e->type = type;
+    if (*member_of) {
+      e->first_name = gui_phonebook::kMemberAlias;
+      e->last_name = member_of;
+    }
+    return e->id;
+  };
+  const int anna = book.tbook_make_record(str("100"))->id;
+  const int master = entry("200", "MASTER", "");
+  entry("200", "", "200");
+  const int second = entry("201", "", "200");
+  screens.confirm_action = 3;
+  book.tbook_cursor = book.tbook_find_by_id(second);
+  EXPECT_TRUE(screens.key_on_confirm("ENTER"));
+  EXPECT_EQ(take(), "Addressbook");
+  ASSERT_TRUE(book.tbook_cursor.valid());
+  EXPECT_EQ(book.tbook_cursor->id, master);
+  EXPECT_FALSE(book.tbook_find_by_id(second).valid());
+  book.tbook_cursor = book.tbook_find_by_id(anna);
+  EXPECT_TRUE(screens.key_on_confirm("ENTER"));
+  take();
+  EXPECT_FALSE(book.tbook_cursor.valid());
+  EXPECT_FALSE(book.tbook_find_by_id(anna).valid());
+}
+
 // The reset's password prompt opens masked and returns to Confirm; the
 // right password resets, wrong ones are counted and the question is given
 // up after the last; a fresh question counts again.

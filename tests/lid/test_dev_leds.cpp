@@ -33,18 +33,19 @@ class LedTest : public LidTest {
 
 TEST_F(LedTest, OnOffAndBlinkReachTheLedFile) {
   led("Led: 3\r\nState: On\r\nColor: red\r\n");
-  EXPECT_TRUE(has_line("led3 on"));
+  EXPECT_TRUE(has_line("led3 on red"));
   EXPECT_TRUE(has_line("local3 on"));
   EXPECT_EQ(led_word() & (1 << 8), 0);  // LED 3 is bit 8, lit by a 0
   led("Led: 3\r\nState: Bogus\r\n");
-  EXPECT_TRUE(has_line("led3 on"));  // other states change nothing
+  EXPECT_TRUE(has_line("led3 on red"));  // other states change nothing
   led("Led: 3\r\nState: OFF\r\n");
   EXPECT_TRUE(has_line("local3 off"));
+  EXPECT_TRUE(has_line("led3 off"));
 
   // Blinking toggles every Freq/2 ms.
-  led("Led: 13\r\nFreq: 500\r\nState: Blink\r\n");
+  led("Led: 13\r\nFreq: 500\r\nState: Blink\r\nColor: orange\r\n");
   EXPECT_TRUE(has_line("local13 on"));
-  EXPECT_TRUE(has_line("led13 blink 500 lit"));
+  EXPECT_TRUE(has_line("led13 blink 500 lit orange"));
   clock_advance_ms(250);
   pump(20);
   EXPECT_TRUE(has_line("local13 off"));
@@ -56,6 +57,23 @@ TEST_F(LedTest, OnOffAndBlinkReachTheLedFile) {
   pump(20);
   EXPECT_TRUE(has_line("local13 off"));
   EXPECT_TRUE(fake.starting_with("LPCP/1.1").empty());
+}
+
+// The colour of each request shows, a change of colour alone included; a
+// request without one, or with one that is no plain name, shows none.
+TEST_F(LedTest, ColoursReachTheLedFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Led: 2\r\nState: On\r\nColor: green\r\n", "led2 on green"},
+      {"Led: 2\r\nState: On\r\nColor: Red\r\n", "led2 on red"},
+      {"Led: 2\r\nFreq: 2000\r\nState: Blink\r\nColor: green_orange\r\n", "led2 blink 2000 lit green_orange"},
+      {"Led: 2\r\nState: On\r\n", "led2 on"},
+      {"Led: 2\r\nState: On\r\nColor: red led3 on\r\n", "led2 on"},
+      {"Led: 2\r\nState: Off\r\nColor: green\r\n", "led2 off"},
+  };
+  for (const auto& c : cases) {
+    led(c.first);
+    EXPECT_TRUE(has_line(c.second)) << c.second << "\n" << read_host_file("/tmp/leds.txt");
+  }
 }
 
 TEST_F(LedTest, BlinkPeriods) {
