@@ -127,7 +127,7 @@ def handset_down(lid, phoneapp, work, failures, started):
 
 
 def lit(phone, led):
-    return re.search(r"(?m)^led%d on$" % led, e2e.read(phone.path("tmp/leds.txt"))) is not None
+    return re.search(r"(?m)^led%d on( [a-z_]+)?$" % led, e2e.read(phone.path("tmp/leds.txt"))) is not None
 
 
 def dial_speaker(lid, phoneapp, work, failures, started):
