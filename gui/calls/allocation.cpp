@@ -93,9 +93,10 @@ gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, i
       log_printf(LOG_NOTICE, LOG_MOD_GUI, "Selected key is not a shared line key");
       refusal = "not_a_shared_key";
     } else {
-      int appearance_state = events.ask(&calls_events::line_key_dialog_state, 0, line_key);
-      if (appearance_state == 0) line_seize_pending = 1;
-      if (appearance_state == 1 && services_.sip.has_line_seize_subscription(identity - 1)) {
+      const monitor_state appearance_state =
+          events.ask(&calls_events::line_key_dialog_state, monitor_state::idle, line_key);
+      if (appearance_state == monitor_state::idle) line_seize_pending = true;
+      if (appearance_state == monitor_state::ringing && services_.sip.has_line_seize_subscription(identity - 1)) {
         log_printf(LOG_NOTICE, LOG_MOD_GUI, "Line seize is still active");
         refusal = "shared_seize_active";
       } else {
