@@ -83,7 +83,7 @@ gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, i
   identity = failover_identity(identity);
   fresh.set_identity(identity);
   shared_line_appearance = 1;
-  line_seize_pending = 0;
+  line_seize_pending = false;
   if (events.ask(&calls_events::shared_line, false, identity)) {
     const char* refusal = nullptr;
     if (line_key < 0) {
@@ -119,10 +119,10 @@ gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, i
   channel->set_call_state(line_status::offhook);
   if (line_key > 0) events.raise(&calls_events::line_key_call_allocated);
   // The stack says whether it sent the subscription; the wish stands.
-  bool seize = line_seize_pending != 0;
+  bool seize = line_seize_pending;
   services_.sip.reject_no_channel(channel->id_text(), seize, shared_line_appearance);
   channel->seize_pending = line_seize_pending;
-  log_printf(LOG_INFO, LOG_MOD_GUI, "Line-Seize subscription was %ssent", line_seize_pending != 0 ? "" : "not ");
+  log_printf(LOG_INFO, LOG_MOD_GUI, "Line-Seize subscription was %ssent", line_seize_pending ? "" : "not ");
   shared_line_appearance = 1;
   return channel;
 }

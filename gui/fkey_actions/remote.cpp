@@ -201,14 +201,14 @@ void gui_fkey_actions::if_x_buttons(const str& identity, const str&, const str& 
 }
 
 void gui_fkey_actions::if_line_seize(const str& call_id, bool active) {
-  calls_.line_seize_pending = 0;
+  calls_.line_seize_pending = false;
   channel_iterator c = calls_.find_channel_by_id_text(call_id);
   if (!c.valid() || c->call_state != line_status::offhook) return;
   if (!active) {
     calls_.if_busy(call_id, str("Timeout"), str("busy"));
     return;
   }
-  c->seize_pending = 0;
+  c->seize_pending = false;
   if (c->seize_request == 0) {
     machine_.DisplayState(false, false);
     return;

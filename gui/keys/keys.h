@@ -348,7 +348,7 @@ class gui_keys {
   int line_key_led(int index, int& colour, bool& ringing);
   // Every LED off (`all_off`), else each key's and the message LED as the
   // rules give them; then the screen line activity asks for.
-  void set_leds(int all_off);
+  void set_leds(bool all_off);
   // Dialog while the monitored-calls list has entries, else Idle;
   // `changed` when its number of entries changed.
   gui_state line_key_led_state(bool& changed);

@@ -284,8 +284,8 @@ int gui_keys::line_key_led(int index, int& colour, bool& ringing) {
   return kOff;
 }
 
-void gui_keys::set_leds(int all_off) {
-  if (all_off != 0) {
+void gui_keys::set_leds(bool all_off) {
+  if (all_off) {
     for (int i = 0; i < kLeds; ++i) set_led(i, kOff, kOrange, true);
   } else {
     bool ringing = false;

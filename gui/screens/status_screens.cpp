@@ -121,7 +121,7 @@ void gui_screens::collect_status_pass() {
   set_message_made(SM::CurrentIdentityForewardsAlways, features_.redirect_always_active(n),
                    [&] { return get_text(815) + ": " + features_.redirect_always_target(n); });
   set_message(SM::PhoneWaitsOnNtpServer, ntp_wait_timer.armed(), get_text(1183));
-  set_message(SM::PhoneCannotReachNtpServer, ntp_unreachable != 0, get_text(1184));
+  set_message(SM::PhoneCannotReachNtpServer, ntp_unreachable, get_text(1184));
   set_message(SM::DfksFailed, identities_.dfks_failed != 0, get_text(1196));
   bool warn = !setting_bool(sid::ignore_security_warning);
   set_message(SM::PhoneHasNoHttpPassword, warn && weak_password(setting(sid::http_pass)), get_text(797));
