@@ -137,7 +137,7 @@ void SetProvisioningDone(provisioning_data& p) {
 }
 
 void SetProvisioningActive(provisioning_data& p) {
-  if (p.state >= 0) return;
+  if (p.is_active()) return;
   p.state = 0;
   PROV_LOG(LOG_NOTICE, "SetProvisioningActive\n");
 }
@@ -359,12 +359,12 @@ bool provisioning_handle_error(provisioning_host& h, int code, const WebUri& url
   p.duration = elapsed > 0 ? static_cast<unsigned>(elapsed / 1000) : 0;
   if (p.duration >= p.time_budget) {
     SetProvisioningDone(p);
-  } else if (p.state == 0) {
+  } else if (p.is_starting()) {
     unsigned sum = 0;
     while (sum < p.time_budget) sum += p.duration + 2;
     p.time_budget = sum - 2;
   }
-  if (p.state >= 0) {
+  if (p.is_active()) {
     WebUri again(url.ToString(), true, true);
     p.queue.push_front(again);
     PROV_LOG(LOG_NOTICE, "Config setup: return code %d; requeueing >%s<; attempt: %d, state: %d, duration: %d/%d\n",

@@ -58,6 +58,11 @@ struct provisioning_data {
   bool failed = false;
   // -1 ended; 0 started, no failure yet; n > 0 failed fetches re-queued.
   int state = 0;
+  // Started with no failed fetch yet; running (started, or retrying a
+  // failed fetch); ended with the failed flag set.
+  bool is_starting() const { return state == 0; }
+  bool is_active() const { return state >= 0; }
+  bool has_failed() const { return !is_active() && failed; }
   unsigned duration = 0;
   int64_t start_ms = 0;
   list<WebUri> queue;

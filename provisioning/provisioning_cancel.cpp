@@ -5,7 +5,7 @@
 #include "provisioning/provisioning_host.h"
 
 bool provisioning_cancel_retries(provisioning_host& host, const str& state_name, bool go_to_wizard) {
-  if (host.provisioning().state < 0) return false;
+  if (!host.provisioning().is_active()) return false;
   log_printf(LOG_CRITIC, LOG_MOD_PHN, "User canceled provisioning retry attempts in %s mode!\n", state_name.c_str());
   SetProvisioningDone(host.provisioning());
   if (!go_to_wizard) return false;

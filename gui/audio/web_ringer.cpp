@@ -18,8 +18,8 @@ void gui_audio::send_dtmf_settings(bool on) {
 
 void gui_audio::update_local_dtmf() {
   bool on = tone_scheme_local_dtmf != 0;
-  if (audio_device == 0 && !setting_bool(sid::dtmf_speaker_phone)) on = false;
-  if (audio_device == 2 && !setting_bool(sid::dtmf_handset_phone)) on = false;
+  if (audio_device == kAudioSpeaker && !setting_bool(sid::dtmf_speaker_phone)) on = false;
+  if (audio_device == kAudioHandset && !setting_bool(sid::dtmf_handset_phone)) on = false;
   send_dtmf_settings(on);
 }
 

@@ -71,7 +71,8 @@ void gui_call_features::display_on_auto_redial() {
 // down, 0 when a talking call or a multicast stream takes the device
 // change, 2 when the key is left to the screen.
 int gui_call_features::redial_audio_key_result(const str& key) {
-  if (key_is(key, {"SPEAKER"}) && calls_.handset_off_hook == 0 && audio_.audio_device == 0) return 1;
+  if (key_is(key, {"SPEAKER"}) && calls_.handset_off_hook == 0 && audio_.audio_device == gui_audio::kAudioSpeaker)
+    return 1;
   if (calls_.find_channel(line_status::connected, line_status::on_hold, line_status::on_hold).valid() ||
       multicast_active != 0)
     return 0;
@@ -83,7 +84,7 @@ int gui_call_features::redial_audio_key_result(const str& key) {
 void gui_call_features::redial_offhook_instead(const str& key) {
   calls_.delete_channels(line_status::auto_redial, line_status::auto_redial, kReasonUser);
   int device = audio_device_of_dial_key(key);
-  if (device >= 0 && device <= 2) audio_.set_audio_device(device);
+  if (device != gui_audio::kAudioIgnore) audio_.set_audio_device(device);
   if (key_is(key, {"HEADSET_OFFHOOK"})) services_.settings.store_value(sid::headset_active, str("on"));
   machine_.goto_fresh_number_entry();
 }

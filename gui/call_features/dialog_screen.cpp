@@ -32,7 +32,6 @@ namespace {
 constexpr int kTitleText = 775;
 constexpr int kPartyChars = 12;
 constexpr int kToneModePickup = 21;
-const int kDeviceOther = 3;
 
 // The first n UTF-8 characters.
 str first_chars(const str& text, int n) { return text.utf8_length() <= n ? text : text.utf8_substr(0, n); }
@@ -178,9 +177,8 @@ void gui_call_features::dial_with_headers(channel_iterator channel, const str& u
     calls_.delete_channel(channel, 3);
     return;
   }
-  if (device == 0) audio_.toggle_speaker();
-  else if (device == 2) audio_.set_audio_device(2);
-  else if (device != kDeviceOther) audio_.set_audio_device(device);
+  if (device == gui_audio::kAudioSpeaker) audio_.toggle_speaker();
+  else if (device != gui_audio::kAudioIgnore) audio_.set_audio_device(device);
   channel->direction = 1;
   channel->set_call_state(line_status::calling);
   if (log_get_level(LOG_MOD_GUI) >= 5)
@@ -193,7 +191,9 @@ void gui_call_features::dial_with_headers(channel_iterator channel, const str& u
 bool gui_call_features::has_active_monitored_key() {
   for (int k = 0; k < gui_keys::kFkeys; ++k) {
     const key_dialog_state& d = keys_.key_dialog_states[k];
-    if (d.state == 0 || d.state == 2 || d.texts[0].empty() || d.texts[1].empty()) continue;
+    if (d.state == monitor_state::idle || d.state == monitor_state::talking || d.texts[0].empty() ||
+        d.texts[1].empty())
+      continue;
     str type = keys_.fkey_type(k);
     if (type.equals(str("blf"), false) || type.equals(str("dest"), false)) return true;
   }
@@ -244,7 +244,7 @@ void gui_call_features::if_dialog_key_state(const SubscriptionKey& key, const st
         dest_key = k;
     }
   }
-  const int code = dialog_texts::dialog_state_code(state_text);
+  const monitor_state state = dialog_texts::dialog_state_code(state_text);
   for (int k = 0; k < gui_keys::kFkeys; ++k) {
     if (k != dest_key && !(keys_.fkeys[k].GetSubscriptionKey() == key)) continue;
     key_dialog_state& d = keys_.key_dialog_states[k];
@@ -254,10 +254,11 @@ void gui_call_features::if_dialog_key_state(const SubscriptionKey& key, const st
       d.texts[2] = target;
       d.texts[3] = header;
     }
-    d.state = code;
-    if (code == 0)
+    d.state = state;
+    if (state == monitor_state::idle)
       for (str& t : d.texts) t.clear();
-    if (code == 1 && calls_.channels.empty() && services_.settings.setting_bool(sid::pickup_indication, -1))
+    if (state == monitor_state::ringing && calls_.channels.empty() &&
+        services_.settings.setting_bool(sid::pickup_indication, -1))
       calls_.set_tone(kToneModePickup);
   }
   end_park_retrieve();

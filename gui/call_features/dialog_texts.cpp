@@ -95,11 +95,11 @@ void dialog_texts::prefix_dialog_key_names(list<str>& items, list<str>& values) 
   }
 }
 
-int dialog_texts::dialog_state_code(const str& state_text) {
-  if (state_text == "ringing") return 1;
-  if (state_text == "talking") return 2;
-  if (state_text == "proceeding") return 4;
-  return 0;
+monitor_state dialog_texts::dialog_state_code(const str& state_text) {
+  if (state_text == "ringing") return monitor_state::ringing;
+  if (state_text == "talking") return monitor_state::talking;
+  if (state_text == "proceeding") return monitor_state::proceeding;
+  return monitor_state::idle;
 }
 
 str dialog_texts::ring_mark() { return str("\xE0\xA1\x98"); }  // U+0858

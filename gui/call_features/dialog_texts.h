@@ -6,6 +6,7 @@
 
 #include "core/list.h"
 #include "core/str.h"
+#include "gui/base/monitor_state.h"
 
 namespace dialog_texts {
 
@@ -14,8 +15,9 @@ namespace dialog_texts {
 str pickup_header_lines(const str& header_part);
 // No control byte at all: a header value holds neither CR, LF nor NUL.
 bool clean_header_text(const str& text);
-// 1 ringing, 2 talking, 4 proceeding, 0 for any other state.
-int dialog_state_code(const str& state_text);
+// The state a dialog state text names: "ringing", "talking" and
+// "proceeding" their own, any other text idle.
+monitor_state dialog_state_code(const str& state_text);
 // Entries with equal texts get the names of their keys ("monitor_pkey"
 // of their blocks) in front; a second entry of the same key goes.
 void prefix_dialog_key_names(list<str>& items, list<str>& values);

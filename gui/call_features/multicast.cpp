@@ -96,7 +96,7 @@ bool gui_call_features::key_on_multicast(const str& key) {
     if (key_is(key, {"HEADSET_OFFHOOK"})) {
       services_.settings.store_value(sid::headset_active, str("on"));
       audio_.set_headset_inactive(false);
-      audio_.set_audio_device(1);
+      audio_.set_audio_device(gui_audio::kAudioHeadset);
     }
     return true;
   }

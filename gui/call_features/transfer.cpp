@@ -229,8 +229,9 @@ bool gui_call_features::key_on_transfer(const str& key) {
       return false;
     }
     key_on_transfer(str("CANCEL"));
-    audio_.set_audio_device(audio_.audio_device == 2 && services_.settings.setting(sid::headset_active) == "on" ? 1
-                                                                                                                : 0);
+    const bool headset = audio_.audio_device == gui_audio::kAudioHandset &&
+                         services_.settings.setting(sid::headset_active) == "on";
+    audio_.set_audio_device(headset ? gui_audio::kAudioHeadset : gui_audio::kAudioSpeaker);
     finish();
     return false;
   }

@@ -83,7 +83,7 @@ gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, i
   identity = failover_identity(identity);
   fresh.set_identity(identity);
   shared_line_appearance = 1;
-  line_seize_pending = 0;
+  line_seize_pending = false;
   if (events.ask(&calls_events::shared_line, false, identity)) {
     const char* refusal = nullptr;
     if (line_key < 0) {
@@ -93,9 +93,10 @@ gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, i
       log_printf(LOG_NOTICE, LOG_MOD_GUI, "Selected key is not a shared line key");
       refusal = "not_a_shared_key";
     } else {
-      int appearance_state = events.ask(&calls_events::line_key_dialog_state, 0, line_key);
-      if (appearance_state == 0) line_seize_pending = 1;
-      if (appearance_state == 1 && services_.sip.has_line_seize_subscription(identity - 1)) {
+      const monitor_state appearance_state =
+          events.ask(&calls_events::line_key_dialog_state, monitor_state::idle, line_key);
+      if (appearance_state == monitor_state::idle) line_seize_pending = true;
+      if (appearance_state == monitor_state::ringing && services_.sip.has_line_seize_subscription(identity - 1)) {
         log_printf(LOG_NOTICE, LOG_MOD_GUI, "Line seize is still active");
         refusal = "shared_seize_active";
       } else {
@@ -118,10 +119,10 @@ gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, i
   channel->set_call_state(line_status::offhook);
   if (line_key > 0) events.raise(&calls_events::line_key_call_allocated);
   // The stack says whether it sent the subscription; the wish stands.
-  bool seize = line_seize_pending != 0;
+  bool seize = line_seize_pending;
   services_.sip.reject_no_channel(channel->id_text(), seize, shared_line_appearance);
   channel->seize_pending = line_seize_pending;
-  log_printf(LOG_INFO, LOG_MOD_GUI, "Line-Seize subscription was %ssent", line_seize_pending != 0 ? "" : "not ");
+  log_printf(LOG_INFO, LOG_MOD_GUI, "Line-Seize subscription was %ssent", line_seize_pending ? "" : "not ");
   shared_line_appearance = 1;
   return channel;
 }

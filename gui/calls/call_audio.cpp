@@ -83,8 +83,8 @@ void gui_calls::update_audio_state() {
       return;
     }
   } else if (!outgoing.valid() && !talking.valid()) {
-    bool dial_keys = audio_.tone_scheme_local_dtmf != 0 &&
-                     (settings_.setting_bool(sid::dtmf_speaker_phone, -1) || audio_.audio_device != 0);
+    bool dial_keys = audio_.tone_scheme_local_dtmf != 0 && (settings_.setting_bool(sid::dtmf_speaker_phone, -1) ||
+                                                            audio_.audio_device != gui_audio::kAudioSpeaker);
     if (machine_.state == gui_state::holding) {
       if (settings_.setting_bool(sid::cw_dialtone, -1)) set_tone(synth_mode::dial_tone);
       else if (!held.valid() && !settings_.setting_bool(sid::holding_reminder, -1)) set_tone(synth_mode::silence);

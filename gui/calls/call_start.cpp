@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kAnyAudio = 3;
-constexpr int kHeadset = 1;
+constexpr int kAnyAudio = gui_audio::kAudioIgnore;
+constexpr int kHeadset = gui_audio::kAudioHeadset;
 
 }  // namespace
 

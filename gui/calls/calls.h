@@ -502,7 +502,7 @@ class gui_calls {
   ringer_record ringer_source;
   timeout ringer_timer;
   int muted = 0;
-  int line_seize_pending = 0;
+  bool line_seize_pending = false;
   int shared_line_appearance = 1;
   int conference_id = 0;
   remote_numbers_memo remote_numbers;

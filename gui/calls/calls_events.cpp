@@ -42,7 +42,7 @@ void calls_events::shared_line(int, bool&) {}
 void calls_events::function_key_count(int&) {}
 void calls_events::fkey_type(int, str&) {}
 void calls_events::fkey_identity_text(int, str&) {}
-void calls_events::line_key_dialog_state(int, int&) {}
+void calls_events::line_key_dialog_state(int, monitor_state&) {}
 void calls_events::find_line_key(const str&, const str&, int&) {}
 void calls_events::call_from_fkey(bool&) {}
 void calls_events::is_function_key(const str&, bool&) {}

@@ -5,6 +5,7 @@
 
 #include "core/event_list.h"
 #include "core/str.h"
+#include "gui/base/monitor_state.h"
 #include "gui/calls/channels.h"
 
 class calls_events {
@@ -105,14 +106,14 @@ class calls_events {
   virtual void monitor_screen_due(bool& due);
   virtual void multicast_active(bool& active);
   // The function keys: whether an identity (1..12) is a shared line; their
-  // number; a key's type, identity text and (a line key's) dialog state;
+  // number; a key's type, identity text and (a line key's) appearance state;
   // the line key of a call's addresses (-1 for none); whether the call
   // being placed was started by a function key.
   virtual void shared_line(int identity, bool& shared);
   virtual void function_key_count(int& count);
   virtual void fkey_type(int key, str& type);
   virtual void fkey_identity_text(int key, str& text);
-  virtual void line_key_dialog_state(int key, int& state);
+  virtual void line_key_dialog_state(int key, monitor_state& state);
   virtual void find_line_key(const str& remote_uri, const str& local_uri, int& key);
   virtual void call_from_fkey(bool& from_fkey);
   // The keys the call screens hand on: whether a key is a function key; a

@@ -118,7 +118,7 @@ struct line_status {
   str codec_name;
   str rx_packets_text;  // totals of the call's RTP stream
   str tx_packets_text;
-  int seize_pending = 0;  // line-seize subscription sent, no answer yet
+  bool seize_pending = false;  // line-seize subscription sent, no answer yet
   int seize_request = 0;
   str call_attempt_extra;
   int auto_redial_active = 0;

@@ -55,12 +55,12 @@ gui_calls::channel_iterator gui_calls::start_call(const str& target, const str& 
     if (!channel.valid()) return channels.end();
   }
   channel->set_call_state(line_status::offhook);
-  if (kind == 0) audio_.toggle_speaker();
-  else if (kind == 2) audio_.set_audio_device(2);
+  if (kind == gui_audio::kAudioSpeaker) audio_.toggle_speaker();
+  else if (kind == gui_audio::kAudioHandset) audio_.set_audio_device(gui_audio::kAudioHandset);
   else audio_.set_intercom_audio_device(false);
   channel->from_fkey = events.ask(&calls_events::call_from_fkey, false);
   if (intercom_next_call) channel->intercom = 1;
-  if (channel->seize_pending != 0) {
+  if (channel->seize_pending) {
     channel->remote = uri;
     channel->local_address = local_address;
     channel->call_attempt_extra = extra1;
@@ -107,7 +107,7 @@ void gui_calls::connect_channel_with_tone(channel_iterator channel) {
 
 bool gui_calls::connect_channel_on_handset(channel_iterator channel) {
   if (!channel.valid()) return false;
-  audio_.set_audio_device(2);
+  audio_.set_audio_device(gui_audio::kAudioHandset);
   connect_channel(channel);
   return true;
 }
@@ -122,8 +122,9 @@ void gui_calls::connect_ringing_call_audio() {
   channel_iterator ringing = ringing_channel();
   if (ringing.valid()) {
     if (!find_channel(line_status::holding).valid()) audio_.set_intercom_audio_device(false);
-    else if (handset_off_hook == 0 && audio_.audio_device != 0 && settings_.setting(sid::headset_active) == "on")
-      audio_.set_audio_device(1);
+    else if (handset_off_hook == 0 && audio_.audio_device != gui_audio::kAudioSpeaker &&
+             settings_.setting(sid::headset_active) == "on")
+      audio_.set_audio_device(gui_audio::kAudioHeadset);
     connect_channel(ringing);
   }
   ringer_source.uri = WebUri();

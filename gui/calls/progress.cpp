@@ -298,7 +298,7 @@ void gui_calls::if_busy(const str& call_id, const str& reason, const str& detail
   channel->end_text = get_text(98);
   channel->failure_detail = detail;
   if (channel->call_state == line_status::offhook) {
-    channel->seize_pending = 0;
+    channel->seize_pending = false;
   } else if (settings_.setting_bool(sid::auto_redial, -1) && !find_channel(line_status::auto_redial).valid()) {
     channel->set_call_state(line_status::auto_redial);
     machine_.goto_state(gui_state::auto_redial);

@@ -7,6 +7,7 @@
 
 #include "core/event_list.h"
 #include "core/str.h"
+#include "gui/base/monitor_state.h"
 
 // A function key as the number entry sees it.
 struct dialing_key {
@@ -23,7 +24,7 @@ struct dialing_key {
   str value;
   int identity_number = 0;
   bool line_seized = false;
-  int appearance = 0;
+  monitor_state appearance = monitor_state::idle;
 };
 
 class dialing_events {

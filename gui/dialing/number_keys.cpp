@@ -116,8 +116,8 @@ bool gui_dialing::edit_number_line_key(const str& key) {
     return function_key_pressed(key);
   }
   if (type == "mult") {
-    const int appearance = named.appearance;
-    if (seized && appearance != 2 && appearance != 3) return false;
+    const monitor_state appearance = named.appearance;
+    if (seized && appearance != monitor_state::talking && appearance != monitor_state::held) return false;
     dial_text.clear();
     drop_offhook_calls(6);
     last_fkey = key;

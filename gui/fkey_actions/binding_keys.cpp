@@ -119,7 +119,7 @@ bool gui_fkey_actions::handle_fkey_line(const str& key) {
   if (!k.target.empty() && machine_.is_idle_state()) {
     channel_iterator c = calls_.allocate_channel(++calls_.last_channel_id, false, k.index, k.target, str(), -1);
     if (!c.valid()) return false;
-    if (keys_.fkey_monitor_state(k.index) == 1) {
+    if (keys_.fkey_monitor_state(k.index) == monitor_state::ringing) {
       c->close(kReasonTidy);
       return pickup_monitored(k.index);
     }
@@ -131,7 +131,7 @@ bool gui_fkey_actions::handle_fkey_line(const str& key) {
   if (machine_.state == gui_state::calling) return false;
   channel_iterator c = calls_.allocate_channel(++calls_.last_channel_id, false, k.index, str(), str(), -1);
   if (!c.valid()) return false;
-  if (keys_.fkey_monitor_state(k.index) == 1) {
+  if (keys_.fkey_monitor_state(k.index) == monitor_state::ringing) {
     c->close(kReasonTidy);
     return pickup_monitored(k.index);
   }
@@ -186,8 +186,8 @@ bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& t
     return false;
   }
   if (machine_.state == gui_state::calling) return false;
-  const bool pickup = index >= 0 && index < kFkeys && keys_.fkey_monitor_state(index) == 1 && type == "dest" &&
-                      !keys_.key_dialog_states[index].texts[0].empty();
+  const bool pickup = index >= 0 && index < kFkeys && keys_.fkey_monitor_state(index) == monitor_state::ringing &&
+                      type == "dest" && !keys_.key_dialog_states[index].texts[0].empty();
   if (pickup) {
     // With no stored display text the monitored call is dialled as a speed dial.
     if (keys_.key_dialog_states[index].texts[2].empty()) handle_fkey_speed(str("P") + str(index + 1, 0));
@@ -226,16 +226,16 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
     machine_.goto_best_state(false);
     return true;
   }
-  int m = keys_.fkey_monitor_state(k.index);
+  const monitor_state m = keys_.fkey_monitor_state(k.index);
   channel_iterator own = calls_.find_channel_by_line_key(k.index);
   if (own.valid()) {
     handle_line_key_channel(own);
     return false;
   }
-  if (shared && m == 4) return false;
+  if (shared && m == monitor_state::proceeding) return false;
   channel_iterator c = calls_.allocate_channel(++calls_.last_channel_id, false, k.index, k.target, str(), -1);
   if (!c.valid()) return false;
-  if (shared && m == 2) {
+  if (shared && m == monitor_state::talking) {
     // Active on another phone: the call is placed once the user agrees
     // (barge_in_answered).
     keys_.barge_in_key = key;
@@ -243,7 +243,7 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
                  str("barge_in"));
     return true;
   }
-  if (shared && m == 3) {
+  if (shared && m == monitor_state::held) {
     // Held on another phone: retrieved by calling the appearance.
     calls_.hold_other_channels(c);
     audio_.set_intercom_audio_device(false);
@@ -251,7 +251,7 @@ bool gui_fkey_actions::handle_fkey_mult(const str& key) {
     machine_.goto_state(gui_state::calling);
     return true;
   }
-  if (m == 1) {
+  if (m == monitor_state::ringing) {
     c->close(kReasonTidy);
     return pickup_monitored(k.index);
   }
@@ -322,8 +322,8 @@ bool gui_fkey_actions::handle_fkey_orbit(const str& key) {
   }
   if (machine_.state == gui_state::calling) return false;
   if (calls_.marks.park_pending != 0) return true;
-  int m = keys_.fkey_monitor_state(k.index);
-  if (m == 1 || m == 2) {
+  const monitor_state m = keys_.fkey_monitor_state(k.index);
+  if (m == monitor_state::ringing || m == monitor_state::talking) {
     pickup_monitored(k.index);
     keys_.ignore_park_key = 0;
     return true;

@@ -201,14 +201,14 @@ void gui_fkey_actions::if_x_buttons(const str& identity, const str&, const str& 
 }
 
 void gui_fkey_actions::if_line_seize(const str& call_id, bool active) {
-  calls_.line_seize_pending = 0;
+  calls_.line_seize_pending = false;
   channel_iterator c = calls_.find_channel_by_id_text(call_id);
   if (!c.valid() || c->call_state != line_status::offhook) return;
   if (!active) {
     calls_.if_busy(call_id, str("Timeout"), str("busy"));
     return;
   }
-  c->seize_pending = 0;
+  c->seize_pending = false;
   if (c->seize_request == 0) {
     machine_.DisplayState(false, false);
     return;
@@ -224,12 +224,12 @@ void gui_fkey_actions::if_shared_line_state(const str& key, const str& appearanc
   if (first < 0 || first >= kFkeys) return;
   str identity = keys_.fkey_identity_text(first);
   bool all = appearance == "*";
-  int code = 0;
+  monitor_state state = monitor_state::idle;
   const str& s = state_text;
-  if (s == "seized" || s == "progressing" || s == "proceeding") code = 4;
-  else if (s == "active" || s == "bridge-active") code = 2;
-  else if (s == "alerting") code = 1;
-  else if (s == "held" || s == "bridge-held" || s == "held-private") code = 3;
+  if (s == "seized" || s == "progressing" || s == "proceeding") state = monitor_state::proceeding;
+  else if (s == "active" || s == "bridge-active") state = monitor_state::talking;
+  else if (s == "alerting") state = monitor_state::ringing;
+  else if (s == "held" || s == "bridge-held" || s == "held-private") state = monitor_state::held;
   int wanted = appearance.to_int(0);
   int count = 0;
   for (int k = first; k < kFkeys; ++k) {
@@ -237,8 +237,8 @@ void gui_fkey_actions::if_shared_line_state(const str& key, const str& appearanc
     ++count;
     if (!all && count != wanted) continue;
     key_dialog_state& d = keys_.key_dialog_states[k];
-    d.state = code;
-    if (code == 0) {
+    d.state = state;
+    if (state == monitor_state::idle) {
       d.texts[0].clear();
       d.texts[1].clear();
     }

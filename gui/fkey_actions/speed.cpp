@@ -75,7 +75,8 @@ bool gui_fkey_actions::handle_fkey_speed(const str& key) {
     return false;
   }
   str number = v.target;
-  if (!v.access_code.empty() && keys_.fkey_monitor_state(index) == 1 && (action == "blf" || action == "dest")) {
+  if (!v.access_code.empty() && keys_.fkey_monitor_state(index) == monitor_state::ringing &&
+      (action == "blf" || action == "dest")) {
     if (v.access_code.starts_with("!")) {
       number = v.access_code.substr(1);
     } else {

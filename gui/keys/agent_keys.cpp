@@ -8,28 +8,22 @@
 
 namespace {
 
-// Agent states of the presence model.
-constexpr int kLoggedOn = 0;
-constexpr int kLoggedOff = 1;
-constexpr int kReady = 2;
-constexpr int kNotReady = 3;
-constexpr int kWorkingAfterCall = 4;
-
-// The state a name gives from `current`; -1 for no change.
+// The state a name gives from `current` (an AgentState); -1 for no change.
 int next_agent_state(const str& name, int current) {
-  if (name == "F_CALL_AGENT_LOGGEDIN") return current == kLoggedOff ? kLoggedOn : kLoggedOff;
-  if (name == "F_CALL_AGENT_HACK_SEND_LOG_ON") return kLoggedOn;
-  if (name == "F_CALL_AGENT_HACK_SEND_LOG_OFF") return kLoggedOff;
-  if (name == "F_CALL_AGENT_HACK_SEND_AVAILABLE") return kReady;
-  if (name == "F_CALL_AGENT_HACK_SEND_UNAVAILABLE") return kNotReady;
-  if (name == "F_CALL_AGENT_HACK_SEND_WORKING_AFTER_CALL") return kWorkingAfterCall;
+  using A = AgentState;
+  if (name == "F_CALL_AGENT_LOGGEDIN") return current == A::loggedOff ? A::loggedOn : A::loggedOff;
+  if (name == "F_CALL_AGENT_HACK_SEND_LOG_ON") return A::loggedOn;
+  if (name == "F_CALL_AGENT_HACK_SEND_LOG_OFF") return A::loggedOff;
+  if (name == "F_CALL_AGENT_HACK_SEND_AVAILABLE") return A::ready;
+  if (name == "F_CALL_AGENT_HACK_SEND_UNAVAILABLE") return A::notReady;
+  if (name == "F_CALL_AGENT_HACK_SEND_WORKING_AFTER_CALL") return A::workingAfterCall;
   if (name == "F_CALL_AGENT_READY") {
-    if (current == kLoggedOff) return -1;
-    return current == kReady ? kNotReady : kReady;
+    if (current == A::loggedOff) return -1;
+    return current == A::ready ? A::notReady : A::ready;
   }
   if (name == "F_CALL_AGENT_WORKINGAFTERCALL") {
-    if (current == kLoggedOff) return -1;
-    return current == kWorkingAfterCall ? kReady : kWorkingAfterCall;
+    if (current == A::loggedOff) return -1;
+    return current == A::workingAfterCall ? A::ready : A::workingAfterCall;
   }
   return -1;
 }

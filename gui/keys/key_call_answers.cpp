@@ -15,7 +15,9 @@ void gui_keys::calls_answers::waiting_key_tone_due() {
 void gui_keys::calls_answers::shared_line(int identity, bool& shared) { shared = keys_.is_shared_line(identity); }
 void gui_keys::calls_answers::function_key_count(int& count) { count = gui_keys::kFkeys; }
 void gui_keys::calls_answers::fkey_identity_text(int key, str& text) { text = keys_.fkey_identity_text(key); }
-void gui_keys::calls_answers::line_key_dialog_state(int key, int& state) { state = keys_.key_dialog_states[key].state; }
+void gui_keys::calls_answers::line_key_dialog_state(int key, monitor_state& state) {
+  state = keys_.key_dialog_states[key].state;
+}
 void gui_keys::calls_answers::find_line_key(const str& remote_uri, const str& local_uri, int& key) {
   key = keys_.find_line_key(remote_uri, local_uri);
 }

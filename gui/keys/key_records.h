@@ -5,6 +5,7 @@
 
 #include "core/str.h"
 #include "gui/base/gui_records.h"
+#include "gui/base/monitor_state.h"
 
 // A key event: the key, when it went down (presses only) and when it came.
 struct key_event_record {
@@ -13,11 +14,10 @@ struct key_event_record {
   gui_time event;
 };
 
-// A function key as a shared-line appearance or a monitored dialog: the
-// state (0 idle, 1 alerting or ringing, 2 active or talking, 3 held,
-// 4 seized or proceeding) and four texts describing it.
+// A function key as a shared-line appearance or a monitored dialog: its
+// state and four texts describing it.
 struct key_dialog_state {
-  int state = 0;
+  monitor_state state = monitor_state::idle;
   str texts[4];
 };
 

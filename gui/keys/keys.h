@@ -332,8 +332,8 @@ class gui_keys {
   // ---- The LED rules per key type (led_rules.cpp, line_activity.cpp) ----
   // Named modes and colours as the minibrowser's documents give them.
   void set_led_by_name(int index, const str& mode, const str& colour);
-  // The monitored state word of a function key, 0 outside 0..137.
-  int fkey_monitor_state(int index) const;
+  // The monitored state of a function key, idle outside 0..137.
+  monitor_state fkey_monitor_state(int index) const;
   // Function key `index`'s (0-based) monitored dialog drops to none; keys
   // outside the keys are ignored.
   void clear_key_dialog_state(int index);
@@ -348,7 +348,7 @@ class gui_keys {
   int line_key_led(int index, int& colour, bool& ringing);
   // Every LED off (`all_off`), else each key's and the message LED as the
   // rules give them; then the screen line activity asks for.
-  void set_leds(int all_off);
+  void set_leds(bool all_off);
   // Dialog while the monitored-calls list has entries, else Idle;
   // `changed` when its number of entries changed.
   gui_state line_key_led_state(bool& changed);
@@ -483,7 +483,7 @@ class gui_keys {
     void shared_line(int identity, bool& shared) override;
     void function_key_count(int& count) override;
     void fkey_identity_text(int key, str& text) override;
-    void line_key_dialog_state(int key, int& state) override;
+    void line_key_dialog_state(int key, monitor_state& state) override;
     void find_line_key(const str& remote_uri, const str& local_uri, int& key) override;
     void call_from_fkey(bool& from_fkey) override;
     void agent_key(const str& name, bool& handled) override;

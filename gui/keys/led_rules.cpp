@@ -94,12 +94,12 @@ void gui_keys::set_led_by_name(int index, const str& mode, const str& colour) {
   set_led(index, state_value, c, false);
 }
 
-int gui_keys::fkey_monitor_state(int index) const {
-  return index >= 0 && index < kFkeys ? key_dialog_states[index].state : 0;
+monitor_state gui_keys::fkey_monitor_state(int index) const {
+  return index >= 0 && index < kFkeys ? key_dialog_states[index].state : monitor_state::idle;
 }
 
 void gui_keys::clear_key_dialog_state(int index) {
-  if (index >= 0 && index < kFkeys) key_dialog_states[index].state = 0;
+  if (index >= 0 && index < kFkeys) key_dialog_states[index].state = monitor_state::idle;
 }
 
 // The phone-state conditions of the message LED, first holding one wins.
@@ -126,7 +126,7 @@ int gui_keys::led_state_of_key(int index, FkeyDefinition& record, int& colour, b
     case led_rule::button: return button_key_led(index, colour, ringing);
     case led_rule::mult: return mult_key_led(index, colour, ringing);
     case led_rule::orbit:
-      if (fkey_monitor_state(index) == 0) return kOff;
+      if (fkey_monitor_state(index) == monitor_state::idle) return kOff;
       colour = kRed;
       return kSlowBlink;
     case led_rule::dest: return dest_key_led(index, colour, ringing);
@@ -182,12 +182,14 @@ int gui_keys::mult_key_led(int index, int& colour, bool& ringing) {
       return kFastBlink;
     }
   }
-  const int monitored = fkey_monitor_state(index);
-  if (monitored == 3) return kSlowBlink;
-  if (monitored == 2 || monitored == 4) return kOn;
-  if (monitored == 1) {
-    ringing = true;
-    return kFastBlink;
+  switch (fkey_monitor_state(index)) {
+    case monitor_state::held: return kSlowBlink;
+    case monitor_state::talking:
+    case monitor_state::proceeding: return kOn;
+    case monitor_state::ringing:
+      ringing = true;
+      return kFastBlink;
+    case monitor_state::idle: break;
   }
   return kOff;
 }
@@ -211,11 +213,11 @@ int gui_keys::dest_key_led(int index, int& colour, bool& ringing) {
       ringing = true;
     }
   }
-  const int monitored = fkey_monitor_state(index);
-  if (s == kOff && monitored == 1) {
+  const monitor_state monitored = fkey_monitor_state(index);
+  if (s == kOff && monitored == monitor_state::ringing) {
     ringing = true;
     s = kSlowBlink;
-  } else if (s == kOff && monitored == 2) {
+  } else if (s == kOff && monitored == monitor_state::talking) {
     s = kOn;
   }
   return s;
@@ -254,24 +256,26 @@ bool gui_keys::keyevent_key_lit(int index, int& colour) {
   return false;
 }
 
-// Agent states: 1 logged off, 2 ready, 4 working after a call.
+// The presence model's agent state: logged in, ready (also while working
+// after a call), working after a call.
 int gui_keys::call_agent_key_led(const str& value) {
   const int agent = services_.presence.GetAgentState();
-  if (value == "F_CALL_AGENT_LOGGEDIN") return agent != 1 ? kOn : kOff;
-  if (value == "F_CALL_AGENT_READY") return agent == 2 || agent == 4 ? kOn : kOff;
-  if (value == "F_CALL_AGENT_WORKINGAFTERCALL") return agent == 4 ? kOn : kOff;
+  const bool after_call = agent == AgentState::workingAfterCall;
+  if (value == "F_CALL_AGENT_LOGGEDIN") return agent != AgentState::loggedOff ? kOn : kOff;
+  if (value == "F_CALL_AGENT_READY") return agent == AgentState::ready || after_call ? kOn : kOff;
+  if (value == "F_CALL_AGENT_WORKINGAFTERCALL") return after_call ? kOn : kOff;
   return kOff;
 }
 
 // A line key: the monitored dialog first, else its first open call.
 int gui_keys::line_key_led(int index, int& colour, bool& ringing) {
   colour = kGreen;
-  const int monitored = fkey_monitor_state(index);
-  if (monitored == 1) {
+  const monitor_state monitored = fkey_monitor_state(index);
+  if (monitored == monitor_state::ringing) {
     ringing = true;
     return kSlowBlink;
   }
-  if (monitored == 2) return kOn;
+  if (monitored == monitor_state::talking) return kOn;
   // Its first call not ended.
   const int cs = key_call_state(calls_.channels, index, true);
   if (in_talk(cs)) return kOn;
@@ -280,8 +284,8 @@ int gui_keys::line_key_led(int index, int& colour, bool& ringing) {
   return kOff;
 }
 
-void gui_keys::set_leds(int all_off) {
-  if (all_off != 0) {
+void gui_keys::set_leds(bool all_off) {
+  if (all_off) {
     for (int i = 0; i < kLeds; ++i) set_led(i, kOff, kOrange, true);
   } else {
     bool ringing = false;
@@ -299,7 +303,7 @@ void gui_keys::set_leds(int all_off) {
     set_led(kMessageLed, s, colour, true);
   }
   bool active = false;
-  for (int i = 0; i < kFkeys && !active; ++i) active = key_dialog_states[i].state != 0;
+  for (int i = 0; i < kFkeys && !active; ++i) active = key_dialog_states[i].state != monitor_state::idle;
   gui_state asked =
       active && setting_bool(sid::goto_monitor_state_on_line_activity) ? gui_state::dialog : gui_state::idle;
   bool changed = asked != line_activity_state;

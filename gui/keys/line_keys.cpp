@@ -56,9 +56,11 @@ int gui_keys::find_line_key(const str& remote_uri, const str& local_uri) {
     if (type == "line" && shared) continue;
     if ((type == "line" || type == "mult") && fkey_identity_number(k) != current) continue;
     if (type == "mult" && shared) {
-      const int appearance = key_dialog_states[k].state;
-      if (appearance >= 2 && appearance <= 4) {
-        log_printf(LOG_INFO, LOG_MOD_GUI, "Shared line key skipped because state is %d\n", appearance);
+      const monitor_state appearance = key_dialog_states[k].state;
+      if (appearance == monitor_state::talking || appearance == monitor_state::held ||
+          appearance == monitor_state::proceeding) {
+        log_printf(LOG_INFO, LOG_MOD_GUI, "Shared line key skipped because state is %d\n",
+                   static_cast<int>(appearance));
         continue;
       }
     }
@@ -125,7 +127,8 @@ int gui_keys::find_function_key_for_uri(const str& uri, const str& fallback, con
       if (type == "button") {
         if (fkey_seizes_line(k)) return k;
       } else if (type == "mult" && shared) {
-        if (key_dialog_states[k].state <= 1 && !bound) return k;
+        const monitor_state appearance = key_dialog_states[k].state;
+        if ((appearance == monitor_state::idle || appearance == monitor_state::ringing) && !bound) return k;
       } else if (!shared && !bound) {
         return k;
       }

@@ -25,7 +25,7 @@ void gui_screens::identities_answers::ntp_wait_started(int ms) {
 }
 void gui_screens::identities_answers::ntp_wait_ended() { screens_.ntp_wait_timer.stop(); }
 void gui_screens::identities_answers::ntp_server_unreachable(bool unreachable) {
-  screens_.ntp_unreachable = unreachable ? 1 : 0;
+  screens_.ntp_unreachable = unreachable;
 }
 void gui_screens::ntp_wait_timeout(void* screens, void*) {
   static_cast<gui_screens*>(screens)->identities_.ntp_wait_timeout();

@@ -542,7 +542,7 @@ class gui_screens {
   int dst_offset = 0;
   int utc_offset = 0;
   timeout ntp_wait_timer;
-  int ntp_unreachable = 0;
+  bool ntp_unreachable = false;
 
  private:
   gui_services& services_;

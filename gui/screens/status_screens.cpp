@@ -121,7 +121,7 @@ void gui_screens::collect_status_pass() {
   set_message_made(SM::CurrentIdentityForewardsAlways, features_.redirect_always_active(n),
                    [&] { return get_text(815) + ": " + features_.redirect_always_target(n); });
   set_message(SM::PhoneWaitsOnNtpServer, ntp_wait_timer.armed(), get_text(1183));
-  set_message(SM::PhoneCannotReachNtpServer, ntp_unreachable != 0, get_text(1184));
+  set_message(SM::PhoneCannotReachNtpServer, ntp_unreachable, get_text(1184));
   set_message(SM::DfksFailed, identities_.dfks_failed != 0, get_text(1196));
   bool warn = !setting_bool(sid::ignore_security_warning);
   set_message(SM::PhoneHasNoHttpPassword, warn && weak_password(setting(sid::http_pass)), get_text(797));
@@ -146,13 +146,13 @@ void gui_screens::collect_status_pass() {
                  record.desktop_type.field(0, ';').trim() == "text/plain";
   set_message(SM::ServerMessageToBeShownDirectly, desktop, record.desktop_text);
   set_message(SM::IPv4Conflict, ipv4_conflict_detected(), get_text(1201));
-  int prov_state = services_.provisioning.state;
+  const provisioning_data& provisioning = services_.provisioning;
   const bool acs = setting_bool(sid::tr69_use_acs);
-  set_message_made(SM::PhoneProvisioningStarting, prov_state == 0,
+  set_message_made(SM::PhoneProvisioningStarting, provisioning.is_starting(),
                    [&] { return provisioning_status_text(settings_.store(), acs); });
-  set_message_made(SM::PhoneProvisioningInProgress, prov_state >= 0,
-                   [&] { return provisioning_eta_text(settings_.store(), services_.provisioning, acs); });
-  set_message_made(SM::PhoneProvisioningFailed, prov_state < 0 && services_.provisioning.failed,
+  set_message_made(SM::PhoneProvisioningInProgress, provisioning.is_active(),
+                   [&] { return provisioning_eta_text(settings_.store(), provisioning, acs); });
+  set_message_made(SM::PhoneProvisioningFailed, provisioning.has_failed(),
                    [&] { return provisioning_failed_text(acs); });
   str direct = status_msgs_first_pending_text();
   status_msgs_set_current_text(direct);

@@ -52,11 +52,11 @@ TEST_F(fkey_remote, SharedLineAppearancesCountTheIdentitysMultKeys) {
   set(aid::fkey, 3, str("mult sip:100@example.org"));
   set(aid::fkey_context, 3, str("2"));
   gui->fkey_actions_component().if_shared_line_state(str("2"), str("2"), str("active"));
-  EXPECT_EQ(gui->keys_component().key_dialog_states[2].state, 0);
-  EXPECT_EQ(gui->keys_component().key_dialog_states[4].state, 2);
+  EXPECT_EQ(gui->keys_component().key_dialog_states[2].state, monitor_state::idle);
+  EXPECT_EQ(gui->keys_component().key_dialog_states[4].state, monitor_state::talking);
   gui->fkey_actions_component().if_shared_line_state(str("2"), str("*"), str("held-private"));
-  for (int k : {2, 4, 8}) EXPECT_EQ(gui->keys_component().key_dialog_states[k].state, 3) << k;
-  EXPECT_EQ(gui->keys_component().key_dialog_states[3].state, 0);  // another identity's key
+  for (int k : {2, 4, 8}) EXPECT_EQ(gui->keys_component().key_dialog_states[k].state, monitor_state::held) << k;
+  EXPECT_EQ(gui->keys_component().key_dialog_states[3].state, monitor_state::idle);  // another identity's key
 }
 
 TEST_F(fkey_remote, SoftKeyNamesOnTheIdleScreen) {

@@ -119,7 +119,7 @@ TEST_F(fkey_speed, MultKeyActiveElsewhereAsksBeforeBargingIn) {
   for (const char* answer : {"no", "yes"}) {
     SCOPED_TRACE(answer);
     gui->state_machine().goto_state(gui_state::idle);
-    gui->keys_component().key_dialog_states[2].state = 2;
+    gui->keys_component().key_dialog_states[2].state = monitor_state::talking;
     log_clear();
     EXPECT_TRUE(gui->fkey_actions_component().handle_fkey("P3", true));
     EXPECT_TRUE(logged("decision question barge_in"));

@@ -169,7 +169,7 @@ TEST_F(idle, OkWhileMonitoredCallsAreActiveTakesAChannel) {
   store->set_array_all(aid::fkey, "none");
   set(aid::fkey, 3, "blf sip:140@example.com");
   key_dialog_state& d = gui->keys_component().key_dialog_states[3];
-  d.state = 1;
+  d.state = monitor_state::ringing;
   d.texts[0] = "sip:140@example.com";
   d.texts[1] = "Bob";
   for (const char* monitor : {"off", "on"}) {

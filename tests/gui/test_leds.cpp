@@ -106,8 +106,8 @@ TEST_F(leds, KeyStatesByType) {
   key(3, "mult sip:140@example.org");
   key(4, "keyevent F_HOLD");
   g->keys_component().get_fkey(2, 0)->SetState(str("AWAY"));
-  g->keys_component().key_dialog_states[1].state = 1;  // the monitored party rings
-  g->keys_component().key_dialog_states[3].state = 2;
+  g->keys_component().key_dialog_states[1].state = monitor_state::ringing;  // the monitored party rings
+  g->keys_component().key_dialog_states[3].state = monitor_state::talking;
   auto channel = g->calls_component().allocate_channel(7, false, 0, str("sip:150@example.org"), str(), 0);
   ASSERT_TRUE(channel.valid());
   channel->set_call_state(line_status::holding);
@@ -124,7 +124,7 @@ TEST_F(leds, KeyStatesByType) {
   // A talking monitored party lights the blf key in red.
   key(1, "blf sip:120@example.org");
   key(5, "dtmf 123");
-  g->keys_component().key_dialog_states[1].state = 2;
+  g->keys_component().key_dialog_states[1].state = monitor_state::talking;
   g->keys_component().set_leds(0);
   EXPECT_EQ(g->take(), str("Led: 2\r\nState: On\r\nColor: red\r\n|Led: 13\r\nState: Off\r\n"));
 }
@@ -134,7 +134,7 @@ TEST_F(leds, TypeNamesIgnoreCaseAndUnknownTypesStayOff) {
   key(1, "Blf sip:120@example.org");
   key(2, "speed sip:130@example.org");
   key(3, "");
-  for (int i = 0; i < 4; ++i) g->keys_component().key_dialog_states[i].state = 2;
+  for (int i = 0; i < 4; ++i) g->keys_component().key_dialog_states[i].state = monitor_state::talking;
   g->keys_component().set_leds(0);
   EXPECT_EQ(g->take(), str("Led: 1\r\nState: On\r\nColor: green\r\n|Led: 2\r\nState: On\r\nColor: red\r\n"));
 }

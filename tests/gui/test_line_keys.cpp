@@ -84,7 +84,7 @@ TEST_F(line_keys, HeldSharedLineKeyIsSkipped) {
   key(0, "mult");
   key(1, "mult");
   key(2, "mult");
-  gui->keys_component().key_dialog_states[0].state = 3;
+  gui->keys_component().key_dialog_states[0].state = monitor_state::held;
   bind(1);
   EXPECT_EQ(gui->keys_component().find_line_key(str(), str()), 2);
   EXPECT_TRUE(logged("Shared line key skipped because state is 3"));

@@ -12,9 +12,9 @@ class park : public gui_test {};
 }  // namespace
 
 TEST_F(park, RetrievalIgnoresParkKeysUntilItEnds) {
-  gui->keys_component().key_dialog_states[4].state = 1;
+  gui->keys_component().key_dialog_states[4].state = monitor_state::ringing;
   gui->call_features_component().begin_park_retrieve(str("4"));
-  EXPECT_EQ(gui->keys_component().key_dialog_states[4].state, 0);
+  EXPECT_EQ(gui->keys_component().key_dialog_states[4].state, monitor_state::idle);
   EXPECT_EQ(gui->keys_component().ignore_park_key, 1);
   EXPECT_TRUE(gui->call_features_component().end_park_retrieve());
   EXPECT_EQ(gui->keys_component().ignore_park_key, 0);

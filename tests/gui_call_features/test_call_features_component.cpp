@@ -548,11 +548,11 @@ TEST_F(call_features_component, ConferenceNumbersCountStartsAndSkipZero) {
 // The retrieve drops the key's monitored dialog and refuses the park key
 // until it ends; a key outside the keys is left alone.
 TEST_F(call_features_component, ParkRetrieveEndsOnce) {
-  keys.key_dialog_states[4].state = 2;
-  keys.key_dialog_states[5].state = 2;
+  keys.key_dialog_states[4].state = monitor_state::talking;
+  keys.key_dialog_states[5].state = monitor_state::talking;
   features.begin_park_retrieve(" 4 ");
-  EXPECT_EQ(keys.key_dialog_states[4].state, 0);
-  EXPECT_EQ(keys.key_dialog_states[5].state, 2);
+  EXPECT_EQ(keys.key_dialog_states[4].state, monitor_state::idle);
+  EXPECT_EQ(keys.key_dialog_states[5].state, monitor_state::talking);
   EXPECT_EQ(keys.ignore_park_key, 1);
   EXPECT_TRUE(keys.ignore_park_key_timer.armed());
   EXPECT_TRUE(features.end_park_retrieve());
@@ -699,7 +699,7 @@ TEST_F(call_features_component, PickupTalksAtOnceOrDropsTheChannel) {
     }
     gui_calls::channel_iterator channel = add_channel(7, line_status::offhook);
     channel->identity = 2;
-    keys.key_dialog_states[3].state = 1;
+    keys.key_dialog_states[3].state = monitor_state::ringing;
     take();
     features.pickup_call(channel, "3", "sip:bob@pbx");
     EXPECT_EQ(take(), str(c.requests) + (c.sent == 1 ? " | " + goto_text(gui_state::connected) : str())) << c.sent;
@@ -714,7 +714,7 @@ TEST_F(call_features_component, PickupTalksAtOnceOrDropsTheChannel) {
     EXPECT_EQ(channel->local_address, "sip:id2@pbx.example.com");
     EXPECT_EQ(channel->line_key, 5);
     // The key's dialog is done with, and the park key refused a while.
-    EXPECT_EQ(keys.key_dialog_states[3].state, 0);
+    EXPECT_EQ(keys.key_dialog_states[3].state, monitor_state::idle);
     EXPECT_EQ(keys.ignore_park_key, 1);
     EXPECT_EQ(channel->start_secs, 1000);
     EXPECT_EQ(features.park_retrieve_pending, 1);
@@ -1301,13 +1301,13 @@ TEST_F(call_features_component, DialogReportsFillTheWatchingKeysAndRingThePickup
   host.db.set_array_value(aid::fkey, 2, "blf sip:200@pbx", true);
   const key_dialog_state& d = keys.key_dialog_states[2];
   features.if_dialog_key_state(watch, "ringing", str(), "sip:200@pbx", "Bob", "Replaces: x", "sip:300@pbx");
-  EXPECT_EQ(d.state, 1);
+  EXPECT_EQ(d.state, monitor_state::ringing);
   EXPECT_EQ(d.texts[0], "sip:200@pbx");
   EXPECT_EQ(d.texts[1], "Bob");
   EXPECT_EQ(d.texts[2], "sip:300@pbx");
   EXPECT_EQ(d.texts[3], "Replaces: x");
   EXPECT_EQ(below.audio.current_synth_mode, 21);
-  EXPECT_EQ(keys.key_dialog_states[0].state, 0);
+  EXPECT_EQ(keys.key_dialog_states[0].state, monitor_state::idle);
   EXPECT_TRUE(features.should_goto_monitor_state());
 
   // Talking: kept, but no longer a call to pick up; with a call the
@@ -1315,7 +1315,7 @@ TEST_F(call_features_component, DialogReportsFillTheWatchingKeysAndRingThePickup
   below.audio.current_synth_mode = -1;
   add_channel(1, line_status::connected);
   features.if_dialog_key_state(watch, "talking", str(), str(), str(), str(), str());
-  EXPECT_EQ(d.state, 2);
+  EXPECT_EQ(d.state, monitor_state::talking);
   EXPECT_EQ(d.texts[1], "Bob");
   EXPECT_FALSE(features.has_active_monitored_key());
   features.if_dialog_key_state(watch, "ringing", str(), str(), str(), str(), str());
@@ -1325,12 +1325,12 @@ TEST_F(call_features_component, DialogReportsFillTheWatchingKeysAndRingThePickup
   SubscriptionKey own;
   own.identity = 7;
   features.if_dialog_key_state(own, "terminated", "SIP:ID7@PBX.EXAMPLE.COM", str(), str(), str(), str());
-  EXPECT_EQ(d.state, 1);
+  EXPECT_EQ(d.state, monitor_state::ringing);
   features.begin_park_retrieve("3");
   take();
   EXPECT_EQ(keys.ignore_park_key, 1);
   features.if_dialog_key_state(watch, "terminated", str(), str(), str(), str(), str());
-  EXPECT_EQ(d.state, 0);
+  EXPECT_EQ(d.state, monitor_state::idle);
   EXPECT_TRUE(d.texts[1].empty());
   EXPECT_EQ(take(), "");
   // The park key is taken again.

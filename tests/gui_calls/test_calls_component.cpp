@@ -132,7 +132,9 @@ class fake_host : public calls_events, public gui_settings_view {
   void function_key_count(int& count) override { count = 6; }
   void fkey_type(int key, str& type) override { type = key_types[key]; }
   void fkey_identity_text(int key, str& text) override { text = key_identities[key]; }
-  void line_key_dialog_state(int key, int& state) override { state = key == 4 ? appearance_state : 0; }
+  void line_key_dialog_state(int key, monitor_state& state) override {
+    state = key == 4 ? static_cast<monitor_state>(appearance_state) : monitor_state::idle;
+  }
   void find_line_key(const str&, const str&, int& key) override { key = free_line_key; }
   void line_key_call_allocated() override { add("LEDS"); }
   void call_changed() override { add("PARK DONE"); }

@@ -74,7 +74,7 @@ class fake_host : public gui_settings_view, public dialing_events {
     facts.value = key_value;
     facts.identity_number = 3;
     facts.line_seized = index == seized_key;
-    facts.appearance = appearance;
+    facts.appearance = static_cast<monitor_state>(appearance);
   }
   void function_key_pressed(const str& key, bool& handled) override {
     log.push_back("FKEY " + key);

@@ -249,7 +249,7 @@ TEST_F(FkeyActions, AccessCodeGoesInFrontWhileTheMonitoredPartyRings) {
     host.log.clear();
     world.calls.channels.clear();  // the last case's call placed
     set_key(0, c.value);
-    keys.key_dialog_states[0].state = c.ringing ? 1 : 0;
+    keys.key_dialog_states[0].state = c.ringing ? monitor_state::ringing : monitor_state::idle;
     actions.handle_fkey_speed(str("P1"));
     EXPECT_EQ(host.log, (std::vector<std::string>{c.dialled})) << c.value;
   }

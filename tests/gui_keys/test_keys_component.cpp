@@ -416,18 +416,18 @@ TEST_F(keys_component, KeyValuesIdentitiesAndSharedLinesComeFromTheSettings) {
 TEST_F(keys_component, LineActivityOpensTheDialogListOnlyFromAllowedScreens) {
   host.db.set_bool(sid::goto_monitor_state_on_line_activity, true);
   host.db.set_value(sid::pui_states_allowing_state_switch_on_activity, "Idle");
-  keys.key_dialog_states[5].state = 1;
+  keys.key_dialog_states[5].state = monitor_state::ringing;
   keys.set_leds(1);
   EXPECT_EQ(take(), "GOTO dialog");
   keys.set_leds(1);
   EXPECT_EQ(take(), "");
-  keys.key_dialog_states[5].state = 0;
+  keys.key_dialog_states[5].state = monitor_state::idle;
   keys.set_leds(1);
   EXPECT_EQ(take(), "GOTO idle");
   // A dialog starts and ends while `screen` is shown.
   auto activity_on = [&](gui_state screen) {
     machine.state = screen;
-    for (int monitored : {2, 0}) {
+    for (monitor_state monitored : {monitor_state::talking, monitor_state::idle}) {
       keys.key_dialog_states[5].state = monitored;
       keys.set_leds(1);
     }
@@ -443,7 +443,7 @@ TEST_F(keys_component, LineActivityOpensTheDialogListOnlyFromAllowedScreens) {
   // Without the setting the activity asks for nothing.
   machine.state = gui_state::idle;
   host.db.set_bool(sid::goto_monitor_state_on_line_activity, false);
-  keys.key_dialog_states[5].state = 1;
+  keys.key_dialog_states[5].state = monitor_state::ringing;
   keys.set_leds(1);
   EXPECT_EQ(take(), "");
 }
@@ -465,7 +465,7 @@ TEST_F(keys_component, KeyLedsFollowTheKeysOwnCallBeforeTheMonitoredDialog) {
   for (const auto& c : cases) {
     calls.channels.clear();
     if (c.call_state >= 0) add_call(2, static_cast<line_status::call_state_e>(c.call_state), 7);
-    keys.key_dialog_states[7].state = c.monitored;
+    keys.key_dialog_states[7].state = static_cast<monitor_state>(c.monitored);
     int colour = -1;
     bool ringing = false;
     EXPECT_EQ(keys.line_key_led(7, colour, ringing), c.line) << c.call_state << " " << c.monitored;
@@ -905,10 +905,10 @@ TEST_F(keys_component, WithoutAddressesTheFirstFreeKeyOfTheIdentitySeizesTheLine
   EXPECT_EQ(keys.find_line_key(str(), str()), 2);
   host.db.set_array_value(aid::user_shared_line, 1, "on");
   host.db.set_array_value(aid::user_server_type, 1, "broadsoft");
-  keys.key_dialog_states[2].state = 3;
+  keys.key_dialog_states[2].state = monitor_state::held;
   EXPECT_EQ(keys.find_line_key(str(), str()), 5);
   EXPECT_EQ(take(), "");
-  keys.key_dialog_states[5].state = 2;
+  keys.key_dialog_states[5].state = monitor_state::talking;
   EXPECT_EQ(keys.find_line_key(str(), str()), -1) << "a line key does not serve a shared line";
   keys.fkey_remote_states[4].action = "seize";
   EXPECT_EQ(keys.find_line_key(str(), str()), 1);

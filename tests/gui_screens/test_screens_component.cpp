@@ -445,7 +445,7 @@ class screens_component : public ::testing::Test {
     host.db.set_value(sid::goto_monitor_state_on_line_activity, monitored ? "on" : "off", true);
     host.db.set_array_value(aid::fkey, 0, "blf 100", true);
     key_dialog_state& dialog = keys.keys.key_dialog_states[0];
-    dialog.state = monitored ? 1 : 0;
+    dialog.state = monitored ? monitor_state::ringing : monitor_state::idle;
     dialog.texts[0] = "sip:100@pbx.test";
     dialog.texts[1] = "sip:200@pbx.test";
   }
