@@ -127,7 +127,8 @@ def handset_down(lid, phoneapp, work, failures, started):
 
 
 def lit(phone, led):
-    return re.search(r"(?m)^led%d on$" % led, e2e.read(phone.path("tmp/leds.txt"))) is not None
+    # "led1 on green": the state, then the colour.
+    return re.search(r"(?m)^led%d on\b" % led, e2e.read(phone.path("tmp/leds.txt"))) is not None
 
 
 def dial_speaker(lid, phoneapp, work, failures, started):
