@@ -24,6 +24,11 @@ idle screen again. By mode:
   wrong_pin     with the keypad locked, the PIN editor refuses a wrong PIN
                 with the language file's "Wrong password" beside the empty
                 field; the right PIN unlocks to the idle screen.
+  handset_lifted  OFFHOOK on the idle screen opens number entry on the
+                handset (its icon, and the dial tone sent to the handset);
+                ONHOOK closes it: the idle screen. A call answered with
+                OFFHOOK then ends when the handset goes down: the caller
+                gets the BYE, the idle screen comes back.
 
 Usage: audio_keys.py <lid> <phoneapp> <mode>; exits 77 when a program or
 sipp is missing. E2E_UPDATE_SCREENS=1 writes the pictures instead of
@@ -191,9 +196,36 @@ def wrong_pin(lid, phoneapp, work, failures, started):
     back_to_idle(failures, phone, 20, "after the right PIN")
 
 
+def audio_routed(phone, mark, route):
+    """The GUI sent the speaker destination `route` (3 handset, 6
+    loudspeaker) since the log's length `mark`, and no other one."""
+    routes = re.findall(r"GUI: Speaker Dest (\d+)", phone.text()[mark:])
+    return routes == [str(route)] * len(routes) and bool(routes)
+
+
+def handset_lifted(lid, phoneapp, work, failures, started):
+    phone = ready_phone(lid, phoneapp, work, failures, started)
+    if not phone:
+        return
+    mark = len(phone.text())
+    press(phone, "OFFHOOK")
+    if not expect(failures, phone, "dialling"):
+        return
+    if not e2e.wait(lambda: audio_routed(phone, mark, 3), 10):
+        failures.append("the dial tone is not on the handset: %s" %
+                        re.findall(r"GUI: Speaker Dest \d+", phone.text()[mark:]))
+    press(phone, "ONHOOK")
+    if not back_to_idle(failures, phone, 20, "when the handset went down on number entry"):
+        return
+    alice = caller(phone, work, started)
+    if not answer_with(failures, phone, alice, "OFFHOOK") or not device_shown(failures, phone, "handset", "answered"):
+        return
+    hung_up(failures, phone, alice, "ONHOOK")
+
+
 def main():
     modes = {"handset_down": handset_down, "dial_speaker": dial_speaker, "headset_hook": headset_hook,
-             "wrong_pin": wrong_pin}
+             "wrong_pin": wrong_pin, "handset_lifted": handset_lifted}
     if len(sys.argv) != 4 or sys.argv[3] not in modes:
         print(__doc__)
         return 2
