@@ -72,7 +72,10 @@ str gui_calls::remote_contact_text(const line_status& channel) {
 // The actions of keys that the call screens hand on to the key actions
 // (a fixed key of type "keyevent" stands for its action word): the hook
 // switch ends the call it stands for, the hold key holds the talking call
-// and, in Holding, retrieves the held one.
+// and, in Holding, retrieves the held one. The hook switch going down on
+// a talking call is the key actions' whole: they keep a call that another
+// device carries, and end the call, keep it on the loudspeaker or join it
+// to the held one as the hang-up settings say.
 bool gui_calls::call_key_fallback(const str& key) {
   str action = key;
   if (events.ask(&calls_events::fixed_key_is_configured, false, key)) {
@@ -87,6 +90,7 @@ bool gui_calls::call_key_fallback(const str& key) {
     if (key.equals(str("ONHOOK")) && handset_going_down && machine_.state != gui_state::conference &&
         (audio_.audio_device != gui_audio::kAudioHandset || audio_.speaker_forced != 0))
       return false;
+    if (key.equals(str("ONHOOK")) && handset_going_down && find_channel(line_status::connected).valid()) return false;
     if (find_channel(line_status::calling, line_status::ringback).valid()) {
       cancel_outgoing_calls(3);
       machine_.goto_best_state(false);

@@ -167,11 +167,8 @@ bool gui_screens::key_on_idle(const str& key) {
     last_function_key = key;
     return fkey_actions_.handle_fkey(key, true);
   }
-  // Lifting the handset opens number entry.
-  if (key == "OFFHOOK") {
-    machine_.goto_best_state(true);
-    return true;
-  }
+  // The rest, lifting the handset among them (it selects the handset and
+  // opens number entry), is the key actions'.
   return false;
 }
 

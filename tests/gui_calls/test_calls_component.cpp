@@ -1914,10 +1914,12 @@ TEST_F(calls_component, HoldAndRetrieveChangeNothingWhenTheSipSideRefuses) {
   EXPECT_EQ(calls.connected_call, talking);
 }
 
-// The handset going down ends the call it carries; a call on the
-// loudspeaker or the headset, or one the loudspeaker plays along with, is
-// left to the hook key's action, which keeps it. An ONHOOK with the
-// handset resting ends the call on any device.
+// The handset going down on a talking call is left to the hook key's
+// action, which keeps a call on the loudspeaker or the headset (or one the
+// loudspeaker plays along with) and ends, keeps or transfers one on the
+// handset by the hang-up settings; a call set up, or one the far end
+// holds, ends. An ONHOOK with the handset resting ends the call on any
+// device.
 TEST_F(calls_component, HookAndHoldKeysActOnTheCallTheyStandFor) {
   constexpr int handset = gui_audio::kAudioHandset;
   struct {
@@ -1934,7 +1936,8 @@ TEST_F(calls_component, HookAndHoldKeysActOnTheCallTheyStandFor) {
   } cases[] = {
       {gui_state::edit_number, line_status::offhook, "ONHOOK", true, "NUMBER KEY CANCEL", false},
       {gui_state::calling, line_status::calling, "ONHOOK", true, "GOTO Idle", false},
-      {gui_state::connected, line_status::connected, "ONHOOK", true, "GOTO Idle", false},
+      {gui_state::connected, line_status::connected, "ONHOOK", false, "", true},
+      {gui_state::connected, line_status::on_hold, "ONHOOK", true, "GOTO Idle", false},
       {gui_state::connected, line_status::connected, "ONHOOK", false, "", true, "", gui_audio::kAudioSpeaker},
       {gui_state::connected, line_status::connected, "ONHOOK", false, "", true, "", gui_audio::kAudioHeadset},
       {gui_state::connected, line_status::connected, "ONHOOK", false, "", true, "", handset, true},

@@ -1065,7 +1065,7 @@ TEST_F(screens_component, IdleKeys) {
       {"F_PREV_ID", false, false, 0, false, false, true, "REDRAW"},
       {"F_NEXT_ID", false, false, 0, false, false, true, "REDRAW"},
       {"REDIAL", false, false, 0, false, false, true, "FKEY http://pbx.test:80/redial"},
-      {"OFFHOOK", false, false, 0, false, false, true, "Idle | REDRAW"},
+      {"OFFHOOK", false, false, 0, false, false, false, ""},
       {"ONHOOK", false, false, 0, false, false, false, ""},
   };
   host.db.set_value(sid::edit_alpha_mode, "abc", true);
