@@ -142,6 +142,7 @@ bool settings::read_one_array_setting(setting_value& element, const str& value_i
     return true;
   }
   if (!loading) key_definition_hook(id, index, true, value);
+  if (loading && !loading_keys_file && is_fkey_file_array(id)) fkeys_stored = 0;
   file_flag = 0;
   record_flag = 1;
   element.is_default = 0;

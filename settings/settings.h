@@ -269,6 +269,9 @@ class settings {
   int dialplan_stored = 1;
   int finished = 0;
   int loading = 0;
+  // Set while fkeys.xml itself loads: keys read from any other file are
+  // written to fkeys.xml by the next store, since config.xml holds none.
+  bool loading_keys_file = false;
   int force_write = 0;
   int provisioning_import = 0;
   int identity_batch = 0;

@@ -136,6 +136,12 @@ bool write_stored_file(const char* path, const str& text) {
 }
 
 bool read_stored_settings_file(settings& set, const char* path, int loading) {
+  struct keys_file_mark {
+    settings& set;
+    bool outer;
+    keys_file_mark(settings& s, bool keys) : set(s), outer(s.loading_keys_file) { set.loading_keys_file = keys; }
+    ~keys_file_mark() { set.loading_keys_file = outer; }
+  } mark(set, str(path).ends_with("/fkeys.xml", true));
   // The files on flash have good copies; those in /tmp come from lid anew
   // with each start.
   const str copy = str(path).starts_with(str(kConfigDir) + "/", true) ? good_copy_of(path) : str();

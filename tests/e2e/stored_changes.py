@@ -3,12 +3,13 @@
 one, on the real phone in host mode. By mode:
 
 keys:       identity 1 registers at a sipp registrar; P1 is a DND key and
-            P2 an automatic-answer key (in fkeys.xml, where the phone keeps
-            its keys). DND pressed on the idle screen (the key FIFO) lights
-            P1, shows "Do not disturb" on the idle screen and reaches
-            config.xml within seconds, with no other change after it; so
-            do the ringer volume set with VOLUME_UP and ENTER, and
-            automatic answer switched on with P2. phoneapp and
+            P2 an automatic-answer key, both given in config.xml (the phone
+            keeps keys in fkeys.xml, and its first store moves them there).
+            DND pressed on the idle screen (the key FIFO) lights P1, shows
+            "Do not disturb" on the idle screen and reaches config.xml
+            within seconds, with no other change after it; so do the ringer
+            volume set with VOLUME_UP and ENTER, and automatic answer
+            switched on with P2. phoneapp and
             lid are then killed hard (SIGKILL) and started again on the same
             root: once the identity has registered again, the idle screen
             shows "Do not disturb" and P1 and P2 are lit again.
@@ -37,11 +38,6 @@ import phone_e2e as e2e
 import stored_settings as stored
 
 NOT_STORED = b"could not be stored"
-# P1 a DND key, P2 an automatic-answer key.
-FKEYS = (b'<?xml version="1.0" encoding="utf-8"?>\r\n<functionKeys e="2">\r\n'
-         b'<fkey idx="0" context="active" label="" perm="" c="1">keyevent F_DND</fkey>\r\n'
-         b'<fkey idx="1" context="active" label="" perm="" c="1">keyevent F_AUTO_ANSWER</fkey>\r\n'
-         b'</functionKeys>\r\n')
 # The idle screen's status line.
 STATUS_TOP, STATUS_ROWS = 40, 9
 
@@ -64,9 +60,8 @@ def killed_hard(phone):
 
 def run_keys(lid, phoneapp, work, failures, started):
     sip_port = e2e.free_port()
-    # The keys in fkeys.xml, where the phone keeps them.
-    registrar, phone, problem = e2e.registered_phone(lid, phoneapp, work, sip_port, [("vol_ringer", None, "7")],
-                                                     files={"qeltconfig/fkeys.xml": FKEYS})
+    registrar, phone, problem = e2e.registered_phone(lid, phoneapp, work, sip_port, [
+        ("fkey", 0, "keyevent F_DND"), ("fkey", 1, "keyevent F_AUTO_ANSWER"), ("vol_ringer", None, "7")])
     started += [registrar, phone]
     if problem:
         failures.append(problem)

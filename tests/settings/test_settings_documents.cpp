@@ -805,3 +805,30 @@ TEST_F(SettingsTest, MacroRingReadsTheSameInEitherOrder) {
   EXPECT_EQ(set->get_value(sid::phone_name), phone_name);
   EXPECT_EQ(set->get_value(sid::dns_domain), dns_domain);
 }
+
+namespace {
+
+// config.xml is written without function keys: a key that a config.xml of
+// the phone's first start (or one written by hand) defines reaches
+// fkeys.xml with the next store, and so survives it.
+TEST_F(FlashTest, KeysReadFromConfigReachTheKeysFile) {
+  std::ofstream(path("/qeltconfig/config.xml"), std::ios::binary)
+      << "<settings><phone-settings e=\"2\"><phone_name perm=\"\">desk</phone_name>"
+         "<fkey idx=\"1\" perm=\"\">keyevent F_DND</fkey></phone-settings></settings>";
+  ASSERT_TRUE(read_stored_settings_file(*set, "/qeltconfig/config.xml", 1));
+  EXPECT_EQ(set->get_array_value(aid::fkey, 1), str("keyevent F_DND"));
+  EXPECT_EQ(set->fkeys_stored, 0);
+  set->set_value(sid::phone_name, "desk two");
+  ASSERT_TRUE(set->RequestStoreToFlash(true));
+  EXPECT_FALSE(file_read("/qeltconfig/config.xml").contains("F_DND", true));
+  EXPECT_TRUE(file_read("/qeltconfig/fkeys.xml").contains("keyevent F_DND", true));
+
+  // The next start finds the key in its own file, and a store leaves it.
+  set->reset_to_defaults(str());
+  ASSERT_TRUE(read_stored_settings_file(*set, "/qeltconfig/config.xml", 1));
+  ASSERT_TRUE(read_stored_settings_file(*set, "/qeltconfig/fkeys.xml", 1));
+  EXPECT_EQ(set->fkeys_stored, 1);
+  EXPECT_EQ(set->get_array_value(aid::fkey, 1), str("keyevent F_DND"));
+}
+
+}  // namespace
