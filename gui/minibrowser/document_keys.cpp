@@ -254,12 +254,12 @@ key_route browser::MbDispatchKey(const str& key) {
     current().mapped_key.clear();
   }
   route.pass_on = relevant && unchanged;
-  // The hook switch leaves a full-screen document that did not take it; the
-  // best state then follows the handset (number entry when lifted). Putting
-  // it down also reaches the state below, which ends a call or idles.
+  // The hook switch leaves a full-screen document that did not take it and
+  // reaches the state below: lifted, it opens number entry on the handset;
+  // put down, it ends a call or idles.
   if (!relevant && unchanged && !route.handled && (route.key == "OFFHOOK" || route.key == "ONHOOK")) {
     MbClose();
-    route.pass_on = route.key == "ONHOOK";
+    route.pass_on = true;
   }
   return route;
 }

@@ -7,10 +7,9 @@ way to the idle screen requests the on-hook action URL from an HTTP server
 of the test's own on 127.0.0.1, which answers the first request with a text
 document: the display shows it (screens/front_desk_document.pbm).
 Lifting the handset then leaves the document for number entry
-(screens/dial_speaker.pbm: the document closes on the hook and takes the
-key with it, so the device stays the loudspeaker) and requests the
-off-hook action URL; putting it down brings back the idle screen. On the Settings document, UP moves the
-selection back up.
+on the handset (screens/dialling.pbm) and requests the off-hook action
+URL; putting it down brings back the idle screen. On the Settings
+document, UP moves the selection back up.
 
 Usage: e2e_minibrowser_keys.py <lid> <phoneapp>; exits 77 when a program
 or sipp is missing.
@@ -79,7 +78,7 @@ def run(lid, phoneapp, work):
         e2e.press_key(phone, "OFFHOOK")
         if not e2e.wait(lambda: lifted() > before, 30):
             failures.append("lifting the handset over the document requested no off-hook action URL")
-        if not screens.expect(failures, phone, "dial_speaker"):
+        if not screens.expect(failures, phone, "dialling"):
             return
         e2e.press_key(phone, "ONHOOK")
         if not screens.expect(failures, phone, "idle_registered", idle.BODY_TOP, idle.BODY_ROWS, 30):
