@@ -18,17 +18,20 @@ Per run: CPU per call (utime + stime of the callee's processes from
 /proc), INVITE->180 median and p95 (sipp's response times), failed calls
 and RSS before and after; after the runs the RSS once the packets'
 lifetimes have passed. The ratios to each baresip set-up are taken from
-each program's medians over the rounds. Then, once after the rounds, on a
-fresh phone and a fresh stock baresip, unpinned: the highest rate of a
-rising sweep with no failed call, and the CPU of one answered G.711 call
-of 30 s with RTP both ways (sipp echoes what the callee sends; the phone
-answers by its hook key, baresip on its own and plays a tone).
+each program's medians over the rounds. Then, in as many rounds of a
+fresh phone and a fresh stock baresip, pinned as before: the highest rate
+of a rising sweep with no failed call (5 s of calls at each rate), its
+ratio from the medians; and in the first of them the CPU of one answered
+G.711 call of 30 s with RTP both ways (sipp echoes what the callee sends;
+the phone answers by its hook key, baresip on its own and plays a tone).
 
-The idle RSS the rest is compared with is taken after one warm-up call:
-the first call brings in code pages and the maths library's tables (tone
-and ringer synthesis) for good, which is not load. The RSS before any
-call is printed beside it. The RSS figures compared are the first
-round's.
+Every callee is measured once its processes are past their start-up
+(after_start_up): lid and phoneapp give back the pages only their
+start-up used then. The idle RSS the rest is compared with is taken after
+one warm-up call: the first call brings in code pages and the maths
+library's tables (tone and ringer synthesis) for good, which is not load.
+The RSS before any call is printed beside it. The RSS figures compared
+are the first round's.
 
 usage: bench_calls [CALLS [REST_SECONDS [ROUNDS]]]   (defaults 1000, 80 and 3)
 ROUNDS may be given by BENCH_CALLS_ROUNDS instead.
@@ -61,10 +64,15 @@ BARESIP = "/usr/bin/baresip"
 SCENARIO = os.path.join(SOURCE, "bench", "calls", "ring_cancel_uac.xml")
 ANSWERED = os.path.join(SOURCE, "bench", "calls", "answered_uac.xml")
 RATES = (10, 50, 50, 100)
-# The rising sweep: two seconds of calls at each rate until one fails.
+# The rising sweep: five seconds of calls at each rate until one fails.
 SWEEP_RATES = (100, 250, 500, 1000, 1500, 2000, 2500, 3000)
-SWEEP_SECONDS = 2
+SWEEP_SECONDS = 5
 TICK = os.sysconf("SC_CLK_TCK")
+# lid and phoneapp each give back the pages only their start-up used 10 s
+# after they start (lid in the pass of its loop after that), and phoneapp
+# starts after lid: a callee's figures are taken once each of its
+# processes has run this long.
+START_UP_S = 12
 
 
 # The CPU (a set of one) every callee is pinned to once pin_cpus() chose it; None: unpinned.
@@ -102,11 +110,26 @@ def pin_cpus(name):
     return cpus
 
 
-def unpin(cpus):
-    """Callees and sipp started from now on run on any of `cpus`, unpinned."""
-    global CALLEE_CPUS
-    CALLEE_CPUS = None
-    pin([os.getpid()], cpus)
+def process_age(pid):
+    """Seconds the process has run, or None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            started = int(f.read().rsplit(")", 1)[1].split()[19]) / TICK  # starttime, in ticks since boot
+        with open("/proc/uptime") as f:
+            return float(f.read().split()[0]) - started
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def after_start_up(pids_of):
+    """Waits until every process of pids_of() has run START_UP_S: a phone's
+    lid and phoneapp have then given back their start-up pages."""
+    while True:
+        ages = [age for age in map(process_age, pids_of()) if age is not None]
+        left = START_UP_S - min(ages, default=START_UP_S)
+        if left <= 0:
+            return
+        time.sleep(left)
 
 
 def median_rows(rounds):
@@ -213,6 +236,7 @@ def measure(name, pids_of, ruri, work, calls, rest, split=None):
     of pids_of() and for the others apart. Each run takes the pids again and
     pins them (lid may have started phoneapp again)."""
     rows = []
+    after_start_up(pids_of)
     cold = rss_mb(pin(pids_of(), CALLEE_CPUS))
     sipp_calls(work, ruri, 1, 1)
     time.sleep(2)
@@ -271,13 +295,16 @@ def phone_runs(work, calls, rest, label):
                                                           split=("lid", "phoneapp")))
 
 
-def phone_sweep_and_call(work):
-    """(the sweep's result, the answered call's) on a fresh phone."""
+def phone_sweep_and_call(work, label, call):
+    """(the sweep's result, the answered call's when `call`, else None) on a fresh phone."""
     def use(pids, ruri, phone):
+        after_start_up(pids)
         sipp_calls(work, ruri, 1, 1)  # warm-up
-        answered = answered_call("phone", pids, ruri, work, answer=lambda: press_key(phone, "OFFHOOK"))
-        press_key(phone, "ONHOOK")
-        return highest_rate("phone", ruri, work), answered
+        answered = None
+        if call:
+            answered = answered_call("phone", pids, ruri, work, answer=lambda: press_key(phone, "OFFHOOK"))
+            press_key(phone, "ONHOOK")
+        return highest_rate("phone" + label, ruri, work), answered
     return with_phone(work, use)
 
 
@@ -348,14 +375,19 @@ def baresip_runs(work, calls, rest, setup, label):
                         lambda pids, ruri: measure("bs-" + name + label, pids, ruri, work, calls, rest))
 
 
-def baresip_sweep_and_call(work):
-    """(the sweep's result on a fresh stock baresip, the answered call's with one playing a tone)."""
-    def sweep(_, ruri):
+def baresip_sweep_and_call(work, label, call):
+    """(the sweep's result on a fresh stock baresip, the answered call's with one playing a tone when `call`,
+    else None)."""
+    def sweep(pids, ruri):
+        after_start_up(pids)
         sipp_calls(work, ruri, 1, 1)  # warm-up
-        return highest_rate("bs-stock", ruri, work)
+        return highest_rate("bs-stock" + label, ruri, work)
+
+    def answered(pids, ruri):
+        after_start_up(pids)
+        return answered_call("bs-tone", pids, ruri, work)
     return (with_baresip(work, "stock", BARESIP_SETUPS[0][1], sweep),
-            with_baresip(work, "tone", BARESIP_TONE, lambda pids, ruri: answered_call("bs-tone", pids, ruri, work),
-                         answer_mode="auto"))
+            with_baresip(work, "tone", BARESIP_TONE, answered, answer_mode="auto") if call else None)
 
 
 def highest_rate(name, ruri, work):
@@ -369,7 +401,7 @@ def highest_rate(name, ruri, work):
             break
         best = rate
         time.sleep(1)
-    print("%-8s highest rate with no failed call %d/s%s" % (
+    print("%-11s highest rate with no failed call %d/s%s" % (
         name, best, " (%d of %d failed at %d/s)" % (failed, next_rate * SWEEP_SECONDS, next_rate)
         if next_rate else " (none failed up to the sweep's end)"), flush=True)
     return best, next_rate, failed
@@ -468,7 +500,7 @@ def main():
     status = enter_own_network("bench_calls", (LID, PHONEAPP, SIPP))
     if status is not None:
         return status
-    cpus = pin_cpus("bench_calls")
+    pin_cpus("bench_calls")
     have_baresip = os.access(BARESIP, os.X_OK)
     if not have_baresip:
         print("bench_calls: baresip is not installed (Debian package baresip); its figures are left out")
@@ -488,12 +520,21 @@ def main():
         print_ratios(ours, peers, calls)
         if os.environ.get("BENCH_CALLS_ONLY_RATES"):
             return 0
-        unpin(cpus)  # as the phone's lid and phoneapp may take two CPUs (one pinned, they reach half the rate)
-        our_sweep, our_call = phone_sweep_and_call(work) or (None, None)
-        stock_sweep, stock_call = baresip_sweep_and_call(work) if have_baresip else (None, None)
-        if our_sweep and stock_sweep:
-            print("highest rate with no failed call: phone %d/s, baresip stock %d/s, ratio %.2f (phone / baresip)" %
-                  (our_sweep[0], stock_sweep[0], ratio(our_sweep[0], stock_sweep[0])))
+        # Pinned as the rounds are, and in rounds of fresh callees alike.
+        our_sweeps, stock_sweeps, our_call, stock_call = [], [], None, None
+        for n in range(1, rounds + 1):
+            label, call = " r%d" % n, n == 1
+            our_sweep, answered = phone_sweep_and_call(work, label, call) or (None, None)
+            our_call = answered if call else our_call
+            stock_sweep, answered = baresip_sweep_and_call(work, label, call) if have_baresip else (None, None)
+            stock_call = answered if call else stock_call
+            our_sweeps += [our_sweep[0]] if our_sweep else []
+            stock_sweeps += [stock_sweep[0]] if stock_sweep else []
+        if our_sweeps and stock_sweeps:
+            ours_rate, theirs_rate = statistics.median(our_sweeps), statistics.median(stock_sweeps)
+            print("highest rate with no failed call, median of %d rounds (baresip %d): phone %d/s, baresip stock "
+                  "%d/s, ratio %.2f (phone / baresip)" % (len(our_sweeps), len(stock_sweeps), ours_rate, theirs_rate,
+                                                          ratio(ours_rate, theirs_rate)))
         if our_call and stock_call:
             print("one answered G.711 call, 30 s: phone %.2f %%, baresip playing a tone %.2f %% of a core, ratio %.2f "
                   "(phone / baresip)" % (our_call[0], stock_call[0], ratio(our_call[0], stock_call[0])))

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The phone's HTTPS server beside openssl s_server, and its HTTP server
-beside lighttpd, in the same run on loopback, with the same 2048-bit RSA
-key and certificate:
+beside lighttpd, in the same run on the loopback of a network namespace
+of the bench's own, with the same 2048-bit RSA key and certificate:
 
 - new TLS 1.0 AES128-SHA handshakes a second (openssl s_time -new);
 - a 10 MB file over HTTPS and over HTTP (curl), and the phone's HTTPS
@@ -38,7 +38,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.normpath(os.path.join(HERE, "..", ".."))
 SOURCE = os.path.normpath(os.path.join(BUILD, ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+sys.path.insert(0, os.path.join(SOURCE, "bench", "calls"))
 from phone_e2e import Phone, free_port, stop_process, wait  # noqa: E402
+from bench_calls import enter_own_network  # noqa: E402
 
 LID = os.path.join(BUILD, "lid", "lid")
 PHONEAPP = os.path.join(BUILD, "phone", "phoneapp")
@@ -244,10 +246,9 @@ def make_credentials(work):
 def main():
     # scripts/bench hands every benchmark the same arguments: only a number is ours.
     seconds = int(sys.argv[1]) if len(sys.argv) > 1 and sys.argv[1].isdigit() else 5
-    for tool in (LID, PHONEAPP, OPENSSL, CURL, LIGHTTPD):
-        if not os.access(tool, os.X_OK):
-            print("bench_https: %s is missing" % tool)
-            return 0
+    status = enter_own_network("bench_https", (LID, PHONEAPP, OPENSSL, CURL, LIGHTTPD))
+    if status is not None:
+        return status
     work = tempfile.mkdtemp(prefix="bench-https-")
     static = os.path.join(work, "static")
     os.makedirs(static)

@@ -6,10 +6,13 @@ alike), in a network namespace of their own:
   start -> registered     from starting the program to the registrar's 200
                           (the phone: its own log line), and for the phone
                           also to its first idle picture (the idle screen's
-                          body as the idle screen test has it);
+                          body as the idle screen test has it), with the
+                          default settings and again with plug-and-play
+                          (pnp_config) off;
   idle CPU                CPU ms a second and wake-ups a second (voluntary
-                          context switches of every thread) over a quiet
-                          spell once start-up is over.
+                          context switches of every thread; the phone's
+                          also by lid and phoneapp) over a quiet spell once
+                          start-up is over, with the default settings.
 
 usage: bench_idle [IDLE_SECONDS]   (default 30)
 Run from the build tree (build/bench/idle/bench_idle).
@@ -27,7 +30,8 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 sys.path.insert(0, os.path.join(SOURCE, "bench", "calls"))
 from phone_e2e import SIPP, Phone, Sipp, children, free_port, wait  # noqa: E402
 import phone_calls  # noqa: E402
-from bench_calls import BARESIP, BARESIP_SETUPS, cpu_seconds, enter_own_network, ratio, start_baresip  # noqa: E402
+from bench_calls import (BARESIP, BARESIP_SETUPS, after_start_up, cpu_seconds, enter_own_network, ratio,  # noqa: E402
+                         start_baresip)
 
 LID = os.path.join(BUILD, "lid", "lid")
 PHONEAPP = os.path.join(BUILD, "phone", "phoneapp")
@@ -36,9 +40,10 @@ PHONEAPP = os.path.join(BUILD, "phone", "phoneapp")
 IDLE_ROWS = [("user_idle_text", 1, "Alice desk"), ("time_24_format", None, "on"),
              ("ignore_security_warning", None, "on")]
 IDLE_PICTURE, BODY_TOP, BODY_ROWS = "idle_registered", 10, 54
-# lid and phoneapp give back the pages only their start-up used 10 s after
-# they start: the idle spell begins after this.
-START_UP_S = 15
+# The settings the test helpers turn off for every other phone, at their
+# defaults; and plug-and-play off alone.
+DEFAULTS = [("pnp_config", None, "on"), ("logon_wizard", None, "on")]
+NO_PNP = [("pnp_config", None, "off")]
 
 
 def wakeups(pids):
@@ -56,16 +61,17 @@ def wakeups(pids):
     return total
 
 
-def idle_spell(pids_of, started, seconds):
-    """(CPU ms a second, wake-ups a second) over `seconds` once START_UP_S
-    have passed since `started`."""
-    time.sleep(max(0.0, started + START_UP_S - time.time()))
+def idle_spell(pids_of, seconds):
+    """(CPU ms a second, wake-ups a second, wake-ups a second of the first
+    process alone) over `seconds` once the processes are past their start-up."""
+    after_start_up(pids_of)
     pids = pids_of()
-    cpu, woken, t0 = cpu_seconds(pids), wakeups(pids), time.time()
+    cpu, woken, first, t0 = cpu_seconds(pids), wakeups(pids), wakeups(pids[:1]), time.time()
     time.sleep(seconds)
     pids = pids_of()
     spent = time.time() - t0
-    return (cpu_seconds(pids) - cpu) * 1000.0 / spent, (wakeups(pids) - woken) / spent
+    return ((cpu_seconds(pids) - cpu) * 1000.0 / spent, (wakeups(pids) - woken) / spent,
+            (wakeups(pids[:1]) - first) / spent)
 
 
 def registered_at(registrar):
@@ -76,7 +82,9 @@ def registered_at(registrar):
     return None
 
 
-def phone_run(work, seconds):
+def phone_run(work, seconds, name, start_rows):
+    """(start -> registered, -> first idle picture, and with `seconds` the
+    idle CPU and wake-ups) of a phone with `start_rows` (DEFAULTS or NO_PNP)."""
     registrar = Sipp("register_uas.xml", work, port=free_port())
     ph = None
     try:
@@ -85,7 +93,7 @@ def phone_run(work, seconds):
             return None
         rows = [("network_id_port", None, free_port()), ("ntp_server", None, "127.0.0.1"), ("log_level", None, 3),
                 ("user_host", 1, "127.0.0.1:%d" % registrar.port), ("user_name", 1, "alice"),
-                ("user_pass", 1, "secret"), ("user_expiry", 1, 60)] + IDLE_ROWS
+                ("user_pass", 1, "secret"), ("user_expiry", 1, 60)] + start_rows + IDLE_ROWS
         started = time.time()
         ph = Phone(LID, PHONEAPP, rows, work)
         if not ph.wait_log(r"Registered at registrar as alice@", 60):
@@ -94,14 +102,17 @@ def phone_run(work, seconds):
         registered = time.time() - started
         shown = phone_calls.shows(ph, IDLE_PICTURE, BODY_TOP, BODY_ROWS, 60)
         pictured = time.time() - started if shown else float("nan")
-        print("phone    start -> registered %5.1f s, -> first idle picture %5.1f s%s" % (
-            registered, pictured, "" if shown else " (the idle picture did not come)"), flush=True)
+        print("phone    %s: start -> registered %5.1f s, -> first idle picture %5.1f s%s" % (
+            name, registered, pictured, "" if shown else " (the idle picture did not come)"), flush=True)
+        if not seconds:
+            return registered, pictured
 
         def pids():
             return [ph.proc.pid] + children(ph.proc.pid)
-        cpu, woken = idle_spell(pids, started, seconds)
-        print("phone    idle %4.2f ms CPU a second, %5.2f wake-ups a second" % (cpu, woken), flush=True)
-        return registered, pictured, cpu, woken
+        cpu, woken, lid = idle_spell(pids, seconds)
+        print("phone    idle %4.2f ms CPU a second, %5.2f wake-ups a second (lid %.2f, phoneapp %.2f)" % (
+            cpu, woken, lid, woken - lid), flush=True)
+        return registered, pictured, cpu, woken, lid
     finally:
         if ph:
             ph.stop()
@@ -126,7 +137,7 @@ def baresip_run(work, seconds):
             return None
         registered = registered_at(registrar) - started
         print("baresip  start -> registered %5.1f s" % registered, flush=True)
-        cpu, woken = idle_spell(lambda: [proc.pid], started, seconds)
+        cpu, woken, _ = idle_spell(lambda: [proc.pid], seconds)
         print("baresip  idle %4.2f ms CPU a second, %5.2f wake-ups a second" % (cpu, woken), flush=True)
         return registered, cpu, woken
     finally:
@@ -148,18 +159,25 @@ def main():
         return status
     work = tempfile.mkdtemp(prefix="bench-idle-")
     try:
-        ours = phone_run(work, seconds)
+        ours = phone_run(work, seconds, "default settings", DEFAULTS)
+        no_pnp = phone_run(work, 0, "plug-and-play off", NO_PNP)
         theirs = baresip_run(work, seconds) if os.access(BARESIP, os.X_OK) else None
-        if ours is None:
+        if ours is None or no_pnp is None:
             return 1
         if theirs is None:
             print("bench_idle: baresip is not installed or did not come up; its figures are left out")
             return 0
         print("%-34s %12s %12s %7s" % ("figure", "phone", "baresip", "ratio"))
-        print("%-34s %10.2f s %10.2f s %7s" % ("start -> registered", ours[0], theirs[0], shown(ours[0], theirs[0])))
-        print("%-34s %10.2f s %12s %7s" % ("start -> first idle picture", ours[1], "-", "-"))
+        print("%-34s %10.2f s %10.2f s %7s" % ("start -> registered (defaults)", ours[0], theirs[0],
+                                               shown(ours[0], theirs[0])))
+        print("%-34s %10.2f s %10.2f s %7s" % ("  plug-and-play off", no_pnp[0], theirs[0],
+                                               shown(no_pnp[0], theirs[0])))
+        print("%-34s %10.2f s %12s %7s" % ("start -> idle picture (defaults)", ours[1], "-", "-"))
+        print("%-34s %10.2f s %12s %7s" % ("  plug-and-play off", no_pnp[1], "-", "-"))
         print("%-34s %9.2f ms %9.2f ms %7s" % ("idle CPU a second", ours[2], theirs[1], shown(ours[2], theirs[1])))
         print("%-34s %10.2f/s %10.2f/s %7s" % ("idle wake-ups", ours[3], theirs[2], shown(ours[3], theirs[2])))
+        print("%-34s %10.2f/s %12s %7s" % ("  of them lid's", ours[4], "-", "-"))
+        print("%-34s %10.2f/s %12s %7s" % ("  of them phoneapp's", ours[3] - ours[4], "-", "-"))
         return 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -27,8 +27,8 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 sys.path.insert(0, os.path.join(SOURCE, "bench", "calls"))
 from phone_e2e import SIPP, Phone, Sipp, children, free_port, registered_contact, stop_process  # noqa: E402
 import bench_calls  # noqa: E402
-from bench_calls import (BARESIP, BARESIP_SETUPS, enter_own_network, ratio, rss_mb, sipp_calls,  # noqa: E402
-                         start_baresip)
+from bench_calls import (BARESIP, BARESIP_SETUPS, after_start_up, enter_own_network, ratio, rss_mb,  # noqa: E402
+                         sipp_calls, start_baresip)
 
 # Imported from the source tree, the call benchmark finds its scenario here.
 bench_calls.SCENARIO = os.path.join(SOURCE, "bench", "calls", "ring_cancel_uac.xml")
@@ -37,13 +37,6 @@ LID = os.path.join(BUILD, "lid", "lid")
 PHONEAPP = os.path.join(BUILD, "phone", "phoneapp")
 SWEEP = (50, 100, 200, 300, 400)
 IDENTITIES = 12
-# lid and phoneapp give back the pages only their start-up used 10 s after
-# they start: the idle figures of every program are taken after this.
-START_UP_S = 15
-
-
-def after_start_up(started):
-    time.sleep(max(0.0, started + START_UP_S - time.time()))
 
 
 def settle(pids_of, seconds=3):
@@ -59,10 +52,11 @@ def settle(pids_of, seconds=3):
     return last
 
 
-def sweep(name, pids_of, ruri, work, per_rate, rest, started, swept=None):
+def sweep(name, pids_of, ruri, work, per_rate, rest, swept=None):
     """(idle, after the sweep, after the rest, idle once the idle traffic's
-    own packets have lived their lifetimes) in MB, and the failed calls."""
-    after_start_up(started)
+    own packets have lived their lifetimes) in MB, and the failed calls.
+    The idle figures of every program are taken once it is past its start-up."""
+    after_start_up(pids_of)
     sipp_calls(work, ruri, 1, 1)  # the first call's code pages and tables, kept for good
     idle = settle(pids_of)
     # What idle traffic keeps for its lifetimes (the re-registrations'
@@ -90,7 +84,6 @@ def phone(work, identities, per_rate, rest, programs=(LID, PHONEAPP, "phone"), s
     lid, phoneapp, label = programs
     registrar = Sipp("register_uas.xml", work, port=free_port())
     ph = None
-    started = time.time()
     try:
         if not registrar.wait_bound():
             print("bench_memory: the sipp registrar did not start")
@@ -109,12 +102,12 @@ def phone(work, identities, per_rate, rest, programs=(LID, PHONEAPP, "phone"), s
             return [ph.proc.pid] + children(ph.proc.pid)
         name = "%s/%d" % (label, identities)
         if per_rate <= 0:
-            after_start_up(started)
+            after_start_up(pids)
             sipp_calls(work, ruri, 1, 1)
             idle = settle(pids)
             print("%-10s idle %5.1f MB" % (name, idle), flush=True)
             return idle, None, None, None
-        return sweep(name, pids, ruri, work, per_rate, rest, started, swept)
+        return sweep(name, pids, ruri, work, per_rate, rest, swept)
     finally:
         if swept:
             swept()
@@ -124,7 +117,6 @@ def phone(work, identities, per_rate, rest, programs=(LID, PHONEAPP, "phone"), s
 
 
 def baresip(work, accounts, per_rate, rest):
-    started = time.time()
     proc, ruri = start_baresip(work, BARESIP_SETUPS[0][1], accounts)
     if proc is None:
         print("bench_memory: " + ruri)
@@ -132,12 +124,12 @@ def baresip(work, accounts, per_rate, rest):
     try:
         name = "baresip/%d" % accounts
         if per_rate <= 0:
-            after_start_up(started)
+            after_start_up(lambda: [proc.pid])
             sipp_calls(work, ruri, 1, 1)
             idle = settle(lambda: [proc.pid])
             print("%-10s idle %5.1f MB" % (name, idle), flush=True)
             return idle, None, None, None
-        return sweep(name, lambda: [proc.pid], ruri, work, per_rate, rest, started)
+        return sweep(name, lambda: [proc.pid], ruri, work, per_rate, rest)
     finally:
         stop_process(proc)
 

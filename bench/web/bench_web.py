@@ -1,27 +1,28 @@
 #!/usr/bin/env python3
 """The phone's web server beside lighttpd serving the same files as static
-files, in the same run, on loopback:
+files, in the same run, on the loopback of a network namespace of the
+bench's own:
 
 - keep-alive requests/s for a 1.3 KB file (style.css) at concurrency 1,
   10, 16 (what the phone serves at once from one source address), 50 and
   200 (wrk, which opens a new connection where the server closed an idle
   one, and counts socket errors and other answers than 2xx/3xx);
 - the same with 200 connections from 8 source addresses of 127/8 (eight
-  wrk of 25 connections each, summed), in a network namespace of the
-  bench's own whose loopback routes give each 127.0.0.x address itself
-  as source;
+  wrk of 25 connections each, summed), through loopback routes of the
+  namespace that give each 127.0.0.x address itself as source;
 - new connections at concurrency 50 (ab without keep-alive): requests/s
   and how many failed (a reset counts as failed);
 - 10 MB over http (curl): MB/s;
-- the phoneapp RSS before and after six 10 MB downloads.
+- the phoneapp RSS before and after six 10 MB downloads, once the phone
+  is past its start-up.
 
 Each server is pinned to the same core, the client to another; every
 figure is the median of 3 runs, the two servers alternating.
 
 usage: bench_web [SECONDS]   (default 3 per keep-alive run)
 Run from the build tree (build/bench/web/bench_web); lid and phoneapp are
-taken from that tree. Where no network namespace can be made, the row of
-8 addresses is left out.
+taken from that tree. Where no network namespace can be made, it runs on
+the host's loopback and the row of 8 addresses is left out.
 """
 import os
 import re
@@ -38,8 +39,10 @@ BUILD = os.path.normpath(os.path.join(HERE, "..", ".."))
 SOURCE = os.path.normpath(os.path.join(BUILD, ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 sys.path.insert(0, os.path.join(SOURCE, "bench", "https"))
-from phone_e2e import Phone, children, free_port, stop_process  # noqa: E402
+sys.path.insert(0, os.path.join(SOURCE, "bench", "calls"))
+from phone_e2e import Phone, children, free_port, own_network, stop_process  # noqa: E402
 from bench_https import cpu_seconds  # noqa: E402
+from bench_calls import after_start_up, enter_own_network  # noqa: E402
 
 LID = os.path.join(BUILD, "lid", "lid")
 PHONEAPP = os.path.join(BUILD, "phone", "phoneapp")
@@ -59,7 +62,6 @@ ALL_SOURCES = 32
 SOURCES = 8
 FIRST_SOURCE = 10
 IP = "/usr/sbin/ip"
-UNSHARE = "/usr/bin/unshare"
 
 
 def wait_port(port, seconds):
@@ -183,23 +185,17 @@ def wrk_sources(port, seconds, core):
     return sum(r for r, _ in figures), sum(f for _, f in figures)
 
 
-def own_network():
-    """True inside the bench's own network namespace; else runs this
-    script again in a new one (as root, or as a user mapped to root) and
-    exits with its status, or returns False where none can be made."""
-    if os.environ.get("BENCH_WEB_NETNS") == "1":
-        return True
-    routes = " && ".join("%s route add local 127.0.0.%d dev lo table local" % (IP, FIRST_SOURCE + i)
-                         for i in range(SOURCES))
-    for userns in ([], ["-r"]):
-        if subprocess.run([UNSHARE] + userns + ["--net", "true"], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode != 0:
-            continue
-        env = dict(os.environ, BENCH_WEB_NETNS="1")
-        script = '%s link set lo up && %s && exec "$@"' % (IP, routes)
-        sys.exit(subprocess.run([UNSHARE] + userns + ["--net", "sh", "-c", script, "sh", sys.executable,
-                                 os.path.abspath(__file__)] + sys.argv[1:], env=env).returncode)
-    return False
+def source_routes():
+    """In the bench's own network namespace, routes of the loopback that
+    give each 127.0.0.x of the sources itself as source address; whether
+    they are there."""
+    if not own_network():
+        return False
+    for i in range(SOURCES):
+        if subprocess.run([IP, "route", "add", "local", "127.0.0.%d" % (FIRST_SOURCE + i), "dev", "lo", "table",
+                           "local"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+            return False
+    return True
 
 
 def bulk(port, core):
@@ -247,11 +243,10 @@ def row(name, phone, stock, unit):
 
 def main():
     seconds = int(sys.argv[1]) if len(sys.argv) > 1 else 3
-    for tool in (LID, PHONEAPP, AB, WRK, CURL, LIGHTTPD):
-        if not os.access(tool, os.X_OK):
-            print("bench_web: %s is missing" % tool)
-            return 0
-    sources = os.access(UNSHARE, os.X_OK) and os.access(IP, os.X_OK) and own_network()
+    status = enter_own_network("bench_web", (LID, PHONEAPP, AB, WRK, CURL, LIGHTTPD))
+    if status is not None:
+        return status
+    sources = os.access(IP, os.X_OK) and source_routes()
     work = tempfile.mkdtemp(prefix="bench-web-")
     static = os.path.join(work, "static")
     phone_port, lighttpd_port = free_port(socket.SOCK_STREAM), free_port(socket.SOCK_STREAM)
@@ -295,7 +290,9 @@ def main():
             return 1
         pin(lighttpd.pid, server_core)
 
-        # RSS first, before the other runs have touched the heap.
+        # RSS first, before the other runs have touched the heap, once the
+        # phone has given back its start-up pages.
+        after_start_up(lambda: [phone.proc.pid] + children(phone.proc.pid))
         for _ in range(2):
             fetch(phone_port, SMALL)
         before = status_kb(phoneapp, "VmRSS")

@@ -27,6 +27,7 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 from phone_e2e import Phone, children, free_port  # noqa: E402
 sys.path.insert(0, os.path.join(SOURCE, "bench", "web"))
 sys.path.insert(0, os.path.join(SOURCE, "bench", "https"))  # bench_web imports from there
+sys.path.insert(0, os.path.join(SOURCE, "bench", "calls"))  # and bench_web and bench_https from there
 from bench_web import wait_port  # noqa: E402
 
 LID = os.path.join(BUILD, "lid", "lid")
