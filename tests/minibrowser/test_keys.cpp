@@ -194,8 +194,9 @@ TEST_F(keys, SearchListQueriesAfterTheMinimumAndDelay) {
 }
 
 // The hook switch over a document: a full-screen document that does not
-// take it is left for the GUI (putting the handset down also reaches the
-// state below); a relevant one passes it on and stays; a directory dials.
+// take it is left for the GUI, and the key reaches the state below (lifted,
+// number entry; put down, the end of a call); a relevant one passes it on
+// and stays.
 TEST_F(keys, HookSwitchLeavesAFullScreenDocumentThatDoesNotTakeIt) {
   struct hook_case {
     const char* xml;
@@ -204,9 +205,9 @@ TEST_F(keys, HookSwitchLeavesAFullScreenDocumentThatDoesNotTakeIt) {
     bool passed_on;
   };
   const hook_case cases[] = {
-      {"<QeltIPPhoneText><Text>t</Text></QeltIPPhoneText>", "OFFHOOK", false, false},
+      {"<QeltIPPhoneText><Text>t</Text></QeltIPPhoneText>", "OFFHOOK", false, true},
       {"<QeltIPPhoneText><Text>t</Text></QeltIPPhoneText>", "ONHOOK", false, true},
-      {"<QeltIPPhoneMenu><MenuItem><Name>m</Name></MenuItem></QeltIPPhoneMenu>", "OFFHOOK", false, false},
+      {"<QeltIPPhoneMenu><MenuItem><Name>m</Name></MenuItem></QeltIPPhoneMenu>", "OFFHOOK", false, true},
       {"<QeltIPPhoneText state='relevant'><Text>t</Text></QeltIPPhoneText>", "OFFHOOK", true, true},
       {"<QeltIPPhoneText state='relevant'><Text>t</Text></QeltIPPhoneText>", "ONHOOK", true, true},
       {"<QeltIPPhoneText><Text>t</Text></QeltIPPhoneText>", "ENTER", true, false},
