@@ -465,7 +465,7 @@ TEST_F(calls_component, TerminateEndsTheCallAsItsStateNeeds) {
     const bool talked = c.s == state::connected || c.s == state::holding;
     sip.outgoing_call(str("4"), talked ? sip_world::peer_answer::ok : sip_world::peer_answer::ringing);
     gui_calls::channel_iterator channel = add_channel(4, c.s);
-    channel->direction = 1;
+    channel->direction = call_direction::outgoing;
     call_lists.lists.ClearAll();
     ASSERT_GE(call_lists.lists.AddChannel(kCallListDialed, calls.list_channel_of(&*channel)), 0);
     call_lists.lists.GetList(kCallListDialed).front().SetDuration(str("untimed"));
