@@ -39,8 +39,8 @@ class contact_list_links final : public contact_list_events {
   void input_text(str& text) override {
     if (browser().has_context()) text = browser().current().typed;
   }
-  void text_entry_mode(int& mode) override { mode = gui_.edit_component().input_mode; }
-  void set_text_entry_mode(int mode) override { gui_.edit_component().input_mode = mode; }
+  void text_entry_mode(text_mode& mode) override { mode = gui_.edit_component().input_mode; }
+  void set_text_entry_mode(text_mode mode) override { gui_.edit_component().input_mode = mode; }
   void identity_registered(int n, bool& registered) override {
     registered = gui_.identities_component().identity_is_usable(n);
   }

@@ -13,7 +13,7 @@ call_channel channel_of(const line_status& line) {
   call_channel call;
   call.id = line.id;
   call.identity = line.identity;
-  call.incoming = line.direction == 0;
+  call.incoming = line.direction == call_direction::incoming;
   call.call_state = static_cast<int>(line.call_state);
   call.on_hold = line.is_on_hold();
   call.end_reason = line.end_code;

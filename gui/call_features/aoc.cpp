@@ -82,7 +82,7 @@ void gui_call_features::if_aoc(var_set& params) {
     // The call's entry in the received or dialled list takes the charge.
     if (CallLists* lists = calls_.call_lists())
       lists->SetCosts(channel->first_contact(), identities_.identity_address(channel->identity),
-                      channel->direction == 0, text);
+                      channel->direction == call_direction::incoming, text);
   }
   if (idle_like) {
     if (display)

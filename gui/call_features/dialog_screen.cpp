@@ -179,7 +179,7 @@ void gui_call_features::dial_with_headers(channel_iterator channel, const str& u
   }
   if (device == gui_audio::kAudioSpeaker) audio_.toggle_speaker();
   else if (device != gui_audio::kAudioIgnore) audio_.set_audio_device(device);
-  channel->direction = 1;
+  channel->direction = call_direction::outgoing;
   channel->set_call_state(line_status::calling);
   if (log_get_level(LOG_MOD_GUI) >= 5)
     log_printf(LOG_INFO, LOG_MOD_GUI, "Dialog pickup: calling %s\n", uri.c_str());

@@ -12,7 +12,7 @@ void gui_call_features::pickup_call(channel_iterator channel, const str& key, co
   events.raise(&call_features_events::other_calls_hold_due, channel);
   if (channel->local_address.empty()) channel->local_address = identities_.identity_address(channel->identity);
   if (channel->line_key < 0) channel->line_key = keys_.find_line_key(str(), channel->local_address);
-  channel->direction = 0;
+  channel->direction = call_direction::incoming;
   int sent = services_.sip.pickup_call(str(channel->id, 0), key, target);
   if (sent != 1) {
     log_printf(LOG_CRITIC, LOG_MOD_GUI, "Pickup on channel id %d not successful\n", channel->id);

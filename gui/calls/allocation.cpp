@@ -63,7 +63,7 @@ gui_calls::channel_iterator gui_calls::allocate_channel(int id, bool incoming, i
   }
   fresh.line_key = line_key;
   fresh.id = id;
-  fresh.direction = incoming ? 0 : 1;
+  fresh.direction = incoming ? call_direction::incoming : call_direction::outgoing;
   if (!local_uri.empty()) {
     int owner = identities_.identity_for_address(local_uri, false);
     if (owner >= 1) settings_.store_value(sid::outgoing_identity, str(owner, 0));

@@ -37,8 +37,8 @@ void gui_calls::set_typed_text(const str& text) {
 
 str gui_calls::typed_char(const str& key) {
   edit_.load_input_mode();
-  const int mode = edit_.input_mode;
-  return mode == 1 || mode == 2 ? edit_.multitap_char(key, 0, mode == 2) : key;
+  const text_mode mode = edit_.input_mode;
+  return mode != text_mode::digits ? edit_.multitap_char(key, 0, mode == text_mode::upper) : key;
 }
 
 bool gui_calls::apply_preselection() {

@@ -15,7 +15,7 @@ static_assert(static_cast<int>(CallState::connected) == static_cast<int>(line_st
 list<key_types::call> calls_key_answers::calls() {
   list<call> out;
   for (gui_calls::channel_iterator c = calls_.channels.begin(); c.valid(); ++c)
-    out.push_back(call{c->id, c->call_state, c->direction == 0, c->remote});
+    out.push_back(call{c->id, c->call_state, c->direction == call_direction::incoming, c->remote});
   return out;
 }
 

@@ -194,8 +194,8 @@ bool line_status::talking() const { return call_state == connected || call_state
 
 void line_status::record_duration() {
   if (owner != nullptr)
-    owner->record_call_duration(first_contact(), owner->identities().identity_address(identity), direction == 0,
-                                start_secs, start_usecs);
+    owner->record_call_duration(first_contact(), owner->identities().identity_address(identity),
+                                direction == call_direction::incoming, start_secs, start_usecs);
 }
 
 void line_status::terminate(int reason) {

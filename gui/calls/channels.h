@@ -14,6 +14,14 @@
 
 class gui_calls;
 
+// Which side began a call. The numbers are the ones the channels have
+// always held.
+enum class call_direction : int {
+  incoming = 0,
+  outgoing = 1,
+  unknown = 2,  // not set yet
+};
+
 struct line_status {
   // The call states; 10 stands for the channel's own state where an
   // operation takes a state.
@@ -80,7 +88,7 @@ struct line_status {
   ContactId first_contact() const { return contacts.empty() ? ContactId() : contacts.front(); }
 
   // --- the record ------------------------------------------------------------
-  int direction = 2;  // 0 incoming, 1 outgoing, 2 not set
+  call_direction direction = call_direction::unknown;
   int id = 0;         // the call id shared with the SIP stack
   int line_key = -1;  // function key showing the call, -1 none
   str remote;         // remote party (URI or name-addr text)

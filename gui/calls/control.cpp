@@ -188,7 +188,7 @@ gui_calls::channel_iterator gui_calls::start_channel_call(const str& number, con
   }
   channel->remote = dialled;
   channel->local_address = local_address;
-  channel->direction = 1;
+  channel->direction = call_direction::outgoing;
   channel->set_call_state(line_status::connected);
   identities_.select_identity_for_address(local_address);
   channel->set_identity(settings_.setting(sid::outgoing_identity).to_int(0));

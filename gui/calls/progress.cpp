@@ -130,7 +130,7 @@ void gui_calls::if_ring(const incoming_call& call) {
   channel->local_address = call.other_party;
   channel->intercom = call.intercom != 0 && forced_answer_trusted ? 1 : 0;
   if (!call.picture.empty()) channel->picture = WebUri(call.picture, true, true);
-  channel->direction = 0;
+  channel->direction = call_direction::incoming;
   channel->failure_kind = 0;
   channel->set_call_state(line_status::offered);
   if (call.remote_ice != 0) return;

@@ -26,5 +26,5 @@ void dialing_key_answers::tidy_number_entry() {
 }
 
 int dialing_key_answers::edit_number_enter() { return dialing_.key_on_edit_number(str("ENTER")) ? 1 : 0; }
-void dialing_key_answers::set_input_mode(int mode) { edit_.input_mode = mode; }
+void dialing_key_answers::set_input_mode(int mode) { edit_.input_mode = text_mode_of_number(mode); }
 void dialing_key_answers::set_cursor_mode(int mode) { edit_.text_cursor_mode = mode; }

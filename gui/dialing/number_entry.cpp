@@ -43,7 +43,9 @@ void gui_dialing::enter_on_edit_number() {
   cursor_style = 2;
   if (!(auto_dial_timer.armed() && !dial_text.empty())) {
     const str typed = edit_.edit_buffer;
-    dial_text = typed.empty() || edit_.input_mode != 0 ? typed : determine_guess_number(typed, guess_active != 0);
+    dial_text = typed.empty() || edit_.input_mode != text_mode::digits
+                    ? typed
+                    : determine_guess_number(typed, guess_active != 0);
   }
   dial_hint_due = false;
   selected_guess.clear();
@@ -51,11 +53,11 @@ void gui_dialing::enter_on_edit_number() {
   reset_completion();
   choose_us_number_format();
   user_input_on_edit_number();
-  if (!edit_.edit_buffer.empty() && edit_.input_mode != 0) {
+  if (!edit_.edit_buffer.empty() && edit_.input_mode != text_mode::digits) {
     cursor_style = 1;
     TIMEOUT_START(cursor_style_timer, kCursorStyleMs, cursor_style_timeout, 0, this, nullptr);
   } else {
-    edit_.input_mode = 0;
+    edit_.input_mode = text_mode::digits;
   }
   // The screen is drawn unless a document has it.
   bool document_shown = false;
@@ -105,7 +107,7 @@ void gui_dialing::cursor_style_timeout(void* dialing, void*) {
 }
 
 bool gui_dialing::dialing_shown() const { return machine_.state == gui_state::edit_number; }
-bool gui_dialing::typing_digits() { return dialing_shown() && edit_.input_mode == 0; }
+bool gui_dialing::typing_digits() { return dialing_shown() && edit_.input_mode == text_mode::digits; }
 
 bool gui_dialing::is_dialing() { return dialing_shown() && (!selected_guess.empty() || !dial_text.empty()); }
 

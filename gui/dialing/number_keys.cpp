@@ -152,7 +152,7 @@ bool gui_dialing::number_entry_dial_char(const str& key) {
     if (!destination.empty()) return start_test_call(destination);
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "Test call code without a test_call_destination\n");
   }
-  if (key == "#" && edit_.input_mode != 0) {
+  if (key == "#" && edit_.input_mode != text_mode::digits) {
     dial_text = determine_guess_number(edit_buffer, true, true);
     machine_.DisplayState();
     return true;
@@ -166,12 +166,12 @@ bool gui_dialing::number_entry_dial_char(const str& key) {
   str fixed_identity;
   dial_text = evaluate_dialplan(edit_buffer, send_now, fixed_identity);
   edit_buffer = edit_.edit_buffer;
-  const int input_mode = edit_.input_mode;
-  if (!send_now && !dial_text.empty() && input_mode == 0 && dial_text == edit_buffer)
+  const bool digits = edit_.input_mode == text_mode::digits;
+  if (!send_now && !dial_text.empty() && digits && dial_text == edit_buffer)
     dial_text = determine_guess_number(edit_buffer, guess_active != 0);
   if (second_dialtone_active && edit_buffer.empty()) edit_.edit_cursor = 0;
-  cursor_style = input_mode != 0 ? 1 : 2;
-  if (input_mode != 0) TIMEOUT_START(cursor_style_timer, kCursorStyleMs, cursor_style_timeout, 0, this, nullptr);
+  cursor_style = !digits ? 1 : 2;
+  if (!digits) TIMEOUT_START(cursor_style_timer, kCursorStyleMs, cursor_style_timeout, 0, this, nullptr);
   if (setting_bool(sid::overlap_dialing)) overlap_dial();
   if (!fixed_identity.empty()) {
     log_printf(LOG_INFO, 0, "Dialplan entry with fixed outgoing identity %s matched.\n", fixed_identity.c_str());
@@ -214,10 +214,8 @@ void gui_dialing::display_on_edit_number() {
     dial_hint_due = false;
   }
   int mode_key = setting_bool(sid::block_url_dialing) ? 0 : edit_.input_mode_softkey();
-  static const char* const kModeNames[] = {"123", "abc", "ABC"};
-  const int input_mode = edit_.input_mode;
-  const char* mode_name = kModeNames[input_mode >= 0 && input_mode < 3 ? input_mode : 0];
-  hint = hint.empty() ? str(mode_name) : hint + " " + mode_name;
+  const str mode_name = edit_.input_mode_name();
+  hint = hint.empty() ? mode_name : hint + " " + mode_name;
   int third = fkey_enum::contactpool;
   int fourth = 0;
   if (!name.empty() && !calls_.marks.awaiting_transfer_target) {
@@ -233,7 +231,8 @@ void gui_dialing::display_on_edit_number() {
     hint = dial_text;
     line_mode = 0;
   }
-  str number = input_mode == 0 && all_digits(edit_buffer) ? format_us_number(edit_buffer) : edit_buffer;
+  str number =
+      edit_.input_mode == text_mode::digits && all_digits(edit_buffer) ? format_us_number(edit_buffer) : edit_buffer;
   const int keys[4] = {mode_key, fkey_enum::back, third, fourth};
   display_.draw_call_screen(title, number, hint, name, 0, keys, line_mode);
 }

@@ -188,7 +188,7 @@ void gui_dialing::call_attempt(channel_iterator channel, const str& dial_text, c
   }
   channel->remote = number;
   channel->local_address = local_address;
-  channel->direction = 1;
+  channel->direction = call_direction::outgoing;
   channel->set_call_state(line_status::calling);
   identities_.select_identity_for_address(local_address);
   channel->set_identity(setting(sid::outgoing_identity).to_int(0));

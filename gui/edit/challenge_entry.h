@@ -2,6 +2,7 @@
 // One queued text-entry prompt (user name or password) of the GUI.
 
 #include "core/str.h"
+#include "gui/base/text_mode.h"
 #include "gui/state/gui_state.h"
 
 struct challenge_entry {
@@ -13,6 +14,6 @@ struct challenge_entry {
   str initial;
   int (*callback)(const str& value, const str& tag, int arg) = nullptr;
   str tag;
-  int input_mode = 0;                        // the text-entry mode the step starts in
+  text_mode input_mode = text_mode::digits;  // the text-entry mode the step starts in
   gui_state return_state = gui_state::menu;  // the GUI state the step returns to
 };

@@ -75,11 +75,11 @@ void gui_edit::prompt_http_client_user(int mode, const str& text) {
   edit_prompt prompt;
   prompt.purpose = "HTTP_CLIENT_USER";
   prompt.title = get_text(125);
-  prompt.input_mode = 1;
+  prompt.input_mode = text_mode::lower;
   if (mode == 1) {
     prompt.purpose = "HTTP_CLIENT_PHONE_NUM";
     prompt.title = get_text(1249);
-    prompt.input_mode = 0;
+    prompt.input_mode = text_mode::digits;
   }
   prompt.text = text;
   prompt.kind = 4;
@@ -89,9 +89,9 @@ void gui_edit::prompt_http_client_user(int mode, const str& text) {
   open_prompt(prompt);
 }
 
-void gui_edit::queue_credential_steps(int input, const str& user_title, const str& user_value,
-                                        const str& password_title, const str& password_value, const str& user_tag,
-                                        const str& password_tag) {
+void gui_edit::queue_credential_steps(text_mode input, const str& user_title, const str& user_value,
+                                      const str& password_title, const str& password_value, const str& user_tag,
+                                      const str& password_tag) {
   challenges.clear();
   challenge_entry step;
   step.mode = 4;
@@ -129,7 +129,7 @@ void gui_edit::request_user_and_password(credentials_callback callback, void* co
   edit_callback = nullptr;
   edit_credentials_callback = callback;
   edit_credentials_context = context;
-  queue_credential_steps(1, prefix + " " + get_text(125), user_default, prefix + " " + get_text(126),
+  queue_credential_steps(text_mode::lower, prefix + " " + get_text(125), user_default, prefix + " " + get_text(126),
                          password_default, str("user"), str("pwd"));
 }
 
@@ -138,5 +138,6 @@ void gui_edit::request_login(const str& context, bool (*callback)(const str&, co
   edit_credentials_callback = nullptr;
   edit_credentials_context = nullptr;
   edit_callback = callback;
-  queue_credential_steps(0, get_text(1249), str(), get_text(1250), str(), "user:" + context, "pwd:" + context);
+  queue_credential_steps(text_mode::digits, get_text(1249), str(), get_text(1250), str(), "user:" + context,
+                         "pwd:" + context);
 }

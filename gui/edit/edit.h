@@ -16,6 +16,7 @@
 //   credentials.cpp  prompts for the credentials a server asked for
 
 #include <cstdint>
+#include <optional>
 
 #include "core/list.h"
 #include "core/str.h"
@@ -24,6 +25,7 @@
 #include "gui/base/gui_records.h"
 #include "gui/base/selection_list.h"
 #include "gui/base/settings_screen.h"
+#include "gui/base/text_mode.h"
 #include "gui/edit/challenge_entry.h"
 #include "gui/edit/edit_events.h"
 #include "gui/state/gui_state.h"
@@ -37,7 +39,7 @@ class settings;
 // A prompt the Edit screen opens: the editor's kind (4 text, 11
 // password, ...), what the value is for (empty: the caller reads it),
 // title and hint, the text it starts with (the cursor after it), the input
-// mode (-1 keeps the current one), the identity a credentials prompt is
+// mode (none keeps the current one), the identity a credentials prompt is
 // for, and the state it returns to. With `keep_text` the text, kind, mode
 // and return state stay as given even where leaving the screen before
 // changed them.
@@ -47,7 +49,7 @@ struct edit_prompt {
   str title;
   str hint;
   str text;
-  int input_mode = -1;
+  std::optional<text_mode> input_mode;
   int identity = 0;
   gui_state return_state = gui_state::menu;
   bool keep_text = false;
@@ -79,7 +81,7 @@ class gui_edit {
   // and back to it.
   void load_input_mode();
   void store_input_mode();
-  static int next_input_mode(int mode);
+  static text_mode next_input_mode(text_mode mode);
   // The next mode; kept in the setting on the number-entry screen.
   void cycle_input_mode();
   // The soft key that switches to the next mode.
@@ -168,7 +170,7 @@ class gui_edit {
   // identity number 1..12
   void apply_realm_credentials(int n);
   void prompt_http_client_user(int mode, const str& text);
-  void queue_credential_steps(int input, const str& user_title, const str& user_value, const str& password_title,
+  void queue_credential_steps(text_mode input, const str& user_title, const str& user_value, const str& password_title,
                               const str& password_value, const str& user_tag, const str& password_tag);
   void request_user_and_password(credentials_callback callback, void* context, const str& user_default,
                                  const str& password_default, const str& prefix);
@@ -182,7 +184,7 @@ class gui_edit {
   // ---- State of the text entry ----
   str edit_buffer;
   int edit_cursor = 0;
-  int input_mode = 0;  // 0 "123", 1 "abc", 2 "ABC"
+  text_mode input_mode = text_mode::digits;
   int multitap_presses = 0;
   int back_by_multitap = 0;
   // The text entry's cursor mode (0, 1 or 2) as the key actions leave it.

@@ -598,7 +598,7 @@ bool gui_edit::edit_typed_char(const str& key) {
       insert_typed_key(false, identity_text, 0);
       // What number entry keeps of typed text is no place for a password.
       if (edit_choice == 11) events.raise(&edit_events::dial_text_changed, str());
-      if (input_mode != 0) {
+      if (input_mode != text_mode::digits) {
         events.raise(&edit_events::cursor_style_changed, 1);
         events.raise(&edit_events::cursor_style_timer_started);
       } else {
@@ -726,7 +726,7 @@ void gui_edit::draw_password_field(int mode_key) {
   const int keys[4] = {mode_key, kSoftBack, kSoftLeft, kSoftRight};
   str stars;
   int typed = -1;
-  const bool typing = input_mode != 0 && password_drawn && edit_buffer.length() > last_drawn_length() &&
+  const bool typing = input_mode != text_mode::digits && password_drawn && edit_buffer.length() > last_drawn_length() &&
                       edit_cursor - last_drawn_cursor() == edit_buffer.length() - last_drawn_length();
   if (typing) typed = edit_cursor - last_char_length(edit_buffer.left(edit_cursor));
   for (int i = 0; i < edit_buffer.length();) {
@@ -756,7 +756,7 @@ void gui_edit::open_prompt(const edit_prompt& prompt) {
   edit_identity = prompt.identity;
   edit_buffer = prompt.text;
   edit_cursor = edit_buffer.length();
-  if (prompt.input_mode >= 0) input_mode = prompt.input_mode;
+  if (prompt.input_mode) input_mode = *prompt.input_mode;
   edit_return_state = prompt.return_state;
   machine_.goto_state(gui_state::edit);
   // Leaving the screen before (and entering this one) may have cleared
@@ -769,6 +769,6 @@ void gui_edit::open_prompt(const edit_prompt& prompt) {
   edit_buffer = prompt.text;
   edit_cursor = edit_buffer.length();
   edit_choice = prompt.kind;
-  if (prompt.input_mode >= 0) input_mode = prompt.input_mode;
+  if (prompt.input_mode) input_mode = *prompt.input_mode;
   edit_return_state = prompt.return_state;
 }

@@ -79,8 +79,8 @@ bool key_is(const str& key, std::initializer_list<const char*> names) {
 }  // namespace
 
 str gui_edit::input_mode_name() const {
-  if (input_mode == 1) return "abc";
-  if (input_mode == 2) return "ABC";
+  if (input_mode == text_mode::lower) return "abc";
+  if (input_mode == text_mode::upper) return "ABC";
   return "123";
 }
 
@@ -105,7 +105,7 @@ str gui_edit::multitap_char(const str& key, int press, bool upper_case) {
 }
 
 bool gui_edit::key_is_repeat(int no_repeat) {
-  if (input_mode != 1 && input_mode != 2) return false;
+  if (input_mode == text_mode::digits) return false;
   const edit_key_pair keys = events.ask(&edit_events::last_keys, edit_key_pair());
   if (no_repeat != 0 || keys.key == "*" || keys.key == "#") return false;
   int64_t usecs = (keys.event.secs - keys.previous_event.secs) * 1000000 +
@@ -129,7 +129,7 @@ int gui_edit::insert_typed_key(bool guess, str& identity_text, int no_repeat) {
     multitap_presses = 0;
   }
   str text;
-  if (input_mode == 1 || input_mode == 2) text = multitap_char(key, multitap_presses, input_mode == 2);
+  if (input_mode != text_mode::digits) text = multitap_char(key, multitap_presses, input_mode == text_mode::upper);
   else if (key == "*" && !edit_title.empty() && edit_title == get_text(kHostFieldTitleId)) text = ".";
   else text = key;
   if (edit_cursor < 0 || edit_cursor > edit_buffer.length()) edit_cursor = edit_buffer.length();
@@ -160,8 +160,9 @@ int gui_edit::insert_typed_key(bool guess, str& identity_text, int no_repeat) {
   const str dial_text = events.ask(&edit_events::dial_text, str());
   if (!machine_.is_idle_state() &&
       (dial_text == edit_buffer || dial_text == edit_buffer.left(edit_buffer.length() - 1))) {
-    const str shown =
-        !guess || input_mode != 0 ? edit_buffer : events.ask(&edit_events::guessed_number, edit_buffer, edit_buffer);
+    const str shown = !guess || input_mode != text_mode::digits
+                          ? edit_buffer
+                          : events.ask(&edit_events::guessed_number, edit_buffer, edit_buffer);
     events.raise(&edit_events::dial_text_changed, shown);
   }
   return 0;
@@ -283,27 +284,27 @@ void gui_edit::edit_ip_address_key(const str& key, str& text, int& cursor) {
 
 void gui_edit::load_input_mode() {
   if (settings_.setting_bool(sid::block_url_dialing, -1)) {
-    input_mode = 0;
+    input_mode = text_mode::digits;
     return;
   }
   str mode = setting(sid::edit_alpha_mode);
-  if (mode.equals(str("abc"), true)) input_mode = 1;
+  if (mode.equals(str("abc"), true)) input_mode = text_mode::lower;
   else if (mode.equals(str("ABC"), true) || mode.equals(str("cyr"), true) || mode.equals(str("heb"), true))
-    input_mode = 2;
+    input_mode = text_mode::upper;
   else
-    input_mode = 0;
+    input_mode = text_mode::digits;
 }
 
 void gui_edit::store_input_mode() {
   settings* store = settings_.store();
   if (store == nullptr) return;
-  store->set_value(sid::edit_alpha_mode, input_mode == 1 ? "abc" : input_mode == 2 ? "ABC" : "123");
+  store->set_value(sid::edit_alpha_mode, input_mode_name());
 }
 
-int gui_edit::next_input_mode(int mode) {
-  if (mode == 0) return 1;
-  if (mode == 1) return 2;
-  return 0;
+text_mode gui_edit::next_input_mode(text_mode mode) {
+  if (mode == text_mode::digits) return text_mode::lower;
+  if (mode == text_mode::lower) return text_mode::upper;
+  return text_mode::digits;
 }
 
 void gui_edit::cycle_input_mode() {
@@ -312,9 +313,9 @@ void gui_edit::cycle_input_mode() {
 }
 
 int gui_edit::input_mode_softkey() const {
-  int next = next_input_mode(input_mode);
-  if (next == 1) return fkey_enum::lower_mode;
-  if (next == 2) return fkey_enum::upper_mode;
+  const text_mode next = next_input_mode(input_mode);
+  if (next == text_mode::lower) return fkey_enum::lower_mode;
+  if (next == text_mode::upper) return fkey_enum::upper_mode;
   return fkey_enum::digits_mode;
 }
 

@@ -186,7 +186,7 @@ void gui_fkey_actions::open_redirect_target_editor(const str& setting_name) {
   edit_.edit_name = setting_name;
   edit_.edit_return_state = gui_state::idle;
   edit_.edit_choice = kEditTextWithInputMode;
-  edit_.input_mode = 0;
+  edit_.input_mode = text_mode::digits;
   set_edit_text(target, target.length());
   machine_.goto_state(gui_state::edit);
   // After the state change: leaving an editor clears it.

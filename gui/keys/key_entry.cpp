@@ -265,7 +265,7 @@ bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool key
     } else if (key == "F_ABORT" && retries_cancelled(events, true)) {
       return false;
     }
-    if (key == "#" && edit_.input_mode == 0)
+    if (key == "#" && edit_.input_mode == text_mode::digits)
       TIMEOUT_START(hash_hold_timer, kHashHoldMs, hash_key_timeout, 0, this, nullptr);
     else
       hash_hold_timer.stop();

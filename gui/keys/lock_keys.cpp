@@ -169,7 +169,7 @@ void gui_keys::start_new_pin_entry(bool unlock_after) {
 void gui_keys::open_pin_editor() {
   clear_pin_text();
   edit_.edit_choice = kPinEditKind;
-  edit_.input_mode = 0;
+  edit_.input_mode = text_mode::digits;
   // A call in progress hears of the code entry (client-matter-code events).
   events.raise(&keys_events::code_entry_for_active_call, false);
   const str name = edit_.edit_name;

@@ -120,9 +120,9 @@ bool ContactUtils::transfer_target_pending() {
 }
 
 int ContactUtils::entry_search_type() {
-  int mode = 0;
+  text_mode mode = text_mode::digits;
   events.raise(&contact_list_events::text_entry_mode, mode);
-  return mode != 0 ? kLike : kT9;
+  return mode != text_mode::digits ? kLike : kT9;
 }
 
 int ContactUtils::current_identity_number() { return settings_.current_identity() + 1; }
@@ -234,7 +234,8 @@ str ContactUtils::ActionAddressbook(const str&) {
 }
 
 str ContactUtils::ActionLdap(const str&) {
-  events.raise(&contact_list_events::set_text_entry_mode, sip_.is_ocs_identity(current_identity_number() - 1) ? 0 : 1);
+  const bool ocs = sip_.is_ocs_identity(current_identity_number() - 1);
+  events.raise(&contact_list_events::set_text_entry_mode, ocs ? text_mode::digits : text_mode::lower);
   const bool initial = parse_bool(settings_.setting(sid::perform_initial_query_in_ldap_state), false);
   ShowContactList(ContactManagers::Ldap, initial ? str("*") : str(), settings_.setting(sid::ldap_sort_results),
                   parse_bool(settings_.setting(sid::ldap_predict_text), false), transfer_target_pending(), false);

@@ -25,6 +25,7 @@
 #include "core/records.h"
 #include "core/str.h"
 #include "core/alive_guard.h"
+#include "gui/base/text_mode.h"
 
 class CallControl;
 class CallListsUtils;
@@ -58,9 +59,8 @@ class contact_list_events {
   // The current context's input text.
   virtual void input_text(str& /*text*/) {}
   // --- text entry and identities -------------------------------------------------
-  // 0 digits, otherwise letters.
-  virtual void text_entry_mode(int& /*mode*/) {}
-  virtual void set_text_entry_mode(int /*mode*/) {}
+  virtual void text_entry_mode(text_mode& /*mode*/) {}
+  virtual void set_text_entry_mode(text_mode /*mode*/) {}
   virtual void identity_registered(int /*identity_number*/, bool& /*registered*/) {}
   // The address calls go out from.
   virtual void usable_identity_address(str& /*address*/) {}

@@ -74,7 +74,7 @@ str get_line_value(const str& prefix, const str& text);
 // The Edit state as an Input object starts it.
 struct edit_request {
   int edit_type = 4;   // 0 digits, 13 digits * #, 4/14/15 text, 11 password
-  int input_mode = 2;  // 0 "123", 1 "abc", 2 "ABC"
+  text_mode input_mode = text_mode::upper;
   str title;
   str text;  // the buffer, cursor after its last character
 };
@@ -300,12 +300,11 @@ class browser {
   // The current context goes when it is a message whose screen another
   // state took over.
   void drop_left_message();
-  // The text entry: its buffer (the cursor after the text) and mode (0
-  // 123, 1 abc, 2 ABC).
+  // The text entry: its buffer (the cursor after the text) and mode.
   str edit_buffer() const;
-  int input_mode() const;
+  text_mode input_mode() const;
   void set_edit_buffer(const str& text);
-  void set_input_mode(int mode);
+  void set_input_mode(text_mode mode);
   // A typed key put into the buffer: letters, and digits of a document
   // that predicts, through multi-tap and prediction, other keys as they
   // are.

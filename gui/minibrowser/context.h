@@ -14,6 +14,7 @@
 #include "core/smap.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "gui/base/text_mode.h"
 #include "gui/minibrowser/browser_events.h"
 
 namespace minibrowser {
@@ -142,7 +143,7 @@ class mb_context {
   str input_default;
   str speed_digits;
   int speed_pending = 0;
-  int input_mode = 0;
+  text_mode input_mode = text_mode::digits;
   int anim_step = 0;
   timeout speed_timer;
   int has_scrollbar = 1;

@@ -65,17 +65,17 @@ void browser::draw_softkeys() {
 }
 
 str browser::edit_buffer() const { return edit_.edit_buffer; }
-int browser::input_mode() const { return edit_.input_mode; }
+text_mode browser::input_mode() const { return edit_.input_mode; }
 
 void browser::set_edit_buffer(const str& text) {
   edit_.edit_buffer = text;
   edit_.edit_cursor = text.length();
 }
 
-void browser::set_input_mode(int mode) { edit_.input_mode = mode; }
+void browser::set_input_mode(text_mode mode) { edit_.input_mode = mode; }
 
 void browser::insert_typed_key(const str& key, bool predict) {
-  if ((edit_.input_mode == 0 && !predict) || !key.is_number()) {
+  if ((edit_.input_mode == text_mode::digits && !predict) || !key.is_number()) {
     set_edit_buffer(edit_.edit_buffer + key);
     return;
   }

@@ -185,8 +185,9 @@ void browser::MbRegisterFunctions() {
   register_dollar("sel", [this](const str&) { return selected_item_id(); });
   register_dollar("lastsel", [this](const str&) { return has_context() ? current().last_selected_id : str(); });
   register_dollar("presence_icon", [](const str& arg) { return Presence::MbPresenceIcon(arg); });
-  register_dollar("edit_mode", [this](const str&) { return str(input_mode(), 0); });
-  register_dollar("next_edit_mode", [this](const str&) { return str(gui_edit::next_input_mode(input_mode()), 0); });
+  register_dollar("edit_mode", [this](const str&) { return str(text_mode_number(input_mode()), 0); });
+  register_dollar("next_edit_mode",
+                  [this](const str&) { return str(text_mode_number(gui_edit::next_input_mode(input_mode())), 0); });
   register_dollar("current_input", [this](const str&) { return has_context() ? current().typed : str(); });
   register_dollar("empty", [](const str& arg) { return str(truth(arg.empty())); });
   register_dollar("list_size", [this](const str&) { return has_context() ? str(current().items.count(), 0) : str(); });

@@ -25,12 +25,15 @@ constexpr int kPasswordEditType = 11;
 
 struct input_kind {
   const char* flags;
-  int input_mode;
+  text_mode input_mode;
   int edit_type;
 };
 
-const input_kind kInputKinds[] = {{"A", 1, 4},  {"T", 0, 13}, {"N", 0, 0},  {"E", 0, 4},
-                                  {"U", 2, 14}, {"L", 1, 15}, {"P", 1, 11}, {"PN", 0, 11}};
+const input_kind kInputKinds[] = {
+    {"A", text_mode::lower, 4},  {"T", text_mode::digits, 13}, {"N", text_mode::digits, 0},
+    {"E", text_mode::digits, 4}, {"U", text_mode::upper, 14},  {"L", text_mode::lower, 15},
+    {"P", text_mode::lower, 11}, {"PN", text_mode::digits, 11},
+};
 
 uint32_t le32(const str& data, int at) {
   if (at < 0 || at + 4 > data.length()) return 0;

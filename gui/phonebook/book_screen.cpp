@@ -34,7 +34,7 @@ void gui_phonebook::open_tbook_sort_choice() {
   prompt.choices = tbook_sort_choices;
   prompt.choice_count = kSortChoices;
   prompt.editor = 5;
-  prompt.input_mode = 0;
+  prompt.input_mode = text_mode::digits;
   int shown = 0;
   for (int i = 0; i < prompt.choice_count; ++i) {
     if (!edit_buffer.equals(tbook_sort_choices[i].value, false)) continue;
@@ -51,7 +51,7 @@ void gui_phonebook::addressbook_pick(const str& title_key) {
   prompt.title = settings_.text_by_key(title_key);
   events.raise(&phonebook_events::dial_text_set, str());
   prompt.cursor = 0;
-  prompt.input_mode = 0;
+  prompt.input_mode = text_mode::digits;
   prompt.editor = 6;
   prompt.return_state = gui_state::addressbook;
   prompt.sets_choices = false;

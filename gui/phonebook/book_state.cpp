@@ -41,7 +41,7 @@ void gui_phonebook::enter_on_addressbook() {
   }
   events.raise(&phonebook_events::completion_reset);
   start_inactivity_timeout();
-  edit_.input_mode = 1;
+  edit_.input_mode = text_mode::lower;
   tbook_reset_filters();
   tbook_apply_filter(kTbookFilterDeny);
   if (addressbook_view == 1) tbook_apply_filter(kTbookFilterTrue);
@@ -143,7 +143,7 @@ void gui_phonebook::display_on_addressbook(bool from_start) {
 
 // ---- Keys ----
 
-void gui_phonebook::tbook_search_input_mode() { edit_.input_mode = 1; }
+void gui_phonebook::tbook_search_input_mode() { edit_.input_mode = text_mode::lower; }
 
 bool gui_phonebook::addressbook_add_key() {
   tbook_edit_active = true;
@@ -234,7 +234,7 @@ bool gui_phonebook::addressbook_favorites_key() {
 // A digit, '#', '*' or '.': the list jumps to the first row starting with
 // the letter the key types; the edit buffer is left as it was.
 bool gui_phonebook::addressbook_typed_key(const str& key) {
-  const bool suggest = key == "#" && edit_.input_mode != 0;
+  const bool suggest = key == "#" && edit_.input_mode != text_mode::digits;
   str identity_text;
   edit_.insert_typed_key(false, identity_text, 0);
   if (!identity_text.empty()) {

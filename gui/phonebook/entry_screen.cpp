@@ -101,7 +101,7 @@ void gui_phonebook::tbook_open_number_list(list<tbook_entry>::iterator contact) 
   prompt.hint = str();
   prompt.cursor = 0;
   prompt.return_state = gui_state::addressbook;
-  prompt.input_mode = 0;
+  prompt.input_mode = text_mode::digits;
   prompt.editor = kEditorSelection;
   prompt.sets_choices = false;
   set_edit_prompt(prompt);
@@ -183,8 +183,8 @@ bool gui_phonebook::tbook_open_prompt(int t, bool stored) {
   edit_buffer = have ? tbook_get_attribute(*tbook_cursor, t, true) : str();
   int& edit_choice = prompt.editor;
   edit_choice = kEditorText;
-  int& input_mode = prompt.input_mode;
-  input_mode = 1;
+  text_mode& input_mode = prompt.input_mode;
+  input_mode = text_mode::lower;
   prompt.return_state = gui_state::tbook_entry;
   prompt.hint = str();
   str& edit_hint = *prompt.hint;
@@ -199,14 +199,14 @@ bool gui_phonebook::tbook_open_prompt(int t, bool stored) {
     edit_choice = kEditorChoice;
     edit_choice_list = list_of;
     edit_choice_count = count;
-    input_mode = 0;
+    input_mode = text_mode::digits;
   };
   switch (t) {
     case 1:
       if (!stored || (have && edit_buffer.equals(tbook_cursor->number))) edit_buffer.clear();
       break;
     case 2:
-      input_mode = 0;
+      input_mode = text_mode::digits;
       tbook_new_number = edit_buffer.empty();
       break;
     case 4: choices(kContactTypeChoices, count_of(kContactTypeChoices)); break;
@@ -243,17 +243,17 @@ bool gui_phonebook::tbook_open_prompt(int t, bool stored) {
         selection_list.clear();
         selection_list.setup(0, 10, 128, 44, 9, items, values, 0, true, true, 0, true);
         edit_choice = kEditorSelection;
-        input_mode = 0;
+        input_mode = text_mode::digits;
       } else {
         choices(kGroupChoices, count_of(kGroupChoices));
       }
       break;
     case 11:
-    case 13: input_mode = 0; break;
+    case 13: input_mode = text_mode::digits; break;
     case 12: choices(kMonthChoices, count_of(kMonthChoices)); break;
     case 20:
       edit_choice = kEditorOnOff;
-      input_mode = 0;
+      input_mode = text_mode::digits;
       break;
     default:
       tbook_edit_active = false;

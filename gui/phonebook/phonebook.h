@@ -72,7 +72,7 @@ struct tbook_prompt {
   std::optional<str> hint;
   str name;
   int editor = 0;
-  int input_mode = 0;
+  text_mode input_mode = text_mode::digits;
   gui_state return_state = gui_state::tbook_entry;
   bool sets_choices = true;
   const setting_choice* choices = nullptr;

@@ -48,7 +48,7 @@ void gui_screens::open_editor(const screen_edit& edit) {
   edit_.edit_name = edit.name;
   edit_.edit_choice = edit.kind;
   edit_.edit_cursor = edit.cursor >= 0 ? edit.cursor : edit_.edit_buffer.length();
-  if (edit.input_mode >= 0) edit_.input_mode = edit.input_mode;
+  if (edit.input_mode) edit_.input_mode = *edit.input_mode;
   edit_.edit_return_state = edit.return_state;
   machine_.goto_state(gui_state::edit);
 }

@@ -37,6 +37,7 @@
 //                        machine and the identities ask and tell the screens
 
 #include <cstdint>
+#include <optional>
 
 #include "Common/eventloop/timer.h"
 #include "contacts/call_lists.h"
@@ -78,7 +79,7 @@ struct presence_activity;
 
 // The Edit state as a screen opens it: the title, the setting's name, the
 // text (the cursor at its end), the kind of entry, the state it returns to,
-// and the input mode (kept when negative).
+// and the input mode (kept when none).
 struct screen_edit {
   str title;
   str name;
@@ -86,7 +87,7 @@ struct screen_edit {
   int cursor = -1;  // at the end of the text when negative
   int kind = 0;
   gui_state return_state = gui_state::idle;
-  int input_mode = -1;
+  std::optional<text_mode> input_mode;
 };
 
 // What the screens tell the GUI that holds what they need done: the

@@ -38,7 +38,7 @@ const setting_choices kChoiceTable[] = {
 };
 
 // "id:title:choice:mode:" for a scalar setting, "id:title:choice:mode:index"
-// for an indexed one.
+// for an indexed one; the mode is the input mode's number (negative: kept).
 str action_value(int id, int title, int choice, int mode, int index = 0) {
   str v = str(id, 0) + ":" + str(title, 0) + ":" + str(choice, 0) + ":" + str(mode, 0) + ":";
   if (index > 0) v += str(index, 0);
@@ -214,7 +214,7 @@ str gui_screens::settings_edit_choice(const str& value) {
     }
   }
   edit.kind = 5;
-  edit.input_mode = 0;
+  edit.input_mode = text_mode::digits;
   edit.return_state = machine_.state;
   open_editor(edit);
   return str();
@@ -233,7 +233,8 @@ str gui_screens::settings_edit_text(const str& value) {
   }
   edit.title = get_text(value_field(value, 1));
   edit.kind = value_field(value, 2);
-  edit.input_mode = value_field(value, 3);
+  const int mode = value_field(value, 3);
+  if (mode >= 0) edit.input_mode = text_mode_of_number(mode);
   edit.return_state = machine_.state;
   open_editor(edit);
   return str();

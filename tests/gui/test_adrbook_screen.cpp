@@ -118,7 +118,7 @@ TEST_F(adrbook, TheScreenListsTheBookAndJumpsByTypedLetters) {
   EXPECT_EQ(gui->selection_list.get_title(), "Phone book");
   // The deny list is not shown; the new-entry row closes the list.
   EXPECT_EQ(rows(), "Anna|Bob|Cecil|Dora|New entry");
-  EXPECT_EQ(gui->edit_component().input_mode, 1);
+  EXPECT_EQ(gui->edit_component().input_mode, text_mode::lower);
   // In "abc" the 2 key types a, b, c press by press within the stutter time.
   press("2");
   EXPECT_EQ(selected(), "Anna");

@@ -98,7 +98,7 @@ TEST_F(call_reports, IncomingCallRingsOrIsRefused) {
   gui_calls::channel_iterator ringing = call(7);
   ASSERT_TRUE(ringing.valid());
   EXPECT_EQ(ringing->call_state, line_status::ringing);
-  EXPECT_EQ(ringing->direction, 0);
+  EXPECT_EQ(ringing->direction, call_direction::incoming);
   struct {
     const char* method;
     const char* shown;

@@ -39,7 +39,7 @@ TEST_F(channels, AllocationKeepsToTheLimits) {
   gui_calls::channel_iterator c = gui->calls_component().allocate_channel(7, false, -1, "sip:bob@h", "", 3);
   ASSERT_TRUE(c.valid());
   EXPECT_EQ(c->call_state, line_status::offhook);
-  EXPECT_EQ(c->direction, 1);
+  EXPECT_EQ(c->direction, call_direction::outgoing);
   EXPECT_EQ(c->identity, 3);
   EXPECT_EQ(c->line_key, 0);  // the first free line key
   // An outgoing allocation replaces the channel still off hook.

@@ -101,7 +101,7 @@ TEST_F(dial, CallAttemptPreparesTheChannel) {
   gui->dialing_component().call_attempt(c, "2", "sip:100@pbx.example.com", "");
   EXPECT_EQ(c->remote, "info@xn--bcher-kva.example");
   EXPECT_EQ(c->call_state, line_status::calling);
-  EXPECT_EQ(c->direction, 1);
+  EXPECT_EQ(c->direction, call_direction::outgoing);
   EXPECT_EQ(c->local_address, "sip:100@pbx.example.com");
   gui->dialing_component().call_attempt(gui->calls_component().channels.end(), "3", "", "");  // nothing happens
 }

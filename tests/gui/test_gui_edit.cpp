@@ -17,7 +17,7 @@ class edit_test : public rooted_gui_test {
     gui->edit_component().edit_buffer = text;
     gui->edit_component().edit_cursor = text.length();
     gui->edit_component().edit_return_state = gui_state::idle;
-    gui->edit_component().input_mode = 0;
+    gui->edit_component().input_mode = text_mode::digits;
     gui->state_machine().goto_state(gui_state::edit);
   }
   void type(const char* keys) {

@@ -73,7 +73,7 @@ TEST_F(keys, HashHeldInNumericModeBecomesAFullStop) {
   EXPECT_EQ(gui->take_keys(), "# F_BACK .");
   // Letter modes keep "#".
   advance(3000);
-  gui->edit_component().input_mode = 1;
+  gui->edit_component().input_mode = text_mode::lower;
   gui->keys_component().on_key("#", true, true);
   advance(600);
   EXPECT_EQ(gui->take_keys(), "#");
@@ -128,7 +128,7 @@ TEST_F(keys, StarActsAtItsReleaseAndHeldCyclesTheTextMode) {
   advance(200);
   gui->keys_component().on_key("*", false, true);
   EXPECT_EQ(gui->take_keys(), "*");
-  EXPECT_EQ(gui->edit_component().input_mode, 0);
+  EXPECT_EQ(gui->edit_component().input_mode, text_mode::digits);
 
   // Held for a second it cycles the mode and still gives "*" at the end;
   // another key pressed meanwhile is dropped.
@@ -137,7 +137,7 @@ TEST_F(keys, StarActsAtItsReleaseAndHeldCyclesTheTextMode) {
   advance(500);
   gui->keys_component().on_key("5", true, false);
   advance(600);
-  EXPECT_EQ(gui->edit_component().input_mode, 1);
+  EXPECT_EQ(gui->edit_component().input_mode, text_mode::lower);
   gui->keys_component().on_key("*", false, true);
   EXPECT_EQ(gui->take_keys(), "*");
 }

@@ -37,7 +37,7 @@ TEST_F(gui_documents, LettersTypedIntoAFormGoBackInItsUrl) {
       true, WebUri());
   advance(300);
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
-  EXPECT_EQ(gui->edit_component().input_mode, 1);
+  EXPECT_EQ(gui->edit_component().input_mode, text_mode::lower);
   press("2");
   press("8");
   advance(1100);
@@ -65,7 +65,7 @@ TEST_F(gui_documents, DigitsOfAPredictingDocumentAreCompleted) {
                    true, WebUri());
     advance(300);
     ASSERT_TRUE(browser.is_active()) << predict;
-    gui->edit_component().input_mode = 0;
+    gui->edit_component().input_mode = text_mode::digits;
     gui->edit_component().edit_buffer = "123";
     gui->edit_component().edit_cursor = 3;
     gui->dialing_component().dial_text.clear();

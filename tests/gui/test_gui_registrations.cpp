@@ -24,7 +24,7 @@ TEST_F(RegistrationsState, UserNameThenRegistrarThenIdle) {
     gui->state_machine().goto_state(gui_state::idle);
     gui->screens_component().selected_identity = 2;
     gui->screens_component().account_edit_step = 0;
-    gui->edit_component().input_mode = 2;
+    gui->edit_component().input_mode = text_mode::upper;
     gui->state_machine().goto_state(gui_state::registrations);
     advance(300);
     EXPECT_EQ(gui->state_machine().state, gui_state::edit);
@@ -44,7 +44,7 @@ TEST_F(RegistrationsState, UserNameThenRegistrarThenIdle) {
     EXPECT_EQ(gui->edit_component().edit_name, "user_host3");
     EXPECT_EQ(gui->edit_component().edit_return_state, gui_state::idle);
     EXPECT_EQ(gui->screens_component().account_edit_step, 0);
-    EXPECT_EQ(gui->edit_component().input_mode, 2);  // left as it was
+    EXPECT_EQ(gui->edit_component().input_mode, text_mode::upper);  // left as it was
   }
   gui->screens_component().account_edit_step = 7;
   gui->state_machine().goto_state(gui_state::registrations);

@@ -216,7 +216,7 @@ TEST_F(SettingsState, ChoiceAndTextEditsHandTheSettingToTheEditor) {
   EXPECT_EQ(gui->edit_component().edit_cursor, 5);
   EXPECT_EQ(gui->edit_component().edit_name, "http_user");
   EXPECT_EQ(gui->edit_component().edit_choice, 4);
-  EXPECT_EQ(gui->edit_component().input_mode, 1);
+  EXPECT_EQ(gui->edit_component().input_mode, text_mode::lower);
   EXPECT_EQ(gui_screens::find_setting_choices(sid::guess_number).count, 0);
   EXPECT_EQ(gui_screens::find_setting_choices(sid::guess_number).id, 551);
   set_text(list<str>{"enum100_disp_on", "", "enum_disp_cw_visual", ""});

@@ -101,8 +101,9 @@ TEST_F(softkeys, KeyActionsNameTheirSoftKey) {
 TEST_F(softkeys, TextModesLoadCycleAndStore) {
   struct {
     const char* stored;
-    int mode;
-  } cases[] = {{"false", 0}, {"abc", 1}, {"Abc", 0}, {"ABC", 2}, {"cyr", 2}, {"heb", 2}};
+    text_mode mode;
+  } cases[] = {{"false", text_mode::digits}, {"abc", text_mode::lower}, {"Abc", text_mode::digits},
+               {"ABC", text_mode::upper},   {"cyr", text_mode::upper}, {"heb", text_mode::upper}};
   for (const auto& c : cases) {
     set(sid::edit_alpha_mode, c.stored);
     gui->edit_component().load_input_mode();
@@ -111,7 +112,7 @@ TEST_F(softkeys, TextModesLoadCycleAndStore) {
   EXPECT_EQ(gui->edit_component().input_mode_softkey(), fkey_enum::digits_mode);
   gui->state_machine().state = gui_state::edit_number;
   gui->edit_component().cycle_input_mode();
-  EXPECT_EQ(gui->edit_component().input_mode, 0);
+  EXPECT_EQ(gui->edit_component().input_mode, text_mode::digits);
   EXPECT_EQ(store->get_value(sid::edit_alpha_mode), "123");
   EXPECT_EQ(gui->edit_component().input_mode_softkey(), fkey_enum::lower_mode);
 
@@ -120,7 +121,7 @@ TEST_F(softkeys, TextModesLoadCycleAndStore) {
   set(sid::block_url_dialing, "on");
   gui->edit_component().load_input_mode();
   gui->edit_component().edit_mode_timeout();
-  EXPECT_EQ(gui->edit_component().input_mode, 0);
+  EXPECT_EQ(gui->edit_component().input_mode, text_mode::digits);
   EXPECT_TRUE(gui->state_machine().next_loop_timer.armed());
 }
 

@@ -52,7 +52,7 @@ class text_entry : public gui_test {
 }  // namespace
 
 TEST_F(text_entry, MultiTapCyclesByCharacter) {
-  g->edit_component().input_mode = 1;
+  g->edit_component().input_mode = text_mode::lower;
   type_times("2", 3);
   EXPECT_EQ(g->edit_component().edit_buffer, "c");
   type("2");
@@ -70,18 +70,18 @@ TEST_F(text_entry, MultiTapCyclesByCharacter) {
   type("*");
   type("*");
   EXPECT_EQ(g->edit_component().edit_buffer, "aa**");
-  g->edit_component().input_mode = 2;
+  g->edit_component().input_mode = text_mode::upper;
   type_times("7", 5);
   EXPECT_EQ(g->edit_component().edit_buffer, "aa**7");
   // A configured set wins over the built-in one.
   store->set_array_value(aid::chars_in_lower_case, 3, "xy", true);
-  g->edit_component().input_mode = 1;
+  g->edit_component().input_mode = text_mode::lower;
   type("3", 1200);
   type("3");
   EXPECT_EQ(g->edit_component().edit_buffer.right(1), "y");
   EXPECT_EQ(g->edit_component().multitap_char("#", 3, false), "#");
   EXPECT_EQ(g->edit_component().input_mode_name(), "abc");
-  g->edit_component().input_mode = 7;
+  g->edit_component().input_mode = static_cast<text_mode>(7);
   EXPECT_EQ(g->edit_component().input_mode_name(), "123");
 }
 

@@ -127,7 +127,7 @@ TEST_F(tbook_entry_screen, NewNumberIsAttachedOrFoundAndCancelCreatesNothing) {
   press("F_OK");
   ASSERT_EQ(gui->state_machine().state, gui_state::edit);
   EXPECT_EQ(gui->edit_component().edit_title, get_text(928));
-  EXPECT_EQ(gui->edit_component().input_mode, 0);
+  EXPECT_EQ(gui->edit_component().input_mode, text_mode::digits);
   // Cancelling the number creates nothing and leaves for the return state.
   press("CANCEL");
   EXPECT_EQ(gui->phonebook_component().tbook_entries.count(), 1);

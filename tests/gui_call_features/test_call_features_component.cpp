@@ -1177,7 +1177,7 @@ TEST_F(call_features_component, ChargeReportWaitsForAScreenThatCanShowIt) {
   gui_calls::channel_iterator call = add_channel(4, line_status::connected);
   call->identity = 2;
   // The call the phone placed has its entry in the dialled list.
-  call->direction = 1;
+  call->direction = call_direction::outgoing;
   CallLists& lists = lists_host.lists;
   const int dialled = lists.AddEntry(kCallListDialed, call->first_contact(), identities.identity_address(2), str(), str());
   auto costs = [&] { return lists.FindById(kCallListDialed, dialled)->GetCosts(); };

@@ -465,7 +465,7 @@ TEST_F(calls_component, TerminateEndsTheCallAsItsStateNeeds) {
     const bool talked = c.s == state::connected || c.s == state::holding;
     sip.outgoing_call(str("4"), talked ? sip_world::peer_answer::ok : sip_world::peer_answer::ringing);
     gui_calls::channel_iterator channel = add_channel(4, c.s);
-    channel->direction = 1;
+    channel->direction = call_direction::outgoing;
     call_lists.lists.ClearAll();
     ASSERT_GE(call_lists.lists.AddChannel(kCallListDialed, calls.list_channel_of(&*channel)), 0);
     call_lists.lists.GetList(kCallListDialed).front().SetDuration(str("untimed"));
@@ -1768,19 +1768,20 @@ TEST_F(calls_component, NumberEntryBegunByAKeyOnAFreshChannel) {
   struct {
     bool multitap;
     const char* mode;
-    int input_mode;  // the mode loaded from it
+    text_mode input_mode;  // the mode loaded from it
     const char* preselection;
     const char* text;  // what the entry shows
   } cases[] = {
-      {false, "ABC", 2, "", "5"}, {true, "123", 0, "", "5"},  {true, "abc", 1, "", "j"},
-      {true, "ABC", 2, "", "J"},  {false, "", 0, "0", "05"}, {true, "abc", 1, "00", "00j"},
+      {false, "ABC", text_mode::upper, "", "5"},  {true, "123", text_mode::digits, "", "5"},
+      {true, "abc", text_mode::lower, "", "j"},   {true, "ABC", text_mode::upper, "", "J"},
+      {false, "", text_mode::digits, "0", "05"}, {true, "abc", text_mode::lower, "00", "00j"},
   };
   for (const auto& c : cases) {
     host.alpha_mode = c.mode;
     host.preselection = c.preselection;
     calls.last_channel_id = 7;
     machine.state = gui_state::idle;  // each entry begins on the idle screen
-    edit.input_mode = -1;
+    edit.input_mode = static_cast<text_mode>(-1);  // no mode loaded yet
     ASSERT_TRUE(calls.start_number_entry(str("5"), 1, c.multitap));
     EXPECT_EQ(edit.edit_buffer, str(c.text)) << c.multitap << " " << c.mode << " " << c.preselection;
     EXPECT_EQ(edit.edit_cursor, edit.edit_buffer.length()) << c.multitap << " " << c.mode << " " << c.preselection;

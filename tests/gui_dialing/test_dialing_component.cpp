@@ -444,7 +444,7 @@ TEST_F(dialing_component, GuessesWaitForTheStartLengthWhileDigitsAreTyped) {
   EXPECT_TRUE(dialing.guess_names.empty());
   EXPECT_EQ(take(), "");
   // Letters typed: the length does not matter.
-  edit.input_mode = 1;
+  edit.input_mode = text_mode::lower;
   dialing.add_guesses(list<str>{str("1200 Dan")}, list<str>{str("1200")});
   EXPECT_EQ(str::join(dialing.guess_numbers, "|"), str("1200"));
   // The guess list shows the typed text and the guess.
@@ -588,17 +588,17 @@ TEST_F(dialing_component, EnteringTheDiallingScreenByWhatIsTyped) {
   call_lists.dialled("12 Eve");
   struct {
     const char* typed;
-    int mode;
+    text_mode mode;
     bool auto_dial_armed;
     const char* shown;
     int style;
-    int mode_after;
+    text_mode mode_after;
   } cases[] = {
-      {"12", 0, false, "12 Eve", 2, 0},
-      {"", 0, false, "", 2, 0},
-      {"ab", 1, false, "ab", 1, 1},
-      {"", 2, false, "", 2, 0},
-      {"12", 0, true, "9999", 2, 0},
+      {"12", text_mode::digits, false, "12 Eve", 2, text_mode::digits},
+      {"", text_mode::digits, false, "", 2, text_mode::digits},
+      {"ab", text_mode::lower, false, "ab", 1, text_mode::lower},
+      {"", text_mode::upper, false, "", 2, text_mode::digits},
+      {"12", text_mode::digits, true, "9999", 2, text_mode::digits},
   };
   for (const auto& c : cases) {
     edit.edit_buffer = c.typed;
@@ -611,10 +611,11 @@ TEST_F(dialing_component, EnteringTheDiallingScreenByWhatIsTyped) {
     dialing.auto_dial_timer.stop();
     if (c.auto_dial_armed) dialing.arm_auto_dial(30);
     dialing.enter_on_edit_number();
-    EXPECT_EQ(dialing.dial_text, str(c.shown)) << c.typed << " " << c.mode;
-    EXPECT_EQ(dialing.cursor_style, c.style) << c.typed << " " << c.mode;
-    EXPECT_EQ(dialing.cursor_style_timer.armed(), c.style == 1) << c.typed << " " << c.mode;
-    EXPECT_EQ(edit.input_mode, c.mode_after) << c.typed << " " << c.mode;
+    const int mode = text_mode_number(c.mode);
+    EXPECT_EQ(dialing.dial_text, str(c.shown)) << c.typed << " " << mode;
+    EXPECT_EQ(dialing.cursor_style, c.style) << c.typed << " " << mode;
+    EXPECT_EQ(dialing.cursor_style_timer.armed(), c.style == 1) << c.typed << " " << mode;
+    EXPECT_EQ(edit.input_mode, c.mode_after) << c.typed << " " << mode;
     EXPECT_EQ(dialing.guess_active, 1);
     EXPECT_TRUE(dialing.proxy_text.empty());
     EXPECT_FALSE(dialing.guess_request_pending);
@@ -728,7 +729,7 @@ TEST_F(dialing_component, TheCursorKeysTakeOrDropTheGuessAndBackLooksUpAgain) {
 TEST_F(dialing_component, ATypedCharacterGoesInAtTheCursorAndTheMultitapStyleEndsAfterASecond) {
   host.db.set_value(sid::overlap_dialing, "true");
   add_call(line_status::offhook);
-  edit.input_mode = 1;
+  edit.input_mode = text_mode::lower;
   edit.edit_buffer = "12";
   edit.edit_cursor = 1;
   EXPECT_TRUE(dialing.number_entry_dial_char("5"));
@@ -756,15 +757,15 @@ TEST_F(dialing_component, HashStartsTheTestCallOnlyWithCodesOnAndADestination) {
     const char* typed;
     const char* codes;
     const char* destination;
-    int mode;
+    text_mode mode;
     const char* made;  // how the requests made begin
     const char* typed_after;
   };
-  const row rows[] = {{"#*8378", "true", " 900 ", 0, "DIAL 900", "900"},
-                      {"*#8378", "true", "900", 0, "DIAL 900", "900"},
-                      {"#*8378", "false", "900", 0, "", "#*8378#"},
-                      {"#*8378", "true", "", 0, "", "#*8378#"},
-                      {"12", "true", "900", 1, "REDRAW", "12"}};
+  const row rows[] = {{"#*8378", "true", " 900 ", text_mode::digits, "DIAL 900", "900"},
+                      {"*#8378", "true", "900", text_mode::digits, "DIAL 900", "900"},
+                      {"#*8378", "false", "900", text_mode::digits, "", "#*8378#"},
+                      {"#*8378", "true", "", text_mode::digits, "", "#*8378#"},
+                      {"12", "true", "900", text_mode::lower, "REDRAW", "12"}};
   sip_world sip{world.sip};
   sip.store.set_value(sid::use_proxy_number_guessing, "on");
   for (const row& r : rows) {
@@ -777,7 +778,7 @@ TEST_F(dialing_component, HashStartsTheTestCallOnlyWithCodesOnAndADestination) {
     const std::string made = take().c_str();
     EXPECT_EQ(made.rfind(r.made, 0), 0u) << r.typed << " " << r.codes << ": " << made;
     // The next guess without a proxy asks the stack for its configuration.
-    EXPECT_EQ(published(sip), str(r.mode == 1 ? "PROXY CONFIG" : "")) << r.typed;
+    EXPECT_EQ(published(sip), str(r.mode == text_mode::lower ? "PROXY CONFIG" : "")) << r.typed;
     EXPECT_EQ(edit.edit_buffer, r.typed_after) << r.typed << " " << r.codes;
     dialing.cursor_style_timer.stop();
     end_placed_calls();
@@ -964,7 +965,7 @@ TEST_F(dialing_component, TheDiallingKeysAnswerDialOrMoveTheGuessList) {
     host.guess_list.select(1);
     ringing(r.ringing ? "Eve" : "");
     add_call(line_status::offhook);
-    edit.input_mode = 0;
+    edit.input_mode = text_mode::digits;
     calls.marks.awaiting_transfer_target = r.awaiting;
     const int off_hook = calls.count_channels(line_status::offhook, false);
     EXPECT_EQ(dialing.key_on_edit_number(r.key), r.handled) << r.key;
@@ -979,7 +980,7 @@ TEST_F(dialing_component, TheDiallingKeysAnswerDialOrMoveTheGuessList) {
     EXPECT_EQ(!dialing.guess_names.empty(), r.guesses_kept) << r.key;
     EXPECT_EQ(host.guess_list.selected_index(), r.selected_after) << r.key;
     // The mode key steps the text entry's mode; CLEAR empties the typed text.
-    EXPECT_EQ(edit.input_mode, str(r.key) == "F_123" ? 1 : 0) << r.key;
+    EXPECT_EQ(edit.input_mode, str(r.key) == "F_123" ? text_mode::lower : text_mode::digits) << r.key;
     EXPECT_EQ(edit.edit_buffer.empty(), str(r.key) == "CLEAR") << r.key;
   }
   dialing.dial_text.clear();

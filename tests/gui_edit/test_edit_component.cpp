@@ -152,7 +152,7 @@ class edit_component : public ::testing::Test {
 TEST_F(edit_component, MultiTapRepeatsOnlyWithinTheStutterTimeoutInLetterModes) {
   host.db.set_value(sid::stutter_timeout, "500");
   struct row {
-    int mode;
+    text_mode mode;
     const char* first;
     const char* second;
     int gap_ms;
@@ -160,9 +160,10 @@ TEST_F(edit_component, MultiTapRepeatsOnlyWithinTheStutterTimeoutInLetterModes) 
     const char* steps;
   };
   const row rows[] = {
-      {1, "2", "2", 100, "b", "BACK"},  {1, "2", "2", 499, "b", "BACK"}, {1, "2", "2", 501, "aa", ""},
-      {1, "2", "3", 100, "ad", ""},     {2, "2", "2", 100, "B", "BACK"}, {0, "2", "2", 100, "22", ""},
-      {1, "*", "*", 100, "**", ""},
+      {text_mode::lower, "2", "2", 100, "b", "BACK"}, {text_mode::lower, "2", "2", 499, "b", "BACK"},
+      {text_mode::lower, "2", "2", 501, "aa", ""},    {text_mode::lower, "2", "3", 100, "ad", ""},
+      {text_mode::upper, "2", "2", 100, "B", "BACK"}, {text_mode::digits, "2", "2", 100, "22", ""},
+      {text_mode::lower, "*", "*", 100, "**", ""},
   };
   for (const row& r : rows) {
     edit.edit_buffer.clear();
@@ -171,8 +172,9 @@ TEST_F(edit_component, MultiTapRepeatsOnlyWithinTheStutterTimeoutInLetterModes) 
     type(r.first, 2000);
     take();
     type(r.second, r.gap_ms);
-    EXPECT_EQ(edit.edit_buffer, r.typed) << r.mode << " " << r.first << r.second << " " << r.gap_ms;
-    EXPECT_EQ(take(), r.steps) << r.mode << " " << r.first << r.second << " " << r.gap_ms;
+    const int mode = text_mode_number(r.mode);
+    EXPECT_EQ(edit.edit_buffer, r.typed) << mode << " " << r.first << r.second << " " << r.gap_ms;
+    EXPECT_EQ(take(), r.steps) << mode << " " << r.first << r.second << " " << r.gap_ms;
   }
 }
 
@@ -294,7 +296,7 @@ TEST_F(edit_component, TheWebClientsPromptAsksUserThenPasswordAndRestartsTheRequ
   host.screen = gui_state::idle;
   edit.prompt_http_client_user(0, "alice");
   EXPECT_EQ(edit.edit_name, "HTTP_CLIENT_USER");
-  EXPECT_EQ(edit.input_mode, 1);
+  EXPECT_EQ(edit.input_mode, text_mode::lower);
   EXPECT_EQ(edit.edit_cursor, 5);
   take();
   EXPECT_TRUE(edit.key_on_edit("ENTER"));
@@ -324,7 +326,7 @@ TEST_F(edit_component, AnOpenedPromptKeepsItsTextAcrossTheMoveOnlyWhenAskedTo) {
     prompt.title = "Name";
     prompt.purpose = "callback";
     prompt.text = "abc";
-    prompt.input_mode = 2;
+    prompt.input_mode = text_mode::upper;
     prompt.keep_text = keep;
     edit.open_prompt(prompt);
     EXPECT_EQ(host.screen, gui_state::edit);
@@ -335,7 +337,7 @@ TEST_F(edit_component, AnOpenedPromptKeepsItsTextAcrossTheMoveOnlyWhenAskedTo) {
     if (keep) {
       EXPECT_EQ(edit.edit_cursor, 3);
     }
-    EXPECT_EQ(edit.input_mode, 2);
+    EXPECT_EQ(edit.input_mode, text_mode::upper);
   }
 }
 
@@ -394,8 +396,9 @@ TEST_F(edit_component, InputModesFollowTheirSettingAndTheBlockedUrlDialling) {
   const struct {
     const char* stored;
     const char* blocked;
-    int loaded;
-  } loads[] = {{"abc", "off", 1}, {"cyr", "off", 2}, {"heb", "off", 2}, {"123", "off", 0}, {"ABC", "on", 0}};
+    text_mode loaded;
+  } loads[] = {{"abc", "off", text_mode::lower}, {"cyr", "off", text_mode::upper}, {"heb", "off", text_mode::upper},
+               {"123", "off", text_mode::digits}, {"ABC", "on", text_mode::digits}};
   for (const auto& c : loads) {
     host.db.set_value(sid::edit_alpha_mode, c.stored);
     host.db.set_value(sid::block_url_dialing, c.blocked);
@@ -405,15 +408,15 @@ TEST_F(edit_component, InputModesFollowTheirSettingAndTheBlockedUrlDialling) {
 
   host.db.set_value(sid::block_url_dialing, "off");
   host.db.set_value(sid::edit_alpha_mode, "123");
-  edit.input_mode = 1;
+  edit.input_mode = text_mode::lower;
   host.screen = gui_state::edit;
   edit.cycle_input_mode();
-  EXPECT_EQ(edit.input_mode, 2);
+  EXPECT_EQ(edit.input_mode, text_mode::upper);
   EXPECT_EQ(host.db.get_value(sid::edit_alpha_mode), "123");  // kept only on the number-entry screen
   host.screen = gui_state::edit_number;
   redrawn();
   edit.edit_mode_timeout();
-  EXPECT_EQ(edit.input_mode, 0);
+  EXPECT_EQ(edit.input_mode, text_mode::digits);
   EXPECT_EQ(host.db.get_value(sid::edit_alpha_mode), "123");
   EXPECT_TRUE(redrawn());
   edit.edit_mode_timeout();
@@ -422,11 +425,11 @@ TEST_F(edit_component, InputModesFollowTheirSettingAndTheBlockedUrlDialling) {
 
   host.db.set_value(sid::block_url_dialing, "on");
   edit.edit_mode_timeout();
-  EXPECT_EQ(edit.input_mode, 1);
+  EXPECT_EQ(edit.input_mode, text_mode::lower);
   EXPECT_TRUE(redrawn());
   host.screen = gui_state::edit;
   edit.edit_mode_timeout();
-  EXPECT_EQ(edit.input_mode, 2);
+  EXPECT_EQ(edit.input_mode, text_mode::upper);
 }
 
 
@@ -434,7 +437,8 @@ TEST_F(edit_component, InputModesFollowTheirSettingAndTheBlockedUrlDialling) {
 // user name's editor opens at once, the password's step waits.
 TEST_F(edit_component, DialogCredentialStepsReturnToTheDialogsScreen) {
   edit.dialog_return_state = gui_state::registrations;
-  edit.queue_credential_steps(1, str("User"), str("ann"), str("Password"), str(), str("user"), str("pwd"));
+  edit.queue_credential_steps(text_mode::lower, str("User"), str("ann"), str("Password"), str(), str("user"),
+                              str("pwd"));
   EXPECT_EQ(edit.edit_return_state, gui_state::registrations);
   ASSERT_EQ(edit.challenges.count(), 1);
   EXPECT_EQ(edit.challenges.front().return_state, gui_state::registrations);

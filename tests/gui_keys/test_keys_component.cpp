@@ -161,7 +161,7 @@ class keys_component : public ::testing::Test {
     host.keys = &keys;
     register_edit_states(screens, edit);
     register_call_answers(screens, calls);
-    edit.input_mode = 1;
+    edit.input_mode = text_mode::lower;
     audio.current_synth_mode = 1;  // the synthesiser plays key tones at once
     calls.key_tones_on = true;
     world.presence.SetCallbacks(nullptr, [this](const str& state) { reported_agent_state = state; });
@@ -969,7 +969,7 @@ TEST_F(keys_component, PresenceLandsOnTheKeyOfTheEntity) {
 TEST_F(keys_component, HeldKeysActWhenTheirTimersRunOut) {
   host.db.set_array_all(aid::fkey, "none");
   host.db.set_value(sid::dkey_dnd, "keyevent F_DND");
-  edit.input_mode = 0;
+  edit.input_mode = text_mode::digits;
   struct {
     const char* key;
     timeout& timer;

@@ -77,7 +77,7 @@ class recording_host : public contact_list_events {
   void close_context() override { log.push_back("close"); }
   void shown_document(str& path) override { path = shown; }
   void input_text(str& text) override { text = typed; }
-  void text_entry_mode(int& mode) override { mode = 1; }
+  void text_entry_mode(text_mode& mode) override { mode = text_mode::lower; }
   void show_message(const str& title, const str& text) override {
     log.push_back(std::string("message ") + title.c_str() + ": " + text.c_str());
   }

@@ -566,7 +566,7 @@ TEST_F(phonebook_component, the_entry_sequence_asks_number_then_name) {
   ASSERT_TRUE(book.tbook_edit_next());
   ASSERT_TRUE(prompted());
   EXPECT_TRUE(edit.edit_buffer.empty());
-  EXPECT_EQ(edit.input_mode, 0);  // digits for the number
+  EXPECT_EQ(edit.input_mode, text_mode::digits);  // digits for the number
   EXPECT_TRUE(book.tbook_new_number);
 
   edit.edit_buffer = "555";
@@ -575,7 +575,7 @@ TEST_F(phonebook_component, the_entry_sequence_asks_number_then_name) {
   EXPECT_EQ(book.tbook_cursor->number, "555");
   ASSERT_TRUE(prompted());
   EXPECT_TRUE(edit.edit_buffer.empty());  // the name starts empty
-  EXPECT_EQ(edit.input_mode, 1);
+  EXPECT_EQ(edit.input_mode, text_mode::lower);
 
   edit.edit_buffer = "Dave";
   host.told.clear();

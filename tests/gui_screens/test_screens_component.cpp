@@ -53,6 +53,10 @@
 
 namespace {
 
+// No mode the screens set (it prints as -1): what a step that keeps the
+// mode leaves.
+constexpr text_mode kNoMode = static_cast<text_mode>(-1);
+
 // A host of one settings store and a few identity and screen flags; what
 // the screens ask it to do, and the events they raise, are recorded.
 class screens_host : public screens_events, public gui_settings_view {
@@ -271,8 +275,8 @@ class screens_component : public ::testing::Test {
     host.db.set_value(sid::with_flash, "on", true);
     // The redial key fetches an address.
     host.db.set_value(sid::dkey_redial, "url http://pbx.test/redial", true);
-    // A prompt that keeps the input mode leaves it at -1.
-    edit.input_mode = -1;
+    // A prompt that keeps the input mode leaves it at kNoMode.
+    edit.input_mode = kNoMode;
     // Identity 1 is configured and registered.
     host.db.set_array_value(aid::user_name, 1, "alice", true);
     host.db.set_array_value(aid::user_host, 1, "pbx.test", true);
@@ -395,7 +399,7 @@ class screens_component : public ::testing::Test {
   // state> <input mode>".
   str editor() const {
     return "EDITOR " + edit.edit_name + " '" + edit.edit_buffer + "' " + str(edit.edit_choice, 0) + " " +
-           str(gui_state_number(edit.edit_return_state), 0) + " " + str(edit.input_mode, 0);
+           str(gui_state_number(edit.edit_return_state), 0) + " " + str(text_mode_number(edit.input_mode), 0);
   }
   // The idle screen's soft keys: the key events of `actions`, the rest free.
   void set_idle_keys(const list<str>& actions) {
@@ -1078,12 +1082,12 @@ TEST_F(screens_component, IdleKeys) {
     call_lists.lists.SetMissedCounter(c.missed);
     machine.state = gui_state::idle;
     show_document(c.document, c.document_key);
-    edit.input_mode = 2;
+    edit.input_mode = text_mode::upper;
     // The calls type into a text entry of the keys' world: the mode the
     // screens load into theirs.
-    keys.edit.input_mode = 1;
+    keys.edit.input_mode = text_mode::lower;
     EXPECT_EQ(screens.key_on_idle(c.key), c.taken) << c.key;
-    EXPECT_EQ(edit.input_mode, 1) << c.key;
+    EXPECT_EQ(edit.input_mode, text_mode::lower) << c.key;
     str log = take_redrawn();
     // The stack's watch stopped: "CC STOP 7".
     if (c.completion && watches().empty()) log += " | CC STOP 7";
@@ -1873,12 +1877,12 @@ TEST_F(screens_component, SettingsActionsOpenTheirEditorOrState) {
 
   host.db.set_array_value(aid::server_managed_fwd_all_nr, 1, "200", true);
   machine.state = gui_state::settings;
-  edit.input_mode = -1;
+  edit.input_mode = kNoMode;
   screens.settings_edit_text(str(static_cast<int>(aid::server_managed_fwd_all_nr), 0) + ":819:4:2:-1");
   EXPECT_EQ(take(), "Edit");
   EXPECT_EQ(editor(), "EDITOR server_managed_fwd_all_nr1 '200' 4 " + here + " 2");
   machine.state = gui_state::settings;
-  edit.input_mode = -1;
+  edit.input_mode = kNoMode;
   screens.settings_admin_mode(str());
   EXPECT_EQ(take(), "Edit");
   EXPECT_EQ(editor(), "EDITOR admin_mode_login '' 11 " + here + " -1");

@@ -275,10 +275,12 @@ TEST_F(documents, TextGenerator) {
 TEST_F(documents, InputFlagsChooseTheTextEntry) {
   struct flag_case {
     const char* flags;
-    int mode;
+    text_mode mode;
     int type;
-  } cases[] = {{"A", 1, 4},  {"T", 0, 13}, {"N", 0, 0},  {"E", 0, 4},  {"U", 2, 14},
-               {"L", 1, 15}, {"P", 1, 11}, {"pn", 0, 11}, {"X", 2, 4}, {"", 2, 4}};
+  } cases[] = {{"A", text_mode::lower, 4},   {"T", text_mode::digits, 13}, {"N", text_mode::digits, 0},
+               {"E", text_mode::digits, 4},  {"U", text_mode::upper, 14},  {"L", text_mode::lower, 15},
+               {"P", text_mode::lower, 11},  {"pn", text_mode::digits, 11}, {"X", text_mode::upper, 4},
+               {"", text_mode::upper, 4}};
   for (const flag_case& c : cases) {
     machine.state = gui_state::idle;
     b->MbClose(false, true);
@@ -331,7 +333,7 @@ TEST_F(documents, InputDefaultsFromSettingsOnlyInTrustedDocuments) {
 }
 
 TEST_F(documents, InputSubmission) {
-  edit.input_mode = 1;
+  edit.input_mode = text_mode::lower;
   open("<QeltIPPhoneInput><URL>http://apps.example/s?a=TOK&amp;b=TOK#var:t=$[current_input]</URL><InputItem>"
        "<InputToken>TOK</InputToken></InputItem></QeltIPPhoneInput>");
   ASSERT_EQ(machine.state, gui_state::edit);
@@ -349,7 +351,7 @@ TEST_F(documents, InputSubmission) {
   b->set_last_key("ENTER");
   machine.goto_state(gui_state::minibrowser);
   EXPECT_EQ(host.fetched_url(0), "http://apps.example:80/q?name=x%26y");
-  EXPECT_EQ(edit.input_mode, 1);  // the mode of before the form
+  EXPECT_EQ(edit.input_mode, text_mode::lower);  // the mode of before the form
 
   // F_ABORT closes the form's context; CANCEL goes back.
   machine.state = gui_state::idle;
