@@ -2,6 +2,7 @@
 // an orbit: the parked call is transferred there, and picking it up again
 // is a pickup like any other.
 
+#include "contacts/call_lists.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/call_features/call_features.h"
@@ -29,7 +30,7 @@ void gui_call_features::pickup_call(channel_iterator channel, const str& key, co
     channel->start_usecs = static_cast<int>(now_ms % 1000) * 1000;
     channel->connected_once = 1;
   }
-  calls_.add_channel_entry(3, channel);
+  calls_.add_channel_entry(kCallListReceived, channel);
   begin_park_retrieve(key);
   machine_.goto_state(gui_state::connected);
 }

@@ -4,6 +4,7 @@
 // drawing. Their steps on entering and leaving and their refresh are in
 // screen_steps.cpp.
 
+#include "contacts/call_lists.h"
 #include "core/clock.h"
 #include "gui/audio/audio.h"
 #include "gui/base/dial_key.h"
@@ -183,10 +184,11 @@ bool gui_calls::key_on_ringing(const str& key) {
     channel_iterator call = ringing_channel();
     if (call.valid()) {
       hold_other_channels(call);
-      add_channel_entry(3, call);
+      add_channel_entry(kCallListReceived, call);
       bool headset = settings_.setting(sid::headset_active) == "on";
       if (find_channel(line_status::holding).valid()) {
-        if (handset_off_hook == 0 && audio_.audio_device != 0 && headset) audio_.set_audio_device(1);
+        if (handset_off_hook == 0 && audio_.audio_device != gui_audio::kAudioSpeaker && headset)
+          audio_.set_audio_device(gui_audio::kAudioHeadset);
       } else {
         audio_.set_audio_device(handset_off_hook == 0 && headset ? 1 : handset_off_hook != 0 ? 2 : 0);
       }
@@ -349,7 +351,7 @@ void gui_calls::display_on_connected() {
         keys[0] = display_.softkey_for_key_action(str("F_CONF_ON"));
     }
     if (muted != 0) keys[1] = display_.softkey_for_key_action(str("F_UNMUTE"));
-    else if (audio_.audio_device != 0) keys[1] = display_.softkey_for_key_action(str("F_DUAL_AUDIO"));
+    else if (audio_.audio_device != gui_audio::kAudioSpeaker) keys[1] = display_.softkey_for_key_action(str("F_DUAL_AUDIO"));
     if (!conference)
       keys[2] = display_.softkey_for_key_action(str(on(settings_, sid::cmc_feature) ? "F_CMC" : "F_DIALOG"));
     if (!on(settings_, sid::disable_transfer_soft_key_in_call))

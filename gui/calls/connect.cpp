@@ -3,6 +3,7 @@
 // ringing call, let an auto-answer call connect by itself and keep at most
 // one call talking.
 
+#include "contacts/call_lists.h"
 #include "core/sip_text.h"
 #include "gui/audio/audio.h"
 #include "gui/base/synth_modes.h"
@@ -94,7 +95,7 @@ void gui_calls::answer_call(channel_iterator channel) {
 void gui_calls::connect_channel(channel_iterator channel) {
   if (!channel.valid()) return;
   hold_other_channels(channel);
-  add_channel_entry(3, channel);
+  add_channel_entry(kCallListReceived, channel);
   answer_call(channel);
   machine_.goto_state(gui_state::connected);
 }

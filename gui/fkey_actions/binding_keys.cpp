@@ -2,6 +2,7 @@
 // push-to-talk), shared appearances, park orbits and the recorder key, and
 // the recording request of a call.
 
+#include "contacts/call_lists.h"
 #include "core/log.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/base/text_forms.h"
@@ -98,7 +99,7 @@ bool gui_fkey_actions::pickup_monitored(int index) {
 void gui_fkey_actions::answer_from_key(channel_iterator channel) {
   audio_.set_intercom_audio_device(false);
   calls_.hold_other_channels(channel);
-  calls_.add_channel_entry(3, channel);
+  calls_.add_channel_entry(kCallListReceived, channel);
   calls_.answer_call(channel);
 }
 
