@@ -227,7 +227,7 @@ def handset_lifted(lid, phoneapp, work, failures, started):
         return
     mark = len(phone.text())
     press(phone, "OFFHOOK")
-    if not expect(failures, phone, "dialling"):
+    if not expect(failures, phone, "enter_number"):
         return
     if not e2e.wait(lambda: audio_routed(phone, mark, 3), 10):
         failures.append("the dial tone is not on the handset: %s" %

@@ -7,7 +7,7 @@ way to the idle screen requests the on-hook action URL from an HTTP server
 of the test's own on 127.0.0.1, which answers the first request with a text
 document: the display shows it (screens/front_desk_document.pbm).
 Lifting the handset then leaves the document for number entry
-on the handset (screens/dialling.pbm) and requests the off-hook action
+on the handset (screens/enter_number.pbm) and requests the off-hook action
 URL; putting it down brings back the idle screen. On the Settings
 document, UP moves the selection back up.
 
@@ -78,7 +78,7 @@ def run(lid, phoneapp, work):
         e2e.press_key(phone, "OFFHOOK")
         if not e2e.wait(lambda: lifted() > before, 30):
             failures.append("lifting the handset over the document requested no off-hook action URL")
-        if not screens.expect(failures, phone, "dialling"):
+        if not screens.expect(failures, phone, "enter_number"):
             return
         e2e.press_key(phone, "ONHOOK")
         if not screens.expect(failures, phone, "idle_registered", idle.BODY_TOP, idle.BODY_ROWS, 30):

@@ -209,7 +209,7 @@ def outgoing(lid, phoneapp, work, failures):
             failures.append(problem)
             return
         press(phone, "OFFHOOK")
-        expect(failures, phone, "dialling", 0, 64)
+        expect(failures, phone, "enter_number", 0, 64)
         press(phone, "2", "ENTER")
         if not e2e.wait(lambda: any(d == "recv" and f.startswith("INVITE ") for d, f, _, _ in callee.messages()), 30):
             failures.append("no INVITE reached the callee")
