@@ -237,13 +237,7 @@ def main():
     status = e2e.in_own_network()
     if status is not None:
         return status
-    lid, phoneapp, mode = sys.argv[1:4]
-
-    def run(work):
-        failures = []
-        MODES[mode](lid, phoneapp, work, failures)
-        return e2e.verdict(failures, None, 0, None)
-    return e2e.drive("host-lid-ends-" + mode, lid, phoneapp, run, tools=())
+    return e2e.run_modes("host-lid-ends", MODES, __doc__, tools=())
 
 
 if __name__ == "__main__":

@@ -703,10 +703,10 @@ def steps_mode(steps):
     return run
 
 
-def run_modes(name, modes, usage):
+def run_modes(name, modes, usage, tools=(SIPP,)):
     """A driver's main() for `<lid> <phoneapp> <mode>`: runs
     modes[mode](lid, phoneapp, work, failures) in a fresh work folder
-    (sipp needed) and gives the exit status."""
+    (`tools` needed, sipp unless told otherwise) and gives the exit status."""
     if len(sys.argv) != 4 or sys.argv[3] not in modes:
         print(usage)
         return 2
@@ -716,7 +716,7 @@ def run_modes(name, modes, usage):
         failures = []
         modes[mode](lid, phoneapp, work, failures)
         return verdict(failures, None, 0, None)
-    return drive("%s-%s" % (name, mode), lid, phoneapp, run, tools=(SIPP,))
+    return drive("%s-%s" % (name, mode), lid, phoneapp, run, tools=tools)
 
 
 def started_phone(lid, phoneapp, settings, work):
