@@ -93,7 +93,8 @@ bool action_setting(const str& name) {
   return false;
 }
 
-str set_settings(const webserver& ws, settings& set, const str& params) {
+str set_settings(const webserver& ws, const str& params) {
+  settings& set = ws.store();
   str status(kSuccess);
   str text = params;
   for (;;) {
@@ -162,7 +163,7 @@ bool run_command(webserver& ws, const str& name, const str& params, str& command
       content = ws.store().csta_settings_xml();
       status = str(kSuccess);
     } else if (command == "SetSettings") {
-      status = set_settings(ws, ws.store(), params);
+      status = set_settings(ws, params);
     } else if (command == "XmlPush") {
       status = xml_push(ws.screen(), params);
     } else {

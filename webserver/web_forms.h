@@ -38,6 +38,10 @@ struct form_call {
 // The decimal reader of form values.
 int form_decimal(const str& text);
 
+// The confirmation page asks `question`; its No button sends `no_field`,
+// its Yes button `yes_field`.
+void ask_confirm(webserver& ws, const str& question, const char* no_field, const str& yes_field);
+
 bool maintenance_trace_rows(form_call& f);   // swload ... stop_pcap
 bool dialling_rows(form_call& f);            // HANGUP ... speeddial
 bool remote_page_rows(form_call& f);         // minibrowser, command, system

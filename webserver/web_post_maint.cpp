@@ -38,14 +38,6 @@ void stop_capture(webserver& ws) {
 
 void start_logon_wizard(webserver& ws) { ws.screen().start_logon_wizard(); }
 
-void ask(webserver& ws, int question, const char* no_field, const str& yes_field) {
-  ws.confirm_question = get_web_text(question);
-  ws.confirm_no_label = get_web_text(639);
-  ws.confirm_yes_label = get_web_text(638);
-  ws.confirm_no_name = str(no_field);
-  ws.confirm_yes_name = yes_field;
-}
-
 void play_ringer(form_call& f) {
   f.ws.apply_settings_form(f.fields);
   str bare, query;
@@ -79,6 +71,14 @@ void write_key_actions(form_call& f) {
 }
 
 }  // namespace
+
+void ask_confirm(webserver& ws, const str& question, const char* no_field, const str& yes_field) {
+  ws.confirm_question = question;
+  ws.confirm_no_label = get_web_text(639);
+  ws.confirm_yes_label = get_web_text(638);
+  ws.confirm_no_name = str(no_field);
+  ws.confirm_yes_name = yes_field;
+}
 
 bool maintenance_trace_rows(form_call& f) {
   if (f.set("swload")) {
@@ -193,11 +193,11 @@ bool maintenance_late_rows(form_call& f) {
   }
   if (!debug && !f.set("REMOVE_CORE")) {
     webserver& ws = f.ws;
-    if (f.set("CONFIRM_DEL_TBOOK")) ask(ws, 641, "DEL_TBOOK_NO", str("DEL_TBOOK"));
-    else if (f.set("CONFIRM_REBOOT")) ask(ws, 643, "REBOOT_NO", str("REBOOT"));
-    else if (f.set("CONFIRM_RESET")) ask(ws, 642, "RESET_NO", str("RESET"));
+    if (f.set("CONFIRM_DEL_TBOOK")) ask_confirm(ws, get_web_text(641), "DEL_TBOOK_NO", str("DEL_TBOOK"));
+    else if (f.set("CONFIRM_REBOOT")) ask_confirm(ws, get_web_text(643), "REBOOT_NO", str("REBOOT"));
+    else if (f.set("CONFIRM_RESET")) ask_confirm(ws, get_web_text(642), "RESET_NO", str("RESET"));
     else if (f.set("CONFIRM_LOGOFFALL"))
-      ask(ws, 719, "LOGOFFALL_NO", "LOGOFFALL:" + str(f.number("CONFIRM_LOGOFFALL"), 0));
+      ask_confirm(ws, get_web_text(719), "LOGOFFALL_NO", "LOGOFFALL:" + str(f.number("CONFIRM_LOGOFFALL"), 0));
     if (f.set("CONFIRM_DEL_TBOOK") || f.set("CONFIRM_REBOOT") || f.set("CONFIRM_RESET") ||
         f.set("CONFIRM_LOGOFFALL")) {
       f.redirect(str("confirm.htm"));

@@ -14,11 +14,8 @@
 
 namespace {
 
-// Texts of the delete question: the phone's "Delete this entry?" and the
-// confirmation page's buttons.
+// The phone's "Delete this entry?", the delete question of one entry.
 constexpr int kDeleteEntryQuestion = 706;
-constexpr int kYesLabel = 638;
-constexpr int kNoLabel = 639;
 
 // Attribute kinds of the phone book.
 enum {
@@ -130,11 +127,8 @@ void ask_entry_delete(webserver& ws, const tbook_entry& entry) {
   const str name = book.tbook_get_attribute(entry, kName, true);
   const str number = book.tbook_get_attribute(entry, kNumber, false);
   str who = name.empty() ? number : number.empty() ? name : name + " (" + number + ")";
-  ws.confirm_question = who.empty() ? get_text(kDeleteEntryQuestion) : who + ": " + get_text(kDeleteEntryQuestion);
-  ws.confirm_no_label = get_web_text(kNoLabel);
-  ws.confirm_yes_label = get_web_text(kYesLabel);
-  ws.confirm_no_name = str("DEL_TBOOK_NO");
-  ws.confirm_yes_name = "namedel:" + str(entry.id, 0);
+  const str question = get_text(kDeleteEntryQuestion);
+  ask_confirm(ws, who.empty() ? question : who + ": " + question, "DEL_TBOOK_NO", "namedel:" + str(entry.id, 0));
 }
 
 }  // namespace

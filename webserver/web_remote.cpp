@@ -129,7 +129,8 @@ void command_page(form_call& f) {
 
 // --- minibrowser.htm ---------------------------------------------------------------
 
-void store_minibrowser_settings(const webserver& ws, settings& set, const str& fields) {
+void store_minibrowser_settings(const webserver& ws, const str& fields) {
+  settings& set = ws.store();
   const int lines = fields.empty() ? 0 : fields.count_char('\n') + 1;
   WEB_LOG(LOG_WARN, "Found %d parameters\n", lines);
   for (int i = 0; i < lines; ++i) {
@@ -158,7 +159,7 @@ void minibrowser_page(form_call& f) {
   str status("HTTP/1.1 400 Bad Request\r\n");
   if (uri.IsSet()) {
     WEB_LOG(LOG_WARN, "Request : %s\n", masked_form(f.fields).c_str());
-    if (f.set("settings")) store_minibrowser_settings(f.ws, f.ws.store(), f.fields);
+    if (f.set("settings")) store_minibrowser_settings(f.ws, f.fields);
     f.ws.screen().mb_fetch_document(uri);
     status = str("HTTP/1.1 200 Ok\r\n");
   }

@@ -279,10 +279,12 @@ str import_note(const import_left_out& left) {
 bool import_tbook_xml(webserver& ws, const str& content, str& refusal) {
   int offset = -1;
   str reason;
+  xml_tree document;
   if (!xml_well_formed(content, &offset)) {
     reason = str::format("it is damaged at byte %d", offset);
   } else {
-    const str root = xml_tree(content, true).GetTagName();
+    document = xml_tree(content, true);
+    const str& root = document.GetTagName();
     if (!(root == "tbook" || root == "phone-book")) reason = "it is no phone book (its root element is not tbook)";
   }
   if (!reason.empty()) {
@@ -290,7 +292,7 @@ bool import_tbook_xml(webserver& ws, const str& content, str& refusal) {
     refusal = "The phone-book file was not read: " + reason + ". The phone book is unchanged.";
     return false;
   }
-  (void)ws.store().read_xml_text(content, 0);
+  (void)ws.store().read_xml_settings(document);
   web_phonebook& book = ws.phonebook();
   book.tbook_upload_rows().clear();
   book.tbook_changed();
@@ -365,14 +367,15 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
     const str type = file_type.trim();
     list<list<str>>& rows = phonebook().tbook_upload_rows();
     import_left_out left;
-    const bool known = type == "csv" || type == "csvjis" || type == "unicode";
-    if (type == "csv" || type == "csvjis") rows = tbook_parse_csv(tbook_file, header, &left);
-    else if (type == "unicode") rows = tbook_parse_unicode(tbook_file, header, &left);
-    else if (type != "xml") WEB_LOG(LOG_CRITIC, "Unknown file type %s\n", type.c_str());
-    if (known) tbook_import_note = import_note(left);
     if (type == "xml") {
       tbook_import_note = str();
       if (!import_tbook_xml(*this, tbook_file, upload_refusal)) upload_refused = 3;
+    } else if (type == "csv" || type == "csvjis" || type == "unicode") {
+      rows = type == "unicode" ? tbook_parse_unicode(tbook_file, header, &left)
+                               : tbook_parse_csv(tbook_file, header, &left);
+      tbook_import_note = import_note(left);
+    } else {
+      WEB_LOG(LOG_CRITIC, "Unknown file type %s\n", type.c_str());
     }
   }
   return result;
