@@ -145,7 +145,7 @@ constexpr int kLedCount = kKeyLeds + 1 + kModuleLeds * kMaxModules;  // numbers 
 
 struct led {
   str state;  // "on", "off", "blink"; empty: never set
-  str colour;  // of the last on or blink; empty: none given
+  str colour;  // while on or blinking; empty: off, or none given
   int period = 0;
   bool lit = false;
   lid::timeout timer;
@@ -234,7 +234,7 @@ void write_led_file() {
       text += std::to_string(l.period);
       text += l.lit ? " lit" : " dark";
     }
-    if (l.state != "off" && !l.colour.empty()) {
+    if (!l.colour.empty()) {
       text += ' ';
       text += l.colour.c_str();
     }
@@ -508,7 +508,7 @@ void lcd_set_led(const str& led_text, const str& state, int period, const str& c
   if (s == "on" || s == "off") {
     l.timer.stop();
     l.state = s;
-    if (s == "on") l.colour = led_colour_word(colour);
+    l.colour = s == "on" ? led_colour_word(colour) : str();
     led_output(static_cast<int>(n), s == "on");
   } else if (s == "blink") {
     l.timer.stop();

@@ -241,27 +241,23 @@ bool plays_moh(const rtp_stream& kept) {
   return u.valid() && u->socket.state()->on_hold;
 }
 
-// Both voice channels run calls and the DSP mixes them (audio mode 2).
-bool conference_mix() {
-  for (const rtp_stream& r : g_records)
-    if (!r.media.running() || r.paging) return false;
-  return media_dsp().audio_mode() == 2;
-}
-
 // One 20 ms step of the media engine.
 void media_frame() {
   host_dsp& dsp = media_dsp();
   int active = 0;
+  bool paging = false;
   for (rtp_stream& r : g_records) {
     if (!r.media.running()) continue;
     ++active;
+    paging = paging || r.paging;
     // This frame's packet first: in a conference the other far end hears it.
     str packet;
     if (jitter_buffer_on && r.jitter.pop(packet)) play_packet(r, packet);
   }
   int16_t mic[kFrameSamples];
   if (active > 0) dsp.mic_frame(mic, kFrameSamples);
-  const bool conference = active == 2 && conference_mix();
+  // Both voice channels run calls and the DSP mixes them (audio mode 2).
+  const bool conference = active == 2 && !paging && dsp.audio_mode() == 2;
   const bool voice = dsp.sends_voice(rtp_on_mute_allowed != 0, active);
   for (rtp_stream& r : g_records) {
     if (!r.media.running()) continue;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -35,28 +36,17 @@ struct socket_row {
   unsigned long inode = 0;  // 0 while no process holds the socket
 };
 
-bool hex_value(std::string_view text, uint32_t& out) {
-  if (text.empty() || text.size() > 8) return false;
-  uint32_t v = 0;
-  for (char c : text) {
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (d < 0) return false;
-    v = v << 4 | static_cast<uint32_t>(d);
-  }
-  out = v;
-  return true;
+// The whole text as a number in `base`, of at most `digits` digits.
+template <typename T>
+bool number_value(std::string_view text, int base, std::string_view::size_type digits, T& out) {
+  if (text.empty() || text.size() > digits) return false;
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, out, base);
+  return error == std::errc() && at == end;
 }
 
-bool decimal_value(std::string_view text, unsigned long& out) {
-  if (text.empty() || text.size() > 19) return false;
-  unsigned long v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<unsigned long>(c - '0');
-  }
-  out = v;
-  return true;
-}
+bool hex_value(std::string_view text, uint32_t& out) { return number_value(text, 16, 8, out); }
+bool decimal_value(std::string_view text, unsigned long& out) { return number_value(text, 10, 19, out); }
 
 void map_ipv4(const void* v4, endpoint& e) {
   e.address.fill(0);

@@ -217,10 +217,7 @@ void open_lpcp_socket(const str& host) {
   s.set_send_limit(65534);
   s.set_send_buffer(65534);
   s.set_receive_buffer(65534);
-  // Without a control host lid talks to the phoneapp it started, and to no
-  // other program that took its port; a control host is another machine's,
-  // or a program put in phoneapp's place on purpose, and is taken as it is.
-  if (s.state() != nullptr) s.state()->check_peer = lpcp_peer_check && !control_host_set();
+  if (s.state() != nullptr) s.state()->check_peer = lpcp_peer_check;
   // A new connection starts with an empty receive buffer.
   lpcp_link_global().receive_buffer = str();
 }
@@ -246,6 +243,10 @@ bool lpcp_peer_checked() {
   if (state == nullptr || state->fd < 0 || state->connecting) return false;
   if (!state->check_peer) return true;
   state->check_peer = 0;
+  // Without a control host lid talks to the phoneapp it started, and to no
+  // other program that took its port; a control host is another machine's,
+  // or a program put in phoneapp's place on purpose, and is taken as it is.
+  if (control_host_set()) return true;
   const peer_finding found = loopback_peer_owner(state->fd, phoneapp_pid);
   if (found.owner == peer_owner::expected) return true;
   if (found.owner == peer_owner::unknown) {

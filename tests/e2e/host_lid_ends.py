@@ -70,9 +70,7 @@ class Run:
 
     def processes(self):
         """Every process running under this root (lid hands it on)."""
-        mark = ("PHONE_ROOT=%s" % self.root).encode()
-        return [int(p) for p in os.listdir("/proc") if p.isdigit() and
-                mark in e2e.read_bytes("/proc/%s/environ" % p).split(b"\0")]
+        return e2e.processes_under(self.root)
 
     def lid(self):
         pids = e2e.children(self.proc.pid)

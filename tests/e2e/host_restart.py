@@ -93,8 +93,7 @@ def run(lid, phoneapp, work):
             failures.append("the run script ended with status %d after SIGTERM" % status)
         if len(removals(registrar)) <= before:
             failures.append("stopping the phone did not remove its binding")
-        left = [pid for pid in os.listdir("/proc") if pid.isdigit() and
-                ("PHONE_ROOT=%s" % root).encode() in e2e.read_bytes("/proc/%s/environ" % pid).split(b"\0")]
+        left = e2e.processes_under(root)
         if left:
             failures.append("processes of the phone are left: %s" % left)
     finally:

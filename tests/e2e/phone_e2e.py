@@ -114,6 +114,13 @@ def read_bytes(path):
         return b""
 
 
+def processes_under(root):
+    """Processes running under this phone root (lid passes PHONE_ROOT on)."""
+    mark = ("PHONE_ROOT=%s" % root).encode()
+    return [int(p) for p in os.listdir("/proc") if p.isdigit() and
+            mark in read_bytes("/proc/%s/environ" % p).split(b"\0")]
+
+
 def udp_port_taken(port):
     """Whether some socket is bound to the UDP port (from /proc/net/udp)."""
     for line in read("/proc/net/udp").splitlines()[1:]:
@@ -526,16 +533,7 @@ class Phone:
 
     def own_processes(self):
         """Processes running under this phone's root (lid passes it on)."""
-        mark = ("PHONE_ROOT=%s" % self.root).encode()
-        out = []
-        for name in os.listdir("/proc"):
-            try:
-                with open("/proc/%s/environ" % name, "rb") as f:
-                    if mark in f.read().split(b"\0"):
-                        out.append(int(name))
-            except (OSError, ValueError):
-                pass
-        return out
+        return processes_under(self.root)
 
     def stop(self):
         self.phoneapps.update(children(self.proc.pid) if self.proc.poll() is None else [])
