@@ -86,12 +86,14 @@ bool gui_calls::call_key_fallback(const str& key) {
   }
   if (action.equals(str("ONHOOK"))) {
     if (machine_.state == gui_state::edit_number) return events.ask(&calls_events::number_entry_key, false, str("CANCEL"));
-    // The handset going down keeps a call on the loudspeaker or the headset,
-    // or one the loudspeaker plays along with: the hook key's action has it.
-    if (key.equals(str("ONHOOK")) && handset_going_down && machine_.state != gui_state::conference &&
-        (audio_.audio_device != gui_audio::kAudioHandset || audio_.speaker_forced != 0))
+    // The handset going down is the hook key's action's: it keeps a call on
+    // the loudspeaker or the headset (or one the loudspeaker plays along
+    // with), and ends, keeps or joins a talking call as the hang-up settings
+    // say. (A conference's screen gives the hook key its action itself.)
+    if (key.equals(str("ONHOOK")) && handset_going_down &&
+        (audio_.audio_device != gui_audio::kAudioHandset || audio_.speaker_forced != 0 ||
+         find_channel(line_status::connected).valid()))
       return false;
-    if (key.equals(str("ONHOOK")) && handset_going_down && find_channel(line_status::connected).valid()) return false;
     if (find_channel(line_status::calling, line_status::ringback).valid()) {
       cancel_outgoing_calls(3);
       machine_.goto_best_state(false);
@@ -190,7 +192,9 @@ bool gui_calls::key_on_ringing(const str& key) {
         if (handset_off_hook == 0 && audio_.audio_device != gui_audio::kAudioSpeaker && headset)
           audio_.set_audio_device(gui_audio::kAudioHeadset);
       } else {
-        audio_.set_audio_device(handset_off_hook == 0 && headset ? 1 : handset_off_hook != 0 ? 2 : 0);
+        audio_.set_audio_device(handset_off_hook == 0 && headset ? gui_audio::kAudioHeadset
+                                : handset_off_hook != 0          ? gui_audio::kAudioHandset
+                                                                 : gui_audio::kAudioSpeaker);
       }
       answer_call(call);
     }
